@@ -313,6 +313,39 @@ TEST_F(LmvCorrect, PlatformModeReportsJsonWithTheFingerprint)
     EXPECT_GE(to - from, 8u) << "an empty fingerprint: " << r.out;
 }
 
+// Platform mode analyses a preview of 1200 pixels on the long side, as the applications do: a
+// photograph of 2400 pixels (either way up) is previewed at half its size, a smaller one whole.
+TEST_F(LmvCorrect, PlatformModePreviewsAtTwelveHundredPixelsOnTheLongSide)
+{
+    io::Image photo;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("coffee.png"), photo, error)) << error;
+    struct Case {
+        int width, height;
+        const char* scaling;
+    } cases[] = {{2400, 1600, "\"preview_scaling\":0.5000,"}, {1600, 2400, "\"preview_scaling\":0.5000,"},
+                 {600, 400, "\"preview_scaling\":1.0000,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        io::Image big;
+        ASSERT_TRUE(big.allocate(c.width, c.height, photo.channels, photo.bitsPerSample));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                std::memcpy(big.row(y) + size_t(x) * big.bytesPerPixel(),
+                            photo.row(y * photo.height / c.height) +
+                                size_t(x * photo.width / c.width) * photo.bytesPerPixel(),
+                            photo.bytesPerPixel());
+        const std::string in = dir + "/big.png";
+        ASSERT_TRUE(io::writeImage(in, big, io::FileType::Png, io::WriteOptions(), error)) << error;
+        const Outcome r = run({"--platform", "--json", in, dir + "/out.jpg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.scaling), std::string::npos) << r.out;
+        io::Image out;
+        ASSERT_TRUE(io::readImage(dir + "/out.jpg", out, error)) << error;
+        EXPECT_EQ(out.width, c.width) << "the save is at full size";
+    }
+}
+
 // A feature mask of 0 (no feature) and one with an upper-case prefix are masks like any other.
 TEST_F(LmvCorrect, EveryHexadecimalMaskIsTaken)
 {
