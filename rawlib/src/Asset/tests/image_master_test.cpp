@@ -261,6 +261,71 @@ TEST_F(Masters, HeavyChildrenGoAtOnceLightweightOnesWithTheMaster)
     EXPECT_EQ(m->childRefs(), before) << "a sweep drops what only the master holds";
 }
 
+// A purge drops what only the master holds and nothing that somebody else holds, and sweeps even
+// when the child count is back at the count of the last sweep.
+TEST_F(Masters, PurgeReleasesOnlyTheChildrenNobodyElseHolds)
+{
+    AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
+    const int before = m->childRefs();
+    AssetPtr<RawDataAsset> raw = m->rawDataAsset();
+    Asset* reader = m->cameraReaderAsset().get();
+    ASSERT_EQ(m->childRefs(), before + 2) << "the reader stays in its slot while the master is used";
+    m->purge();
+    EXPECT_EQ(m->childRefs(), before + 1);
+    EXPECT_EQ(m->rawDataAsset().get(), raw.get()) << "a child held elsewhere stays";
+    EXPECT_EQ(raw->refs(), 2) << "held by its slot and by the test, nothing else";
+    raw.reset();
+    ASSERT_EQ(m->childRefs(), before) << "the raw data went with its last outside user";
+    // One child again: the count the last sweep saw, which alone would skip the sweep.
+    reader = m->cameraReaderAsset().get();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(m->childRefs(), before + 1);
+    m->purge();
+    EXPECT_EQ(m->childRefs(), before) << "the purge swept all the same";
+    EXPECT_TRUE(m->valid()) << "the master itself stays";
+}
+
+// Without a usable folder, or when its row cannot be added, the master is not filled: the answer
+// is 1, no row was added and the master is not valid; its task ends with that code.
+TEST_F(Masters, RunInlineAnswersOneWhenTheMasterCannotBeFilled)
+{
+    const QString name = QStringLiteral("coffee.tif");
+    auto rows = [&] {
+        return scalar(QStringLiteral("select count(*) from MasterFile where filename = '%1'").arg(name)).toInt() +
+               scalar(QStringLiteral("select count(*) from Master")).toInt();
+    };
+    ASSERT_EQ(rows(), 0);
+
+    // A folder id with no folder row: its folder asset never becomes valid.
+    AssetPtr<ImageMasterAsset> lost(assets->getAsset(BString(name), "Master", DbID(db, 987654)));
+    ASSERT_FALSE(lost.isNull());
+    EXPECT_EQ(QString(lost->filePathName()), QString());
+    EXPECT_EQ(lost->runInline(), 1);
+    EXPECT_FALSE(lost->valid());
+    EXPECT_FALSE(lost->row().id.isValid());
+    EXPECT_FALSE(lost->fileExists());
+    EXPECT_TRUE(lost->versions().isEmpty());
+    EXPECT_EQ(rows(), 0) << "nothing added";
+
+    // A valid folder whose catalogue refuses the new row.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refused before insert on MasterFile begin select "
+                                          "raise(abort, 'refused'); end")));
+    }
+    AssetPtr<ImageMasterAsset> m = master(name);
+    EXPECT_EQ(m->runInline(), 1);
+    EXPECT_FALSE(m->valid());
+    EXPECT_FALSE(m->fileExists()) << "the file is not looked at";
+    EXPECT_EQ(rows(), 0);
+    LogCapture log;
+    AutoUser user;
+    user.record(m.get());
+    EXPECT_EQ(m->waitBlock(user), 1) << "the task ends with the code";
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ImageMasterAsset::run() - runInline returned an error")));
+    EXPECT_FALSE(m->valid());
+}
+
 TEST_F(Masters, ReaderComesFromTheRegistryByFile)
 {
     AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
