@@ -234,6 +234,59 @@ TEST(FaceAwareExposure, LargeImagesAreMeasuredOnAPointSampledCopy)
     }
 }
 
+// Mode 2 searches the reduced copy, mode 1 the full one, whether the faces are found beside the
+// statistics or after them.
+TEST(FaceAwareExposure, TheAnalysisModeChoosesTheReducedSearchAtEveryThreadCount)
+{
+    Bgr img(1000, 700, 90);
+    for (int x = 0; x < 1000; x += 10)  // a ramp: a flat picture is not analysed
+        img.fillRect(x, 0, 10, 700, uint8_t(20 + x / 5), uint8_t(15 + x / 5), uint8_t(10 + x / 5));
+    LumivantImageTransfer view = img.view();
+    int reducedWidth = 0;
+    {
+        fdfake::Script script;
+        fdfake::ScopedFake fake(script);
+        Record r;
+        FaceAwareExposure(&view, r.p, 1, 0);
+        ASSERT_EQ(script.requests.size(), 1u);
+        reducedWidth = (int)script.requests[0].width;
+    }
+    ASSERT_LT(reducedWidth, 640);
+    for (int threads : {1, 2}) {
+        for (int mode : {1, 2}) {
+            fdfake::Script script;
+            fdfake::ScopedFake fake(script);
+            LVIMAGEPARAM* p = PrecalcLMV(&view, 0, true, mode, false, threads);
+            ASSERT_GT(reinterpret_cast<uintptr_t>(p), 3u);
+            ASSERT_EQ(script.requests.size(), 1u) << threads << " " << mode;
+            EXPECT_EQ((int)script.requests[0].width, mode == 2 ? reducedWidth : 1000) << threads << " " << mode;
+            EXPECT_EQ(p->iFAEImageWidth, mode == 2 ? reducedWidth : 1000) << threads << " " << mode;
+            ReleaseLMVBlock(p);
+        }
+    }
+}
+
+// Skipping still takes the faces found aside: the call owns what it is handed.
+TEST(FaceAwareExposure, SkipReleasesTheFacesItIsHanded)
+{
+    fdfake::Script script;
+    script.results = {fdfake::Face(10, 10, 40, 40)};
+    fdfake::ScopedFake fake(script);
+    Bgr img(3000, 2000, 90);
+    LumivantImageTransfer view = img.view();
+    FaeFaces found;
+    FindFaeFaces(&view, 0, &found);
+    ASSERT_NE(found.faces, nullptr);
+    ASSERT_TRUE(found.haveWork);
+    ASSERT_TRUE(found.haveScratch);
+    Record r;
+    EXPECT_EQ(FaceAwareExposureOf(r.p, 1, &found), 0);
+    EXPECT_EQ(r.p->iFAEFaceCount, 0);
+    EXPECT_EQ(found.faces, nullptr);
+    EXPECT_FALSE(found.haveWork);
+    EXPECT_FALSE(found.haveScratch);
+}
+
 TEST(FaceAwareExposure, TheAstronautsFaceChangesTheAutomaticStrength)
 {
     cv::Mat m = loadBgr("astronaut.png");

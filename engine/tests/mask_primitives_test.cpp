@@ -63,6 +63,19 @@ TEST(CreatePadded, MirrorsColumnsWithoutTheEdgeAndRepeatsTheEdgeRow)
     std::free(p);
 }
 
+TEST(CreatePadded, NoPadIsAPlainCopy)
+{
+    // A window of one pixel pads by nothing (bradley_grey asks for window / 2).
+    unsigned char img[] = {5, 6, 7, 8, 9, 10};
+    for (bool mirror : {false, true}) {
+        unsigned char *p = create_padded(img, 3, 2, 99, 0, mirror);
+        ASSERT_TRUE(p) << mirror;
+        EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{5, 6, 7, 8, 9, 10})) << mirror;
+        std::free(p);
+    }
+    EXPECT_EQ(create_padded(img, 3, 2, 0, -1, false), nullptr);
+}
+
 TEST(CreatePadded, APadWiderThanTheImageStaysInside)
 {
     unsigned char one[] = {9, 8};

@@ -235,6 +235,27 @@ TEST(TintCore, WarmImageExitOfTheConservativeMode)
     EXPECT_EQ(-1.0f, share);  // left alone
 }
 
+// The conservative mode leaves out only pixels above the ceiling in all three channels: a cool
+// highlight whose blue alone passes it still counts, and keeps a warm image from the warm exit.
+TEST(TintCore, ConservativeModeCountsPixelsWithOneChannelAboveTheCeiling)
+{
+    // The warm picture of the exit above, beside a band of cool highlights: red and green at 150,
+    // blue spread evenly over 246..250 (above the ceiling of 245, no clipping spike).
+    Image img(72 * 8, 64, [](int x, int y, uint8_t* p) {
+        if (x >= 64 * 8) {
+            p[0] = p[1] = 150;
+            p[2] = (uint8_t)(246 + (x / 8 + y / 8) % 5);
+            return;
+        }
+        p[0] = (uint8_t)(60 + x / 8 * 2);
+        p[1] = (uint8_t)(p[0] - (y % 5) * 3);
+        p[2] = (uint8_t)(p[0] - (x % 7) * 2);
+    });
+    float g[3], share = -1, start = -1;
+    EXPECT_EQ(1, img.run(TINTCORRECT_CONSERVATIVE, g, &share, &start));
+    EXPECT_GT(share, 0.0f);
+}
+
 TEST(TintCore, NoPixelOnTheRatioPlaneMeansNotAnalysed)
 {
     // Smooth histograms (usable channels), no spike, no saturated channel, but every sample at or
