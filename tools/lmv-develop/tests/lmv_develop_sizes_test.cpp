@@ -1,0 +1,104 @@
+// The staged lmv-develop on DNGs whose developed size falls on the pipe's tile grid (256
+// pixels) and beside it: every one develops whole, at its own size, down to its last row.
+#include "../../../rawlib/testsupport/DngFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <vector>
+
+namespace {
+
+// A DNG of a w x h gradient that is bright everywhere (its last rows included).
+bool writeDng(const QString& path, int w, int h)
+{
+    DngFixture::Options o;
+    o.width = w;
+    o.height = h;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = w;
+    o.cropHeight = h;
+    o.photo = QImage(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            o.photo.setPixel(x, y, qRgb(128 + x * 127 / w, 128 + y * 127 / h, 200));
+    o.model = QStringLiteral("M (Typ 240)"); // a model the built-in DNG table knows
+    o.reference = false;
+    DngFixture::Result r;
+    return DngFixture::write(path, o, r);
+}
+
+struct Tiff
+{
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 0, bits = 0;
+    std::vector<uint16_t> lastRow;
+};
+
+bool readTiff(const QString& path, Tiff& t)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.height);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samples);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    bool ok = t.height > 0 && t.bits == 16 && t.samples == 3;
+    if (ok) {
+        t.lastRow.resize(size_t(TIFFScanlineSize(tif)) / 2);
+        for (uint32_t y = 0; ok && y < t.height; ++y)
+            ok = TIFFReadScanline(tif, t.lastRow.data(), y, 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
+{
+    const struct
+    {
+        int width, height, mip;
+        uint32_t outWidth, outHeight;
+    } cases[] = {
+        {512, 256, 0, 512, 256},  // one row of tiles exactly
+        {300, 512, 0, 300, 512},  // two rows exactly
+        {640, 512, 1, 320, 256},  // one row at mip 1
+        {300, 258, 0, 300, 258},  // two rows, the second two pixels high
+        {256, 254, 0, 256, 254},  // just short of one row
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at mip " << c.mip);
+        const QString dng = dir.filePath(QStringLiteral("in.dng")), out = dir.filePath(QStringLiteral("out.tif"));
+        ASSERT_TRUE(writeDng(dng, c.width, c.height));
+        QFile::remove(out);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_DEVELOP), {dng, out, QString::number(c.mip)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        Tiff t;
+        ASSERT_TRUE(readTiff(out, t));
+        EXPECT_EQ(t.width, c.outWidth);
+        EXPECT_EQ(t.height, c.outHeight);
+        // The last row was rendered: the photograph is bright there, a frame left unfilled is 0.
+        ASSERT_EQ(t.lastRow.size(), size_t(3) * t.width);
+        uint64_t sum = 0;
+        for (uint16_t v : t.lastRow)
+            sum += v;
+        EXPECT_GT(sum / t.lastRow.size(), 4000u);
+    }
+}
+
+} // namespace
