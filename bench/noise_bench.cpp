@@ -1,10 +1,19 @@
 // Noise analysis and removal on a 12-megapixel photograph (4,000 x 3,000, 8-bit RGB) with
 // added Gaussian noise of sigma 8: the two detections of an analysis, and removal on one
-// thread and on eight overlapping strips.
+// thread and on eight overlapping strips. Removal of a 24-megapixel RGBA frame (6,000 x 4,000)
+// as the main job runs it, on 4 and 8 engine threads, with the memory it takes beside the frame
+// (peak resident set above the one before the call, in MiB and in frames) and the CPU seconds
+// of all its threads per removal.
 #include "BenchMain.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <sys/resource.h>
+#include <string>
 #include <vector>
 
 #include "LMVNoise.h"
@@ -61,6 +70,68 @@ void BM_NoiseRemoval12MP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 12000000LL);
 }
 BENCHMARK(BM_NoiseRemoval12MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Resident set and its peak in KiB; the peak is reset first when `reset` (Linux: clear_refs 5).
+long residentKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, std::strlen(field), field) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// CPU seconds of every thread of the process so far.
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_NoiseRemoval24MPRGBA(benchmark::State& state) {
+    const int w = 6000, h = 4000;
+    const std::vector<uint8_t>& scene = noisyScene();  // 4,000 x 3,000 RGB, tiled
+    std::vector<uint8_t> source(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = &scene[(size_t(y % 3000) * 4000 + x % 4000) * 3];
+            uint8_t* d = &source[(size_t(y) * w + x) * 4];
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+        }
+    std::vector<uint8_t> px = source;
+    LMVIMAGE image{w, h, w * 4, LMV_PF_RGBA8, px.data()};
+    LMVNBLOCK* block = PrecalcNoiseThreaded(&image, -1, nullptr, 4);
+    const int threads = static_cast<int>(state.range(0));
+    double peakMiB = 0, cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(px.data(), source.data(), px.size());
+        const long before = residentKiB("VmRSS:");
+        resetPeak();
+        const double cpuBefore = processCpuSeconds();
+        state.ResumeTiming();
+        const int status = RemoveNoisePreset(&image, block, 4, 0, 0, threads);
+        state.PauseTiming();
+        cpu += processCpuSeconds() - cpuBefore;
+        peakMiB = std::max(peakMiB, (residentKiB("VmHWM:") - before) / 1024.0);
+        state.ResumeTiming();
+        if (status != 0) state.SkipWithError("removal failed");
+    }
+    ReleaseLMVNBLOCK(block);
+    state.counters["peakMiB"] = peakMiB;
+    state.counters["cpuSeconds"] = cpu / std::max<double>(state.iterations(), 1);
+    state.counters["frames"] = peakMiB * 1048576.0 / (double(w) * h * 4);
+    state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
+}
+BENCHMARK(BM_NoiseRemoval24MPRGBA)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
