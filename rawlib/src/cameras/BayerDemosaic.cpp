@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using DemosaicRoots::fromRoot;
@@ -22,6 +26,35 @@ const int kDiagonalX[4] = {-1, 1, -1, 1}, kDiagonalY[4] = {-1, -1, 1, 1};
 
 } // namespace
 
+#ifdef __SSE2__
+namespace {
+
+inline __m128 absps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+inline __m128 blend(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+inline __m128 load(const float* p) { return _mm_loadu_ps(p); }
+
+// fromRoot() of four roots.
+inline __m128i fromRoot4(__m128 p)
+{
+    const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
+    const __m128d lo = _mm_cvtps_pd(p), hi = _mm_cvtps_pd(_mm_movehl_ps(p, p));
+    const __m128d vlo = _mm_add_pd(_mm_div_pd(_mm_mul_pd(lo, lo), scale), half);
+    const __m128d vhi = _mm_add_pd(_mm_div_pd(_mm_mul_pd(hi, hi), scale), half);
+    const __m128i code = _mm_unpacklo_epi64(_mm_cvttpd_epi32(vlo), _mm_cvttpd_epi32(vhi));
+    const __m128i top = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpge_pd(vlo, scale)), _mm_castpd_ps(_mm_cmpge_pd(vhi, scale)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(p, _mm_setzero_ps()));
+    // Not above 0 is 0 however large its square.
+    return _mm_and_si128(positive, _mm_or_si128(_mm_and_si128(top, _mm_set1_epi32(65535)), _mm_andnot_si128(top, code)));
+}
+
+} // namespace
+#endif
+
+// Each pass is done a row at a time, four pixels at once where SSE2 is had: every lane makes the
+// operations of the one-pixel form below it, in its order, so the results are the same bits.
+// Lanes at sites a pass has nothing to do for compute and store a value that no later pass reads
+// (it is overwritten first) or keep what was there.
 bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int height, int rawX, int rawY, int grx,
                         int gry, int threshold)
 {
@@ -33,53 +66,116 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
         return false;
     const float* root = rootTable();
     const float flat = float(std::max(1, threshold));
+    auto redRow = [&](int j) { return ((rawY + j) & 1) == gry; };
     // 0 red, 1 green, 2 blue.
     auto kind = [&](int i, int j) {
-        const bool redRow = ((rawY + j) & 1) == gry;
-        const bool isGreen = redRow ? ((rawX + i) & 1) == grx : ((rawX + i) & 1) != grx;
-        return isGreen ? 1 : redRow ? 0 : 2;
+        const bool red = redRow(j);
+        const bool isGreen = red ? ((rawX + i) & 1) == grx : ((rawX + i) & 1) != grx;
+        return isGreen ? 1 : red ? 0 : 2;
     };
     auto raw = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
+#ifdef __SSE2__
+    // Lanes of the green sites of row j for four pixels from column i (the pattern repeats every two).
+    auto greenLanes = [&](int i, int j) {
+        return _mm_castsi128_ps(_mm_set_epi32(kind(i + 3, j) == 1 ? -1 : 0, kind(i + 2, j) == 1 ? -1 : 0,
+                                              kind(i + 1, j) == 1 ? -1 : 0, kind(i, j) == 1 ? -1 : 0));
+    };
+    const __m128 vflat = _mm_set1_ps(flat), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f),
+                 halfv = _mm_set1_ps(0.5f), quarter = _mm_set1_ps(0.25f);
+#endif
 
+    // Every sample of these is written before it is read: no clearing.
     const int rw = width + 2 * r;
-    std::vector<float> roots(size_t(rw) * size_t(height + 2 * r));
-    for (int j = -r; j < height + r; ++j)
-        for (int i = -r; i < width + r; ++i)
-            roots[size_t(j + r) * size_t(rw) + size_t(i + r)] = root[raw(i, j)];
-    auto S = [&](int i, int j) { return roots[size_t(j + r) * size_t(rw) + size_t(i + r)]; };
+    std::unique_ptr<float[]> rootsBuffer(new float[size_t(rw) * size_t(height + 2 * r)]);
+    float* const roots = rootsBuffer.get();
+    for (int j = -r; j < height + r; ++j) {
+        float* to = roots + size_t(j + r) * size_t(rw);
+        const uint16_t* from = in.origin + ptrdiff_t(j) * in.row - ptrdiff_t(r) * in.pixel;
+        for (int i = 0; i < rw; ++i)
+            to[i] = root[from[ptrdiff_t(i) * in.pixel]];
+    }
+    // Row j of the roots, at column 0.
+    auto Sr = [&](int j) -> const float* { return roots + size_t(j + r) * size_t(rw) + size_t(r); };
+    auto S = [&](int i, int j) { return Sr(j)[i]; };
 
     // Along each axis, green less the axis's other colour at every pixel: the mean of the two
     // neighbours of the missing colour plus a quarter of the present colour's second difference.
     const int fw = width + 2 * f;
     const size_t fArea = size_t(fw) * size_t(height + 2 * f);
-    std::vector<float> axes(2 * fArea);
-    auto axis = [&](int a, int i, int j) -> float& {
-        return axes[size_t(a) * fArea + size_t(j + f) * size_t(fw) + size_t(i + f)];
-    };
-    for (int j = -f; j < height + f; ++j)
-        for (int i = -f; i < width + f; ++i) {
+    std::unique_ptr<float[]> axesBuffer(new float[2 * fArea]);
+    float* const axes = axesBuffer.get();
+    auto axisRow = [&](int a, int j) { return axes + size_t(a) * fArea + size_t(j + f) * size_t(fw) + size_t(f); };
+    for (int j = -f; j < height + f; ++j) {
+        const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
+        float *a0 = axisRow(0, j), *a1 = axisRow(1, j);
+        int i = -f;
+#ifdef __SSE2__
+        const __m128 green = greenLanes(i, j);
+        for (; i + 4 <= width + f; i += 4) {
+            const __m128 c = load(s + i), c2 = _mm_mul_ps(two, c);
+            const __m128 across = _mm_add_ps(_mm_mul_ps(halfv, _mm_add_ps(load(s + i - 1), load(s + i + 1))),
+                                             _mm_mul_ps(quarter, _mm_sub_ps(_mm_sub_ps(c2, load(s + i - 2)), load(s + i + 2))));
+            const __m128 down = _mm_add_ps(_mm_mul_ps(halfv, _mm_add_ps(load(up + i), load(dn + i))),
+                                           _mm_mul_ps(quarter, _mm_sub_ps(_mm_sub_ps(c2, load(up2 + i)), load(dn2 + i))));
+            _mm_storeu_ps(a0 + i, blend(green, _mm_sub_ps(c, across), _mm_sub_ps(across, c)));
+            _mm_storeu_ps(a1 + i, blend(green, _mm_sub_ps(c, down), _mm_sub_ps(down, c)));
+        }
+#endif
+        for (; i < width + f; ++i) {
             const float c = S(i, j);
             const float across = 0.5f * (S(i - 1, j) + S(i + 1, j)) + 0.25f * (2 * c - S(i - 2, j) - S(i + 2, j));
             const float down = 0.5f * (S(i, j - 1) + S(i, j + 1)) + 0.25f * (2 * c - S(i, j - 2) - S(i, j + 2));
-            const bool green = kind(i, j) == 1;
-            axis(0, i, j) = green ? c - across : across - c;
-            axis(1, i, j) = green ? c - down : down - c;
+            const bool isGreen = kind(i, j) == 1;
+            a0[i] = isGreen ? c - across : across - c;
+            a1[i] = isGreen ? c - down : down - c;
         }
+    }
+    auto axis = [&](int a, int i, int j) { return axisRow(a, j)[i]; };
 
     const int gw = width + 2 * e;
     const size_t area = size_t(gw) * size_t(height + 2 * e);
-    std::vector<float> planes(3 * area); // green, red - green, blue - green
-    auto at = [&](int i, int j) { return size_t(j + e) * size_t(gw) + size_t(i + e); };
-    auto G = [&](int i, int j) -> float& { return planes[at(i, j)]; };
+    std::unique_ptr<float[]> planesBuffer(new float[3 * area]); // green, red - green, blue - green
+    float* const planes = planesBuffer.get();
+    auto Gr = [&](int j) { return planes + size_t(j + e) * size_t(gw) + size_t(e); };
     // c: 0 red, 2 blue.
-    auto D = [&](int c, int i, int j) -> float& { return planes[(c ? 2 : 1) * area + at(i, j)]; };
+    auto Dr = [&](int c, int j) { return planes + (c ? 2 : 1) * area + size_t(j + e) * size_t(gw) + size_t(e); };
+    auto G = [&](int i, int j) -> float& { return Gr(j)[i]; };
+    auto D = [&](int c, int i, int j) -> float& { return Dr(c, j)[i]; };
 
     // Green at red and blue sites: along each axis the site colour plus the difference smoothed
     // 1-2-1 over the site and its two green neighbours; the axes weighted by the inverse of their
     // gradient and of how much the difference varies, plus the threshold (below which the axes
     // weigh alike).
-    for (int j = -e; j < height + e; ++j)
-        for (int i = -e; i < width + e; ++i) {
+    for (int j = -e; j < height + e; ++j) {
+        int i = -e;
+#ifdef __SSE2__
+        {
+            const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
+            const float *h0 = axisRow(0, j), *b1 = axisRow(1, j - 1), *h1 = axisRow(1, j), *f1 = axisRow(1, j + 1);
+            float* g = Gr(j);
+            const __m128 green = greenLanes(i, j);
+            for (; i + 4 <= width + e; i += 4) {
+                const __m128 c = load(s + i), c2 = _mm_mul_ps(two, c);
+                const __m128 bx = load(h0 + i - 1), hx = load(h0 + i), ax = load(h0 + i + 1);
+                const __m128 ex = _mm_add_ps(c, _mm_mul_ps(quarter, _mm_add_ps(_mm_add_ps(bx, _mm_mul_ps(two, hx)), ax)));
+                __m128 t = _mm_add_ps(vflat, absps(_mm_sub_ps(bx, hx)));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(ax, hx)));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(load(s + i + 1), load(s + i - 1))));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(_mm_sub_ps(c2, load(s + i - 2)), load(s + i + 2))));
+                const __m128 wx = _mm_div_ps(one, t);
+                const __m128 by = load(b1 + i), hy = load(h1 + i), ay = load(f1 + i);
+                const __m128 ey = _mm_add_ps(c, _mm_mul_ps(quarter, _mm_add_ps(_mm_add_ps(by, _mm_mul_ps(two, hy)), ay)));
+                t = _mm_add_ps(vflat, absps(_mm_sub_ps(by, hy)));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(ay, hy)));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(load(dn + i), load(up + i))));
+                t = _mm_add_ps(t, absps(_mm_sub_ps(_mm_sub_ps(c2, load(up2 + i)), load(dn2 + i))));
+                const __m128 wy = _mm_div_ps(one, t);
+                const __m128 v = _mm_div_ps(_mm_add_ps(_mm_mul_ps(wx, ex), _mm_mul_ps(wy, ey)), _mm_add_ps(wx, wy));
+                _mm_storeu_ps(g + i, blend(green, c, v));
+            }
+        }
+#endif
+        for (; i < width + e; ++i) {
             const float c = S(i, j);
             if (kind(i, j) == 1) {
                 G(i, j) = c;
@@ -96,25 +192,50 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             }
             G(i, j) = (weight[0] * estimate[0] + weight[1] * estimate[1]) / (weight[0] + weight[1]);
         }
+    }
 
-    // Each site's own colour less green; then the other colour at red and blue sites from the
+    // Each site's own colour less green (written at green sites too, where nothing reads it
+    // before the last pass overwrites it); then the other colour at red and blue sites from the
     // four diagonal neighbours, weighted by the gradients along each diagonal.
-    for (int j = -e; j < height + e; ++j)
-        for (int i = -e; i < width + e; ++i) {
-            const int k = kind(i, j);
-            if (k != 1)
-                D(k, i, j) = S(i, j) - G(i, j);
+    for (int j = -e; j < height + e; ++j) {
+        const int own = redRow(j) ? 0 : 2;
+        const float *s = Sr(j), *g = Gr(j);
+        float* d = Dr(own, j);
+        for (int i = -e; i < width + e; ++i)
+            d[i] = s[i] - g[i];
+    }
+    for (int j = -pad; j < height + pad; ++j) {
+        const int other = redRow(j) ? 2 : 0;
+        int i = -pad;
+#ifdef __SSE2__
+        {
+            const float *s = Sr(j), *g = Gr(j);
+            float* dOut = Dr(other, j);
+            for (; i + 4 <= width + pad; i += 4) {
+                const __m128 c = load(s + i), gc = load(g + i);
+                __m128 sum = _mm_setzero_ps(), weights = _mm_setzero_ps();
+                for (int n = 0; n < 4; ++n) {
+                    const int x = kDiagonalX[n], y = kDiagonalY[n];
+                    const float *near = Sr(j + y) + i + x, *far = Sr(j - y) + i - x, *twice = Sr(j + 2 * y) + i + 2 * x;
+                    __m128 t = _mm_add_ps(vflat, absps(_mm_sub_ps(load(near), load(far))));
+                    t = _mm_add_ps(t, absps(_mm_sub_ps(c, load(twice))));
+                    t = _mm_add_ps(t, absps(_mm_sub_ps(gc, load(Gr(j + y) + i + x))));
+                    const __m128 w = _mm_div_ps(one, t);
+                    sum = _mm_add_ps(sum, _mm_mul_ps(w, load(Dr(other, j + y) + i + x)));
+                    weights = _mm_add_ps(weights, w);
+                }
+                _mm_storeu_ps(dOut + i, _mm_div_ps(sum, weights));
+            }
         }
-    for (int j = -pad; j < height + pad; ++j)
-        for (int i = -pad; i < width + pad; ++i) {
+#endif
+        for (; i < width + pad; ++i) {
             const int k = kind(i, j);
             if (k == 1)
                 continue;
-            const int other = 2 - k;
             const float c = S(i, j), g = G(i, j);
             float sum = 0, weights = 0;
-            for (int d = 0; d < 4; ++d) {
-                const int x = kDiagonalX[d], y = kDiagonalY[d];
+            for (int n = 0; n < 4; ++n) {
+                const int x = kDiagonalX[n], y = kDiagonalY[n];
                 const float w = 1.0f / (flat + std::abs(S(i + x, j + y) - S(i - x, j - y)) +
                                         std::abs(c - S(i + 2 * x, j + 2 * y)) + std::abs(g - G(i + x, j + y)));
                 sum += w * D(other, i + x, j + y);
@@ -122,11 +243,40 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             }
             D(other, i, j) = sum / weights;
         }
+    }
 
     // Red and blue at green sites from the two neighbours sampling each, weighted by the
     // gradients towards each neighbour.
-    for (int j = -pad; j < height + pad; ++j)
-        for (int i = -pad; i < width + pad; ++i) {
+    for (int j = -pad; j < height + pad; ++j) {
+        const int rowColour = redRow(j) ? 0 : 2, columnColour = 2 - rowColour;
+        int i = -pad;
+#ifdef __SSE2__
+        {
+            const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
+            float *dRow = Dr(rowColour, j), *dColumn = Dr(columnColour, j);
+            const float *dUp = Dr(columnColour, j - 1), *dDown = Dr(columnColour, j + 1);
+            const __m128 green = greenLanes(i, j);
+            for (; i + 4 <= width + pad; i += 4) {
+                const __m128 c = load(s + i);
+                const __m128 left = load(s + i - 1), right = load(s + i + 1), u = load(up + i), d = load(dn + i);
+                const __m128 wl = _mm_div_ps(one, _mm_add_ps(_mm_add_ps(vflat, absps(_mm_sub_ps(left, right))),
+                                                             absps(_mm_sub_ps(c, load(s + i - 2)))));
+                const __m128 wr = _mm_div_ps(one, _mm_add_ps(_mm_add_ps(vflat, absps(_mm_sub_ps(right, left))),
+                                                             absps(_mm_sub_ps(c, load(s + i + 2)))));
+                const __m128 wu = _mm_div_ps(one, _mm_add_ps(_mm_add_ps(vflat, absps(_mm_sub_ps(u, d))),
+                                                             absps(_mm_sub_ps(c, load(up2 + i)))));
+                const __m128 wd = _mm_div_ps(one, _mm_add_ps(_mm_add_ps(vflat, absps(_mm_sub_ps(d, u))),
+                                                             absps(_mm_sub_ps(c, load(dn2 + i)))));
+                const __m128 across = _mm_div_ps(
+                    _mm_add_ps(_mm_mul_ps(wl, load(dRow + i - 1)), _mm_mul_ps(wr, load(dRow + i + 1))), _mm_add_ps(wl, wr));
+                const __m128 vertical = _mm_div_ps(
+                    _mm_add_ps(_mm_mul_ps(wu, load(dUp + i)), _mm_mul_ps(wd, load(dDown + i))), _mm_add_ps(wu, wd));
+                _mm_storeu_ps(dRow + i, blend(green, across, load(dRow + i)));
+                _mm_storeu_ps(dColumn + i, blend(green, vertical, load(dColumn + i)));
+            }
+        }
+#endif
+        for (; i < width + pad; ++i) {
             if (kind(i, j) != 1)
                 continue;
             const float c = S(i, j);
@@ -135,22 +285,41 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             const float wr = 1.0f / (flat + std::abs(right - left) + std::abs(c - S(i + 2, j)));
             const float wu = 1.0f / (flat + std::abs(up - down) + std::abs(c - S(i, j - 2)));
             const float wd = 1.0f / (flat + std::abs(down - up) + std::abs(c - S(i, j + 2)));
-            const int rowColour = kind(i - 1, j), columnColour = 2 - rowColour;
             D(rowColour, i, j) = (wl * D(rowColour, i - 1, j) + wr * D(rowColour, i + 1, j)) / (wl + wr);
             D(columnColour, i, j) = (wu * D(columnColour, i, j - 1) + wd * D(columnColour, i, j + 1)) / (wu + wd);
         }
+    }
 
     for (int j = -pad; j < height + pad; ++j) {
         uint16_t* row = out.origin + ptrdiff_t(j) * out.row;
-        for (int i = -pad; i < width + pad; ++i) {
+        const float *g = Gr(j), *d0 = Dr(0, j), *d2 = Dr(2, j);
+        int i = -pad;
+#ifdef __SSE2__
+        for (; i + 4 <= width + pad; i += 4) {
+            const __m128 gv = load(g + i);
+            alignas(16) int32_t red[4], green[4], blue[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(red), fromRoot4(_mm_add_ps(gv, load(d0 + i))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(green), fromRoot4(gv));
+            _mm_store_si128(reinterpret_cast<__m128i*>(blue), fromRoot4(_mm_add_ps(gv, load(d2 + i))));
+            for (int l = 0; l < 4; ++l) {
+                const int k = kind(i + l, j);
+                const uint16_t own = uint16_t(raw(i + l, j));
+                uint16_t* px = row + ptrdiff_t(i + l) * out.pixel;
+                px[0] = k == 0 ? own : uint16_t(red[l]);
+                px[out.plane] = k == 1 ? own : uint16_t(green[l]);
+                px[2 * out.plane] = k == 2 ? own : uint16_t(blue[l]);
+            }
+        }
+#endif
+        for (; i < width + pad; ++i) {
             const int k = kind(i, j);
-            const float g = G(i, j);
+            const float gi = g[i];
             // The sampled colour is kept as it was.
             const uint16_t own = uint16_t(raw(i, j));
             uint16_t* px = row + ptrdiff_t(i) * out.pixel;
-            px[0] = k == 0 ? own : fromRoot(g + D(0, i, j));
-            px[out.plane] = k == 1 ? own : fromRoot(g);
-            px[2 * out.plane] = k == 2 ? own : fromRoot(g + D(2, i, j));
+            px[0] = k == 0 ? own : fromRoot(gi + d0[i]);
+            px[out.plane] = k == 1 ? own : fromRoot(gi);
+            px[2 * out.plane] = k == 2 ? own : fromRoot(gi + d2[i]);
         }
     }
     return true;
