@@ -132,6 +132,52 @@ TEST(HostDescriptor, ReaderDeliversKeysCountsAndFailures)
     disposeAllHandles();
 }
 
+// Values that fail, kinds that do not match and a missing token give the error and leave the
+// plug-in's variable as it was.
+TEST(HostDescriptor, ReaderFailuresLeaveTheValueAlone)
+{
+    Descriptor d;
+    DescEntry a;
+    a.key = fourCharCode("fCo0");
+    a.items = {DescValue::failing(typeFloat, -7), DescValue::ofFloat(0.5)};
+    DescEntry b;
+    b.key = fourCharCode("bTi0");
+    b.items = {DescValue::ofBool(true)};
+    d.entries = {a, b};
+    Handle h = descriptorHandle(d);
+    ReadDescriptorProcs* r = readDescriptorProcs();
+    ReadDescriptorToken t = r->openReadDescriptorProc(h, nullptr);
+    ASSERT_NE(t, nullptr);
+    DescriptorKeyID key = 0;
+    DescType type = 0;
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    double real = 9.0;
+    EXPECT_EQ(r->getFloatProc(t, &real), -7);
+    EXPECT_EQ(real, 9.0);
+    EXPECT_EQ(r->getFloatProc(t, &real), 0);
+    EXPECT_EQ(real, 0.5);
+    EXPECT_NE(r->getFloatProc(t, &real), 0) << "past the last value";
+    EXPECT_EQ(real, 0.5);
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getFloatProc(t, &real), resultWrongType);
+    EXPECT_EQ(real, 0.5);
+    r->closeReadDescriptorProc(t);
+    handleProcs()->disposeProc(h);
+
+    // No token: nothing to read.
+    int32_t i = 4;
+    uint32_t count = 5;
+    uint8_t flag = 6;
+    EXPECT_FALSE(r->getKeyProc(nullptr, &key, &type, nullptr));
+    EXPECT_NE(r->getIntegerProc(nullptr, &i), 0);
+    EXPECT_NE(r->getFloatProc(nullptr, &real), 0);
+    EXPECT_NE(r->getBooleanProc(nullptr, &flag), 0);
+    EXPECT_NE(r->getCountProc(nullptr, &count), 0);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(flag, 6);
+}
+
 TEST(SimulatedHost, DeliversRequestsAndTakesBackOutput)
 {
     SimulatedHost host(gradient(5, 4, 16));
@@ -163,6 +209,24 @@ TEST(SimulatedHost, DeliversRequestsAndTakesBackOutput)
     EXPECT_EQ(host.document().at(0, 0, 0), 32768);
     EXPECT_EQ(host.document().at(1, 0, 0), 123);
 
+    // All three planes at once.
+    r.outRect = {3, 4, 4, 5};
+    r.outLoPlane = 0;
+    r.outHiPlane = 2;
+    ASSERT_EQ(r.advanceState(&r), 0);
+    ASSERT_NE(r.outData, nullptr);
+    EXPECT_EQ(r.outRowBytes, 3 * 2);
+    out = static_cast<uint16_t*>(r.outData);
+    EXPECT_EQ(out[2], host.document().at(4, 3, 2));
+    out[0] = 11;
+    out[1] = 12;
+    out[2] = 13;
+    r.outRect = {};
+    ASSERT_EQ(r.advanceState(&r), 0);
+    EXPECT_EQ(host.document().at(4, 3, 0), 11);
+    EXPECT_EQ(host.document().at(4, 3, 1), 12);
+    EXPECT_EQ(host.document().at(4, 3, 2), 13);
+
     r.inRect = {0, 0, 5, 5};  // beyond the document
     EXPECT_NE(r.advanceState(&r), 0);
 }
@@ -187,5 +251,12 @@ TEST(SimulatedHost, SixteenBitFilesMapOntoTheHostRange)
     EXPECT_EQ(back.samples, doc.samples);
     EXPECT_EQ(documentDigest(back), documentDigest(doc));
     std::remove(path.c_str());
+
+    // A document that cannot be read is refused with the reason.
+    Document none;
+    error.clear();
+    EXPECT_FALSE(readDocument(path, none, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(none.samples.empty());
     rmdir(dir);
 }
