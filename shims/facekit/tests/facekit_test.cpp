@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -157,6 +159,33 @@ TEST(FaceDetector, TheSamePixelsAreDetectedOnce)
     EXPECT_TRUE(detector.detect(flat.data(), w, h, w).empty());
     detector.detect(portrait.data.data(), w, h, w);
     EXPECT_EQ(FaceDetector::detections(), before + 4);
+}
+
+// An eye is at most half as wide as the region searched (the upper half of a face): a magnified
+// eye that fills the region is not taken at its full size.
+TEST(FaceDetector, EyesAreAtMostHalfTheRegionWide)
+{
+    const Yuv portrait = loadPortrait();
+    FaceDetector detector;
+    const auto faces = detector.detect(portrait.data.data(), portrait.width, portrait.height, portrait.width);
+    ASSERT_EQ(faces.size(), 1u);
+    ASSERT_EQ(faces[0].eyes.size(), 2u);
+    const cv::Mat luma(portrait.height, portrait.width, CV_8UC1, const_cast<uint8_t*>(portrait.data.data()));
+    cv::Mat equalised;
+    cv::equalizeHist(luma, equalised);
+    for (const auto& eye : faces[0].eyes) {
+        // 30 pixels around the eye, three times larger: an eye of some 50 pixels in a region of 90.
+        const cv::Rect crop(eye.centreX() - 15, eye.centreY() - 15, 30, 30);
+        cv::Mat large;
+        cv::resize(equalised(crop), large, cv::Size(), 3.0, 3.0, cv::INTER_LINEAR);
+        const auto found = detector.detectEyes(large.data, large.cols, large.rows, int(large.step),
+                                               lmv::facekit::Rect{0, 0, large.cols, large.rows});
+        ASSERT_FALSE(found.empty()) << eye.centreX();
+        for (const auto& e : found) {
+            EXPECT_LE(e.width, large.cols / 2) << eye.centreX();
+            EXPECT_GE(e.width, large.cols / 8) << eye.centreX();
+        }
+    }
 }
 
 TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
@@ -390,6 +419,48 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
         const double m0 = c.measure(before), m1 = c.measure(a), m2 = c.measure(b);
         EXPECT_GT(c.direction * (m1 - m0), 0) << m0 << " -> " << m1;
         EXPECT_GT(c.direction * (m2 - m1), 0) << m1 << " -> " << m2;
+    }
+}
+
+// Smoothing pulls the skin toward its local mean over a square of 2 r + 1 pixels: r is a twelfth of
+// the eye distance (type 1), half as much again and one more (type 2) or two thirds of it (type 3).
+// Vertical stripes of that period with a mean of 128 have that mean in every window of the size, so
+// a stripe at 128 stays at 128 wherever it is smoothed, and the others move.
+TEST_F(Retouching, SmoothingAveragesOverTheRadiusOfItsType)
+{
+    const int radius = std::max(1, int(d() / 12));
+    const int radiusOf[4] = {radius, radius, radius * 3 / 2 + 1, std::max(1, radius * 2 / 3)};
+    const float ex[2] = {float(s_face.eye1X), float(s_face.eye2X)}, ey[2] = {float(s_face.eye1Y), float(s_face.eye2Y)};
+    const float dd = d();
+    const Box skin[2] = {around(ex[0] - 0.1f * dd, ey[0] + 0.75f * dd, 0.12f * dd, 0.1f * dd),
+                         around(ex[1] + 0.1f * dd, ey[1] + 0.75f * dd, 0.12f * dd, 0.1f * dd)};
+    for (int type = 1; type <= 3; ++type) {
+        SCOPED_TRACE(type);
+        const int period = 2 * radiusOf[type] + 1;
+        // 128 at the first column of a period, 88 over the next half, 168 over the rest.
+        auto level = [period](int x) { const int k = x % period; return k == 0 ? 128 : k <= period / 2 ? 88 : 168; };
+        auto stripes = [&](Yuv& img) {
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    img.Y(x, y) = uint8_t(level(x));
+        };
+        SFB_CONFIG config{};
+        config.smoothLevel = 255;
+        config.smoothType = type;
+        Yuv out = run(config, stripes);
+        size_t kept = 0, moved = 0;
+        for (const Box& b : skin)
+            for (int y = b.y0; y < b.y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x) {
+                    if (level(x) == 128) {
+                        ASSERT_EQ(out.Y(x, y), 128) << x << "," << y;
+                        ++kept;
+                    } else if (out.Y(x, y) != level(x)) {
+                        ++moved;
+                    }
+                }
+        EXPECT_GT(kept, 0u);
+        EXPECT_GT(moved, kept) << "the skin is smoothed";
     }
 }
 
