@@ -331,6 +331,36 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
     gradientsPlain(module, direction, image, width, height, stride, sqrtTable, directionTable);
 }
 
+namespace {
+
+// The module and class of one row from the image rows up, mid and down (clamped by the caller),
+// as gradientsPlain gives them; `vector` where the tables are the shared ones.
+void gradientRow(const uint8_t* rm, const uint8_t* rc, const uint8_t* rp, uint8_t* mo, uint8_t* di, int width,
+                 const uint8_t* sqrtTable, const uint8_t* directionTable, bool vector) {
+    auto put = [&](int x, int a, int b) {
+        mo[x] = sqrtTable[std::min(a * a + b * b, 9999)];
+        di[x] = directionTable[a + 512 * b];
+    };
+    if (width == 1) {
+        put(0, 0, (4 * rp[0] - 4 * rm[0]) / 4);
+        return;
+    }
+    auto v = [&](int x) { return rm[x] + 2 * rc[x] + rp[x]; };
+    auto across = [&](const uint8_t* in, int x) { return in[x - 1] + 2 * in[x] + in[x + 1]; };
+    put(0, (v(1) - v(0)) / 4, ((3 * rp[0] + rp[1]) - (3 * rm[0] + rm[1])) / 4);
+    int x = 1;
+#ifdef __AVX2__
+    if (vector && width >= 34) x = gradientsRow16<false>(rm, rc, rp, mo, di, width);
+#else
+    (void)vector;
+#endif
+    for (; x < width - 1; ++x) put(x, (v(x + 1) - v(x - 1)) / 4, (across(rp, x) - across(rm, x)) / 4);
+    const int l = width - 1;
+    put(l, (v(l) - v(l - 1)) / 4, ((rp[l - 1] + 3 * rp[l]) - (rm[l - 1] + 3 * rm[l])) / 4);
+}
+
+}  // namespace
+
 void FillOctantTable(uint8_t* table) {
     for (int dy = -255; dy <= 256; ++dy)
         for (int dx = -255; dx <= 256; ++dx) {
@@ -483,6 +513,64 @@ inline int strongAround(const uint8_t* up, const uint8_t* mid, const uint8_t* do
 
 }  // namespace
 
+namespace {
+
+// The strong and direction probabilities and the dominant class (4 where the module is 0) of
+// one row, from the module and class rows up, mid and down (clamped by the caller).
+void probSignalRow(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* du, const uint8_t* dc,
+                   const uint8_t* dd, const uint8_t* thrRow, uint8_t* sp, uint8_t* dp, uint8_t* out, int width) {
+    auto pixel = [&](int x) {
+        if (mc[x] == 0) {
+            sp[x] = 0;
+            dp[x] = 0;
+            out[x] = 4;
+            return;
+        }
+        const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+        const int strong = strongAround(mu, mc, md, xl, x, xr, thrRow[x]);
+        uint32_t counts = 0;
+        for (const uint8_t* row : {du, dc, dd})
+            counts += directionBit(row[xl]) + directionBit(row[x]) + directionBit(row[xr]);
+        int best = 0, bestCount = static_cast<int>(counts & 0xff);
+        for (int c = 1; c < 4; ++c) {
+            const int n = static_cast<int>((counts >> (8 * c)) & 0xff);
+            if (n >= bestCount) {
+                best = c;
+                bestCount = n;
+            }
+        }
+        sp[x] = static_cast<uint8_t>(11 * strong);
+        dp[x] = static_cast<uint8_t>(11 * bestCount);
+        out[x] = static_cast<uint8_t>(best);
+    };
+    pixel(0);
+    int x = 1;
+#ifdef __AVX2__
+    x = probSignalRow32(mu, mc, md, du, dc, dd, thrRow, sp, dp, out, width);
+#endif
+    for (; x < width; ++x) pixel(x);
+}
+
+void probWeakSignalRow(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* thrRow, uint8_t* out,
+                       int width) {
+    auto pixel = [&](int x) {
+        if (mc[x] == 0) {
+            out[x] = 0;
+            return;
+        }
+        const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+        out[x] = static_cast<uint8_t>(11 * strongAround(mu, mc, md, xl, x, xr, thrRow[x]));
+    };
+    pixel(0);
+    int x = 1;
+#ifdef __AVX2__
+    x = probWeakSignalRow32(mu, mc, md, thrRow, out, width);
+#endif
+    for (; x < width; ++x) pixel(x);
+}
+
+}  // namespace
+
 void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
                     const uint8_t* module, uint8_t* direction, int width, int height, int stride,
                     const uint8_t* threshold) {
@@ -497,42 +585,9 @@ void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
         const size_t ru = static_cast<size_t>(std::max(y - 1, 0)) * stride;
         const size_t rc = static_cast<size_t>(y) * stride;
         const size_t rd = static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
-        const uint8_t *mu = module + ru, *mc = module + rc, *md = module + rd;
-        const uint8_t *du = direction + ru, *dc = direction + rc, *dd = direction + rd;
-        uint8_t* out = dominant.data() + static_cast<size_t>(y & 1) * width;
-        uint8_t* sp = strongProbability + rc;
-        uint8_t* dp = directionProbability + rc;
-        const uint8_t* thrRow = threshold + rc;
-        auto pixel = [&](int x) {
-            if (mc[x] == 0) {
-                sp[x] = 0;
-                dp[x] = 0;
-                out[x] = 4;
-                return;
-            }
-            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
-            const int strong = strongAround(mu, mc, md, xl, x, xr, thrRow[x]);
-            uint32_t counts = 0;
-            for (const uint8_t* row : {du, dc, dd})
-                counts += directionBit(row[xl]) + directionBit(row[x]) + directionBit(row[xr]);
-            int best = 0, bestCount = static_cast<int>(counts & 0xff);
-            for (int c = 1; c < 4; ++c) {
-                const int n = static_cast<int>((counts >> (8 * c)) & 0xff);
-                if (n >= bestCount) {
-                    best = c;
-                    bestCount = n;
-                }
-            }
-            sp[x] = static_cast<uint8_t>(11 * strong);
-            dp[x] = static_cast<uint8_t>(11 * bestCount);
-            out[x] = static_cast<uint8_t>(best);
-        };
-        pixel(0);
-        int x = 1;
-#ifdef __AVX2__
-        x = probSignalRow32(mu, mc, md, du, dc, dd, thrRow, sp, dp, out, width);
-#endif
-        for (; x < width; ++x) pixel(x);
+        probSignalRow(module + ru, module + rc, module + rd, direction + ru, direction + rc, direction + rd,
+                      threshold + rc, strongProbability + rc, directionProbability + rc,
+                      dominant.data() + static_cast<size_t>(y & 1) * width, width);
         if (y >= 1) writeBack(y - 1);
     }
     writeBack(height - 1);
@@ -540,28 +595,12 @@ void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
 
 void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, int height,
                         int stride, const uint8_t* threshold) {
+    if (width <= 0) return;
     for (int y = 0; y < height; ++y) {
         const size_t rc = static_cast<size_t>(y) * stride;
-        const uint8_t* mu = module + static_cast<size_t>(std::max(y - 1, 0)) * stride;
-        const uint8_t* mc = module + rc;
-        const uint8_t* md = module + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
-        const uint8_t* thrRow = threshold + rc;
-        uint8_t* out = probability + rc;
-        auto pixel = [&](int x) {
-            if (mc[x] == 0) {
-                out[x] = 0;
-                return;
-            }
-            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
-            out[x] = static_cast<uint8_t>(11 * strongAround(mu, mc, md, xl, x, xr, thrRow[x]));
-        };
-        if (width <= 0) return;
-        pixel(0);
-        int x = 1;
-#ifdef __AVX2__
-        x = probWeakSignalRow32(mu, mc, md, thrRow, out, width);
-#endif
-        for (; x < width; ++x) pixel(x);
+        probWeakSignalRow(module + static_cast<size_t>(std::max(y - 1, 0)) * stride, module + rc,
+                          module + static_cast<size_t>(std::min(y + 1, height - 1)) * stride, threshold + rc,
+                          probability + rc, width);
     }
 }
 
@@ -1465,18 +1504,37 @@ void NoiseDetectPair(LMVNParams* const params[2], unsigned char* data, unsigned 
 // ---------------------------------------------------------------------------------------------
 // Filter
 
-// Every buffer is written over the whole level before it is read.
+// Row buffers of one band's filtering: its rows are measured, judged and smoothed one at a time,
+// so that no measure takes a plane of its own. Every row is written before it is read.
 struct NoiseBandScratch {
-    ScratchBytes module, threshold, weakThreshold, strong, directionProb, weak, previous, direction;
-    explicit NoiseBandScratch(size_t n)
-        : module(n), threshold(n), weakThreshold(n), strong(n), directionProb(n), weak(n),
-          previous(n), direction(n) {}
+    size_t width = 0;
+    ScratchBytes bytes;
+    uint8_t *module = nullptr, *classes = nullptr;  // three rows each, image row r at r % 3
+    uint8_t *threshold = nullptr, *weakThreshold = nullptr, *weak = nullptr, *strong = nullptr,
+            *directionProb = nullptr;
+    uint8_t* previous = nullptr;  // two rows
+    void reserve(size_t w) {
+        if (w <= width) return;
+        bytes.resize(13 * w);
+        uint8_t* p = bytes.data();
+        for (uint8_t** row : {&module, &classes}) {
+            *row = p;
+            p += 3 * w;
+        }
+        for (uint8_t** row : {&threshold, &weakThreshold, &weak, &strong, &directionProb}) {
+            *row = p;
+            p += w;
+        }
+        previous = p;
+        width = w;
+    }
 };
 
-void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold,
-                         const uint8_t* intensity, int width, int height, int stride,
-                         const double* sigmas, int bins, int low, int high, double k,
-                         double weakRatio) {
+namespace {
+
+// The thresholds of each of the 256 intensities, so that no pixel divides.
+void sigmaThresholdTables(const double* sigmas, int bins, int low, int high, double k, double weakRatio,
+                          uint8_t* strongAt, uint8_t* weakAt) {
     const int binWidth = std::max((high - low) / std::max(bins, 1), 1);
     const int top = low + bins * binWidth - 1;
     uint8_t strongOf[16], weakOf[16];
@@ -1484,27 +1542,47 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
         strongOf[b] = roundToByte(sigmas[b] * k);
         weakOf[b] = roundToByte(sigmas[b] * k / weakRatio);
     }
-    // The thresholds of each of the 256 intensities, so that no pixel divides.
-    uint8_t strongAt[256], weakAt[256];
     for (int level = 0; level < 256; ++level) {
         const int v = clampInt(level, low, top);
         const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
         strongAt[level] = strongOf[b];
-        weakAt[level] = weakOf[b];
-    }
-    const bool weak = !chroma && weakThreshold;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = intensity + static_cast<size_t>(y) * stride;
-        uint8_t* strongRow = threshold + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) strongRow[x] = strongAt[in[x]];
-        if (weak) {
-            uint8_t* weakRow = weakThreshold + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x) weakRow[x] = weakAt[in[x]];
-        }
+        if (weakAt) weakAt[level] = weakOf[b];
     }
 }
 
-namespace {
+bool sharedTables(const NoiseTables& tables) {
+    try {
+        return &tables == &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The gradients of a band's rows, each computed once into the three-row ring of the scratch.
+struct GradientRows {
+    const uint8_t* image;
+    int width, height;
+    const NoiseTables& tables;
+    NoiseBandScratch& s;
+    bool vector;
+    void compute(int r) const {
+        const size_t w = static_cast<size_t>(width);
+        gradientRow(image + static_cast<size_t>(std::max(r - 1, 0)) * w, image + static_cast<size_t>(r) * w,
+                    image + static_cast<size_t>(std::min(r + 1, height - 1)) * w, s.module + (r % 3) * w,
+                    s.classes + (r % 3) * w, width, tables.sqrtTable, tables.directionCentre(), vector);
+    }
+    // Row y's window: computes row y + 1 (row 0 too, first), then the strong and direction
+    // probabilities of row y and its dominant classes into dominant.
+    void probabilities(int y, const uint8_t* threshold, uint8_t* dominant, const uint8_t* weakThreshold) const {
+        if (y == 0) compute(0);
+        if (y + 1 < height) compute(y + 1);
+        const size_t w = static_cast<size_t>(width);
+        const size_t u = (std::max(y - 1, 0) % 3) * w, c = (y % 3) * w, d = (std::min(y + 1, height - 1) % 3) * w;
+        if (weakThreshold) probWeakSignalRow(s.module + u, s.module + c, s.module + d, weakThreshold, s.weak, width);
+        probSignalRow(s.module + u, s.module + c, s.module + d, s.classes + u, s.classes + c, s.classes + d, threshold,
+                      s.strong, s.directionProb, dominant, width);
+    }
+};
 
 #ifdef __AVX2__
 // (a + b + c + 1) / 3 of 16 sums below 766: floor(s * 21846 / 65536) is floor(s / 3) there.
@@ -1535,52 +1613,56 @@ int smoothRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, cons
 #endif
 
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
+// Each step keeps the previous values of the row above and its own row (`previous`, two rows);
+// the row below is not yet written.
 void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
-                           int iterations, ScratchBytes& previous) {
-    const size_t n = static_cast<size_t>(width) * height;
+                           int iterations, uint8_t* previous) {
+    const size_t w = static_cast<size_t>(width);
     for (int it = 0; it < iterations; ++it) {
-        std::memcpy(previous.data(), c, n);
-        const uint8_t* p = previous.data();
-        // Inside the frame each direction's two neighbours are fixed offsets.
-        const ptrdiff_t w = width;
-        const ptrdiff_t first[4] = {-w, -w + 1, -1, w + 1}, second[4] = {w, w - 1, 1, -w - 1};
         for (int y = 0; y < height; ++y) {
+            uint8_t* row = c + static_cast<size_t>(y) * w;
+            uint8_t* mid = previous + static_cast<size_t>(y & 1) * w;
+            std::memcpy(mid, row, w);
+            const uint8_t* up = y > 0 ? previous + static_cast<size_t>((y - 1) & 1) * w : mid;
+            const uint8_t* down = y < height - 1 ? row + w : mid;
+            const uint8_t* dirRow = direction + static_cast<size_t>(y) * w;
             const int sy = (y == 0 || y == height - 1) ? 0 : 1;
             if (sy && width > 2) {
-                const size_t row = static_cast<size_t>(y) * width;
+                // At the left and right edges only the vertical step remains.
                 auto edge = [&](int x) {
-                    const size_t i = row + x;
-                    const int dir = direction[i];
+                    const int dir = dirRow[x];
                     if (dir > 3) return;
-                    // At the left and right edges only the vertical step remains.
-                    int ay, by;
+                    int a, b;
                     switch (dir) {
-                        case 0: ay = -1; by = 1; break;
-                        case 1: ay = -1; by = 1; break;
-                        case 2: ay = 0; by = 0; break;
-                        default: ay = 1; by = -1; break;
+                        case 0:
+                        case 1: a = up[x]; b = down[x]; break;
+                        case 2: a = b = mid[x]; break;
+                        default: a = down[x]; b = up[x]; break;
                     }
-                    const int a = p[static_cast<size_t>(y + ay) * width + x];
-                    const int b = p[static_cast<size_t>(y + by) * width + x];
-                    c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
+                    row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
                 };
                 edge(0);
                 int x0 = 1;
 #ifdef __AVX2__
-                x0 = smoothRow16(p + row - width, p + row, p + row + width, direction + row, c + row, width);
+                x0 = smoothRow16(up, mid, down, dirRow, row, width);
 #endif
                 for (int x = x0; x < width - 1; ++x) {
-                    const size_t i = row + x;
-                    const int dir = direction[i];
+                    const int dir = dirRow[x];
                     if (dir > 3) continue;
-                    c[i] = static_cast<uint8_t>((p[i + first[dir]] + p[i] + p[i + second[dir]] + 1) / 3);
+                    int a, b;
+                    switch (dir) {
+                        case 0: a = up[x]; b = down[x]; break;
+                        case 1: a = up[x + 1]; b = down[x - 1]; break;
+                        case 2: a = mid[x - 1]; b = mid[x + 1]; break;
+                        default: a = down[x + 1]; b = up[x - 1]; break;
+                    }
+                    row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
                 }
                 edge(width - 1);
                 continue;
             }
             for (int x = 0; x < width; ++x) {
-                const size_t i = static_cast<size_t>(y) * width + x;
-                const int dir = direction[i];
+                const int dir = dirRow[x];
                 if (dir > 3) continue;
                 const int sx = (x == 0 || x == width - 1) ? 0 : 1;
                 int ax, ay, bx, by;  // offsets of the two neighbours
@@ -1590,9 +1672,9 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
                     case 2: ax = -sx; ay = 0; bx = sx; by = 0; break;
                     default: ax = sx; ay = sy; bx = -sx; by = -sy; break;
                 }
-                const int a = p[static_cast<size_t>(y + ay) * width + x + ax];
-                const int b = p[static_cast<size_t>(y + by) * width + x + bx];
-                c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
+                const uint8_t* ra = ay < 0 ? up : ay > 0 ? down : mid;
+                const uint8_t* rb = by < 0 ? up : by > 0 ? down : mid;
+                row[x] = static_cast<uint8_t>((ra[x + ax] + mid[x] + rb[x + bx] + 1) / 3);
             }
         }
     }
@@ -1600,94 +1682,194 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
 
 }  // namespace
 
+void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold,
+                         const uint8_t* intensity, int width, int height, int stride,
+                         const double* sigmas, int bins, int low, int high, double k,
+                         double weakRatio) {
+    uint8_t strongAt[256], weakAt[256];
+    sigmaThresholdTables(sigmas, bins, low, high, k, weakRatio, strongAt, weakAt);
+    const bool weak = !chroma && weakThreshold;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = intensity + static_cast<size_t>(y) * stride;
+        uint8_t* strongRow = threshold + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) strongRow[x] = strongAt[in[x]];
+        if (weak) {
+            uint8_t* weakRow = weakThreshold + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) weakRow[x] = weakAt[in[x]];
+        }
+    }
+}
+
 void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
                       const uint8_t* levelImage, const uint8_t* coarseMask,
                       const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
                       const double* sigmas, int iterations, int bins, int low, int high, double k,
                       double t, double u, double p, double weakRatio, const NoiseTables& tables,
                       NoiseBandScratch& s) {
-    CalcModuleAndOrientationOfGradients(s.module.data(), direction, levelImage, width, height,
-                                        width, tables.sqrtTable, tables.directionCentre());
-    CalcSigmaThresholds(false, s.threshold.data(), s.weakThreshold.data(), lowPass, width, height,
-                        width, sigmas, bins, low, high, k, weakRatio);
-    CalcProbWeakSignal(s.weak.data(), s.module.data(), width, height, width,
-                       s.weakThreshold.data());
-    CalcProbSignal(s.strong.data(), s.directionProb.data(), s.module.data(), direction, width,
-                   height, width, s.threshold.data());
+    if (width <= 0 || height <= 0) return;
+    s.reserve(static_cast<size_t>(width));
+    uint8_t strongAt[256], weakAt[256];
+    sigmaThresholdTables(sigmas, bins, low, high, k, weakRatio, strongAt, weakAt);
+    const GradientRows gradients{levelImage, width, height, tables, s, sharedTables(tables)};
     const int T = static_cast<int>(10000.0 * t);
     const int U = static_cast<int>(10000.0 * u);
     const int Tw = static_cast<int>(10000.0 * t / weakRatio);
     const int P = static_cast<int>(p);
     const int coarseWidth = width / 2;
     for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        const uint8_t* lp = lowPass + row;
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const int pi = s.strong[i] * s.directionProb[i];
+            s.threshold[x] = strongAt[lp[x]];
+            s.weakThreshold[x] = weakAt[lp[x]];
+        }
+        uint8_t* const dir = direction + row;
+        gradients.probabilities(y, s.threshold, dir, s.weakThreshold);
+        uint8_t* const co = coefficients + row;
+        uint8_t* const mask = signalMask ? signalMask + row : nullptr;
+        const uint8_t* const cm = coarseMask ? coarseMask + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
+        const uint8_t* const cd = coarseMask ? coarseDirection + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int pi = s.strong[x] * s.directionProb[x];
             if (pi < T) {
-                if (signalMask) signalMask[i] = 0;
-                if (std::abs(coefficients[i] - 127) < s.threshold[i]) {
-                    const size_t ci = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
-                    if (coarseMask && coarseMask[ci] && s.weak[i] * s.directionProb[i] >= Tw) {
-                        direction[i] = coarseDirection[ci];
+                if (mask) mask[x] = 0;
+                if (std::abs(co[x] - 127) < s.threshold[x]) {
+                    if (cm && cm[x / 2] && s.weak[x] * s.directionProb[x] >= Tw) {
+                        dir[x] = cd[x / 2];
                     } else {
-                        coefficients[i] = 127;
-                        direction[i] = 4;
+                        co[x] = 127;
+                        dir[x] = 4;
                     }
                 }
             } else {
-                if (signalMask) signalMask[i] = 255;
-                if (pi < U && s.strong[i] > P) direction[i] = 4;
+                if (mask) mask[x] = 255;
+                if (pi < U && s.strong[x] > P) dir[x] = 4;
             }
         }
     }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
-void FilterCroma(uint8_t* coefficients, const uint8_t* lowPass, const uint8_t* levelImage,
+void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
                  int width, int height, const double* sigmas, int iterations, int bins, int low,
                  int high, double k, double t, double u, double p, const NoiseTables& tables,
                  NoiseBandScratch& s) {
-    uint8_t* direction = s.direction.data();
-    CalcModuleAndOrientationOfGradients(s.module.data(), direction, levelImage, width, height,
-                                        width, tables.sqrtTable, tables.directionCentre());
-    CalcSigmaThresholds(true, s.threshold.data(), nullptr, lowPass, width, height, width, sigmas,
-                        bins, low, high, k, 1.0);
-    CalcProbSignal(s.strong.data(), s.directionProb.data(), s.module.data(), direction, width,
-                   height, width, s.threshold.data());
+    if (width <= 0 || height <= 0) return;
+    s.reserve(static_cast<size_t>(width));
+    uint8_t strongAt[256];
+    sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
+    const GradientRows gradients{levelImage, width, height, tables, s, sharedTables(tables)};
     const int T = static_cast<int>(10000.0 * t);
     const int U = static_cast<int>(10000.0 * u);
     const int P = static_cast<int>(p);
-    const size_t n = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < n; ++i) {
-        const int pi = s.strong[i] * s.directionProb[i];
-        if (pi < T && std::abs(coefficients[i] - 127) < s.threshold[i]) {
-            coefficients[i] = 127;
-            direction[i] = 4;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        const uint8_t* lp = lowPass + row;
+        for (int x = 0; x < width; ++x) s.threshold[x] = strongAt[lp[x]];
+        uint8_t* const dir = direction + row;
+        gradients.probabilities(y, s.threshold, dir, nullptr);
+        uint8_t* const co = coefficients + row;
+        for (int x = 0; x < width; ++x) {
+            const int pi = s.strong[x] * s.directionProb[x];
+            if (pi < T && std::abs(co[x] - 127) < s.threshold[x]) {
+                co[x] = 127;
+                dir[x] = 4;
+            }
+            if (pi < U && s.strong[x] > P) dir[x] = 4;
         }
-        if (pi < U && s.strong[i] > P) direction[i] = 4;
     }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
-bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
-                       int blockSize, int planeIndex, int bins, int low, int high,
-                       double weakRatio, int detail, const LMVNProfile* profile,
-                       const NoiseTables& tables, int* position) {
-    if (!profile) return false;
+// The work planes of the filter, for pieces of up to `W` x `P`: kept by a worker across the
+// strips it filters. Every plane is written over what is read of it before it is read.
+struct NoiseFilterScratch {
+    size_t W = 0, P = 0;
+    // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
+    // place), a level's coefficients and the directions of the even and the odd levels.
+    ScratchBytes y, filtered, cb, cr, coefficients, direction, oddDirection;
+    // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
+    ScratchBytes oddSignal, evenSignal, levels;
+    ScratchBytes keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
+    ScratchBytes line, work;             // one row or column of the transforms
+    NoiseBandScratch band;
+
+    void reserve(size_t w, size_t p) {
+        if (w <= W && p <= P) return;
+        w = std::max(w, W);
+        p = std::max(p, P);
+        const size_t full = w * p;
+        for (ScratchBytes* plane : {&y, &filtered, &cb, &cr, &coefficients, &direction}) plane->resize(full);
+        oddDirection.resize((w / 2) * (p / 2));
+        oddSignal.resize((w / 2) * (p / 2));
+        evenSignal.resize((w / 4) * (p / 4));
+        levels.resize((w / 2) * (p / 2) + (w / 4) * (p / 4) + (w / 8) * (p / 8));
+        for (ScratchBytes* kept : {&keptY, &keptCb, &keptCr}) kept->resize(w * 11);
+        const size_t longest = std::max(w, p);
+        line.resize(longest + 8);
+        work.resize(longest + 16);
+        band.reserve(w);
+        W = w;
+        P = p;
+    }
+};
+
+namespace {
+
+void transform2D(uint8_t* image, int width, int height, int* position, const uint8_t* largeDither, uint8_t* line,
+                 uint8_t* work) {
+    const int hw = width / 2;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(line, image + static_cast<size_t>(y) * width, width);
+        Transform1DByte(line, work, width, position, largeDither);
+        std::memcpy(image + static_cast<size_t>(y) * hw, line, hw);
+    }
+    for (int x = 0; x < hw; ++x) {
+        for (int y = 0; y < height; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
+        Transform1DByte(line, work, height, position, largeDither);
+        for (int y = 0; y < height / 2; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    }
+}
+
+void invert2D(uint8_t* image, int width, int height, int* position, const uint8_t* smallDither,
+              const uint8_t* largeDither, uint8_t* line, uint8_t* work) {
+    const int hw = width / 2, hh = height / 2;
+    // Columns first: each column keeps to its own positions of the (width/2)-wide layout.
+    for (int x = 0; x < hw; ++x) {
+        for (int y = 0; y < hh; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
+        Invert1DByte(line, work, height, position, smallDither, largeDither);
+        for (int y = 0; y < height; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    }
+    // Rows bottom up, so that no row overwrites a row still to be read.
+    for (int y = height - 1; y >= 0; --y) {
+        std::memcpy(line, image + static_cast<size_t>(y) * hw, hw);
+        Invert1DByte(line, work, width, position, smallDither, largeDither);
+        std::memcpy(image + static_cast<size_t>(y) * width, line, width);
+    }
+}
+
+// Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
+// plane itself where the plane's own level is not read again (the colour planes, whose
+// full-resolution detail is dropped).
+void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, int levels, int planeIndex, int bins,
+                   int low, int high, double weakRatio, int detail, const LMVNProfile& profile,
+                   const NoiseTables& tables, int* position, NoiseFilterScratch& s) {
     levels = clampInt(levels, 1, kNoiseLevels);
     const size_t full = static_cast<size_t>(width) * height;
-    std::memcpy(out, plane, full);
+    if (out != plane) std::memcpy(out, plane, full);
 
     // Gaussian levels: level 0 is the plane itself, the others are kept copies.
-    std::vector<uint8_t> copies[kNoiseLevels];
     const uint8_t* level[kNoiseLevels] = {plane};
+    uint8_t* kept = s.levels.data();
     int w = width, h = height;
     for (int i = 0; i < levels; ++i) {
         if (i > 0) {
-            copies[i].assign(out, out + static_cast<size_t>(w) * h);
-            level[i] = copies[i].data();
+            const size_t n = static_cast<size_t>(w) * h;
+            std::memcpy(kept, out, n);
+            level[i] = kept;
+            kept += n;
         }
-        Transform2DByte(out, w, h, position, tables.largeDither);
+        transform2D(out, w, h, position, tables.largeDither, s.line.data(), s.work.data());
         w /= 2;
         h /= 2;
     }
@@ -1699,9 +1881,8 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
     const double p = 80.0 + 16.0 * lambda;
     const int N = static_cast<int>(5.0 * lambda) + 3;
 
-    NoiseBandScratch scratch(full);
-    ScratchBytes coeff(full), signal(full), direction(full);
-    std::vector<uint8_t> coarseMask, coarseDirection;
+    const uint8_t* coarseMask = nullptr;
+    const uint8_t* coarseDirection = nullptr;
     const uint8_t* clamp = tables.clampTable;
     // The shared tables' clamp is clamp(i - 128, 0, 255): computed, the loops below vectorize.
     bool standardClamp = false;
@@ -1715,58 +1896,112 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
         else
             for (size_t j = 0; j < count; ++j) o[j] = clamp[o[j] + c[j] + 1];
     };
+    uint8_t* const co = s.coefficients.data();
     for (int i = levels - 1; i >= 0; --i) {
         const int lw = width >> i, lh = height >> i;
         const size_t n = static_cast<size_t>(lw) * lh;
         const int profLevel = kNoiseLevels - 1 - i;
-        const double m = profile->levelFactor[planeIndex][profLevel];
+        const double m = profile.levelFactor[planeIndex][profLevel];
         const double k = hd * m;
         const double t = t0 * m;
-        Invert2DByte(out, lw, lh, position, tables.smallDither, tables.largeDither);
+        invert2D(out, lw, lh, position, tables.smallDither, tables.largeDither, s.line.data(), s.work.data());
+        // Full-resolution chroma detail is dropped: the expanded image stands.
+        if (planeIndex != 0 && i == 0) break;
         const uint8_t* li = level[i];
-        uint8_t* const co = coeff.data();
         if (standardClamp)
             for (size_t j = 0; j < n; ++j) co[j] = static_cast<uint8_t>(clampInt(li[j] - out[j] + 127, 0, 255));
         else
             for (size_t j = 0; j < n; ++j) co[j] = clamp[li[j] - out[j] + 255];
         const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
-        const double* sigmas = profile->sigma[planeIndex][profLevel];
+        const double* sigmas = profile.sigma[planeIndex][profLevel];
+        // The even levels' directions in the full plane, the odd ones' in the quarter one: each
+        // level reads the one above it while it writes its own.
+        uint8_t* direction = i % 2 ? s.oddDirection.data() : s.direction.data();
         if (planeIndex == 0) {
-            FilterLuminosity(i > 0 ? signal.data() : nullptr, coeff.data(), out, li,
-                             coarseMask.empty() ? nullptr : coarseMask.data(),
-                             coarseDirection.empty() ? nullptr : coarseDirection.data(),
-                             direction.data(), lw, lh, sigmas, iterations, bins, low, high, k, t,
-                             u, p, weakRatio, tables, scratch);
-            if (i > 0) {
-                coarseMask.resize(n);
-                for (size_t j = 0; j < n; ++j)
-                    coarseMask[j] = (signal[j] && coeff[j] != 127) ? 255 : 0;
-                coarseDirection.assign(direction.begin(), direction.begin() + n);
+            uint8_t* signal = i == 0 ? nullptr : i % 2 ? s.oddSignal.data() : s.evenSignal.data();
+            FilterLuminosity(signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas,
+                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
+            if (signal) {
+                for (size_t j = 0; j < n; ++j) signal[j] = (signal[j] && co[j] != 127) ? 255 : 0;
+                coarseMask = signal;
+                coarseDirection = direction;
             }
-            addCoefficients(out, co, n);
-        } else if (i > 0) {
-            FilterCroma(coeff.data(), out, li, lw, lh, sigmas, iterations, bins, low, high, k, t,
-                        u, p, tables, scratch);
-            addCoefficients(out, co, n);
+        } else {
+            FilterCroma(co, direction, out, li, lw, lh, sigmas, iterations, bins, low, high, k, t, u, p, tables,
+                        s.band);
         }
-        // Full-resolution chroma detail is dropped: the expanded image stands.
+        addCoefficients(out, co, n);
     }
-    std::memcpy(plane, out, full);
-    return true;
 }
 
-namespace {
-
-// Filled from the image (or copied) before each use.
-struct FilterPlanes {
-    ScratchBytes y, cb, cr, y0, out, keptY, keptCb, keptCr;
+// How a filter call cuts its image: pieces of P rows (the last ones repeated below the image)
+// starting A rows apart, over `processed` rows, of planes W wide.
+struct PiecePlan {
+    int W, P, A, processed;
+    bool pieces;
 };
+
+PiecePlan planPieces(int width, int height, int stride, int levels, double stripMegabytes) {
+    PiecePlan plan;
+    const int multiple = 1 << clampInt(levels, 1, kNoiseLevels);
+    plan.W = (width + multiple - 1) / multiple * multiple;
+    // Pieces: tall images whose height is not a multiple of 16 go in four overlapping pieces.
+    double s = stripMegabytes;
+    const double l = static_cast<double>(height) * stride / 1000000.0;
+    bool forcedFour = false;
+    if (height % 16 != 0 && height > 128 && l / 3.0 > s) {
+        s = l / 3.0;
+        forcedFour = true;
+    }
+    plan.pieces = 0.1 < s && s < 0.8 * l;
+    if (plan.pieces) {
+        const int m = forcedFour ? 4 : static_cast<int>(l / s + 1.0);
+        plan.P = ((height / m + 16 + 21) / 16) * 16;
+        plan.A = plan.P - 22;
+        plan.processed = height;
+    } else {
+        plan.P = plan.A = (height % 16 == 0) ? height : (height / 16 + 1) * 16;
+        plan.processed = plan.P;
+    }
+    return plan;
+}
 
 }  // namespace
 
-int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, int height,
-                        int stride, int levels, double weakRatio, int strength, int detail,
-                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile) {
+bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
+                       int blockSize, int planeIndex, int bins, int low, int high,
+                       double weakRatio, int detail, const LMVNProfile* profile,
+                       const NoiseTables& tables, int* position) {
+    (void)blockSize;
+    if (!profile) return false;
+    NoiseFilterScratch scratch;
+    scratch.reserve(static_cast<size_t>(width), static_cast<size_t>(height));
+    filterPyramid(plane, out, width, height, levels, planeIndex, bins, low, high, weakRatio, detail, *profile, tables,
+                  position, scratch);
+    std::memcpy(plane, out, static_cast<size_t>(width) * height);
+    return true;
+}
+
+NoiseFilterScratch* CreateNoiseFilterScratch() { return new (std::nothrow) NoiseFilterScratch; }
+
+void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch) { delete scratch; }
+
+bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
+                               double stripMegabytes) {
+    if (!scratch || width <= 0 || height <= 0) return false;
+    const PiecePlan plan = planPieces(width, height, stride, kNoiseLevels, stripMegabytes);
+    try {
+        scratch->reserve(static_cast<size_t>(plan.W), static_cast<size_t>(plan.P));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows, unsigned long layout, int width,
+                        int height, int stride, int levels, double weakRatio, int strength, int detail,
+                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile,
+                        NoiseFilterScratch* scratch) {
     if (!data || !profile || width <= 0 || height <= 0) return 3;
     const NoiseTables* tables = nullptr;
     try {
@@ -1778,46 +2013,22 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
     try {
         const NoisePixelLayout L = noisePixelLayout(layout);
         const int weight = strength * 255 / 100;
-        const int multiple = 1 << clampInt(levels, 1, kNoiseLevels);
-        const int W = (width + multiple - 1) / multiple * multiple;
-
-        // Pieces: tall images whose height is not a multiple of 16 go in four overlapping pieces.
-        double s = stripMegabytes;
-        const double l = static_cast<double>(height) * stride / 1000000.0;
-        bool forcedFour = false;
-        if (height % 16 != 0 && height > 128 && l / 3.0 > s) {
-            s = l / 3.0;
-            forcedFour = true;
+        const PiecePlan plan = planPieces(width, height, stride, levels, stripMegabytes);
+        const int W = plan.W, P = plan.P, A = plan.A;
+        std::unique_ptr<NoiseFilterScratch> own;
+        if (!scratch) {
+            own.reset(new NoiseFilterScratch);
+            scratch = own.get();
         }
-        int P, A, processed;
-        bool pieces = false;
-        if (0.1 < s && s < 0.8 * l) {
-            const int m = forcedFour ? 4 : static_cast<int>(l / s + 1.0);
-            P = ((height / m + 16 + 21) / 16) * 16;
-            A = P - 22;
-            processed = height;
-            pieces = true;
-        } else {
-            P = A = (height % 16 == 0) ? height : (height / 16 + 1) * 16;
-            processed = P;
-        }
-        const size_t planeSize = static_cast<size_t>(W) * P;
-        FilterPlanes fp;
-        fp.y.resize(planeSize);
-        fp.cb.resize(planeSize);
-        fp.cr.resize(planeSize);
-        fp.y0.resize(planeSize);
-        fp.out.resize(planeSize);
+        scratch->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
+        NoiseFilterScratch& fp = *scratch;
         const size_t keptSize = static_cast<size_t>(W) * 11;
-        fp.keptY.resize(keptSize);
-        fp.keptCb.resize(keptSize);
-        fp.keptCr.resize(keptSize);
 
         int position = 0;
         auto cancelled = [&](long r) {
             return progress && progress(static_cast<int>(10 + 90 * r / height), 100);
         };
-        for (int q = 0; q < processed; q += A) {
+        for (int q = 0; q < plan.processed; q += A) {
             if (cancelled(q)) { result = 0; break; }
             // Locals: the byte stores could otherwise alias the layout and the planes' pointers.
             const int step = L.pixelBytes, ro = L.red, go = L.green, bo = L.blue;
@@ -1841,33 +2052,32 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                     pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
                 }
             }
-            fp.y0 = fp.y;
-            uint8_t* planes[3] = {fp.y.data(), fp.cb.data(), fp.cr.data()};
+            // The luminance is filtered beside the plane read, which the strength weighs it against;
+            // the colour planes in place.
+            uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
+            const uint8_t* const sources[3] = {py, pcb, pcr};
             for (int pIndex = 0; pIndex < 3; ++pIndex) {
                 if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
-                if (!ProcessYUVPyramid(planes[pIndex], fp.out.data(), W, P, levels, 32, pIndex, 9,
-                                       0, 256, weakRatio, detail, profile, *tables, &position)) {
-                    result = 3;
-                    break;
-                }
+                filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
+                              *profile, *tables, &position, fp);
             }
             if (result != 1) break;
             if (cancelled(q + static_cast<long>(A) * 4 / 5)) { result = 0; break; }
-            if (q > 0) {
-                const uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
-                for (int pIndex = 0; pIndex < 3; ++pIndex)
-                    BlendPieceSeam(planes[pIndex], kept[pIndex], W);
-            }
+            const uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
+            if (q > 0)
+                for (int pIndex = 0; pIndex < 3; ++pIndex) BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             const int rows = std::min(A, height - q);
-            const uint8_t* const y0 = fp.y0.data();
+            const uint8_t* const y0 = py;
+            const uint8_t* const fy = planes[0];
             const uint8_t* const rTable = tables->rTable;
             const uint8_t* const bTable = tables->bTable;
             const int16_t* const greenOffset = tables->greenOffset;
             for (int r = 0; r < rows; ++r) {
-                uint8_t* row = data + static_cast<size_t>(q + r) * stride;
+                uint8_t* row = outRows ? outRows[q + r]
+                                       : const_cast<uint8_t*>(data) + static_cast<size_t>(q + r) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
                 for (int x = 0; x < width; ++x) {
-                    const int yv = (py[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
+                    const int yv = (fy[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
                     const int cb = pcb[o + x], cr = pcr[o + x];
                     uint8_t* px = row + static_cast<size_t>(x) * step;
                     px[ro] = rTable[yv * 256 + cr];
@@ -1875,11 +2085,11 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                     px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
                 }
             }
-            if (pieces) {
+            if (plan.pieces) {
                 const size_t from = static_cast<size_t>(A) * W;
-                std::memcpy(fp.keptY.data(), fp.y.data() + from, keptSize);
-                std::memcpy(fp.keptCb.data(), fp.cb.data() + from, keptSize);
-                std::memcpy(fp.keptCr.data(), fp.cr.data() + from, keptSize);
+                std::memcpy(fp.keptY.data(), planes[0] + from, keptSize);
+                std::memcpy(fp.keptCb.data(), pcb + from, keptSize);
+                std::memcpy(fp.keptCr.data(), pcr + from, keptSize);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -1888,15 +2098,21 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
     return result;
 }
 
-int NoiseFilter(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
-                int width, int height, double stripMegabytes, int stride, LMVNProgress progress,
-                void* host, double* profile) {
-    if (!params || !profile || !data || width <= 0 || height <= 0) return 3;
+int NoiseFilterRefusal(const LMVNParams* params, unsigned long layout, int width, int height, int stride) {
+    if (!params || width <= 0 || height <= 0) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
         params->iDetail > 20)
         return 3;
     if (static_cast<long long>(width) * height > 250000000LL) return 2;
     if (stride < static_cast<long long>(width) * noisePixelLayout(layout).pixelBytes) return 3;
+    return 0;
+}
+
+int NoiseFilterRows(LMVNParams* params, int mode, const unsigned char* data, unsigned char* const* outRows,
+                    unsigned long layout, int width, int height, int stride, double stripMegabytes,
+                    LMVNProgress progress, double* profile, NoiseFilterScratch* scratch) {
+    if (!params || !profile || !data || width <= 0 || height <= 0) return 3;
+    if (const int refused = NoiseFilterRefusal(params, layout, width, height, stride)) return refused;
 
     LMVNProfile local;
     ScaledownNoiseProfile(&local, profile, 1.0);
@@ -1910,8 +2126,16 @@ int NoiseFilter(LMVNParams* params, int mode, unsigned char* data, unsigned long
             local.levelFactor[2][level] *= kChroma[level];
         }
     }
-    const int r = NoiseFilterInternal(data, layout, width, height, stride, kNoiseLevels, 2.0,
-                                      params->iStrength, params->iDetail, stripMegabytes,
-                                      progress, &local);
+    const int r = NoiseFilterInternal(data, outRows, layout, width, height, stride, kNoiseLevels, 2.0,
+                                      params->iStrength, params->iDetail, stripMegabytes, progress, &local,
+                                      scratch);
     return r == 1 ? 0 : (r == 0 ? 1 : 3);
+}
+
+int NoiseFilter(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
+                int width, int height, double stripMegabytes, int stride, LMVNProgress progress,
+                void* host, double* profile) {
+    (void)host;
+    return NoiseFilterRows(params, mode, data, nullptr, layout, width, height, stride, stripMegabytes, progress,
+                           profile, nullptr);
 }

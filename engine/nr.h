@@ -143,9 +143,11 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
                          const double* sigmas, int bins, int low, int high, double k,
                          double weakRatio);
 
-// Per-band work planes of the filter, each as large as the largest band.
+// Row buffers of the filtering of one band (grown to the widest band filtered with them).
 struct NoiseBandScratch;
 
+// One band's coefficients filtered against its signal. The direction plane receives the
+// band's directions; signalMask (levels above 0) which pixels hold signal.
 void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
                       const uint8_t* levelImage, const uint8_t* coarseMask,
                       const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
@@ -153,25 +155,47 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
                       double t, double u, double p, double weakRatio, const NoiseTables& tables,
                       NoiseBandScratch& scratch);
 
-void FilterCroma(uint8_t* coefficients, const uint8_t* lowPass, const uint8_t* levelImage,
+void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
                  int width, int height, const double* sigmas, int iterations, int bins, int low,
                  int high, double k, double t, double u, double p, const NoiseTables& tables,
                  NoiseBandScratch& scratch);
 
-// Filters one plane; false when the profile is missing.
 // The first 11 rows of a piece's plane (rows `width` apart) blended with the 11 rows kept from
 // the previous piece: row r becomes (current * r + kept * (11 - r) + 5) / 11.
 void BlendPieceSeam(uint8_t* plane, const uint8_t* kept, int width);
 
+// Filters one plane (out is its work plane); false when the profile is missing.
 bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
                        int blockSize, int planeIndex, int bins, int low, int high,
                        double weakRatio, int detail, const LMVNProfile* profile,
                        const NoiseTables& tables, int* position);
 
-// 1 done, 0 cancelled, 3 failure.
-int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, int height,
-                        int stride, int levels, double weakRatio, int strength, int detail,
-                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile);
+// The work planes of the filter, kept between calls by a caller that filters many strips.
+struct NoiseFilterScratch;
+NoiseFilterScratch* CreateNoiseFilterScratch();  // empty; null when out of memory
+void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch);
+// Grows the scratch to what a NoiseFilter call on `height` rows of `width` pixels takes; false
+// when short of memory. A call within the reserved size allocates nothing of frame size.
+bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
+                               double stripMegabytes);
+
+// 1 done, 0 cancelled, 3 failure. Rows are read from data; row r is written to outRows[r], or
+// back in place when outRows is null (a row written elsewhere keeps the bytes there that the
+// filter does not write: alpha, low bytes of 16-bit samples). A null scratch is made per call.
+int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows, unsigned long layout, int width,
+                        int height, int stride, int levels, double weakRatio, int strength, int detail,
+                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile,
+                        NoiseFilterScratch* scratch);
+
+// What NoiseFilter refuses before reading a pixel: 3 bad parameters, 2 more than 250,000,000
+// pixels, 0 none.
+int NoiseFilterRefusal(const LMVNParams* params, unsigned long layout, int width, int height, int stride);
+
+// NoiseFilter reading from data and writing row r to outRows[r] (in place when null), with the
+// caller's scratch (or one of its own when null).
+int NoiseFilterRows(LMVNParams* params, int mode, const unsigned char* data, unsigned char* const* outRows,
+                    unsigned long layout, int width, int height, int stride, double stripMegabytes,
+                    LMVNProgress progress, double* profile, NoiseFilterScratch* scratch);
 
 // 0 done, 1 cancelled, 2 more than 250,000,000 pixels, 3 bad parameters or failure.
 LMVN_API int NoiseFilter(LMVNParams* params, int mode, unsigned char* data,
