@@ -380,3 +380,73 @@ TEST_F(TiffFiles, TheFirstByteIsAPositionLikeAnyOther)
     EXPECT_EQ(header[0], 'I') << "read from where the caller was";
     EXPECT_EQ(header[2], 42);
 }
+
+// The directory offsets of a TIFF at the start of its file: the header's first bytes are read
+// like any others, and each raw read leaves the file where the caller had it, at 0 as elsewhere.
+TEST_F(TiffFiles, DirectoryOffsetsAtTheFirstByteKeepTheCallersPosition)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("start.tif");
+    writeTiff(path, 0, 42, true);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TIFF* tif = TiffClientIo::openQFile(&f, "start.tif", "r");
+    ASSERT_TRUE(tif);
+    for (const qint64 at : {qint64(0), qint64(5), qint64(0)}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(f.seek(at));
+        EXPECT_EQ(TiffClientIo::firstDirectoryOffset(tif), 8u);
+        EXPECT_EQ(f.pos(), at);
+        EXPECT_EQ(TiffClientIo::nextDirectoryOffset(tif, 8), 0u) << "one directory";
+        EXPECT_EQ(f.pos(), at);
+        ASSERT_TRUE(f.seek(at));
+        TiffClientIo::scanCurrentDirectory(tif);
+        EXPECT_EQ(f.pos(), at);
+        EXPECT_EQ(TiffClientIo::data(tif)->makerDataOffset, 0xABCDu);
+    }
+    TIFFClose(tif);
+}
+
+// A handle given to a processor later is its own: closing the processor, or its end, closes the
+// handle, which writes what was set on it.
+TEST_F(TiffFiles, AHandleSetLaterIsClosedAndItsFileWritten)
+{
+    QTemporaryDir dir;
+    auto write = [](TiffIoProcessor& p) {
+        TIFF* tif = p.tiff();
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(3));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(2));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+        uint8_t row[3] = {7, 8, 9};
+        for (uint32_t y = 0; y < 2; ++y)
+            EXPECT_EQ(TIFFWriteScanline(tif, row, y, 0), 1);
+    };
+    auto check = [](const QString& path) {
+        TiffIoProcessor r(path.toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(r.valid()) << path.toStdString();
+        uint32_t w = 0;
+        r.getField(TIFFTAG_IMAGEWIDTH, &w);
+        EXPECT_EQ(w, 3u);
+        uint8_t back[3] = {0};
+        ASSERT_EQ(r.readScanline(back, 1, 0), 1);
+        EXPECT_EQ(back[2], 9);
+    };
+    const QString closed = dir.filePath("closed.tif"), ended = dir.filePath("ended.tif");
+    {
+        TiffIoProcessor p(static_cast<TIFF*>(nullptr));
+        EXPECT_FALSE(p.valid());
+        p.setTiff(TiffClientIo::openPath(closed.toLocal8Bit().constData(), "w"), true);
+        ASSERT_TRUE(p.valid());
+        write(p);
+        p.close();
+        EXPECT_FALSE(p.valid());
+        check(closed);
+        p.setTiff(TiffClientIo::openPath(ended.toLocal8Bit().constData(), "w"), false);
+        ASSERT_TRUE(p.valid());
+        write(p);
+    }
+    check(ended);
+}
