@@ -106,12 +106,15 @@ TEST_F(TableUpgrade, MasterStep2WorksTheSizesOutAgain)
     oldRow(6, "CanonCR2", cameraProperties(QString(), "CANON_CANON_EOS_1DS_MARK_III"));
     oldRow(7, "NefReader", cameraProperties("10 20 x", QString()));
     oldRow(8, "CanonCRW", cameraProperties(QString(), "canon_eos_kiss_digital_x"));
+    oldRow(9, "NefReader", cameraProperties("10 20", QString())); // no width field: neither size
+    oldRow(10, "NefReader", cameraProperties("10 20 30", QString()));
     LogCapture log;
     EXPECT_TRUE(step(assets->masterTable, 2));
     const struct {
         int id, width, height;
     } expected[] = {{1, 4368, 2912}, {2, 0, 0},       {3, 3000, 2000}, {4, 0, 0},
-                    {5, 0, 0},       {6, 5616, 3744}, {7, 0, 0},       {8, 3888, 2592}};
+                    {5, 0, 0},       {6, 5616, 3744}, {7, 0, 0},       {8, 3888, 2592},
+                    {9, 0, 0},       {10, 30, 0}};
     for (const auto& e : expected)
         EXPECT_EQ(size(e.id), qMakePair(e.width, e.height)) << e.id;
     EXPECT_EQ(columns("Master").size(), 13);

@@ -70,6 +70,33 @@ TEST_F(MetaTree, SetUpMadeTheRootAndItsSixBranches)
     EXPECT_EQ(scalar("select count(*) from ID where type = 8").toInt(), 7);
 }
 
+// A node's children as getChildren lists them: one entry per child row, removed ones too, each
+// with its id alone: no name, no type and a version count of 0, however many versions it has.
+TEST_F(MetaTree, ChildrenAreListedByIdWithNothingElseKnown)
+{
+    const DbID parent = add(kKeywords + ";P");
+    const DbID x = add(kKeywords + ";P;X", "STRING", parent), y = add(kKeywords + ";P;Y", "STRING", parent);
+    ASSERT_TRUE(x.isValid() && y.isValid());
+    link(x, DbID(db, 500), "X");
+    link(x, DbID(db, 501), "X");
+    link(y, DbID(db, 502), "Y");
+    ASSERT_TRUE(meta().setRemoved(y, true));
+    MetaTableItem node;
+    node.id = parent;
+    node.children.insert(DbID(db, 999), MetaChildItem(DbID(db, 999), BString("old"), BString("KW"), 5));
+    ASSERT_TRUE(meta().getChildren(node));
+    ASSERT_EQ(node.children.size(), 2) << "the list is replaced";
+    for (const DbID& id : {x, y}) {
+        ASSERT_TRUE(node.children.contains(id));
+        const MetaChildItem& child = node.children.value(id);
+        EXPECT_EQ(child.id, id);
+        EXPECT_TRUE(QString(child.name).isEmpty());
+        EXPECT_TRUE(QString(child.type).isEmpty());
+        EXPECT_EQ(child.versionCount, 0);
+        EXPECT_FALSE(child.implied);
+    }
+}
+
 // Wildcards in a path are its own characters: each path finds only itself (letters in any case).
 TEST_F(MetaTree, PathLookupsMatchOnlyThemselves)
 {

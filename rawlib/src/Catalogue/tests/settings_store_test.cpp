@@ -101,6 +101,41 @@ TEST_F(Catalogue, ValuesAndListOptions)
     EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
 }
 
+// A statement that fails amid an update rolls the whole update back, the rows it had deleted
+// first included, and leaves no transaction open for the next write to commit.
+TEST_F(Catalogue, AFailedUpdateLeavesTheRowsAsTheyWere)
+{
+    NewSettingsTable& table = assets->newSettingsTable;
+    const DbID id(db, 3000);
+    QMultiMap<int, NewSettingsItem> items;
+    items.insert(0, value(id.id, 0, "exposure", "1"));
+    items.insert(0, value(id.id, 0, "keywordlist", "K1", true));
+    ASSERT_TRUE(table.addOrUpdate(items, db, false, false));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER settingsDb.refuse BEFORE INSERT ON NewSettingsMulti "
+                           "WHEN NEW.value = 'bad' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }
+    QMultiMap<int, NewSettingsItem> next;
+    next.insert(0, value(id.id, 0, "exposure", "2"));
+    next.insert(0, value(id.id, 0, "keywordlist", "bad", true));
+    EXPECT_FALSE(table.addOrUpdate(next, db, false, false));
+    EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
+    QMultiMap<int, NewSettingsItem> read;
+    ASSERT_TRUE(table.getItems(read, id, -1));
+    QStringList rows;
+    for (const NewSettingsItem& i : read)
+        rows << i.name + "=" + i.value;
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"exposure=1", "keywordlist=K1"}));
+    // The next update writes and commits only its own rows.
+    QMultiMap<int, NewSettingsItem> other;
+    other.insert(0, value(id.id + 1, 0, "exposure", "3"));
+    ASSERT_TRUE(table.addOrUpdate(other, db, false, false));
+    EXPECT_EQ(scalar(QString("select value from NewSettings where settingsID = %1").arg(id.id)).toString(), "1");
+    EXPECT_EQ(scalar("select count(*) from NewSettingsMulti").toInt(), 1);
+}
+
 TEST_F(Catalogue, RemovingSettingsHidesEveryRowOrNone)
 {
     NewSettingsTable& table = assets->newSettingsTable;
