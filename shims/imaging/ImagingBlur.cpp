@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <system_error>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -105,118 +107,267 @@ void boxColumns(uint8_t *top, int n, size_t rowStep, int cols, float radius, std
     }
 }
 
-#if defined(__x86_64__)
-#define LMV_HAVE_AVX2_BLUR 1
-// The same passes eight (vertical) or four (horizontal) samples at a time. Every step is the
-// scalar integer arithmetic above, so the bytes are the same; only the instructions differ.
-__attribute__((target("avx2"))) inline __m128i px(const uint8_t *q)
+// The parameters of one box pass of fractional radius.
+struct Box {
+    int r;        // whole pixels on each side
+    uint32_t ww;  // weight of a whole pixel, of 1 << 24
+    uint32_t fw;  // weight of each of the two partial pixels beyond them
+};
+
+Box boxOf(float radius)
 {
-    int v;
-    std::memcpy(&v, q, 4);
-    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+    Box b;
+    b.r = static_cast<int>(radius);
+    b.ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
+    b.fw = ((1u << 24) - static_cast<uint32_t>(b.r * 2 + 1) * b.ww) / 2;
+    return b;
 }
 
+#if defined(__x86_64__)
+#define LMV_HAVE_AVX2_BLUR 1
+// The same passes eight samples at a time. Every step is the scalar integer arithmetic above, so the
+// bytes are the same; only the instructions and the order of the work differ.
 __attribute__((target("avx2"))) inline __m256i load8(const uint8_t *q)
 {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)));
 }
 
-__attribute__((target("avx2"))) void boxLineAvx2(uint8_t *line, int n, float radius, std::vector<uint8_t> &tmp)
+// (acc * ww + (before + after) * fw + 1/2) >> 24 of eight samples.
+__attribute__((target("avx2"))) inline __m256i boxValue(__m256i acc, __m256i before, __m256i after, __m256i ww,
+                                                       __m256i fw)
 {
-    const int r = static_cast<int>(radius);
-    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
-    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
-    const int pad = r + 1;
-    tmp.resize(static_cast<size_t>(n + 2 * pad) * 4);
-    uint8_t *t = tmp.data();
-    for (int i = 0; i < pad; ++i) {
-        std::memcpy(t + static_cast<size_t>(i) * 4, line, 4);
-        std::memcpy(t + static_cast<size_t>(pad + n + i) * 4, line + static_cast<size_t>(n - 1) * 4, 4);
+    const __m256i v =
+        _mm256_add_epi32(_mm256_mullo_epi32(acc, ww), _mm256_mullo_epi32(_mm256_add_epi32(before, after), fw));
+    return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << 23)), 24);
+}
+
+// Eight rows, eight pixels of each: the rows' pixels x..x+7 become eight entries of one pixel of
+// every row (an 8 x 8 transpose of 32-bit pixels); its own inverse.
+__attribute__((target("avx2"))) inline void transpose8(__m256i &r0, __m256i &r1, __m256i &r2, __m256i &r3,
+                                                      __m256i &r4, __m256i &r5, __m256i &r6, __m256i &r7)
+{
+    const __m256i a0 = _mm256_unpacklo_epi32(r0, r1), a1 = _mm256_unpackhi_epi32(r0, r1);
+    const __m256i a2 = _mm256_unpacklo_epi32(r2, r3), a3 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i a4 = _mm256_unpacklo_epi32(r4, r5), a5 = _mm256_unpackhi_epi32(r4, r5);
+    const __m256i a6 = _mm256_unpacklo_epi32(r6, r7), a7 = _mm256_unpackhi_epi32(r6, r7);
+    const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
+    r0 = _mm256_permute2x128_si256(b0, b4, 0x20);
+    r1 = _mm256_permute2x128_si256(b1, b5, 0x20);
+    r2 = _mm256_permute2x128_si256(b2, b6, 0x20);
+    r3 = _mm256_permute2x128_si256(b3, b7, 0x20);
+    r4 = _mm256_permute2x128_si256(b0, b4, 0x31);
+    r5 = _mm256_permute2x128_si256(b1, b5, 0x31);
+    r6 = _mm256_permute2x128_si256(b2, b6, 0x31);
+    r7 = _mm256_permute2x128_si256(b3, b7, 0x31);
+}
+
+// One pass along a line of entries of 32 bytes (one pixel of eight rows), n entries from `in` to
+// `out`, both with `pad` = r + 1 entries of border repeated before and after (filled here in `out`
+// when `fillPad`). The window's sums stay in registers.
+__attribute__((target("avx2"))) void boxEntries32(const uint8_t *in, uint8_t *out, int n, const Box &box,
+                                                  bool fillPad)
+{
+    const int r = box.r, pad = r + 1;
+    const uint8_t *p = in + static_cast<size_t>(pad) * 32;  // entry i at p + 32 i, i in [-pad, n + pad)
+    uint8_t *o = out + static_cast<size_t>(pad) * 32;
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    for (int k = -r; k <= r; ++k) {
+        const uint8_t *q = p + static_cast<ptrdiff_t>(k) * 32;
+        a0 = _mm256_add_epi32(a0, load8(q));
+        a1 = _mm256_add_epi32(a1, load8(q + 8));
+        a2 = _mm256_add_epi32(a2, load8(q + 16));
+        a3 = _mm256_add_epi32(a3, load8(q + 24));
     }
-    std::memcpy(t + static_cast<size_t>(pad) * 4, line, static_cast<size_t>(n) * 4);
-    const uint8_t *p = t + static_cast<size_t>(pad) * 4;
-    __m128i acc = _mm_setzero_si128();
-    for (int k = -r; k <= r; ++k)
-        acc = _mm_add_epi32(acc, px(p + 4 * k));
-    const __m128i vww = _mm_set1_epi32(static_cast<int>(ww)), vfw = _mm_set1_epi32(static_cast<int>(fw));
-    const __m128i half = _mm_set1_epi32(1 << 23);
-    for (int x = 0; x < n; ++x) {
-        const __m128i before = px(p + 4 * (x - r - 1)), after = px(p + 4 * (x + r + 1)), first = px(p + 4 * (x - r));
-        __m128i v = _mm_add_epi32(_mm_mullo_epi32(acc, vww), _mm_mullo_epi32(_mm_add_epi32(before, after), vfw));
-        v = _mm_srli_epi32(_mm_add_epi32(v, half), 24);
-        v = _mm_packus_epi16(_mm_packus_epi32(v, v), v);
-        const int out = _mm_cvtsi128_si32(v);
-        std::memcpy(line + static_cast<size_t>(x) * 4, &out, 4);
-        acc = _mm_sub_epi32(_mm_add_epi32(acc, after), first);
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const uint8_t *before = p - static_cast<ptrdiff_t>(r + 1) * 32, *after = p + static_cast<ptrdiff_t>(r + 1) * 32;
+    const uint8_t *first = p - static_cast<ptrdiff_t>(r) * 32;
+    for (int x = 0; x < n; ++x, before += 32, after += 32, first += 32) {
+        __m256i f = load8(after), v0 = boxValue(a0, load8(before), f, ww, fw);
+        a0 = _mm256_sub_epi32(_mm256_add_epi32(a0, f), load8(first));
+        f = load8(after + 8);
+        const __m256i v1 = boxValue(a1, load8(before + 8), f, ww, fw);
+        a1 = _mm256_sub_epi32(_mm256_add_epi32(a1, f), load8(first + 8));
+        f = load8(after + 16);
+        const __m256i v2 = boxValue(a2, load8(before + 16), f, ww, fw);
+        a2 = _mm256_sub_epi32(_mm256_add_epi32(a2, f), load8(first + 16));
+        f = load8(after + 24);
+        const __m256i v3 = boxValue(a3, load8(before + 24), f, ww, fw);
+        a3 = _mm256_sub_epi32(_mm256_add_epi32(a3, f), load8(first + 24));
+        // Every value is below 256: the saturating packs only narrow them.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
+        v0 = _mm256_permutevar8x32_epi32(bytes, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + static_cast<size_t>(x) * 32), v0);
+    }
+    if (!fillPad)
+        return;
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(o));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(o + static_cast<size_t>(n - 1) * 32));
+    for (int i = 1; i <= pad; ++i) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o - static_cast<ptrdiff_t>(i) * 32), head);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + static_cast<size_t>(n - 1 + i) * 32), tail);
     }
 }
 
-// Every pass down a block of columns: the block is read from the image once, padded, and the
-// passes go from one padded copy to the other, the last into the image. A pass's padding is its
-// input's first and last rows repeated, as when each pass reads the image afresh; the image's
-// rows lie a whole row apart, so reading and writing them once instead of once a pass saves most
-// of the cache and page-table misses.
-__attribute__((target("avx2"))) void boxColumnsAvx2(uint8_t *top, int n, size_t rowStep, int cols, float radius,
-                                                    int passes, std::vector<uint8_t> &tmp,
-                                                    std::vector<uint8_t> &other, std::vector<uint32_t> &acc)
+// Every pass along eight rows at once (rows[k] for k < count; a group of fewer rows repeats its
+// last): the rows are transposed into a line of entries, each holding one pixel of every row, so
+// that the sliding windows of the eight rows run side by side; the result is transposed back into
+// out[k]. Whole pixels up to a multiple of eight go through the transposes, the rest one at a time.
+__attribute__((target("avx2"))) void boxRows8Avx2(const uint8_t *const *rows, uint8_t *const *outRows, int count,
+                                                  int n, const Box &box, int passes, std::vector<uint8_t> &tmp,
+                                                  std::vector<uint8_t> &other)
 {
-    const int r = static_cast<int>(radius);
-    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
-    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
-    const int pad = r + 1;
-    const size_t width = static_cast<size_t>(cols) * 4;
-    const size_t rows = static_cast<size_t>(n + 2 * pad);
-    tmp.resize(rows * width);
-    if (passes > 1)
-        other.resize(rows * width);
-    for (int i = -pad; i < n + pad; ++i) {
-        const int src = i < 0 ? 0 : (i >= n ? n - 1 : i);
-        std::memcpy(&tmp[static_cast<size_t>(i + pad) * width], top + static_cast<size_t>(src) * rowStep, width);
-    }
-    const size_t vectorEnd = width / 8 * 8;
-    const __m256i vww = _mm256_set1_epi32(static_cast<int>(ww)), vfw = _mm256_set1_epi32(static_cast<int>(fw));
-    const __m256i half = _mm256_set1_epi32(1 << 23);
+    const int pad = box.r + 1;
+    const size_t entries = static_cast<size_t>(n + 2 * pad);
+    tmp.resize(entries * 32);
+    other.resize(entries * 32);
     uint8_t *from = tmp.data(), *to = other.data();
+    const uint8_t *src[8];
+    for (int k = 0; k < 8; ++k)
+        src[k] = rows[k < count ? k : count - 1];
+    uint8_t *line = from + static_cast<size_t>(pad) * 32;
+    const int whole = n / 8 * 8;
+    for (int x = 0; x < whole; x += 8) {
+        const size_t at = static_cast<size_t>(x) * 4;
+        __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[0] + at));
+        __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[1] + at));
+        __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[2] + at));
+        __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[3] + at));
+        __m256i r4 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[4] + at));
+        __m256i r5 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[5] + at));
+        __m256i r6 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[6] + at));
+        __m256i r7 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src[7] + at));
+        transpose8(r0, r1, r2, r3, r4, r5, r6, r7);
+        __m256i *e = reinterpret_cast<__m256i *>(line + static_cast<size_t>(x) * 32);
+        _mm256_storeu_si256(e + 0, r0);
+        _mm256_storeu_si256(e + 1, r1);
+        _mm256_storeu_si256(e + 2, r2);
+        _mm256_storeu_si256(e + 3, r3);
+        _mm256_storeu_si256(e + 4, r4);
+        _mm256_storeu_si256(e + 5, r5);
+        _mm256_storeu_si256(e + 6, r6);
+        _mm256_storeu_si256(e + 7, r7);
+    }
+    for (int x = whole; x < n; ++x)
+        for (int k = 0; k < 8; ++k)
+            std::memcpy(line + static_cast<size_t>(x) * 32 + k * 4, src[k] + static_cast<size_t>(x) * 4, 4);
+    for (int i = 1; i <= pad; ++i) {
+        std::memcpy(line - static_cast<ptrdiff_t>(i) * 32, line, 32);
+        std::memcpy(line + static_cast<size_t>(n - 1 + i) * 32, line + static_cast<size_t>(n - 1) * 32, 32);
+    }
     for (int pass = 0; pass < passes; ++pass) {
-        const bool last = pass == passes - 1;
-        const uint8_t *p = from + static_cast<size_t>(pad) * width;
-        auto rowAt = [&](int i) { return p + static_cast<ptrdiff_t>(i) * static_cast<ptrdiff_t>(width); };
-        acc.assign(width, 0);
-        for (int k = -r; k <= r; ++k) {
-            const uint8_t *row = rowAt(k);
-            for (size_t i = 0; i < width; ++i)
-                acc[i] += row[i];
-        }
-        for (int y = 0; y < n; ++y) {
-            const uint8_t *before = rowAt(y - r - 1), *after = rowAt(y + r + 1), *first = rowAt(y - r);
-            uint8_t *out = last ? top + static_cast<size_t>(y) * rowStep : to + static_cast<size_t>(y + pad) * width;
-            size_t i = 0;
-            for (; i < vectorEnd; i += 8) {
-                __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&acc[i]));
-                const __m256i b = load8(before + i), f = load8(after + i), s = load8(first + i);
-                __m256i v =
-                    _mm256_add_epi32(_mm256_mullo_epi32(a, vww), _mm256_mullo_epi32(_mm256_add_epi32(b, f), vfw));
-                v = _mm256_srli_epi32(_mm256_add_epi32(v, half), 24);
-                const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
-                a = _mm256_sub_epi32(_mm256_add_epi32(a, f), s);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(&acc[i]), a);
-            }
-            for (; i < width; ++i) {
-                const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
-                out[i] = static_cast<uint8_t>((acc[i] * ww + edge * fw + (1u << 23)) >> 24);
-                acc[i] += after[i];
-                acc[i] -= first[i];
-            }
-        }
-        if (last)
-            break;
-        for (int i = 0; i < pad; ++i) {
-            std::memcpy(to + static_cast<size_t>(i) * width, to + static_cast<size_t>(pad) * width, width);
-            std::memcpy(to + static_cast<size_t>(pad + n + i) * width, to + static_cast<size_t>(pad + n - 1) * width,
-                        width);
-        }
+        boxEntries32(from, to, n, box, pass + 1 < passes);
         std::swap(from, to);
+    }
+    line = from + static_cast<size_t>(pad) * 32;
+    for (int x = 0; x < whole; x += 8) {
+        const __m256i *e = reinterpret_cast<const __m256i *>(line + static_cast<size_t>(x) * 32);
+        __m256i r0 = _mm256_loadu_si256(e + 0), r1 = _mm256_loadu_si256(e + 1);
+        __m256i r2 = _mm256_loadu_si256(e + 2), r3 = _mm256_loadu_si256(e + 3);
+        __m256i r4 = _mm256_loadu_si256(e + 4), r5 = _mm256_loadu_si256(e + 5);
+        __m256i r6 = _mm256_loadu_si256(e + 6), r7 = _mm256_loadu_si256(e + 7);
+        transpose8(r0, r1, r2, r3, r4, r5, r6, r7);
+        const __m256i back[8] = {r0, r1, r2, r3, r4, r5, r6, r7};
+        for (int k = 0; k < count; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(outRows[k] + static_cast<size_t>(x) * 4), back[k]);
+    }
+    for (int x = whole; x < n; ++x)
+        for (int k = 0; k < count; ++k)
+            std::memcpy(outRows[k] + static_cast<size_t>(x) * 4, line + static_cast<size_t>(x) * 32 + k * 4, 4);
+}
+
+// One pass down a strip of `width` bytes for one output row y: from the input rows y - r - 1,
+// y + r + 1 and y - r (clamped to the image) and the window's sums `acc`, which move one row on.
+__attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const uint8_t *after, const uint8_t *first,
+                                                 uint32_t *acc, uint8_t *out, size_t width, const Box &box)
+{
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    size_t i = 0;
+    for (; i + 32 <= width; i += 32) {
+        __m256i v[4];
+        for (int g = 0; g < 4; ++g) {
+            const size_t j = i + 8 * static_cast<size_t>(g);
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + j));
+            const __m256i f = load8(after + j);
+            v[g] = boxValue(a, load8(before + j), f, ww, fw);
+            a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + j));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + j), a);
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    for (; i + 8 <= width; i += 8) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + i));
+        const __m256i f = load8(after + i);
+        const __m256i v = boxValue(a, load8(before + i), f, ww, fw);
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
+        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + i), a);
+    }
+    for (; i < width; ++i) {
+        const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
+        out[i] = static_cast<uint8_t>((acc[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
+        acc[i] += after[i];
+        acc[i] -= first[i];
+    }
+}
+
+// Every pass down a strip of `width` bytes of n rows, `rowStep` bytes apart, in one sweep from the
+// top: each pass keeps the last 2r + 3 rows of its input in a ring (the first pass a copy of the
+// image's rows), so a row of pass k is made as soon as its input rows are, and the image's rows are
+// read once and written once, the writes far enough behind the reads for the blur to run in place.
+// Rows beyond the image's edges are its first and last, as when the lines are padded.
+__attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t rowStep, size_t width,
+                                                  const Box &box, int passes, std::vector<uint8_t> &rings,
+                                                  std::vector<uint32_t> &sums, std::vector<size_t> &slots)
+{
+    const int r = box.r, lag = r + 1;
+    const int ringRows = static_cast<int>(std::min<long long>(2LL * r + 3, n));
+    const size_t ringBytes = static_cast<size_t>(ringRows) * width;
+    rings.resize(ringBytes * static_cast<size_t>(passes));
+    sums.resize(width * static_cast<size_t>(passes));
+    // The ring offset of every row a pass reads, rows -lag .. n + lag - 1 clamped to the image.
+    slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
+    size_t *slot = slots.data() + lag;
+    for (int i = -lag; i < 0; ++i)
+        slot[i] = 0;
+    for (int i = 0, s = 0; i < n; ++i, s = s + 1 == ringRows ? 0 : s + 1)
+        slot[i] = static_cast<size_t>(s) * width;
+    for (int i = n; i < n + lag; ++i)
+        slot[i] = slot[n - 1];
+    // Pass k makes its row y in step y + (k + 1) * lag, when its input holds rows up to y + r + 1.
+    const long long steps = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
+    for (long long step = 0; step < steps; ++step) {
+        if (step < n)
+            std::memcpy(rings.data() + slot[step], top + static_cast<size_t>(step) * rowStep, width);
+        for (int pass = 0; pass < passes; ++pass) {
+            const long long y = step - static_cast<long long>(pass + 1) * lag;
+            if (y < 0 || y >= n)
+                continue;
+            const int row = static_cast<int>(y);
+            const uint8_t *in = rings.data() + ringBytes * static_cast<size_t>(pass);
+            uint32_t *acc = sums.data() + width * static_cast<size_t>(pass);
+            if (row == 0) {
+                // r copies of the first row above it, the rows 0..r (the last repeated below the image).
+                const uint8_t *head = in + slot[0], *last = in + slot[n - 1];
+                const uint32_t below = r > n - 1 ? static_cast<uint32_t>(r - (n - 1)) : 0u;
+                for (size_t i = 0; i < width; ++i)
+                    acc[i] = static_cast<uint32_t>(r) * head[i] + below * last[i];
+                for (int k = 0; k <= std::min(r, n - 1); ++k) {
+                    const uint8_t *q = in + slot[k];
+                    for (size_t i = 0; i < width; ++i)
+                        acc[i] += q[i];
+                }
+            }
+            uint8_t *out = pass + 1 < passes ? rings.data() + ringBytes * static_cast<size_t>(pass + 1) + slot[row]
+                                             : top + static_cast<size_t>(row) * rowStep;
+            boxStripRow(in + slot[row - r - 1], in + slot[row + r + 1], in + slot[row - r], acc, out, width, box);
+        }
     }
 }
 
@@ -229,12 +380,48 @@ bool useAvx2()
 bool useAvx2() { return false; }
 #endif
 
-// A thread's working lines, kept from one piece to the next: a block of columns needs some
-// hundred kilobytes, which the allocator would otherwise map and unmap again for every block.
+// A thread's working lines, kept from one piece to the next and from one blur to the next: a piece
+// needs some hundred kilobytes, which would otherwise be mapped and cleared afresh every time.
 struct Scratch {
     std::vector<uint8_t> tmp, other;
     std::vector<uint32_t> acc;
+    std::vector<size_t> slots;
 };
+
+// The kept working lines of threads that have finished. Lines grown far beyond a frame's needs (a
+// radius wider than the image) are freed rather than kept.
+class ScratchShelf {
+public:
+    std::unique_ptr<Scratch> take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_kept.empty())
+            return std::make_unique<Scratch>();
+        std::unique_ptr<Scratch> s = std::move(m_kept.back());
+        m_kept.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<Scratch> s)
+    {
+        constexpr size_t kLargest = size_t(4) << 20;
+        if (s->tmp.capacity() + s->other.capacity() + (s->acc.capacity() + s->slots.capacity()) * 8 > kLargest)
+            return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_kept.size() < kKeptScratches)
+            m_kept.push_back(std::move(s));
+    }
+
+private:
+    static constexpr size_t kKeptScratches = 64;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Scratch>> m_kept;
+};
+
+ScratchShelf &shelf()
+{
+    static ScratchShelf *s = new ScratchShelf;  // never destroyed: a blur may run at exit
+    return *s;
+}
 
 // Runs work(first, end, scratch) over [0, count) in pieces of `piece` on up to `threads` threads
 // (the calling thread among them). Every piece is computed the same way whoever runs it, so the
@@ -246,9 +433,10 @@ void inPieces(int count, int piece, int threads, Work work)
     const int n = std::max(1, std::min(threads, pieces));
     std::atomic<int> next{0};
     auto run = [&] {
-        Scratch scratch;
+        std::unique_ptr<Scratch> scratch = shelf().take();
         for (int i = next++; i < pieces; i = next++)
-            work(i * piece, std::min(count, (i + 1) * piece), scratch);
+            work(i * piece, std::min(count, (i + 1) * piece), *scratch);
+        shelf().give(std::move(scratch));
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(n - 1));
@@ -265,7 +453,20 @@ void inPieces(int count, int piece, int threads, Work work)
 }
 
 constexpr int kRowPiece = 32;     // rows a thread takes at a time
-constexpr int kColumnPiece = 32;  // columns a vertical pass takes at a time (128 bytes a row)
+constexpr int kColumnPiece = 32;  // columns a plain vertical pass takes at a time (128 bytes a row)
+
+// The width in bytes of a strip of the vertical sweep: its rings and sums within about a quarter
+// megabyte (a core's second-level cache), and enough strips for every thread to take several.
+size_t stripWidth(const Box &box, int n, int passes, size_t linesize, int threads)
+{
+    constexpr size_t kBudget = size_t(256) << 10;
+    const size_t ringRows = static_cast<size_t>(std::min<long long>(2LL * box.r + 3, n));
+    size_t width = kBudget / (static_cast<size_t>(passes) * (ringRows + 4));
+    if (threads > 1)
+        width = std::min(width, (linesize + 4 * static_cast<size_t>(threads) - 1) / (4 * static_cast<size_t>(threads)));
+    width = std::max<size_t>(64, width / 64 * 64);
+    return std::min(width, linesize);
+}
 
 bool sameShape(Imaging a, Imaging b)
 {
@@ -279,44 +480,54 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
     if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || !(radius <= kMaxRadius) || passes < 1)
         return nullptr;
-    const float box = radius == 0.0f ? 0.0f : boxRadiusForGaussian(radius, passes);
-    // Each row's passes depend on that row alone, so a row is copied and blurred in one go.
-    const bool avx2 = useAvx2();
-    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
-        std::vector<uint8_t> &tmp = scratch.tmp;
-        for (int y = y0; y < y1; ++y) {
-            if (imOut != imIn)
-                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
-            if (radius != 0.0f)
-                for (int pass = 0; pass < passes; ++pass) {
-#ifdef LMV_HAVE_AVX2_BLUR
-                    if (avx2) {
-                        boxLineAvx2(imOut->image[y], imOut->xsize, box, tmp);
-                        continue;
-                    }
-#endif
-                    boxLine(imOut->image[y], imOut->xsize, 4, box, tmp);
-                }
-        }
-    });
-    if (radius == 0.0f)
+    if (radius == 0.0f) {
+        if (imOut != imIn)
+            inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &) {
+                for (int y = y0; y < y1; ++y)
+                    std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+            });
         return imOut;
-    const size_t rowStep = static_cast<size_t>(imOut->linesize);
-    // Then each column's passes, a block of columns at a time, once every row is done.
-    inPieces(imOut->xsize, kColumnPiece, threads, [&](int x0, int x1, Scratch &scratch) {
-        std::vector<uint8_t> &tmp = scratch.tmp, &other = scratch.other;
-        std::vector<uint32_t> &acc = scratch.acc;
+    }
+    const float boxRadius = boxRadiusForGaussian(radius, passes);
+    const Box box = boxOf(boxRadius);
+    const int width = imIn->xsize, height = imIn->ysize;
+    const bool avx2 = useAvx2();
+    // Each row's passes depend on that row alone: eight rows at a time from imIn into imOut (a
+    // window wider than the row takes the plain line).
+    inPieces(height, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
 #ifdef LMV_HAVE_AVX2_BLUR
-        if (avx2) {
-            boxColumnsAvx2(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box,
-                           passes, tmp, other, acc);
+        if (avx2 && box.r < width) {
+            for (int y = y0; y < y1; y += 8)
+                boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
+                             scratch.other);
             return;
         }
 #endif
-        for (int pass = 0; pass < passes; ++pass) {
-            boxColumns(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box, tmp,
-                       acc);
+        for (int y = y0; y < y1; ++y) {
+            if (imOut != imIn)
+                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+            for (int pass = 0; pass < passes; ++pass)
+                boxLine(imOut->image[y], width, 4, boxRadius, scratch.tmp);
         }
+    });
+    const size_t rowStep = static_cast<size_t>(imOut->linesize);
+    // Then each column's passes once every row is done: strips of columns swept from the top.
+#ifdef LMV_HAVE_AVX2_BLUR
+    if (avx2) {
+        const size_t strip = stripWidth(box, height, passes, rowStep, threads);
+        const int strips = static_cast<int>((rowStep + strip - 1) / strip);
+        inPieces(strips, 1, threads, [&](int s0, int, Scratch &scratch) {
+            const size_t from = static_cast<size_t>(s0) * strip;
+            boxStripAvx2(imOut->image[0] + from, height, rowStep, std::min(strip, rowStep - from), box, passes,
+                         scratch.tmp, scratch.acc, scratch.slots);
+        });
+        return imOut;
+    }
+#endif
+    inPieces(width, kColumnPiece, threads, [&](int x0, int x1, Scratch &scratch) {
+        for (int pass = 0; pass < passes; ++pass)
+            boxColumns(imOut->image[0] + static_cast<size_t>(x0) * 4, height, rowStep, x1 - x0, boxRadius, scratch.tmp,
+                       scratch.acc);
     });
     return imOut;
 }

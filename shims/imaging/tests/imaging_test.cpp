@@ -198,32 +198,40 @@ void referenceBoxLine(uint8_t *line, int n, size_t step, float radius)
         }
 }
 
-void referenceBlur(Imaging im, float sigma)
+void referenceBlur(Imaging im, float sigma, int passes = 3)
 {
-    const float sigma2 = sigma * sigma / 3;
+    const float sigma2 = sigma * sigma / passes;
     const float L = std::sqrt(12.0f * sigma2 + 1.0f);
     const float l = std::floor((L - 1.0f) / 2.0f);
     float a = (2 * l + 1) * (l * (l + 1) - 3 * sigma2);
     a /= 6 * (sigma2 - (l + 1) * (l + 1));
     const float box = l + a;
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < im->ysize; ++y)
             referenceBoxLine(im->image[y], im->xsize, 4, box);
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < passes; ++pass)
         for (int x = 0; x < im->xsize; ++x)
             referenceBoxLine(im->image[0] + static_cast<size_t>(x) * 4, im->ysize, static_cast<size_t>(im->linesize), box);
 }
 
+ImagePtr noise(int width, int height)
+{
+    ImagePtr in = hold(ImagingNewDirty("RGB", width, height));
+    uint32_t seed = 7;
+    for (int y = 0; y < in->ysize; ++y)
+        for (int i = 0; i < in->linesize; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in->image[y][i] = static_cast<uint8_t>(seed >> 24);
+        }
+    return in;
+}
+
+// Sizes whose rows end inside a group of eight rows and a block of eight pixels, strips of columns
+// that end in a part of a block, and windows wider than the rows or taller than the columns.
 TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
 {
-    for (auto size : {std::pair<int, int>{97, 61}, {5, 300}, {300, 3}, {33, 33}}) {
-        ImagePtr in = hold(ImagingNewDirty("RGB", size.first, size.second));
-        uint32_t seed = 7;
-        for (int y = 0; y < in->ysize; ++y)
-            for (int i = 0; i < in->linesize; ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                in->image[y][i] = static_cast<uint8_t>(seed >> 24);
-            }
+    for (auto size : {std::pair<int, int>{97, 61}, {5, 300}, {300, 3}, {33, 33}, {203, 37}}) {
+        ImagePtr in = noise(size.first, size.second);
         for (float radius : {0.5f, 0.8f, 2.0f, 7.3f, 40.0f}) {
             ImagePtr expected = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
             for (int y = 0; y < in->ysize; ++y)
@@ -244,6 +252,42 @@ TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
                 EXPECT_EQ(maxDifference(toRgb(sharp.get()), toRgb(sharpOne.get())), 0);
             }
             g_imagingBlurPlain = false;
+        }
+    }
+}
+
+// One and two passes: the vertical sweep writes each row soon after it is read, in place.
+TEST(BlurPasses, FewerPassesGiveTheLineByLineBytesInPlace)
+{
+    ImagePtr in = noise(70, 90);
+    for (int passes : {1, 2})
+        for (float radius : {0.6f, 3.0f, 30.0f})
+            for (bool plain : {false, true}) {
+                SCOPED_TRACE(testing::Message() << passes << " passes, radius " << radius << (plain ? ", plain" : ""));
+                ImagePtr expected = noise(70, 90);
+                referenceBlur(expected.get(), radius, passes);
+                ImagePtr out = noise(70, 90);
+                g_imagingBlurPlain = plain;
+                ASSERT_TRUE(ImagingGaussianBlur(out.get(), out.get(), radius, passes, 4));
+                g_imagingBlurPlain = false;
+                EXPECT_EQ(maxDifference(toRgb(out.get()), toRgb(expected.get())), 0);
+            }
+}
+
+// The widths and heights of a photograph, whose strips and row groups the small cases do not reach:
+// the blur on the widest instructions against the plain one.
+TEST(BlurThreads, ALargeImageGivesThePlainBytes)
+{
+    ImagePtr in = noise(1531, 1029);
+    for (float radius : {1.0f, 50.0f}) {
+        ImagePtr plain = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+        g_imagingBlurPlain = true;
+        ASSERT_TRUE(ImagingGaussianBlur(plain.get(), in.get(), radius, 3, 3));
+        g_imagingBlurPlain = false;
+        for (int threads : {1, 6, 15}) {
+            ImagePtr wide = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+            ASSERT_TRUE(ImagingGaussianBlur(wide.get(), in.get(), radius, 3, threads));
+            EXPECT_EQ(maxDifference(toRgb(wide.get()), toRgb(plain.get())), 0) << radius << ", " << threads;
         }
     }
 }
