@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 
-#include "BufferPool.h"
 #include "LmvWorkThreads.h"
-#include <vector>
+#include "UninitializedBuffer.h"
 
 namespace {
 
@@ -155,10 +155,6 @@ int GetProfile(int level, LMVNProfile* out, LMVNBLOCK* block) {
 void* ApplyFilterThread(void* arg) {
     NoiseStripJob* job = static_cast<NoiseStripJob*>(arg);
     NoiseStripJob local = *job;
-    if (local.source)
-        for (int r = 0; r < local.rows; ++r)
-            std::memcpy(local.data + static_cast<size_t>(r) * local.stride,
-                        local.source + static_cast<size_t>(r) * local.stride, local.rowBytes);
     job->result = NoiseFilter(local.params, local.mode, local.data, local.layout, local.width,
                               local.rows, 0.0, local.stride, nullptr, nullptr,
                               reinterpret_cast<double*>(local.profile));
@@ -196,32 +192,160 @@ bool runJobs(std::vector<NoiseStripJob>& jobs, int workers) {
     return ok;
 }
 
-// Runs task(i) for i in [0, count) on at most `workers` threads (the calling thread when none can
-// be started), each taking the next index left.
+// Runs task(i, who) for i in [0, count) on the calling thread (who 0) and up to `participants` - 1
+// threads of its own (who 1 ..), each taking the next index left; a thread that cannot be started
+// leaves its share to the others.
 template <typename Task>
-void runTasks(size_t count, int workers, Task& task) {
+void runParticipants(size_t count, size_t participants, Task task) {
     struct Queue {
         Task* task;
         size_t count;
         std::atomic<size_t> next{0};
-        static void* take(void* arg) {
-            Queue* q = static_cast<Queue*>(arg);
-            for (size_t i = q->next++; i < q->count; i = q->next++) (*q->task)(i);
-            return nullptr;
+        void take(size_t who) {
+            for (size_t i = next++; i < count; i = next++) (*task)(i, who);
         }
     } queue;
     queue.task = &task;
     queue.count = count;
-    const size_t n = std::min(count, static_cast<size_t>(std::max(workers, 1)));
+    struct Start {
+        Queue* queue;
+        size_t who;
+        static void* run(void* arg) {
+            Start* s = static_cast<Start*>(arg);
+            s->queue->take(s->who);
+            return nullptr;
+        }
+    };
+    const size_t n = std::max<size_t>(std::min(count, participants), 1);
+    std::vector<Start> starts(n);
     std::vector<pthread_t> threads(n);
     size_t started = 0;
-    for (; started < n; ++started)
-        if (pthread_create(&threads[started], nullptr, Queue::take, &queue) != 0) break;
-    if (started == 0) Queue::take(&queue);
+    for (size_t who = 1; who < n; ++who) {
+        starts[who] = {&queue, who};
+        if (pthread_create(&threads[started], nullptr, Start::run, &starts[who]) != 0) break;
+        ++started;
+    }
+    queue.take(0);
     for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
 }
 
 inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoiseImageTooLarge : kNoiseRemovalFailed; }
+
+constexpr int kBlendRows = 16;
+
+// Blends the 16 rows below a strip boundary from the upper strip's result into the lower one's.
+void blendBoundary(const unsigned char* upper, const unsigned char* lower, unsigned char* image, size_t stride,
+                   size_t rowBytes, int width, int pixelBytes, bool sixteen) {
+    const int sampleBytes = sixteen ? 2 : 1;
+    for (int m = 0; m < kBlendRows; ++m) {
+        const int w = 255 - m * 255 / 16;
+        const unsigned char* a = upper + static_cast<size_t>(m) * rowBytes;
+        const unsigned char* b = lower + static_cast<size_t>(m) * rowBytes;
+        unsigned char* o = image + static_cast<size_t>(m) * stride;
+        if (sampleBytes == 1) {
+            for (int x = 0; x < width; ++x) {
+                const size_t p = static_cast<size_t>(x) * pixelBytes;
+                for (int c = 0; c < 3; ++c)
+                    o[p + c] = static_cast<unsigned char>((a[p + c] * w + b[p + c] * (255 - w)) / 255);
+            }
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            const size_t p = static_cast<size_t>(x) * pixelBytes;
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = p + static_cast<size_t>(c) * 2;
+                uint16_t va, vb;
+                std::memcpy(&va, a + at, 2);
+                std::memcpy(&vb, b + at, 2);
+                const uint16_t v = static_cast<uint16_t>(
+                    (static_cast<uint32_t>(va) * w + static_cast<uint32_t>(vb) * (255 - w)) / 255);
+                std::memcpy(o + at, &v, 2);
+            }
+        }
+    }
+}
+
+struct ScratchRelease {
+    void operator()(NoiseFilterScratch* s) const { ReleaseNoiseFilterScratch(s); }
+};
+
+// Removal on overlapping strips, filtered straight from the image into it. A strip's own rows are
+// read by no other strip and are written as soon as it is filtered; the 16 rows below each
+// boundary, which both strips beside it read, are filtered into rows of their own and blended
+// into the image by whichever of the two strips finishes second. What could fail (a refused
+// strip, memory) is found before any row is written, so a failure leaves the image as it was.
+int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigned char* data, unsigned long layout,
+                   int width, int stride, int pixelBytes, bool sixteen, const std::vector<NoiseStrip>& strips,
+                   int workers) {
+    const size_t count = strips.size();
+    for (const NoiseStrip& s : strips)
+        if (const int refused = NoiseFilterRefusal(&params, layout, width, s.own + s.extra, stride))
+            return statusOfFilter(refused);
+    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    const size_t n = std::min(count, static_cast<size_t>(std::max(workers, 1)));
+    // Strip k's first rows (k > 0) at head[k], its rows below its own (all but the last) at tail[k].
+    std::vector<unsigned char*> head(count, nullptr), tail(count, nullptr);
+    std::vector<std::vector<unsigned char*>> rows(count);
+    ScratchBytes sides;
+    std::vector<std::unique_ptr<NoiseFilterScratch, ScratchRelease>> scratch(n);
+    try {
+        sides.resize((2 * count - 2) * kBlendRows * rowBytes);
+        unsigned char* side = sides.data();
+        for (size_t k = 0; k < count; ++k) {
+            const NoiseStrip& s = strips[k];
+            std::vector<unsigned char*>& r = rows[k];
+            r.resize(static_cast<size_t>(s.own + s.extra));
+            for (size_t i = 0; i < r.size(); ++i) r[i] = data + static_cast<size_t>(s.start + static_cast<int>(i)) * stride;
+            if (k > 0) {
+                head[k] = side;
+                for (int i = 0; i < kBlendRows; ++i) r[i] = side + i * rowBytes;
+                side += kBlendRows * rowBytes;
+            }
+            if (k + 1 < count) {
+                tail[k] = side;
+                for (int i = 0; i < kBlendRows; ++i) r[static_cast<size_t>(s.own + i)] = side + i * rowBytes;
+                side += kBlendRows * rowBytes;
+            }
+        }
+        for (auto& sc : scratch) {
+            sc.reset(CreateNoiseFilterScratch());
+            if (!sc) return kNoiseRemovalFailed;
+            for (const NoiseStrip& s : strips)
+                if (!ReserveNoiseFilterScratch(sc.get(), width, s.own + s.extra, stride, 0.0)) return kNoiseRemovalFailed;
+        }
+    } catch (const std::bad_alloc&) {
+        return kNoiseRemovalFailed;
+    }
+
+    std::vector<int> result(count, 3);
+    std::unique_ptr<std::atomic<int>[]> finished(new (std::nothrow) std::atomic<int>[count]);
+    if (!finished) return kNoiseRemovalFailed;
+    for (size_t k = 0; k < count; ++k) finished[k] = 0;
+    auto boundaryDone = [&](size_t b) {  // between strips b and b + 1
+        if (finished[b].fetch_add(1, std::memory_order_acq_rel) != 1) return;
+        if (result[b] != 0 || result[b + 1] != 0) return;
+        blendBoundary(tail[b], head[b + 1], data + static_cast<size_t>(strips[b + 1].start) * stride, stride,
+                      rowBytes, width, pixelBytes, sixteen);
+    };
+    auto strip = [&](size_t k, NoiseFilterScratch* sc) {
+        const NoiseStrip& s = strips[k];
+        const unsigned char* in = data + static_cast<size_t>(s.start) * stride;
+        // The rows filtered apart start as the image's, for the bytes the filter leaves.
+        if (head[k])
+            for (int i = 0; i < kBlendRows; ++i) std::memcpy(head[k] + i * rowBytes, in + static_cast<size_t>(i) * stride, rowBytes);
+        if (tail[k])
+            for (int i = 0; i < kBlendRows; ++i)
+                std::memcpy(tail[k] + i * rowBytes, in + static_cast<size_t>(s.own + i) * stride, rowBytes);
+        result[k] = NoiseFilterRows(&params, preset, in, rows[k].data(), layout, width, s.own + s.extra, stride, 0.0,
+                                    nullptr, reinterpret_cast<double*>(&profile), sc);
+        if (k > 0) boundaryDone(k - 1);
+        if (k + 1 < count) boundaryDone(k);
+    };
+    runParticipants(count, n, [&](size_t k, size_t who) { strip(k, scratch[who].get()); });
+    for (size_t k = 0; k < count; ++k)
+        if (result[k] != 0) return statusOfFilter(result[k]);
+    return kNoiseRemoved;
+}
 
 }  // namespace
 
@@ -297,85 +421,12 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     int n = threadCount >= 2 ? 8 : 1;
     n = std::min(n, height / 128);
-    int status = kNoiseRemoved;
-
     std::vector<NoiseStrip> strips;
-    unsigned char* buffer = nullptr;
-    size_t bufferBytes = 0;
-    if (n > 1) {
-        size_t bytes = 0;
-        strips = PlanNoiseStrips(height, stride, n, &bytes);
-        // Every row of the buffer is copied in before it is read.
-        buffer = strips.empty() ? nullptr : static_cast<unsigned char*>(LmvBufferTake(bytes));
-        bufferBytes = bytes;
-        if (!buffer) n = 1;
-    }
-
-    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
-    int workers = 1;
-    if (n > 1) {
-        std::vector<NoiseStripJob> jobs;
-        jobs.reserve(strips.size());
-        for (const NoiseStrip& s : strips) {
-            const int rows = s.own + s.extra;
-            // Each worker copies its strip in: the image is only read until every strip is done.
-            jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
-                            &profile, 0, data + static_cast<size_t>(s.start) * stride, rowBytes});
-        }
-        // The strips fix the result. Each strip at work holds about two frames' worth of planes,
-        // so no more run at once than the engine's own count: more would raise the peak.
-        workers = std::min(LmvWorkThreads(), std::max(threadCount, 1));
-        if (!runJobs(jobs, workers)) {
-            status = kNoiseRemovalFailed;
-        } else {
-            // A strip that failed leaves the whole image untouched and is reported.
-            for (const NoiseStripJob& j : jobs)
-                if (j.result != 0) {
-                    status = statusOfFilter(j.result);
-                    break;
-                }
-        }
-        if (status == kNoiseRemoved) {
-            const int sampleBytes = sixteen ? 2 : 1;
-            // Strip k writes its own rows and the 16 blended rows below its boundary; no two strips
-            // write the same row, and all read only the buffer, so they are written back at once.
-            auto writeBack = [&](size_t k) {
-                const NoiseStrip& s = strips[k];
-                const bool last = k + 1 == strips.size();
-                const int from = k == 0 ? 0 : 16;
-                const int to = last ? s.own + s.extra : s.own;
-                for (int r = from; r < to; ++r)
-                    std::memcpy(data + static_cast<size_t>(s.start + r) * stride,
-                                buffer + s.offset + static_cast<size_t>(r) * stride, rowBytes);
-                if (last) return;
-                // Blend the 16 rows below the boundary from the upper strip into the lower one.
-                const NoiseStrip& lower = strips[k + 1];
-                for (int m = 0; m < 16; ++m) {
-                    const int w = 255 - m * 255 / 16;
-                    const unsigned char* a = buffer + s.offset + static_cast<size_t>(s.own + m) * stride;
-                    const unsigned char* b = buffer + lower.offset + static_cast<size_t>(m) * stride;
-                    unsigned char* o = data + static_cast<size_t>(lower.start + m) * stride;
-                    for (int x = 0; x < width; ++x) {
-                        const size_t p = static_cast<size_t>(x) * pixelBytes;
-                        for (int c = 0; c < 3; ++c) {
-                            const size_t at = p + static_cast<size_t>(c) * sampleBytes;
-                            if (sampleBytes == 1) {
-                                o[at] = static_cast<unsigned char>((a[at] * w + b[at] * (255 - w)) / 255);
-                            } else {
-                                uint16_t va, vb;
-                                std::memcpy(&va, a + at, 2);
-                                std::memcpy(&vb, b + at, 2);
-                                const uint16_t v = static_cast<uint16_t>(
-                                    (static_cast<uint32_t>(va) * w + static_cast<uint32_t>(vb) * (255 - w)) / 255);
-                                std::memcpy(o + at, &v, 2);
-                            }
-                        }
-                    }
-                }
-            };
-            runTasks(strips.size(), workers, writeBack);
-        }
-        LmvBufferGive(buffer, bufferBytes);
+    if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
+    int status;
+    if (strips.size() > 1) {
+        status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
+                                std::min(LmvWorkThreads(), std::max(threadCount, 1)));
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));

@@ -64,9 +64,6 @@ struct NoiseStripJob {
     int stride;
     LMVNProfile* profile;
     int result;  // NoiseFilter's status, written by the worker
-    // When set, the worker first copies its `rows` rows of rowBytes bytes from here (same stride).
-    const unsigned char* source = nullptr;
-    size_t rowBytes = 0;
 };
 
 // One strip of the threaded removal: `own` rows from image row `start`, plus `extra` rows below
@@ -75,9 +72,9 @@ struct NoiseStrip {
     int start;
     int own;
     int extra;
-    size_t offset;  // byte offset of the strip in the strip buffer
+    size_t offset;  // byte offset of the strip in a buffer of the strips one after another
 };
 
 // Cuts an image of `height` rows into the strips of `workers` (2..8) workers; *bytes receives
-// the size of the strip buffer.
+// the size of a buffer of the strips one after another.
 std::vector<NoiseStrip> PlanNoiseStrips(int height, int stride, int workers, size_t* bytes);
