@@ -222,11 +222,12 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     });
     hook.start();
     watch.start();
-    QString text, info;
+    QString text, info, details = "unread";
     dialogtest::onNextModal([&](QDialog* dialog) {
         onNextMessageBox([&](QMessageBox* message) {
             text = message->text();
             info = message->informativeText();
+            details = message->detailedText();
             message->reject();
         });
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
@@ -253,6 +254,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
                 !lines[2].contains("folder"))
         << info.toStdString();
     EXPECT_EQ(lines.mid(3), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
+    EXPECT_EQ(details, "") << "every photo not saved is named above: no details";
     EXPECT_EQ(w.fileManager()->images().size(), 4);
 }
 

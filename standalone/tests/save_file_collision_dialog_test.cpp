@@ -55,11 +55,19 @@ TEST_F(Collision, ProposesTheFirstFreeNameAndSendsItsPath)
 
 TEST_F(Collision, EveryButtonGivesItsResult)
 {
-    const std::vector<std::pair<const char*, int>> buttons = {
-        {"cancelButton", 0}, {"keepBothButton", 1}, {"changeNameButton", 2}, {"replaceExistingButton", 3}};
-    for (const auto& [name, result] : buttons) {
+    struct Button {
+        const char* name;
+        int result;
+        const char* text;
+    };
+    const std::vector<Button> buttons = {{"cancelButton", 0, "Cancel"},
+                                         {"keepBothButton", 1, "Keep both"},
+                                         {"changeNameButton", 2, "Change name"},
+                                         {"replaceExistingButton", 3, "Overwrite"}};
+    for (const auto& [name, result, text] : buttons) {
         SCOPED_TRACE(name);
         SaveFileCollisionDialog dialog(conflict);
+        EXPECT_EQ(dialog.findChild<QPushButton*>(name)->text(), text);
         dialogtest::onNextModal(
             [name = name](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton); });
         EXPECT_EQ(dialog.exec(), result);

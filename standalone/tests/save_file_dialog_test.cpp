@@ -185,6 +185,23 @@ TEST_F(SaveDialog, DefaultsWithNothingStored)
     EXPECT_EQ(none.lmvSaveSettings.fJpegQuality, 0.0f);
 }
 
+// The location choice sits on the line of the file count, the custom folder below it.
+TEST_F(SaveDialog, TheLocationChoiceIsOnTheLineOfTheFileCount)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));
+    dialog.show();
+    QApplication::processEvents();
+    auto* count = child<QLabel>(dialog, "fileCountLabel");
+    auto* location = child<QComboBox>(dialog, "saveLocation");
+    auto* custom = child<QComboBox>(dialog, "customSaveLocation");
+    const QRect at = location->geometry(), label = count->geometry(), below = custom->geometry();
+    EXPECT_LE(at.top(), label.center().y());
+    EXPECT_GE(at.bottom(), label.center().y());
+    EXPECT_LT(at.bottom(), below.top());
+    EXPECT_GT(at.left(), label.right());
+    dialog.hide();
+}
+
 // What "Save" stores comes back in the next dialog and from loadOptionsFromSettings.
 TEST_F(SaveDialog, SettingsRoundTrip)
 {

@@ -255,6 +255,23 @@ TEST(Channel, TerminationSignalFreesTheRole)
     EXPECT_LT(t.elapsed(), 3000);  // no wait for a stale block
 }
 
+// The handler gives the role up itself: a block another process keeps attached does not go with
+// the primary, and still the next start is primary (killed outright, it would be secondary).
+TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer holder;
+    holder.start({"hold"});
+    ASSERT_EQ(holder.role, "secondary");
+    primary.process.terminate();  // SIGTERM
+    EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    Peer next;
+    next.start({"primary"});
+    EXPECT_EQ(next.role, "primary");
+}
+
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
     // A primary killed outright leaves the block naming it while another process keeps the
