@@ -2,7 +2,7 @@
 """Draws one-line faults from the code itself and runs each against the tests that cover it.
 
     python3 scripts/mutate_sweep.py draw --seed S [--per-area N] [-o LIST] AREA...
-    python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS]
+    python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS] [--fresh] [--areas A...]
     python3 scripts/mutate_sweep.py report LIST
 
 draw: AREA is a folder (engine, rawlib/src/Asset, ...), or NAME=DIR,DIR for one area drawn from a few
@@ -317,6 +317,12 @@ def cmd_run(args):
         return chosen
 
     todo = [r for r in rows if (r["status"] == args.only if args.only else r["status"] not in FINAL)]
+    if args.fresh:
+        todo = [r for r in todo if not r["status"]]
+    if args.areas:
+        # only these areas, in this order (the others keep what they have)
+        rank = {a: i for i, a in enumerate(args.areas)}
+        todo = sorted((r for r in todo if r["area"] in rank), key=lambda r: rank[r["area"]])
     lock = threading.Lock()
     workers = [Worker(i, ref_build, env) for i in range(args.workers)]
     free = list(workers)
@@ -418,6 +424,8 @@ def main():
     r.add_argument("--near", action="store_true")
     r.add_argument("--only")
     r.add_argument("--keep", action="store_true")
+    r.add_argument("--fresh", action="store_true", help="only the mutants not run yet")
+    r.add_argument("--areas", nargs="+", help="only these areas, run in the order given")
     # a mutant that makes a test wait for ever costs this much; the slowest tests take some 15 s
     r.add_argument("--timeout", type=int, default=90, help="seconds a test may take (default 90)")
     p = sub.add_parser("report")
