@@ -437,8 +437,13 @@ TEST_F(Retouching, SmoothingAveragesOverTheRadiusOfItsType)
     for (int type = 1; type <= 3; ++type) {
         SCOPED_TRACE(type);
         const int period = 2 * radiusOf[type] + 1;
-        // 128 at the first column of a period, 88 over the next half, 168 over the rest.
-        auto level = [period](int x) { const int k = x % period; return k == 0 ? 128 : k <= period / 2 ? 88 : 168; };
+        // 128 at the first column of a period, a bright stripe beside it and the rest a little darker:
+        // no symmetry that would give a window of another size the same mean there.
+        ASSERT_LE(period, 11);
+        auto level = [period](int x) {
+            const int k = x % period;
+            return k == 0 ? 128 : k == 1 ? 128 + 14 * (period - 2) : 128 - 14;
+        };
         auto stripes = [&](Yuv& img) {
             for (int y = 0; y < img.height; ++y)
                 for (int x = 0; x < img.width; ++x)
