@@ -287,17 +287,18 @@ __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const ui
     const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     size_t i = 0;
+    // Eight samples of the window at j: their value, and the sums moved one row on.
+    auto step8 = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + j));
+        const __m256i f = load8(after + j);
+        const __m256i v = boxValue(a, load8(before + j), f, ww, fw);
+        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + j), a);
+        return v;
+    };
     for (; i + 32 <= width; i += 32) {
-        __m256i v[4];
-        for (int g = 0; g < 4; ++g) {
-            const size_t j = i + 8 * static_cast<size_t>(g);
-            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + j));
-            const __m256i f = load8(after + j);
-            v[g] = boxValue(a, load8(before + j), f, ww, fw);
-            a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + j));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + j), a);
-        }
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+        const __m256i v0 = step8(i), v1 = step8(i + 8), v2 = step8(i + 16), v3 = step8(i + 24);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
     }
     for (; i + 8 <= width; i += 8) {
