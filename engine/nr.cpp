@@ -621,7 +621,24 @@ void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position,
     ExpandDataByteAligned(work, line, length, false);
     const uint8_t* x = work + 4;
     const int start = ditherStart(position, largeDither);
-    for (int j = 0; j < length / 2; ++j) {
+    int j = 0;
+#ifdef __AVX2__
+    // 16 outputs at a time while their dither entries lie in one run of the table.
+    const __m256i low = _mm256_set1_epi16(0xff);
+    for (; j + 16 <= length / 2 && start + j + 16 <= 0x10000; j += 16) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 2 * j - 2));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 2 * j));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 2 * j + 2));
+        const __m256i odd = _mm256_add_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8));
+        const __m256i centre = _mm256_and_si256(v1, low);
+        __m256i sum = _mm256_add_epi16(_mm256_and_si256(v0, low), _mm256_and_si256(v2, low));
+        sum = _mm256_add_epi16(sum, _mm256_slli_epi16(odd, 3));
+        sum = _mm256_add_epi16(sum, _mm256_sub_epi16(_mm256_slli_epi16(centre, 4), _mm256_add_epi16(centre, centre)));
+        sum = _mm256_add_epi16(sum, bytes16(largeDither + start + j));
+        storeBytes16(line + j, _mm256_srli_epi16(sum, 5));
+    }
+#endif
+    for (; j < length / 2; ++j) {
         const int d = largeDither[(start + j) & 0xffff];
         line[j] = static_cast<uint8_t>((x[2 * j - 2] + 8 * x[2 * j - 1] + 14 * x[2 * j] +
                                         8 * x[2 * j + 1] + x[2 * j + 2] + d) >> 5);
@@ -634,7 +651,26 @@ void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position,
     ExpandDataByteAligned(work, line, half, true);
     const uint8_t* y = work + 4;
     const int start = ditherStart(position, largeDither);
-    for (int j = 0; j < half; ++j) {
+    int j = 0;
+#ifdef __AVX2__
+    // 16 pairs of outputs at a time while their dither entries lie in one run of the table.
+    const __m256i low = _mm256_set1_epi16(0xff);
+    for (; j + 16 <= half && start + 2 * j + 32 <= 0x10000; j += 16) {
+        const __m256i a = bytes16(y + j - 1), b = bytes16(y + j), c = bytes16(y + j + 1);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(smallDither + start + 2 * j));
+        const __m256i even = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(a, c), _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(b, 4),
+                                                                                       _mm256_add_epi16(b, b)),
+                                                                      _mm256_and_si256(d, low))),
+            4);
+        const __m256i odd = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(b, c), 3), _mm256_srli_epi16(d, 8)), 4);
+        // Words of (even, odd) byte pairs are the outputs in order, once the halves are in place.
+        const __m256i pairs = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + 2 * j), pairs);
+    }
+#endif
+    for (; j < half; ++j) {
         const int d0 = smallDither[(start + 2 * j) & 0xffff];
         const int d1 = smallDither[(start + 2 * j + 1) & 0xffff];
         line[2 * j] = static_cast<uint8_t>((y[j - 1] + 14 * y[j] + y[j + 1] + d0) >> 4);
@@ -1848,6 +1884,52 @@ void invert2D(uint8_t* image, int width, int height, int* position, const uint8_
     }
 }
 
+// clamp(a - b + 127, 0, 255) and clamp(o + c - 127, 0, 255), the standard clamp's two uses.
+void coefficientsOf(uint8_t* co, const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t j = 0;
+#ifdef __AVX2__
+    const __m256i bias = _mm256_set1_epi16(127), zero = _mm256_setzero_si256();
+    for (; j + 32 <= n; j += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + j));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j));
+        const __m256i lo = _mm256_add_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero)), bias);
+        const __m256i hi = _mm256_add_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero)), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(co + j), _mm256_packus_epi16(lo, hi));
+    }
+#endif
+    for (; j < n; ++j) co[j] = static_cast<uint8_t>(clampInt(a[j] - b[j] + 127, 0, 255));
+}
+
+void addCoefficientsTo(uint8_t* o, const uint8_t* c, size_t n) {
+    size_t j = 0;
+#ifdef __AVX2__
+    const __m256i bias = _mm256_set1_epi16(127), zero = _mm256_setzero_si256();
+    for (; j + 32 <= n; j += 32) {
+        const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + j));
+        const __m256i vc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + j));
+        const __m256i lo = _mm256_sub_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(vo, zero), _mm256_unpacklo_epi8(vc, zero)), bias);
+        const __m256i hi = _mm256_sub_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(vo, zero), _mm256_unpackhi_epi8(vc, zero)), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + j), _mm256_packus_epi16(lo, hi));
+    }
+#endif
+    for (; j < n; ++j) o[j] = static_cast<uint8_t>(clampInt(o[j] + c[j] - 127, 0, 255));
+}
+
+// A level's signal mask for the level below: signal where a coefficient survived.
+void keepSignal(uint8_t* signal, const uint8_t* co, size_t n) {
+    size_t j = 0;
+#ifdef __AVX2__
+    const __m256i zero = _mm256_setzero_si256(), flat = _mm256_set1_epi8(127);
+    for (; j + 32 <= n; j += 32) {
+        const __m256i sg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(signal + j));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(co + j));
+        const __m256i none = _mm256_or_si256(_mm256_cmpeq_epi8(sg, zero), _mm256_cmpeq_epi8(c, flat));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(signal + j), _mm256_andnot_si256(none, _mm256_set1_epi8(-1)));
+    }
+#endif
+    for (; j < n; ++j) signal[j] = (signal[j] && co[j] != 127) ? 255 : 0;
+}
+
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
 // plane itself where the plane's own level is not read again (the colour planes, whose
 // full-resolution detail is dropped).
@@ -1892,7 +1974,7 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
     }
     auto addCoefficients = [&](uint8_t* o, const uint8_t* c, size_t count) {
         if (standardClamp)
-            for (size_t j = 0; j < count; ++j) o[j] = static_cast<uint8_t>(clampInt(o[j] + c[j] - 127, 0, 255));
+            addCoefficientsTo(o, c, count);
         else
             for (size_t j = 0; j < count; ++j) o[j] = clamp[o[j] + c[j] + 1];
     };
@@ -1909,7 +1991,7 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         if (planeIndex != 0 && i == 0) break;
         const uint8_t* li = level[i];
         if (standardClamp)
-            for (size_t j = 0; j < n; ++j) co[j] = static_cast<uint8_t>(clampInt(li[j] - out[j] + 127, 0, 255));
+            coefficientsOf(co, li, out, n);
         else
             for (size_t j = 0; j < n; ++j) co[j] = clamp[li[j] - out[j] + 255];
         const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
@@ -1922,7 +2004,7 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
             FilterLuminosity(signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas,
                              iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
             if (signal) {
-                for (size_t j = 0; j < n; ++j) signal[j] = (signal[j] && co[j] != 127) ? 255 : 0;
+                keepSignal(signal, co, n);
                 coarseMask = signal;
                 coarseDirection = direction;
             }
