@@ -1718,6 +1718,55 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
 
 }  // namespace
 
+namespace {
+
+// A table of the 256 intensities that steps through at most 16 values as a bin index rises by one at
+// a time: the intensities where it steps and the values of its steps, to look up 32 at a time.
+struct StepTable {
+    const uint8_t* table;
+    int steps = 0;
+    uint8_t from[16];   // intensity where step c + 1 begins
+    uint8_t value[16];  // value of step c
+    explicit StepTable(const uint8_t* t) : table(t) {
+        value[0] = t[0];
+        for (int level = 1; level < 256; ++level)
+            if (t[level] != t[level - 1]) {
+                if (steps == 15) {
+                    steps = -1;  // too many: the table way
+                    return;
+                }
+                from[steps++] = static_cast<uint8_t>(level);
+                value[steps] = t[level];
+            }
+    }
+    void map(const uint8_t* in, uint8_t* out, int width) const {
+        int x = 0;
+#ifdef __AVX2__
+        if (steps >= 0) {
+            alignas(16) uint8_t values[16] = {};
+            std::memcpy(values, value, static_cast<size_t>(steps) + 1);
+            const __m256i lut = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(values)));
+            for (; x + 32 <= width; x += 32) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+                __m256i index = _mm256_setzero_si256();
+                for (int c = 0; c < steps; ++c) {
+                    const __m256i b = _mm256_set1_epi8(static_cast<char>(from[c]));
+                    index = _mm256_sub_epi8(index, _mm256_cmpeq_epi8(_mm256_max_epu8(v, b), v));
+                }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(lut, index));
+            }
+        }
+#endif
+        for (; x < width; ++x) out[x] = table[in[x]];
+    }
+};
+
+#ifdef __AVX2__
+inline __m256i words16(int v) { return _mm256_set1_epi16(static_cast<short>(clampInt(v, -32768, 32767))); }
+#endif
+
+}  // namespace
+
 void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold,
                          const uint8_t* intensity, int width, int height, int stride,
                          const double* sigmas, int bins, int low, int high, double k,
@@ -1752,25 +1801,65 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
     const int Tw = static_cast<int>(10000.0 * t / weakRatio);
     const int P = static_cast<int>(p);
     const int coarseWidth = width / 2;
+    const StepTable strongSteps(strongAt), weakSteps(weakAt);
+    // Locals: the byte stores below could otherwise alias the scratch's row pointers.
+    uint8_t* const threshold = s.threshold;
+    const uint8_t* const strong = s.strong;
+    const uint8_t* const dprob = s.directionProb;
+    const uint8_t* const weak = s.weak;
     for (int y = 0; y < height; ++y) {
         const size_t row = static_cast<size_t>(y) * width;
         const uint8_t* lp = lowPass + row;
-        for (int x = 0; x < width; ++x) {
-            s.threshold[x] = strongAt[lp[x]];
-            s.weakThreshold[x] = weakAt[lp[x]];
-        }
+        strongSteps.map(lp, threshold, width);
+        weakSteps.map(lp, s.weakThreshold, width);
         uint8_t* const dir = direction + row;
-        gradients.probabilities(y, s.threshold, dir, s.weakThreshold);
+        gradients.probabilities(y, threshold, dir, s.weakThreshold);
         uint8_t* const co = coefficients + row;
         uint8_t* const mask = signalMask ? signalMask + row : nullptr;
         const uint8_t* const cm = coarseMask ? coarseMask + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
         const uint8_t* const cd = coarseMask ? coarseDirection + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const int pi = s.strong[x] * s.directionProb[x];
+        int x0 = 0;
+#ifdef __AVX2__
+        {
+            const __m256i vT = words16(T), vU = words16(U), vTw = words16(Tw), vP = words16(P);
+            const __m256i flat = _mm256_set1_epi16(127), none = _mm256_set1_epi16(4), all = _mm256_set1_epi16(-1);
+            for (; x0 + 16 <= width; x0 += 16) {
+                const int x = x0;
+                const __m256i st = bytes16(strong + x), dp = bytes16(dprob + x), c = bytes16(co + x);
+                const __m256i d = bytes16(dir + x);
+                const __m256i pi = _mm256_mullo_epi16(st, dp);
+                const __m256i low = _mm256_cmpgt_epi16(vT, pi);
+                const __m256i small = _mm256_and_si256(
+                    low, _mm256_cmpgt_epi16(bytes16(threshold + x), _mm256_abs_epi16(_mm256_sub_epi16(c, flat))));
+                __m256i coarse = _mm256_setzero_si256(), coarseDir = _mm256_setzero_si256();
+                if (cm) {
+                    const __m128i m8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cm + x / 2));
+                    const __m128i d8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cd + x / 2));
+                    const __m256i m = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(m8, m8));
+                    coarseDir = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(d8, d8));
+                    const __m256i weakEnough =
+                        _mm256_andnot_si256(_mm256_cmpgt_epi16(vTw, _mm256_mullo_epi16(bytes16(weak + x), dp)), all);
+                    coarse = _mm256_andnot_si256(_mm256_cmpeq_epi16(m, _mm256_setzero_si256()), weakEnough);
+                }
+                const __m256i take = _mm256_and_si256(small, coarse);
+                const __m256i cleared = _mm256_andnot_si256(coarse, small);
+                __m256i nd = _mm256_blendv_epi8(d, coarseDir, take);
+                nd = _mm256_blendv_epi8(nd, none, cleared);
+                const __m256i strongSignal = _mm256_andnot_si256(
+                    low, _mm256_and_si256(_mm256_cmpgt_epi16(vU, pi), _mm256_cmpgt_epi16(st, vP)));
+                nd = _mm256_blendv_epi8(nd, none, strongSignal);
+                storeBytes16(dir + x, nd);
+                storeBytes16(co + x, _mm256_blendv_epi8(c, flat, cleared));
+                if (mask) storeBytes16(mask + x, _mm256_andnot_si256(low, _mm256_set1_epi16(255)));
+            }
+        }
+#endif
+        for (int x = x0; x < width; ++x) {
+            const int pi = strong[x] * dprob[x];
             if (pi < T) {
                 if (mask) mask[x] = 0;
-                if (std::abs(co[x] - 127) < s.threshold[x]) {
-                    if (cm && cm[x / 2] && s.weak[x] * s.directionProb[x] >= Tw) {
+                if (std::abs(co[x] - 127) < threshold[x]) {
+                    if (cm && cm[x / 2] && weak[x] * dprob[x] >= Tw) {
                         dir[x] = cd[x / 2];
                     } else {
                         co[x] = 127;
@@ -1779,7 +1868,7 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
                 }
             } else {
                 if (mask) mask[x] = 255;
-                if (pi < U && s.strong[x] > P) dir[x] = 4;
+                if (pi < U && strong[x] > P) dir[x] = 4;
             }
         }
     }
@@ -1798,20 +1887,39 @@ void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPa
     const int T = static_cast<int>(10000.0 * t);
     const int U = static_cast<int>(10000.0 * u);
     const int P = static_cast<int>(p);
+    const StepTable strongSteps(strongAt);
+    uint8_t* const threshold = s.threshold;
+    const uint8_t* const strong = s.strong;
+    const uint8_t* const dprob = s.directionProb;
     for (int y = 0; y < height; ++y) {
         const size_t row = static_cast<size_t>(y) * width;
-        const uint8_t* lp = lowPass + row;
-        for (int x = 0; x < width; ++x) s.threshold[x] = strongAt[lp[x]];
+        strongSteps.map(lowPass + row, threshold, width);
         uint8_t* const dir = direction + row;
-        gradients.probabilities(y, s.threshold, dir, nullptr);
+        gradients.probabilities(y, threshold, dir, nullptr);
         uint8_t* const co = coefficients + row;
-        for (int x = 0; x < width; ++x) {
-            const int pi = s.strong[x] * s.directionProb[x];
-            if (pi < T && std::abs(co[x] - 127) < s.threshold[x]) {
+        int x = 0;
+#ifdef __AVX2__
+        const __m256i vT = words16(T), vU = words16(U), vP = words16(P);
+        const __m256i flat = _mm256_set1_epi16(127), none = _mm256_set1_epi16(4);
+        for (; x + 16 <= width; x += 16) {
+            const __m256i st = bytes16(strong + x), c = bytes16(co + x);
+            const __m256i pi = _mm256_mullo_epi16(st, bytes16(dprob + x));
+            const __m256i cleared = _mm256_and_si256(
+                _mm256_cmpgt_epi16(vT, pi),
+                _mm256_cmpgt_epi16(bytes16(threshold + x), _mm256_abs_epi16(_mm256_sub_epi16(c, flat))));
+            const __m256i noDirection =
+                _mm256_or_si256(cleared, _mm256_and_si256(_mm256_cmpgt_epi16(vU, pi), _mm256_cmpgt_epi16(st, vP)));
+            storeBytes16(co + x, _mm256_blendv_epi8(c, flat, cleared));
+            storeBytes16(dir + x, _mm256_blendv_epi8(bytes16(dir + x), none, noDirection));
+        }
+#endif
+        for (; x < width; ++x) {
+            const int pi = strong[x] * dprob[x];
+            if (pi < T && std::abs(co[x] - 127) < threshold[x]) {
                 co[x] = 127;
                 dir[x] = 4;
             }
-            if (pi < U && s.strong[x] > P) dir[x] = 4;
+            if (pi < U && strong[x] > P) dir[x] = 4;
         }
     }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
