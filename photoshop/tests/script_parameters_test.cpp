@@ -144,7 +144,12 @@ TEST(SetParamsToDefault, GivesTheRecordedDefaultsOnEveryLayer)
             {p.iPreprocessEV, 0}, {p.iBuiltinOutLutVibrancy, 10}, {p.bBuiltinInLutSky, 0},
             {p.iBuiltinInLutSky, 50}, {p.bNeutralDensity, 0}, {p.iNeutralDensity, 70},
             {p.iBuiltinInLutFoliageGreen, 10}, {p.iBuiltinInLutFoliageBrown, 10}, {p.iLightDiffusion, 50},
-            {p.iFidelity, 50}, {p.iDeltaB, 0}, {p.iFinishTemp, 0}, {p.iFinishContrast, 0},
+            {p.iFidelity, 50}, {p.iDeltaR, 0}, {p.iDeltaG, 0}, {p.iDeltaB, 0}, {p.iFinishTemp, 0},
+            {p.iFinishTint, 0}, {p.iFinishExposure, 0}, {p.iFinishBlacks, 0}, {p.iFinishShadows, 0},
+            {p.iFinishHighlights, 0}, {p.iFinishWhites, 0}, {p.iFinishSaturation, 0}, {p.iFinishVibrancy, 0},
+            {p.bFinishTemp, 0}, {p.bFinishTint, 0}, {p.bFinishExposure, 0}, {p.bFinishBlacks, 0},
+            {p.bFinishShadows, 0}, {p.bFinishHighlights, 0}, {p.bFinishWhites, 0}, {p.bFinishSaturation, 0},
+            {p.bFinishVibrancy, 0}, {p.iFinishContrast, 0},
             {p.iFinishPositiveContrast, 0}, {p.bFinishContrast, 0}, {p.bFinishPositiveContrast, 0},
             {p.bgm_bEnabled, 0}, {long(p.bgm_colorTarget), 0}, {p.bSkip, 0}, {p.iHighlightPreservation, 0},
             {p.bHighlightPreservation, 0}, {p.iLocalContrast, 0}, {p.bLocalContrast, 0}};
@@ -268,6 +273,30 @@ TEST(WriteScriptParameters, FourLayersAndTwoFacesGive159KeysInOrder)
     EXPECT_EQ(ids->items[1].integer, 12);
     EXPECT_EQ(d->find(code("iFRy"))->items[1].integer, 131);
     EXPECT_EQ(d->find(code("iFLx"))->items[0].integer, 150);
+}
+
+TEST(WriteScriptParameters, OneFaceIsWrittenToo)
+{
+    HostFixture fx;
+    TestStack ts;
+    setParamsToDefault(&ts.stack);
+    FakePlatform platform;
+    platform.faces = {makeFace(21, 100, 100, 200, 200, 150, 160, 250, 161)};
+    ASSERT_EQ(WriteScriptParameters(ts.stack, &platform), 0);
+    const std::optional<Descriptor> d = descriptorOf(fx.host.descriptorParameters().descriptor);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->entries.size(), 159u);
+    const struct {
+        const char* key;
+        int32_t value;
+    } fields[] = {{"iFId", 21}, {"iFLx", 150}, {"iFLy", 160}, {"iFRx", 250}, {"iFRy", 161}};
+    for (const auto& f : fields) {
+        const DescEntry* e = d->find(code(f.key));
+        ASSERT_TRUE(e) << f.key;
+        EXPECT_EQ(e->count, 1u) << f.key;
+        ASSERT_EQ(e->items.size(), 1u) << f.key;
+        EXPECT_EQ(e->items[0].integer, f.value) << f.key;
+    }
 }
 
 namespace {
@@ -600,6 +629,34 @@ TEST(ReadScriptParameters, ShowWindowFollowsTheDataBlockOrThePlayInfo)
         const ReadOutcome r = readInto(fx, ts);
         EXPECT_EQ(r.showWindow, 0);
         EXPECT_EQ(ts.stack.faceCount, 1);
+    }
+    {
+        SCOPED_TRACE("a reader without one of its procedures is no reader");
+        ReadDescriptorProcs whole = *readDescriptorProcs();
+        const std::vector<std::pair<const char*, std::function<void(ReadDescriptorProcs&)>>> drops = {
+            {"open", [](ReadDescriptorProcs& r) { r.openReadDescriptorProc = nullptr; }},
+            {"close", [](ReadDescriptorProcs& r) { r.closeReadDescriptorProc = nullptr; }},
+            {"key", [](ReadDescriptorProcs& r) { r.getKeyProc = nullptr; }},
+            {"integer", [](ReadDescriptorProcs& r) { r.getIntegerProc = nullptr; }},
+            {"float", [](ReadDescriptorProcs& r) { r.getFloatProc = nullptr; }},
+            {"boolean", [](ReadDescriptorProcs& r) { r.getBooleanProc = nullptr; }},
+            {"count", [](ReadDescriptorProcs& r) { r.getCountProc = nullptr; }},
+            {"string", [](ReadDescriptorProcs& r) { r.getStringProc = nullptr; }},
+        };
+        for (const auto& [name, drop] : drops) {
+            SCOPED_TRACE(name);
+            HostFixture fx(0);
+            TestStack ts;
+            fx.handIn(Descriptor{{single("iSt0", DescValue::ofInt(77))}}, playDisplay);
+            ReadDescriptorProcs partial = whole;
+            drop(partial);
+            fx.host.descriptorParameters().readDescriptorProcs = &partial;
+            const ReadOutcome r = readInto(fx, ts);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.showWindow, 0);
+            EXPECT_EQ(r.readBack, 0);
+            EXPECT_TRUE(allDefault(ts.stack));
+        }
     }
     {
         SCOPED_TRACE("no show-window pointer");
