@@ -217,6 +217,13 @@ class Worker:
         else:
             # a kept worktree: move it to today's HEAD (new tests) and undo a mutant an interrupted run left
             mutate.run(["git", "-C", self.tree, "checkout", "--quiet", "--force", "--detach", head])
+        # a link cut short by an interrupted run leaves a program without its execute bit, which ninja
+        # takes as built and which breaks CTest's listing of every test of this build
+        for top, _, names in os.walk(self.build):
+            for name in names:
+                path = os.path.join(top, name)
+                if name.endswith("_test") and os.path.isfile(path) and not os.access(path, os.X_OK):
+                    os.remove(path)
         if not os.path.isfile(os.path.join(self.build, "build.ninja")):
             mutate.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, capture_output=True)
@@ -248,7 +255,8 @@ class Worker:
         try:
             tests = json.loads(show.stdout).get("tests", [])
         except ValueError:
-            return []
+            # the listing itself failed (a program that cannot be run): a fault of the run, not "no tests"
+            raise RuntimeError("ctest listing failed: " + (show.stderr or "").strip().replace("\n", " ")[:60])
         wanted = {os.path.join(self.build, p) for p in programs}
         return [i for i, t in enumerate(tests, 1)
                 if any(os.path.normpath(c) in wanted for c in (t.get("command") or [])[:1])]
