@@ -23,6 +23,14 @@ void noteArrayDelete(void* p)
 }
 } // namespace
 
+// The array forms are replaced as a pair, over malloc and free, so that every allocator under
+// the test (sanitizers' too) sees matching calls.
+void* operator new[](std::size_t n)
+{
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
 void operator delete[](void* p) noexcept
 {
     noteArrayDelete(p);
