@@ -207,6 +207,8 @@ TEST_F(BatchCommands, DuplicateOfAFileThatCannotBeCopiedFails)
     auto* cmd = new DuplicateBatchQueueCommand(file(QStringLiteral("Web")));
     ASSERT_TRUE(stack.push(cmd));
     stack.undo();
+    EXPECT_FALSE(cmd->undo()) << "a second undo finds no copy to drop";
+    EXPECT_EQ(names(), QStringList({"Web"}));
     ASSERT_TRUE(QFile::remove(file(QStringLiteral("Web"))));
     EXPECT_FALSE(cmd->redo());
     EXPECT_EQ(names(), QStringList({"Web"}));

@@ -230,6 +230,15 @@ TEST_F(BatchFile, ReadingRulesForOddAndAbsentKeys)
     EXPECT_EQ(f->externalviewerArgs.toQString(), QStringLiteral("%1"));
     EXPECT_EQ(f->presets, QStringList({""})) << "an empty text is one empty name";
     EXPECT_FLOAT_EQ(f->outputSharpRad, 0.8f);
+    // Absent, every embedding is on and sharpening off.
+    EXPECT_TRUE(f->m_embedExif);
+    EXPECT_TRUE(f->m_embedIPTC);
+    EXPECT_TRUE(f->m_embedProfile);
+    EXPECT_TRUE(f->m_embedXMP);
+    EXPECT_TRUE(f->m_embedCopyright);
+    EXPECT_FALSE(f->m_outputSharpOn);
+    EXPECT_EQ(f->outputSharpenAmt, 100);
+    EXPECT_EQ(f->outputSharpThresh, 0);
 
     std::unique_ptr<BatchQueue> p(fromText("[batch]\nname-en=T\n[output1]\ntype=file\npresets=a,,b\n"
                                            "newscalemode=5\nfileformat=TIF8\n"

@@ -373,6 +373,33 @@ TEST_F(BatchTest, DebugTextShowsQueueLinesAndEachRecordsOwnLines)
     EXPECT_TRUE(text.contains(QStringLiteral("Filter String\"All files\"\n")));
 }
 
+// A record of no kind writes the base lines alone, each with its own value, in this order.
+TEST_F(BatchTest, DebugTextOfABaseRecordNamesEveryField)
+{
+    OutputFormat r;
+    r.enabled = false;
+    r.rename = BString("{name}");
+    r.subdir = BString("web");
+    r.fileformat = 2;
+    r.quality = 70;
+    r.dpi = 300;
+    r.saveprofile = false;
+    r.dontenlarge = true;
+    r.width1 = 640;
+    r.height1 = 480;
+    r.scalemode = 3;
+    r.newscalemode = 5;
+    r.allowoverwrite = true;
+    r.mipQuality = 1;
+    r.askForJob = true;
+    QString text;
+    QDebug(&text) << r;
+    EXPECT_EQ(text.trimmed(), QStringLiteral("Enabled false\nRename \"{name}\"\nSubDir \"web\"\nFile Format 2\nQuality 70\n"
+                                             "TIFF DPI 300\nSave Profile false\nDon't Enlarge true\nSize 640 x 480\n"
+                                             "Scale Mode 3\nNew Scale Mode 5\nAllow Overwrite true\nMip Quality 1\n"
+                                             "Ask for Job true"));
+}
+
 TEST_F(BatchTest, LoadAllQueuesReadsBatchFilesByNameAndRegistersTheBuiltIns)
 {
     ASSERT_TRUE(write(batches() + QStringLiteral("/b.batch"), "[batch]\nname-en=b\n"));
