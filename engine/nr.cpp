@@ -1936,6 +1936,8 @@ struct NoiseFilterScratch {
     ScratchBytes oddSignal, evenSignal, levels;
     ScratchBytes keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
     ScratchBytes line, work;             // one row or column of the transforms
+    std::vector<int> starts;             // the dither runs of a level's columns
+    ScratchBytes dither;                 // their entries of one row (two for the expansion)
     NoiseBandScratch band;
 
     void reserve(size_t w, size_t p) {
@@ -1952,6 +1954,8 @@ struct NoiseFilterScratch {
         const size_t longest = std::max(w, p);
         line.resize(longest + 8);
         work.resize(longest + 16);
+        starts.resize(w / 2 + 1);
+        dither.resize(w + 2);
         band.reserve(w);
         W = w;
         P = p;
@@ -1960,31 +1964,90 @@ struct NoiseFilterScratch {
 
 namespace {
 
-void transform2D(uint8_t* image, int width, int height, int* position, const uint8_t* largeDither, uint8_t* line,
-                 uint8_t* work) {
-    const int hw = width / 2;
+// Row and column steps of the pyramid as Transform2DByte and Invert2DByte take them: the rows one
+// after another, the columns a row at a time (each column's dither run taken in its turn first).
+void transform2D(uint8_t* image, int width, int height, int* position, const uint8_t* largeDither,
+                 NoiseFilterScratch& s) {
+    const int hw = width / 2, half = height / 2;
+    uint8_t* const line = s.line.data();
+    uint8_t* const work = s.work.data();
     for (int y = 0; y < height; ++y) {
         std::memcpy(line, image + static_cast<size_t>(y) * width, width);
         Transform1DByte(line, work, width, position, largeDither);
         std::memcpy(image + static_cast<size_t>(y) * hw, line, hw);
     }
-    for (int x = 0; x < hw; ++x) {
-        for (int y = 0; y < height; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
-        Transform1DByte(line, work, height, position, largeDither);
-        for (int y = 0; y < height / 2; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    int* const starts = s.starts.data();
+    for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
+    uint8_t* const dither = s.dither.data();
+    uint8_t* const rows[2] = {line, work};
+    // Output row j reads rows 2j - 2 .. 2j + 2 (mirrored), so it is written one row late: row j - 1
+    // is read by no later output.
+    for (int j = 0; j < half; ++j) {
+        const uint8_t* r[5];
+        for (int k = 0; k < 5; ++k) r[k] = image + static_cast<size_t>(mirror(2 * j - 2 + k, height)) * hw;
+        for (int x = 0; x < hw; ++x) dither[x] = largeDither[(starts[x] + j) & 0xffff];
+        uint8_t* const out = rows[j & 1];
+        int x = 0;
+#ifdef __AVX2__
+        for (; x + 16 <= hw; x += 16) {
+            const __m256i odd = _mm256_add_epi16(bytes16(r[1] + x), bytes16(r[3] + x));
+            const __m256i c = bytes16(r[2] + x);
+            __m256i sum = _mm256_add_epi16(bytes16(r[0] + x), bytes16(r[4] + x));
+            sum = _mm256_add_epi16(sum, _mm256_slli_epi16(odd, 3));
+            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(_mm256_slli_epi16(c, 4), _mm256_add_epi16(c, c)));
+            sum = _mm256_add_epi16(sum, bytes16(dither + x));
+            storeBytes16(out + x, _mm256_srli_epi16(sum, 5));
+        }
+#endif
+        for (; x < hw; ++x)
+            out[x] = static_cast<uint8_t>((r[0][x] + 8 * r[1][x] + 14 * r[2][x] + 8 * r[3][x] + r[4][x] + dither[x]) >> 5);
+        if (j > 0) std::memcpy(image + static_cast<size_t>(j - 1) * hw, rows[(j - 1) & 1], hw);
     }
+    if (half > 0) std::memcpy(image + static_cast<size_t>(half - 1) * hw, rows[(half - 1) & 1], hw);
 }
 
 void invert2D(uint8_t* image, int width, int height, int* position, const uint8_t* smallDither,
-              const uint8_t* largeDither, uint8_t* line, uint8_t* work) {
+              const uint8_t* largeDither, NoiseFilterScratch& s) {
     const int hw = width / 2, hh = height / 2;
-    // Columns first: each column keeps to its own positions of the (width/2)-wide layout.
-    for (int x = 0; x < hw; ++x) {
-        for (int y = 0; y < hh; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
-        Invert1DByte(line, work, height, position, smallDither, largeDither);
-        for (int y = 0; y < height; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    int* const starts = s.starts.data();
+    for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
+    uint8_t* const d0 = s.dither.data();
+    uint8_t* const d1 = d0 + hw;
+    // Columns first, output rows 2j and 2j + 1 from rows j - 1 .. j + 1 (mirrored above, the last
+    // repeated below), bottom up: no row is overwritten before the last output that reads it.
+    for (int j = hh - 1; j >= 0; --j) {
+        const uint8_t* a = image + static_cast<size_t>(j > 0 ? j - 1 : mirror(-1, hh)) * hw;
+        const uint8_t* b = image + static_cast<size_t>(j) * hw;
+        const uint8_t* c = image + static_cast<size_t>(j + 1 < hh ? j + 1 : mirrorRepeat(hh, hh)) * hw;
+        for (int x = 0; x < hw; ++x) {
+            d0[x] = smallDither[(starts[x] + 2 * j) & 0xffff];
+            d1[x] = smallDither[(starts[x] + 2 * j + 1) & 0xffff];
+        }
+        uint8_t* const even = image + static_cast<size_t>(2 * j) * hw;
+        uint8_t* const odd = even + hw;
+        int x = 0;
+#ifdef __AVX2__
+        for (; x + 16 <= hw; x += 16) {
+            const __m256i va = bytes16(a + x), vb = bytes16(b + x), vc = bytes16(c + x);
+            const __m256i e = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(va, vc),
+                                 _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(vb, 4), _mm256_add_epi16(vb, vb)),
+                                                  bytes16(d0 + x))),
+                4);
+            const __m256i o = _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(vb, vc), 3), bytes16(d1 + x)), 4);
+            storeBytes16(even + x, e);
+            storeBytes16(odd + x, o);
+        }
+#endif
+        for (; x < hw; ++x) {
+            const int va = a[x], vb = b[x], vc = c[x];
+            even[x] = static_cast<uint8_t>((va + 14 * vb + vc + d0[x]) >> 4);
+            odd[x] = static_cast<uint8_t>((8 * vb + 8 * vc + d1[x]) >> 4);
+        }
     }
     // Rows bottom up, so that no row overwrites a row still to be read.
+    uint8_t* const line = s.line.data();
+    uint8_t* const work = s.work.data();
     for (int y = height - 1; y >= 0; --y) {
         std::memcpy(line, image + static_cast<size_t>(y) * hw, hw);
         Invert1DByte(line, work, width, position, smallDither, largeDither);
@@ -2059,7 +2122,7 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
             level[i] = kept;
             kept += n;
         }
-        transform2D(out, w, h, position, tables.largeDither, s.line.data(), s.work.data());
+        transform2D(out, w, h, position, tables.largeDither, s);
         w /= 2;
         h /= 2;
     }
@@ -2094,7 +2157,7 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         const double m = profile.levelFactor[planeIndex][profLevel];
         const double k = hd * m;
         const double t = t0 * m;
-        invert2D(out, lw, lh, position, tables.smallDither, tables.largeDither, s.line.data(), s.work.data());
+        invert2D(out, lw, lh, position, tables.smallDither, tables.largeDither, s);
         // Full-resolution chroma detail is dropped: the expanded image stands.
         if (planeIndex != 0 && i == 0) break;
         const uint8_t* li = level[i];
