@@ -94,6 +94,30 @@ TEST(DorFiles, SectionsAndEntries)
     EXPECT_EQ(s.text(128), QString("x-default|T"));
 }
 
+// Each IPTC key of the old files lands on its own option; the caption, the copyright and the
+// image name are language alternatives, the others plain texts.
+TEST(DorFiles, EachIptcKeyLandsOnItsOptionInItsForm)
+{
+    const struct
+    {
+        const char* key;
+        int id;
+        bool alternative;
+    } fields[] = {
+        {"BYLINE", 132, false},      {"BYLINETITLE", 133, false}, {"CAPTION", 136, true},    {"CAPTIONWRIT", 137, false},
+        {"CATAGORY", 130, false},    {"CITY", 138, false},        {"COPYRIGHT", 134, true},  {"COUNTRY", 140, false},
+        {"COUNTRYCODE", 141, false}, {"CREDIT", 135, false},      {"HEADLINE", 142, false},  {"IMAGENAME", 128, true},
+        {"INSTRUCTIONS", 143, false}, {"PRIORITY", 129, false},   {"REFERENCE", 144, false}, {"SOURCE", 145, false},
+        {"STATE", 139, false},       {"SUPCAT", 131, false},
+    };
+    for (const auto& f : fields) {
+        Sidecar s;
+        ASSERT_TRUE(s.load(QByteArray("[iptc]\n") + f.key + "=Value\n"));
+        EXPECT_EQ(s.text(f.id), f.alternative ? QString("x-default|Value") : QString("Value")) << f.key;
+        EXPECT_EQ(s.list.count(), 1) << f.key << " sets its option alone";
+    }
+}
+
 TEST(DorFiles, ValuesOutOfRangeAreSkipped)
 {
     for (const char* text : {"[nogroup]\nRating=6\ntag=yes\n", "[nogroup]\nRating=-1\n", "[nogroup]\nRating=x\n",
