@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <cerrno>
@@ -496,31 +497,39 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     const int tileRows = (size.height() + ts.height() - 1) / ts.height();
     const int ahead = std::max(2, (2 * QThread::idealThreadCount() + columns - 1) / std::max(1, columns));
     AheadRequestor requestor;
-    std::map<int, AssetPtr<StackTile>> requested;
+    // Each tile asked for is in use until it is copied out: one that is done before its turn
+    // is not purged and rendered again, and one copied out goes at once (not at the end).
+    struct Requested {
+        AssetPtr<StackTile> tile;
+        std::unique_ptr<AutoUser> use;
+    };
+    std::map<int, Requested> requested;
     auto request = [&](int index) {
         if (index >= columns * tileRows || requested.count(index))
             return;
-        AssetPtr<StackTile> t = stack->tileAt(index % columns, index / columns, step);
-        if (!t.isNull()) {
-            requestor.addAsset(BaseAssetPtr(t), 0);
-            requestor.startAsset(BaseAssetPtr(t));
+        Requested r{stack->tileAt(index % columns, index / columns, step), std::make_unique<AutoUser>()};
+        if (!r.tile.isNull()) {
+            r.use->record(r.tile.get());
+            requestor.addAsset(BaseAssetPtr(r.tile), 0);
+            requestor.startAsset(BaseAssetPtr(r.tile));
         }
-        requested[index] = t;
+        requested[index] = std::move(r);
     };
     for (int index = 0; index < columns * tileRows; ++index) {
         for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
             request(k);
         if (rgb.empty())
             rgb.resize(size_t(size.width()) * size_t(size.height()) * 3);
-        AssetPtr<StackTile> t = requested[index];
+        Requested held = std::move(requested[index]);
         requested.erase(index);
-        const bool rendered = !t.isNull() && t->waitBlock(users) == 0;
+        AssetPtr<StackTile>& t = held.tile;
+        const bool rendered = !t.isNull() && t->waitBlock(*held.use) == 0;
         if (!t.isNull())
             requestor.removeAsset(BaseAssetPtr(t));
         if (!rendered) {
             for (auto& r : requested)
-                if (!r.second.isNull())
-                    requestor.removeAsset(BaseAssetPtr(r.second));
+                if (!r.second.tile.isNull())
+                    requestor.removeAsset(BaseAssetPtr(r.second.tile));
             // A camera raw file whose data cannot be unpacked says why.
             const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
                                     ? QString()
@@ -532,12 +541,26 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             if (!img || img->numChannels < 3 || img->bytesPerChannel != 2)
                 return fail("the pipe gave no 16-bit RGB tile");
             const QSize a = t->activeSize();
-            for (int y = 0; y < a.height(); ++y)
+            for (int y = 0; y < a.height(); ++y) {
+                const uint16_t* planes[3];
+                for (int p = 0; p < 3; ++p)
+                    planes[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes);
+                if (turns == 0) {
+                    // Upright, a tile's row is one run of the picture's row.
+                    uint16_t* to = rgb.data() + turnedIndex(t->x(), t->y() + y, size, 0) * 3;
+                    for (int x = 0; x < a.width(); ++x, to += 3) {
+                        to[0] = planes[0][x];
+                        to[1] = planes[1][x];
+                        to[2] = planes[2][x];
+                    }
+                    continue;
+                }
                 for (int x = 0; x < a.width(); ++x) {
                     uint16_t* to = rgb.data() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
                     for (int p = 0; p < 3; ++p)
-                        to[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
+                        to[p] = planes[p][x];
                 }
+            }
         }
     }
     QByteArray icc;
