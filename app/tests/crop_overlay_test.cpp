@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QSvgRenderer>
 #include <QWheelEvent>
 
@@ -188,6 +189,39 @@ TEST(CropOverlay, GoldenSpiralTurnsUprightForTallFrames)
     axis = t.map(QPointF(0.5, 0)) - t.map(QPointF(0, 0));
     EXPECT_NEAR(axis.x(), 200.0, 1e-9);
     EXPECT_NEAR(axis.y(), 0.0, 1e-9);
+}
+
+// The spiral is drawn over the crop frame, corner to corner, not at the widget's origin.
+TEST(CropOverlay, GoldenSpiralIsDrawnAcrossTheCrop)
+{
+    QWidget parent;
+    parent.resize(1005, 1005);
+    parent.setAutoFillBackground(true);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));
+    overlay.setCropRect(RectFrame(QRectF(0.2, 0.3, 0.5, 0.3)));
+    overlay.setFrameStyle(CropOverlay::GoldenSpiral);
+    parent.show();
+    QApplication::processEvents();
+    const QImage shot = parent.grab().toImage();
+    // The ink inside the frame, away from its outline and handles.
+    const QRect inner = overlay.cropFrame().toAlignedRect().adjusted(12, 12, -12, -12);
+    const QRect middle = inner.adjusted(inner.width() / 4, inner.height() / 4, -inner.width() / 4, -inner.height() / 4);
+    QRect ink;
+    int inMiddle = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 200) {
+                ink |= QRect(x, y, 1, 1);
+                inMiddle += middle.contains(x, y);
+            }
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(inMiddle, 0);
+    EXPECT_GE(ink.width(), inner.width() * 9 / 10);
+    EXPECT_GE(ink.height(), inner.height() * 9 / 10);
 }
 
 TEST(CropOverlayEditing, CornerDragSidewaysGrowsAlongTheDiagonal)

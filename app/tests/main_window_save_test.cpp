@@ -209,6 +209,9 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 1; }));
     spin(100);
+    // The progress box goes once the save has finished.
+    for (QProgressDialog* box : w.findChildren<QProgressDialog*>())
+        EXPECT_FALSE(box->isVisible()) << box->labelText().toStdString();
     EXPECT_EQ(w.fileManager()->images().first()->filePath(), coffee);
     EXPECT_TRUE(QFileInfo(dir.filePath("out/rocket.jpg")).size() > 0);
     EXPECT_FALSE(QFileInfo(dir.filePath("out/coffee.png")).exists());
@@ -218,6 +221,8 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
     spin(100);
+    for (QProgressDialog* box : w.findChildren<QProgressDialog*>())
+        EXPECT_FALSE(box->isVisible()) << box->labelText().toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("out/coffee.png")).size() > 0);
     EXPECT_EQ(readAll(job.triggerFilePath), "");
 }

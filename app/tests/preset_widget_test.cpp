@@ -378,6 +378,23 @@ TEST_F(ReloadFixture, AFavouritePresetRenamedInItsFileStaysAFavouriteUnderItsNew
     EXPECT_EQ(storedValues(), (QStringList{stored("Hot", "Tones-Soft"), stored("Portraits", "Softer")}));
 }
 
+// A favourite is followed by its uid only when the uid told it apart in its group: Old shared uid 0
+// with Other, so a reload where only the renamed preset reads 0 does not make that one the favourite.
+TEST_F(ReloadFixture, AFavouriteWhoseUidWasSharedIsNotFollowed)
+{
+    w.presetFavorited(manager.presetInGroup(QStringLiteral("Plain"), QStringLiteral("Old")), true);
+    ASSERT_EQ(favouriteNames(), (QStringList{"Old"}));
+    QList<PresetGroup*> after = groupsOf({{"Portraits", "", {"Soft", "Warm-Tones"}},
+                                          {"Warm", "c0ffee", {"Tones-Soft"}},
+                                          {"Plain", "", {"New", "Other"}, false}});
+    after[2]->presets()[1]->uid = 5;
+    manager.setPresetGroups(after);
+    EXPECT_EQ(favouriteNames(), QStringList());
+    const auto renamed = manager.presetInGroup(QStringLiteral("Plain"), QStringLiteral("New"));
+    ASSERT_TRUE(renamed);
+    EXPECT_FALSE(static_cast<PresetItem*>(w.model()->indexFor(renamed).internalPointer())->isFavorite());
+}
+
 TEST_F(ReloadFixture, AReloadKeepsWhatWasOpenOpen)
 {
     w.presetFavorited(manager.presetInGroup(QStringLiteral("Warm"), QStringLiteral("Tones-Soft")), true);
