@@ -11,6 +11,7 @@
 #include <new>
 #include <strings.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef __AVX2__
@@ -1928,29 +1929,48 @@ void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPa
 // The work planes of the filter, for pieces of up to `W` x `P`: kept by a worker across the
 // strips it filters. Every plane is written over what is read of it before it is read.
 struct NoiseFilterScratch {
+    // A plane carved from the scratch's one block.
+    struct Plane {
+        uint8_t* bytes = nullptr;
+        uint8_t* data() const { return bytes; }
+    };
     size_t W = 0, P = 0;
+    // One block for the planes below: frame-sized scratch is mapped in huge pages where it can be.
+    ScratchBytes block;
     // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
     // place), a level's coefficients and the directions of the even and the odd levels.
-    ScratchBytes y, filtered, cb, cr, coefficients, direction, oddDirection;
+    Plane y, filtered, cb, cr, coefficients, direction, oddDirection;
     // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
-    ScratchBytes oddSignal, evenSignal, levels;
-    ScratchBytes keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
-    ScratchBytes line, work;             // one row or column of the transforms
-    std::vector<int> starts;             // the dither runs of a level's columns
-    ScratchBytes dither;                 // their entries of one row (two for the expansion)
+    Plane oddSignal, evenSignal, levels;
+    Plane keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
+    ScratchBytes line, work;      // one row or column of the transforms
+    std::vector<int> starts;      // the dither runs of a level's columns
+    ScratchBytes dither;          // their entries of one row (two for the expansion)
     NoiseBandScratch band;
 
     void reserve(size_t w, size_t p) {
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
-        const size_t full = w * p;
-        for (ScratchBytes* plane : {&y, &filtered, &cb, &cr, &coefficients, &direction}) plane->resize(full);
-        oddDirection.resize((w / 2) * (p / 2));
-        oddSignal.resize((w / 2) * (p / 2));
-        evenSignal.resize((w / 4) * (p / 4));
-        levels.resize((w / 2) * (p / 2) + (w / 4) * (p / 4) + (w / 8) * (p / 8));
-        for (ScratchBytes* kept : {&keptY, &keptCb, &keptCr}) kept->resize(w * 11);
+        const size_t full = w * p, quarter = (w / 2) * (p / 2);
+        const std::pair<Plane*, size_t> planes[] = {
+            {&y, full},           {&filtered, full},         {&cb, full},           {&cr, full},
+            {&coefficients, full}, {&direction, full},       {&oddDirection, quarter}, {&oddSignal, quarter},
+            {&evenSignal, (w / 4) * (p / 4)}, {&levels, quarter + (w / 4) * (p / 4) + (w / 8) * (p / 8)},
+            {&keptY, w * 11},     {&keptCb, w * 11},         {&keptCr, w * 11}};
+        auto aligned = [](size_t n) { return (n + 63) / 64 * 64; };
+        size_t total = 0;
+        for (const auto& plane : planes) total += aligned(plane.second);
+        // The old block goes first: its contents are not kept.
+        block.clear();
+        block.shrink_to_fit();
+        W = P = 0;
+        block.resize(total);
+        uint8_t* at = block.data();
+        for (const auto& plane : planes) {
+            plane.first->bytes = at;
+            at += aligned(plane.second);
+        }
         const size_t longest = std::max(w, p);
         line.resize(longest + 8);
         work.resize(longest + 16);
