@@ -371,6 +371,8 @@ TMReturnStatus StackTile::run()
         QList<BaseAssetPtr> waitFor = prerequisites();
         if (!m_input.isNull())
             waitFor.append(m_input);
+        // A prerequisite queued here is what this tile then waits for: this worker runs it next.
+        TMMangler::DeferDispatch defer;
         for (const BaseAssetPtr& p : qAsConst(waitFor)) {
             Asset* a = p.asset();
             if (!a || a->valid())
@@ -382,6 +384,7 @@ TMReturnStatus StackTile::run()
             }
             throw TMReturnStatus(TMReturnStatus::Blocked, list);
         }
+        defer.release();
 
         // A filter working in place starts from a copy of its input.
         if (StackTile* in = m_input.tile()) {

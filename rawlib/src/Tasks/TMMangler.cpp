@@ -134,10 +134,10 @@ void TMResource::removeTask(TmTask* t)
     m_queuedTasks.erase(it);
 }
 
-int TMResource::threadsNeeded()
+int TMResource::threadsNeeded(int self)
 {
     QMutexLocker lock(&m_queueLock);
-    return qMin(m_queuedTasks.size(), m_slots->available());
+    return qMax(0, qMin(m_queuedTasks.size() - self, m_slots->available()));
 }
 
 int TMResource::queuedCount()
@@ -233,8 +233,15 @@ void TMMangler::dispatchWorkers(TMResource* r)
     }
     if (isStopRequested())
         return;
+    ThreadData* td = d->threadData.hasLocalData() ? d->threadData.localData() : nullptr;
+    const bool own = td && td->worker && td->resource == r;
+    if (own && td->deferring) {
+        td->pending = r;
+        return;
+    }
     QMutexLocker rl(r->resourceLock());
-    int n = r->threadsNeeded();
+    // A worker handing its slot to a waiting one takes no task from the queue.
+    int n = r->threadsNeeded(own && td->picksNext && !r->reintegrationPending() ? 1 : 0);
     if (n <= 0 || isStopRequested())
         return;
     QMutexLocker tl(&d->threadLock);
@@ -483,6 +490,35 @@ void TMMangler::onStopTimer()
     }
 }
 
+TMMangler::DeferDispatch::DeferDispatch() : m_data(nullptr)
+{
+    Private* p = TMMangler::instance()->d;
+    ThreadData* td = p->threadData.hasLocalData() ? p->threadData.localData() : nullptr;
+    if (td && td->worker && !td->deferring) {
+        td->deferring = true;
+        m_data = td;
+    }
+}
+
+// What was queued stays pending for the worker's run to dispatch when the task returns.
+TMMangler::DeferDispatch::~DeferDispatch()
+{
+    if (m_data)
+        m_data->deferring = false;
+}
+
+void TMMangler::DeferDispatch::release()
+{
+    if (!m_data)
+        return;
+    m_data->deferring = false;
+    TMResource* p = m_data->pending;
+    m_data->pending = nullptr;
+    m_data = nullptr;
+    if (p)
+        TMMangler::instance()->dispatchWorkers(p);
+}
+
 // ---------------------------------------------------------------- one run
 
 bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, TMResource& r,
@@ -499,6 +535,23 @@ bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, 
     } catch (std::bad_alloc&) {
         exhausted = true;
     }
+    // From here the worker goes back to its queue (unless it ends); what the task deferred is
+    // dispatched on the way, counting this worker as one that takes a task.
+    struct AfterRun
+    {
+        TMMangler::ThreadData& td;
+        TMMangler& m;
+        ~AfterRun()
+        {
+            if (TMResource* p = td.pending) {
+                td.pending = nullptr;
+                m.dispatchWorkers(p);
+            }
+            td.picksNext = false;
+        }
+    } afterRun{td, m};
+    td.deferring = false;
+    td.picksNext = worker && !exhausted;
 
     auto complete = [&](TMWaitList* list) {
         if (TMMonitor* mon = p.monitor.load())

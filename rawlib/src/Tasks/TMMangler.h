@@ -50,7 +50,8 @@ public:
     TmTask* getRunnable();
     void updateTask(TmTask* t);
     void removeTask(TmTask* t);
-    int threadsNeeded();
+    // Workers to wake for the queued tasks, `self` of them taken by the calling worker.
+    int threadsNeeded(int self = 0);
     void doneRunning(TmTask*) {}
     bool tryBlock();
     void unBlock();
@@ -97,8 +98,30 @@ public:
         TMResource* resource = nullptr;
         TmTask* task = nullptr;
         TMThread* worker = nullptr;
+        // Set once the worker's task has returned: the worker goes back to its queue next and
+        // takes one task itself, so one task fewer needs another worker woken for it.
+        bool picksNext = false;
+        // While a DeferDispatch is held: tasks queued on the worker's resource wait for the
+        // worker instead of waking another (pending, dispatched once the task returns).
+        bool deferring = false;
+        TMResource* pending = nullptr;
     };
     class Private;
+
+    // Held by a task that queues what it waits for and then returns blocked on it: the worker
+    // runs that task itself next rather than handing it to a sleeping worker and going to
+    // sleep (on a loaded machine each such hand-over waits for the woken thread to be given a
+    // core). release() dispatches at once what was queued, for a task that goes on running.
+    class DeferDispatch
+    {
+    public:
+        DeferDispatch();
+        ~DeferDispatch();
+        void release();
+
+    private:
+        ThreadData* m_data;
+    };
 
     static TMMangler* instance();
 
