@@ -617,7 +617,17 @@ int main(int argc, char** argv)
         return fail(refused.constData());
     int code = 1;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
-    QTemporaryDir catalogueDir;
+    // It is thrown away at the end, so it goes to memory where the system has a place for that
+    // (its writes are synced, each a wait on a busy disk) unless TMPDIR names a folder.
+    std::unique_ptr<QTemporaryDir> dir;
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lmv-develop-XXXXXX"));
+        if (!dir->isValid())
+            dir.reset();
+    }
+    if (!dir)
+        dir = std::make_unique<QTemporaryDir>();
+    QTemporaryDir& catalogueDir = *dir;
     if (!catalogueDir.isValid())
         return fail("no temporary folder for the working catalogue");
     try {
