@@ -286,6 +286,10 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
                                          stack->doLV(), stack->doNoise(), stack->doRedEye(), stack->doFB(), false,
                                          false, false, stack->iCalcValue, stack->faces, stack->faceCount, "", aiEngine);
     }
+    // The face analysis's full-size YUV copy is read by the analysis only; the save's own analysis
+    // ends with this call, so its copy goes before the correction's frame-sized steps.
+    if (own)
+        own->destroyFullYUV();
     if (status == 0)
         applyCorrectionToBufferStacked(full, nullptr, stack, use, nullptr, iso, model.c_str(), nullptr, 0, 0, nullptr,
                                        nullptr);
