@@ -9,6 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 
 namespace {
 
@@ -162,4 +166,24 @@ TEST(SysInfo, OperatingSystemVersion)
         EXPECT_EQ(info.GetOsName(), "Linux");
         EXPECT_EQ(info.GetOsVersion(), c.version) << c.kernel;
     }
+}
+
+// What the machine itself says: the kernel's release beside the distribution's name, and the
+// memory the kernel counts, in MiB.
+TEST(SysInfo, TheMachinesOwnKernelAndMemory)
+{
+    ATSysInfo info;
+    info.GetSysInfo();
+    struct utsname names {};
+    ASSERT_EQ(uname(&names), 0);
+    ATSysInfo expected;
+    std::ifstream osRelease("/etc/os-release");
+    const std::string text((std::istreambuf_iterator<char>(osRelease)), std::istreambuf_iterator<char>());
+    expected.readOsRelease(names.release, text);
+    EXPECT_EQ(info.GetOsVersion(), expected.GetOsVersion());
+    EXPECT_NE(info.GetOsVersion().find(names.release), std::string::npos) << info.GetOsVersion();
+    struct sysinfo memory {};
+    ASSERT_EQ(sysinfo(&memory), 0);
+    EXPECT_EQ(info.GetRamTotal(), uint64_t(memory.totalram) * memory.mem_unit / 1048576);
+    EXPECT_GT(info.GetRamTotal(), 0u);
 }
