@@ -1649,6 +1649,63 @@ int smoothRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, cons
 }
 #endif
 
+// One smoothing step of row y: each coefficient of mid averaged with its two neighbours along its
+// direction, from the previous step's rows up, mid and down, into out (which may be mid's own row
+// in the plane when mid is a copy of it).
+void smoothRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const uint8_t* dirRow, uint8_t* row,
+               int width, int y, int height) {
+    const int sy = (y == 0 || y == height - 1) ? 0 : 1;
+    if (sy && width > 2) {
+        // At the left and right edges only the vertical step remains.
+        auto edge = [&](int x) {
+            const int dir = dirRow[x];
+            if (dir > 3) return;
+            int a, b;
+            switch (dir) {
+                case 0:
+                case 1: a = up[x]; b = down[x]; break;
+                case 2: a = b = mid[x]; break;
+                default: a = down[x]; b = up[x]; break;
+            }
+            row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
+        };
+        edge(0);
+        int x0 = 1;
+#ifdef __AVX2__
+        x0 = smoothRow16(up, mid, down, dirRow, row, width);
+#endif
+        for (int x = x0; x < width - 1; ++x) {
+            const int dir = dirRow[x];
+            if (dir > 3) continue;
+            int a, b;
+            switch (dir) {
+                case 0: a = up[x]; b = down[x]; break;
+                case 1: a = up[x + 1]; b = down[x - 1]; break;
+                case 2: a = mid[x - 1]; b = mid[x + 1]; break;
+                default: a = down[x + 1]; b = up[x - 1]; break;
+            }
+            row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
+        }
+        edge(width - 1);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const int dir = dirRow[x];
+        if (dir > 3) continue;
+        const int sx = (x == 0 || x == width - 1) ? 0 : 1;
+        int ax, ay, bx, by;  // offsets of the two neighbours
+        switch (dir) {
+            case 0: ax = 0; ay = -sy; bx = 0; by = sy; break;
+            case 1: ax = sx; ay = -sy; bx = -sx; by = sy; break;
+            case 2: ax = -sx; ay = 0; bx = sx; by = 0; break;
+            default: ax = sx; ay = sy; bx = -sx; by = -sy; break;
+        }
+        const uint8_t* ra = ay < 0 ? up : ay > 0 ? down : mid;
+        const uint8_t* rb = by < 0 ? up : by > 0 ? down : mid;
+        row[x] = static_cast<uint8_t>((ra[x + ax] + mid[x] + rb[x + bx] + 1) / 3);
+    }
+}
+
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
 // Each step keeps the previous values of the row above and its own row (`previous`, two rows);
 // the row below is not yet written.
@@ -1662,57 +1719,7 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
             std::memcpy(mid, row, w);
             const uint8_t* up = y > 0 ? previous + static_cast<size_t>((y - 1) & 1) * w : mid;
             const uint8_t* down = y < height - 1 ? row + w : mid;
-            const uint8_t* dirRow = direction + static_cast<size_t>(y) * w;
-            const int sy = (y == 0 || y == height - 1) ? 0 : 1;
-            if (sy && width > 2) {
-                // At the left and right edges only the vertical step remains.
-                auto edge = [&](int x) {
-                    const int dir = dirRow[x];
-                    if (dir > 3) return;
-                    int a, b;
-                    switch (dir) {
-                        case 0:
-                        case 1: a = up[x]; b = down[x]; break;
-                        case 2: a = b = mid[x]; break;
-                        default: a = down[x]; b = up[x]; break;
-                    }
-                    row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
-                };
-                edge(0);
-                int x0 = 1;
-#ifdef __AVX2__
-                x0 = smoothRow16(up, mid, down, dirRow, row, width);
-#endif
-                for (int x = x0; x < width - 1; ++x) {
-                    const int dir = dirRow[x];
-                    if (dir > 3) continue;
-                    int a, b;
-                    switch (dir) {
-                        case 0: a = up[x]; b = down[x]; break;
-                        case 1: a = up[x + 1]; b = down[x - 1]; break;
-                        case 2: a = mid[x - 1]; b = mid[x + 1]; break;
-                        default: a = down[x + 1]; b = up[x - 1]; break;
-                    }
-                    row[x] = static_cast<uint8_t>((a + mid[x] + b + 1) / 3);
-                }
-                edge(width - 1);
-                continue;
-            }
-            for (int x = 0; x < width; ++x) {
-                const int dir = dirRow[x];
-                if (dir > 3) continue;
-                const int sx = (x == 0 || x == width - 1) ? 0 : 1;
-                int ax, ay, bx, by;  // offsets of the two neighbours
-                switch (dir) {
-                    case 0: ax = 0; ay = -sy; bx = 0; by = sy; break;
-                    case 1: ax = sx; ay = -sy; bx = -sx; by = sy; break;
-                    case 2: ax = -sx; ay = 0; bx = sx; by = 0; break;
-                    default: ax = sx; ay = sy; bx = -sx; by = -sy; break;
-                }
-                const uint8_t* ra = ay < 0 ? up : ay > 0 ? down : mid;
-                const uint8_t* rb = by < 0 ? up : by > 0 ? down : mid;
-                row[x] = static_cast<uint8_t>((ra[x + ax] + mid[x] + rb[x + bx] + 1) / 3);
-            }
+            smoothRow(up, mid, down, direction + static_cast<size_t>(y) * w, row, width, y, height);
         }
     }
 }
@@ -1786,39 +1793,40 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
     }
 }
 
-void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
-                      const uint8_t* levelImage, const uint8_t* coarseMask,
-                      const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
-                      const double* sigmas, int iterations, int bins, int low, int high, double k,
-                      double t, double u, double p, double weakRatio, const NoiseTables& tables,
-                      NoiseBandScratch& s) {
-    if (width <= 0 || height <= 0) return;
-    s.reserve(static_cast<size_t>(width));
-    uint8_t strongAt[256], weakAt[256];
-    sigmaThresholdTables(sigmas, bins, low, high, k, weakRatio, strongAt, weakAt);
-    const GradientRows gradients{levelImage, width, height, tables, s, sharedTables(tables)};
-    const int T = static_cast<int>(10000.0 * t);
-    const int U = static_cast<int>(10000.0 * u);
-    const int Tw = static_cast<int>(10000.0 * t / weakRatio);
-    const int P = static_cast<int>(p);
-    const int coarseWidth = width / 2;
-    const StepTable strongSteps(strongAt), weakSteps(weakAt);
-    // Locals: the byte stores below could otherwise alias the scratch's row pointers.
-    uint8_t* const threshold = s.threshold;
-    const uint8_t* const strong = s.strong;
-    const uint8_t* const dprob = s.directionProb;
-    const uint8_t* const weak = s.weak;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        const uint8_t* lp = lowPass + row;
-        strongSteps.map(lp, threshold, width);
-        weakSteps.map(lp, s.weakThreshold, width);
-        uint8_t* const dir = direction + row;
-        gradients.probabilities(y, threshold, dir, s.weakThreshold);
-        uint8_t* const co = coefficients + row;
-        uint8_t* const mask = signalMask ? signalMask + row : nullptr;
+namespace {
+
+// The measures and judgement of a luminance band, a row at a time: each row's coefficients are
+// cleared or kept and its directions set, from its own row of the low pass, the band's gradients
+// and the coarser level's mask and directions.
+class LuminosityJudge {
+public:
+    LuminosityJudge(const uint8_t* lowPass, const uint8_t* levelImage, const uint8_t* coarseMask,
+                    const uint8_t* coarseDirection, int width, int height, const double* sigmas, int bins, int low,
+                    int high, double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                    NoiseBandScratch& s)
+        : lowPass_(lowPass), coarseMask_(coarseMask), coarseDirection_(coarseDirection), width_(width),
+          s_((s.reserve(static_cast<size_t>(width)), s)),
+          gradients_{levelImage, width, height, tables, s, sharedTables(tables)},
+          T_(static_cast<int>(10000.0 * t)), U_(static_cast<int>(10000.0 * u)),
+          Tw_(static_cast<int>(10000.0 * t / weakRatio)), P_(static_cast<int>(p)),
+          strongSteps_(tablesOf(sigmas, bins, low, high, k, weakRatio, strongAt_, weakAt_)), weakSteps_(weakAt_) {}
+
+    // Row y: coefficients co, directions dir, and mask (or null) of its row.
+    void row(int y, uint8_t* co, uint8_t* dir, uint8_t* mask) {
+        const int width = width_, T = T_, U = U_, Tw = Tw_, P = P_;
+        const int coarseWidth = width / 2;
+        const uint8_t* const coarseMask = coarseMask_;
+        // Locals: the byte stores below could otherwise alias the scratch's row pointers.
+        uint8_t* const threshold = s_.threshold;
+        const uint8_t* const strong = s_.strong;
+        const uint8_t* const dprob = s_.directionProb;
+        const uint8_t* const weak = s_.weak;
+        const uint8_t* lp = lowPass_ + static_cast<size_t>(y) * width;
+        strongSteps_.map(lp, threshold, width);
+        weakSteps_.map(lp, s_.weakThreshold, width);
+        gradients_.probabilities(y, threshold, dir, s_.weakThreshold);
         const uint8_t* const cm = coarseMask ? coarseMask + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
-        const uint8_t* const cd = coarseMask ? coarseDirection + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
+        const uint8_t* const cd = coarseMask ? coarseDirection_ + static_cast<size_t>(y / 2) * coarseWidth : nullptr;
         int x0 = 0;
 #ifdef __AVX2__
         {
@@ -1872,6 +1880,39 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
                 if (pi < U && strong[x] > P) dir[x] = 4;
             }
         }
+    }
+
+private:
+    static const uint8_t* tablesOf(const double* sigmas, int bins, int low, int high, double k, double weakRatio,
+                                   uint8_t* strongAt, uint8_t* weakAt) {
+        sigmaThresholdTables(sigmas, bins, low, high, k, weakRatio, strongAt, weakAt);
+        return strongAt;
+    }
+    const uint8_t* lowPass_;
+    const uint8_t* coarseMask_;
+    const uint8_t* coarseDirection_;
+    int width_;
+    NoiseBandScratch& s_;
+    GradientRows gradients_;
+    int T_, U_, Tw_, P_;
+    uint8_t strongAt_[256], weakAt_[256];
+    StepTable strongSteps_, weakSteps_;
+};
+
+}  // namespace
+
+void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
+                      const uint8_t* levelImage, const uint8_t* coarseMask,
+                      const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
+                      const double* sigmas, int iterations, int bins, int low, int high, double k,
+                      double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                      NoiseBandScratch& s) {
+    if (width <= 0 || height <= 0) return;
+    LuminosityJudge judge(lowPass, levelImage, coarseMask, coarseDirection, width, height, sigmas, bins, low, high,
+                          k, t, u, p, weakRatio, tables, s);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        judge.row(y, coefficients + row, direction + row, signalMask ? signalMask + row : nullptr);
     }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
@@ -1943,6 +1984,11 @@ struct NoiseFilterScratch {
     // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
     Plane oddSignal, evenSignal, levels;
     Plane keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
+    // Level 0's rows: four of each smoothing step (the judged coefficients first), and as many
+    // rows of directions as steps and two.
+    static constexpr int kMostSteps = 8;
+    static constexpr size_t kRingRows = (kMostSteps + 1) * 4 + kMostSteps + 2;
+    Plane rings;
     ScratchBytes line, work;      // one row or column of the transforms
     std::vector<int> starts;      // the dither runs of a level's columns
     ScratchBytes dither;          // their entries of one row (two for the expansion)
@@ -1952,12 +1998,14 @@ struct NoiseFilterScratch {
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
-        const size_t full = w * p, quarter = (w / 2) * (p / 2);
+        const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
+        // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
+        // coefficients are a quarter, those of the even levels' directions a sixteenth.
         const std::pair<Plane*, size_t> planes[] = {
-            {&y, full},           {&filtered, full},         {&cb, full},           {&cr, full},
-            {&coefficients, full}, {&direction, full},       {&oddDirection, quarter}, {&oddSignal, quarter},
-            {&evenSignal, (w / 4) * (p / 4)}, {&levels, quarter + (w / 4) * (p / 4) + (w / 8) * (p / 8)},
-            {&keptY, w * 11},     {&keptCb, w * 11},         {&keptCr, w * 11}};
+            {&y, full},           {&filtered, full},       {&cb, full},           {&cr, full},
+            {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
+            {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
+            {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
         auto aligned = [](size_t n) { return (n + 63) / 64 * 64; };
         size_t total = 0;
         for (const auto& plane : planes) total += aligned(plane.second);
@@ -2121,6 +2169,42 @@ void keepSignal(uint8_t* signal, const uint8_t* co, size_t n) {
     for (; j < n; ++j) signal[j] = (signal[j] && co[j] != 127) ? 255 : 0;
 }
 
+// Level 0 of the luminance, whose coefficients and directions no level reads after it: each row
+// is judged, smoothed `iterations` times and added into out as soon as the rows it needs are,
+// in rings of rows instead of planes. The result is the plane-by-plane one: a smoothing step of
+// a row reads only the previous step's rows beside it, and out's row only once it is added.
+template <typename Add, typename Coefficients>
+void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
+                           int width, int height, const double* sigmas, int iterations, int bins, int low, int high,
+                           double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                           NoiseFilterScratch& s, Add add, Coefficients coefficients) {
+    LuminosityJudge judge(out, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k, t, u, p,
+                          weakRatio, tables, s.band);
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* const ring = s.rings.data();
+    auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
+    uint8_t* const directions = ring + static_cast<size_t>(iterations + 1) * 4 * w;
+    auto direction = [&](int r) { return directions + static_cast<size_t>(r % (iterations + 2)) * w; };
+    for (int y = 0; y < height + iterations; ++y) {
+        if (y < height) {
+            uint8_t* c = step(0, y);
+            coefficients(c, li + static_cast<size_t>(y) * w, out + static_cast<size_t>(y) * w, w);
+            judge.row(y, c, direction(y), nullptr);
+        }
+        for (int n = 1; n <= iterations; ++n) {
+            const int r = y - n;
+            if (r < 0 || r >= height) continue;
+            const uint8_t* mid = step(n - 1, r);
+            uint8_t* o = step(n, r);
+            std::memcpy(o, mid, w);
+            smoothRow(r > 0 ? step(n - 1, r - 1) : mid, mid, r < height - 1 ? step(n - 1, r + 1) : mid, direction(r), o,
+                      width, r, height);
+        }
+        const int r = y - iterations;
+        if (r >= 0 && r < height) add(out + static_cast<size_t>(r) * w, step(iterations, r), w);
+    }
+}
+
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
 // plane itself where the plane's own level is not read again (the colour planes, whose
 // full-resolution detail is dropped).
@@ -2169,6 +2253,12 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         else
             for (size_t j = 0; j < count; ++j) o[j] = clamp[o[j] + c[j] + 1];
     };
+    auto coefficients = [&](uint8_t* c, const uint8_t* a, const uint8_t* b, size_t count) {
+        if (standardClamp)
+            coefficientsOf(c, a, b, count);
+        else
+            for (size_t j = 0; j < count; ++j) c[j] = clamp[a[j] - b[j] + 255];
+    };
     uint8_t* const co = s.coefficients.data();
     for (int i = levels - 1; i >= 0; --i) {
         const int lw = width >> i, lh = height >> i;
@@ -2181,14 +2271,17 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         // Full-resolution chroma detail is dropped: the expanded image stands.
         if (planeIndex != 0 && i == 0) break;
         const uint8_t* li = level[i];
-        if (standardClamp)
-            coefficientsOf(co, li, out, n);
-        else
-            for (size_t j = 0; j < n; ++j) co[j] = clamp[li[j] - out[j] + 255];
         const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
         const double* sigmas = profile.sigma[planeIndex][profLevel];
-        // The even levels' directions in the full plane, the odd ones' in the quarter one: each
-        // level reads the one above it while it writes its own.
+        if (planeIndex == 0 && i == 0) {
+            // N is at most kMostSteps: lambda lies in [0, 1].
+            filterFinestLuminance(out, li, coarseMask, coarseDirection, lw, lh, sigmas, iterations, bins, low, high, k,
+                                  t, u, p, weakRatio, tables, s, addCoefficients, coefficients);
+            break;
+        }
+        coefficients(co, li, out, n);
+        // The even levels' directions in one plane, the odd ones' in another: each level reads
+        // the one above it while it writes its own.
         uint8_t* direction = i % 2 ? s.oddDirection.data() : s.direction.data();
         if (planeIndex == 0) {
             uint8_t* signal = i == 0 ? nullptr : i % 2 ? s.oddSignal.data() : s.evenSignal.data();
