@@ -2300,6 +2300,72 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
     }
 }
 
+#ifdef __AVX2__
+// The colour offsets of the shared tables for 32-bit gathers: rTable[y * 256 + c] is
+// clamp(y + red[c], 0, 255), bTable's likewise with blue; green is greenOffset with two entries
+// more, as a gather of its last entry reads four bytes. Checked once against the tables.
+struct ColourOffsets {
+    int32_t red[256], blue[256];
+    std::vector<int16_t> green;
+    bool exact = false;
+    explicit ColourOffsets(const NoiseTables& t) : green(65536 + 2, 0) {
+        for (int c = 0; c < 256; ++c) {
+            red[c] = static_cast<int>(1.4022 * (c - 127) + 0.5);
+            blue[c] = static_cast<int>(1.7708 * (c - 127) + 0.5);
+        }
+        std::memcpy(green.data(), t.greenOffset, sizeof(t.greenOffset));
+        exact = true;
+        for (int y = 0; y < 256 && exact; ++y)
+            for (int c = 0; c < 256; ++c)
+                if (t.rTable[y * 256 + c] != clampInt(y + red[c], 0, 255) ||
+                    t.bTable[y * 256 + c] != clampInt(y + blue[c], 0, 255)) {
+                    exact = false;
+                    break;
+                }
+    }
+};
+
+const ColourOffsets* sharedColourOffsets() {
+    try {
+        static const ColourOffsets offsets(SharedNoiseTables());
+        return offsets.exact ? &offsets : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The pixels [0, ...) of a row of four 8-bit samples written from the filtered planes, 8 at a
+// time, as the tables give them (the fourth sample kept); the first x left.
+int writeRow8(uint8_t* row, const uint8_t* fy, const uint8_t* y0, const uint8_t* cb, const uint8_t* cr, int width,
+              int weight, int ro, int go, int bo, const ColourOffsets& t) {
+    const __m256i w1 = _mm256_set1_epi32(weight), w2 = _mm256_set1_epi32(255 - weight);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i sr = _mm256_set1_epi32(8 * ro), sg = _mm256_set1_epi32(8 * go), sb = _mm256_set1_epi32(8 * bo);
+    const __m256i keep = _mm256_set1_epi32(
+        static_cast<int>(~((0xffu << (8 * ro)) | (0xffu << (8 * go)) | (0xffu << (8 * bo)))));
+    auto eight = [](const uint8_t* p) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+    auto clamp = [&](__m256i v) { return _mm256_min_epi32(_mm256_max_epi32(v, zero), top); };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i yv = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(eight(fy + x), w1), _mm256_mullo_epi32(eight(y0 + x), w2)), 8);
+        const __m256i b8 = eight(cb + x), r8 = eight(cr + x);
+        const __m256i red = clamp(_mm256_add_epi32(yv, _mm256_i32gather_epi32(t.red, r8, 4)));
+        const __m256i blue = clamp(_mm256_add_epi32(yv, _mm256_i32gather_epi32(t.blue, b8, 4)));
+        const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.green.data()),
+                                                 _mm256_add_epi32(_mm256_slli_epi32(b8, 8), r8), 2);
+        const __m256i green = clamp(_mm256_sub_epi32(yv, _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 16)));
+        uint8_t* px = row + static_cast<size_t>(x) * 4;
+        __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), keep);
+        v = _mm256_or_si256(v, _mm256_sllv_epi32(red, sr));
+        v = _mm256_or_si256(v, _mm256_sllv_epi32(green, sg));
+        v = _mm256_or_si256(v, _mm256_sllv_epi32(blue, sb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), v);
+    }
+    return x;
+}
+#endif
+
 // How a filter call cuts its image: pieces of P rows (the last ones repeated below the image)
 // starting A rows apart, over `processed` rows, of planes W wide.
 struct PiecePlan {
@@ -2438,11 +2504,19 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             const uint8_t* const rTable = tables->rTable;
             const uint8_t* const bTable = tables->bTable;
             const int16_t* const greenOffset = tables->greenOffset;
+#ifdef __AVX2__
+            const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
+#endif
             for (int r = 0; r < rows; ++r) {
                 uint8_t* row = outRows ? outRows[q + r]
                                        : const_cast<uint8_t*>(data) + static_cast<size_t>(q + r) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
-                for (int x = 0; x < width; ++x) {
+                int x0 = 0;
+#ifdef __AVX2__
+                if (offsets)
+                    x0 = writeRow8(row, fy + o, y0 + o, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+#endif
+                for (int x = x0; x < width; ++x) {
                     const int yv = (fy[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
                     const int cb = pcb[o + x], cr = pcr[o + x];
                     uint8_t* px = row + static_cast<size_t>(x) * step;
