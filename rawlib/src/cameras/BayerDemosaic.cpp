@@ -24,6 +24,19 @@ using DemosaicRoots::rootTable;
 
 const int kDiagonalX[4] = {-1, 1, -1, 1}, kDiagonalY[4] = {-1, -1, 1, 1};
 
+// At least `size` floats of the calling thread's scratch, uncleared.
+float* scratch(size_t size)
+{
+    thread_local std::unique_ptr<float[]> buffer;
+    thread_local size_t capacity = 0;
+    if (capacity < size) {
+        buffer.reset();
+        buffer.reset(new float[size]);
+        capacity = size;
+    }
+    return buffer.get();
+}
+
 } // namespace
 
 #ifdef __SSE2__
@@ -84,10 +97,15 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
                  halfv = _mm_set1_ps(0.5f), quarter = _mm_set1_ps(0.25f);
 #endif
 
-    // Every sample of these is written before it is read: no clearing.
+    // Every sample of these is written before it is read: no clearing. They are the thread's
+    // own from tile to tile (fresh pages for each tile were a tenth of the demosaic's time).
     const int rw = width + 2 * r;
-    std::unique_ptr<float[]> rootsBuffer(new float[size_t(rw) * size_t(height + 2 * r)]);
-    float* const roots = rootsBuffer.get();
+    const size_t rootsSize = size_t(rw) * size_t(height + 2 * r);
+    const int fw = width + 2 * f;
+    const size_t fArea = size_t(fw) * size_t(height + 2 * f);
+    const int gw = width + 2 * e;
+    const size_t area = size_t(gw) * size_t(height + 2 * e);
+    float* const roots = scratch(rootsSize + 2 * fArea + 3 * area);
     for (int j = -r; j < height + r; ++j) {
         float* to = roots + size_t(j + r) * size_t(rw);
         const uint16_t* from = in.origin + ptrdiff_t(j) * in.row - ptrdiff_t(r) * in.pixel;
@@ -100,10 +118,7 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
 
     // Along each axis, green less the axis's other colour at every pixel: the mean of the two
     // neighbours of the missing colour plus a quarter of the present colour's second difference.
-    const int fw = width + 2 * f;
-    const size_t fArea = size_t(fw) * size_t(height + 2 * f);
-    std::unique_ptr<float[]> axesBuffer(new float[2 * fArea]);
-    float* const axes = axesBuffer.get();
+    float* const axes = roots + rootsSize;
     auto axisRow = [&](int a, int j) { return axes + size_t(a) * fArea + size_t(j + f) * size_t(fw) + size_t(f); };
     for (int j = -f; j < height + f; ++j) {
         const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
@@ -132,10 +147,7 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
     }
     auto axis = [&](int a, int i, int j) { return axisRow(a, j)[i]; };
 
-    const int gw = width + 2 * e;
-    const size_t area = size_t(gw) * size_t(height + 2 * e);
-    std::unique_ptr<float[]> planesBuffer(new float[3 * area]); // green, red - green, blue - green
-    float* const planes = planesBuffer.get();
+    float* const planes = axes + 2 * fArea; // green, red - green, blue - green
     auto Gr = [&](int j) { return planes + size_t(j + e) * size_t(gw) + size_t(e); };
     // c: 0 red, 2 blue.
     auto Dr = [&](int c, int j) { return planes + (c ? 2 : 1) * area + size_t(j + e) * size_t(gw) + size_t(e); };
