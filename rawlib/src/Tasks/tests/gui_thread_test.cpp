@@ -1,0 +1,102 @@
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
+#include "TestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+// The snatch's release timer needs this thread's event loop.
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "snatch_test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Runs this thread's events until `cond` holds or `ms` have passed.
+bool spinUntil(const std::function<bool()>& cond, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) {
+        application().processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return cond();
+}
+
+} // namespace
+
+// Snatching a worker from this thread holds it only for a moment: the snatch's own timer gives
+// the worker back without anyone calling release.
+TEST(Snatch, AWorkerSnatchedFromItsOwnThreadIsGivenBackByItsTimer)
+{
+    application();
+    TMResource& res = keep(new TMResource(2, 4, nullptr));
+    // Workers may still look at the snatch after the test: it lives for the process.
+    auto* s = new Snatch(&res);
+    s->snatch();
+    EXPECT_FALSE(s->isHolding()) << "off until it is enabled";
+
+    s->setDisabled(false);
+    s->snatch();
+    EXPECT_TRUE(s->isHolding());
+    EXPECT_TRUE(spinUntil([&] { return !s->isHolding(); })) << "the timer released the worker";
+
+    // A second snatch holds again, and release gives the worker back at once.
+    s->snatch();
+    EXPECT_TRUE(s->isHolding());
+    s->release();
+    EXPECT_FALSE(s->isHolding());
+    s->setDisabled(true);
+}
+
+// The GUI thread runs its own tasks for a share of each window: what one poll used is taken off
+// the next poll's time, so a backlog of short tasks does not hold the thread for a whole slice
+// each time it wakes.
+TEST(GuiMangler, EachPollRunsTasksOnlyForWhatIsLeftOfTheSlice)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
+    GuiMangler::s_runTime = 100;
+    GuiMangler::s_waitTime = 600000; // one window for the whole test
+    GuiMangler gui;
+    auto queue = [&](std::vector<std::unique_ptr<FnTask>>& tasks, int n, int ms) {
+        for (int i = 0; i < n; ++i) {
+            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), [ms](FnTask&) { QThread::msleep(ms); }));
+            tasks.back()->queued();
+            gui.resource()->addTask(tasks.back().get());
+        }
+    };
+    auto ran = [](const std::vector<std::unique_ptr<FnTask>>& tasks) {
+        int n = 0;
+        for (const auto& t : tasks)
+            n += t->runs.load();
+        return n;
+    };
+    std::vector<std::unique_ptr<FnTask>> first, second;
+    queue(first, 1, 40);
+    gui.poll(false);
+    ASSERT_EQ(ran(first), 1);
+    // At least 40 ms of the 100 are gone: tasks of 20 ms or more fit three times at most.
+    queue(second, 10, 20);
+    gui.poll(false);
+    EXPECT_LE(ran(second), 3);
+    // The second poll stopped only when its time was up: the slice is spent, and later polls in
+    // the same window run nothing.
+    const int before = ran(second);
+    gui.poll(false);
+    gui.poll(false);
+    EXPECT_EQ(ran(second), before);
+    // Drain what is left before the tasks go.
+    while (ran(second) < 10)
+        TMMangler::instance()->processTasks(gui.resource(), 1000);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+}
