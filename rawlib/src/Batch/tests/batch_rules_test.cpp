@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 OutputFormat* record(int type, const QString& tmpl, int fileformat = 0)
@@ -413,6 +416,40 @@ TEST_F(Gallery, HostileNamesAndTextsStayText)
     EXPECT_TRUE(result.contains("ATTR a href " + QString::fromLatin1(QUrl::toPercentEncoding(pageOf(second), "/"))))
         << "the next-link of the first page";
     EXPECT_TRUE(result.contains("TEXT " + pageOf(second) + "\n"));
+}
+
+// A support file cut short by the disk is not taken for a copy: the gallery fails and leaves no
+// part of it (here the process may write no file beyond 256 KB).
+TEST_F(Gallery, ASupportFileCutShortFailsTheGalleryAndLeavesNoCopy)
+{
+    ASSERT_TRUE(write(home.path() + "/Gallery/style.css", QByteArray(1 << 20, 'x')));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = saved;
+    low.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    const bool added = add("IMG_1.jpg");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(QFileInfo::exists(out + "style.css"));
+    EXPECT_FALSE(QFileInfo::exists(out + "index.html"));
+    EXPECT_TRUE(QDir(out).entryList(QStringList{".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+    // With room again the same run copies it whole.
+    ASSERT_TRUE(add("IMG_1.jpg"));
+    EXPECT_EQ(bytes(out + "style.css").size(), 1 << 20);
+}
+
+// The image's page is the last file written: when it cannot be put in place (a folder holds its
+// name) the image fails, and no next-link leads to it.
+TEST_F(Gallery, APageThatCannotBeWrittenFailsTheImage)
+{
+    ASSERT_TRUE(add("IMG_1.jpg"));
+    ASSERT_TRUE(QDir().mkpath(out + "htmls/IMG_2.html/in"));
+    EXPECT_FALSE(add("IMG_2.jpg"));
+    EXPECT_TRUE(QFileInfo(out + "htmls/IMG_2.html").isDir());
+    EXPECT_TRUE(text("htmls/IMG_1.html").contains("<div id=\"next\"><!--no next--></div>"));
 }
 
 TEST(GalleryText, ScriptStringsCannotEndTheirElement)
