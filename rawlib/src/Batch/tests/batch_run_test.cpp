@@ -994,6 +994,18 @@ TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
     jpeg->rename = BString("[oname]");
     jpeg->fileformat = 0;
     jpeg->quality = 90;
+    // A viewer is set, but there is nothing to show it.
+    const QString viewer = dir.path() + "/viewer";
+    {
+        QFile f(viewer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    jpeg->openexternal = true;
+    jpeg->externalviewer = BString(viewer);
+    jpeg->externalviewerArgs = BString("%1");
     queue->outputs.append(jpeg);
     globals->addBatchQueue(queue);
     setFlight(1);
@@ -1009,6 +1021,7 @@ TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
     const BatchControllerAsset::Snapshot s = BatchControllerAsset::instance()->snapshot();
     EXPECT_EQ(s.failed, 3) << "each failure is shown";
     EXPECT_TRUE(s.lastReportFailed);
+    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500)) << "the viewer ran for no file";
 }
 
 TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
