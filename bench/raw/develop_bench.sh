@@ -9,8 +9,9 @@
 # --peers, darktable-cli and rawtherapee-cli -d do too; --install first installs the missing ones
 # from Debian (libraw-bin, darktable, rawtherapee). The programs and files take turns round by
 # round. Prints every round, then per file and program the median wall time, CPU time and peak,
-# with the ratio of its time to dcraw_emu's and to lmv-develop's on the same file (medians of the
-# same interleaved rounds), and lmv-develop's ratio to its time on the DNG. Not part of the tests.
+# with the ratio of its time (and of its CPU time) to dcraw_emu's and its time to lmv-develop's on
+# the same file (medians of the same interleaved rounds), and lmv-develop's ratio to its time on
+# the DNG. Not part of the tests.
 set -eu
 BUILD=${1:?usage: develop_bench.sh BUILD [ROUNDS [--peers [--install]]]}
 ROUNDS=${2:-5}
@@ -80,6 +81,7 @@ dng=$(figure dng lmv-develop 5)
 for f in $files; do
     base=$(figure "$f" lmv-develop 5)
     floor=$(figure "$f" dcraw_emu 5)
+    floorCpu=$(figure "$f" dcraw_emu 7)
     for p in $programs; do
         if ! awk -v f="$f" -v p="$p" '$3==f && $4==p && $5!="failed" {n++} END {exit !n}' "$WORK/rounds"; then
             printf "%-4s %-16s failed in every round\n" "$f" "$p"
@@ -88,9 +90,10 @@ for f in $files; do
         t=$(figure "$f" "$p" 5)
         m=$(figure "$f" "$p" 6)
         c=$(figure "$f" "$p" 7)
-        awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v c="$c" -v b="$base" -v d="$dng" -v r="${floor:-}" \
+        awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v c="$c" -v b="$base" -v d="$dng" -v r="${floor:-}" -v rc="${floorCpu:-}" \
             'BEGIN {printf "%-4s %-16s median %6.2f s  CPU %6.2f s  peak %5.0f MiB", f, p, t, c, m / 1024;
                     if (r != "" && r > 0) printf "  time / dcraw_emu %.2f", t / r;
+                    if (rc != "" && rc > 0) printf "  CPU / dcraw_emu %.2f", c / rc;
                     printf "  time / lmv-develop %.2f", t / b;
                     if (p == "lmv-develop") printf "  time / DNG %.2f", t / d; printf "\n"}'
     done

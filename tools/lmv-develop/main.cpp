@@ -305,56 +305,6 @@ struct TemporaryTiff {
     }
 };
 
-// Writes the TIFF through the temporary file's descriptor; every write, the directory and the
-// flush to the disk are checked.
-bool writeTiff(int fd, const QString& name, int w, int h, const uint16_t* rgb, const QByteArray& icc,
-               int& error)
-{
-    error = 0;
-    const int copy = ::dup(fd);
-    if (copy < 0) {
-        error = errno;
-        return false;
-    }
-    // The header is written here: on a full disk this is the write that fails.
-    TIFF* t = TIFFFdOpen(copy, QFile::encodeName(name).constData(), "w");
-    if (!t) {
-        error = errno;
-        ::close(copy);
-        return false;
-    }
-    if (!icc.isEmpty())
-        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
-    bool ok = true;
-    // The reason of the first failed write (the disk full, the file-size limit) is kept for the
-    // message; libtiff's own calls after it may change errno.
-    errno = 0;
-    // Whole strips go to the file as they are (uncompressed, in the machine's byte order): no
-    // copy through libtiff's scanline buffer.
-    const tmsize_t rowBytes = tmsize_t(w) * 6;
-    for (int y = 0, strip = 0; y < h && ok; y += 16, ++strip) {
-        const tmsize_t bytes = rowBytes * std::min(16, h - y);
-        ok = TIFFWriteRawStrip(t, uint32_t(strip), const_cast<uint16_t*>(rgb + size_t(y) * size_t(w) * 3), bytes) == bytes;
-    }
-    ok = ok && TIFFFlush(t) == 1;
-    if (!ok)
-        error = errno;
-    TIFFClose(t);
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    struct stat st;
-    return ok && ::fstat(fd, &st) == 0 && st.st_size >= qint64(w) * qint64(h) * 6;
-}
-
 // The written file read back: its size and its last row.
 bool readsBack(const QString& path, int w, int h)
 {
@@ -370,55 +320,147 @@ bool readsBack(const QString& path, int w, int h)
     return ok;
 }
 
-// The TIFF goes to a temporary file beside the target and replaces it only when complete.
-int saveTiff(const QString& target, int w, int h, const uint16_t* rgb, const QByteArray& icc)
-{
-    const bool earlier = QFileInfo::exists(target);
-    const QString folder = QFileInfo(target).absolutePath();
-    const QByteArray quotedFolder = "'" + QFile::encodeName(QFileInfo(target).path()) + "'";
-    struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
-        const int why = errno;
-        return fail(("the TIFF could not be written: the folder " + quotedFolder + " " +
-                     (why == ENOENT || why == ENOTDIR ? QByteArray("does not exist") : QByteArray(std::strerror(why))))
-                        .constData());
-    }
-    if (!S_ISDIR(st.st_mode))
-        return fail(("the TIFF could not be written: " + quotedFolder + " is not a folder").constData());
-    removeLitter(folder);
+// The TIFF on its way to the target: a temporary file beside it, written strip by strip (whole
+// strips as they are had, uncompressed, in the machine's byte order: no copy through libtiff's
+// scanline buffer), then checked and put in place. A failure is kept, not printed, so that the
+// caller says first what it would have said before any writing began.
+struct TiffOutput {
+    QString target;
+    int w = 0, h = 0;
+    bool earlier = false;
     TemporaryTiff temp;
-    if (!temp.open(folder) || (temp.fd < 0 && !temp.name(target))) {
-        const int why = errno;
-        if (why == ENOSPC || why == EDQUOT)
-            return fail("the disk is full; nothing was written");
-        return fail(("the TIFF could not be written: the folder " + quotedFolder + " takes no new file: " +
-                     QByteArray(std::strerror(why)))
-                        .constData());
+    TIFF* tiff = nullptr;
+    int strip = 0, rows = 0; // strips and rows written
+    QByteArray refusal;      // why no file could be started (the whole message)
+    bool ok = true;          // every write so far
+    int error = 0;           // the reason of the first failed write (the disk full, the file-size limit)
+    ~TiffOutput()
+    {
+        if (tiff)
+            TIFFClose(tiff);
     }
-    int error = 0;
-    bool written = writeTiff(temp.fd, target, w, h, rgb, icc, error);
-    if (written && temp.path.isEmpty() && !temp.name(target)) {
-        error = errno;
-        written = false;
+
+    // The folder is checked and the temporary file made; false with `refusal` set otherwise.
+    bool open(const QString& to, int width, int height, const QByteArray& icc)
+    {
+        target = to;
+        w = width;
+        h = height;
+        earlier = QFileInfo::exists(target);
+        const QString folder = QFileInfo(target).absolutePath();
+        const QByteArray quotedFolder = "'" + QFile::encodeName(QFileInfo(target).path()) + "'";
+        struct stat st;
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+            const int why = errno;
+            refusal = "the TIFF could not be written: the folder " + quotedFolder + " " +
+                      (why == ENOENT || why == ENOTDIR ? QByteArray("does not exist") : QByteArray(std::strerror(why)));
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            refusal = "the TIFF could not be written: " + quotedFolder + " is not a folder";
+            return false;
+        }
+        removeLitter(folder);
+        if (!temp.open(folder) || (temp.fd < 0 && !temp.name(target))) {
+            const int why = errno;
+            refusal = why == ENOSPC || why == EDQUOT
+                          ? QByteArray("the disk is full; nothing was written")
+                          : "the TIFF could not be written: the folder " + quotedFolder + " takes no new file: " +
+                                QByteArray(std::strerror(why));
+            return false;
+        }
+        // The header is written here: on a full disk this is the write that fails.
+        const int copy = ::dup(temp.fd);
+        if (copy < 0)
+            return failed(errno);
+        tiff = TIFFFdOpen(copy, QFile::encodeName(target).constData(), "w");
+        if (!tiff) {
+            const int why = errno;
+            ::close(copy);
+            return failed(why);
+        }
+        // libtiff takes the profile only before the first strip.
+        if (!icc.isEmpty())
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(h));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kStripRows));
+        return true;
     }
-    written = written && readsBack(temp.path, w, h);
-    if (!written) {
-        // Says what happened, and what is on the disk now: nothing new, and the earlier file only
-        // where there was one.
-        QByteArray why = error == ENOSPC || error == EDQUOT ? QByteArray("the disk is full")
-                         : error == EFBIG ? QByteArray("the TIFF is larger than the file-size limit allows")
-                         : error != 0    ? QByteArray("the TIFF could not be written: ") + QByteArray(std::strerror(error))
-                                         : QByteArray("the TIFF could not be written");
-        why += earlier ? "; nothing was written and the earlier file is left as it was" : "; nothing was written";
-        return fail(why.constData());
+    bool failed(int why)
+    {
+        if (ok)
+            error = why;
+        ok = false;
+        return false;
     }
-    QString name = target;
-    const QString committed = temp.path;
-    temp.path.clear();  // the commit removes it on failure
-    if (!SafeFileCommit::commit(committed, name, true))
-        return fail("the TIFF could not be put in place");
-    return 0;
-}
+
+    // The next `count` rows, `rgb` the first of them: whole strips, or the rows up to the last.
+    bool write(const uint16_t* rgb, int count)
+    {
+        const tmsize_t rowBytes = tmsize_t(w) * 6;
+        errno = 0; // what a write that fails leaves, not what the rendering left
+        for (int y = 0; y < count && ok; y += kStripRows, ++strip) {
+            const tmsize_t bytes = rowBytes * std::min(kStripRows, count - y);
+            if (TIFFWriteRawStrip(tiff, uint32_t(strip), const_cast<uint16_t*>(rgb + size_t(y) * size_t(w) * 3), bytes) != bytes)
+                failed(errno);
+        }
+        rows += count;
+#ifdef __linux__
+        // The disk starts on what is written while the rest renders; the sync at the end waits
+        // for less.
+        if (ok)
+            ::sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        return ok;
+    }
+
+    // Every write, the directory and the flush to the disk checked; the file named, read back
+    // and put in place. 0 or the status of the failure, said in one line.
+    int finish()
+    {
+        if (!refusal.isEmpty())
+            return fail(refusal.constData());
+        errno = 0;
+        if (ok && TIFFFlush(tiff) != 1)
+            failed(errno);
+        if (tiff) {
+            TIFFClose(tiff);
+            tiff = nullptr;
+        }
+        if (ok && ::fsync(temp.fd) != 0)
+            failed(errno);
+        struct stat st;
+        bool written = ok && rows == h && ::fstat(temp.fd, &st) == 0 && st.st_size >= qint64(w) * qint64(h) * 6;
+        if (written && temp.path.isEmpty() && !temp.name(target)) {
+            error = errno;
+            written = false;
+        }
+        written = written && readsBack(temp.path, w, h);
+        if (!written) {
+            // Says what happened, and what is on the disk now: nothing new, and the earlier file
+            // only where there was one.
+            QByteArray why = error == ENOSPC || error == EDQUOT ? QByteArray("the disk is full")
+                             : error == EFBIG ? QByteArray("the TIFF is larger than the file-size limit allows")
+                             : error != 0    ? QByteArray("the TIFF could not be written: ") + QByteArray(std::strerror(error))
+                                             : QByteArray("the TIFF could not be written");
+            why += earlier ? "; nothing was written and the earlier file is left as it was" : "; nothing was written";
+            return fail(why.constData());
+        }
+        QString name = target;
+        const QString committed = temp.path;
+        temp.path.clear(); // the commit removes it on failure
+        if (!SafeFileCommit::commit(committed, name, true))
+            return fail("the TIFF could not be put in place");
+        return 0;
+    }
+
+    static constexpr int kStripRows = 16;
+};
 
 // Where pixel (x, y) of a picture of `size` lies in it turned by an auto-rotate value: 1 a quarter
 // turn counter-clockwise, 2 a half turn, 3 a quarter turn clockwise, as the library's writers turn.
@@ -491,6 +533,16 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     std::vector<uint16_t> rgb;
     // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
     const QSize turned = (turns & 1) ? size.transposed() : size;
+    // An upright picture goes to the TIFF a row of tiles at a time, as its rows arrive: only
+    // those rows are held (and what is short of a whole strip), and the disk writes while the
+    // rest renders. A turned one is gathered whole first.
+    const bool streamed = turns == 0;
+    TiffOutput out;
+    int bandStart = 0; // the picture's row of the band's first (streamed)
+    // The profile goes in before the first strip: a streamed picture's is read once its first
+    // row of tiles is in (from the stack's settings, which do not change while it renders).
+    QByteArray icc;
+    bool profileRead = false, profileOk = true;
     // The tiles of a few rows ahead are handed to the library's workers while the program
     // waits for them in order, so they render in parallel and only those rows are held.
     const int columns = (size.width() + ts.width() - 1) / ts.width();
@@ -519,7 +571,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
             request(k);
         if (rgb.empty())
-            rgb.resize(size_t(size.width()) * size_t(size.height()) * 3);
+            rgb.resize(size_t(size.width()) * 3 *
+                       size_t(streamed ? std::min(size.height(), ts.height() + TiffOutput::kStripRows) : size.height()));
         Requested held = std::move(requested[index]);
         requested.erase(index);
         AssetPtr<StackTile>& t = held.tile;
@@ -547,7 +600,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                     planes[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes);
                 if (turns == 0) {
                     // Upright, a tile's row is one run of the picture's row.
-                    uint16_t* to = rgb.data() + turnedIndex(t->x(), t->y() + y, size, 0) * 3;
+                    uint16_t* to = rgb.data() + (size_t(t->y() + y - bandStart) * size_t(size.width()) + size_t(t->x())) * 3;
                     for (int x = 0; x < a.width(); ++x, to += 3) {
                         to[0] = planes[0][x];
                         to[1] = planes[1][x];
@@ -561,12 +614,34 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                         to[p] = planes[p][x];
                 }
             }
+            if (streamed && index % columns == columns - 1) {
+                // A row of tiles is complete: its whole strips go out (all that is left at the
+                // last), the rest moves to the front of the band. A failure to start or write
+                // the file is said once every tile is rendered, as before anything was written.
+                if (!profileRead) {
+                    profileRead = true;
+                    profileOk = outputProfile(*stack, step, icc);
+                    if (profileOk)
+                        out.open(target, size.width(), size.height(), icc);
+                }
+                const int rowEnd = t->y() + a.height();
+                const int held = rowEnd - bandStart;
+                const int count = rowEnd >= size.height() ? held : held / TiffOutput::kStripRows * TiffOutput::kStripRows;
+                if (profileOk && out.refusal.isEmpty() && out.ok)
+                    out.write(rgb.data(), count);
+                const size_t rowSamples = size_t(size.width()) * 3;
+                std::memmove(rgb.data(), rgb.data() + size_t(count) * rowSamples, size_t(held - count) * rowSamples * 2);
+                bandStart += count;
+            }
         }
     }
-    QByteArray icc;
-    if (!outputProfile(*stack, step, icc))
+    if (!streamed)
+        profileOk = outputProfile(*stack, step, icc);
+    if (!profileOk)
         return fail("the profile of the output colour space could not be read");
-    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb.data(), icc))
+    if (!streamed && out.open(target, turned.width(), turned.height(), icc))
+        out.write(rgb.data(), turned.height());
+    if (const int failed = out.finish())
         return failed;
     std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), turned.width(), turned.height(), mip);
     return 0;
