@@ -437,3 +437,12 @@ TEST(CameraReaderKernels, ALengthTheFileCannotHoldIsRefusedBeforeAllocating)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: accepted, 3: output left set, 4: the buffer was allocated";
 }
+
+TEST(CameraReaderKernels, ThePlugInTakenAsksItsEngineForTheCameraType)
+{
+    auto* d = new CameraDescriptor;
+    d->setType(QStringLiteral("TYPEX"));
+    Engine e(d);
+    EXPECT_EQ(e.plugin->cameraSubType(), QStringLiteral("TYPEX"));
+    EXPECT_EQ(e.plugin->cameraTypeKey(), QStringLiteral("TYPEX"));
+}
