@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -143,6 +144,73 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 128 + 15);
+}
+
+// The program's window is dressed by its style sheet: on a display of its own (a virtual X server
+// that keeps its screen in a file), the tool panel's groups show the sheet's #2B2B2B background
+// (without the sheet hardly a pixel has it).
+TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    Stage stage;
+    const QString screenDir = stage.dir.filePath("screen");
+    ASSERT_TRUE(QDir().mkpath(screenDir));
+    int display = 100 + int(::getpid() % 400);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess x;
+    x.start(server, {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24", "-fbdir", screenDir,
+                     "-nolisten", "tcp"});
+    ASSERT_TRUE(x.waitForStarted());
+    const QString screenFile = screenDir + "/Xvfb_screen0";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+
+    QProcessEnvironment env = stage.env;
+    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(stage.program, {shot});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
+
+    // The screen file is in X window dump form: a header of big-endian words, the colour map,
+    // then the rows; 32 bits a pixel, blue first.
+    auto sheetPixels = [&] {
+        QFile f(screenFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray d = f.readAll();
+        if (d.size() < 100)
+            return 0;
+        auto word = [&](int i) {
+            const uchar* p = reinterpret_cast<const uchar*>(d.constData()) + 4 * i;
+            return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        };
+        const quint32 header = word(0), width = word(4), height = word(5), bits = word(11), line = word(12),
+                      colours = word(19);
+        if (bits != 32 || qint64(header + colours * 12 + quint64(line) * height) > d.size())
+            return 0;
+        const uchar* rows = reinterpret_cast<const uchar*>(d.constData()) + header + colours * 12;
+        int n = 0;
+        for (quint32 y = 0; y < height; ++y)
+            for (quint32 x = 0; x < width; ++x) {
+                const uchar* p = rows + size_t(y) * line + 4 * x;
+                n += p[0] == 0x2B && p[1] == 0x2B && p[2] == 0x2B;
+            }
+        return n;
+    };
+    int seen = 0;
+    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; }, 20000)) << seen;
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(30000));
+    x.terminate();
+    x.waitForFinished(10000);
 }
 
 }  // namespace
