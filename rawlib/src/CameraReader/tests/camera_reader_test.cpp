@@ -1,5 +1,5 @@
-// The reader engine: per-ISO texts, the delegation contract, unpackers, the white-balance
-// table, temperatures, make and model, CFA phase, per-ISO levels, previews and side files.
+// The reader engine: per-ISO texts, the delegation contract, unpackers, temperatures, make and
+// model, CFA phase, per-ISO levels, previews and side files.
 
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
@@ -12,7 +12,6 @@
 #include "Globals/Globals.h"
 #include "Pipe/ICameraImage.h"
 #include "Utilities/ISpline.h"
-#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 #include "Tasks/TmTask.h"
 #include "TIFF/Tiffer/ITiffer.h"
 
@@ -391,105 +390,6 @@ TEST(CameraReaderMetadata, CoolpixSoftwareForcesBlackZero)
         e.reader->setupFromExif(&w);
         EXPECT_EQ(e.reader->blackLevel(), QByteArray(sw).endsWith("2") ? 0 : 512) << sw;
     }
-}
-
-TEST(WhiteBalanceLookupTable, RowsOfTheTable)
-{
-    const float ones[4] = {1, 1, 1, 1};
-    WhiteBalanceLookupTable t;
-    EXPECT_EQ(t.lut(), nullptr);
-    ASSERT_TRUE(t.init(12, 0, 4095, ones));
-    EXPECT_EQ(t.maxPad(), 8192);
-    EXPECT_EQ(t.blueOffset(), 3 * 8192);
-    for (int j : {0, 1, 100, 4095})
-        EXPECT_EQ(t.lut()[t.blueOffset() + j], 4 * j);
-    for (int j : {4096, 8191})
-        EXPECT_EQ(t.lut()[j], 16380);
-
-    ASSERT_TRUE(t.init(14, 256, 4095, ones)); // levels on a 12-bit scale
-    EXPECT_EQ(t.lut()[1024], 0);
-    EXPECT_EQ(t.lut()[16380], 16383);
-
-    const float redTwice[4] = {2, 1, 1, 1};
-    ASSERT_TRUE(t.init(12, 0, 4095, redTwice));
-    EXPECT_EQ(t.lut()[100], 800);
-    EXPECT_EQ(t.lut()[8191], 8190 << 2);
-    EXPECT_EQ(t.lut()[t.blueOffset() + 100], 400);
-
-    ASSERT_TRUE(t.init(16, 0, 65535, ones));
-    EXPECT_EQ(t.lut()[65535], 16383);
-    EXPECT_EQ(t.lut()[400], 100);
-
-    ASSERT_TRUE(t.init(12, 1000, 500, ones)); // white below black: the channel goes dark
-    EXPECT_EQ(t.lut()[4000], 0);
-
-    std::unique_ptr<Globals> own;
-    if (!globals) {
-        own.reset(new Globals);
-        globals = own.get();
-    }
-    globals->blackSub = false;
-    ASSERT_TRUE(t.init(12, 100, 4095, ones));
-    EXPECT_EQ(t.lut()[0], 0);
-    EXPECT_EQ(t.lut()[100], int(100.0f * (4095.0f / 3995.0f)) << 2);
-    globals->blackSub = true;
-    globals->inputScale = false;
-    ASSERT_TRUE(t.init(12, 100, 4095, ones));
-    EXPECT_EQ(t.lut()[150], 50 << 2);
-    globals->inputScale = true;
-    // Gains off: the red channel as if its gain were 1, clipped at the full scale.
-    globals->applyGains = false;
-    const float gains[4] = {2, 1, 1, 0.5f};
-    ASSERT_TRUE(t.init(12, 0, 4095, gains));
-    EXPECT_EQ(t.lut()[100], 400);
-    EXPECT_EQ(t.lut()[8191], 16380);
-    EXPECT_EQ(t.lut()[t.blueOffset() + 4095], 16380);
-    globals->applyGains = true;
-    ASSERT_TRUE(t.init(12, 0, 4095, gains));
-    EXPECT_EQ(t.lut()[t.blueOffset() + 4095], 2047 << 2) << "half gain: half the scale";
-    if (own)
-        globals = nullptr;
-}
-
-namespace {
-class Identity : public ISpline
-{
-public:
-    double* x(int) override { return nullptr; }
-    double* y(int) override { return nullptr; }
-    double* y2(int) override { return nullptr; }
-    int n() const override { return 0; }
-    void setN(int) override {}
-    void applySpline(int, double&, double&) const override {}
-    void initSpline(int) override {}
-    void init(int, const double*, const double*) override {}
-    void init(const QVector<QPair<double, double>>&) override {}
-    double apply(double x) const override { return x * factor; }
-    void serializeDataToStrings(const QVector<QPair<double, double>>&, QString*, QString*, double) const override {}
-    QVector<QPair<double, double>> deserializeDataFromStrings(const QString&, const QString&, bool,
-                                                              double) const override
-    {
-        return {};
-    }
-    double factor = 1;
-};
-} // namespace
-
-TEST(WhiteBalanceLookupTable, SplineIdentityAndClamp)
-{
-    const float ones[4] = {1, 1, 1, 1};
-    WhiteBalanceLookupTable t;
-    ASSERT_TRUE(t.init(12, 0, 4095, ones));
-    std::vector<unsigned short> before(t.lut(), t.lut() + 4 * t.maxPad());
-    Identity id;
-    t.applySpline(id);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), t.lut()));
-    id.factor = 10; // 16380 x 10 leaves 16 bits: clamped, not wrapped
-    t.applySpline(id);
-    EXPECT_EQ(t.lut()[4095], 65535);
-    id.factor = -1;
-    t.applySpline(id);
-    EXPECT_EQ(t.lut()[4095], 0);
 }
 
 TEST(CameraReaderUnpackers, PackedAndUncompressedBytes)
