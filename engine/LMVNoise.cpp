@@ -216,9 +216,15 @@ void runParticipants(size_t count, size_t participants, Task task) {
             return nullptr;
         }
     };
-    const size_t n = std::max<size_t>(std::min(count, participants), 1);
-    std::vector<Start> starts(n);
-    std::vector<pthread_t> threads(n);
+    size_t n = std::max<size_t>(std::min(count, participants), 1);
+    std::vector<Start> starts;
+    std::vector<pthread_t> threads;
+    try {
+        starts.resize(n);
+        threads.resize(n);
+    } catch (const std::bad_alloc&) {
+        n = 1;  // the calling thread alone
+    }
     size_t started = 0;
     for (size_t who = 1; who < n; ++who) {
         starts[who] = {&queue, who};
@@ -287,8 +293,12 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
     std::vector<unsigned char*> head(count, nullptr), tail(count, nullptr);
     std::vector<std::vector<unsigned char*>> rows(count);
     ScratchBytes sides;
-    std::vector<std::unique_ptr<NoiseFilterScratch, ScratchRelease>> scratch(n);
+    std::vector<std::unique_ptr<NoiseFilterScratch, ScratchRelease>> scratch;
+    std::vector<int> result;
     try {
+        scratch.resize(n);
+        result.assign(count, 3);
+        SharedNoiseTables();  // made once a process: a strip that found it missing would fail alone
         sides.resize((2 * count - 2) * kBlendRows * rowBytes);
         unsigned char* side = sides.data();
         for (size_t k = 0; k < count; ++k) {
@@ -317,7 +327,6 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
         return kNoiseRemovalFailed;
     }
 
-    std::vector<int> result(count, 3);
     std::unique_ptr<std::atomic<int>[]> finished(new (std::nothrow) std::atomic<int>[count]);
     if (!finished) return kNoiseRemovalFailed;
     for (size_t k = 0; k < count; ++k) finished[k] = 0;
