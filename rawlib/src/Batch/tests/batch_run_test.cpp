@@ -905,6 +905,41 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
 }
 
+// An output that could not be put in place (a folder holds its name, and overwriting is allowed)
+// is nothing to show: the viewer is not started for it, and the folder stays.
+TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
+{
+    makePhotos(1);
+    const QString viewer = dir.path() + "/viewer";
+    {
+        QFile f(viewer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto* queue = new BatchQueue(BString("Taken"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("v");
+    jpeg->rename = BString("[oname]");
+    jpeg->allowoverwrite = true;
+    jpeg->openexternal = true;
+    jpeg->externalviewer = BString(viewer);
+    jpeg->externalviewerArgs = BString("%1");
+    queue->outputs.append(jpeg);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/taken";
+    const QString taken = out + "/v/" + base(photos.at(0).file) + ".jpg";
+    ASSERT_TRUE(QDir().mkpath(taken + "/inside"));
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    EXPECT_TRUE(QFileInfo(taken + "/inside").isDir());
+    EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 1);
+    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+        << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
+}
+
 // A preset file whose settings hold only a title.
 bool writeTitlePreset(const QString& path, const QString& title)
 {
