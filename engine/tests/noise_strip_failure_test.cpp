@@ -16,11 +16,12 @@
 
 namespace {
 std::atomic<size_t> failFrom{0};  // 0: allocations never fail
+std::atomic<long> largeLeft{0};   // large allocations that still succeed before they fail
 }
 
 void* operator new(size_t size) {
     const size_t limit = failFrom.load();
-    if (limit && size >= limit) throw std::bad_alloc();
+    if (limit && size >= limit && largeLeft.fetch_sub(1) <= 0) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -46,8 +47,12 @@ using namespace noisetest;
 
 namespace {
 
+// Allocations of `from` bytes or more fail once `granted` of them have succeeded.
 struct FailLargeAllocations {
-    explicit FailLargeAllocations(size_t from) { failFrom = from; }
+    explicit FailLargeAllocations(size_t from, long granted = 0) {
+        largeLeft = granted;
+        failFrom = from;
+    }
     ~FailLargeAllocations() { failFrom = 0; }
 };
 
@@ -75,6 +80,38 @@ TEST(NoiseRemovalFailure, FailedStripsAreReportedAndNothingIsWritten) {
     // Without the fault the same calls succeed.
     EXPECT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);
     EXPECT_NE(noisy.pixels, before);
+    ReleaseLMVNBLOCK(block);
+}
+
+// Strips write straight into the image: whichever large allocation of a removal fails first, the
+// removal had it before writing a row, so it reports the failure and leaves every pixel.
+TEST(NoiseRemovalFailure, AFailureAtAnyAllocationLeavesTheImage) {
+    const Rgb8 clean = loadPhoto("astronaut.png");
+    ASSERT_EQ(clean.width, 512);
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE v{noisy.width, noisy.height, noisy.stride(), LMV_PF_RGB8, noisy.pixels.data()};
+    LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
+    ASSERT_EQ(block->sensitiveStatus, 0);
+    const std::vector<uint8_t> before = noisy.pixels;
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);
+    const std::vector<uint8_t> removed = noisy.pixels;
+    bool done = false;
+    for (long granted = 0; granted < 200 && !done; ++granted) {
+        noisy.pixels = before;
+        int status;
+        {
+            FailLargeAllocations fail(16 * 1024, granted);
+            status = RemoveNoisePreset(&v, block, 4, 0, 0, 8);
+        }
+        if (status == 0) {
+            EXPECT_EQ(noisy.pixels, removed);
+            done = true;
+            continue;
+        }
+        EXPECT_EQ(status, 5) << granted;
+        EXPECT_EQ(noisy.pixels, before) << "after " << granted << " large allocations";
+    }
+    EXPECT_TRUE(done);
     ReleaseLMVNBLOCK(block);
 }
 
