@@ -349,6 +349,9 @@ TEST(PolygonGeometry, HullsOffsetsAndDistances)
 
     std::unique_ptr<CPolygonRegion> empty(new CPolygonRegion);
     EXPECT_FALSE(empty->contains(QPointF(0, 0)));
+    segment = -1;
+    EXPECT_EQ(empty->distSquared(QPointF(5, 5), &segment), 0.0) << "no outline, no distance";
+    EXPECT_EQ(segment, -1);
     EXPECT_EQ(empty->baseBoundingRect(), QRectF(-3, -3, 6, 6));
     empty->addPoint(QPoint(0, 0), -1);
     EXPECT_EQ(empty->boundingRect(), empty->baseBoundingRect().adjusted(-1000, -1000, 1000, 1000));
@@ -396,6 +399,15 @@ TEST(BezierGeometry, HandlesOfTheSquareAndTheTwoPointLens)
     // mip 2 halves toward +infinity: 118/4 = 29.5 -> 30, 18/4 = 4.5 -> 5
     std::unique_ptr<CShapeRegion> m(b.createMipShape(2));
     EXPECT_EQ(static_cast<CBezierRegion*>(m.get())->controlPoints()[1].second, QPoint(30, 5));
+
+    // The nearest point of a segment is on that segment's own curve: beside the right edge,
+    // where the curve bulges out by three quarters of its handles' 18.
+    const QPointF right = b.nearestPointToSegment(1, 2, QPointF(150, 50), 0);
+    EXPECT_NEAR(right.x(), 113.5, 0.5);
+    EXPECT_NEAR(right.y(), 50.0, 0.5);
+    const QPointF bottom = b.nearestPointToSegment(2, 3, QPointF(50, 160), 0);
+    EXPECT_NEAR(bottom.x(), 50.0, 0.5);
+    EXPECT_NEAR(bottom.y(), 113.5, 0.5);
 
     // half the feather radius outside the curve
     b.setFeatherRadius(10);
