@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
@@ -107,6 +110,33 @@ TEST(EventFile, AnUnwritableFolderWritesNothingAndKeepsEveryEvent)
     EXPECT_EQ(cfg.lastFilePath(), "");
     EXPECT_EQ(app.GetPersister().countEvents(), 2);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+// A file cut short (the process may write no more than 64 bytes to a file) is no event file: none
+// is left, under either name, and every event stays in the store for the next one.
+TEST(EventFile, AFileCutShortIsNotWrittenAndKeepsEveryEvent)
+{
+    TempFolder dir, out;
+    ATApp app(dir.file("metrics.db"));
+    app.Start();
+    app.EventTrackTxt("export", "image_saved", "file|0|");
+    app.Stop();
+    ATConfig cfg = config(out.path);
+    ASSERT_EQ(app.GetPersister().countEvents(), 3);
+
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    cfg.WriteJsonFile(&app, true);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(cfg.lastFilePath(), "");
+    EXPECT_EQ(app.GetPersister().countEvents(), 3);
+    EXPECT_TRUE(std::filesystem::is_empty(out.path));
 }
 
 TEST(EventFile, ScreensOfAGuiApplication)
