@@ -617,9 +617,12 @@ void ExpandDataByteAligned(uint8_t* work, const uint8_t* line, int length, bool 
     }
 }
 
-void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position,
-                     const uint8_t* largeDither) {
-    ExpandDataByteAligned(work, line, length, false);
+namespace {
+
+// Transform1DByte reading the line from `in` (which may be `line`) and writing its half to `line`.
+void transformLine(const uint8_t* in, uint8_t* line, uint8_t* work, int length, int* position,
+                   const uint8_t* largeDither) {
+    ExpandDataByteAligned(work, in, length, false);
     const uint8_t* x = work + 4;
     const int start = ditherStart(position, largeDither);
     int j = 0;
@@ -646,10 +649,11 @@ void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position,
     }
 }
 
-void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position,
-                  const uint8_t* smallDither, const uint8_t* largeDither) {
+// Invert1DByte reading the half line from `in` (which may be `line`) and writing the whole to `line`.
+void invertLine(const uint8_t* in, uint8_t* line, uint8_t* work, int length, int* position,
+                const uint8_t* smallDither, const uint8_t* largeDither) {
     const int half = length / 2;
-    ExpandDataByteAligned(work, line, half, true);
+    ExpandDataByteAligned(work, in, half, true);
     const uint8_t* y = work + 4;
     const int start = ditherStart(position, largeDither);
     int j = 0;
@@ -677,6 +681,17 @@ void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position,
         line[2 * j] = static_cast<uint8_t>((y[j - 1] + 14 * y[j] + y[j + 1] + d0) >> 4);
         line[2 * j + 1] = static_cast<uint8_t>((8 * y[j] + 8 * y[j + 1] + d1) >> 4);
     }
+}
+
+}  // namespace
+
+void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position, const uint8_t* largeDither) {
+    transformLine(line, line, work, length, position, largeDither);
+}
+
+void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position, const uint8_t* smallDither,
+                  const uint8_t* largeDither) {
+    invertLine(line, line, work, length, position, smallDither, largeDither);
 }
 
 void Transform2DByte(uint8_t* image, int width, int height, int* position,
@@ -2039,11 +2054,10 @@ void transform2D(uint8_t* image, int width, int height, int* position, const uin
     const int hw = width / 2, half = height / 2;
     uint8_t* const line = s.line.data();
     uint8_t* const work = s.work.data();
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(line, image + static_cast<size_t>(y) * width, width);
-        Transform1DByte(line, work, width, position, largeDither);
-        std::memcpy(image + static_cast<size_t>(y) * hw, line, hw);
-    }
+    // Row y is read into the work line before its half is written over rows already read.
+    for (int y = 0; y < height; ++y)
+        transformLine(image + static_cast<size_t>(y) * width, image + static_cast<size_t>(y) * hw, work, width,
+                      position, largeDither);
     int* const starts = s.starts.data();
     for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
     uint8_t* const dither = s.dither.data();
@@ -2114,13 +2128,9 @@ void invert2D(uint8_t* image, int width, int height, int* position, const uint8_
         }
     }
     // Rows bottom up, so that no row overwrites a row still to be read.
-    uint8_t* const line = s.line.data();
-    uint8_t* const work = s.work.data();
-    for (int y = height - 1; y >= 0; --y) {
-        std::memcpy(line, image + static_cast<size_t>(y) * hw, hw);
-        Invert1DByte(line, work, width, position, smallDither, largeDither);
-        std::memcpy(image + static_cast<size_t>(y) * width, line, width);
-    }
+    for (int y = height - 1; y >= 0; --y)
+        invertLine(image + static_cast<size_t>(y) * hw, image + static_cast<size_t>(y) * width, s.work.data(), width,
+                   position, smallDither, largeDither);
 }
 
 // clamp(a - b + 127, 0, 255) and clamp(o + c - 127, 0, 255), the standard clamp's two uses.
