@@ -155,6 +155,7 @@ struct Variant
     bool bigEndian;
     bool tiled;
     int redPosition;
+    int marginLeft = 4, marginTop = 2; // raw samples left of and above the active area
 };
 
 TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
@@ -171,6 +172,7 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         {"packed 14-bit big-endian tiles", S::Packed14, true, true, 1},
         {"lossless JPEG tiles, little-endian", S::LosslessJpeg, false, true, 1},
         {"lossless JPEG tiles, big-endian", S::LosslessJpeg, true, true, 2},
+        {"16-bit strips, active area from the first row and column", S::Uncompressed16, false, false, 0, 0, 0},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -179,6 +181,8 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         o.bigEndian = v.bigEndian;
         o.tiled = v.tiled;
         o.redPosition = v.redPosition;
+        o.marginLeft = v.marginLeft;
+        o.marginTop = v.marginTop;
         DngFixture::Result r;
         const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
         Opened d = openAndDecode(path);
@@ -316,6 +320,8 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         {"deflate compression", 259, false, 8, "compression 8"},
         {"linear raw", 262, false, 34892, "linear DNG"},
         {"black level table of impossible length", 50714, true, 0x20000000u, "more than"},
+        {"20 bits per sample", 258, false, 20, "bits per sample are not supported"},
+        {"4 bits per sample", 258, false, 4, "bits per sample are not supported"},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
