@@ -246,7 +246,9 @@ void CircularRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
         r1 = 5;
     if (r2 <= r1)
         r2 = r1 + 2;
-    if (auto* clone = dynamic_cast<CircularCloneRegion*>(m_region)) {
+    auto* clone = dynamic_cast<CircularCloneRegion*>(m_region);
+    // An unknown mode has no limits (-1): applying them would collapse the circle.
+    if (clone && clone->maxCircleDiameter() >= 0) {
         const int D = clone->maxCircleDiameter(), F = clone->maxFeatherRadius();
         const int rad1 = m_region->rad1, rad2 = m_region->rad2;
         if ((r1 > rad1 && 2 * rad1 >= D) || (r2 - r1 > rad2 - rad1 && rad2 - rad1 >= F))

@@ -279,6 +279,28 @@ TEST_F(RegionItems, BracketKeysChangeTheLiveRadiusAndPostOnRelease)
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0].text, QStringLiteral("Scale Feather Radius"));
     EXPECT_EQ(static_cast<CShapeRegion*>(out[0].region)->getFeatherRadius(), 12);
+    // The change was posted once: later releases of other keys post nothing more.
+    key(QEvent::KeyRelease, Qt::Key_A);
+    key(QEvent::KeyRelease, Qt::Key_BracketRight);
+    EXPECT_EQ(posted().size(), 1);
+}
+
+// Space held pans; its release ends that, with or without an item to repaint.
+TEST_F(RegionItems, ReleasingSpaceEndsThePanHoldWithOrWithoutAnItem)
+{
+    auto* p = add(finished(new CPolygonRegion, kSquare, 10), 1);
+    show(p);
+    key(QEvent::KeyPress, Qt::Key_Space);
+    EXPECT_TRUE(p->spaceHeld());
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_FALSE(p->spaceHeld());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    p->keyPressEvent(&press, nullptr);
+    EXPECT_TRUE(p->spaceHeld());
+    p->keyReleaseEvent(&release, nullptr);
+    EXPECT_FALSE(p->spaceHeld());
+    EXPECT_TRUE(posted().isEmpty());
 }
 
 TEST_F(RegionItems, WheelScalesInsideAndFeathersOutside)
@@ -615,6 +637,7 @@ TEST_F(RegionItems, CircleWheelKeysAndMove)
     c->rad2 = 40;
     auto* it = show<CircularRegionItem>(c);
     ASSERT_TRUE(it);
+    EXPECT_EQ(it->pos(), QPointF(100, 100)) << "the item stands at the circle's centre";
     wheel(QPointF(0, 0), 120); // inside the inner circle: both radii grow by 7
     wheel(QPointF(30, 0), 120); // in the ring: the outer only
     key(QEvent::KeyPress, Qt::Key_BracketLeft);
@@ -645,6 +668,24 @@ TEST_F(RegionItems, CircleWheelKeysAndMove)
     start = Commander::instance()->count();
     wheel(QPointF(0, 0), 120);
     EXPECT_TRUE(posted().isEmpty());
+
+    // A clone of an unknown mode has no limits: it scales like a plain circle, both ways.
+    auto* odd = add(new CircularCloneRegion, 3);
+    odd->setCompositionMode(ICloneRegion::eCompositionMode(7));
+    odd->rad1 = 30;
+    odd->rad2 = 31;
+    delete item;
+    item = nullptr;
+    show(odd);
+    start = Commander::instance()->count();
+    wheel(QPointF(0, 0), -120);
+    wheel(QPointF(0, 0), 120);
+    const QList<Posted> scaled = posted();
+    ASSERT_EQ(scaled.size(), 2);
+    EXPECT_EQ(static_cast<CircularSettingsRegion*>(scaled[0].region)->rad1, 22);
+    EXPECT_EQ(static_cast<CircularSettingsRegion*>(scaled[0].region)->rad2, 24) << "two beyond the inner";
+    EXPECT_EQ(static_cast<CircularSettingsRegion*>(scaled[1].region)->rad1, 37);
+    EXPECT_EQ(static_cast<CircularSettingsRegion*>(scaled[1].region)->rad2, 39);
 }
 
 // The item's context menu shows the region's context panel in a pop-up at the pointer, made once
