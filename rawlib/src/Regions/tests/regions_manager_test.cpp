@@ -178,6 +178,7 @@ TEST_F(RegionManagerTest, DuplicatingTheHealCloneLayerGivesPlainRegions)
     auto* cc = new CircularCloneRegion;
     cc->regionid = 2;
     cc->regionpos = 1;
+    cc->setCompositionMode(ICloneRegion::Clone);
     heal->addRegion(cc);
     settings().curLayer = Settings::kHealCloneLayerId;
     refresh();
@@ -204,6 +205,27 @@ TEST_F(RegionManagerTest, DuplicatingTheHealCloneLayerGivesPlainRegions)
     ASSERT_EQ(modes.size(), 1);
     EXPECT_EQ(modes[0].text, QStringLiteral("Change mode to Heal "));
     EXPECT_EQ(modes[0].change->layers.first()->currentRegion, 2);
+    auto* changed = dynamic_cast<ICloneRegion*>(modes[0].change->layers.first()->regions.value(2));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->compositionMode(), ICloneRegion::Heal);
+    EXPECT_EQ(cc->compositionMode(), ICloneRegion::Clone) << "the live region waits for the change";
+}
+
+// The main layer is no layer of regions: it is neither inverted nor duplicated.
+TEST_F(RegionManagerTest, TheMainLayerIsNeitherInvertedNorDuplicated)
+{
+    layer(1, 1, "Adjust Layer 1");
+    settings().curLayer = 0;
+    refresh();
+    ASSERT_TRUE(settings().layerByID(0)) << "the main layer";
+    manager->invertCurrentLayer();
+    manager->duplicateCurrentLayer();
+    EXPECT_TRUE(posted().isEmpty());
+    settings().curLayer = 1;
+    refresh();
+    manager->invertCurrentLayer();
+    ASSERT_EQ(posted().size(), 1);
+    EXPECT_EQ(posted()[0].text, QStringLiteral("Invert Layer: 1"));
 }
 
 TEST_F(RegionManagerTest, DeleteRegionEventReachesDeleteRegion)
