@@ -275,6 +275,19 @@ TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
     EXPECT_EQ(once.calls, 1);
 }
 
+TEST_F(CameraRawReaders, AFileEmptiedAfterOpeningIsNotReadAsRawData)
+{
+    // Opened and read as a Nikon file, then emptied on disk before its bytes are taken.
+    const QString path = writeFile(dir.filePath("emptied.nef"), tiffOf(nikonD3()));
+    std::unique_ptr<CameraReader> reader = open(path);
+    ASSERT_NE(reader, nullptr);
+    QFile f(path);
+    ASSERT_TRUE(f.resize(0));
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    EXPECT_FALSE(reader->extractRawData(*raw));
+    EXPECT_EQ(raw->size(), 0u);
+}
+
 TEST_F(CameraRawReaders, AnUnlistedModelReadsThroughTheGenericRow)
 {
     RawFile f = nikonD3();
