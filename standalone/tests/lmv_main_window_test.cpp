@@ -271,10 +271,12 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     w.openFile(second);
     spin(50);
     EXPECT_TRUE(w.fileManager()->images().isEmpty());  // still collecting
-    spin(120);
+    // Both arrive together once the period is over, however long a loaded machine takes to get there.
+    ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }, 20000));
     EXPECT_EQ(w.fileManager()->images().size(), 2);
     w.openFile(late);  // a new period
-    spin(150);
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }, 20000));
     EXPECT_EQ(w.fileManager()->images().size(), 3);
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
