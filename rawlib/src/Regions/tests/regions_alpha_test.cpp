@@ -479,6 +479,39 @@ TEST_F(RegionAlpha, RotatedStepSamplesTheShapeThroughTheInverseTransform)
     EXPECT_EQ(filter->at(38, 45), 0);
 }
 
+// A circle is sampled through the same inverse transform: its centre lands where the turn puts it.
+TEST_F(RegionAlpha, RotatedStepSamplesTheCircleThroughTheInverseTransform)
+{
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    auto* circle = new CircularSettingsRegion;
+    circle->centre = QPoint(20, 40);
+    circle->rad1 = 6;
+    circle->rad2 = 8;
+    circle->regionid = circle->regionpos = 0;
+    layer->addRegion(circle);
+    auto* filter = new AlphaProbe;
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = keptPipe();
+    static const Plane3 flat = gradient(64, 64);
+    pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
+    pipe->addFilter(new QuarterTurn, ImagePipeline::Last);
+    pipe->addFilter(filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    Plane3 out(64, 64);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
+    ASSERT_FALSE(filter->alpha.empty());
+    // region (20, 40) lies at (63 - 40, 20) after the turn
+    EXPECT_GT(filter->at(23, 20), 60000);
+    EXPECT_GT(filter->at(23, 25), 60000) << "within the inner radius along the turned x";
+    EXPECT_EQ(filter->at(23, 30), 0) << "past the outer radius";
+    EXPECT_EQ(filter->at(43, 20), 0);
+}
+
 TEST_F(RegionAlpha, MovingAShapeKeepsItsAlphaImageChangingAPointDoesNot)
 {
     std::unique_ptr<CPolygonRegion> p(
