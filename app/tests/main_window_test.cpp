@@ -1834,6 +1834,30 @@ TEST_F(MainWindowFixture, TwoFoldersAndAFileOpenEveryPhotographInOneCall)
     ASSERT_TRUE(settled(*w));
 }
 
+// Photos added while the first one is current leave its preset thumbnails alone: only a window
+// without a current photo stops them.
+TEST_F(MainWindowFixture, AddingPhotosKeepsThePresetThumbnailsOfTheFirst)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("chelsea.png")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage first = w.currentImage();
+    ASSERT_EQ(w.fileManager()->currentFileIndex(), 0);
+    const auto presetsFrom = [&w] {
+        const QSharedPointer<ThumbnailProcessor> processor = w.form()->presetWidget->model()->thumbnailProcessor();
+        return processor ? processor->thumbnailFilePath() : QStringLiteral("<none>");
+    };
+    ASSERT_TRUE(waitFor([&] { return presetsFrom() == first->filePath(); }, 10000));
+    w.fileManager()->addFiles({photo("coffee.png")}, false, false);
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
+    spin(300);
+    EXPECT_EQ(w.fileManager()->currentFileIndex(), 0);
+    EXPECT_EQ(w.currentImage(), first);
+    EXPECT_EQ(presetsFrom(), first->filePath());
+}
+
 // A photo the view cannot open (a cut-off JPEG) gets the broken-file tile, and the side panels
 // show nothing of the photo shown before it: no navigator picture, no preset thumbnails made
 // from it, no crop size or raw data of it, and Undo works on the broken photo's own history.
