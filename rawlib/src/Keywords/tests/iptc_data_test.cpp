@@ -298,6 +298,41 @@ TEST_F(IptcDataSets, SynchronisingDropsUnknownFieldsSilently)
     EXPECT_EQ(sets.findIptcData(";Credit"), QList<CIptcData*>{set->members().at(0)});
 }
 
+// A field renamed in the tree is renamed in every set that lists it, and found there under its
+// new path; a path change is followed the same way.
+TEST_F(IptcDataSets, RenamedAndMovedFieldsAreFollowedByTheSets)
+{
+    CIptcDataSetController sets(&data);
+    auto* first = new CIptcDataSet("S");
+    auto* second = new CIptcDataSet("T");
+    sets.doAddSet(first, -1);
+    sets.doAddSet(second, -1);
+    auto member = [](const char* path) {
+        auto* m = new CIptcData(QString(path).mid(1), nullptr);
+        m->setInternalPath(path);
+        return static_cast<QObject*>(m);
+    };
+    ASSERT_TRUE(sets.doAddIptcData({member(";Headline"), member(";Credit")}, first, -1));
+    ASSERT_TRUE(sets.doAddIptcData({member(";Credit")}, second, -1));
+
+    CIptcData root(QString(), nullptr);
+    auto* renamed = new CIptcData(QStringLiteral("Credits"), nullptr);
+    root.addChild(renamed, -1);
+    sets.updateIptcDataName(renamed, QStringLiteral("Credit"));
+    EXPECT_EQ(first->iptcDataList(), (QStringList{";Headline", ";Credits"}));
+    EXPECT_EQ(second->iptcDataList(), QStringList{";Credits"});
+    EXPECT_EQ(first->members().at(1)->name(), QStringLiteral("Credits"));
+    EXPECT_EQ(sets.findIptcData(";Credits").size(), 2);
+    EXPECT_TRUE(sets.findIptcData(";Credit").isEmpty());
+
+    auto* group = new CIptcData(QStringLiteral("Group"), nullptr);
+    root.addChild(group, -1);
+    auto* moved = new CIptcData(QStringLiteral("Headline"), nullptr);
+    group->addChild(moved, -1);
+    sets.updateIptcDataPath(moved, QStringLiteral(";Headline"));
+    EXPECT_EQ(first->iptcDataList(), (QStringList{";Group;Headline", ";Credits"}));
+}
+
 TEST_F(IptcDataSets, DirectSetOperations)
 {
     CIptcDataSetController sets(&data);
