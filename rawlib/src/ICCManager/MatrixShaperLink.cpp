@@ -11,6 +11,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -211,12 +214,81 @@ void MatrixShaperLink::convert4(uint16_t* r, uint16_t* g, uint16_t* b) const
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+// convert4() eight pixels at a time where the processor has AVX2: the same operations (no fused
+// multiply-add is enabled here), so the same bits.
+__attribute__((target("avx2"))) size_t convert8(const double* matrix, bool linear, const std::vector<double>* in,
+                                                const std::vector<float>* out, uint16_t* r, uint16_t* g, uint16_t* b,
+                                                size_t count)
+{
+    uint16_t* planes[3] = {r, g, b};
+    const __m256 scale = _mm256_set1_ps(65535.0f), samples = _mm256_set1_ps(float(MatrixShaperLink::kCurveSamples));
+    const __m256 fzero = _mm256_setzero_ps(), fone = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256d lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128i codes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + i));
+            const __m256i codes = _mm256_cvtepu16_epi32(codes16);
+            if (linear) {
+                const __m256 x = _mm256_div_ps(_mm256_cvtepi32_ps(codes), scale);
+                lo[c] = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+                hi[c] = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+            } else {
+                const double* table = in[c].data();
+                const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+                lo[c] = _mm256_mask_i32gather_pd(zero, table, _mm256_castsi256_si128(codes), all, 8);
+                hi[c] = _mm256_mask_i32gather_pd(zero, table, _mm256_extracti128_si256(codes, 1), all, 8);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double* row = matrix + 3 * c;
+            const __m256d m0 = _mm256_set1_pd(row[0]), m1 = _mm256_set1_pd(row[1]), m2 = _mm256_set1_pd(row[2]);
+            __m256d y0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m0, lo[0]), _mm256_mul_pd(m1, lo[1])), _mm256_mul_pd(m2, lo[2]));
+            __m256d y1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m0, hi[0]), _mm256_mul_pd(m1, hi[1])), _mm256_mul_pd(m2, hi[2]));
+            y0 = _mm256_min_pd(_mm256_max_pd(y0, zero), one);
+            y1 = _mm256_min_pd(_mm256_max_pd(y1, zero), one);
+            const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(y0)), _mm256_cvtpd_ps(y1), 1);
+            const __m256 pos = _mm256_mul_ps(_mm256_sqrt_ps(v), samples);
+            const __m256i index = _mm256_cvttps_epi32(pos);
+            const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(index));
+            const float* lut = out[c].data();
+            const __m256 a = _mm256_i32gather_ps(lut, index, 4);
+            const __m256 a1 = _mm256_i32gather_ps(lut + 1, index, 4);
+            const __m256 t = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(a1, a)));
+            const __m256i code = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, scale), half));
+            const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(t, fzero, _CMP_GT_OQ));
+            const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(t, fone, _CMP_GE_OQ));
+            const __m256i value = _mm256_or_si256(_mm256_andnot_si256(top, _mm256_and_si256(positive, code)),
+                                                  _mm256_and_si256(top, _mm256_set1_epi32(65535)));
+            // 0..65535 in each lane: packed without saturating.
+            const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + i), packed);
+        }
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+} // namespace
+#endif
+
 void MatrixShaperLink::applyPlanar(uint16_t* data, size_t count, size_t plane) const
 {
     uint16_t* r = data;
     uint16_t* g = data + plane;
     uint16_t* b = data + 2 * plane;
     size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+        i = convert8(m_matrix, m_inputLinear, m_in, m_out, r, g, b, count);
+#endif
 #ifdef __SSE2__
     for (; i + 4 <= count; i += 4)
         convert4(r + i, g + i, b + i);

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <random>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,3 +135,46 @@ TEST(MatrixShaperLink, SharedLinkIsBuiltOnceByName)
 }
 
 } // namespace
+
+// Whole rows go through the link several pixels at once (as wide as the processor takes): each
+// pixel comes out as it does alone, bit for bit, for linear and for curved input, planar and
+// interleaved, with counts that leave a remainder.
+TEST(MatrixShaperLink, ManyPixelsAtOnceEqualOneAtATime)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {kLinear, "srgb.icm"}, {kLinear, "ProPhotoRGB.icm"}, {"srgb.icm", "Adobe.icm"}, {"LStar-RGB.icc", kLinear}};
+    const std::vector<uint16_t> rgb = samples();
+    const size_t n = rgb.size() / 3 - 5; // no multiple of 4 or 8
+    for (const auto& p : pairs) {
+        cmsHPROFILE in = cmsOpenProfileFromFile((kProfiles + p.first).toLocal8Bit().constData(), "r");
+        cmsHPROFILE out = cmsOpenProfileFromFile((kProfiles + p.second).toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(in && out) << p.first << " " << p.second;
+        std::unique_ptr<MatrixShaperLink> link = MatrixShaperLink::create(in, out);
+        ASSERT_TRUE(link) << p.first << " " << p.second;
+        std::vector<uint16_t> planar(3 * n);
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                planar[size_t(c) * n + i] = rgb[3 * i + size_t(c)];
+        std::vector<uint16_t> single = planar, interleaved(rgb.begin(), rgb.begin() + ptrdiff_t(3 * n)),
+                              alone = interleaved;
+        link->applyPlanar(planar.data(), n, n);
+        link->applyInterleaved(interleaved.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            link->applyPlanar(single.data() + i, 1, n);
+            link->applyInterleaved(alone.data() + 3 * i, 1);
+        }
+        size_t planarDiffer = 0, interleavedDiffer = 0;
+        for (size_t i = 0; i < 3 * n; ++i) {
+            planarDiffer += planar[i] != single[i];
+            interleavedDiffer += interleaved[i] != alone[i];
+        }
+        EXPECT_EQ(planarDiffer, 0u) << p.first << " to " << p.second;
+        EXPECT_EQ(interleavedDiffer, 0u) << p.first << " to " << p.second;
+        // The pixels alone agree between the layouts too.
+        for (size_t i = 0; i < n && !planarDiffer; ++i)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(single[size_t(c) * n + i], alone[3 * i + size_t(c)]) << i;
+        cmsCloseProfile(out);
+        cmsCloseProfile(in);
+    }
+}
