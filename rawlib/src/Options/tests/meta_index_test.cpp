@@ -100,6 +100,13 @@ TEST_F(MetaIndex, TextValues)
 
 TEST_F(MetaIndex, DatesAndNumbersUnderTheirLabels)
 {
+    // No date, or a blank one, adds nothing and is no failure: the fields after it still go in.
+    Index undated;
+    EXPECT_TRUE(list.appendMetaDate(OptionId::kDate, 0, undated, entries, BString()));
+    list.setString("Date", 0, "  ");
+    EXPECT_TRUE(list.appendMetaDate(OptionId::kDate, 0, undated, entries, BString()));
+    EXPECT_TRUE(undated.isEmpty());
+
     Index index;
     list.setString("Date", 0, "2014-07-05 09:41:12");
     EXPECT_TRUE(list.appendMetaDate(OptionId::kDate, 0, index, entries, BString()));
