@@ -476,3 +476,98 @@ TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
     EXPECT_NE(out.pixel(0, 0), 0xFF123456u);
     t->releaseTransform();
 }
+
+// Every mode of the library's matrix engine, 16-bit planar and 8-bit, gives what lcms2 gives
+// for the same two profiles (within its tables' rounding: about 2 % at 16 bits, 8 steps at 8).
+TEST_F(IccManager, DorrinEveryModeMatchesLcms)
+{
+    QTemporaryDir dir;
+    const QString three = writeThreeCurveProfile(dir);
+    // A second three-curve profile on wider primaries, so that mode 5 is no identity.
+    QString wide;
+    {
+        cmsCIExyY d50 = {0.3457, 0.3585, 1.0};
+        cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+        cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 1.8), cmsBuildGamma(nullptr, 2.4), cmsBuildGamma(nullptr, 2.0)};
+        cmsHPROFILE p = cmsCreateRGBProfile(&d50, &prim, c);
+        wide = dir.filePath("three-curves-wide.icc");
+        ASSERT_TRUE(cmsSaveProfileToFile(p, wide.toLocal8Bit().constData()));
+        cmsCloseProfile(p);
+        for (auto* k : c)
+            cmsFreeToneCurve(k);
+    }
+    auto pathOf = [&](const QString& n) { return n.startsWith('/') ? n : profilePath(n.toLatin1().constData()); };
+    struct Case {
+        QString from, to;
+        int mode;
+    };
+    const Case cases[] = {{"Kestravon Linear RGB.icc", "srgb.icm", 0},
+                          {"Kestravon Linear RGB.icc", three, 1},
+                          {"srgb.icm", "Adobe.icm", 2},
+                          {three, "srgb.icm", 3},
+                          {"srgb.icm", three, 4},
+                          {three, wide, 5}};
+    const int w = 16, h = 4, n = w * h;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        BString names[2] = {BString(k.from), BString(k.to)};
+        cmsHPROFILE s = cmsOpenProfileFromFile(pathOf(k.from).toLocal8Bit().constData(), "r");
+        cmsHPROFILE d = cmsOpenProfileFromFile(pathOf(k.to).toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(s && d);
+
+        // 16-bit planar.
+        auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_DORRIN);
+        BImage img(1, w, h, 3, 2, true, 0);
+        std::vector<uint16_t> ref(size_t(3 * n));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t v = uint16_t((x * 4000 + y * 9000 + c * 17000 + 3000) % 65536);
+                    at(img, x, y, c) = v;
+                    ref[size_t(c * n + y * w + x)] = v;
+                }
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        cmsHTRANSFORM x16 = cmsCreateTransform(s, TYPE_RGB_16_PLANAR, d, TYPE_RGB_16_PLANAR, INTENT_PERCEPTUAL, 0);
+        ASSERT_TRUE(x16);
+        cmsDoTransform(x16, ref.data(), ref.data(), cmsUInt32Number(n));
+        cmsDeleteTransform(x16);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(at(img, x, y, c)) - int(ref[size_t(c * n + y * w + x)])));
+        EXPECT_LE(worst, 1200) << "16-bit";
+
+        // 8-bit, in place in a QImage.
+        auto t8 = ICCManager::instance()->getTransform(2, names, false, 0x111, nullptr);
+        ASSERT_TRUE(t8);
+        ASSERT_EQ(t8->getType(), CM_DORRIN);
+        QImage q(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                q.setPixel(x, y, qRgba((x * 16 + 7) % 256, (y * 60 + 20) % 256, (255 - x * 13) % 256, 200));
+        q.setPixel(0, 0, qRgba(255, 255, 255, 200)); // white stays at the top of the scale
+        QImage q8 = q.copy();
+        ASSERT_TRUE(t8->ApplyToQImage(&q, cancel, 0, 0, false, 0));
+        t8->releaseTransform();
+        cmsHTRANSFORM x8 = cmsCreateTransform(s, TYPE_BGRA_8, d, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+        ASSERT_TRUE(x8);
+        for (int y = 0; y < h; ++y)
+            cmsDoTransform(x8, q8.scanLine(y), q8.scanLine(y), cmsUInt32Number(w));
+        cmsDeleteTransform(x8);
+        int worst8 = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb a = q.pixel(x, y), b = q8.pixel(x, y);
+                worst8 = std::max({worst8, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst8, 8) << "8-bit";
+        cmsCloseProfile(s);
+        cmsCloseProfile(d);
+    }
+}
