@@ -15,6 +15,9 @@
 #include <random>
 #include <memory>
 #include <utility>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,5 +179,29 @@ TEST(MatrixShaperLink, ManyPixelsAtOnceEqualOneAtATime)
                 ASSERT_EQ(single[size_t(c) * n + i], alone[3 * i + size_t(c)]) << i;
         cmsCloseProfile(out);
         cmsCloseProfile(in);
+    }
+}
+
+// Building a shared link leaves both profiles unlocked (another thread can take them at once),
+// and a link refuses an image it cannot work on rather than reading it.
+TEST(MatrixShaperLink, BuildingLeavesTheProfilesFreeAndNoImageIsRefused)
+{
+    ICCManager::setSystemHomeFolder(BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles")));
+    const MatrixShaperLink* link = MatrixShaperLink::shared(QStringLiteral("srgb.icm"), QStringLiteral("ProPhotoRGB.icm"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->apply(nullptr));
+    for (const char* name : {"srgb.icm", "ProPhotoRGB.icm"}) {
+        BString n(name);
+        QSharedPointer<ICCProfile> p = ICCManager::instance()->getProfile(n, nullptr, CM_LCMS);
+        ASSERT_TRUE(p) << name;
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        std::thread([p, taken] {
+            p->lock();
+            taken->store(true);
+            p->unlock();
+        }).detach();
+        for (int i = 0; i < 500 && !taken->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(taken->load()) << name << " is still locked";
     }
 }
