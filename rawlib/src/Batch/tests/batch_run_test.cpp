@@ -26,6 +26,11 @@
 #include "Options/XmpNamespaces.h"
 #include "XmpToolkit.h"
 #include "Asset/VersionAsset.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "UI/Keywords/CIptcDataManager.h"
 
 #include "Pipe/StackTile.h"
 #include "Pipe/TileStack.h"
@@ -938,6 +943,49 @@ TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
     EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 1);
     EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
+}
+
+// A gallery whose metadata set is gone shows the fields of the first set under each image.
+TEST_F(BatchRun, AGalleryWithoutItsMetadataSetShowsTheFirstSet)
+{
+    makePhotos(1);
+    auto* manager = new CIptcDataManager;
+    globals->iptcDataManager = manager;
+    ASSERT_TRUE(manager->dataController()->loadIptcData());
+    CIptcDataSetController* sets = manager->setController();
+    auto field = [](const char* path) {
+        auto* m = new CIptcData(QString(path).mid(1), nullptr);
+        m->setInternalPath(path);
+        return static_cast<QObject*>(m);
+    };
+    auto* first = new CIptcDataSet("First");
+    auto* second = new CIptcDataSet("Second");
+    sets->doAddSet(second, 0);
+    sets->doAddSet(first, 0);
+    ASSERT_EQ(sets->getSet(0), first);
+    sets->doAddIptcData({field(";title")}, first, -1);
+    sets->doAddIptcData({field(";description")}, second, -1);
+    ASSERT_EQ(first->iptcDataList(), QStringList{";title"});
+
+    auto* queue = new BatchQueue(BString("Shown"));
+    auto* gallery = new GalleryOutputFormat;
+    gallery->subdir = BString("web");
+    gallery->rename = BString("[oname]");
+    gallery->width1 = gallery->height1 = 120;
+    gallery->galleryOutputMetaData = true;
+    gallery->galleryMetaDataSet = BString("Missing");
+    queue->outputs.append(gallery);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/shown";
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    const QString page = QString::fromUtf8(fileBytes(out + "/web/htmls/" + base(photos.at(0).file) + ".html"));
+    globals->iptcDataManager = nullptr;
+    delete manager;
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.contains("<td class=\"property\">Title</td>")) << qPrintable(page);
+    EXPECT_FALSE(page.contains("<td class=\"property\">Caption</td>")) << "the second set's field";
 }
 
 // A preset file whose settings hold only a title.
