@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <lcms2.h>
+
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/CGammaLut.h"
 #include "ICCManager/Ciecam02.h"
@@ -327,4 +329,39 @@ TEST(WhitePoint, NamedIlluminantsAndDaylightSteps)
         ICCManager::identifyWhitePoint(&xyz, T, tint);
         EXPECT_EQ(T, k.temperature);
     }
+}
+
+// A profile's tone curves make the gamma tables only when all three are there (or none, for
+// sRGB's): a profile with some of them gives no tables.
+TEST(GammaLutCurves, AllThreeCurvesOrNoneGiveTables)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    // Three curve objects: one shared would be written once, the other two as links to it.
+    cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.2)};
+    struct Case
+    {
+        const char* what;
+        bool red, green, blue, tables;
+    };
+    const Case cases[] = {{"all three", true, true, true, true},
+                          {"red alone", true, false, false, false},
+                          {"red and green", true, true, false, false},
+                          {"green and blue", false, true, true, false},
+                          {"none", false, false, false, true}};
+    for (const Case& k : cases) {
+        cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, c);
+        ASSERT_TRUE(p);
+        if (!k.red)
+            cmsWriteTag(p, cmsSigRedTRCTag, nullptr);
+        if (!k.green)
+            cmsWriteTag(p, cmsSigGreenTRCTag, nullptr);
+        if (!k.blue)
+            cmsWriteTag(p, cmsSigBlueTRCTag, nullptr);
+        CGammaLut g;
+        EXPECT_EQ(g.init(static_cast<void*>(p)), k.tables) << k.what;
+        cmsCloseProfile(p);
+    }
+    for (cmsToneCurve* k : c)
+        cmsFreeToneCurve(k);
 }
