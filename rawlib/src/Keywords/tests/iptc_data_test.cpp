@@ -7,7 +7,10 @@
 #include "Keywords/CIptcDataSetController.h"
 #include "Keywords/IptcDataDisplay.h"
 #include "KeywordTestSupport.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "UI/Keywords/CIptcDataSetModel.h"
 #include "ReadOnlyFolder.h"
+
 #include "../../../testsupport/Unprivileged.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
@@ -331,6 +334,43 @@ TEST_F(IptcDataSets, RenamedAndMovedFieldsAreFollowedByTheSets)
     group->addChild(moved, -1);
     sets.updateIptcDataPath(moved, QStringLiteral(";Headline"));
     EXPECT_EQ(first->iptcDataList(), (QStringList{";Group;Headline", ";Credits"}));
+}
+
+// The manager's view hears each change as its rows: fields added at the end of a set arrive as
+// the rows after its members, and a renamed field changes its row.
+TEST_F(IptcDataSets, TheViewHearsAddedAndRenamedFieldsAsTheirRows)
+{
+    app();
+    CIptcDataManager manager;
+    ASSERT_TRUE(manager.dataController()->loadIptcData());
+    CIptcDataSetController* sets = manager.setController();
+    QAbstractItemModel* model = manager.view()->iptcDataSetModel();
+    auto* set = new CIptcDataSet("S");
+    sets->doAddSet(set, -1);
+    auto member = [](const char* path) {
+        auto* m = new CIptcData(QString(path).mid(1), nullptr);
+        m->setInternalPath(path);
+        return static_cast<QObject*>(m);
+    };
+    ASSERT_TRUE(sets->doAddIptcData({member(";Headline")}, set, -1));
+    QList<QPair<int, int>> inserted;
+    QModelIndex insertedUnder;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
+        inserted.append({first, last});
+        insertedUnder = parent;
+    });
+    ASSERT_TRUE(sets->doAddIptcData({member(";Credit"), member(";Source")}, set, -1));
+    ASSERT_EQ(inserted, (QList<QPair<int, int>>{{1, 2}}));
+    EXPECT_EQ(model->rowCount(insertedUnder), 3);
+
+    QList<int> changed;
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& topLeft, const QModelIndex&) { changed.append(topLeft.row()); });
+    CIptcData root(QString(), nullptr);
+    auto* renamed = new CIptcData(QStringLiteral("Credits"), nullptr);
+    root.addChild(renamed, -1);
+    sets->updateIptcDataName(renamed, QStringLiteral("Credit"));
+    EXPECT_EQ(changed, QList<int>{1});
 }
 
 TEST_F(IptcDataSets, DirectSetOperations)
