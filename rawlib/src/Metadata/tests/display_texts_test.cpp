@@ -35,6 +35,8 @@ TEST(DisplayTexts, ExifValuesById)
     const Case cases[] = {
         {16, 10, "Flash did not fire, compulsory flash mode"},
         {95, 10, "Flash fired, auto mode, return light detected, red-eye reduction mode"},
+        {31, 10, "Flash fired, auto mode, return light detected"},
+        {32, 10, "No flash function"},
         {2, 10, "None"},
         {64, 10, "None"},
         {"abc", 10, ""},

@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray dataset(int record, int number, const QByteArray& value)
@@ -232,4 +235,35 @@ TEST_F(IptcBlock, RoundTripAndIndependentReader)
     EXPECT_EQ(values.find("Iptc.Application2.Caption")->second, "A caption");
     EXPECT_EQ(values.find("Iptc.Envelope.CharacterSet")->second, "\x1b%G");
     EXPECT_EQ(values.find("Iptc.Application2.RecordVersion")->second, "4");
+}
+
+// The block ends where an inaccessible page starts: a read of even one byte past it faults.
+TEST_F(IptcBlock, NothingPastTheBlockIsReadEvenWithoutASanitizer)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    const QByteArray good = dataset(2, 5, "title");
+    for (int kept = 1; kept < 5; ++kept) {
+        SCOPED_TRACE(kept);
+        // A data set marker with less than a header behind it.
+        const QByteArray block = good + dataset(2, 80, "creator").left(kept);
+        char* at = pages + page - size_t(block.size());
+        std::memcpy(at, block.constData(), size_t(block.size()));
+        ExifList one;
+        EXPECT_FALSE(one.parseIPTC(at, block.size()));
+        EXPECT_EQ(text(one, "title"), "title");
+        EXPECT_EQ(text(one, "creator"), "<absent>");
+    }
+    munmap(pages, 2 * page);
+}
+
+// 32767 bytes is the longest value of the standard form, and it is read whole.
+TEST_F(IptcBlock, ValueOfTheLargestStandardLengthIsRead)
+{
+    const QByteArray longest(32767, 'a');
+    parse(list, dataset(2, 120, longest) + dataset(2, 5, "after"));
+    EXPECT_EQ(text(list, "description"), QString::fromLatin1(longest));
+    EXPECT_EQ(text(list, "title"), "after");
 }
