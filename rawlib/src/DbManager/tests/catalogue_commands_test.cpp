@@ -396,3 +396,41 @@ TEST_F(CatalogueCommands, OpenCatalogAsksAgainAfterAFailure)
 }
 
 } // namespace
+
+TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
+{
+    const QString folder = dir.path() + "/active";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Active"));
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    m->mount(k);
+    Answers answers;
+    EXPECT_TRUE(m->checkAlreadyActive(m->spec(k)));
+    QApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+    EXPECT_TRUE(answers.seen[0].text.contains(folder)) << answers.seen[0].text.toStdString();
+
+    const DbSpec unknown(0, 0, BString("Other"), BString("Other"), QUuid::createUuid(), BString(dir.path() + "/other"));
+    EXPECT_FALSE(m->checkAlreadyActive(unknown));
+    QApplication::processEvents();
+    EXPECT_EQ(answers.seen.size(), 1) << "no warning for a catalogue not in use";
+    m->unmount(k);
+}
+
+// Callers tell a found catalogue from DbSpec::Invalid by comparing descriptions.
+TEST_F(CatalogueCommands, DescriptionsCompareEqualOnlyWhenEveryFieldIs)
+{
+    const DbSpec own = m->spec(sourceIndex);
+    EXPECT_TRUE(own == m->spec(own.guid));
+    EXPECT_FALSE(own != m->spec(sourceIndex));
+    EXPECT_TRUE(m->spec(QUuid::createUuid()) == DbSpec::Invalid);
+    EXPECT_FALSE(own == DbSpec::Invalid);
+    DbSpec moved = own;
+    moved.index = own.index + 1;
+    EXPECT_FALSE(moved == own) << "another slot";
+    DbSpec renamed = own;
+    renamed.localName = BString("renamed");
+    EXPECT_FALSE(renamed == own);
+}
