@@ -288,6 +288,24 @@ TEST_F(CameraRawReaders, AFileEmptiedAfterOpeningIsNotReadAsRawData)
     EXPECT_EQ(raw->size(), 0u);
 }
 
+TEST_F(CameraRawReaders, TheExifDirectoryIsCheckedLikeTheFirst)
+{
+    // The first directory points at an EXIF directory whose one entry (an exposure time, 8
+    // bytes) lies past the file's end: refused before LibRaw reads anything.
+    static const unsigned char kExifEntryOutside[] = {
+        0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00,                   // header, directory at 8
+        0x01, 0x00, 0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1a, 0x00, 0x00, 0x00, // EXIF at 26
+        0x00, 0x00, 0x00, 0x00,                                           // no next directory
+        0x01, 0x00, 0x9a, 0x82, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, // at 4096
+        0x00, 0x00, 0x00, 0x00};
+    unsigned char bytes[sizeof kExifEntryOutside];
+    std::copy(kExifEntryOutside, kExifEntryOutside + sizeof kExifEntryOutside, bytes);
+    LibRawSource source;
+    EXPECT_FALSE(source.openMemory(bytes, sizeof bytes));
+    EXPECT_EQ(source.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(source.error(), QStringLiteral("its directory entry for tag 33434 points outside the file"));
+}
+
 TEST_F(CameraRawReaders, AnUnlistedModelReadsThroughTheGenericRow)
 {
     RawFile f = nikonD3();
