@@ -271,7 +271,10 @@ TEST(XtransDemosaic, NeutralDetailStaysNeutral)
              const double dx = x - 60, dy = y - 45;
              return 20000 + 15000 * std::cos(M_PI * (dx * dx + dy * dy) / 600.0);
          },
-         1.5, 5.0, 45},
+         // Its rings are finer than the layout's period near the rim: the 99th percentile stays
+         // near 2.5 when the axes are weighed by their own gradients, under a third of the plain
+         // interpolation's.
+         1.5, 3.2, 45},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
