@@ -319,3 +319,35 @@ TEST(StatementLayer, RootConnectionOpenAndClose)
     root.close();
     EXPECT_EQ(root.database(), nullptr);
 }
+
+// Only a failure of the disk loses the transaction: a refused statement (a broken constraint)
+// fails alone and the level goes on and commits.
+TEST(StatementLayer, AStatementRefusedForItsValuesLeavesTheTransactionGoing)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER UNIQUE)"));
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    EXPECT_FALSE(db.exec(q, kInsert, true)) << "a second 1 breaks the constraint";
+    EXPECT_FALSE(db.writeFailed());
+    EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (2)"), true));
+    EXPECT_TRUE(db.commit());
+    EXPECT_EQ(rows(db), 2);
+}
+
+// A statement outside any level runs on its own: no exclusive transaction is opened for it.
+TEST(StatementLayer, AStatementOutsideALevelOpensNoTransaction)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+    QStringList trace;
+    db.setTrace(&trace);
+    QSqlQuery q(db.handle());
+    EXPECT_TRUE(db.exec(q, kInsert, false));
+    EXPECT_FALSE(trace.contains(kBegin)) << trace.join(" | ").toStdString();
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_EQ(db.depth(), 0);
+}
