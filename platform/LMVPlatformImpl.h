@@ -52,6 +52,8 @@ public:
     LMVENGINE* getLMV_Engine() const { return engine; }
     LMVRawEngine* createRawEngine(int type, LMVLIBHANDLE rawLibHandle);
     LMVPlatformObject* getMac() const { return mac; }
+    // See LMVPlatformObject::giveLoadedImageToNextSave.
+    void giveLoadedImageToNextSave();
     // The pristine bitmap of one size (a copy; empty without an image).
     LmvBitmap getOriginalRep(bool fullSize);
     // The background mask of the stack's first layer, or null; its size when asked for.

@@ -274,6 +274,13 @@ int LMVPlatformImpl::GetImageProperties(bool* isRaw, std::string& camera, std::s
 
 int LMVPlatformImpl::GetFinishingLut(LMV_HISTOGRAM*, LMVParams*, int, int, int, int) { return LMVSTATUS_FAIL; }
 
+void LMVPlatformImpl::giveLoadedImageToNextSave()
+{
+    std::lock_guard<std::mutex> guard(platformLock);
+    if (!released && mac)
+        mac->giveLoadedImageToNextSave();
+}
+
 int LMVPlatformImpl::GetImageFingerprint(std::string& out)
 {
     if (mac)

@@ -85,6 +85,10 @@ public:
     void prepareBGMask(ParametersLVStack* params);
 
     // ---- saving and the photo-editor host ---------------------------------------------------
+    // The next save of the loaded file takes the loaded pixels and drops the analysis's face copy
+    // instead of working on copies: for a caller that saves once and then releases the object,
+    // which holds no full-size image after that save.
+    void giveLoadedImageToNextSave() { m_loadedGoesToSave = true; }
     int processImageFromPath(const std::string& src, const std::string& dst, ParametersLVStack* params,
                              bool doPrecalc, const LMVSaveSettings* saveSettings, const LMVCropSettings* cropSettings,
                              bool fixExifOrientation, const std::string& exifComment, int fileNum, int filesTotal,
@@ -186,6 +190,7 @@ private:
     } m_fullSource;
     static bool sameFileAsLoaded(const FullSource& loaded, const std::string& path);
     std::string m_loadError;
+    std::atomic<bool> m_loadedGoesToSave{false};
     std::recursive_mutex m_reloadMutex;
     BGMaskManager* m_bgMaskManager = nullptr;
     // Guards the mask keeper. A render asks for the mask while it holds m_renderLock, so the

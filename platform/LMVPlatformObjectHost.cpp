@@ -44,33 +44,61 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
     // The loaded file, unchanged since: its pixels stand for a second decode, and its analysis for
     // a second one when the save asks the same of the same pixels (taken before the render lock:
     // the reload lock comes first).
+    const bool giveAway = m_loadedGoesToSave.exchange(false);
+    // Given away, the pixels are taken after the background mask has copied them.
+    if (giveAway)
+        prepareBGMask(params);
     std::unique_ptr<LoadedSource> loaded;
+    bool given = false;
     {
         std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
         if (src == m_sourceFilePath && m_full.present && m_fullSource.known &&
             sameFileAsLoaded(m_fullSource, src)) {
             loaded = std::make_unique<LoadedSource>();
-            const LmvBitmap& full = m_full.original;
-            if (loaded->upright.allocate(full.width, full.height, full.channels, full.bitsPerSample,
-                                         LmvBitmap::Fill::None)) {
+            LmvBitmap& full = m_full.original;
+            if (giveAway && !full.pixels.empty()) {
+                loaded->upright = std::move(full);
+                given = true;
+            } else if (loaded->upright.allocate(full.width, full.height, full.channels, full.bitsPerSample,
+                                                LmvBitmap::Fill::None)) {
                 lmvplatform::inRowBands(full.height, 256, [&](int y0, int y1) {
                     std::memcpy(loaded->upright.row(y0), full.row(y0), full.stride * size_t(y1 - y0));
                 });
-                loaded->info = m_fullSource.info;
-                loaded->decodedBits = m_fullSource.decodedBits;
-                loaded->pixelsId = precalc ? m_fullSource.pixelsId : 0;
             } else {
                 loaded.reset();
             }
+            if (loaded) {
+                loaded->info = m_fullSource.info;
+                loaded->decodedBits = m_fullSource.decodedBits;
+                loaded->pixelsId = precalc ? m_fullSource.pixelsId : 0;
+            }
         }
     }
-    prepareBGMask(params);
-    std::lock_guard<std::mutex> render(m_renderLock);
-    fillLutContextsInParams(params);
-    return BitmapUtils::processImageFromPath(src, dst, params, precalc,
-                                             settings, crop.get(), fixExifOrientation,
-                                             QString::fromStdString(exifComment), fileNum, filesTotal, m_platformImpl,
-                                             rawLibHandle, rawParams, aiEngineDynamic, loaded.get());
+    // The face copy is rebuilt from the same pixels by an analysis that needs it.
+    if (given && precalc)
+        precalc->destroyFullYUV();
+    if (!giveAway)
+        prepareBGMask(params);
+    int result;
+    {
+        std::lock_guard<std::mutex> render(m_renderLock);
+        fillLutContextsInParams(params);
+        result = BitmapUtils::processImageFromPath(src, dst, params, precalc, settings, crop.get(), fixExifOrientation,
+                                                   QString::fromStdString(exifComment), fileNum, filesTotal,
+                                                   m_platformImpl, rawLibHandle, rawParams, aiEngineDynamic,
+                                                   loaded.get());
+    }
+    if (given) {
+        // Pixels the save did not take come back; taken ones are the save's output now.
+        std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
+        if (!loaded->upright.pixels.empty()) {
+            m_full.original = std::move(loaded->upright);
+        } else {
+            m_full.clear();
+            m_fullSource = FullSource();
+        }
+    }
+    return result;
 }
 
 // ---- the photo-editor host ------------------------------------------------------------------

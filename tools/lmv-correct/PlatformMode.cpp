@@ -61,6 +61,8 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
 
     LMVDetector detector{};
     const int preview = platform.p->ApplyCorrection(&correction.stack, &detector, false);
+    // Nothing reads the loaded image after the save: it takes the pixels instead of a copy.
+    static_cast<LMVPlatformImpl*>(platform.p)->giveLoadedImageToNextSave();
     LMVSaveSettings save{};
     save.fJpegQuality = 0.92f;
     const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(),
