@@ -7,6 +7,8 @@
 #include "Globals/GlobalsServices.h"
 #include "Keywords/KeywordSupport.h"
 #include "KeywordTestSupport.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "UI/Keywords/CKeywordModel.h"
 #include "ReadOnlyFolder.h"
 #include "../../../testsupport/Unprivileged.h"
 #include "Options/XMLPropertyScribe.h"
@@ -215,6 +217,25 @@ TEST_F(KeywordsFile, FailedSaveKeepsTheOldFile)
     }
     EXPECT_EQ(bytes(file()), before);
     EXPECT_FALSE(controller.saveKeywords(home.path() + "/no/such/folder/export.xml"));
+}
+
+// Keywords added under a parent arrive in the manager's view as exactly the rows they take.
+TEST_F(KeywordsFile, AddedKeywordsArriveAsTheRowsTheyTake)
+{
+    app();
+    CKeywordManager manager;
+    CKeywordsController* keywords = manager.keywordsController();
+    QAbstractItemModel* model = manager.view()->keywordModel();
+    CKeyword* root = keywords->getRoot();
+    ASSERT_TRUE(root);
+    const int before = root->childCount();
+    QList<QPair<int, int>> inserted;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
+    QList<CKeyword*> added{new CKeyword("Zebra", nullptr, false), new CKeyword("Zulu", nullptr, false)};
+    keywords->doAddKeywords(root, added, -1);
+    EXPECT_EQ(inserted, (QList<QPair<int, int>>{{before, before + 1}}));
+    EXPECT_EQ(root->childCount(), before + 2);
 }
 
 TEST_F(KeywordsFile, FindKeywordByPathText)
