@@ -9,13 +9,13 @@
 namespace {
 
 // A 12-bit frame of two components, 4 columns and 2 rows: the first difference +1, the rest 0.
-std::vector<uint8_t> frame(int predictor)
+std::vector<uint8_t> frame(int predictor, uint8_t table = 0)
 {
     std::vector<uint8_t> f = {0xFF, 0xD8};
-    // One table: three 2-bit codes for differences of 0, 1 and 2 bits.
-    const uint8_t dht[] = {0xFF, 0xC4, 0x00, 22, 0x00, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+    // One table (of id `table`): three 2-bit codes for differences of 0, 1 and 2 bits.
+    const uint8_t dht[] = {0xFF, 0xC4, 0x00, 22, table, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
     const uint8_t sof[] = {0xFF, 0xC3, 0x00, 14, 12, 0, 2, 0, 4, 2, 1, 0x11, 0, 2, 0x11, 0};
-    const uint8_t sos[] = {0xFF, 0xDA, 0x00, 10, 2, 1, 0x00, 2, 0x00, uint8_t(predictor), 0, 0};
+    const uint8_t sos[] = {0xFF, 0xDA, 0x00, 10, 2, 1, uint8_t(table << 4), 2, uint8_t(table << 4), uint8_t(predictor), 0, 0};
     f.insert(f.end(), std::begin(dht), std::end(dht));
     f.insert(f.end(), std::begin(sof), std::end(sof));
     f.insert(f.end(), std::begin(sos), std::end(sos));
@@ -48,4 +48,26 @@ TEST(CanonLosslessJpeg, OnlyPredictorOneFramesAreTaken)
             EXPECT_EQ(out, std::vector<uint16_t>(16, 7)) << "nothing written";
         }
     }
+}
+
+TEST(CanonLosslessJpeg, EveryTableIdUpToThreeIsTaken)
+{
+    const unsigned short noSlices[3] = {0, 0, 0};
+    for (uint8_t table = 0; table <= 3; ++table) {
+        SCOPED_TRACE(int(table));
+        const std::vector<uint8_t> f = frame(1, table);
+        std::vector<uint16_t> out(16, 7);
+        std::string error;
+        ASSERT_EQ(CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, noSlices, out.data(), 8, error),
+                  CanonLosslessJpeg::Result::Decoded)
+            << error;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(out[size_t(k)], k % 2 == 0 ? 2049 : 2048) << k;
+    }
+    // Id 4 is no table of a frame.
+    const std::vector<uint8_t> f = frame(1, 4);
+    std::vector<uint16_t> out(16, 7);
+    std::string error;
+    EXPECT_EQ(CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, noSlices, out.data(), 8, error),
+              CanonLosslessJpeg::Result::Damaged);
 }
