@@ -200,6 +200,18 @@ TEST_F(UndoStack, UndoLimitTrimsOldestAndTheCleanIndex)
     EXPECT_EQ(marked.cleanIndex(), 2);
     EXPECT_FALSE(marked.isClean());
 
+    // Clean right after the command that falls off: the oldest state left is the clean one.
+    BUndoStack edge;
+    edge.setUndoLimit(3);
+    edge.push(new Cmd(&log, "a"));
+    edge.setClean();
+    for (const char* n : {"b", "c", "d"})
+        edge.push(new Cmd(&log, n));
+    EXPECT_EQ(edge.count(), 3);
+    EXPECT_EQ(edge.cleanIndex(), 0);
+    edge.setIndex(0);
+    EXPECT_TRUE(edge.isClean());
+
     // A limit only on an empty stack.
     marked.setUndoLimit(10);
     EXPECT_EQ(marked.undoLimit(), 3);
