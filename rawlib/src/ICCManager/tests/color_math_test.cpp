@@ -365,3 +365,29 @@ TEST(GammaLutCurves, AllThreeCurvesOrNoneGiveTables)
     for (cmsToneCurve* k : c)
         cmsFreeToneCurve(k);
 }
+
+// A width and height of 0 ask for the whole padded image, on the plain path as on the vector one.
+TEST(MatrixKernels, ZeroSizeMeansTheWholePaddedImage)
+{
+    const int saved = CLabbyConversion::s_nSIMDVersion;
+    for (int simd : {0, saved}) {
+        SCOPED_TRACE(simd);
+        CLabbyConversion::s_nSIMDVersion = simd;
+        BImage img(1, 8, 4, 3, 2, true, 2);
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < img.paddedHeight(); ++y)
+                for (int x = 0; x < img.paddedWidth(); ++x)
+                    img.data16[size_t(c) * img.planeWords() + size_t(y) * img.rowWords() + size_t(x)] = 1000;
+        FMatrixType twice{};
+        for (int c = 0; c < 3; ++c)
+            twice.m[c][c] = 2.0f;
+        CLabbyConversion::matrixLinearRgbToRgb_P16(&img, twice, nullptr, 65535, 65535, 0, 0);
+        int unchanged = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < img.paddedHeight(); ++y)
+                for (int x = 0; x < img.paddedWidth(); ++x)
+                    unchanged += img.data16[size_t(c) * img.planeWords() + size_t(y) * img.rowWords() + size_t(x)] != 2000;
+        EXPECT_EQ(unchanged, 0);
+    }
+    CLabbyConversion::s_nSIMDVersion = saved;
+}
