@@ -582,3 +582,31 @@ TEST_F(CopyMoveVersions, CopiedPreviewsArriveUnderTheCopysName)
 }
 
 } // namespace
+
+// A file held for a moment (a scanner, a backup) does not stop an undo: a move back is tried
+// five times before the undo gives up.
+TEST_F(CopyMoveVersions, UndoTriesAMoveBackFiveTimes)
+{
+    const QString otherPath = library + QStringLiteral("/other");
+    QDir().mkpath(otherPath);
+    const DbID other = folder(otherPath, false);
+    const SelectionRecord v = item(QStringLiteral("IMG_0001.jpg"));
+    const auto filesBefore = libraryFiles();
+    const QStringList before = state();
+    ASSERT_EQ(push({v}, other, true), 0);
+    int refusals = 0;
+    CopyMoveVersionCommand::s_transfer = [&](const QString& from, const QString& to, bool move, QString& error) {
+        if (refusals > 0) {
+            --refusals;
+            error = QStringLiteral("busy");
+            return false;
+        }
+        return move ? ImportFilePlacement::moveVerified(from, to, error)
+                    : ImportFilePlacement::copyVerified(from, to, error);
+    };
+    refusals = 4;
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(refusals, 0);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_EQ(state(), before);
+}
