@@ -117,7 +117,10 @@ TEST_F(IccEnginePaths, EachModeConvertsSixteenBitPlanesLikeLcms)
 // the vector ones alike.
 TEST(LabbyKernels, ZeroSizeConvertsThePaddedImageAtEveryVectorLevel)
 {
-    const int saved = CLabbyConversion::s_nSIMDVersion;
+    struct Restore {
+        int level = CLabbyConversion::s_nSIMDVersion;
+        ~Restore() { CLabbyConversion::s_nSIMDVersion = level; }
+    } restore;
     FMatrixType half{};
     for (int c = 0; c < 3; ++c)
         half.m[c][c] = 0.5f;
@@ -140,7 +143,6 @@ TEST(LabbyKernels, ZeroSizeConvertsThePaddedImageAtEveryVectorLevel)
                 ASSERT_EQ(at(img, x, y, 2), 5000) << x << "," << y;
             }
     }
-    CLabbyConversion::s_nSIMDVersion = saved;
 }
 
 // A profile with some but not all of its three tone curves makes no gamma tables.
