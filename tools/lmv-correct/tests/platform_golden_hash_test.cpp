@@ -11,6 +11,7 @@
 
 #include "BitmapUtils.h"
 #include "ImageIO.h"
+#include "LMVParamsDefaults.h"
 #include "LMVPlatformImpl.h"
 #include "ParametersLVStack.h"
 #include "SaveSettings.h"
@@ -195,6 +196,61 @@ TEST_P(PlatformGolden, EveryStackInEveryType)
             check(std::string(c.name) + "-" + type, pixelHash(img));
         }
     }
+}
+
+std::string fileBytes(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A save that is given the loaded pixels writes what a save from a copy of them writes. Pixels it
+// takes (an 8-bit file) leave the object without a full-size image, pixels it leaves (a 16-bit
+// file) stay the object's, unchanged; a second save decodes or copies as without the hand-over.
+TEST_P(PlatformGolden, ASaveGivenTheLoadedPixelsWritesWhatACopyWrites)
+{
+    const std::string source = std::string(LMV_TESTDATA_DIR "/photos/") + GetParam();
+    const bool eightBit = std::string(GetParam()).find("16") == std::string::npos;
+    auto save = [&](LMVPlatformImpl* p, const char* name) {
+        DefaultCorrectionStack correction;
+        LMVSaveSettings settings{};
+        settings.fJpegQuality = 0.92f;
+        const QString target = out.filePath(QString::fromLatin1(name));
+        EXPECT_EQ(p->ProcessImageFromPath(source.c_str(), target.toUtf8().constData(), &correction.stack, false,
+                                          &settings, &correction.crop, true, "", nullptr, nullptr, nullptr, 1, 1,
+                                          nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        return fileBytes(target);
+    };
+    auto load = [&](LMVPlatformImpl* p) {
+        float scaling = 0;
+        ASSERT_EQ(p->LoadImageFromPath(source.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        DefaultCorrectionStack correction;
+        LMVDetector detector{};
+        p->ApplyCorrection(&correction.stack, &detector, false);
+    };
+
+    load(platform);
+    const std::string copied = save(platform, "copied.jpg");
+    ASSERT_FALSE(copied.empty());
+
+    auto* given = static_cast<LMVPlatformImpl*>(LmvPlatformCreate(
+        "test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(), nullptr, nullptr, false, false));
+    ASSERT_NE(given, nullptr);
+    load(given);
+    const std::string loadedHash = pixelHash(given->getOriginalRep(true));
+    given->giveLoadedImageToNextSave();
+    EXPECT_TRUE(save(given, "given.jpg") == copied);
+    const LmvBitmap after = given->getOriginalRep(true);
+    if (eightBit)
+        EXPECT_TRUE(after.pixels.empty());
+    else
+        EXPECT_EQ(pixelHash(after), loadedHash);
+    EXPECT_TRUE(save(given, "again.jpg") == copied);
+    given->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, PlatformGolden, ::testing::ValuesIn(kPhotos), [](const auto& info) {
