@@ -324,6 +324,25 @@ TEST_P(TiffMetadata, ShortValuesArePassedOver)
     EXPECT_EQ(text(l, "TIFFTAG_LENS"), QString());
 }
 
+// Both dimension words are whole 16-bit numbers in the file's byte order, also above 255.
+TEST_P(TiffMetadata, CfaPatternDimensionsAboveAByte)
+{
+    const bool le = GetParam();
+    QByteArray cfa = le ? QByteArray("\x00\x01\x01\x00", 4) : QByteArray("\x01\x00\x00\x01", 4);
+    QString values;
+    for (int k = 0; k < 256; ++k) {
+        cfa.append(char(k % 3));
+        values += QString::number(k % 3) + QLatin1Char(' ');
+    }
+    Layout layout;
+    layout.exif = {bytes(0xA302, cfa)};
+    ExifList l;
+    ASSERT_EQ(load(l, file(layout)), 0);
+    EXPECT_EQ(integer(l, "CFAPatternColumns"), 256);
+    EXPECT_EQ(integer(l, "CFAPatternRows"), 1);
+    EXPECT_EQ(text(l, "CFAPatternValues"), values);
+}
+
 TEST_P(TiffMetadata, SecondDirectoryNeedsBothThumbnailPointers)
 {
     Layout layout;
