@@ -553,3 +553,40 @@ TEST(ExifInJpeg, App1SegmentReadsBack)
 }
 
 } // namespace
+
+// Only the directory's own entries are looked at: the next-directory offset behind them is no
+// entry, even when its low half reads as the EXIF pointer's tag.
+TEST(ExifOffsets, FixExifLooksOnlyAtTheEntriesOfTheDirectory)
+{
+    buildMetadataTables();
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const quint16 entries[][4] = {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                  {262, 3, 1, 1}, {273, 4, 1, 150}, {278, 3, 1, 1}, {279, 4, 1, 1}};
+    auto put16 = [&](quint16 v) { bytes.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    put16(8);
+    for (const auto& e : entries) {
+        put16(e[0]);
+        put16(e[1]);
+        put32(e[2]);
+        put32(e[3]);
+    }
+    put32(0x8769); // the next directory, at an offset whose low half is the EXIF pointer's tag
+    bytes.append(QByteArray(150 - bytes.size() + 1, '\0'));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("noexif.tif"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    TIFF* tif = TiffClientIo::openQFile(&file, "noexif", "r");
+    ASSERT_NE(tif, nullptr);
+    ExifList l;
+    EXPECT_FALSE(l.tiffFixExif(tif, 0x01020304)) << "no EXIF pointer to rewrite";
+    TIFFClose(tif);
+    file.close();
+    EXPECT_EQ(readAll(path), bytes);
+}
