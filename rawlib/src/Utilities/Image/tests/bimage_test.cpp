@@ -168,6 +168,7 @@ TEST(BImage, CopyIntoSmallerPadKeepsOrigin)
             EXPECT_EQ(px(dst, x, y, 1), px(src, x, y, 1));
     BImage bigger(1, 5, 4, 3, 2, true, 4);
     EXPECT_FALSE(bigger.copy(&dst));
+    EXPECT_FALSE(dst.copy(nullptr)) << "nothing to copy";
 }
 
 TEST(BImage, ClearAndCreateCopy)

@@ -101,6 +101,15 @@ TEST(Scaling, OlderScalersAgreeOnWholePositions)
     bil.oldscale(&src, none);
     EXPECT_EQ(at(bil, 2, 2), at(src, 1, 1));
     EXPECT_EQ(at(bil, 3, 2), (at(src, 1, 1) + at(src, 2, 1)) / 2);
+    // A rectangle empty in either direction is the whole source too.
+    for (const QRect& empty : {QRect(0, 0, 0, 4), QRect(0, 0, 4, 0)}) {
+        BImage again(1, 8, 8, 3, 2, true, 4);
+        QRect r = empty;
+        again.oldscale(&src, r);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(at(again, x, y), at(bil, x, y)) << x << "," << y << " of " << empty.width() << "x" << empty.height();
+    }
 }
 
 TEST(Rotation, QuarterTurns)
