@@ -351,3 +351,30 @@ TEST(StatementLayer, AStatementOutsideALevelOpensNoTransaction)
     EXPECT_FALSE(db.inExclusive());
     EXPECT_EQ(db.depth(), 0);
 }
+
+// A full disk (a page limit the database reaches) loses the transaction: later statements of
+// the level are refused unrun, and the outermost commit rolls everything back.
+TEST(StatementLayer, AfterAFullDiskTheLevelRefusesItsStatements)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery setup(db.handle());
+    setup.exec(QStringLiteral("create table t (v)"));
+    setup.exec(QStringLiteral("pragma page_count"));
+    ASSERT_TRUE(setup.next());
+    const int pages = setup.value(0).toInt();
+    ASSERT_TRUE(setup.exec(QStringLiteral("pragma max_page_count = %1").arg(pages)));
+    QStringList trace;
+    db.setTrace(&trace);
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    EXPECT_FALSE(db.exec(q, QStringLiteral("insert into t values (zeroblob(100000))"), true));
+    EXPECT_TRUE(db.writeFailed());
+    EXPECT_EQ(Database::lastWriteFailure(), 13);
+    trace.clear();
+    EXPECT_FALSE(db.exec(q, kInsert, true)) << "a statement after the failure";
+    EXPECT_FALSE(trace.contains(kInsert)) << "it is not run";
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    EXPECT_EQ(rows(db), 0);
+}
