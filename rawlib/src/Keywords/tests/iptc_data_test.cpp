@@ -221,6 +221,10 @@ TEST_F(IptcDataSets, FileReadsBackAndForeignElementsAreSkipped)
         sets.doAddSet(first, -1);
         auto* credits = new CIptcDataSet("Credits");
         credits->setIptcDataList({";Credit", ";Source"});
+        // Each member knows its set: the set model finds a member's parent row through it.
+        ASSERT_EQ(credits->members().size(), 2);
+        for (CIptcData* member : credits->members())
+            EXPECT_EQ(member->owningSet(), credits) << member->internalPath().toStdString();
         sets.doAddSet(credits, -1);
         ASSERT_TRUE(sets.saveSets());
     }

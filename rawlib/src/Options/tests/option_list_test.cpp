@@ -87,6 +87,8 @@ TEST_F(OptionListTest, TextsAndVariantsSurviveGrowthAndCompaction)
     EXPECT_FALSE(list.setAutoCompact(true));
     // In place, longer, shorter, and the records behind a moved one.
     list.setString("note", 0, "SECOND");
+    EXPECT_EQ(QString(list.getString("note")), "SECOND") << "rewritten in its own place";
+    EXPECT_EQ(QString(list.getString("title")), longText);
     list.setString("note", 0, "a longer note than before");
     list.setString("title", 0, "t");
     list.setString("rights", 0, "r");
