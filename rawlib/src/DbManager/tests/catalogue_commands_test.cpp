@@ -434,3 +434,18 @@ TEST_F(CatalogueCommands, DescriptionsCompareEqualOnlyWhenEveryFieldIs)
     renamed.localName = BString("renamed");
     EXPECT_FALSE(renamed == own);
 }
+
+// A failed open leaves nothing of itself behind: no description in its slot, the slot is
+// handed out again.
+TEST_F(CatalogueCommands, AFailedOpenLeavesItsSlotEmpty)
+{
+    const QString empty = dir.path() + "/nothing-here";
+    QDir().mkpath(empty);
+    const DbIndex next = m->slotCount();
+    const QUuid guid = QUuid::createUuid();
+    EXPECT_EQ(m->open(BString("gone"), BString("gone"), guid, BString(empty), true, false, false), 0u);
+    EXPECT_EQ(m->slotCount(), next);
+    EXPECT_TRUE(m->spec(next) == DbSpec::Invalid);
+    EXPECT_EQ(m->index(guid), 0u);
+    EXPECT_FALSE(QFile::exists(empty + "/" + DbManager::kLockFileName));
+}
