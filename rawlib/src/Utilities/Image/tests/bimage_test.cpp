@@ -158,6 +158,21 @@ TEST(BImage, DepthRoundTripIsExactFrom8Bit)
     EXPECT_EQ(*s.row16(0), 65280);
 }
 
+// A screen image is made for colour images only (three channels, or four with alpha); a grey one
+// leaves the target as it was.
+TEST(BImage, ScreenImagesAreMadeForColourImagesOnly)
+{
+    for (int channels : {1, 3, 4}) {
+        BImage img(1, 6, 5, channels, 1, true, 4);
+        QImage out;
+        img.convertToImageProfiled(out, BString("srgb.icm"), BString("srgb.icm"), nullptr);
+        if (channels == 1)
+            EXPECT_TRUE(out.isNull());
+        else
+            EXPECT_EQ(out.size(), QSize(6, 5)) << channels << " channels";
+    }
+}
+
 TEST(BImage, CopyIntoSmallerPadKeepsOrigin)
 {
     BImage src(1, 4, 4, 3, 2, true, 4), dst(1, 4, 4, 3, 2, true, 1);
