@@ -449,3 +449,51 @@ TEST_F(CatalogueCommands, AFailedOpenLeavesItsSlotEmpty)
     EXPECT_EQ(m->index(guid), 0u);
     EXPECT_FALSE(QFile::exists(empty + "/" + DbManager::kLockFileName));
 }
+
+// The oldest layout named the databases after a stem ("stem", "stem_meta", ...), the catalogue
+// being the stem's file. The cache catalogue's files ("cache/cachedb") are renamed without a
+// question; any other catalogue of that layout is renamed only once the user agrees.
+TEST_F(CatalogueCommands, OldestLayoutOfFilesIsRenamedAskingOnlyForACatalogue)
+{
+    auto oldLayout = [&](const QString& folder, const QString& stem, const QUuid& guid) {
+        if (!cloneCatalogue(source, folder, guid, stem, stem))
+            return false;
+        QDir d(folder);
+        return d.rename("meta", stem + "_meta") && d.rename("settings", stem + "_settings") &&
+               d.rename("thumbs", stem + "_thumbs");
+    };
+    const QStringList current{"base", "meta", "settings", "thumbs"};
+
+    const QString cache = dir.path() + "/cache";
+    const QUuid cacheGuid = QUuid::createUuid();
+    ASSERT_TRUE(oldLayout(cache, "cachedb", cacheGuid));
+    {
+        Answers answers;
+        const DbIndex k = m->open(BString("Cache"), BString("Cache"), cacheGuid, BString(cache + "/cachedb"), true,
+                                  false, false);
+        ASSERT_NE(k, 0u);
+        QApplication::processEvents();
+        EXPECT_TRUE(answers.seen.isEmpty()) << "no question for the cache";
+        EXPECT_EQ(QString(m->spec(k).url), cache);
+        for (const QString& name : current)
+            EXPECT_TRUE(QFile::exists(cache + "/" + name)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(cache + "/cachedb"));
+        m->unmount(k);
+    }
+
+    const QString named = dir.path() + "/Trip";
+    const QUuid namedGuid = QUuid::createUuid();
+    ASSERT_TRUE(oldLayout(named, "Trip", namedGuid));
+    Answers answers;
+    const DbIndex k =
+        m->open(BString("Trip"), BString("Trip"), namedGuid, BString(named + "/Trip"), true, false, false);
+    QApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Catalog Update");
+    // The box's first button answers it; the files follow that answer.
+    const bool renamed = QFile::exists(named + "/base");
+    EXPECT_EQ(k != 0, renamed);
+    EXPECT_NE(QFile::exists(named + "/Trip"), renamed);
+    if (k != 0)
+        m->unmount(k);
+}
