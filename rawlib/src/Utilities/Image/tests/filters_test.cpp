@@ -143,6 +143,15 @@ TEST(PlaneFilters, AlphaBlendsByMask)
     const unsigned s = 1236 + 200;
     EXPECT_EQ(at(*dst, 4, 4), (s * 65535u + 0u * 500u) >> 16); // one below s
     EXPECT_EQ(at(*dst, 2, 2), 500);                             // mask 0 keeps the pixel
+
+    // A mask wider than the image blends only the image's own columns, not its padding.
+    BImage wide(1, 10, 9, 1, 2, true, 4);
+    wide.clear(65535, 65535, 65535);
+    auto next = flat(9, 9, 500);
+    const uint16_t pad = at(*next, 9, 4);
+    next->newunsharpenPlaneAlpha(0, 0, 100, 0, 1, abort, 0, &wide, src.get());
+    EXPECT_EQ(at(*next, 9, 4), pad);
+    EXPECT_EQ(at(*next, 8, 4), (1000u * 65535u) >> 16) << "the flat source, fully masked";
 }
 
 TEST(PlaneFilters, MakeKernelLimits)
