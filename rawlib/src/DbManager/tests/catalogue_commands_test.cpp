@@ -497,3 +497,25 @@ TEST_F(CatalogueCommands, OldestLayoutOfFilesIsRenamedAskingOnlyForACatalogue)
     if (k != 0)
         m->unmount(k);
 }
+
+// A registered catalogue whose folder cannot be brought to the current layout (the old
+// subfolder cannot become "assets": one is there already) is not opened, though its databases
+// would open.
+TEST_F(CatalogueCommands, ARegisteredCatalogueThatCannotBeUpdatedIsNotOpened)
+{
+    const QString folder = dir.path() + "/Stuck";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Stuck"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/Stuck"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/assets"));
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Stuck", "Stuck", guid.toString(), folder}));
+    }
+    Answers answers;
+    EXPECT_EQ(m->open(BString(folder), true), 0u);
+    EXPECT_EQ(m->index(guid), 0u);
+    EXPECT_TRUE(QFileInfo(folder + "/Stuck").isDir()) << "the old subfolder stays";
+    EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
+}
