@@ -9,6 +9,9 @@
 #include "KeywordTestSupport.h"
 #include "UI/Keywords/CKeywordManager.h"
 #include "UI/Keywords/CKeywordModel.h"
+#include "UI/Keywords/CKeywordSetModel.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetsController.h"
 #include "ReadOnlyFolder.h"
 #include "../../../testsupport/Unprivileged.h"
 #include "Options/XMLPropertyScribe.h"
@@ -236,6 +239,19 @@ TEST_F(KeywordsFile, AddedKeywordsArriveAsTheRowsTheyTake)
     keywords->doAddKeywords(root, added, -1);
     EXPECT_EQ(inserted, (QList<QPair<int, int>>{{before, before + 1}}));
     EXPECT_EQ(root->childCount(), before + 2);
+
+    // Into a set: only the keywords among the dropped objects take rows.
+    CKeywordSetsController* sets = manager.setsController();
+    QAbstractItemModel* setModel = manager.view()->keywordSetModel();
+    auto* set = new CKeywordSet(QStringLiteral("S"));
+    sets->doAddSet(set, -1);
+    QList<QPair<int, int>> setRows;
+    QObject::connect(setModel, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { setRows.append({first, last}); });
+    QObject stranger;
+    ASSERT_TRUE(sets->doAddKeywords({new CKeyword("Zebra", nullptr, false), &stranger, new CKeyword("Zulu", nullptr, false)},
+                                    set, -1));
+    EXPECT_EQ(setRows, (QList<QPair<int, int>>{{0, 1}}));
 }
 
 TEST_F(KeywordsFile, FindKeywordByPathText)
