@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -119,4 +121,36 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
     EXPECT_EQ(task->waitBlock(user), 0);
     EXPECT_TRUE(selected.load());
     EXPECT_TRUE(s_critical.isEmpty());
+}
+
+// A busy connection waits only while at least two others are active and not waiting
+// themselves; otherwise it wakes the waiters and goes on, so two connections never both sleep
+// on each other.
+TEST(BusyHandler, AWaiterLeavesNoOtherActiveConnectionToWaitFor)
+{
+    BSqlQueryBusyHandler busy;
+    busy.active();
+    busy.active();
+    std::atomic<bool> firstDone{false};
+    std::thread first([&] {
+        busy.tryBlock(); // two active, none waiting: it waits
+        firstDone = true;
+    });
+    while (busy.waitingCount() != 1 && !firstDone)
+        std::this_thread::yield();
+    std::atomic<bool> secondDone{false};
+    int mostWaiting = 0;
+    std::thread second([&] {
+        busy.tryBlock(); // two active, one of them waiting: it goes on and wakes the first
+        secondDone = true;
+    });
+    while (!secondDone)
+        mostWaiting = std::max(mostWaiting, busy.waitingCount());
+    second.join();
+    first.join();
+    EXPECT_LE(mostWaiting, 1) << "the second connection waited too";
+    EXPECT_EQ(busy.waitingCount(), 0);
+    busy.inactive();
+    busy.inactive();
+    EXPECT_EQ(busy.activeCount(), 0);
 }
