@@ -57,7 +57,10 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
             loaded = std::make_unique<LoadedSource>();
             LmvBitmap& full = m_full.original;
             if (giveAway && !full.pixels.empty()) {
+                // Lent until the save returns: no other caller finds a full-size image meanwhile.
                 loaded->upright = std::move(full);
+                full = LmvBitmap();
+                m_full.present = false;
                 given = true;
             } else if (loaded->upright.allocate(full.width, full.height, full.channels, full.bitsPerSample,
                                                 LmvBitmap::Fill::None)) {
@@ -93,6 +96,7 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
         std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
         if (!loaded->upright.pixels.empty()) {
             m_full.original = std::move(loaded->upright);
+            m_full.present = true;
         } else {
             m_full.clear();
             m_fullSource = FullSource();
