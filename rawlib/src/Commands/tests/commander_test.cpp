@@ -233,3 +233,17 @@ TEST_F(CommanderTest, RebuildPreviewsQueuesTheSelectedVersions)
 }
 
 } // namespace
+
+// The stored size says how many entries there are: an entry past it (left by an older
+// writer) is not restored.
+TEST_F(CommanderTest, OnlyTheEntriesTheStoredSizeCountsAreRestored)
+{
+    Commander c;
+    trees().selected = {DbID(db, 12), DbID(db, 40)};
+    c.containerSelectionChanged(trees().catalogue, true);
+    ASSERT_EQ(settings().value("LastSelection/DBSelection/2/id").toULongLong(), 40u);
+    settings().setValue("LastSelection/DBSelection/size", 1);
+    trees() = Trees();
+    c.restoreLastSelection();
+    EXPECT_EQ(trees().opened, QList<DbID>({DbID(db, 12)}));
+}
