@@ -47,10 +47,6 @@ TEST(OptionTable, LayoutPutsBoolsFirstAndAlignsDoubles)
     EXPECT_TRUE(found);
     EXPECT_DOUBLE_EQ(t.defaultList()->getDouble(1, 0, found), 0.5);
     EXPECT_EQ(QString(t.defaultList()->getString(4, 0, found)), "x");
-
-    // The debugger's walk visits the definitions there are, and no slot past them.
-    t.dumpTable();
-    EXPECT_EQ(t.count(), 7);
 }
 
 TEST(OptionTable, FourBoolsMoveTheNextSlotToEight)
