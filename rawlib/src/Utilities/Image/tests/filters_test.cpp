@@ -130,6 +130,35 @@ TEST(PlaneFilters, SimdFormSharpensAnEdge)
     EXPECT_EQ(at(*img, 2, 4), 10000);
 }
 
+// The vector form names its plane like the others: a plane past the last is no plane, and in a
+// striped image it is not the next stripe's first one either.
+TEST(PlaneFilters, SimdFormLeavesAnImageAloneForAPlanePastTheLast)
+{
+    BImage img(2, 8, 8, 3, 2, true, 4);
+    ASSERT_EQ(img.stripeCount, 2);
+    auto value = [&](int x, int y, int c) -> uint16_t& { return img.row16(y)[x * img.nextPixel16 + c * img.planeWords()]; };
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                value(x, y, c) = uint16_t(x < 4 ? 10000 + 1000 * c : 40000 - 1000 * c);
+    std::vector<uint16_t> before;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                before.push_back(value(x, y, c));
+    volatile bool abort = false;
+    img.newunsharpenPlaneSIMD(3, 0, 150, 0, 1, abort);
+    std::vector<uint16_t> after;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                after.push_back(value(x, y, c));
+    EXPECT_EQ(after, before);
+    // The same call on a real plane does sharpen the edge.
+    img.newunsharpenPlaneSIMD(0, 0, 150, 0, 1, abort);
+    EXPECT_LT(value(3, 6, 0), 10000);
+}
+
 TEST(PlaneFilters, AlphaBlendsByMask)
 {
     auto src = flat(9, 9, 1000);
