@@ -9,6 +9,10 @@
 #include "Commands/CommandServices.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Options/OptionIds.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "Globals/Globals.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
 
@@ -161,6 +165,36 @@ TEST_F(BulkSettings, OptionFilterKeepsOnlyKnownNames)
     EXPECT_EQ(BulkSettingsChangedCmd::filterNames(QStringLiteral("'rating', \"label\",'no such',x') OR 1=1 --")),
               QStringList({QStringLiteral("rating"), QStringLiteral("label")}));
     EXPECT_TRUE(BulkSettingsChangedCmd::filterNames(QString()).isEmpty());
+}
+
+// A plug-in's option is named "group.name": the name after the dot is looked up among the
+// options of that group.
+TEST_F(BulkSettings, OptionFilterKnowsAPluginOptionByItsGroupAndName)
+{
+    PluginManager manager;
+    auto* library = new PluginLibrary(QStringLiteral("/bundles/Filter.kvplugin"));
+    library->pluginData = new Plugin(QStringLiteral("Filter"));
+    manager.enter(library, QStringLiteral("Filter"), QStringLiteral("id.Filter"), QStringLiteral("FilterGroup"));
+    manager.admit(library);
+    ASSERT_NE(globals, nullptr);
+    PluginManager* saved = globals->pluginManager;
+    globals->pluginManager = &manager;
+    const int owner = manager.groupId(QStringLiteral("FilterGroup"));
+    ASSERT_GT(owner, 0);
+    // The library's table is frozen at start-up: a table of its own holds the plug-in's option.
+    OptionTable table;
+    ASSERT_TRUE(table.addInt(1, 0, QStringLiteral("rating"), QStringLiteral("Rating"), QStringLiteral("Meta"), QString(),
+                             QString(), 0, 0));
+    ASSERT_TRUE(table.addInt(7, owner, QStringLiteral("amount"), QStringLiteral("Amount"), QStringLiteral("Filter"),
+                             QString(), QString(), 0, 0));
+    ASSERT_TRUE(table.finalize());
+    OptionTable* libraryTable = OptionList::s_table;
+    OptionList::s_table = &table;
+    const QStringList names = BulkSettingsChangedCmd::filterNames(
+        QStringLiteral("'FilterGroup.amount', 'FilterGroup.other', 'NoGroup.amount', 'rating'"));
+    OptionList::s_table = libraryTable;
+    globals->pluginManager = saved;
+    EXPECT_EQ(names, QStringList({QStringLiteral("FilterGroup.amount"), QStringLiteral("rating")}));
 }
 
 TEST_F(BulkSettings, OptionFilterClearsTheNamedRowsBeforeTheNewOnes)
