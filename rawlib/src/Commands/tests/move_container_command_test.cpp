@@ -384,3 +384,26 @@ TEST_F(MoveFolders, DeleteAsksThenOnlyLoadsTheFolders)
 }
 
 } // namespace
+
+// A folder is never moved onto something already there, not even onto a dangling link.
+TEST(MoveDirectory, AnExistingTargetIsRefusedAndTheSourceStays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString from = dir.path() + "/from", taken = dir.path() + "/taken", link = dir.path() + "/link";
+    ASSERT_TRUE(QDir().mkpath(from));
+    QFile file(from + "/a.jpg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("jpeg");
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", link));
+    for (const QString& to : {taken, link}) {
+        SCOPED_TRACE(to.toStdString());
+        QString error;
+        EXPECT_FALSE(MoveContainerCommand::moveDirectory(from, to, error));
+        EXPECT_EQ(error, "the target exists: " + to);
+        EXPECT_TRUE(QFile::exists(from + "/a.jpg"));
+    }
+    EXPECT_TRUE(QDir(taken).isEmpty());
+}
