@@ -442,6 +442,9 @@ TEST(LensCoefficients, Calibrated)
     lens.vignetting = {{0, 50, 0.5}};
     lens.chromaticAberration = {{24, 0, 1e-10}};
     EXPECT_FALSE(LensDB::isCalibrated(lens));
+    // Values without a focal length calibrate nothing.
+    lens.chromaticAberration = {{0, 0.5, 0.5}};
+    EXPECT_FALSE(LensDB::isCalibrated(lens));
     lens.chromaticAberration = {{24, 0, std::nan("")}};
     EXPECT_TRUE(LensDB::isCalibrated(lens));
     lens.chromaticAberration.clear();
