@@ -61,6 +61,24 @@ protected:
     LensNode m_lens;
 };
 
+// Names that differ only in spaces all answer a query; of those with the same crop the
+// first by name is taken, not the last.
+TEST_F(LensQueries, OfEquallyFittingLensesTheFirstByNameIsTaken)
+{
+    camera("Make", "Body", {"m1"}, 1.0);
+    lens("Zoom", {"m1"}, 10, 20, 0, 1.0);
+    m_lens.distortion = {{10, 1, 0, 0}};
+    store();
+    lens("Zoom ", {"m1"}, 10, 20, 0, 1.0);
+    m_lens.distortion = {{10, 2, 0, 0}};
+    store();
+    const auto found = db.getLens(cam("Make", "Body").get(), "Zoom");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, "Zoom");
+    ASSERT_EQ(found->distortion.size(), 1u);
+    EXPECT_EQ(found->distortion[0].a, 1.0);
+}
+
 TEST_F(LensQueries, CamerasAndLensesOfACamera)
 {
     camera("Canon", "EOS 5D", {"canon ef", "canon efs"}, 1.5);
