@@ -403,6 +403,34 @@ TEST_F(LensQueries, SimpleLensesFromTheImage)
     EXPECT_TRUE(db.invariantViolations().isEmpty()) << db.invariantViolations().join("; ").toStdString();
 }
 
+// A lens the camera's mounts already hold is left as stored; one held only on another mount
+// gets a simple entry on the camera's mount.
+TEST_F(LensQueries, AStoredLensOnTheCamerasMountIsKept)
+{
+    camera("Canon", "C", {"canon"}, 1.6);
+    CameraNode* stored = db.p().getExifCamera("Canon", "C");
+    this->lens("Calibrated", {"canon"}, 50, 50, 0, 1.6);
+    m_lens.distortion = {{50, 0.5, 0, 0}};
+    store();
+    this->lens("Adapted", {"elsewhere"}, 50, 50, 0, 1.6);
+    m_lens.distortion = {{50, 0.25, 0, 0}};
+    store();
+    LensGuessInfo info;
+    info.focalLength = 50;
+    for (const char* name : {"Calibrated", "Adapted"}) {
+        QString lens = QString::fromLatin1(name);
+        db.ensureLensPresentInDb(info, "canon", {}, stored, "", "", lens);
+        EXPECT_EQ(lens, QString::fromLatin1(name));
+    }
+    const LensNode* kept = db.stored("canon", "Calibrated");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->distortion.size(), 1u);
+    EXPECT_EQ(kept->distortion[0].a, 0.5) << "its calibration stays";
+    const LensNode* added = db.stored("canon", "Adapted");
+    ASSERT_NE(added, nullptr) << "a simple entry on the camera's mount";
+    EXPECT_EQ(db.stored("elsewhere", "Adapted")->distortion.at(0).a, 0.25);
+}
+
 // ---- correction values ----
 
 TEST(LensCoefficients, PickInterpolateAndClamp)
