@@ -94,6 +94,18 @@ public:
     }
     double factor = 1;
 };
+
+// Keeps every value the curve is asked about.
+class Recording : public Identity
+{
+public:
+    double apply(double x) const override
+    {
+        seen.push_back(x);
+        return x;
+    }
+    mutable std::vector<double> seen;
+};
 } // namespace
 
 TEST(WhiteBalanceLookupTable, SplineIdentityAndClamp)
@@ -113,3 +125,18 @@ TEST(WhiteBalanceLookupTable, SplineIdentityAndClamp)
     EXPECT_EQ(t.lut()[4095], 0);
 }
 
+
+TEST(WhiteBalanceLookupTable, SplineIsAskedAboutEachEntryOnceAndNothingElse)
+{
+    const float gains[4] = {2, 1, 1, 0.5f};
+    WhiteBalanceLookupTable t;
+    ASSERT_TRUE(t.init(4, 1, 15, gains));
+    const int n = 4 * t.maxPad();
+    std::vector<unsigned short> before(t.lut(), t.lut() + n);
+    Recording rec;
+    t.applySpline(rec);
+    ASSERT_EQ(rec.seen.size(), size_t(n));
+    for (int i = 0; i < n; ++i)
+        EXPECT_DOUBLE_EQ(rec.seen[size_t(i)], before[size_t(i)] / 16383.0) << "entry " << i;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), t.lut()));
+}
