@@ -546,6 +546,17 @@ TEST_F(Listing, SortIndexesOutsideTheListAndUnchangedValuesDoNothing)
     EXPECT_EQ(changed.count(), 1) << "a filter is always applied";
 }
 
+// The first sort field (index 0) is a valid second sort key too.
+TEST_F(Listing, TheFirstSortFieldCanBeTheSecondKey)
+{
+    open();
+    ASSERT_EQ(model->sort2, 1);
+    model->setSort2(0);
+    EXPECT_EQ(model->sort2, 0);
+    model->setSort1(0);
+    EXPECT_EQ(model->sort1, 0);
+}
+
 // While the container is not valid (still listing), an update waits with everything pending.
 TEST_F(Listing, AnUpdateWaitsForAValidContainerAndLosesNothing)
 {
