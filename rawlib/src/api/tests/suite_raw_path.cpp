@@ -762,6 +762,9 @@ TEST_F(Exported, SharpenLevelsOutsideTheTableSharpenAsLevelOneAndFourSwitchesItO
     const std::vector<unsigned char> off = at(4), one = at(1), three = at(3);
     EXPECT_NE(off, one);
     EXPECT_NE(one, three);
+    const std::vector<unsigned char> zero = at(0);
+    EXPECT_NE(zero, one) << "level 0 is the table's first amount, not the fallback";
+    EXPECT_NE(zero, off);
     EXPECT_EQ(at(7), one);
     EXPECT_EQ(at(-1), one);
     EXPECT_EQ(at(4), off) << "off again after sharpening was on";
