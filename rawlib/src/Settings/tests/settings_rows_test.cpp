@@ -122,6 +122,29 @@ TEST_F(SettingsRows, EveryValueOfTheMainLayerWithoutBase)
     EXPECT_TRUE(find(rows, -1, "-curLayer")->oldValue.isEmpty());
 }
 
+// Into a map that already holds rows nothing is added and no base is compared: only the first row
+// of the same layer and name takes the new text.
+TEST_F(SettingsRows, FilledMapOnlyTakesNewTextsOfMatchingRows)
+{
+    Settings s(true);
+    s.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
+    Settings same(true);
+    same.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
+    Rows rows;
+    rows.insert(-1, row(-1, "-settingsVersion", QStringLiteral("1"), QStringLiteral("1")));
+    rows.insert(0, row(0, "unrelated", QStringLiteral("keep"), QStringLiteral("was")));
+    rows.insert(0, row(0, "exposureval", QStringLiteral("9"), QStringLiteral("8")));
+    rows.insert(1, row(1, "exposureval", QStringLiteral("other layer")));
+    ASSERT_TRUE(s.toSettingsItems(rows, DbID(1, 5), true, &same));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(find(rows, 0, "exposureval")->value, QStringLiteral("0.5"));
+    EXPECT_EQ(find(rows, 0, "exposureval")->oldValue, QStringLiteral("8"));
+    EXPECT_EQ(find(rows, 0, "unrelated")->value, QStringLiteral("keep"));
+    EXPECT_EQ(find(rows, 1, "exposureval")->value, QStringLiteral("other layer"));
+    EXPECT_EQ(find(rows, -1, "-settingsVersion")->value, QStringLiteral("66"));
+    EXPECT_EQ(find(rows, -1, "-settingsVersion")->oldValue, QStringLiteral("1"));
+}
+
 TEST_F(SettingsRows, CurrentLayerMinusOneOnlyWhenAsked)
 {
     Settings s(true);
