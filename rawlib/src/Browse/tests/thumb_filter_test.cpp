@@ -7,6 +7,9 @@
 #include "Browser/SortFields.h"
 #include "Tasks/TMMangler.h"
 #include "Browse/ThumbFilter.h"
+#include "Asset/AssetManager.h"
+#include "Asset/VersionAsset.h"
+#include "Settings/SettingsAsset.h"
 
 #include <QApplication>
 #include <QMutex>
@@ -555,6 +558,21 @@ TEST_F(Listing, TheFirstSortFieldCanBeTheSecondKey)
     EXPECT_EQ(model->sort2, 0);
     model->setSort1(0);
     EXPECT_EQ(model->sort1, 0);
+}
+
+// A settings change of a listed version is noted and taken up by the next update.
+TEST_F(Listing, ASettingsChangeOfAListedVersionIsTakenUpByTheNextUpdate)
+{
+    open();
+    ASSERT_TRUE(settle());
+    AssetPtr<VersionAsset> version(AssetManager::instance()->getAsset(photos[3].version, "", false));
+    ASSERT_FALSE(version.isNull());
+    model->snoopedSettingsChanged(AssetPtr<SettingsAsset>(), version, nullptr);
+    EXPECT_FALSE(model->pendingChanged.isEmpty());
+    EXPECT_TRUE(model->updateTimer.isActive()) << "an update is due";
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(model->pendingChanged.isEmpty());
+    EXPECT_TRUE(shown().contains(photos[3].version));
 }
 
 // While the container is not valid (still listing), an update waits with everything pending.
