@@ -161,6 +161,16 @@ TEST_F(SettingsLayers, MoveLayer)
             EXPECT_EQ(s->layersByPosition.value(l->layerPos), l);
         EXPECT_EQ(s->curLayer, 11);
     }
+
+    // With a gap in the positions, a layer whose position is the count is past the end of the
+    // position order: nothing moves.
+    Settings gap(false);
+    gap.addLayer(layer(10, 0));
+    gap.addLayer(layer(11, 2));
+    gap.moveLayer(2, 0);
+    EXPECT_EQ(positionKeys(gap), QList<int>({0, 2}));
+    EXPECT_EQ(gap.layerByID(10)->layerPos, 0);
+    EXPECT_EQ(gap.layerByID(11)->layerPos, 2);
 }
 
 TEST_F(SettingsLayers, TakeLayerById)

@@ -272,6 +272,13 @@ TEST_F(SettingsRows, ReadingRules)
              EXPECT_EQ(s.layers.keys(), (QList<int>{5, 6}));
              EXPECT_EQ(s.layerByID(6)->layerPos, 2);
          }},
+        {"free position 0 kept by a layer other than the main one",
+         rowsOf({row(0, "-layerID", "0"), row(0, "-layerPos", "1"), row(1, "-layerID", "1"), row(1, "-layerPos", "0")}),
+         [](const Settings& s) {
+             EXPECT_EQ(s.layerByID(0)->layerPos, 1);
+             EXPECT_EQ(s.layerByID(1)->layerPos, 0);
+             EXPECT_EQ(s.layersByPosition.keys(), (QList<int>{0, 1}));
+         }},
         {"dangling current layer", rowsOf({row(-1, "-curLayer", "9"), row(0, "-layerID", "0"), row(3, "-layerID", "3")}),
          [](const Settings& s) { EXPECT_EQ(s.curLayer, 0); }},
         {"current layer -1 stays", rowsOf({row(-1, "-curLayer", "-1"), row(3, "-layerID", "3")}),

@@ -57,7 +57,12 @@ TEST_F(OptionHelpers, ProxySetterKeepsOtherOptionsAndAddsNoHistory)
     AssetPtr<VersionAsset> hold(proxy);
     XmpOptions::ProxyHelper helper(proxy);
     // empty settings: nothing to read
-    EXPECT_FALSE(helper.getOptions([](const OptionList&) { return true; }));
+    {
+        LogCapture log;
+        EXPECT_FALSE(helper.getOptions([](const OptionList&) { return true; }));
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("XmpOptions::ProxyHelper::getOptions: null layer or its options.")))
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
 
     Settings& settings = proxy->settingsAsset()->settings;
     settings = Settings(true);
@@ -136,12 +141,19 @@ TEST_F(OptionHelpers, TrackerSignalsOncePerChange)
     tracker.onHotnessChanged(version);
     EXPECT_EQ(hot, 1);
     EXPECT_EQ(tracker.hotVersion(), version);
+    // Both the version and its settings are requested at the tracker's own priority.
+    EXPECT_TRUE(tracker.holds(version.asset()));
+    EXPECT_EQ(tracker.priority(version.asset()), tracker.basePriority());
+    EXPECT_TRUE(tracker.holds(version->settingsAsset().asset()));
+    EXPECT_EQ(tracker.priority(version->settingsAsset().asset()), tracker.basePriority());
     Settings change(false);
     tracker.settingsChanged(version->settingsAsset(), version, &change, true);
     tracker.settingsChanged(version->settingsAsset(), version, &change, false);
     EXPECT_EQ(options, 1);
     tracker.onHotnessChanged(AssetPtr<VersionAsset>());
     EXPECT_EQ(hot, 2);
+    EXPECT_FALSE(tracker.holds(version.asset()));
+    EXPECT_FALSE(tracker.holds(version->settingsAsset().asset()));
 }
 
 } // namespace
