@@ -104,6 +104,10 @@ TEST(FunctionTableSlots, StringsImagesTilesMemory)
     const unsigned short* u = BStringUCS2(same);
     EXPECT_EQ(u[0], 'a');
     EXPECT_EQ(u[4], 0);
+    // The cached unicode form follows a concatenation.
+    EXPECT_EQ(QString::fromUtf16(BStringUnicode(same)), QStringLiteral("abcd"));
+    BStringConcat(same, abc);
+    EXPECT_EQ(QString::fromUtf16(BStringUnicode(same)), QStringLiteral("abcdabc"));
     BStringFree(abc);
     BStringFree(same);
 
@@ -116,6 +120,7 @@ TEST(FunctionTableSlots, StringsImagesTilesMemory)
     EXPECT_EQ(BImageWidth(0), 0);
     EXPECT_EQ(BTileGetX(0), -1);
     EXPECT_EQ(BTileGetY(0), -1);
+    EXPECT_EQ(BTileActiveSize(0), 0);
     EXPECT_EQ(BMemoryAlloc(0), 0);
     const BHandle block = BMemoryAlloc(16);
     EXPECT_EQ(BMemoryPtr(block), reinterpret_cast<void*>(block));

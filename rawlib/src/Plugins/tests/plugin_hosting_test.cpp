@@ -4,6 +4,7 @@
 #include "Globals/Globals.h"
 #include "Pipe/ImagePipeline.h"
 #include "Options/OptionList.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionTable.h"
 #include "Pipe/Pipe.h"
 #include "Pipe/PipeFilter.h"
@@ -284,6 +285,10 @@ TEST_F(PluginHosting, FiltersStandAtTheirPlacesAndOptionsCarryTheGroup)
     EXPECT_EQ(list.proxy()->getDescription(1, 2, found), QStringLiteral("How strong the mark is"));
     EXPECT_TRUE(found);
     EXPECT_FALSE(list.proxy()->setInt(99, 2, 1));
+    // A text set through the plug-in's view is the list's own value.
+    EXPECT_TRUE(list.proxy()->setString(OptionId::kProfilemake, 0, QStringLiteral("Maker")));
+    EXPECT_EQ(list.proxy()->getString(OptionId::kProfilemake, 0, found), QStringLiteral("Maker"));
+    EXPECT_TRUE(found);
     // Outside option registration nothing is declared.
     EXPECT_FALSE(PluginHubImpl::instance()->addIntOption(2, QStringLiteral("late"), QString(), QString(), QString(), 0, 0, 0));
     EXPECT_EQ(PluginHubImpl::instance()->toolFiles(QStringLiteral("org.kit")),
