@@ -94,6 +94,18 @@ TEST(SelectionLists, ChangeCases)
              l.addItem(rec(7));
          },
          {9, 7}, 7, {7, 9}, {1, 2}, {}},
+        {"removing the hot item while adding one hands over to the last one left", 4, 4,
+         [](SelectionList& l) {
+             l.removeItem(HID(1, 4));
+             l.addItem(rec(9));
+         },
+         {1, 2, 3, 9}, 3, {9}, {4}, {3}},
+        {"an item marked and then removed in one change is gone", 3, 0,
+         [](SelectionList& l) {
+             l.setActive(HID(1, 2), true);
+             l.removeItem(HID(1, 2));
+         },
+         {1, 3}, 0, {}, {2}, {}},
         {"everything removed: no hot item", 2, 1,
          [](SelectionList& l) {
              l.removeItem(HID(1, 1));
@@ -143,6 +155,29 @@ TEST(SelectionLists, ChangeCases)
             hotMarks += r.isHot() ? 1 : 0;
         EXPECT_EQ(hotMarks, c.hotAfter && c.hotAfter != 42 ? 1 : 0) << "one hot mark at most";
     }
+}
+
+// Each change announces and applies only its own edits, not those of the change before.
+TEST(SelectionLists, AChangeCarriesNothingOverFromThePreviousOne)
+{
+    testApp();
+    SelectionList list;
+    fill(list, 3, 0);
+    Watch watch(list);
+    list.beginChange();
+    list.setActive(HID(1, 2), true);
+    list.endChange();
+    list.beginChange();
+    list.setActive(HID(1, 2), false);
+    list.endChange();
+    list.beginChange();
+    list.setActive(HID(1, 3), true);
+    list.endChange();
+    ASSERT_EQ(watch.all.size(), 3);
+    EXPECT_EQ(watch.all[0].changed, QList<int>({2}));
+    EXPECT_EQ(watch.all[1].changed, QList<int>({2}));
+    EXPECT_EQ(watch.all[2].changed, QList<int>({3}));
+    EXPECT_EQ(hidsOf(list.activeRecords()), QList<int>({3})) << "item 2 stays inactive";
 }
 
 TEST(SelectionLists, MarksSelectVisibleAndActiveLists)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -151,4 +152,25 @@ TEST(SnooperHubs, PostsFromAnotherThreadArriveOnTheGuiThreadInOrderWithCopies)
     none.join();
     ASSERT_TRUE(spinUntil([&] { return a.settingsSeen.size() == 3; }));
     EXPECT_EQ(a.settingsSeen[2], nullptr);
+}
+
+// A snooper that goes away hears nothing more, and one made later at the same address (as the
+// allocator often hands out) hears each post once.
+TEST(SnooperHubs, ASnooperMadeWhereAGoneOneWasHearsEachPostOnce)
+{
+    testApp();
+    std::optional<AllThree> slot;
+    slot.emplace("gone");
+    slot.reset();
+    slot.emplace("new");
+    g_log.clear();
+    SnooperHub::postSettingsChanged(QList<DbID>{DbID(1, 1)}, nullptr);
+    SnooperHub::postContainerUserOrderChanged(DbID(1, 44));
+    SnooperHub::postStackStateChanged(DbID(1, 55), true);
+    EXPECT_EQ(g_log, QStringList({"new settings 1", "new order 44", "new stack 55 open"}));
+    slot.reset();
+    g_log.clear();
+    SnooperHub::postSettingsChanged(QList<DbID>{DbID(1, 1)}, nullptr);
+    SnooperHub::postContainerUserOrderChanged(DbID(1, 44));
+    EXPECT_TRUE(g_log.isEmpty());
 }

@@ -3,7 +3,23 @@
 
 #include "../../Asset/tests/QtApp.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
+
+namespace {
+// Marks every sort key name it is asked for.
+class Marking : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QByteArray(context) == "SortFields" ? QStringLiteral("<%1>").arg(QLatin1String(source)) : QString();
+    }
+};
+} // namespace
 
 TEST(SortKeys, ThirteenEntriesInIndexOrder)
 {
@@ -54,4 +70,25 @@ TEST(SortKeys, MetadataUpdatedRebuildsTheSameListAndSaysSoOnce)
     ASSERT_EQ(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].name, before[i].name);
+}
+
+// The names are looked up again on each update, in the language installed then.
+TEST(SortKeys, MetadataUpdatedNamesTheKeysInTheLanguageInstalledNow)
+{
+    testApp();
+    SortFields* fields = SortFields::instance();
+    const QList<SortField> before = fields->list();
+    ASSERT_FALSE(before.isEmpty());
+    Marking marking;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&marking));
+    fields->metadataUpdated();
+    const QList<SortField> marked = fields->list();
+    QCoreApplication::removeTranslator(&marking);
+    fields->metadataUpdated();
+    ASSERT_EQ(marked.size(), before.size());
+    for (int i = 0; i < marked.size(); ++i) {
+        EXPECT_EQ(marked[i].name, QStringLiteral("<%1>").arg(before[i].name)) << i;
+        EXPECT_EQ(marked[i].data, before[i].data) << i;
+    }
+    EXPECT_EQ(fields->list().first().name, before.first().name) << "and back without the translator";
 }
