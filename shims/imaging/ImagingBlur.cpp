@@ -420,8 +420,10 @@ private:
 
 ScratchShelf &shelf()
 {
-    static ScratchShelf *s = new ScratchShelf;  // never destroyed: a blur may run at exit
-    return *s;
+    // Owned, so the kept lines go when the library is unloaded (a plain pointer would be lost
+    // with it, and a host that loads the engine anew would pile them up).
+    static ScratchShelf s;
+    return s;
 }
 
 // Runs work(first, end, scratch) over [0, count) in pieces of `piece` on up to `threads` threads
