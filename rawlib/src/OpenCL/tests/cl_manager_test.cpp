@@ -174,6 +174,28 @@ TEST_F(CLManagerTest, StartUpFailuresLogAndShowTheBoxOnlyWhenOpenCLWasWanted)
     }
 }
 
+TEST_F(CLManagerTest, AStartUpFailureOffTheMainThreadOnlyLogs)
+{
+    store(QStringLiteral("Enabled"), true);
+    BoxCloser closer;
+    std::atomic<bool> done{false};
+    QString error;
+    std::thread worker([&] {
+        CLManager manager(new FakeSource);
+        error = manager.initializationError();
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(done.load()) << "the worker thread waits on a message box";
+    worker.join();
+    EXPECT_EQ(error, QStringLiteral("No OpenCL platforms available"));
+    EXPECT_TRUE(logged(error));
+    EXPECT_TRUE(closer.shown.empty());
+}
+
 TEST_F(CLManagerTest, OffByDefaultEvenWithAGpu)
 {
     auto* source = new FakeSource;
