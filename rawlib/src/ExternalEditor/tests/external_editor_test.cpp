@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ExternalEditor;
@@ -280,6 +281,28 @@ TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
     EXPECT_EQ(reread.selectedEditorIndex(), -1);
 }
 
+TEST_F(ExternalEditors, AnExecLineBeforeAnyGroupIsNotTheProgram)
+{
+    QFile f(sandboxPath("data/applications") + QStringLiteral("/stray.desktop"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("Exec=" + pinta + "\n[Desktop Entry]\nType=Application\nExec=" + gimp + " %U\n").toUtf8());
+    f.close();
+    EXPECT_EQ(appFromIdentifier(QStringLiteral("stray.desktop")).path(), gimp);
+}
+
+TEST_F(ExternalEditors, WithoutASelectionRemovingProgramsSignalsNothing)
+{
+    EditorSettings s(store.get());
+    s.set({App(gimp), App(krita)}, -1, s.imageOptions());
+    ASSERT_EQ(s.selectedEditorIndex(), -1);
+    Spy editors(&s, &EditorSettings::selectedEditorChanged);
+    QFile::remove(gimp);
+    s.removeAppsThatAreNotOnDisk();
+    ASSERT_EQ(s.apps().size(), 1);
+    EXPECT_EQ(s.selectedEditorIndex(), -1);
+    EXPECT_EQ(editors.count(), 0);
+}
+
 TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
 {
     EditorSettings s(store.get());
@@ -412,6 +435,30 @@ TEST_F(HdrLaunch, RunningWhileAChildHoldsTheMarkerLock)
     ASSERT_TRUE(QFile::remove(HdrEditor::markerPath()));
     ASSERT_TRUE(QDir().mkdir(HdrEditor::markerPath()));
     EXPECT_TRUE(HdrEditor::isRunning());
+}
+
+TEST_F(HdrLaunch, TheMarkerIsAPlainFileEvenOnDescriptorZero)
+{
+    const mode_t previous = ::umask(022);
+    EXPECT_FALSE(HdrEditor::isRunning());
+    ::umask(previous);
+    EXPECT_EQ(QFile::permissions(HdrEditor::markerPath()),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                  QFile::ReadOther)
+        << "rw-r--r--, nothing executable";
+
+    // With standard input closed the marker opens as descriptor 0, which is a valid one.
+    QFile::remove(HdrEditor::markerPath());
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ::close(0);
+    const bool running = HdrEditor::isRunning();
+    const bool reusable = ::fcntl(0, F_GETFD) == -1;
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(reusable) << "the marker's descriptor is closed again";
+    EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
 }
 
 LMV_XDG_SANDBOX_MAIN
