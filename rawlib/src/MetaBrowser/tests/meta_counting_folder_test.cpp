@@ -1,5 +1,7 @@
 // The metadata counts of one folder under a bulk change: a version outside the folder changed in
-// the same command leaves the folder's numbers alone, while one inside moves them.
+// the same command leaves the folder's numbers alone, while one inside moves them; a new version
+// made in the folder is counted by the time its command returns.
+#include "Commands/NewVersionCommand.h"
 #include "MetaBrowser/MetaDataModel.h"
 
 #include "../../Browse/tests/BrowseLibrary.h"
@@ -79,6 +81,32 @@ TEST_F(FolderCounting, AChangeOutsideTheFolderLeavesItsCountsAlone)
 
     rate({inside->version, outside->version}, 5);
     EXPECT_EQ(counter->count(QStringLiteral(";Rating;5")), fives + 1) << "only the member is counted";
+}
+
+TEST_F(FolderCounting, ANewVersionInTheFolderIsCountedWhenItsCommandReturns)
+{
+    model->container()->initialize(RefinementStrings(), QList<DbID>{folders[0]}, false);
+    model->container()->reinitialized();
+    ASSERT_TRUE(idle());
+    counter->addPath(QStringLiteral(";Rating"));
+    ASSERT_TRUE(idle());
+    const Photo& p = photos[1];
+    ASSERT_EQ(p.folder, photos.first().folder);
+    const QString key = QStringLiteral(";Rating;%1").arg(p.rating);
+    const int had = counter->count(key);
+    ASSERT_GT(had, 0);
+    SelectionRecord r(p.hid, folders[0], p.version);
+    r.flags = SelectionRecord::Visible | SelectionRecord::Active;
+    SelectionList list;
+    list.beginChange();
+    list.setList({r});
+    list.endChange();
+    auto* command = new NewVersionCommand(list, NewVersionCommand::FromCurrent);
+    command->finalize();
+    ASSERT_TRUE(Commander::instance()->push(command));
+    EXPECT_EQ(counter->count(key), had + 1) << "counted before the command returned";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(counter->count(key), had + 1) << "and counted once";
 }
 
 } // namespace
