@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,7 @@ TEST(PluginHubDetails, NoiseStageIsReanchoredAndTheWindowCloses)
         bool run(const PluginImageSettings_0&, const PluginPipeSettings_0&, PluginTile_0&) const override { return true; }
     };
     Named before(QStringLiteral("N1")), other(QStringLiteral("N2")), twice(QStringLiteral("N2"));
+    Named first(QStringLiteral("N0"));
     ImagePipeline pipe;
     struct Plain : PipeFilter
     {
@@ -435,14 +437,29 @@ TEST(PluginHubDetails, NoiseStageIsReanchoredAndTheWindowCloses)
     EXPECT_TRUE(hub->addFilter(&other, PluginHub_0::Append, QStringLiteral("NoiseNinja")));
     EXPECT_FALSE(hub->addFilter(&twice, PluginHub_0::Append, QString())); // the name is taken
     EXPECT_FALSE(hub->addFilter(&twice, PluginHub_0::Placement(7), QString()));
+    EXPECT_TRUE(hub->addFilter(&first, PluginHub_0::Prepend, QString()));
     hub->setPipe(nullptr);
     QStringList names;
     for (PipeFilter* f : pipe.filters())
         names.append(f->name());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Highlights"), QStringLiteral("N1"), QStringLiteral("X"),
+    EXPECT_EQ(names, (QStringList{QStringLiteral("N0"), QStringLiteral("Highlights"), QStringLiteral("N1"), QStringLiteral("X"),
                                   QStringLiteral("N2"), QStringLiteral("SpatialDistortion")}));
     EXPECT_TRUE(hub->pluginStorageHomeProperty().endsWith(QStringLiteral("/PluginData")));
     EXPECT_EQ(hub->property("dorrinMajorVersion").toUInt(), 9u);
+}
+
+TEST(PluginHubDetails, AToolWidgetWithoutAPluginManagerGoesToNoPlugin)
+{
+    // Before the manager exists (or after it went) a plug-in's widget must not reach for it.
+    Globals* held = globals;
+    globals = new Globals;
+    globals->pluginManager = nullptr;
+    QWidget widget;
+    widget.setProperty("DORRIN_PLUGIN_NAME", QStringLiteral("KitTest"));
+    PluginHubImpl::instance()->settingWidgetCreated(&widget);
+    PluginHubImpl::instance()->settingWidgetCreated(nullptr);
+    delete globals;
+    globals = held;
 }
 
 } // namespace
