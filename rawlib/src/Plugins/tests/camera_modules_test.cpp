@@ -22,6 +22,7 @@
 #include <quazip5/quazip.h>
 #include <QFile>
 #include <QLibrary>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,10 @@ TEST(CameraFileDataRules, ManifestRoundTripAndRefusals)
     EXPECT_EQ(loaded.modelName(), QStringLiteral("KitCam"));
     CameraFileData none;
     EXPECT_FALSE(none.deleteBundle());
+    // A loaded bundle deletes its folder and says so.
+    EXPECT_TRUE(loaded.deleteBundle());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(newerPath));
 }
 
 // Each check gives its own verdict: a list that already holds its message does not make it pass,
