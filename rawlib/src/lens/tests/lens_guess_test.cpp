@@ -286,6 +286,33 @@ TEST_F(LensQueries, RankOneTiesWithAndWithoutTheFilter)
     EXPECT_EQ(chosen.toQString(), "A zoom");
 }
 
+// With the filter on, a reported focal range is compared only when both its ends are above
+// 1e-9; an end at 1e-9 or below counts as not reported.
+TEST_F(LensQueries, FilteredGuessIgnoresAReportedRangeWithAnEndAtZero)
+{
+    tables("70|A zoom or B zoom\n70.1|A zoom\n70.2|B zoom\n");
+    camera("Canon", "C", {"canon ef"});
+    lens("B zoom", {"canon ef"}, 24, 70, 2.0);
+    store();
+    lens("A zoom", {"canon ef"}, 24, 70, 2.8);
+    store();
+    struct Case {
+        double min, max;
+        const char* chosen;
+    } cases[] = {
+        {24, 70, "B zoom"},   // the range matches: the aperture decides
+        {20, 70, "A zoom"},   // another range: no candidate, the filter's first match
+        {1e-9, 70, "B zoom"}, // no range reported
+        {0, 70, "B zoom"},
+        {24, 1e-9, "B zoom"},
+    };
+    for (const Case& c : cases) {
+        BString chosen("70");
+        EXPECT_TRUE(guess("Canon", "C", 50, c.min, c.max, 6, 2, chosen)) << c.min << ".." << c.max;
+        EXPECT_EQ(chosen.toQString(), QString::fromLatin1(c.chosen)) << c.min << ".." << c.max;
+    }
+}
+
 TEST_F(LensQueries, StandardFirstAndRankSevenRefused)
 {
     camera("Canon", "C", {"canon ef"});
