@@ -7,6 +7,7 @@
 #include "Options/OptionList.h"
 #include "Tasks/ResourceManager.h"
 #include "Utilities/Image/TileSize.h"
+#include "Utilities/UtilitiesServices.h"
 #include "XdgSandbox.h"
 
 #include <QComboBox>
@@ -184,6 +185,34 @@ TEST_F(GlobalsTest, WindowsCamerasAndStubs)
     EXPECT_EQ(g.dropCamera(), 0);
 }
 
+TEST_F(GlobalsTest, QueueListsAndScans)
+{
+    // Without globals the warning levels fall back to their defaults.
+    ASSERT_EQ(globals, nullptr);
+    EXPECT_EQ(UtilitiesServices::shadowWarnLevel(), 1);
+    EXPECT_EQ(UtilitiesServices::highlightWarnLevel(), 254);
+
+    Globals g;
+    auto* p = reinterpret_cast<PrintQueue*>(&g_fake[7]);
+    EXPECT_FALSE(g.removePrintQueue(p)) << "no list yet";
+    g.addPrintQueue(p);
+    EXPECT_EQ(g.printQueueList(), QList<PrintQueue*>{p});
+    EXPECT_TRUE(g.removePrintQueue(p));
+    EXPECT_FALSE(g.removePrintQueue(p)) << "only a queue on the list is removed";
+    EXPECT_TRUE(g.printQueueList().isEmpty());
+
+    {
+        // A scan holds the lists for reading: no one changes them under it.
+        Globals::QueueScan scan(&g);
+        const bool writable = g.queueListLock.tryLockForWrite();
+        if (writable)
+            g.queueListLock.unlock();
+        EXPECT_FALSE(writable);
+    }
+    EXPECT_TRUE(g.queueListLock.tryLockForWrite());
+    g.queueListLock.unlock();
+}
+
 TEST_F(GlobalsTest, ComboListView)
 {
     Globals g;
@@ -210,6 +239,8 @@ TEST_F(GlobalsTest, PreferencesDefaults)
     EXPECT_EQ(g.maxMultiviewImages, 6);
     EXPECT_EQ(g.shadowWarn, 1);
     EXPECT_EQ(g.highlightWarn, 254);
+    EXPECT_FALSE(g.multiView);
+    EXPECT_TRUE(g.lockZoom);
     EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName()));
     EXPECT_EQ(g.imageBackground, 0xFF000000u);
     EXPECT_EQ(QString(g.exifToolIptcDataSet), QString("Small"));
