@@ -413,8 +413,18 @@ TEST_F(CameraModules, ABinaryModuleReadsThroughItsFactoryAndFailuresAreRefused)
     binary(QStringLiteral("D.kvcamera"), QStringLiteral("Bin D"), 7, QStringLiteral(" "), false); // built in: data only
 
     PluginManager manager;
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
     manager.loadCamerasInFolder(cameras);
+    qInstallMessageHandler(previous);
     EXPECT_EQ(manager.cameraModuleCount(), 2); // A and D
+    // A refused module says why, as a warning naming it.
+    EXPECT_EQ(warnings.filter(QStringLiteral("Error loading camera module \"B\" - ")).size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_EQ(warnings.filter(QStringLiteral("Error loading camera module \"A\"")).size(), 0);
 
     CameraReaderFactory* family = nullptr;
     for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
