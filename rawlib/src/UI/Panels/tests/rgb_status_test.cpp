@@ -297,6 +297,12 @@ TEST_F(Readout, MenusAndStoredChoices)
             EXPECT_TRUE(QStringList({"3 x 3", "Percent", "Camera Space", "Linear (1.0)"}).contains(a->text())) << a->text().toStdString();
         }
     EXPECT_EQ(checked, 4);
+    // The first entry of a section (value 0) is a choice like the others.
+    for (QAction* a : again.menu()->actions())
+        if (a->text() == QStringLiteral("1 x 1") || a->text() == QStringLiteral("8-bit"))
+            a->trigger();
+    EXPECT_EQ(again.sampleSize(), CRGBStatusWidget::Sample1x1);
+    EXPECT_EQ(again.displayFormat(), CRGBStatusWidget::Format8Bit);
 }
 
 TEST_F(Readout, FontsAndSwatchSizes)
