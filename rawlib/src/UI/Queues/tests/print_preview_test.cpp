@@ -238,6 +238,11 @@ TEST_F(Preview, PaintingCentresTheImageInAFrame)
     const int x = (404 - s.width()) / 2, y = (504 - s.height()) / 2;
     EXPECT_EQ(qGray(shot.pixel(x, y)), 0) << "the frame's corner";
     EXPECT_EQ(qGray(shot.pixel(x + s.width() - 1, y + s.height() - 1)), 0);
+    // The frame lies on the image's own last row and column, nothing past them.
+    EXPECT_EQ(qGray(shot.pixel(x + s.width() / 2, y + s.height() - 1)), 0) << "bottom edge";
+    EXPECT_EQ(qGray(shot.pixel(x + s.width() - 1, y + s.height() / 2)), 0) << "right edge";
+    EXPECT_NE(qGray(shot.pixel(x + s.width() / 2, y + s.height() + 1)), 0) << "below the frame";
+    EXPECT_NE(qGray(shot.pixel(x + s.width() + 1, y + s.height() / 2)), 0) << "right of the frame";
     EXPECT_EQ(shot.pixel(x + 5, y + 5), p->previewImage.pixel(5, 5));
 }
 
