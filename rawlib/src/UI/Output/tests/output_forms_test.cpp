@@ -1,6 +1,7 @@
 // The hand-written forms of the output settings pages, the settings dialog and the export files
 // dialog, walked against a table of object names, classes, texts and grid cells.
 #include "UI/Output/AdditionalImageWidget.h"
+#include "UI/Presets/SimplePresetsView.h"
 #include "UI/Dialogs/ExportFilesDialog.h"
 #include "UI/Output/GallerySettingsWidget.h"
 #include "Globals/Globals.h"
@@ -211,6 +212,10 @@ TEST_F(OutputForms, AdditionalImageForm)
     EXPECT_EQ(f->m_presetList->sizePolicy().verticalStretch(), 1);
     EXPECT_EQ(static_cast<QWidget*>(f->m_removePresetButton)->minimumSize(), QSize(16, 16));
     EXPECT_EQ(static_cast<QWidget*>(f->m_removePresetButton)->maximumSize(), QSize(16, 16));
+    // The preset picker shows the names only.
+    ASSERT_NE(page.presetView(), nullptr);
+    EXPECT_FALSE(page.presetView()->isColumnHidden(0));
+    EXPECT_TRUE(page.presetView()->isColumnHidden(1));
 
     QWidget bare;
     Ui_AdditionalImage plain;
