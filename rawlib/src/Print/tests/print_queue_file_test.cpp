@@ -101,9 +101,19 @@ TEST_F(PrintQueueFile, EveryKeyIsWrittenAndReadBack)
         q.printToFile = true;
         q.printFileName = home.path() + "/out/page.pdf";
         static_cast<NxMPrintFormat*>(q.formats[2])->cols = 3;
+        // A staging file left by an interrupted save contributes nothing.
+        QDir().mkpath(QFileInfo(q.storedFilename()).absolutePath());
+        {
+            QFile stale(q.storedFilename() + ".new");
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("[queue]\nleftover=1\n[printer]\ncolormode=2\n");
+        }
         ASSERT_TRUE(q.saveQueue());
         const QByteArray text = bytes(q.storedFilename());
         EXPECT_TRUE(text.contains("papersize=8.5, 11\n")) << text.constData();
+        EXPECT_TRUE(text.contains("colormode=0\n")) << text.constData();
+        EXPECT_FALSE(text.contains("leftover")) << text.constData();
+        EXPECT_FALSE(QFile::exists(q.storedFilename() + ".new"));
         EXPECT_TRUE(text.contains("margins=0.25, 0.5, 0.25, 0.5\n"));
 
         CurrentLanguage::set(Language(1), true);
