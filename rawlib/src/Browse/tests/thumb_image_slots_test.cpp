@@ -209,9 +209,15 @@ TEST(ImageSlots, APassWithEverySlotTakenEndsAndTheNextItemWaitsForAFreeSlot)
     }
     EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
     EXPECT_EQ(loader->inFlightCount(), 0);
+    // What the grid's destructor does: a run still to come ends without reaching the view.
+    loader->viewGone.store(true);
+    loader->restart();
+    EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+    holder.removeAsset(loader);
     images.clear();
     g_makeImage = nullptr;
-    holder.removeAsset(loader);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }
 
 } // namespace
