@@ -13,6 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QThread>
 
 #include <sys/wait.h>
@@ -459,6 +462,25 @@ TEST_F(HdrLaunch, TheMarkerIsAPlainFileEvenOnDescriptorZero)
     EXPECT_FALSE(running);
     EXPECT_TRUE(reusable) << "the marker's descriptor is closed again";
     EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
+}
+
+TEST_F(HdrLaunch, WithoutAHookTheMissingProgramIsToldInABox)
+{
+    QFile::remove(program);
+    HdrEditor::showMessageHook = nullptr;
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(5);
+    HdrEditor::open(QStringLiteral("-b"), {QStringLiteral("/photos/a.jpg")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral(
+                         "Unable to launch Kestravon HDR. Please verify that it is installed and try again.")});
+    EXPECT_TRUE(recorded(program, 200).isEmpty());
 }
 
 LMV_XDG_SANDBOX_MAIN
