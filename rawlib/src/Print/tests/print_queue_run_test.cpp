@@ -140,6 +140,20 @@ TEST_F(PrintRun, ASingleRunPrintsEveryClearedImage)
     EXPECT_TRUE(q->paused);
 }
 
+// While a page is handed out, the dialog's controls are locked: the set-up cannot change under it.
+TEST_F(PrintRun, HandingOutWorkLocksTheDialogControls)
+{
+    PrintQueue* q = gridQueue();
+    PrintProgressDialog* d = q->dialog();
+    drop(q, 6);
+    q->hitPrintButton();
+    q->doPause();
+    d->enableDialogControls(true);
+    ASSERT_TRUE(q->hasWorkToDo());
+    EXPECT_FALSE(d->printButton()->isEnabled());
+    delete d;
+}
+
 TEST_F(PrintRun, ClearedImagesWithoutASingleRunAreUnclearedAndPaused)
 {
     PrintQueue* q = gridQueue();
