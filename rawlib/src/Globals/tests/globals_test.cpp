@@ -1,6 +1,7 @@
 // The library globals under temporary XDG folders: default folders, folder set-up, ordered
 // tear-down, preferences with their defaults, translations and default user files.
 
+#include "Batch/BatchQueue.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "ICCManager/ICCManager.h"
@@ -200,6 +201,18 @@ TEST_F(GlobalsTest, QueueListsAndScans)
     EXPECT_TRUE(g.removePrintQueue(p));
     EXPECT_FALSE(g.removePrintQueue(p)) << "only a queue on the list is removed";
     EXPECT_TRUE(g.printQueueList().isEmpty());
+
+    // Adding a queue collects only finished temporary import queues: a user's queue stays.
+    auto* mine = new BatchQueue(BString("Mine"));
+    g.addBatchQueue(mine);
+    auto* other = new BatchQueue(BString("Other"));
+    g.addBatchQueue(other);
+    g.addBatchQueue(nullptr);
+    EXPECT_EQ(g.batchQueueList(), (QList<BatchQueue*>{mine, other}));
+    EXPECT_TRUE(g.removeBatchQueue(mine));
+    EXPECT_TRUE(g.removeBatchQueue(other));
+    delete mine;
+    delete other;
 
     {
         // A scan holds the lists for reading: no one changes them under it.
