@@ -265,6 +265,11 @@ TEST_F(KeywordModels, KeywordDragsRoundTripAndRefusedDropsChangeNothing)
     QMimeData text;
     text.setText(data->text().replace("Europe", "Asia"));
     EXPECT_FALSE(setModel->dropMimeData(&text, Qt::CopyAction, -1, 0, setRow("Travel")));
+    // A link, or no data at all, is no drop onto a set: refused (a true would let a move's source delete).
+    const QStringList travel = sets->findSet("Travel")->keywordList();
+    EXPECT_FALSE(setModel->dropMimeData(data.get(), Qt::LinkAction, -1, 0, setRow("Travel")));
+    EXPECT_FALSE(setModel->dropMimeData(nullptr, Qt::MoveAction, -1, 0, setRow("Travel")));
+    EXPECT_EQ(sets->findSet("Travel")->keywordList(), travel);
     ASSERT_TRUE(kwModel->dropMimeData(&text, Qt::CopyAction, -1, 0, at("Animals")));
     EXPECT_EQ(dump(kwModel), "Places(Europe(Paris,Rome)),Animals(Dogs,Asia(Paris,Rome)),Europe(Paris,Rome)");
     QMimeData other;
