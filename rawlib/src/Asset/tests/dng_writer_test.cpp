@@ -373,4 +373,24 @@ TEST_F(DngWriterTest, FailuresEndWithACodeAndLeaveNoFile)
     }
 }
 
+// The calibration illuminant the source holds is written, and one it does not hold is not written at
+// all (no tag with 0 in it).
+TEST_F(DngWriterTest, OnlyTheHeldIlluminantIsWritten)
+{
+    DngFixture::Options o = options();
+    o.illuminant = 17; // standard light A
+    fixture(QStringLiteral("one.dng"), o);
+    AssetPtr<ImageMasterAsset> m = masterOf(QStringLiteral("one.dng"));
+    const QString target = outDir() + QStringLiteral("/one.dng");
+    ASSERT_EQ(write(m, target), 0);
+
+    TIFF* tif = TIFFOpen(QFile::encodeName(target).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint16_t first = 0, second = 0;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, &first), 1);
+    EXPECT_EQ(first, 17);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_CALIBRATIONILLUMINANT2, &second), 0) << "written as " << second;
+    TIFFClose(tif);
+}
+
 } // namespace
