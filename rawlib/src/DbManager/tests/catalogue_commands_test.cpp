@@ -337,6 +337,29 @@ TEST_F(CatalogueCommands, NewCatalogRefusesAFolderThatIsNotEmpty)
     EXPECT_TRUE(lastLocation().isEmpty()) << "refused before anything is remembered";
 }
 
+// An empty folder whose path is too long for the catalogue's database file: the user hears that
+// the file could not be made, and no catalogue is opened or mounted.
+TEST_F(CatalogueCommands, NewCatalogThatCannotBeWrittenSaysSo)
+{
+    QString folder = dir.path();
+    for (char c : {'a', 'b', 'c'})
+        folder += "/" + QString(200, QLatin1Char(c));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const DbIndex slotsBefore = m->slotCount();
+    const QList<DbIndex> mountedBefore = m->mounted();
+
+    Answers answers({folder});
+    m->newCatalog(false);
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].kind, "box");
+    EXPECT_EQ(answers.seen[1].title, "Cannot create a new catalog.");
+    EXPECT_EQ(answers.seen[1].text, "Unable to create new catalog file.\n New Catalog cancelled.\n\n" + folder);
+    EXPECT_EQ(indexOfFolder(folder), 0u);
+    EXPECT_EQ(m->slotCount(), slotsBefore);
+    EXPECT_EQ(m->mounted(), mountedBefore);
+    EXPECT_TRUE(entries(folder).isEmpty()) << "no lock or file is left behind";
+}
+
 TEST_F(CatalogueCommands, NewCatalogStartsInTheDefaultFolderAndEndsOnCancel)
 {
     const QString defaults = QString(globals->catalogFolder);
