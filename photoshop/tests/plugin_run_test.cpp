@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -246,6 +247,30 @@ TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
     EXPECT_EQ(deep.result(), 0);
     EXPECT_TRUE(deep.changed());
     expectSameSize(photo("coffee_rgb16.tif"), file("coffee.tif"), 16);
+}
+
+// What the user applied in the window, played back later without it, corrects the document the
+// same way, at either depth (a 16-bit document is measured on its own samples both times).
+TEST_F(PluginRun, AWindowedRunPlayedBackWithoutTheWindowGivesTheSameDocument)
+{
+    installFakeUI();
+    struct Case {
+        const char* photo;
+        const char* output;
+    } cases[] = {{"rocket.jpg", "rocket.png"}, {"coffee_rgb16.tif", "coffee.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        const Output windowed = host({"--record", file("rec.txt"), photo(c.photo), file(c.output)});
+        ASSERT_EQ(windowed.status, 0) << windowed.err;
+        ASSERT_TRUE(windowed.changed());
+        const Output replay = host({"--skip-parameters", "--replay", file("rec.txt"), "--play-info", "0",
+                                    photo(c.photo), file("again.tif")});
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.result(), 0);
+        EXPECT_EQ(replay.after(), windowed.after());
+    }
+    const std::string log = uiLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "a window for the recorded runs only";
 }
 
 // A cancelled filter leaves the document: the host says so, exits 1 and writes nothing, neither
