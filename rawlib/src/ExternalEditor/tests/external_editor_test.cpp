@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -132,6 +133,22 @@ TEST_F(ExternalEditors, LookupAndDetectionThroughDesktopEntries)
     EXPECT_TRUE(App(QStringLiteral("/usr/bin/Preview")) == App(QStringLiteral("/usr/BIN/preview")));
     EXPECT_TRUE(App::fromValidPath(bin + QStringLiteral("/../bin/gimp-standin")) == App(gimp));
     EXPECT_TRUE(App::fromValidPath(bin + QStringLiteral("/none")).isEmpty());
+}
+
+// A desktop entry is UTF-8 whatever the user's locale: under a Latin-1 one, a program in a folder
+// with accents (its name in Latin-1 on disk) is still found.
+TEST_F(ExternalEditors, ADesktopEntryIsReadAsUtf8UnderALatin1Locale)
+{
+    QTextCodec* const before = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const QString program = standIn(dir.path() + QString::fromUtf8("/\u00c9t\u00e9 2026/\u00d6lberg-standin"));
+    desktopEntry(QStringLiteral("accents.desktop"), QLatin1Char('"') + program + QStringLiteral("\" %F"));
+    const bool latin1OnDisk = QFileInfo::exists(QFile::decodeName(
+        QByteArray(QFile::encodeName(dir.path())) + "/\xc9t\xe9 2026/\xd6lberg-standin"));
+    const QString found = appFromIdentifier(QStringLiteral("accents.desktop")).path();
+    QTextCodec::setCodecForLocale(before);
+    ASSERT_TRUE(latin1OnDisk);
+    EXPECT_EQ(found, program);
 }
 
 TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
