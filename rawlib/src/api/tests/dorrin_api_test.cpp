@@ -6,19 +6,26 @@
 #include "../DorrinApi.h"
 #include "../DorrinImageHandle.h"
 
+#include "Asset/AssetHub.h"
 #include "Asset/AssetManager.h"
 #include "Globals/Globals.h"
 #include "DbManager/DbManager.h"
 #include "Options/OptionIds.h"
 #include "Options/OptionList.h"
+#include "Catalogue/ImportSettings.h"
+#include "Catalogue/MasterFileTable.h"
 #include "Catalogue/PathTable.h"
 #include "Settings/SettingsAsset.h"
 #include "Settings/SettingsLayer.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
+#include <QThread>
 
 #include <tiffio.h>
 
@@ -122,6 +129,59 @@ TEST_F(DorrinInProcess, AMissingFileImportsNothing)
     h = dorrinOpenFileW(wide(dng).c_str());
     EXPECT_NE(h, nullptr);
     dorrinCloseFile(h);
+}
+
+// What the importer reports it runs with, from its own log line.
+QMutex s_importsLock;
+QStringList s_imports;
+void keepImports(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    static const QString prefix = QStringLiteral("Starting import with settings : ");
+    if (message.startsWith(prefix)) {
+        QMutexLocker hold(&s_importsLock);
+        s_imports << message.mid(prefix.size());
+    }
+}
+
+// Opening catalogues the one file where it lies, in the temporary catalogue: nothing is moved,
+// copied, renamed or sorted into folders, and no other file of its folder is taken.
+TEST_F(DorrinInProcess, OpeningImportsTheOneFileInPlace)
+{
+    const QString folderPath = sandboxPath("in-place");
+    const QString dng = writeDng(folderPath);
+    QFile::copy(dng, folderPath + QStringLiteral("/b.dng"));
+    const QStringList before = QDir(folderPath).entryList(QDir::Files | QDir::Hidden);
+    s_imports.clear();
+    qInstallMessageHandler(keepImports);
+    DorrinImageHandle* h = dorrinOpenFileW(wide(dng).c_str());
+    qInstallMessageHandler(nullptr);
+    ASSERT_NE(h, nullptr);
+    dorrinCloseFile(h);
+    EXPECT_EQ(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), before);
+    const DbIndex db = DbManager::s_tmpDb;
+    PathTableItem folder;
+    ASSERT_TRUE(AssetManager::instance()->pathTable.doesPathExist(
+        folder, db, DbManager::instance()->compressFilesystemPath(db, BString(QFileInfo(dng).absolutePath()))));
+    for (const char* name : {"a.dng", "b.dng"}) {
+        MasterFileTableItem file;
+        file.setPathID(folder.id, false);
+        file.setFilename(QString::fromLatin1(name));
+        EXPECT_EQ(AssetManager::instance()->masterFileTable.getItem(file), name == std::string("a.dng")) << name;
+    }
+
+    // One job; its run logs again when it resumes from a wait.
+    s_imports.removeDuplicates();
+    ASSERT_EQ(s_imports.size(), 1);
+    ImportSettings ran;
+    ran.fromString(s_imports.first());
+    EXPECT_EQ(ran.moveCopy, 2) << "catalogued where it lies";
+    EXPECT_EQ(ran.libraryID, 1u);
+    EXPECT_EQ(QUuid(ran.libraryUuid), DbManager::instance()->spec(DbManager::s_tmpDb).guid);
+    EXPECT_EQ(ran.organize, 0);
+    EXPECT_FALSE(ran.recurse);
+    EXPECT_FALSE(ran.renameOn);
+    EXPECT_EQ(ran.importPath, QFileInfo(dng).absolutePath());
+    EXPECT_EQ(ran.folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("a.dng"))});
 }
 
 TEST_F(DorrinInProcess, AHandlesSettingsStayInMemory)
@@ -242,6 +302,24 @@ TEST_F(DorrinInProcess, IptcEntriesAndTheirEnds)
     EXPECT_EQ(seen, count);
     dorrinReleaseTagItem(nullptr);
     dorrinCloseFile(h);
+}
+
+// A host without an event loop never takes the hub's notices itself: the library lets each one
+// go (with the assets it holds) soon after it is posted, so none pile up on the host's thread.
+TEST_F(DorrinInProcess, NoticesDoNotPileUpWithoutTheHostsEventLoop)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    struct Released : AssetNotification {
+        explicit Released(std::atomic<bool>& f) : flag(f) {}
+        ~Released() override { flag = true; }
+        void run() override {}
+        std::atomic<bool>& flag;
+    };
+    std::atomic<bool> gone{false};
+    AssetHub::instance()->send(new Released(gone));
+    for (int i = 0; i < 1000 && !gone.load(); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(gone.load()) << "the notice is still queued on the host's thread";
 }
 
 // The suite's pool: four threads open, develop and close files at once, two of them the same file.

@@ -977,6 +977,64 @@ TEST_F(Exported, SizesBeforeAndAfterPreparing)
     close(h);
 }
 
+// The 17-pixel click square (the default click size) reaching past an edge is cut to the image,
+// down to its last column or row inside; one more pixel out and nothing is left to sample.
+TEST_F(Exported, TheClickSquareIsCutToTheImageDownToOneColumnOrRow)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto custom = fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetCustomWB");
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    const int half = 8;
+    const struct {
+        int x, y;
+        bool sampled;
+    } clicks[] = {
+        {-half, 100, true},             {-half - 1, 100, false},     // left edge
+        {kCropW - 1 + half, 100, true}, {kCropW + half, 100, false}, // right edge
+        {100, -half, true},             {100, -half - 1, false},     // top
+        {100, kCropH - 1 + half, true}, {100, kCropH + half, false}, // bottom
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 0, 6500)));
+        EXPECT_EQ(custom(h, c.x, c.y), c.sampled);
+        bool on = false;
+        int32_t code = 0, tint = 0, kelvin = 0;
+        ASSERT_TRUE(getWB(h, &on, &code, &tint, &kelvin));
+        if (c.sampled) {
+            EXPECT_EQ(code, 128);
+            EXPECT_GT(kelvin, 1000);
+            EXPECT_NE(kelvin, 6500);
+        } else {
+            EXPECT_EQ(code, 129) << "the settings stay as they were";
+            EXPECT_EQ(kelvin, 6500);
+        }
+    }
+    close(h);
+}
+
+// With its flag the thumbnail call prepares the file's own JPEG (the fixture embeds one of half
+// the 500 x 380 raw area), without it the developed quarter-size image.
+TEST_F(Exported, TheThumbnailFlagPreparesTheFilesOwnJpeg)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto thumbnail = fn<bool (*)(Handle, bool)>("dorrinPrepareThumbnailImage");
+    ASSERT_TRUE(thumbnail(h, true));
+    EXPECT_EQ(get("dorrinGetImageWidth", h), 250);
+    EXPECT_EQ(get("dorrinGetImageHeight", h), 190);
+    bool delivered = false;
+    const std::vector<unsigned char> small = rows(h, 8, 3, &delivered);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(small.size(), size_t(250 * 190 * 3));
+
+    ASSERT_TRUE(thumbnail(h, false));
+    EXPECT_EQ(get("dorrinGetImageWidth", h), kCropW / 4);
+    EXPECT_EQ(get("dorrinGetImageHeight", h), kCropH / 4);
+    close(h);
+}
+
 TEST_F(Exported, TheExifLoopEndsOnItsLastEntryAndItemsCarryTheirTypes)
 {
     Handle h = open(dng);
