@@ -165,6 +165,43 @@ TEST_F(FunctionTables, RegistrationAndButtons)
     EXPECT_EQ(manager.settingsButtonValues.value(PluginManager::ButtonKey(qint64(address), BString("set"))), 3);
 }
 
+int stageRoutine(DorrinPluginData*, BPluginPipeData*) { return 0; }
+
+// Stage routines stand before their step in priority order, the highest furthest from it; among
+// equal priorities in load order, so that the plug-in loaded last is nearest the step. At "End"
+// they follow one another in the order collected: later loads first.
+TEST_F(FunctionTables, StageRoutinesOfOnePriorityStandInTheirLoadOrder)
+{
+    PluginManager manager;
+    globals->pluginManager = &manager;
+    const struct
+    {
+        const char* name;
+        int priority;
+    } loaded[] = {{"A", 0}, {"B", 0}, {"D", 5}, {"C", 0}};
+    for (const auto& l : loaded) {
+        const QString name = QString::fromLatin1(l.name);
+        auto* library = new PluginLibrary(dir.path() + QLatin1Char('/') + name);
+        library->pluginData = new Plugin(name);
+        library->pluginData->pipeRoutines.insert(150, &stageRoutine);
+        library->pluginData->stagePriorities.insert(150, l.priority);
+        library->pluginData->pipeRoutines.insert(Plugin::kLastStage, &stageRoutine);
+        manager.enter(library, name, QStringLiteral("org.") + name, name);
+        manager.admit(library);
+    }
+    manager.initPipeStages();
+    Pipe pipe(false);
+    QStringList names;
+    for (PipeFilter* filter : pipe.filters())
+        names << filter->name();
+    const int step = names.indexOf(QStringLiteral("WhiteBalance"));
+    ASSERT_GE(step, 4) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(names.mid(step - 4, 5), QStringList({QStringLiteral("D:150"), QStringLiteral("A:150"), QStringLiteral("B:150"),
+                                                   QStringLiteral("C:150"), QStringLiteral("WhiteBalance")}));
+    EXPECT_EQ(names.mid(names.size() - 4), QStringList({QStringLiteral("C:650"), QStringLiteral("D:650"),
+                                                        QStringLiteral("B:650"), QStringLiteral("A:650")}));
+}
+
 TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
 {
     const QString bundle = dir.path() + QStringLiteral("/plugins/Table.kvplugin");
