@@ -457,6 +457,69 @@ TEST_F(PluginRun, ARepeatedRunWithoutParametersSkipsTheWindow)
     unsetenv("LMV_FAKE_UI_ANSWER");
 }
 
+// A host that hands out the document once and then fails every further request for pixels.
+namespace {
+
+PluginEntry g_plugin = nullptr;
+pshost::OSErr (*g_hostAdvance)(pshost::FilterRecord*) = nullptr;
+int g_advances = 0;
+
+pshost::OSErr advanceOnceThenFail(pshost::FilterRecord* record)
+{
+    return ++g_advances > 1 ? pshost::OSErr(-108) : g_hostAdvance(record);
+}
+
+void entryWithFailingHost(int16_t selector, void* record, intptr_t* data, int16_t* result)
+{
+    auto* fr = static_cast<pshost::FilterRecord*>(record);
+    const bool start = selector == 3 && fr;
+    if (start) {
+        g_hostAdvance = fr->advanceState;
+        fr->advanceState = &advanceOnceThenFail;
+        g_advances = 0;
+    }
+    g_plugin(selector, record, data, result);
+    if (start)
+        fr->advanceState = g_hostAdvance;
+}
+
+}  // namespace
+
+// Without a window, an 8-bit document is loaded before it is corrected and a deep one is corrected
+// by a platform object of its own: when the host cannot hand the pixels again, the 8-bit run fails
+// in its load (it cannot run), the deep one in its correction (-128); neither touches the document.
+TEST_F(PluginRun, AHostThatFailsToHandThePixelsAgainEndsTheWindowlessRun)
+{
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    g_plugin = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(g_plugin, nullptr);
+    struct Case {
+        const char* photo;
+        int16_t result;
+    } cases[] = {{"rocket.jpg", -1}, {"coffee_rgb16.tif", -128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo(c.photo), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        RunOptions windowless;
+        windowless.playInfo = pshost::playDontDisplay;
+        const RunResult run = host.run(&entryWithFailingHost, windowless);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(g_advances, 2) << "one more request, then the run ends";
+        EXPECT_EQ(documentDigest(host.document()), before);
+
+        // The same host, serving again: the next run starts afresh and corrects.
+        EXPECT_EQ(host.run(g_plugin, windowless).result, 0);
+        EXPECT_NE(documentDigest(host.document()), before);
+    }
+    dlclose(lib);
+    disposeAllHandles();
+}
+
 // A start whose correction fails ends the run there (the host calls no finish); the next run
 // starts afresh and corrects.
 TEST_F(PluginRun, ARunAfterAFailedCorrectionStartsAfresh)
