@@ -193,8 +193,10 @@ protected:
 
     // The controller's part for a file: a page of cleared images made active, the document begun
     // on the queue's printer, the page rendered and the document ended. Then the same page on an
-    // image of the paper at the printer's resolution. Both come back as images of the paper.
-    bool printAndPreview(QImage& printed, QImage& preview, const QString& pdf)
+    // image of the paper at the printer's resolution. Both come back as images of the paper;
+    // `printedPage` keeps the page task of the printer's render.
+    bool printAndPreview(QImage& printed, QImage& preview, const QString& pdf,
+                         AssetPtr<PrintPageAsset>* printedPage = nullptr)
     {
         queue->hitPrintButton();
         queue->doPause();
@@ -214,7 +216,7 @@ protected:
             QPainter painter;
             if (!painter.begin(queue->printer))
                 return false;
-            if (!renderPage(&painter, nullptr))
+            if (!renderPage(&painter, nullptr, printedPage))
                 return false;
             painter.end();
         }

@@ -246,9 +246,17 @@ TEST_F(PrintPages, FixedPrintsTurnAPhotographOnlyForAnUprightCell)
     queueVersions(ids, files);
     QImage printed, preview;
     const QString pdf = userFolder.path() + QStringLiteral("/fixed.pdf");
-    ASSERT_TRUE(printAndPreview(printed, preview, pdf));
+    AssetPtr<PrintPageAsset> page;
+    ASSERT_TRUE(printAndPreview(printed, preview, pdf, &page));
     expectOneLetterPage(pdf);
     save(printed, preview, QStringLiteral("fixed"));
+    // A print's cell in millimetres is as many printer pixels as its size at the resolution:
+    // the last cell, the upright one, is where the page task drew last.
+    const PrintCell* upright = queue->layout()->cells.at(2);
+    ASSERT_TRUE(upright->absolute);
+    ASSERT_EQ(page->dpi, queue->dpi);
+    EXPECT_EQ(page->cellRect.size(), cellOnPaper(upright).size());
+    EXPECT_EQ(page->cellRect.topLeft(), cellOnPaper(upright).topLeft() - QPoint(25, 25)) << "inside the quarter-inch margins";
     // The upright cell takes the landscape cat turned a quarter counter-clockwise.
     expectPhotos(printed, preview, false, {0, 0, 3}, QStringLiteral("fixed"));
 }
