@@ -237,8 +237,18 @@ TEST_F(Readout, HotnessChangesUnbindAndRecheckThePosition)
     AssetPtr<VersionAsset> a = version("GenericTiff", big, 7), b = version("GenericTiff", small, 8);
     w.hotnessChangedAWhileAgo(a);
     ASSERT_TRUE(hover(w, a, 12, 3));
+    // While bound, the widget requests the version, its stack and the tile it reads.
+    const AssetPtr<TileStack> stackA = a->tileStack(0, true);
+    ASSERT_FALSE(stackA.isNull());
+    const AssetPtr<StackTile> tileA = stackA->tileAtXY(12, 3, w.filterStep());
+    ASSERT_FALSE(tileA.isNull());
+    const QList<TmTask*> held = {a.asset(), stackA.asset(), tileA.asset()};
+    for (TmTask* t : held)
+        EXPECT_TRUE(w.holds(t));
     Q_EMIT Commander::instance()->hotnessChanged(b);
     EXPECT_TRUE(w.version().isNull());
+    for (int i = 0; i < held.size(); ++i)
+        EXPECT_FALSE(w.holds(held.at(i))) << "asset " << i << " of the old version is still requested";
     EXPECT_EQ(w.imageStatus->text(), QStringLiteral("X ----  Y ----"));
     EXPECT_EQ(values(w), QStringList({"---", "---", "---", "255"})) << "the luminance is left";
     EXPECT_EQ(w.colorWell->color(), QColor(0, 0, 0, 255));
