@@ -2,6 +2,8 @@
 // items waiting ends, and the next item starts only when a slot frees.
 #include "ThumbLoaderItems.h"
 
+#include <QSemaphore>
+
 using namespace browselib;
 
 namespace {
@@ -78,6 +80,52 @@ TEST(ImageSlots, APassWithEverySlotTakenEndsAndTheNextItemWaitsForAFreeSlot)
     EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
     holder.removeAsset(loader);
     images.clear();
+    g_makeImage = nullptr;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A pass that waits to finish (its wait list taken by an image's notice) has let the grid's items
+// go: painting and placing on the GUI thread are not held up by it.
+TEST(ImageSlots, APassWaitingToFinishHoldsNoItemLock)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    TestView t({HID(1, 1)});
+    AssetPtr<ThumbThumbAsset> loader(new ThumbThumbAsset(&t.view));
+    QSemaphore inPass, listTaken;
+    std::atomic<int> calls{0};
+    // Called in the pass, under the item lock; the item has no image to load.
+    g_makeImage = [&](ThumbItem*) {
+        if (calls++ == 0) {
+            inPass.release();
+            listTaken.tryAcquire(1, 10000);
+        }
+        return AssetPtr<ThumbQImageAsset>();
+    };
+    Holder holder;
+    holder.addAsset(loader, 30000);
+    {
+        QMutexLocker lock(&t.view.m_itemLock);
+        loader->onScreen = t.visible({});
+    }
+    loader->restart();
+    ASSERT_TRUE(inPass.tryAcquire(1, 10000)) << "the pass starts";
+    QMutex* list = loader->waitList()->lock();
+    list->lock();
+    listTaken.release();
+    const bool itemsFree = t.view.m_itemLock.tryLock(2000);
+    if (itemsFree)
+        t.view.m_itemLock.unlock();
+    list->unlock();
+    EXPECT_TRUE(itemsFree) << "the pass held the item lock while it waited for its wait list";
+    EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+    loader->viewGone.store(true);
+    loader->restart();
+    EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+    holder.removeAsset(loader);
     g_makeImage = nullptr;
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
