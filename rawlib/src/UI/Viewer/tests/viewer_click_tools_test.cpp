@@ -34,6 +34,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Regions/SettingsRegion.h"
 #include "Regions/SettingsRegionItem.h"
+#include "Regions/PolygonRegion.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Pipe/Zizevadi.h"
@@ -562,6 +563,50 @@ TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
     item->cursorModeChanged(DorrinToolBar::CUR_CIRC);
     for (QGraphicsItem* o : others)
         EXPECT_FALSE(o->isVisible());
+}
+
+
+// A region whose type changes under the same id (a change or its undo) gets an item of the new
+// type in place of the old one: the old item would edit a region that is no longer there.
+TEST_F(ClickTools, ARegionThatChangesTypeGetsANewItem)
+{
+    addLayers({1}, 1);
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    // The types of the region items of region 0, one entry per item.
+    auto typesOfRegion0 = [&] {
+        QList<int> types;
+        for (QGraphicsItem* c : item->regionSurface()->childItems())
+            if (auto* r = dynamic_cast<SettingsRegionItem*>(c))
+                if (r->layerId == 1 && r->regionId == 0)
+                    types << r->regionType;
+        return types;
+    };
+    const QList<int> circle{int(SettingsRegion::Circular)}, polygon{int(SettingsRegion::Polygon)};
+    ASSERT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; }, 5000));
+
+    auto* shape = new CPolygonRegion;
+    shape->regionid = 0;
+    shape->regionpos = 0;
+    shape->setPos(QPoint(90, 90));
+    shape->setFeatherRadius(40);
+    shape->addPoint(QPoint(0, 0), -1);
+    auto* layer = new SettingsLayer(nullptr, {{0, shape}});
+    layer->layerId = 1;
+    layer->layerPos = 1;
+    layer->currentRegion = 0;
+    auto* change = new Settings(false);
+    change->addLayer(layer);
+    change->curLayer = 1;
+    Commander::instance()->push(new SettingsChangedCmd({version->dbId()}, change, QStringLiteral("Shape"), {}));
+    {
+        QMutexLocker lock(settings->dataLock());
+        ASSERT_EQ(settings->settings.layerByID(1)->regions.value(0)->type(), SettingsRegion::Polygon);
+    }
+    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == polygon; }, 5000)) << typesOfRegion0().value(0);
+
+    Commander::instance()->undo();
+    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; }, 5000)) << typesOfRegion0().value(0);
 }
 
 
