@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <tiffio.h>
@@ -320,6 +321,47 @@ TEST_F(DorrinInProcess, NoticesDoNotPileUpWithoutTheHostsEventLoop)
     for (int i = 0; i < 1000 && !gone.load(); ++i)
         QThread::msleep(10);
     EXPECT_TRUE(gone.load()) << "the notice is still queued on the host's thread";
+}
+
+// A notice queued for the hub before the first start-up is let go away from the host's thread:
+// when the start-up's temporary application goes, a notice still queued there would be deleted
+// under the toolkit's posting lock, and one whose release posts again would wait on it for ever.
+// Run in a fresh process of its own, which a hang cannot take down with the others.
+TEST(DorrinFreshStart, ANoticeQueuedBeforeTheStartUpDoesNotHoldItUp)
+{
+    if (!qEnvironmentVariableIsSet("DORRIN_FRESH_START")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DORRIN_FRESH_START"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                    {QStringLiteral("--gtest_filter=DorrinFreshStart.*")});
+        ASSERT_TRUE(child.waitForStarted());
+        const bool finished = child.waitForFinished(120000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished();
+        }
+        const QByteArray output = child.readAll();
+        ASSERT_TRUE(finished) << "the start-up hangs";
+        EXPECT_EQ(child.exitCode(), 0) << output.right(2000).toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << "the fresh process ran the case";
+        return;
+    }
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    struct PostsWhenReleased : AssetNotification {
+        explicit PostsWhenReleased(QObject* r) : receiver(r) {}
+        ~PostsWhenReleased() override { QCoreApplication::postEvent(receiver, new QEvent(QEvent::User)); }
+        void run() override {}
+        QObject* receiver;
+    };
+    QObject onTheHostsThread;
+    AssetHub::instance()->send(new PostsWhenReleased(&onTheHostsThread));
+    const QString support = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+    const std::wstring s = wide(support), user = wide(sandboxPath("fresh"));
+    ASSERT_TRUE(dorrinInitLibraryExW(s.c_str(), user.c_str(), user.c_str(), nullptr));
+    dorrinTerminateLibrary();
 }
 
 // The suite's pool: four threads open, develop and close files at once, two of them the same file.
