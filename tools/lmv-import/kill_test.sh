@@ -92,6 +92,42 @@ if command -v strace >/dev/null 2>&1; then
         [ -z "$left" ] || { echo "sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
     done
     echo "kills at 40 data syncs: $atCommit left a super-journal, each removed by the next run"
+    # Kills at each data sync of one file's journal in turn. The first sync of a journal in a commit
+    # comes after the commit's super-journal was written and named at that journal's end, but
+    # before the journal is marked valid: SQLite never plays that journal back, yet keeps the
+    # super-journal while the journal names it. The next run's own commits replace such a journal;
+    # the super-journal must be gone when that run ends, and every file must be whole.
+    namedByDeadJournal=0
+    for f in base meta thumbs settings; do
+        for ((n = 1; n <= 8; ++n)); do
+            rm -rf "$work/cat"
+            strace -f -o /dev/null -P "$work/cat/$f-journal" -e trace=fdatasync \
+                -e inject=fdatasync:signal=SIGKILL:when=$n "$program" "$mode" "$work/cat" "$work/photos" \
+                >/dev/null 2>&1 || true
+            # A journal whose first byte is zero was never marked valid.
+            while IFS= read -r super; do
+                for journal in "$work/cat"/*-journal; do
+                    if [ -f "$journal" ] && [ "$(head -c 1 "$journal" | od -An -tx1 | tr -d ' ')" = 00 ] &&
+                        grep -qaF "${super##*/}" "$journal"; then
+                        namedByDeadJournal=$((namedByDeadJournal + 1))
+                    fi
+                done
+            done < <(find "$work/cat" -name 'base-mj*' 2>/dev/null)
+            "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err" ||
+                { echo "$f-journal sync $n: the next import failed: $(cat "$work/err")"; exit 1; }
+            left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
+            [ -z "$left" ] ||
+                { echo "$f-journal sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
+            "$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true
+            cmp -s "$work/expected" "$work/got" ||
+                { echo "$f-journal sync $n: the catalogue is not whole"; cat "$work/expected" "$work/got"; exit 1; }
+        done
+    done
+    # The kills must have landed where the fault lies, or this part tests nothing.
+    [ "$namedByDeadJournal" -gt 0 ] ||
+        { echo "no kill left a super-journal named by a journal that is never played back"; exit 1; }
+    echo "kills at the journals' syncs: $namedByDeadJournal super-journals named by a journal never played back," \
+        "each removed by the next run"
 fi
 
 # Two runs at once on the catalogue a run left: each sweeps what killed runs left, never what the

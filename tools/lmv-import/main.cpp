@@ -180,6 +180,11 @@ DbIndex openCatalogue(const QString& folder, bool create)
 // commit runs, its super-journal is held open by the committing process or named by the journals
 // of the files it commits (until it is deleted, which is the commit itself); one that is neither
 // belongs to no live run and no transaction that could still be rolled back, and goes at once.
+// A run killed after it wrote the super-journal's name into one file's journal, but before it
+// marked that journal valid, leaves a journal that is never played back and yet names the
+// super-journal: SQLite keeps the super-journal while that journal is there, and so does this
+// sweep. The next write of that file deletes the journal, after the sweep at the start of a run,
+// so the run sweeps once more when its catalogues are closed.
 void removeStaleSuperJournals(const QStringList& folders)
 {
     static const QRegularExpression superJournal(QStringLiteral("^.+-mj[0-9A-F]{8,9}$"));
@@ -417,6 +422,9 @@ QString render(const AssetPtr<VersionAsset>& version, const QString& path)
 
 // A worker of the library is held for good (the disk error): the shutdown does not wait for it.
 bool s_workerHeld = false;
+
+// The folders whose left super-journals an importing run sweeps, at its start and at its end.
+QStringList s_sweptFolders;
 
 enum class Outcome { Imported, Deported, Unchanged, Skipped, Refused, WriteFailed };
 
@@ -826,8 +834,10 @@ int run(const QStringList& args)
     // The library's own catalogues (the root database, the cache catalogue) are written in the
     // same commits and left the same way.
     const QString home = QString(globals->userHome);
-    if (importing)
-        removeStaleSuperJournals({catalogue, home, home + QStringLiteral("/cache")});
+    if (importing) {
+        s_sweptFolders = QStringList{catalogue, home, home + QStringLiteral("/cache")};
+        removeStaleSuperJournals(s_sweptFolders);
+    }
     if (job)
         return importJob(db, catalogue, args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
@@ -890,5 +900,8 @@ int main(int argc, char** argv)
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
     LibraryShutdown::run(s_workerHeld ? 200 : 10000);
+    // The journals this run's commits replaced no longer name what a killed run left.
+    if (!s_sweptFolders.isEmpty())
+        removeStaleSuperJournals(s_sweptFolders);
     return code;
 }
