@@ -54,9 +54,9 @@ namespace {
 const int kPatch = 24, kColumns = 16, kRows = 8;
 
 // A 16-bit TIFF of 24 x 24 grey patches, patch i (row-major) of value first + i x step.
-bool writePatches(const QString& path, int first, int step)
+bool writePatches(const QString& path, int first, int step, int columns = kColumns, int rows = kRows)
 {
-    const int w = kPatch * kColumns, h = kPatch * kRows;
+    const int w = kPatch * columns, h = kPatch * rows;
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif)
         return false;
@@ -72,7 +72,7 @@ bool writePatches(const QString& path, int first, int step)
     for (int y = 0; y < h && ok; ++y) {
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                row[size_t(x) * 3 + c] = uint16_t(first + ((y / kPatch) * kColumns + x / kPatch) * step);
+                row[size_t(x) * 3 + c] = uint16_t(first + ((y / kPatch) * columns + x / kPatch) * step);
         ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
     }
     TIFFClose(tif);
@@ -565,6 +565,36 @@ TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
         EXPECT_FALSE(o->isVisible());
 }
 
+
+// The scene's index follows the item's size: after a larger picture replaces a smaller one, the
+// scene finds the item (and so delivers clicks to it) over the part the larger picture adds.
+TEST_F(ClickTools, TheSceneFindsTheItemOverEachNewPictureSize)
+{
+    const QString small = QStringLiteral("small.tif");
+    ASSERT_TRUE(writePatches(dir.path() + QStringLiteral("/photos/") + small, 700, 2, 4, 2));
+    const AssetPtr<VersionAsset> other = versionOf(small, QSize(kPatch * 4, kPatch * 2));
+    ASSERT_FALSE(other.isNull());
+    QGraphicsScene own;
+    auto* shown = new ImageItem;
+    own.addItem(shown);
+    const struct Case { AssetPtr<VersionAsset> v; QSizeF size; } cases[] = {
+        {other, QSizeF(kPatch * 4, kPatch * 2)},
+        {version, QSizeF(kPatch * kColumns, kPatch * kRows)},
+        {other, QSizeF(kPatch * 4, kPatch * 2)},
+        {version, QSizeF(kPatch * kColumns, kPatch * kRows)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.size.width() << " x " << k.size.height());
+        ASSERT_TRUE(shown->setImage(k.v));
+        EXPECT_EQ(shown->boundingRect(), QRectF(QPointF(0, 0), k.size));
+        const QPointF corner = shown->mapToScene(QPointF(k.size.width() - 2, k.size.height() - 2));
+        EXPECT_TRUE(own.items(corner).contains(shown));
+        EXPECT_TRUE(own.items(QRectF(corner, QSizeF(1, 1))).contains(shown));
+        EXPECT_FALSE(own.items(shown->mapToScene(QPointF(k.size.width() + 4, 4))).contains(shown));
+    }
+    own.removeItem(shown);
+    delete shown;
+}
 
 // A region whose type changes under the same id (a change or its undo) gets an item of the new
 // type in place of the old one: the old item would edit a region that is no longer there.
