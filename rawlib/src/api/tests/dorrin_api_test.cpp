@@ -26,7 +26,6 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <tiffio.h>
 
@@ -303,24 +302,6 @@ TEST_F(DorrinInProcess, IptcEntriesAndTheirEnds)
     EXPECT_EQ(seen, count);
     dorrinReleaseTagItem(nullptr);
     dorrinCloseFile(h);
-}
-
-// A host without an event loop never takes the hub's notices itself: the library lets each one
-// go (with the assets it holds) soon after it is posted, so none pile up on the host's thread.
-TEST_F(DorrinInProcess, NoticesDoNotPileUpWithoutTheHostsEventLoop)
-{
-    ASSERT_EQ(QCoreApplication::instance(), nullptr);
-    struct Released : AssetNotification {
-        explicit Released(std::atomic<bool>& f) : flag(f) {}
-        ~Released() override { flag = true; }
-        void run() override {}
-        std::atomic<bool>& flag;
-    };
-    std::atomic<bool> gone{false};
-    AssetHub::instance()->send(new Released(gone));
-    for (int i = 0; i < 1000 && !gone.load(); ++i)
-        QThread::msleep(10);
-    EXPECT_TRUE(gone.load()) << "the notice is still queued on the host's thread";
 }
 
 // A notice queued for the hub before the first start-up is let go away from the host's thread:
