@@ -35,6 +35,7 @@
 #include "Regions/SettingsRegion.h"
 #include "Regions/SettingsRegionItem.h"
 #include "Regions/PolygonRegion.h"
+#include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Pipe/Zizevadi.h"
@@ -567,21 +568,52 @@ TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
 
 
 // The scene's index follows the item's size: after a larger picture replaces a smaller one, the
-// scene finds the item (and so delivers clicks to it) over the part the larger picture adds.
+// scene finds the item (and so delivers clicks to it) over the part the larger picture adds, also
+// where a crop's offset leaves the region surface short of it.
 TEST_F(ClickTools, TheSceneFindsTheItemOverEachNewPictureSize)
 {
     const QString small = QStringLiteral("small.tif");
     ASSERT_TRUE(writePatches(dir.path() + QStringLiteral("/photos/") + small, 700, 2, 4, 2));
     const AssetPtr<VersionAsset> other = versionOf(small, QSize(kPatch * 4, kPatch * 2));
     ASSERT_FALSE(other.isNull());
-    QGraphicsScene own;
+    // The larger picture cropped by the crop tool to 240 x 120 from (96, 48).
+    item->cropToolEnabled(true);
+    CroppingItem* crop = item->cropFrame();
+    ASSERT_NE(crop, nullptr);
+    crop->m_cropStyle = 1;
+    crop->m_cropOn = true;
+    crop->m_cropRect = QRectF(96, 48, 240, 120);
+    crop->sendSettingsUpdate();
+    auto croppedSize = [&] {
+        AutoUser user;
+        AssetPtr<TileStack> stack = version->tileStack(0, true);
+        stack->waitBlock(user);
+        return stack->size();
+    };
+    // The item lets its version take the change once it has painted, as in a view.
+    QWidget widget;
+    auto paintItem = [&] {
+        QImage canvas(item->boundingRect().size().toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        item->paint(&painter, &option, &widget);
+    };
+    spinUntil([&] { paintItem(); return croppedSize() == QSize(240, 120); }, 5000);
+    item->cropToolEnabled(false);
+    ASSERT_EQ(croppedSize(), QSize(240, 120));
+    ASSERT_EQ(version->cropRect(), QRect(96, 48, 240, 120));
+
+    // As in a view, the scene rectangle is fixed, not the items' (which would rebuild the index
+    // whenever it grew).
+    QGraphicsScene own(0, 0, 1000, 1000);
     auto* shown = new ImageItem;
     own.addItem(shown);
     const struct Case { AssetPtr<VersionAsset> v; QSizeF size; } cases[] = {
         {other, QSizeF(kPatch * 4, kPatch * 2)},
-        {version, QSizeF(kPatch * kColumns, kPatch * kRows)},
+        {version, QSizeF(240, 120)},
         {other, QSizeF(kPatch * 4, kPatch * 2)},
-        {version, QSizeF(kPatch * kColumns, kPatch * kRows)},
+        {version, QSizeF(240, 120)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.size.width() << " x " << k.size.height());
