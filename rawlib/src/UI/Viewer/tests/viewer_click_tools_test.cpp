@@ -605,8 +605,8 @@ TEST_F(ClickTools, TheSceneFindsTheItemOverEachNewPictureSize)
     ASSERT_EQ(version->cropRect(), QRect(96, 48, 240, 120));
 
     // As in a view, the scene rectangle is fixed, not the items' (which would rebuild the index
-    // whenever it grew).
-    QGraphicsScene own(0, 0, 1000, 1000);
+    // whenever it grew), and small enough for the index's cells to tell the two sizes apart.
+    QGraphicsScene own(0, 0, 256, 256);
     auto* shown = new ImageItem;
     own.addItem(shown);
     const struct Case { AssetPtr<VersionAsset> v; QSizeF size; } cases[] = {
