@@ -84,12 +84,12 @@ QImage pattern(int seed)
     return image;
 }
 
-bool writeJpegPhoto(const QString& path, int orientation, int seed)
+bool writeJpegPhoto(const QString& path, int orientation, const QImage& image)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!pattern(seed).save(&buffer, "JPG", 92))
+    if (!image.save(&buffer, "JPG", 92))
         return false;
     const QByteArray tiff = exifBlock(QStringLiteral("Acme"), QStringLiteral("Batcher 1"), orientation, kDate);
     QByteArray app1("\xFF\xE1", 2);
@@ -101,6 +101,11 @@ bool writeJpegPhoto(const QString& path, int orientation, int seed)
     jpeg.insert(2, app1);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
+}
+
+bool writeJpegPhoto(const QString& path, int orientation, int seed)
+{
+    return writeJpegPhoto(path, orientation, pattern(seed));
 }
 
 bool writeTiff16Photo(const QString& path, int seed)
@@ -943,6 +948,67 @@ TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
     EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 1);
     EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
+}
+
+// An output removed after it was written and before its item has finished with it (another
+// program took it) is not handed to the viewer: there is no file to show under that name. The
+// item is held there by the batch controller's lock, which a TIFF output takes right after it
+// put its file in place.
+TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
+{
+    // Large enough that its rendering outlasts the moment the item is seen active.
+    QImage big(2400, 1600, QImage::Format_RGB888);
+    big.fill(qRgb(90, 140, 200));
+    ASSERT_TRUE(writeJpegPhoto(source + "/big.jpg", 1, big));
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    Photo photo;
+    photo.file = QStringLiteral("big.jpg");
+    {
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                          "m.filename = 'big.jpg' and coalesce(v.remove, 0) = 0")));
+        ASSERT_TRUE(q.next());
+        versionOf.insert(photo.file, DbID{quint64(db), q.value(0).toULongLong()});
+    }
+    const QString viewer = dir.path() + "/viewer";
+    {
+        QFile f(viewer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto* queue = new BatchQueue(BString("Gone"));
+    auto* tiff = new FileOutputFormat;
+    tiff->subdir = BString("t");
+    tiff->rename = BString("[oname]");
+    tiff->fileformat = 1;
+    tiff->openexternal = true;
+    tiff->externalviewer = BString(viewer);
+    tiff->externalviewerArgs = BString("%1");
+    queue->outputs.append(tiff);
+    globals->addBatchQueue(queue);
+    setFlight(1);
+    const QString out = dir.path() + "/gone";
+    const QString written = out + "/t/big.tif";
+    AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+    queueAll(queue, out, {photo});
+    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().active == 1; }, 30000));
+    QMutex* gate = controller->waitList()->lock();
+    gate->lock();
+    const bool early = QFileInfo::exists(written);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(written) && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    const bool placed = QFileInfo::exists(written) && QFile::remove(written);
+    gate->unlock();
+    ASSERT_FALSE(early) << "the output was written before the item could be held";
+    ASSERT_TRUE(placed);
+    runToEnd({queue}, 60000);
+    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+        << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
+    EXPECT_FALSE(QFileInfo::exists(written));
 }
 
 // A gallery whose metadata set is gone shows the fields of the first set under each image.
