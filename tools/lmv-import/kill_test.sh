@@ -77,7 +77,8 @@ done
 # Kills at the exact moments of the commits: the run is killed (SIGKILL, by strace) at its N-th data
 # sync, which lands in turn on each commit's super-journal, journals and files, the library's cache
 # catalogue's too. Each next run leaves no super-journal behind.
-if command -v strace >/dev/null 2>&1; then
+# Skipped only where tracing is refused (a container without ptrace).
+if command -v strace >/dev/null 2>&1 && strace -o /dev/null -e trace=none true 2>/dev/null; then
     atCommit=0
     for ((n = 1; n <= 40; ++n)); do
         rm -rf "$work/cat"
@@ -128,6 +129,8 @@ if command -v strace >/dev/null 2>&1; then
         { echo "no kill left a super-journal named by a journal that is never played back"; exit 1; }
     echo "kills at the journals' syncs: $namedByDeadJournal super-journals named by a journal never played back," \
         "each removed by the next run"
+else
+    echo "kills at chosen data syncs: skipped, strace is missing or may not trace here"
 fi
 
 # Two runs at once on the catalogue a run left: each sweeps what killed runs left, never what the
