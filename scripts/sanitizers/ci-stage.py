@@ -36,6 +36,8 @@ STAGES = {
             # TIFF, DNG and JPEG readers of the raw library
             "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
             "rawlib_jpeg_test",
+            # the camera readers: maker notes, white balance and previews from the raw files
+            "rawlib_camera_reader_test",
             # masks of regions on a rotated image
             "rawlib_regions_alpha_test", "rawlib_regions_geometry_test",
             # XMP
