@@ -1,17 +1,25 @@
 // A second start of the standalone program hands its files to the running one and ends with 0;
 // the running one opens them, named by absolute paths whatever folder the second ran in.
+#include "../../rawlib/testsupport/DngFixture.h"  // first: it has a member named like a Qt keyword
+
 #include "LoaderTestHelpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 using namespace loadertest;
@@ -23,6 +31,84 @@ QByteArray readLog(const QString& home)
     QFile f(home + "/data/Orvalis/Lumivant Shared/LumivantOmnisV3.log");
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Asks every shown top-level window of process pid on the X display to close, as a window
+// manager does when the user clicks its close box. Returns how many were asked.
+int askWindowsToClose(const QByteArray& display, qint64 pid)
+{
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return 0;
+    }
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW"),
+                     wmPid = atom("_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    int asked = 0;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t w = windows[i];
+            xcb_get_property_reply_t* prop =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours = prop && xcb_get_property_value_length(prop) == 4 &&
+                              *static_cast<const uint32_t*>(xcb_get_property_value(prop)) == uint32_t(pid);
+            std::free(prop);
+            xcb_get_window_attributes_reply_t* attrs =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            const bool shown = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attrs);
+            if (!ours || !shown)
+                continue;
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = w;
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            ++asked;
+        }
+        std::free(tree);
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return asked;
+}
+
+// A virtual X server of the test's own, on a free display number.
+struct VirtualScreen {
+    QProcess server;
+    QString display;
+    bool start()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return false;
+        int n = 100 + int(::getpid() % 400);
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            ++n;
+        display = QStringLiteral(":%1").arg(n);
+        server.start(program, QStringList{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        return server.waitForStarted() &&
+               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000);
+    }
+    ~VirtualScreen()
+    {
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+    }
+};
 
 // A stage of this test's own, so that the program's single-instance key is the test's alone.
 struct Stage {
@@ -211,6 +297,64 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
     ASSERT_TRUE(running.waitForFinished(30000));
     x.terminate();
     x.waitForFinished(10000);
+}
+
+// Closing the window while a large camera raw is still being developed ends the program by
+// itself, with 0, and the next start runs as the only instance.
+TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
+{
+    VirtualScreen screen;
+    if (!screen.start())
+        GTEST_SKIP() << "no Xvfb";
+    Stage stage;
+    stage.env.insert("DISPLAY", screen.display);
+    stage.env.insert("QT_QPA_PLATFORM", "xcb");
+    // A camera raw, developed by the raw library, large enough to be still in work when the window closes.
+    const QString large = stage.photos + "/large.dng";
+    {
+        DngFixture::Options o;
+        o.width = 4000;
+        o.height = 3000;
+        o.cropX = o.cropY = 0;
+        o.cropWidth = o.width;
+        o.cropHeight = o.height;
+        o.photo = QImage(o.width, o.height, QImage::Format_RGB888);
+        for (int y = 0; y < o.height; ++y) {
+            uchar* row = o.photo.scanLine(y);
+            for (int x = 0; x < o.width * 3; ++x)
+                row[x] = uchar(96 + ((x * 7 + y * 13) & 127));
+        }
+        o.model = QStringLiteral("M (Typ 240)");  // a model the built-in table knows
+        o.reference = false;
+        DngFixture::Result r;
+        ASSERT_TRUE(DngFixture::write(large, o, r));
+    }
+
+    // The user's remembered answer to the raw question: open with default settings.
+    QSettings(stage.home + "/config/Orvalis/Lumivant Omnis v3.conf", QSettings::IniFormat)
+        .setValue("AlwaysOpenRawEditor", 1);
+
+    QProcess running;
+    running.setProcessEnvironment(stage.env);
+    running.start(stage.program, {large});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }, 30000));
+    EXPECT_FALSE(stage.opened({large}, 0)) << "the load ended before the window closed";
+    ASSERT_GT(askWindowsToClose(screen.display.toLatin1(), running.processId()), 0);
+    const bool ended = running.waitForFinished(60000);
+    if (!ended)
+        running.kill();
+    ASSERT_TRUE(ended) << "the program did not end after its window closed";
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
+
+    QProcess next;
+    next.setProcessEnvironment(stage.env);
+    next.start(stage.program, {large});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_FALSE(next.waitForFinished(1000)) << "the next start did not run as the only instance";
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
 }
 
 }  // namespace
