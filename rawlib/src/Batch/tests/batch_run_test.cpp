@@ -543,6 +543,31 @@ protected:
         }
     }
 
+    // The live version the import made of one file, or a null id.
+    DbID versionOfFile(const QString& name)
+    {
+        BSqlQuery q(db, false);
+        if (!q.prepare(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                      "m.filename = ? and coalesce(v.remove, 0) = 0")))
+            return DbID();
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return DbID();
+        return DbID{quint64(db), q.value(0).toULongLong()};
+    }
+
+    // A stand-in viewer program: a shell script of the given body, kept in the test's folder.
+    QString writeViewer(const QByteArray& body)
+    {
+        const QString viewer = dir.path() + "/viewer";
+        QFile f(viewer);
+        if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
+            return QString();
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return viewer;
+    }
+
     QString userHome;
     BString savedHome;
     unsigned long long container = 0;
@@ -879,14 +904,8 @@ TEST_F(BatchRun, CancellingDropsWaitingItemsAndLetsActiveOnesFinishWhole)
 TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
 {
     makePhotos(2);
-    const QString viewer = dir.path() + "/viewer";
-    {
-        QFile f(viewer);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString viewer = writeViewer("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
+    ASSERT_FALSE(viewer.isEmpty());
     auto* queue = new BatchQueue(BString("View"));
     auto* jpeg = new FileOutputFormat;
     jpeg->subdir = BString("v");
@@ -920,14 +939,8 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
 TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
 {
     makePhotos(1);
-    const QString viewer = dir.path() + "/viewer";
-    {
-        QFile f(viewer);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString viewer = writeViewer("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    ASSERT_FALSE(viewer.isEmpty());
     auto* queue = new BatchQueue(BString("Taken"));
     auto* jpeg = new FileOutputFormat;
     jpeg->subdir = BString("v");
@@ -963,21 +976,10 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
     Photo photo;
     photo.file = QStringLiteral("big.jpg");
-    {
-        BSqlQuery q(db, false);
-        ASSERT_TRUE(q.exec(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
-                                          "m.filename = 'big.jpg' and coalesce(v.remove, 0) = 0")));
-        ASSERT_TRUE(q.next());
-        versionOf.insert(photo.file, DbID{quint64(db), q.value(0).toULongLong()});
-    }
-    const QString viewer = dir.path() + "/viewer";
-    {
-        QFile f(viewer);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    versionOf.insert(photo.file, versionOfFile(photo.file));
+    ASSERT_TRUE(versionOf.value(photo.file).isValid());
+    const QString viewer = writeViewer("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    ASSERT_FALSE(viewer.isEmpty());
     auto* queue = new BatchQueue(BString("Gone"));
     auto* tiff = new FileOutputFormat;
     tiff->subdir = BString("t");
@@ -1144,14 +1146,8 @@ TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
     jpeg->fileformat = 0;
     jpeg->quality = 90;
     // A viewer is set, but there is nothing to show it.
-    const QString viewer = dir.path() + "/viewer";
-    {
-        QFile f(viewer);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString viewer = writeViewer("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    ASSERT_FALSE(viewer.isEmpty());
     jpeg->openexternal = true;
     jpeg->externalviewer = BString(viewer);
     jpeg->externalviewerArgs = BString("%1");
@@ -1310,14 +1306,8 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
     const QString dng = source + QStringLiteral("/sky.dng");
     ASSERT_TRUE(DngFixture::write(dng, o, r));
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
-    DbID versionId;
-    {
-        BSqlQuery q(db, false);
-        ASSERT_TRUE(q.exec(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
-                                          "m.filename = 'sky.dng' and coalesce(v.remove, 0) = 0")));
-        ASSERT_TRUE(q.next());
-        versionId = DbID{quint64(db), q.value(0).toULongLong()};
-    }
+    const DbID versionId = versionOfFile(QStringLiteral("sky.dng"));
+    ASSERT_TRUE(versionId.isValid());
 
     auto* queue = new BatchQueue(BString("Raw"));
     auto* tiff = new FileOutputFormat;
@@ -1480,14 +1470,10 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
     setFlight(2);
     const QString out = dir.path() + QStringLiteral("/out");
     for (const QString& name : qAsConst(files)) {
-        BSqlQuery q(db, false);
-        ASSERT_TRUE(q.prepare(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
-                                             "m.filename = ? and coalesce(v.remove, 0) = 0")));
-        q.addBindValue(name);
-        ASSERT_TRUE(q.exec());
-        ASSERT_TRUE(q.next()) << name.toStdString() << " was not imported";
+        const DbID versionId = versionOfFile(name);
+        ASSERT_TRUE(versionId.isValid()) << name.toStdString() << " was not imported";
         auto* item = new BatchItem;
-        item->versionId = DbID{quint64(db), q.value(0).toULongLong()};
+        item->versionId = versionId;
         item->destination = BString(out);
         item->queueName = BString(queue->name());
         item->queue = queue;
