@@ -33,14 +33,7 @@ TEST(StartUpWithoutApplication, LateInitMakesTheServicesOnTheStartingThread)
 // The sandboxed folders of the other start-up tests, but no application object.
 int main(int argc, char** argv)
 {
-    const QByteArray root = sandbox().path().toUtf8();
-    for (const char* sub : {"home", "config", "data", "cache", "shared"})
-        QDir(sandbox().path()).mkpath(QString::fromLatin1(sub));
-    setenv("HOME", (root + "/home").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
-    setenv("XDG_DATA_DIRS", (root + "/shared").constData(), 1);
+    pointXdgFoldersAtSandbox();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // How a raised priority travels: to the tasks a task depends on, and through the list a worker
 // is blocked on to the list's owner.
+#include "WaitUntil.h"
 #include "Tasks/TMMangler.h"
 #include "TestTasks.h"
 
@@ -18,14 +19,6 @@ public:
     TMReturnStatus run() override { return {}; }
     QList<TMWaitList*> waitLists() override { return {&list}; }
 };
-
-void waitUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QThread::msleep(1);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // reads its pool, so a pool is freed only once the scheduler has stopped and every worker has
 // ended. The stop is final for the process, so this is a test program of its own; it sees which
 // objects are freed through an operator delete of its own.
+#include "WaitUntil.h"
 #include "Tasks/ResourceManager.h"
 #include "TestTasks.h"
 
@@ -34,14 +35,6 @@ void watch(void* a, void* b)
     g_watched[1] = b;
     g_freed[0] = false;
     g_freed[1] = false;
-}
-
-void waitUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QThread::msleep(1);
 }
 
 } // namespace

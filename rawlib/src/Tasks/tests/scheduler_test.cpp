@@ -1,3 +1,4 @@
+#include "WaitUntil.h"
 #include "Tasks/ResourceManager.h"
 #include "Tasks/TMMangler.h"
 #include "TestTasks.h"
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-void waitUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QThread::msleep(1);
-}
 
 // A one-slot resource whose worker is held by a gate task until release() is called.
 struct GatedResource
