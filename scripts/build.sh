@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures (once) and builds into build/ (stage/ holds the runnable layout): the targets named
-# on the command line, or the whole suite without any. LMV_CMAKE_ARGS adds configuration options.
+# on the command line, or the whole suite without any. LMV_CMAKE_ARGS adds configuration options,
+# LMV_JOBS sets the number of parallel jobs (all processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LMV_BUILD_DIR:-$root/build}
@@ -10,4 +11,4 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+cmake --build "$build" -j"${LMV_JOBS:-$(nproc)}" "${targets[@]}"
