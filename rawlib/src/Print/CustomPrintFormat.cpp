@@ -9,6 +9,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// A layout file is outside input. Its coordinates and sizes are kept within a kilometre (or a
+// thousand page widths) either way, and its image numbers within what a page could ever wait for,
+// so that no edge, size or count made of them later leaves int. Values inside stay exact.
+constexpr int kMaxCoordinate = 1000000;
+constexpr int kMaxImage = 100000;
+
+int bounded(int value, int limit) { return qBound(-limit, value, limit); }
+
+} // namespace
+
 CustomPrintFormat::CustomPrintFormat() { updateFileList(); }
 
 QString CustomPrintFormat::layoutsFolder()
@@ -64,12 +76,12 @@ void CustomPrintFormat::loadLayout(QString name)
         }
         auto* cell = new PrintCell;
         cell->caption = type == QLatin1String("caption");
-        cell->image = s.readNumEntry(QStringLiteral("image"), 0);
+        cell->image = bounded(s.readNumEntry(QStringLiteral("image"), 0), kMaxImage);
         cell->absolute = s.readEntry(QStringLiteral("coordinates")) != QLatin1String("percent");
-        const int x = s.readNumEntry(QStringLiteral("x"), 0);
-        const int y = s.readNumEntry(QStringLiteral("y"), 0);
-        const int width = s.readNumEntry(QStringLiteral("width"), 0);
-        const int height = s.readNumEntry(QStringLiteral("height"), 0);
+        const int x = bounded(s.readNumEntry(QStringLiteral("x"), 0), kMaxCoordinate);
+        const int y = bounded(s.readNumEntry(QStringLiteral("y"), 0), kMaxCoordinate);
+        const int width = bounded(s.readNumEntry(QStringLiteral("width"), 0), kMaxCoordinate);
+        const int height = bounded(s.readNumEntry(QStringLiteral("height"), 0), kMaxCoordinate);
         cell->rect.setCoords(x, y, x + width - 1, y + height - 1);
         cell->scaleMode = s.readEntry(QStringLiteral("scalemode")) == QLatin1String("crop") ? PrintCell::Crop
                                                                                             : PrintCell::Reduce;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 PrintLayout::~PrintLayout() { clear(); }
 
@@ -22,7 +23,8 @@ int PrintLayout::numImages() const
     int largest = cells.first()->image;
     for (const PrintCell* cell : cells)
         largest = std::max(largest, cell->image);
-    return largest + 1;
+    // The largest int has no successor.
+    return int(std::min<qint64>(qint64(largest) + 1, std::numeric_limits<int>::max()));
 }
 
 void PrintLayout::paintCell(QPainter* painter, QPrinter* printer, PrintCell* cell)

@@ -204,7 +204,7 @@ void PrintQueue::updateNumPages()
     int perPage = currentLayout ? currentLayout->numImages() : 0;
     if (perPage <= 0)
         perPage = 1;
-    m_numPages = (waitCount() + perPage - 1) / perPage + (printing.isEmpty() ? 0 : 1);
+    m_numPages = int((qint64(waitCount()) + perPage - 1) / perPage) + (printing.isEmpty() ? 0 : 1);
     PrintProgressDialog* d = existingDialog();
     if (!d)
         return;

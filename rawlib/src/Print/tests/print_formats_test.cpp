@@ -11,6 +11,7 @@
 #include <QTextCodec>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -353,6 +354,45 @@ TEST_F(PrintFormats, LayoutCellsAreReadUpToTheFirstSectionWithoutAType)
     ASSERT_TRUE(write(home.path() + "/outside.layout", "[cell1]\ntype=image\n"));
     custom.loadLayout(QStringLiteral("../outside.layout"));
     EXPECT_TRUE(custom.layout()->cells.isEmpty());
+}
+
+// Extreme values of a hand-made file: an empty cell stays empty, no edge or count wraps round,
+// and ordinary values stay exact.
+TEST_F(PrintFormats, LayoutValuesAtTheEndsOfIntStayInRange)
+{
+    const struct {
+        const char* keys;
+        std::vector<int> corners;
+        int image;
+    } cases[] = {
+        {"x=-2147483648\ny=-2147483648\n", {-1000000, -1000000, -1000001, -1000001}, 0},
+        {"x=2147483647\nwidth=2147483647\nheight=1\n", {1000000, 0, 1999999, 0}, 0},
+        {"x=-2147483648\nwidth=-2147483648\nheight=-2147483648\n", {-1000000, 0, -2000001, -1000001}, 0},
+        {"x=1000000\ny=-1000000\nwidth=1000000\nheight=1\n", {1000000, -1000000, 1999999, -1000000}, 0},
+        {"x=5\ny=7\nwidth=0\nheight=0\nimage=2147483647\n", {5, 7, 4, 6}, 100000},
+        {"image=-2147483648\n", {0, 0, -1, -1}, -100000},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const QString name = QStringLiteral("e%1.layout").arg(++n);
+        ASSERT_TRUE(write(layouts() + "/" + name, QByteArray("[cell1]\ntype=image\n") + c.keys));
+        CustomPrintFormat custom;
+        custom.fileName = name;
+        ASSERT_TRUE(custom.regenLayout(nullptr));
+        ASSERT_EQ(custom.layout()->cells.size(), 1);
+        const PrintCell* cell = custom.layout()->cells.at(0);
+        EXPECT_EQ(corners(cell), c.corners);
+        EXPECT_EQ(cell->image, c.image);
+        EXPECT_EQ(custom.layout()->numImages(), c.image + 1);
+    }
+
+    // A layout made in code may hold the largest int as an image number.
+    PrintLayout l;
+    auto* last = new PrintCell;
+    last->image = std::numeric_limits<int>::max();
+    l.cells << last;
+    EXPECT_EQ(l.numImages(), std::numeric_limits<int>::max());
 }
 
 TEST_F(PrintFormats, TheCustomFormatKeepsItsFileName)
