@@ -46,6 +46,9 @@ QString PresetFileNameSanitizer::sanitizeFileName(QString name)
 bool PresetDirectorySaver::save(QString folder)
 {
     const QDir dir(folderOrPresets(folder));
+    // Another folder gets copies: the groups keep their own files, which the next ordinary save
+    // would otherwise take for stale names and delete.
+    const bool copies = dir.absolutePath() != QDir(Environment::presetsLocation()).absolutePath();
     QSet<QString> held;  // files the groups came from: never given to another group
     for (const PresetGroup* group : m_groups)
         if (!group->storedFile().isEmpty())
@@ -80,6 +83,8 @@ bool PresetDirectorySaver::save(QString folder)
             ok = false;
             continue;
         }
+        if (copies)
+            continue;
         if (!own.isEmpty() && own != path && !claimed.contains(own))
             QFile::remove(own);
         group->setStoredFile(path);

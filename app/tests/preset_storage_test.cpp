@@ -155,6 +155,32 @@ TEST_F(FolderTest, DeleterWithoutAStoredFileUsesTheName)
     EXPECT_FALSE(QFile::exists(folder + "ab.preset"));
 }
 
+// Saving into another folder writes a copy there: the group keeps its file, and the next ordinary
+// save neither moves it nor deletes the copy.
+TEST_F(FolderTest, SavingIntoAnotherFolderWritesACopy)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    std::unique_ptr<PresetGroup> g(group(QStringLiteral("Trip"), {"first"}));
+    ASSERT_TRUE(PresetDirectorySaver({g.get()}).save());
+    const QString own = folder + "Trip.preset";
+    ASSERT_TRUE(QFile::exists(own));
+
+    g->appendPreset(named(QStringLiteral("second"), 2));
+    ASSERT_TRUE(PresetDirectorySaver({g.get()}).save(other.path()));
+    const QString copy = other.filePath("Trip.preset");
+    EXPECT_TRUE(readAll(copy).contains("second"));
+    EXPECT_FALSE(readAll(own).contains("second"));  // the group's own file is not the copy
+    EXPECT_EQ(filesIn(folder), QStringList{"Trip.preset"});
+    EXPECT_EQ(QFileInfo(g->storedFile()).absoluteFilePath(), QFileInfo(own).absoluteFilePath());
+
+    ASSERT_TRUE(PresetDirectorySaver({g.get()}).save());
+    EXPECT_TRUE(readAll(own).contains("second"));
+    EXPECT_TRUE(readAll(copy).contains("second"));
+    EXPECT_EQ(filesIn(folder), QStringList{"Trip.preset"});
+    EXPECT_EQ(filesIn(other.path()), QStringList{"Trip.preset"});
+}
+
 namespace {
 
 class SynchronizerTest : public FolderTest {
