@@ -125,8 +125,10 @@ void BatchAsset::copyMaster(CopyOutputFormat* format, AutoUser&)
         return;
     }
     if (sameFile(source, destination)) {
+        // Nothing the user asked for was done: the item fails, and the batch's summary counts it.
         qWarning().noquote() << "Copy batch: " + source + " is its own destination: nothing was copied or removed";
-        return;
+        hold.unlock();
+        finishAndThrow(int(IBError::Unsupported));
     }
     if (format->allowoverwrite && QFileInfo::exists(destination))
         qDebug().noquote() << "Copy queue overwriting file " << destination;

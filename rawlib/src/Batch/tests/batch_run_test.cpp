@@ -681,10 +681,16 @@ TEST_F(BatchCopy, ACopyOntoItselfCopiesAndRemovesNothing)
         EXPECT_EQ(sourceFiles(), before) << "the photograph and its side files are all there, unchanged";
         EXPECT_EQ(warnings.lines().filter("/" + name + " is its own destination").size(), 1)
             << qPrintable(warnings.lines().join("\n"));
+        const BatchControllerAsset::Snapshot s = BatchControllerAsset::instance()->snapshot();
+        EXPECT_EQ(s.failed, 1) << "no copy was made: the item is not done";
+        EXPECT_TRUE(s.lastReportFailed);
+        EXPECT_TRUE(s.lastReport.endsWith(" (1 Error)")) << qPrintable(s.lastReport);
     }
 
     // The control: another name in the same folder is a move, side files included.
     runCopy(QStringLiteral("[oname]_moved"));
+    EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 0);
+    EXPECT_FALSE(BatchControllerAsset::instance()->snapshot().lastReportFailed);
     const QMap<QString, QByteArray> after = sourceFiles();
     for (const QString& gone : {name, name + ".xmp", base(name) + ".xmp", base(name) + ".wav"})
         EXPECT_FALSE(after.contains(gone)) << qPrintable(gone);
