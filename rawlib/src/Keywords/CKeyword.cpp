@@ -2,6 +2,8 @@
 
 #include "Keywords/CKeywordAction.h"
 
+#include <QVarLengthArray>
+
 CKeyword::CKeyword(QString name, CKeyword* parent, bool isPrivate)
     : m_name(name), m_isPrivate(isPrivate), m_parent(parent)
 {
@@ -178,9 +180,21 @@ bool CKeyword::isAncestorOf(const CKeyword* keyword) const
 
 QString CKeyword::path() const
 {
-    if (!m_parent)
-        return QString(QLatin1String(""));
-    return m_parent->path() + QLatin1Char(';') + m_name;
+    // One walk up to the root and one join: asked of every keyword of a tree being read, a path
+    // built level by level from the parent's would copy it once per level.
+    QVarLengthArray<const CKeyword*, 16> levels;
+    int length = 0;
+    for (const CKeyword* k = this; k->m_parent; k = k->m_parent) {
+        levels.append(k);
+        length += k->m_name.size() + 1;
+    }
+    QString path(QLatin1String(""));
+    path.reserve(length);
+    for (int i = levels.size() - 1; i >= 0; --i) {
+        path += QLatin1Char(';');
+        path += levels[i]->m_name;
+    }
+    return path;
 }
 
 void CKeyword::resetInternalPath(CKeyword* keyword)

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include "Utilities/SaveFileCommit.h"
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -267,22 +268,64 @@ bool CXMLPropertyScribe::saveDocument(QString path)
     return commitSaveFile(file);
 }
 
-bool CXMLPropertyScribe::loadDocument(QIODevice* device)
+QString CXMLPropertyScribe::exceededBound(const QByteArray& bytes)
 {
-    if (!device)
+    if (bytes.size() > kMaxBytes)
+        return QStringLiteral("it is larger than %1 MB").arg(kMaxBytes >> 20);
+    // One pass without building anything: the document tree and the objects made of it are
+    // built level by level, and a document nested without end would exhaust the stack.
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    int elements = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            // The document element itself is not counted.
+            if (++depth > kMaxDepth + 1)
+                return QStringLiteral("it nests more than %1 levels deep").arg(kMaxDepth);
+            if (++elements > kMaxElements + 1)
+                return QStringLiteral("it holds more than %1 elements").arg(kMaxElements);
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    // A document that is not well formed is left to the parser, which says where.
+    return QString();
+}
+
+bool CXMLPropertyScribe::parse(const QByteArray& bytes, const QString& what)
+{
+    m_refusal = exceededBound(bytes);
+    if (!m_refusal.isEmpty()) {
+        qWarning().noquote() << what + " was not read: " + m_refusal;
         return false;
-    if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
-        return false;
+    }
     QString message;
     int line = 0;
     int column = 0;
-    const bool parsed = m_document->setContent(device, true, &message, &line, &column);
-    device->close();
-    if (!parsed) {
+    if (!m_document->setContent(bytes, true, &message, &line, &column)) {
         qDebug() << "CXMLPropertyScribe::loadDocument - Error reading: " << line << ":" << column << " " << message;
         return false;
     }
     return true;
+}
+
+bool CXMLPropertyScribe::loadDocument(QIODevice* device)
+{
+    m_refusal.clear();
+    if (!device)
+        return false;
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
+        return false;
+    const auto* file = qobject_cast<const QFileDevice*>(device);
+    const QString what = file && !file->fileName().isEmpty() ? file->fileName() : QStringLiteral("The document");
+    // Never more than one byte past the bound is read.
+    const QByteArray bytes = device->read(kMaxBytes + 1);
+    const bool failed = file && file->error() != QFileDevice::NoError;
+    device->close();
+    if (failed)
+        return false;
+    return parse(bytes, what);
 }
 
 bool CXMLPropertyScribe::loadDocument(QString path)
@@ -301,6 +344,11 @@ QByteArray CXMLPropertyScribe::toByteArray(int indent)
 
 bool CXMLPropertyScribe::fromByteArray(const QByteArray& bytes)
 {
+    m_refusal = exceededBound(bytes);
+    if (!m_refusal.isEmpty()) {
+        qWarning().noquote() << "The document was not read: " + m_refusal;
+        return false;
+    }
     QString message;
     int line = 0;
     int column = 0;

@@ -39,9 +39,22 @@ public:
     // Properties that may be missing from an element without a warning.
     QStringList optionalProperties;
 
+    // A document read is refused beyond these, far past any keyword tree or list of sets a person
+    // keeps: its elements nested deeper below the document element, more of them, or more bytes.
+    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxElements = 100000;
+    static constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+    // Why the last read refused its document as too deep or too large; empty when it did not.
+    QString refusal() const { return m_refusal; }
+
 private:
+    // The reason `bytes` exceed the bounds, or an empty text.
+    static QString exceededBound(const QByteArray& bytes);
+    bool parse(const QByteArray& bytes, const QString& what);
+
     QDomDocument* m_document;
     bool m_ownsDocument;
+    QString m_refusal;
 };
 
 // Creates the child nodes of a tree being read back.

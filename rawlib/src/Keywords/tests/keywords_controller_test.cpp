@@ -19,8 +19,12 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QAbstractProxyModel>
 #include <QWidget>
+
+#include <cstdio>
+#include <functional>
 
 using namespace kwtest;
 
@@ -172,6 +176,59 @@ TEST_F(KeywordsFile, RefusedDocumentsGiveAnEmptyTree)
         EXPECT_EQ(log.lines().contains("CKeywordsController::loadKeywords - Error loading keywords"), c.errorLine)
             << log.lines().join('\n').toStdString();
     }
+}
+
+// A tree of a few thousand keywords, fifty levels deep, reads back with every path; a file nested
+// past the reader's bound gives the empty tree, says so with the file's name and stays as it was.
+TEST_F(KeywordsFile, ALargeTreeReadsBackAndOnePastTheBoundIsRefused)
+{
+    QStringList chains;
+    for (int b = 0; b < 60; ++b) {
+        QStringList levels{QStringLiteral("b%1").arg(b)};
+        for (int d = 1; d < 50; ++d)
+            levels << QStringLiteral("d%1").arg(d);
+        chains << levels.join(';');
+    }
+    {
+        CKeywordsController controller;
+        grow(controller.getRoot(), chains);
+        ASSERT_TRUE(controller.saveKeywords());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    CKeywordsController again;
+    const qint64 ms = timer.elapsed();
+    std::printf("3000 keywords, 50 levels deep, read in %lld ms\n", static_cast<long long>(ms));
+    int count = 0;
+    std::function<void(CKeyword*)> visit = [&](CKeyword* k) {
+        ++count;
+        EXPECT_EQ(k->internalPath(), k->path());
+        for (CKeyword* c : k->children())
+            visit(c);
+    };
+    for (CKeyword* top : again.getRoot()->children())
+        visit(top);
+    EXPECT_EQ(count, 3000);
+    CKeyword* deepest = again.findKeyword(chains.last());
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(deepest->path(), ";" + chains.last());
+
+    // The root and 64 levels below it: one past the bound.
+    QByteArray body;
+    for (int i = 0; i <= CXMLPropertyScribe::kMaxDepth; ++i)
+        body += "<CKeyword name=\"l" + QByteArray::number(i) +
+                "\" isPrivate=\"false\" path=\"\" isExpanded=\"false\" hotkey=\"\">";
+    for (int i = 0; i <= CXMLPropertyScribe::kMaxDepth; ++i)
+        body += "</CKeyword>";
+    const QByteArray deep = document("PropertyScribe", "1", body);
+    writeFile(file(), deep);
+    LogCapture log;
+    CKeywordsController refused;
+    EXPECT_EQ(refused.getRoot()->childCount(), 0);
+    EXPECT_TRUE(refused.getRoot()->isPrivate());
+    EXPECT_EQ(log.lines().filter(file() + " was not read: it nests more than 64 levels deep").size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(bytes(file()), deep);
 }
 
 TEST_F(KeywordsFile, EachLanguageKeepsItsOwnTree)

@@ -223,6 +223,98 @@ TEST(XmlPropertyScribe, KeywordTreeKeepsNestingAndOrder)
     EXPECT_TRUE(copy.isPrivate());
 }
 
+namespace {
+
+// A keyword document of `depth` keywords, each inside the one before, and `siblings` more keywords
+// beside the outermost one.
+QByteArray keywordDocument(int depth, int siblings = 0)
+{
+    const auto keyword = [](int i) {
+        return "<CKeyword name=\"k" + QByteArray::number(i) +
+               "\" isPrivate=\"false\" path=\"\" isExpanded=\"false\" hotkey=\"\">";
+    };
+    QByteArray body;
+    for (int i = 0; i < depth; ++i)
+        body += keyword(i);
+    for (int i = 0; i < depth; ++i)
+        body += "</CKeyword>";
+    for (int i = 0; i < siblings; ++i)
+        body += keyword(depth + i) + "</CKeyword>";
+    return "<!DOCTYPE PropertyScribe><PropertyScribe version=\"1\">" + body + "</PropertyScribe>";
+}
+
+} // namespace
+
+// Documents deeper or larger than the bounds are refused before anything is built of them, with
+// the reason; those at the bounds are read whole.
+TEST(XmlPropertyScribe, DocumentsPastTheBoundsAreRefused)
+{
+    const int depth = CXMLPropertyScribe::kMaxDepth;
+    const int elements = CXMLPropertyScribe::kMaxElements;
+    QByteArray padded = keywordDocument(1);
+    padded.insert(padded.indexOf("<PropertyScribe"),
+                  "<!--" + QByteArray(int(CXMLPropertyScribe::kMaxBytes) - padded.size() - 7, 'x') + "-->");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* refusal; // null: read
+    } cases[] = {
+        {"at the depth", keywordDocument(depth), nullptr},
+        {"one level deeper", keywordDocument(depth + 1), "it nests more than 64 levels deep"},
+        {"30,000 levels", keywordDocument(30000), "it nests more than 64 levels deep"},
+        {"at the element count", keywordDocument(1, elements - 1), nullptr},
+        {"one element more", keywordDocument(1, elements), "it holds more than 100000 elements"},
+        {"at the size", padded, nullptr},
+        {"one byte more", padded + " ", "it is larger than 32 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCatcher messages;
+        CXMLPropertyScribe reader;
+        const bool read = reader.fromByteArray(c.bytes);
+        if (!c.refusal) {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(reader.refusal().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(reader.refusal(), QString::fromLatin1(c.refusal));
+        EXPECT_TRUE(messages.saw(QStringLiteral("The document was not read: ") + c.refusal));
+        CKeyword root("", nullptr, false);
+        EXPECT_FALSE(reader.importXML(&root));
+        EXPECT_EQ(root.childCount(), 0);
+    }
+
+    // The deepest document read: every keyword at its place, with its path.
+    CXMLPropertyScribe reader;
+    ASSERT_TRUE(reader.fromByteArray(keywordDocument(depth)));
+    CKeyword root("", nullptr, false);
+    ASSERT_TRUE(reader.importXML(&root));
+    QString expected;
+    const CKeyword* k = &root;
+    for (int i = 1; i < depth; ++i) {
+        ASSERT_EQ(k->childCount(), 1);
+        k = static_cast<CKeyword*>(k->child(0));
+        expected += ";k" + QString::number(i);
+    }
+    EXPECT_EQ(k->childCount(), 0);
+    EXPECT_EQ(k->path(), expected);
+    EXPECT_EQ(root.path(), QString(""));
+    EXPECT_FALSE(root.path().isNull());
+
+    // From a file: the message names it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(keywordDocument(depth + 1));
+    file.close();
+    MessageCatcher messages;
+    CXMLPropertyScribe fromFile;
+    EXPECT_FALSE(fromFile.loadDocument(path));
+    EXPECT_TRUE(messages.saw(path + " was not read: it nests more than 64 levels deep"));
+}
+
 TEST(XmlPropertyScribe, SaveReplacesWholeFileOrFails)
 {
     QTemporaryDir dir;

@@ -1,6 +1,9 @@
 #include "UI/Keywords/KeywordDrag.h"
 
+#include "Commands/Commander.h"
 #include "Options/XMLPropertyScribe.h"
+
+#include <QCoreApplication>
 
 #include <QMimeData>
 
@@ -37,8 +40,14 @@ bool unpack(const QMimeData* data, const QString& format, bool acceptText, QObje
     else
         return false;
     CXMLPropertyScribe scribe;
-    if (!scribe.fromByteArray(bytes))
+    if (!scribe.fromByteArray(bytes)) {
+        // Too deep or too large to read: the user is told why the drop did nothing.
+        if (!scribe.refusal().isEmpty())
+            Commander::instance()->showMessage(
+                QCoreApplication::translate("KeywordDrag", "The dropped items were not added: %1.").arg(scribe.refusal()), 5,
+                true);
         return false;
+    }
     if (!scribe.importXML(objects, create)) {
         qDeleteAll(objects);
         objects.clear();

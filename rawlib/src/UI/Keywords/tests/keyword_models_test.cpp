@@ -302,6 +302,36 @@ TEST_F(KeywordModels, KeywordDragsRoundTripAndRefusedDropsChangeNothing)
     EXPECT_EQ(dump(setModel), "Travel(Paris,Rome,Dogs),Pets(Dogs)");
 }
 
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; }
+} // namespace
+
+// Text nested past the reader's bound is no drop: nothing is added, nothing is pushed, and the
+// status line says why.
+TEST_F(KeywordModels, AKeywordDocumentPastTheBoundIsRefusedWithAMessage)
+{
+    fill();
+    const QString shape = dump(kwModel);
+    const int commands = Commander::instance()->count();
+    QByteArray body;
+    for (int i = 0; i <= 64; ++i)
+        body += "<CKeyword name=\"deep\" isPrivate=\"false\" path=\"\" isExpanded=\"false\" hotkey=\"\">";
+    for (int i = 0; i <= 64; ++i)
+        body += "</CKeyword>";
+    QMimeData text;
+    text.setText(QString::fromUtf8("<!DOCTYPE PropertyScribe><PropertyScribe version=\"1\">" + body + "</PropertyScribe>"));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&keepMessage);
+    const bool dropped = kwModel->dropMimeData(&text, Qt::CopyAction, -1, 0, QModelIndex());
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(dump(kwModel), shape);
+    EXPECT_EQ(Commander::instance()->count(), commands);
+    EXPECT_EQ(g_messages.filter("The dropped items were not added: it nests more than 64 levels deep.").size(), 1)
+        << g_messages.join('\n').toStdString();
+}
+
 TEST_F(KeywordModels, SetDragsRoundTripAndRefusedDropsChangeNothing)
 {
     fill();
