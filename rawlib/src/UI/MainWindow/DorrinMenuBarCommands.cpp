@@ -7,6 +7,7 @@
 #include "Utilities/BUuid.h"
 #include "Batch/BatchQueue.h"
 #include "Batch/BatchQueueCommands.h"
+#include "UI/Batch/BatchConvertDialog.h"
 #include "Catalogue/CFileOpener.h"
 #include "UI/SettingsTree/CSettingsTreeDialog.h"
 #include "UI/Dialogs/CWarningDialog.h"
@@ -48,6 +49,7 @@
 #include "UI/Dialogs/SystemInfoDialog.h"
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/UberWindow.h"
+#include "UI/Trees/DirectoryView.h"
 #include "Asset/VersionAsset.h"
 
 #include <QAction>
@@ -302,8 +304,14 @@ void DorrinMenuBar::fileOpen()
     filters << tr("All Files (*)") << tr("Dorrin 4 Work Queues (*.work)");
     CameraReaderFactory::buildFileFilterList(filters);
     BSettings2* s = globals ? &globals->settings : nullptr;
-    const QString start = s ? s->value(QStringLiteral("/Dialogs/FileOpen/LastFolder"), QDir::homePath()).toString()
-                            : QDir::homePath();
+    // Nothing stored: the folder tree's last folder; without a tree, or before it has one, home.
+    QString folder;
+    if (UberWindow* top = topWindow())
+        if (top->m_folderView)
+            folder = top->m_folderView->getLastDir();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString start = s ? s->value(QStringLiteral("/Dialogs/FileOpen/LastFolder"), folder).toString() : folder;
     QString filter = s ? s->value(QStringLiteral("/Dialogs/FileOpen/LastFilter"), filters.last()).toString()
                        : filters.last();
     const QStringList files = QFileDialog::getOpenFileNames(mainWindow(), tr("Select files to open"), start,
@@ -472,7 +480,7 @@ void DorrinMenuBar::FilePrint()
 
 void DorrinMenuBar::doBatch()
 {
-    // The batch conversion dialog is not part of this library's interface yet.
+    BatchConvertDialog::staticDoConvert();
 }
 
 QString DorrinMenuBar::freeBatchName()

@@ -4,6 +4,7 @@
 // and the correction step's settings.
 #include "../../../Commands/tests/VersionCommandFixture.h"
 
+#include "Batch/BatchItem.h"
 #include "Batch/BatchQueue.h"
 #include "Catalogue/CFileOpener.h"
 #include "UI/Kit/CustomEvents.h"
@@ -29,6 +30,10 @@
 #include "UI/Organize/UberWindow.h"
 #include "Asset/VersionAsset.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "MainWindowFixture.h"
+#include "UI/Batch/BatchConvertDialog.h"
+#include "UI/Trees/DirectoryView.h"
+#include <QFileDialog>
 
 #include <QAction>
 #include <QDirIterator>
@@ -439,7 +444,9 @@ LMV_XDG_SANDBOX_MAIN
 TEST_F(MenuCommands, TemperatureKeysAndFullScreenEachTriggerOneAction)
 {
     makeHot("IMG_0002.jpg");
-    auto* frame = new FramelessDialog(nullptr);  // goes with the application; holds the window
+    // Holds the window while the keys are pressed. It goes at the end: a later test's dialog would
+    // otherwise change the activation of a frame whose window is gone.
+    auto* frame = new FramelessDialog(nullptr);
     frame->addWidget(window);
     frame->show();
     QApplication::setActiveWindow(frame);
@@ -465,4 +472,107 @@ TEST_F(MenuCommands, TemperatureKeysAndFullScreenEachTriggerOneAction)
     EXPECT_EQ(full.count(), 1);
     EXPECT_EQ(minus.count() + plus.count(), 2);
     window->setParent(nullptr);
+    delete frame;
+}
+
+// "Batch Convert" opens the batch conversion dialog over the library's presets; accepted, the
+// versions visible in the organize window's selection go to the chosen preset and no other.
+TEST_F(MenuCommands, BatchConvertSendsTheSelectionToTheChosenPreset)
+{
+    top = new UberWindow(UberWindow::Bare);
+    top->m_thumbView = new ThumbView(top);
+    window->m_topWindow = top;
+    SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
+                    hidden = item(QStringLiteral("IMG_0004.tif"));
+    a.flags = b.flags = SelectionRecord::Visible;
+    hidden.flags = 0;
+    SelectionList& s = top->m_thumbView->m_selection;
+    s.beginChange();
+    s.setList({a, b, hidden});
+    s.endChange();
+    delete globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    auto* one = new BatchQueue(BString("One"));
+    auto* two = new BatchQueue(BString("Two"));
+    // Held: the items stay waiting where the test can read them.
+    one->setPaused(true);
+    two->setPaused(true);
+    globals->batchQueues->append({one, two});
+    const auto waiting = [](BatchQueue* q) {
+        QList<DbID> ids;
+        for (const BatchItem* i : q->waitingItems())
+            ids << i->versionId;
+        return ids;
+    };
+
+    QStringList offered;
+    mainwindowfixture::whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<BatchConvertDialog*>(modal);
+        if (!dialog) {
+            QMetaObject::invokeMethod(modal, "reject");
+            return;
+        }
+        offered = dialog->presetNames();
+        EXPECT_TRUE(dialog->choosePreset(QStringLiteral("Two")));
+        dialog->accept();
+    });
+    bar->doBatch();
+    EXPECT_EQ(offered, (QStringList{"One", "Two"}));
+    EXPECT_EQ(waiting(two), (QList<DbID>{a.id, b.id}));
+    EXPECT_TRUE(waiting(one).isEmpty());
+
+    // Cancelled, nothing is sent; a preset the list no longer holds is no choice.
+    {
+        BatchConvertDialog dialog;
+        ASSERT_TRUE(dialog.choosePreset(QStringLiteral("One")));
+        EXPECT_FALSE(dialog.choosePreset(QStringLiteral("Three")));
+        dialog.reject();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        globals->batchQueues->removeAll(one);
+        EXPECT_EQ(dialog.chosenQueue(), nullptr);
+        dialog.accept();
+    }
+    EXPECT_TRUE(waiting(one).isEmpty());
+    EXPECT_EQ(waiting(two).size(), 2);
+    globals->batchQueues->clear();
+    {
+        BatchConvertDialog none;
+        EXPECT_TRUE(none.presetNames().isEmpty());
+        EXPECT_EQ(none.chosenQueue(), nullptr);
+    }
+    delete one;
+    delete two;
+}
+
+// "Open File..." with no folder stored starts in the folder tree's last folder; without one, in
+// the home folder; a stored folder wins over both.
+TEST_F(MenuCommands, OpenFileStartsInTheFolderTreesLastFolder)
+{
+    QTemporaryDir tree;
+    QTemporaryDir stored;
+    ASSERT_TRUE(tree.isValid() && stored.isValid());
+    globals->settings.remove(QStringLiteral("/Dialogs/FileOpen/LastFolder"));
+    const auto startFolder = [&] {
+        QString folder;
+        mainwindowfixture::whenModal([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                folder = files->directory().absolutePath();
+            QMetaObject::invokeMethod(modal, "reject");
+        });
+        bar->fileOpen();
+        return folder;
+    };
+    EXPECT_EQ(startFolder(), QDir(QDir::homePath()).absolutePath()) << "no organize window";
+
+    top = new UberWindow(UberWindow::Bare);
+    top->m_folderView = new DirectoryView(top);
+    window->m_topWindow = top;
+    globals->settings.setValue(QStringLiteral("/Browser/dir"), tree.path());
+    EXPECT_EQ(startFolder(), QDir(tree.path()).absolutePath());
+    EXPECT_FALSE(globals->settings.contains(QStringLiteral("/Dialogs/FileOpen/LastFolder"))) << "cancelled: nothing kept";
+
+    globals->settings.setValue(QStringLiteral("/Dialogs/FileOpen/LastFolder"), stored.path());
+    EXPECT_EQ(startFolder(), QDir(stored.path()).absolutePath());
+    globals->settings.remove(QStringLiteral("/Dialogs/FileOpen/LastFolder"));
+    globals->settings.remove(QStringLiteral("/Browser/dir"));
 }
