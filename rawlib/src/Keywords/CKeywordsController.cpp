@@ -9,7 +9,10 @@
 #include "Options/OptionServices.h"
 #include "Options/XMLPropertyScribe.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+
+#include <algorithm>
 
 namespace {
 // "Animals;Dogs" and ";Animals;Dogs" alike: empty levels kept, a leading separator dropped.
@@ -19,6 +22,55 @@ QStringList splitKeywordPath(const QString& path)
     if (path.startsWith(QLatin1Char(';')))
         parts.removeFirst();
     return parts;
+}
+
+// Levels of keywords below the root that the keywords file holds and reads back: the reader
+// refuses a document nested deeper, and the document element and the root take a level each.
+constexpr int kMaxLevels = CXMLPropertyScribe::kMaxDepth - 1;
+
+int levelOf(const CKeyword* keyword)
+{
+    int level = 0;
+    for (; keyword && keyword->parentKeyword(); keyword = keyword->parentKeyword())
+        ++level;
+    return level;
+}
+
+// Levels of the keyword and its subtree (1 for a keyword without children); walked without
+// recursion, whatever the depth.
+int heightOf(const CKeyword* keyword)
+{
+    int height = 0;
+    QList<QPair<const CKeyword*, int>> pending{{keyword, 1}};
+    while (!pending.isEmpty()) {
+        const auto next = pending.takeLast();
+        height = std::max(height, next.second);
+        for (const CKeyword* child : next.first->children())
+            pending.append({child, next.second + 1});
+    }
+    return height;
+}
+
+int heightOf(const QList<QObject*>& objects)
+{
+    int height = 0;
+    for (const QObject* object : objects)
+        if (const auto* keyword = qobject_cast<const CKeyword*>(object))
+            height = std::max(height, heightOf(keyword));
+    return height;
+}
+
+// Whether `height` levels of keywords placed under `parent` stay within the levels the file can
+// keep; says why not in the status line otherwise.
+bool fitsUnder(const CKeyword* parent, int height, const QString& refused)
+{
+    if (!parent || levelOf(parent) + height <= kMaxLevels)
+        return true;
+    Commander::instance()->showMessage(
+        refused + QCoreApplication::translate("CKeywordsController", ": no more than %1 levels of keywords can be kept.")
+                      .arg(kMaxLevels),
+        5, true);
+    return false;
 }
 
 // The row a keyword lands on: `row` within 0 to count, else the end.
@@ -115,6 +167,8 @@ void CKeywordsController::removeKeyword()
 
 void CKeywordsController::pushAddKeyword(CKeyword* parent)
 {
+    if (!fitsUnder(parent, 1, tr("No keyword was added")))
+        return;
     auto* command = new CKeywordAddCmd(this, parent);
     if (!command->isValid()) {
         delete command;
@@ -131,7 +185,7 @@ void CKeywordsController::pushRemoveKeywords(QList<CKeyword*> keywords)
 bool CKeywordsController::addKeywords(const QList<QObject*>& objects, CKeyword* parent, int row)
 {
     auto* command = new CKeywordAddCmd(this, parent, objects, row);
-    if (!command->isValid()) {
+    if (!command->isValid() || !fitsUnder(parent, heightOf(objects), tr("The keywords were not added"))) {
         delete command;
         return false;
     }
@@ -142,7 +196,7 @@ bool CKeywordsController::addKeywords(const QList<QObject*>& objects, CKeyword* 
 bool CKeywordsController::moveKeywords(const QList<QObject*>& objects, CKeyword* parent, int row)
 {
     auto* command = new CKeywordMoveCmd(this, parent, objects, row);
-    if (!command->isValid()) {
+    if (!command->isValid() || !fitsUnder(parent, heightOf(objects), tr("The keywords were not moved"))) {
         delete command;
         return false;
     }

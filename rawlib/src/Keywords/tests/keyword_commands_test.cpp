@@ -253,3 +253,53 @@ TEST_F(KeywordCommands, HistoryTexts)
 }
 
 } // namespace
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; }
+} // namespace
+
+// The tree grows no deeper than the keywords file reads back: new, dropped and moved keywords that
+// would pass the last level are refused and the status line says so; the deepest tree allowed
+// reads back whole.
+TEST_F(KeywordCommands, TheTreeStaysWithinTheLevelsTheFileReadsBack)
+{
+    QStringList levels{QStringLiteral("Things")};
+    for (int i = 2; i <= 63; ++i)
+        levels << QStringLiteral("L%1").arg(i);
+    grow(root, {levels.join(';')});
+    CKeyword* last = k(levels.join(';'));
+    ASSERT_NE(last, nullptr);
+    CKeyword* above = last->parentKeyword();
+    const int steps = stack()->count();
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&keepMessage);
+
+    controller->pushAddKeyword(last);
+    EXPECT_EQ(last->childCount(), 0) << "a 64th level";
+    EXPECT_EQ(stack()->count(), steps);
+    controller->pushAddKeyword(above);
+    EXPECT_EQ(stack()->count(), steps + 1) << "a second keyword at the 63rd level";
+
+    auto* two = new CKeyword("Two", nullptr, false);
+    two->addChild(new CKeyword("Levels", two, false), -1);
+    EXPECT_FALSE(controller->addKeywords({two}, above, -1));
+    EXPECT_TRUE(controller->addKeywords({new CKeyword("One", nullptr, false)}, above, -1));
+
+    // Animals spans three levels.
+    CKeyword* level61 = above->parentKeyword();
+    EXPECT_FALSE(controller->moveKeywords({dragged("Animals")}, level61, -1));
+    ASSERT_NE(k("Animals"), nullptr);
+    EXPECT_TRUE(controller->moveKeywords({dragged("Animals")}, level61->parentKeyword(), -1));
+    EXPECT_EQ(k("Animals"), nullptr);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(stack()->count(), steps + 3);
+    EXPECT_EQ(g_messages.filter("No keyword was added: no more than 63 levels of keywords can be kept.").size(), 1);
+    EXPECT_EQ(g_messages.filter("The keywords were not added: no more than 63 levels of keywords can be kept.").size(), 1);
+    EXPECT_EQ(g_messages.filter("The keywords were not moved: no more than 63 levels of keywords can be kept.").size(), 1);
+
+    ASSERT_TRUE(controller->saveKeywords());
+    CKeywordsController again;
+    EXPECT_EQ(shape(again.getRoot()), shape(root));
+    EXPECT_NE(again.findKeyword(levels.mid(0, 62).join(';') + ";New Keyword"), nullptr) << "at the 63rd level";
+}
