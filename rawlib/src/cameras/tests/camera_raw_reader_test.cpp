@@ -8,15 +8,19 @@
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/CameraRawFixture.h"
 
+#include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/CameraRawReader.h"
 #include "cameras/CameraRawRoute.h"
+#include "cameras/CiffHeap.h"
+#include "cameras/CRWReader.h"
 #include "cameras/LibRawSource.h"
 #include "cameras/FujiReader.h"
 #include "cameras/NefReader.h"
@@ -324,6 +328,94 @@ TEST_F(CameraRawReaders, AnUnlistedModelReadsThroughTheGenericRow)
     canon.make = "Canon";
     canon.model = "Canon EOS 5D Mark II";
     EXPECT_EQ(open(writeFile(dir.filePath("canon.nef"), tiffOf(canon))), nullptr);
+}
+
+// A Canon CRW without its ".THM" side file: the names come from its own heap as the camera wrote
+// them, so the camera's table row reads it, and the shot's figures from the heap through LibRaw.
+TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("IMG_0001.CRW"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    ASSERT_FALSE(QFile::exists(dir.filePath(QStringLiteral("IMG_0001.THM"))));
+
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(dynamic_cast<CRWReader*>(reader->plugin()), nullptr);
+    EXPECT_EQ(reader->descriptor().modelName(), QStringLiteral("Canon EOS D30"));
+    EXPECT_EQ(reader->cameraType(), QStringLiteral("CANOND30"));
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    ASSERT_TRUE(reader->readExif(wrapper));
+    bool found = false;
+    EXPECT_EQ(QString(list.getString(ExifId::kMake, 0, found)), QStringLiteral("Canon"));
+    EXPECT_EQ(QString(list.getString(ExifId::kModel, 0, found)), QStringLiteral("Canon EOS D30"));
+    EXPECT_EQ(list.getInt(ExifId::kIso, 0, found), 200);
+    EXPECT_TRUE(found);
+    EXPECT_NEAR(list.getDouble(ExifId::kShutter, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_NEAR(list.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
+    EXPECT_NEAR(list.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
+    EXPECT_EQ(QString(list.getString(ExifId::kDatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
+}
+
+// The heap's directory and records are read only inside the heap that holds them.
+TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 32;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray good = in.readAll();
+    QString make, model;
+    ASSERT_TRUE(CiffHeap::makeAndModel(whole, make, model));
+    EXPECT_EQ(make, QStringLiteral("Canon"));
+    EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
+
+    auto put32 = [](QByteArray& b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(v >> (8 * i));
+    };
+    const int directory = int(uchar(good[good.size() - 4]) | uchar(good[good.size() - 3]) << 8 |
+                              uchar(good[good.size() - 2]) << 16) + 26;
+    // The make and model record is the directory's second.
+    const int names = directory + 2 + 10;
+    ASSERT_EQ(uchar(good[names]) | uchar(good[names + 1]) << 8, 0x080a);
+    const struct
+    {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }},
+        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }},
+        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(0xff), b[directory + 1] = char(0x7f); }},
+        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }},
+        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }},
+        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray b = good;
+        c.damage(b);
+        const QString path = writeFile(dir.filePath(QStringLiteral("bad.crw")), b);
+        make.clear();
+        model.clear();
+        EXPECT_FALSE(CiffHeap::makeAndModel(path, make, model));
+        // Whatever LibRaw makes of it, the reader's choice does not crash.
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    }
 }
 
 struct Refusal
