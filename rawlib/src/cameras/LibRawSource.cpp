@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -125,6 +126,51 @@ int CameraRawInfo::channelAt(int x, int y) const
     if (redRow)
         return greenColumn ? 1 : 0;
     return greenColumn ? 3 : 2;
+}
+
+bool LibRawSource::cameraMatrix(const float camXyz[4][3], const float rgbCam[3][4], const float preMul[4],
+                                QVector<double>& matrix, QString& why)
+{
+    matrix = QVector<double>(9, 0.0);
+    bool any = false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            matrix[i * 3 + j] = double(camXyz[i][j]);
+            any = any || camXyz[i][j] != 0;
+        }
+    if (any)
+        return true;
+    // sRGB = rgbCam * balanced camera values, balanced = raw * preMul: raw = preMul^-1 *
+    // rgbCam^-1 * (XYZ to sRGB) * XYZ.
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = double(rgbCam[i][j]);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 1e-9)) {
+        why = QStringLiteral("LibRaw gives no colour matrix for its camera");
+        return false;
+    }
+    double inverse[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            inverse[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
+        }
+    static const double xyzToSrgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                           {-0.9692660, 1.8760108, 0.0415560},
+                                           {0.0556434, -0.2040259, 1.0572252}};
+    const bool multipliers = preMul[0] > 0 && preMul[1] > 0 && preMul[2] > 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += inverse[i][k] * xyzToSrgb[k][j];
+            matrix[i * 3 + j] = multipliers ? v / double(preMul[i]) : v;
+        }
+    return true;
 }
 
 class LibRawSource::Private : public LibRaw
@@ -314,17 +360,10 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
         info.asShot[2] = double(pre[2]) / pre[1];
     }
 
-    bool anyMatrix = false;
-    QVector<double> matrix(9);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            matrix[i * 3 + j] = double(imgdata.color.cam_xyz[i][j]);
-            anyMatrix = anyMatrix || matrix[i * 3 + j] != 0;
-        }
-    // A camera LibRaw has no matrix for is taken as seeing sRGB primaries.
-    info.colorMatrix = anyMatrix ? matrix
-                                 : QVector<double>{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
-                                                   0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    QString why;
+    if (!LibRawSource::cameraMatrix(imgdata.color.cam_xyz, imgdata.color.rgb_cam, imgdata.color.pre_mul,
+                                    info.colorMatrix, why))
+        return fail(Failure::Unsupported, QStringLiteral("%1 (%2)").arg(why, camera));
 
     const libraw_internal_data_t* internal = const_cast<Private*>(this)->get_internal_data_pointer();
     // The embedded preview when it is a JPEG that lies in the file (LibRaw tells its kind only

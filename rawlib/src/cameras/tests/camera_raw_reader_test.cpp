@@ -418,6 +418,65 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     }
 }
 
+// LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB
+// matrix (a Kodak DC50), that matrix taken back to XYZ-to-camera: the matrix LibRaw made it
+// from; with neither, the file is refused rather than developed in guessed colours.
+TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
+{
+    const double camera[9] = {0.9900, -0.2771, -0.1324, -0.7072, 1.4229, 0.3140, -0.2790, 0.3344, 0.8861};
+    // LibRaw's own making of its camera-to-sRGB matrix and daylight multipliers from a matrix:
+    // camera values of the sRGB primaries, rows scaled to sum 1, inverted.
+    static const double srgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                           {0.212671, 0.715160, 0.072169},
+                                           {0.019334, 0.119193, 0.950227}};
+    double camRgb[3][3];
+    float preMul[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        double sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            camRgb[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                camRgb[i][j] += camera[i * 3 + k] * srgbToXyz[k][j];
+            sum += camRgb[i][j];
+        }
+        for (int j = 0; j < 3; ++j)
+            camRgb[i][j] /= sum;
+        preMul[i] = float(1 / sum);
+    }
+    const double det = camRgb[0][0] * (camRgb[1][1] * camRgb[2][2] - camRgb[1][2] * camRgb[2][1]) -
+                       camRgb[0][1] * (camRgb[1][0] * camRgb[2][2] - camRgb[1][2] * camRgb[2][0]) +
+                       camRgb[0][2] * (camRgb[1][0] * camRgb[2][1] - camRgb[1][1] * camRgb[2][0]);
+    float rgbCam[3][4] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            rgbCam[i][j] = float((camRgb[r0][c0] * camRgb[r1][c1] - camRgb[r0][c1] * camRgb[r1][c0]) / det);
+        }
+    float given[4][3] = {}, zero[4][3] = {};
+    for (int i = 0; i < 9; ++i)
+        given[i / 3][i % 3] = float(camera[i]);
+
+    QVector<double> m;
+    QString why;
+    ASSERT_TRUE(LibRawSource::cameraMatrix(given, rgbCam, preMul, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(float(m[i]), float(camera[i])) << i;
+
+    ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, preMul, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], camera[i], 2e-4) << i;
+
+    // Without multipliers the rows keep LibRaw's white balance in them: still its colours.
+    const float none[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, none, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+
+    const float empty[3][4] = {};
+    EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
+    EXPECT_TRUE(why.contains(QLatin1String("no colour matrix"))) << why.toStdString();
+}
+
 struct Refusal
 {
     const char* name;
