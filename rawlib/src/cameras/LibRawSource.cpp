@@ -204,6 +204,22 @@ public:
     }
 
     bool identify(int64_t fileBytes);
+
+    // Bytes in memory cannot fail to be read: a loader that fails on them without a word ran out
+    // of them or met data it could not take. It ran out when the same bytes, lengthened by
+    // zeros, unpack.
+    bool endsEarly() const
+    {
+        const uint64_t padding = uint64_t(info.rawWidth) * uint64_t(info.rawHeight) * 2 + 4096;
+        if (probe || padding > kMaxProbePadding)
+            return false;
+        std::vector<unsigned char> longer(memory, memory + memorySize);
+        longer.resize(size_t(memorySize + padding), 0);
+        LibRawSource again;
+        again.d->probe = true;
+        return again.openMemory(longer.data(), longer.size()) && again.unpack();
+    }
+    static constexpr uint64_t kMaxProbePadding = uint64_t(512) << 20;
     void readLevels();
 
     // LibRaw's loader of Canon's lossless JPEG, replaced for the unpacking by the faster one of
@@ -259,6 +275,7 @@ public:
     uint64_t memorySize = 0;
     void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
+    bool probe = false; // unpacking lengthened bytes for endsEarly()
 };
 
 bool LibRawSource::Private::identify(int64_t fileBytes)
@@ -529,6 +546,9 @@ bool LibRawSource::unpack()
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
     }
+    if (rc == LIBRAW_IO_ERROR && d->memory && d->dataReason.isEmpty())
+        return d->fail(Failure::Damaged,
+                       d->endsEarly() ? QStringLiteral("unexpected end of file") : QStringLiteral("corrupt data"));
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, false);
     // LibRaw fills what a truncated or corrupt stream lacks and carries on: such data is refused.
