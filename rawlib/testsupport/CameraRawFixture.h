@@ -1051,10 +1051,22 @@ inline bool writeCrw(const QString& path, const Camera& cam, const Options& o, R
     f.append(QByteArray(8, '\0')); // what the decoder reads ahead
     const int rawLength = f.size() - 26;
 
+    // The as-shot white as the D30 keeps it: 1024 over each of R, G, G, B, 72 bytes into its
+    // colour record; read only when the shot record names a white-balance setting.
+    const uint32_t red = uint32_t(std::lround(1024 / r.multipliers[0])), blue = uint32_t(std::lround(1024 / r.multipliers[2]));
+    r.multipliers[0] = 1024.0 / red;
+    r.multipliers[1] = r.multipliers[3] = 1;
+    r.multipliers[2] = 1024.0 / blue;
+    QByteArray colour(768, '\0');
+    colour.replace(72, 8, crw::u16s({red, 1024, 1024, blue}));
     QByteArray names = QByteArray(cam.fileMake) + '\0' + cam.fileModel + '\0';
     names.append(QByteArray(128 - names.size(), '\0'));
     std::vector<crw::Record> records = {
         {0x080a, names},
+        // Shot information: its eighth value is the white-balance setting (1, daylight); its
+        // ISO, aperture and time are left to the records after it.
+        {0x102a, crw::u16s({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {0x0032, colour},
         {0x1810, crw::u32s({uint32_t(r.width), uint32_t(r.height), crw::floatBits(1.0f), 0})},
         {0x1031, crw::u16s({34, uint32_t(r.rawWidth), uint32_t(r.rawHeight), 1, 1, 0, 0, uint32_t(r.width),
                             uint32_t(r.height), 0, 0, 0, 0, 0, 0, 0, 0})},
