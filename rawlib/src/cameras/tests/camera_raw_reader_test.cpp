@@ -400,7 +400,7 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     } cases[] = {
         {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }},
         {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }},
-        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(0xff), b[directory + 1] = char(0x7f); }},
+        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }},
         {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }},
         {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }},
         {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }},
