@@ -85,9 +85,10 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
     EXPECT_TRUE(ended.at(1).second.isEmpty());
 }
 
-// Refused files of a copy or move import leave nothing in the library: a cut file (refused before
-// it becomes a master) and one whose image is too small to read (refused once its master is
-// made), each with its sidecar. A moved file and its sidecar go back where they were, whole.
+// Refused files of a copy or move import leave nothing in the library: a cut file and one of lossy
+// JPEG tiles (refused, with the reason, before they become masters) and one whose image is too
+// small to read (refused once its master is made), with their sidecars. A moved file and its
+// sidecar go back where they were, whole.
 class ImportRefusedPlacement : public ImportNotImported, public ::testing::WithParamInterface<int>
 {
 };
@@ -103,16 +104,26 @@ TEST_P(ImportRefusedPlacement, RefusedFilesAreNotLeftInTheLibrary)
     o.cropWidth = o.cropHeight = 4;
     DngFixture::Result r;
     ASSERT_TRUE(DngFixture::write(source + "/tiny.dng", o, r));
+    // Lossy (DCT) JPEG tiles under the lossless compression value, as a cinema camera writes them.
+    DngFixture::Options lossy;
+    lossy.photo = o.photo;
+    lossy.storage = DngFixture::Storage::LossyJpeg;
+    lossy.lossyCompression = 7;
+    lossy.whiteLevel = 255;
+    std::fill(std::begin(lossy.black), std::end(lossy.black), 0);
+    ASSERT_TRUE(DngFixture::write(source + "/dct.dng", lossy, r));
     ASSERT_TRUE(writeSidecar(source + "/short.xmp", 3, {"cut"}));
     ASSERT_TRUE(writeSidecar(source + "/tiny.xmp", 4, {"small"}));
-    const QStringList refused = {"short.dng", "short.xmp", "tiny.dng", "tiny.xmp"};
+    const QStringList refused = {"short.dng", "short.xmp", "tiny.dng", "tiny.xmp", "dct.dng"};
     QHash<QString, QByteArray> before;
     for (const QString& name : refused)
         before.insert(name, digest(source + "/" + name));
 
     AssetPtr<FolderImportAsset> job;
     ASSERT_EQ(runJob(newJob(settings(moveCopy, containerFor(library, db))), 10000, &job), 0);
-    EXPECT_EQ(job->notImported().size(), 2) << job->notImported().join('\n').toStdString();
+    const QStringList left = job->notImported();
+    EXPECT_EQ(left.size(), 3) << left.join('\n').toStdString();
+    EXPECT_EQ(left.filter(source + "/dct.dng: lossy JPEG tiles").size(), 1) << left.join('\n').toStdString();
     EXPECT_EQ(versionsOf("good.jpg"), 1);
     EXPECT_EQ(QDir(library + "/in").entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
     for (const QString& name : refused)
@@ -120,7 +131,7 @@ TEST_P(ImportRefusedPlacement, RefusedFilesAreNotLeftInTheLibrary)
     // Nor is a master of them left live in the catalogue.
     BSqlQuery q(db, false);
     ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0 and "
-                                      "filename in ('short.dng', 'tiny.dng')")));
+                                      "filename in ('short.dng', 'tiny.dng', 'dct.dng')")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
