@@ -16,14 +16,13 @@ int CRWReader::readExif(ICameraImageExifList* list)
     TIFF* thm = engine()->openThm();
     if (!thm) {
         // No side file: the names come from the heap (the camera table lists them so, LibRaw
-        // shortens them), ISO, exposure, lens and date from LibRaw.
-        if (!route().fillExif(list))
-            return 0;
+        // shortens them), ISO, exposure, lens and date from LibRaw. A heap that names no camera
+        // is not given to LibRaw at all (the reader's choice asks every row of the table).
         QString make, model;
-        if (CiffHeap::makeAndModel(QString(engine()->fileName()), make, model)) {
-            list->setString(int(ExifId::kMake), 0, make);
-            list->setString(int(ExifId::kModel), 0, model);
-        }
+        if (!CiffHeap::makeAndModel(QString(engine()->fileName()), make, model) || !route().fillExif(list))
+            return 0;
+        list->setString(int(ExifId::kMake), 0, make);
+        list->setString(int(ExifId::kModel), 0, model);
         const int rc = parseMaker(list);
         engine()->applyDeclaredMargins();
         if (rc == -1 && !engine()->parseMakerDefault(list))

@@ -78,6 +78,30 @@ bool header(const unsigned char* p, uint64_t size, bool& little, uint64_t& heade
 
 } // namespace
 
+bool CiffHeap::directoryInside(const unsigned char* p, uint64_t size, QString& why)
+{
+    bool little = true;
+    uint64_t headerLength = 0;
+    if (size < 14 || std::memcmp(p + 6, "HEAPCCDR", 8) != 0)
+        return true;
+    if (!header(p, size, little, headerLength)) {
+        why = QStringLiteral("its heap's header is damaged");
+        return false;
+    }
+    if (size - headerLength < 6) {
+        why = QStringLiteral("its heap lies outside the file");
+        return false;
+    }
+    const Heap heap{p, size, little};
+    const uint64_t directory = headerLength + heap.u32(size - 4);
+    if (directory < headerLength || directory + 2 > size - 4 ||
+        directory + 2 + uint64_t(heap.u16(directory)) * 10 > size - 4) {
+        why = QStringLiteral("its heap's directory lies outside the file");
+        return false;
+    }
+    return true;
+}
+
 bool CiffHeap::makeAndModel(const QString& path, QString& make, QString& model)
 {
     QFile file(path);

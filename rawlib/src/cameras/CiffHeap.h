@@ -7,7 +7,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace CiffHeap {
+
+// False, with `why`, when the `size` bytes at `p` start with a CIFF header whose heap's
+// directory does not lie within the file (a cut file loses it first: it comes last); true for
+// a whole heap and for bytes of any other kind.
+bool directoryInside(const unsigned char* p, uint64_t size, QString& why);
 
 // The camera's make and model as the file names them (record 0x080a, in any sub-heap); false
 // when the file is no CIFF heap or names none.

@@ -3,6 +3,7 @@
 #include "cameras/LibRawSource.h"
 
 #include "cameras/CanonLosslessJpeg.h"
+#include "cameras/CiffHeap.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 
@@ -56,6 +57,8 @@ int typeBytes(unsigned type)
     }
 }
 
+bool isCiff(const unsigned char* bytes, uint64_t size) { return size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0; }
+
 // LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
 // pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
 // container (the main chain, its sub-directories and the EXIF directory) is therefore checked
@@ -72,9 +75,9 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
         return little ? uint64_t(u16(at)) | uint64_t(u16(at + 2)) << 16 : uint64_t(u16(at)) << 16 | u16(at + 2);
     };
     // LibRaw reads any file with a TIFF byte order as a TIFF whatever its version number (ORF
-    // and RW2 have their own), except Canon's CRW heap.
-    if (size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0)
-        return true;
+    // and RW2 have their own), except Canon's CRW heap, whose directory comes last.
+    if (isCiff(bytes, size))
+        return CiffHeap::directoryInside(bytes, size, why);
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;
     while (!pending.empty() && seen.size() < kMaxDirectories) {
@@ -195,6 +198,10 @@ public:
     {
         if (!dataReason.isEmpty())
             return fail(Failure::Damaged, dataReason);
+        // A CRW heap that LibRaw cannot read has lost what names its camera: LibRaw reads every
+        // camera's heap.
+        if (opening && code == LIBRAW_FILE_UNSUPPORTED && ciff)
+            return fail(Failure::Damaged, QStringLiteral("its heap names no camera (a cut-off file?)"));
         if (opening && code == LIBRAW_FILE_UNSUPPORTED)
             return fail(Failure::Unsupported, QStringLiteral("its format is not one LibRaw can read"));
         if (code == LIBRAW_UNSUFFICIENT_MEMORY || code == LIBRAW_TOO_BIG)
@@ -275,6 +282,7 @@ public:
     uint64_t memorySize = 0;
     void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
+    bool ciff = false;  // the file starts with a CRW heap's header
     bool probe = false; // unpacking lengthened bytes for endsEarly()
 };
 
@@ -468,6 +476,7 @@ bool LibRawSource::openFile(const QString& path)
             return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read"));
         QString why;
         const bool inside = tiffEntriesInside(mapped, uint64_t(in.size()), why);
+        d->ciff = isCiff(mapped, uint64_t(in.size()));
         in.unmap(mapped);
         if (!inside)
             return d->fail(Failure::Damaged, why);
@@ -513,6 +522,7 @@ bool LibRawSource::openMemory(const void* data, size_t size)
     if (size > size_t(kMaxFileBytes))
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
     QString why;
+    d->ciff = isCiff(static_cast<const unsigned char*>(data), size);
     if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
         return d->fail(Failure::Damaged, why);
     d->memory = nullptr;

@@ -397,13 +397,14 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     {
         const char* name;
         std::function<void(QByteArray&)> damage;
+        bool directory; // the heap's directory itself: the file is refused as damaged before LibRaw reads it
     } cases[] = {
-        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }},
-        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }},
-        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }},
-        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }},
-        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }},
-        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }},
+        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }, true},
+        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }, true},
+        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }, true},
+        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }, false},
+        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }, false},
+        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,6 +416,9 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
         EXPECT_FALSE(CiffHeap::makeAndModel(path, make, model));
         // Whatever LibRaw makes of it, the reader's choice does not crash.
         std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        // A heap whose directory is lost is damaged, not of a kind LibRaw cannot read.
+        if (c.directory)
+            EXPECT_EQ(CameraRawRoute::refusal(path).left(36).toStdString(), "the raw data of 'bad.crw' is damaged");
     }
 }
 
