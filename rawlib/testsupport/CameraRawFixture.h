@@ -29,7 +29,7 @@
 
 namespace CameraRawFixture {
 
-enum class Family { Cr2, Nef, Arw, Orf, Rw2, Pef, Srw, Crw };
+enum class Family { Cr2, Nef, Arw, Orf, Rw2, Pef, Srw, Crw, Mrw };
 
 // A camera model as LibRaw knows it: its names, its matrix and levels, the sensor's CFA.
 struct Camera
@@ -97,6 +97,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Crw, "crw", "Canon", "Canon EOS D30", "Canon", "EOS D30",
          {0.9900, -0.2771, -0.1324, -0.7072, 1.4229, 0.3140, -0.2790, 0.3344, 0.8861},
          {0, 0, 0, 0}, 4095, 12, 0},
+        {Family::Mrw, "mrw", "Minolta Co., Ltd.", "DiMAGE A2", "Minolta", "DiMAGE A2",
+         {0.9097, -0.2726, -0.1053, -0.8073, 1.5506, 0.2762, -0.0966, 0.0981, 0.7763},
+         {0, 0, 0, 0}, 3983, 12, 0},
     };
     return list;
 }
@@ -1107,6 +1110,62 @@ inline bool writeCrw(const QString& path, const Camera& cam, const Options& o, R
     return out.open(QIODevice::WriteOnly) && out.write(f) == f.size() && out.commit();
 }
 
+// ---- Minolta MRW: its blocks first, then 12-bit packed data -------------------------------
+
+// The MRW a Minolta DiMAGE A2 writes, big-endian: "\0MRM" and the length of the blocks that
+// follow (the sensor's size, the as-shot white, a TIFF of its own with the names and the
+// preview), the raw data after them, 12-bit codes first bit first.
+inline bool writeMrw(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r))
+        return false;
+    const Order be{true};
+    // The preview lies in the TIFF, named by the maker note (offsets from the TIFF's start).
+    TiffFile ttw(true);
+    ttw.bytes = QByteArray("MM\0*\0\0\0\0", 8);
+    const uint32_t previewAt = r.preview.isEmpty() ? 0 : ttw.append(r.preview);
+    std::vector<Entry> note;
+    if (previewAt) {
+        note.push_back(longs(be, 0x0088, {previewAt}));
+        note.push_back(longs(be, 0x0089, {uint32_t(r.preview.size())}));
+    }
+    note.push_back(longs(be, 0x0000, {0x4d4c5430})); // "MLT0", the note's version
+    const uint32_t makerNote = ttw.appendIfd(note);
+    const uint32_t exif = exifIfd(ttw, makerNote, uint32_t(ttw.bytes.size()) - makerNote);
+    be.put32(ttw.bytes, 4,
+             ttw.appendIfd({ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel), shorts(be, 0x0112, {1}),
+                            longs(be, 0x8769, {exif})}));
+    auto block = [&](const char* name, const QByteArray& payload) {
+        QByteArray b(1, '\0');
+        b.append(name, 3);
+        be.u32(b, uint32_t(payload.size()));
+        return b + payload;
+    };
+    QByteArray prd("21810002", 8);
+    be.u16(prd, uint32_t(r.rawHeight));
+    be.u16(prd, uint32_t(r.rawWidth));
+    be.u16(prd, uint32_t(r.height));
+    be.u16(prd, uint32_t(r.width));
+    prd.append(char(12)).append(char(12)).append(char(0x59)).append('\0');
+    be.u16(prd, 0);
+    be.u16(prd, 1); // red, green / green, blue
+    // The as-shot white as R, G, G, B levels over 256.
+    const uint32_t red = uint32_t(std::lround(r.multipliers[0] * 256)), blue = uint32_t(std::lround(r.multipliers[2] * 256));
+    r.multipliers[0] = red;
+    r.multipliers[1] = r.multipliers[3] = 256;
+    r.multipliers[2] = blue;
+    QByteArray wbg(4, '\0');
+    for (uint32_t v : {red, 256u, 256u, blue})
+        be.u16(wbg, v);
+    const QByteArray blocks = block("PRD", prd) + block("WBG", wbg) + block("TTW", ttw.bytes);
+    QByteArray f("\0MRM", 4);
+    be.u32(f, uint32_t(blocks.size()));
+    f.append(blocks);
+    f.append(packMsbFirst(r.raw, cam.bits));
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(f) == f.size() && out.commit();
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -1120,6 +1179,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Pef: return writePef(path, cam, o, r);
     case Family::Srw: return writeSrw(path, cam, o, r);
     case Family::Crw: return writeCrw(path, cam, o, r);
+    case Family::Mrw: return writeMrw(path, cam, o, r);
     default: return false;
     }
 }

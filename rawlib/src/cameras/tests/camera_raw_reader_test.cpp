@@ -870,7 +870,7 @@ TEST_P(CameraRawFamilies, DevelopsThroughThePipe)
 
 // A file cut inside its raw data says that its data end early, whichever loader of LibRaw reads
 // it: one that says so itself (Nikon, Sony), and ones that stop without a word (Olympus, Pentax
-// packed data).
+// and Minolta packed data).
 class CutCameraRaws : public CameraRawFamilies
 {
 };
@@ -888,25 +888,30 @@ TEST_P(CutCameraRaws, SayTheirDataEndEarly)
     ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
     QFile in(whole);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    // The test support writes the directories after the data; a camera writes them first, so a
-    // cut file keeps them and loses the data's end. As a cut one: the data's offset in the
-    // directory moved on so that the data run a third of their length past the file's end.
+    // A camera writes its directories before the data, so a cut file keeps them and loses the
+    // data's end: an MRW is cut so. The test support writes TIFF directories after the data; as
+    // a cut one, such a file has the data's offset in its directory moved on so that the data
+    // run a third of their length past the file's end.
     LibRawSource source;
     ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
     const uint32_t at = uint32_t(source.info().dataOffset);
     ASSERT_GT(at, 0u);
     QByteArray bytes = in.readAll();
-    const uint32_t moved = uint32_t(bytes.size()) - (uint32_t(bytes.size()) - at) * 2 / 3;
-    auto word = [](uint32_t v, bool big) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[big ? 3 - i : i] = char(v >> (8 * i));
-        return b;
-    };
-    const bool big = bytes.startsWith("MM");
-    const int entry = bytes.lastIndexOf(word(at, big));
-    ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
-    bytes.replace(entry, 4, word(moved, big));
+    if (cam.family == CameraRawFixture::Family::Mrw) {
+        bytes.truncate(int(at + (uint32_t(bytes.size()) - at) * 2 / 3));
+    } else {
+        const uint32_t moved = uint32_t(bytes.size()) - (uint32_t(bytes.size()) - at) * 2 / 3;
+        auto word = [](uint32_t v, bool big) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[big ? 3 - i : i] = char(v >> (8 * i));
+            return b;
+        };
+        const bool big = bytes.startsWith("MM");
+        const int entry = bytes.lastIndexOf(word(at, big));
+        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+        bytes.replace(entry, 4, word(moved, big));
+    }
     const QString name = QStringLiteral("cut.%1").arg(QLatin1String(cam.extension));
     const QString cut = writeFile(dir.filePath(name), bytes);
     const QString why = CameraRawRoute::refusal(cut);
@@ -918,7 +923,8 @@ std::vector<CameraRawFixture::Camera> plainlyStoredCameras()
 {
     std::vector<CameraRawFixture::Camera> out;
     for (CameraRawFixture::Family f : {CameraRawFixture::Family::Nef, CameraRawFixture::Family::Arw,
-                                       CameraRawFixture::Family::Orf, CameraRawFixture::Family::Pef})
+                                       CameraRawFixture::Family::Orf, CameraRawFixture::Family::Pef,
+                                       CameraRawFixture::Family::Mrw})
         out.push_back(*CameraRawFixture::camera(f));
     return out;
 }
