@@ -893,12 +893,12 @@ struct Codes
     int length[256] = {};
     explicit Codes(const uint8_t* table)
     {
-        uint32_t code_ = 0;
+        uint32_t next = 0;
         const uint8_t* leaf = table + 16;
-        for (int len = 1; len <= 16; ++len, code_ <<= 1)
-            for (int i = 0; i < table[len - 1]; ++i, ++leaf, ++code_)
+        for (int len = 1; len <= 16; ++len, next <<= 1)
+            for (int i = 0; i < table[len - 1]; ++i, ++leaf, ++next)
                 if (length[*leaf] == 0) {
-                    code[*leaf] = code_;
+                    code[*leaf] = next;
                     length[*leaf] = len;
                 }
     }
