@@ -29,7 +29,7 @@
 
 namespace CameraRawFixture {
 
-enum class Family { Cr2, Nef, Arw, Orf, Rw2, Pef, Srw };
+enum class Family { Cr2, Nef, Arw, Orf, Rw2, Pef, Srw, Crw, Mrw };
 
 // A camera model as LibRaw knows it: its names, its matrix and levels, the sensor's CFA.
 struct Camera
@@ -94,6 +94,12 @@ inline const std::vector<Camera>& cameras()
         {Family::Srw, "srw", "SAMSUNG", "NX100", "Samsung", "NX100",
          {1.0332, -0.3234, -0.1168, -0.6111, 1.4639, 0.1520, -0.1352, 0.2647, 0.8331},
          {128, 127, 128, 129}, 4095, 12, 0},
+        {Family::Crw, "crw", "Canon", "Canon EOS D30", "Canon", "EOS D30",
+         {0.9900, -0.2771, -0.1324, -0.7072, 1.4229, 0.3140, -0.2790, 0.3344, 0.8861},
+         {0, 0, 0, 0}, 4095, 12, 0},
+        {Family::Mrw, "mrw", "Minolta Co., Ltd.", "DiMAGE A2", "Minolta", "DiMAGE A2",
+         {0.9097, -0.2726, -0.1053, -0.8073, 1.5506, 0.2762, -0.0966, 0.0981, 0.7763},
+         {0, 0, 0, 0}, 3983, 12, 0},
     };
     return list;
 }
@@ -856,6 +862,310 @@ inline bool writeSrw(const QString& path, const Camera& cam, const Options& o, R
     return f.save(path);
 }
 
+// ---- Canon CRW: a CIFF heap, Canon's block code --------------------------------------------
+
+// Canon's first code for CRW data (decoder table 0): the high ten bits of every sample, in
+// blocks of 64 samples in raster order, as differences from the sample two places back in its
+// row (512 at a row's start); each block a Huffman-coded first difference (relative to the
+// previous block's) and run-length and Huffman coded others. The low two bits of every sample
+// are stored ahead of the code, four samples to a byte. A 0xFF in the code is followed by 0.
+namespace crw {
+
+// The table's code lengths (how many codes of 1 to 16 bits) and its leaves, in code order.
+const uint8_t kFirstTree[29] = {0,    1,    4,    2,    3,    1,    2,    0,    0,    0,    0,    0,    0,    0,    0,
+                                0,    0x04, 0x03, 0x05, 0x06, 0x02, 0x07, 0x01, 0x08, 0x09, 0x00, 0x0a, 0x0b, 0xff};
+const uint8_t kSecondTree[178] = {
+    0,    2,    2,    2,    1,    4,    2,    1,    2,    5,    1,    1,    0,    0,    0,    139,  0x03, 0x04,
+    0x02, 0x05, 0x01, 0x06, 0x07, 0x08, 0x12, 0x13, 0x11, 0x14, 0x09, 0x15, 0x22, 0x00, 0x21, 0x16, 0x0a, 0xf0,
+    0x23, 0x17, 0x24, 0x31, 0x32, 0x18, 0x19, 0x33, 0x25, 0x41, 0x34, 0x42, 0x35, 0x51, 0x36, 0x37, 0x38, 0x29,
+    0x79, 0x26, 0x1a, 0x39, 0x56, 0x57, 0x28, 0x27, 0x52, 0x55, 0x58, 0x43, 0x76, 0x59, 0x77, 0x54, 0x61, 0xf9,
+    0x71, 0x78, 0x75, 0x96, 0x97, 0x49, 0xb7, 0x53, 0xd7, 0x74, 0xb6, 0x98, 0x47, 0x48, 0x95, 0x69, 0x99, 0x91,
+    0xfa, 0xb8, 0x68, 0xb5, 0xb9, 0xd6, 0xf7, 0xd8, 0x67, 0x46, 0x45, 0x94, 0x89, 0xf8, 0x81, 0xd5, 0xf6, 0xb4,
+    0x88, 0xb1, 0x2a, 0x44, 0x72, 0xd9, 0x87, 0x66, 0xd4, 0xf5, 0x3a, 0xa7, 0x73, 0xa9, 0xa8, 0x86, 0x62, 0xc7,
+    0x65, 0xc8, 0xc9, 0xa1, 0xf4, 0xd1, 0xe9, 0x5a, 0x92, 0x85, 0xa6, 0xe7, 0x93, 0xe8, 0xc1, 0xc6, 0x7a, 0x64,
+    0xe1, 0x4a, 0x6a, 0xe6, 0xb3, 0xf1, 0xd3, 0xa5, 0x8a, 0xb2, 0x9a, 0xba, 0x84, 0xa4, 0x63, 0xe5, 0xc5, 0xf3,
+    0xd2, 0xc4, 0x82, 0xaa, 0xda, 0xe4, 0xf2, 0xca, 0x83, 0xa3, 0xa2, 0xc3, 0xea, 0xc2, 0xe2, 0xe3};
+
+// Canonical codes of a table: shorter codes first, in leaf order within a length.
+struct Codes
+{
+    uint32_t code[256] = {};
+    int length[256] = {};
+    explicit Codes(const uint8_t* table)
+    {
+        uint32_t next = 0;
+        const uint8_t* leaf = table + 16;
+        for (int len = 1; len <= 16; ++len, next <<= 1)
+            for (int i = 0; i < table[len - 1]; ++i, ++leaf, ++next)
+                if (length[*leaf] == 0) {
+                    code[*leaf] = next;
+                    length[*leaf] = len;
+                }
+    }
+};
+
+// Bits first bit first, a stuffed 0 after every 0xFF.
+struct Bits
+{
+    QByteArray out;
+    uint32_t acc = 0;
+    int pending = 0;
+    void put(uint32_t v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((v >> i) & 1);
+            if (++pending == 8) {
+                out.append(char(acc));
+                if ((acc & 0xff) == 0xff)
+                    out.append('\0');
+                acc = 0;
+                pending = 0;
+            }
+        }
+    }
+    void flush()
+    {
+        if (pending)
+            put(0, 8 - pending);
+    }
+};
+
+inline int bitLength(int v)
+{
+    int n = 0;
+    for (v = std::abs(v); v; v >>= 1)
+        ++n;
+    return n;
+}
+
+// A difference as its leaf's length and the bits after it.
+inline void putDifference(Bits& b, int v, int len)
+{
+    if (len)
+        b.put(uint32_t(v > 0 ? v : v + (1 << len) - 1), len);
+}
+
+inline QByteArray encode(const std::vector<uint16_t>& high, int width)
+{
+    static const Codes first(kFirstTree), second(kSecondTree);
+    Bits b;
+    int carry = 0;
+    for (size_t start = 0; start < high.size(); start += 64) {
+        int d[64];
+        for (int i = 0; i < 64; ++i) {
+            const size_t at = start + size_t(i);
+            const int column = int(at % size_t(width));
+            d[i] = int(high[at]) - (column < 2 ? 512 : int(high[at - 2]));
+        }
+        const int dc = d[0] - carry;
+        carry = d[0];
+        const int dcLength = bitLength(dc);
+        b.put(first.code[dcLength], first.length[dcLength]);
+        putDifference(b, dc, dcLength);
+        int last = 0;
+        for (int i = 1; i < 64; ++i) {
+            if (d[i] == 0)
+                continue;
+            int run = i - last - 1;
+            for (; run > 15; run -= 16)
+                b.put(second.code[0xf0], second.length[0xf0]);
+            const int len = bitLength(d[i]);
+            const int leaf = run << 4 | len;
+            b.put(second.code[leaf], second.length[leaf]);
+            putDifference(b, d[i], len);
+            last = i;
+        }
+        if (last < 63)
+            b.put(second.code[0], second.length[0]);
+    }
+    b.flush();
+    return b.out;
+}
+
+// A heap record: its type, and its data in the heap (or, for types of in-record storage, the
+// eight bytes of the record itself).
+struct Record
+{
+    uint16_t type;
+    QByteArray data;
+};
+
+inline QByteArray u16s(std::initializer_list<uint32_t> v)
+{
+    QByteArray b;
+    Order o;
+    for (uint32_t x : v)
+        o.u16(b, x);
+    return b;
+}
+
+inline QByteArray u32s(std::initializer_list<uint32_t> v)
+{
+    QByteArray b;
+    Order o;
+    for (uint32_t x : v)
+        o.u32(b, x);
+    return b;
+}
+
+inline uint32_t floatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+} // namespace crw
+
+// The CRW a Canon EOS D30 writes: a 26-byte header, then the heap: the low bits and the code of
+// the raw data at the places LibRaw reads them from, the records, and the heap's directory last.
+// Sensor rows and columns are padded on the right and bottom to whole blocks of eight.
+inline bool writeCrw(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    const int w = o.width ? o.width : o.photo.width() & ~1, h = o.height ? o.height : o.photo.height() & ~1;
+    if (!mosaic(cam, o, 0, 0, (8 - w % 8) % 8 + 8, (8 - h % 8) % 8, r))
+        return false;
+    const int n = r.rawWidth * r.rawHeight;
+    const int lowBytes = n / 4, codeAt = 540 + lowBytes;
+    // LibRaw takes the low bits to be there only when a 0xFF followed by another byte than 0 lies
+    // in the 16 KiB from byte 540 on: the gap after the low bits says so, or (a large picture)
+    // two bytes of the low bits themselves, four samples' bits 3 and one's at least 1.
+    const bool gapAt540 = 26 + lowBytes <= 540;
+    if (!gapAt540) {
+        uint16_t* s = r.raw.data() + (540 - 26) * 4;
+        for (int i = 0; i < 4; ++i)
+            s[i] = uint16_t(s[i] | 3);
+        s[4] = uint16_t(s[4] | 1);
+    }
+    std::vector<uint16_t> high(static_cast<size_t>(n));
+    QByteArray low(lowBytes, '\0');
+    for (int i = 0; i < n; ++i) {
+        high[size_t(i)] = uint16_t(r.raw[size_t(i)] >> 2);
+        low[i / 4] = char(uchar(low[i / 4]) | (r.raw[size_t(i)] & 3) << (2 * (i % 4)));
+    }
+    QByteArray f("II\x1a\0\0\0HEAPCCDR\0\0\1\0\0\0\0\0\0\0\0\0", 26);
+    f.append(low);
+    f.append(QByteArray(codeAt - f.size(), '\0'));
+    if (gapAt540) {
+        f[540] = char(0xff);
+        f[541] = char(0x01);
+    }
+    f.append(crw::encode(high, r.rawWidth));
+    f.append(QByteArray(8, '\0')); // what the decoder reads ahead
+    const int rawLength = f.size() - 26;
+
+    // The as-shot white as the D30 keeps it: 1024 over each of R, G, G, B, 72 bytes into its
+    // colour record; read only when the shot record names a white-balance setting.
+    const uint32_t red = uint32_t(std::lround(1024 / r.multipliers[0])), blue = uint32_t(std::lround(1024 / r.multipliers[2]));
+    r.multipliers[0] = 1024.0 / red;
+    r.multipliers[1] = r.multipliers[3] = 1;
+    r.multipliers[2] = 1024.0 / blue;
+    QByteArray colour(768, '\0');
+    colour.replace(72, 8, crw::u16s({red, 1024, 1024, blue}));
+    QByteArray names = QByteArray(cam.fileMake) + '\0' + cam.fileModel + '\0';
+    names.append(QByteArray(128 - names.size(), '\0'));
+    std::vector<crw::Record> records = {
+        {0x080a, names},
+        // Shot information: its eighth value is the white-balance setting (1, daylight); its
+        // ISO, aperture and time are left to the records after it.
+        {0x102a, crw::u16s({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {0x0032, colour},
+        {0x1810, crw::u32s({uint32_t(r.width), uint32_t(r.height), crw::floatBits(1.0f), 0})},
+        {0x1031, crw::u16s({34, uint32_t(r.rawWidth), uint32_t(r.rawHeight), 1, 1, 0, 0, uint32_t(r.width),
+                            uint32_t(r.height), 0, 0, 0, 0, 0, 0, 0, 0})},
+        {0x1835, crw::u32s({0})},
+        // Exposure as APEX values: time 7 (1/128 s), aperture 5 (f/5.6).
+        {0x1818, crw::u32s({0, crw::floatBits(7.0f), crw::floatBits(5.0f)})},
+        {0x180e, crw::u32s({1000000000u, 0, 0})},
+        {0x501c, crw::u32s({200, 0})},
+        {0x5029, crw::u32s({35u << 16 | 1, 0})},
+    };
+    if (!r.preview.isEmpty())
+        records.push_back({0x2007, r.preview});
+    // Heap offsets count from the heap's start (byte 26); the raw data is the heap's first record.
+    QByteArray directory;
+    Order od;
+    od.u16(directory, uint32_t(records.size() + 1));
+    od.u16(directory, 0x2005);
+    od.u32(directory, uint32_t(rawLength));
+    od.u32(directory, 0);
+    for (const crw::Record& rec : records) {
+        od.u16(directory, rec.type);
+        if ((rec.type & 0xc000) == 0x4000) {
+            directory.append(rec.data.left(8));
+            continue;
+        }
+        if (f.size() & 1)
+            f.append('\0');
+        od.u32(directory, uint32_t(rec.data.size()));
+        od.u32(directory, uint32_t(f.size() - 26));
+        f.append(rec.data);
+    }
+    if (f.size() & 1)
+        f.append('\0');
+    const uint32_t directoryAt = uint32_t(f.size() - 26);
+    f.append(directory);
+    od.u32(f, directoryAt);
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(f) == f.size() && out.commit();
+}
+
+// ---- Minolta MRW: its blocks first, then 12-bit packed data -------------------------------
+
+// The MRW a Minolta DiMAGE A2 writes, big-endian: "\0MRM" and the length of the blocks that
+// follow (the sensor's size, the as-shot white, a TIFF of its own with the names and the
+// preview), the raw data after them, 12-bit codes first bit first.
+inline bool writeMrw(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r))
+        return false;
+    const Order be{true};
+    // The preview lies in the TIFF, named by the maker note (offsets from the TIFF's start).
+    TiffFile ttw(true);
+    ttw.bytes = QByteArray("MM\0*\0\0\0\0", 8);
+    const uint32_t previewAt = r.preview.isEmpty() ? 0 : ttw.append(r.preview);
+    std::vector<Entry> note;
+    if (previewAt) {
+        note.push_back(longs(be, 0x0088, {previewAt}));
+        note.push_back(longs(be, 0x0089, {uint32_t(r.preview.size())}));
+    }
+    note.push_back(longs(be, 0x0000, {0x4d4c5430})); // "MLT0", the note's version
+    const uint32_t makerNote = ttw.appendIfd(note);
+    const uint32_t exif = exifIfd(ttw, makerNote, uint32_t(ttw.bytes.size()) - makerNote);
+    be.put32(ttw.bytes, 4,
+             ttw.appendIfd({ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel), shorts(be, 0x0112, {1}),
+                            longs(be, 0x8769, {exif})}));
+    auto block = [&](const char* name, const QByteArray& payload) {
+        QByteArray b(1, '\0');
+        b.append(name, 3);
+        be.u32(b, uint32_t(payload.size()));
+        return b + payload;
+    };
+    QByteArray prd("21810002", 8);
+    be.u16(prd, uint32_t(r.rawHeight));
+    be.u16(prd, uint32_t(r.rawWidth));
+    be.u16(prd, uint32_t(r.height));
+    be.u16(prd, uint32_t(r.width));
+    prd.append(char(12)).append(char(12)).append(char(0x59)).append('\0');
+    be.u16(prd, 0);
+    be.u16(prd, 1); // red, green / green, blue
+    // The as-shot white as R, G, G, B levels over 256.
+    const uint32_t red = uint32_t(std::lround(r.multipliers[0] * 256)), blue = uint32_t(std::lround(r.multipliers[2] * 256));
+    r.multipliers[0] = red;
+    r.multipliers[1] = r.multipliers[3] = 256;
+    r.multipliers[2] = blue;
+    QByteArray wbg(4, '\0');
+    for (uint32_t v : {red, 256u, 256u, blue})
+        be.u16(wbg, v);
+    const QByteArray blocks = block("PRD", prd) + block("WBG", wbg) + block("TTW", ttw.bytes);
+    QByteArray f("\0MRM", 4);
+    be.u32(f, uint32_t(blocks.size()));
+    f.append(blocks);
+    f.append(packMsbFirst(r.raw, cam.bits));
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(f) == f.size() && out.commit();
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -868,6 +1178,8 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Rw2: return writeRw2(path, cam, o, r);
     case Family::Pef: return writePef(path, cam, o, r);
     case Family::Srw: return writeSrw(path, cam, o, r);
+    case Family::Crw: return writeCrw(path, cam, o, r);
+    case Family::Mrw: return writeMrw(path, cam, o, r);
     default: return false;
     }
 }

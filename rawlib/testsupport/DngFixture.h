@@ -29,7 +29,9 @@
 
 namespace DngFixture {
 
-enum class Storage { Uncompressed16, Packed12Curve, Packed14, LosslessJpeg };
+// LossyJpeg: tiles of 8-bit samples as baseline (DCT) JPEG, under the compression value
+// `lossyCompression` (34892, or 7 as some cameras label them).
+enum class Storage { Uncompressed16, Packed12Curve, Packed14, LosslessJpeg, LossyJpeg };
 
 struct Options
 {
@@ -45,6 +47,7 @@ struct Options
     int black[4] = {512, 520, 516, 508}; // per 2x2 position from the active area's corner
     double exposure = 0.9;               // white of the photo lands at this part of white - black
     Storage storage = Storage::Uncompressed16;
+    int lossyCompression = 34892;
     bool bigEndian = false;
     bool tiled = false;
     int tileWidth = 32, tileHeight = 32; // multiples of 16
@@ -261,7 +264,8 @@ inline bool write(const QString& path, const Options& o, Result& r)
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(rw));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rh));
-    const int bits = curve ? 12 : o.storage == Storage::Packed14 ? 14 : 16;
+    const bool lossy = o.storage == Storage::LossyJpeg;
+    const int bits = curve ? 12 : o.storage == Storage::Packed14 ? 14 : lossy ? 8 : 16;
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(32803));
@@ -296,9 +300,10 @@ inline bool write(const QString& path, const Options& o, Result& r)
             table[size_t(c)] = curveValue(c, o.whiteLevel);
         TIFFSetField(tif, TIFFTAG_LINEARIZATIONTABLE, 4096, table.data());
     }
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(o.storage == Storage::LosslessJpeg ? 7 : 1));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                 uint16_t(o.storage == Storage::LosslessJpeg ? 7 : lossy ? o.lossyCompression : 1));
 
-    const bool tiles = o.tiled || o.storage == Storage::LosslessJpeg;
+    const bool tiles = o.tiled || o.storage == Storage::LosslessJpeg || lossy;
     const int pw = tiles ? o.tileWidth : rw;
     const int ph = tiles ? o.tileHeight : o.rowsPerStrip;
     if (tiles) {
@@ -322,6 +327,14 @@ inline bool write(const QString& path, const Options& o, Result& r)
             jo.precision = 16;
             jo.frameComponents = 2;
             bytes = LosslessJpegWriter::encode(samples, pw / 2, rows, jo);
+        } else if (lossy) {
+            QImage grey(pw, rows, QImage::Format_RGB888);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int v = samples[size_t(y) * size_t(pw) + size_t(x)] * 255 / std::max(1, o.whiteLevel);
+                    grey.setPixel(x, y, qRgb(v, v, v));
+                }
+            bytes = jpegOf(grey);
         } else if (bits < 16) {
             // First bit first; every row starts on a byte.
             for (int y = 0; y < rows; ++y) {

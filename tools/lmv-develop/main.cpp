@@ -192,6 +192,17 @@ QByteArray inputRefusal(const QByteArray& path)
     return QByteArray();
 }
 
+// Why the raw file cannot be developed, in one line naming it; empty when its reader finds
+// nothing wrong.
+QString rawRefusal(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) != 0)
+        return CameraRawRoute::refusal(file);
+    const QString why = DngReader::refusal(file);
+    return why.isEmpty() ? why : QStringLiteral("'%1' cannot be developed: %2").arg(info.fileName(), why);
+}
+
 // The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
 // false when it has one that cannot be read. Early steps of the pipe leave in none.
 bool outputProfile(TileStack& stack, int step, QByteArray& icc)
@@ -523,9 +534,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
     if (size.isEmpty()) {
         // A raw file says why it cannot be developed.
-        const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
-                                ? DngReader::refusal(file)
-                                : CameraRawRoute::refusal(file);
+        const QString why = rawRefusal(file);
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
     // Made once the first tiles are handed out, so that its clearing overlaps the decoding of the
@@ -583,11 +592,11 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             for (auto& r : requested)
                 if (!r.second.tile.isNull())
                     requestor.removeAsset(BaseAssetPtr(r.second.tile));
-            // A camera raw file whose data cannot be unpacked says why.
-            const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
-                                    ? QString()
-                                    : CameraRawRoute::refusal(file);
-            return fail(why.isEmpty() ? "a tile could not be rendered" : printable(why).constData());
+            // A raw file whose data cannot be read says why; at least the file is named.
+            const QString why = rawRefusal(file);
+            return fail(printable(why.isEmpty() ? QStringLiteral("'%1': a tile could not be rendered").arg(info.fileName())
+                                                : why)
+                            .constData());
         }
         {
             const BImage* img = t->image();

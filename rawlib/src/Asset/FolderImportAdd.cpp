@@ -317,8 +317,25 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             pass.begin();
         }
 
-        // Placing the file.
+        // Placing the file. What this row placed is taken back if the file is refused: a file
+        // that is not imported leaves nothing in the library.
         QFileInfo placed;
+        QList<QPair<QString, QString>> placedFiles; // source and placed name, in placing order
+        auto unplace = [&] {
+            for (int i = placedFiles.size() - 1; i >= 0; --i) {
+                const QString& from = placedFiles.at(i).first;
+                const QString& to = placedFiles.at(i).second;
+                QString error;
+                // A moved file goes back where it was (a name taken there meanwhile keeps it
+                // in the library); a copy goes.
+                const bool ok = m_move ? !QFileInfo::exists(from) && ImportFilePlacement::moveVerified(to, from, error)
+                                       : QFile::remove(to);
+                if (!ok)
+                    qWarning().noquote() << "FolderImportAsset: the refused file" << to << "could not be taken back"
+                                         << error;
+            }
+            placedFiles.clear();
+        };
         if (m_inPlace) {
             placed = QFileInfo(source.filePath());
         } else {
@@ -378,6 +395,10 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                                     : ImportFilePlacement::copyVerified(from, to, error);
                     if (adopted && !ok)
                         error = QStringLiteral("cannot remove ") + from;
+                    // An adopted name holds an earlier import's copy: a copy stays, the only
+                    // bytes of a moved file go back.
+                    if (ok && (!adopted || m_move))
+                        placedFiles.append(qMakePair(from, to));
                     if (ok) {
                         if (e == 0) {
                             placed = QFileInfo(to);
@@ -425,6 +446,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         if (m_currentMaster.isNull() || skip) {
             rows.removeMaster(row);
             m_currentMaster.reset();
+            unplace();
             continue;
         }
         // A file whose image data does not lie within it (cut short, damaged) gets no master.
@@ -436,6 +458,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             }
             rows.removeMaster(row);
             m_currentMaster.reset();
+            unplace();
             continue;
         }
         AssetPtr<PathAsset> masterFolder = m_currentMaster->pathAsset();
@@ -517,6 +540,13 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
             }
             rows.removeMaster(row);
+            // Its master, new and without a version, goes with its file.
+            if (!placedFiles.isEmpty()) {
+                pass.flushAndCommit();
+                deportImageMaster(m_currentMaster);
+                pass.begin();
+                unplace();
+            }
         } else {
             QHash<QString, MetaVersionList> index;
             const bool made = makeVersion(placed, source, nameChanged, pass.newChildItems, index);

@@ -63,6 +63,7 @@ constexpr int kMaxSide = 1 << 20;
 constexpr uint64_t kMaxPixels = uint64_t(1) << 30;
 constexpr int kMaxSubIfds = 64;
 constexpr int kMaxPieces = 1 << 20;
+constexpr int kLossyJpeg = 34892; // the compression value of lossy (DCT) JPEG
 
 unsigned typeWidth(int type)
 {
@@ -285,6 +286,48 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
     if (total > fileSize)
         refuse(QStringLiteral("the pieces of the raw image add up to %1 bytes, more than the file holds").arg(total));
     l.rawBytes = total;
+}
+
+// The first frame marker (0xC0 to 0xCF, not a table) of the JPEG stream that starts the piece;
+// 0 when the piece's first bytes hold none, are no JPEG stream or cannot be read.
+int frameMarker(QIODevice& device, const DngPiece& p)
+{
+    const qint64 kHead = 1 << 16; // tables before the frame fit in this
+    if (!device.seek(qint64(p.offset)))
+        return 0;
+    const QByteArray head = device.read(qint64(std::min<uint64_t>(p.length, uint64_t(kHead))));
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    const int n = head.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    for (int at = 2; at + 4 <= n;) {
+        if (b[at] != 0xFF)
+            return 0;
+        const int marker = b[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        if (marker == 0xDA || marker == 0xD9)
+            return 0;
+        at += 2 + (b[at + 2] << 8 | b[at + 3]);
+    }
+    return 0;
+}
+
+// Lossy (DCT) JPEG pieces, whichever compression value they come under, are refused with that
+// reason: the reader decodes lossless JPEG only.
+void refuseLossyJpeg(QIODevice& device, const DngLayout& l)
+{
+    const QLatin1String piece(l.tiled ? "tile" : "strip");
+    if (l.compression == kLossyJpeg)
+        refuse(QStringLiteral("lossy JPEG %1s (compression 34892) are not supported").arg(piece));
+    if (l.compression != 7 || l.pieces.isEmpty())
+        return;
+    switch (frameMarker(device, l.pieces.first())) {
+    case 0xC0: case 0xC1: case 0xC2: case 0xC5: case 0xC6: case 0xC9: case 0xCA: case 0xCD: case 0xCE:
+        refuse(QStringLiteral("lossy JPEG %1s (a DCT frame under compression 7) are not supported").arg(piece));
+    default:
+        break;
+    }
 }
 
 void readCfa(const Directory& dir, DngLayout& l)
@@ -596,12 +639,17 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
             refuse(QStringLiteral("%1 bits per sample are not supported (8 to 16)").arg(bits.value(0)));
         l.bits = int(bits[0]);
         l.compression = whole(dir.number(kCompression, 1));
+        if (l.compression == kLossyJpeg) {
+            l.tiled = dir.has(kTileOffsets);
+            refuseLossyJpeg(device, l);
+        }
         if (l.compression != 1 && l.compression != 7)
             refuse(QStringLiteral("compression %1 is not supported (uncompressed or lossless JPEG only)").arg(l.compression));
         readClip(dir, l);
         readCfa(dir, l);
         readLevels(dir, l);
         readPieces(dir, l, fileSize);
+        refuseLossyJpeg(device, l);
         if (l.crop.isEmpty())
             refuse(QStringLiteral("the crop is empty"));
         readColour(ifd0, l);

@@ -3,6 +3,7 @@
 #include "cameras/LibRawSource.h"
 
 #include "cameras/CanonLosslessJpeg.h"
+#include "cameras/CiffHeap.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -55,6 +57,8 @@ int typeBytes(unsigned type)
     }
 }
 
+bool isCiff(const unsigned char* bytes, uint64_t size) { return size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0; }
+
 // LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
 // pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
 // container (the main chain, its sub-directories and the EXIF directory) is therefore checked
@@ -71,9 +75,9 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
         return little ? uint64_t(u16(at)) | uint64_t(u16(at + 2)) << 16 : uint64_t(u16(at)) << 16 | u16(at + 2);
     };
     // LibRaw reads any file with a TIFF byte order as a TIFF whatever its version number (ORF
-    // and RW2 have their own), except Canon's CRW heap.
-    if (size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0)
-        return true;
+    // and RW2 have their own), except Canon's CRW heap, whose directory comes last.
+    if (isCiff(bytes, size))
+        return CiffHeap::directoryInside(bytes, size, why);
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;
     while (!pending.empty() && seen.size() < kMaxDirectories) {
@@ -127,6 +131,51 @@ int CameraRawInfo::channelAt(int x, int y) const
     return greenColumn ? 3 : 2;
 }
 
+bool LibRawSource::cameraMatrix(const float camXyz[4][3], const float rgbCam[3][4], const float preMul[4],
+                                QVector<double>& matrix, QString& why)
+{
+    matrix = QVector<double>(9, 0.0);
+    bool any = false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            matrix[i * 3 + j] = double(camXyz[i][j]);
+            any = any || camXyz[i][j] != 0;
+        }
+    if (any)
+        return true;
+    // sRGB = rgbCam * balanced camera values, balanced = raw * preMul: raw = preMul^-1 *
+    // rgbCam^-1 * (XYZ to sRGB) * XYZ.
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = double(rgbCam[i][j]);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 1e-9)) {
+        why = QStringLiteral("LibRaw gives no colour matrix for its camera");
+        return false;
+    }
+    double inverse[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            inverse[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
+        }
+    static const double xyzToSrgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                           {-0.9692660, 1.8760108, 0.0415560},
+                                           {0.0556434, -0.2040259, 1.0572252}};
+    const bool multipliers = preMul[0] > 0 && preMul[1] > 0 && preMul[2] > 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += inverse[i][k] * xyzToSrgb[k][j];
+            matrix[i * 3 + j] = multipliers ? v / double(preMul[i]) : v;
+        }
+    return true;
+}
+
 class LibRawSource::Private : public LibRaw
 {
 public:
@@ -149,6 +198,10 @@ public:
     {
         if (!dataReason.isEmpty())
             return fail(Failure::Damaged, dataReason);
+        // A CRW heap that LibRaw cannot read has lost what names its camera: LibRaw reads every
+        // camera's heap.
+        if (opening && code == LIBRAW_FILE_UNSUPPORTED && ciff)
+            return fail(Failure::Damaged, QStringLiteral("its heap names no camera (a cut-off file?)"));
         if (opening && code == LIBRAW_FILE_UNSUPPORTED)
             return fail(Failure::Unsupported, QStringLiteral("its format is not one LibRaw can read"));
         if (code == LIBRAW_UNSUFFICIENT_MEMORY || code == LIBRAW_TOO_BIG)
@@ -158,6 +211,22 @@ public:
     }
 
     bool identify(int64_t fileBytes);
+
+    // Bytes in memory cannot fail to be read: a loader that fails on them without a word ran out
+    // of them or met data it could not take. It ran out when the same bytes, lengthened by
+    // zeros, unpack.
+    bool endsEarly() const
+    {
+        const uint64_t padding = uint64_t(info.rawWidth) * uint64_t(info.rawHeight) * 2 + 4096;
+        if (probe || padding > kMaxProbePadding)
+            return false;
+        std::vector<unsigned char> longer(memory, memory + memorySize);
+        longer.resize(size_t(memorySize + padding), 0);
+        LibRawSource again;
+        again.d->probe = true;
+        return again.openMemory(longer.data(), longer.size()) && again.unpack();
+    }
+    static constexpr uint64_t kMaxProbePadding = uint64_t(512) << 20;
     void readLevels();
 
     // LibRaw's loader of Canon's lossless JPEG, replaced for the unpacking by the faster one of
@@ -213,6 +282,8 @@ public:
     uint64_t memorySize = 0;
     void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
+    bool ciff = false;  // the file starts with a CRW heap's header
+    bool probe = false; // unpacking lengthened bytes for endsEarly()
 };
 
 bool LibRawSource::Private::identify(int64_t fileBytes)
@@ -314,17 +385,10 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
         info.asShot[2] = double(pre[2]) / pre[1];
     }
 
-    bool anyMatrix = false;
-    QVector<double> matrix(9);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            matrix[i * 3 + j] = double(imgdata.color.cam_xyz[i][j]);
-            anyMatrix = anyMatrix || matrix[i * 3 + j] != 0;
-        }
-    // A camera LibRaw has no matrix for is taken as seeing sRGB primaries.
-    info.colorMatrix = anyMatrix ? matrix
-                                 : QVector<double>{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
-                                                   0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    QString why;
+    if (!LibRawSource::cameraMatrix(imgdata.color.cam_xyz, imgdata.color.rgb_cam, imgdata.color.pre_mul,
+                                    info.colorMatrix, why))
+        return fail(Failure::Unsupported, QStringLiteral("%1 (%2)").arg(why, camera));
 
     const libraw_internal_data_t* internal = const_cast<Private*>(this)->get_internal_data_pointer();
     // The embedded preview when it is a JPEG that lies in the file (LibRaw tells its kind only
@@ -412,6 +476,7 @@ bool LibRawSource::openFile(const QString& path)
             return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read"));
         QString why;
         const bool inside = tiffEntriesInside(mapped, uint64_t(in.size()), why);
+        d->ciff = isCiff(mapped, uint64_t(in.size()));
         in.unmap(mapped);
         if (!inside)
             return d->fail(Failure::Damaged, why);
@@ -457,6 +522,7 @@ bool LibRawSource::openMemory(const void* data, size_t size)
     if (size > size_t(kMaxFileBytes))
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
     QString why;
+    d->ciff = isCiff(static_cast<const unsigned char*>(data), size);
     if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
         return d->fail(Failure::Damaged, why);
     d->memory = nullptr;
@@ -490,6 +556,9 @@ bool LibRawSource::unpack()
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
     }
+    if (rc == LIBRAW_IO_ERROR && d->memory && d->dataReason.isEmpty())
+        return d->fail(Failure::Damaged,
+                       d->endsEarly() ? QStringLiteral("unexpected end of file") : QStringLiteral("corrupt data"));
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, false);
     // LibRaw fills what a truncated or corrupt stream lacks and carries on: such data is refused.

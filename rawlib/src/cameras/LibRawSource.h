@@ -73,6 +73,13 @@ public:
     // One line saying why, without the file's name.
     QString error() const;
 
+    // The XYZ (D65) to camera matrix, 3x3 row by row, from LibRaw's colour data: its own
+    // matrix when it has one; else its camera-to-sRGB matrix (for white-balanced values, as its
+    // own rendering uses it) taken back through sRGB's primaries and its daylight multipliers.
+    // False with `why` when neither holds a matrix: the colours would be guessed.
+    static bool cameraMatrix(const float camXyz[4][3], const float rgbCam[3][4], const float preMul[4],
+                             QVector<double>& matrix, QString& why);
+
     // Files above these are refused before anything is unpacked.
     static constexpr int64_t kMaxSamples = 400ll * 1000 * 1000;
     static constexpr unsigned kMaxMemoryMb = 1024;

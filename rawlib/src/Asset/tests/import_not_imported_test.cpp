@@ -5,6 +5,7 @@
 
 #include "ImportJobFixture.h"
 
+#include <QHash>
 #include <QPair>
 #include <QVector>
 
@@ -83,5 +84,61 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
     ASSERT_TRUE(spinUntil([&] { return ended.size() == 2; }, 60000));
     EXPECT_TRUE(ended.at(1).second.isEmpty());
 }
+
+// Refused files of a copy or move import leave nothing in the library: a cut file and one of lossy
+// JPEG tiles (refused, with the reason, before they become masters) and one whose image is too
+// small to read (refused once its master is made), with their sidecars. A moved file and its
+// sidecar go back where they were, whole.
+class ImportRefusedPlacement : public ImportNotImported, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ImportRefusedPlacement, RefusedFilesAreNotLeftInTheLibrary)
+{
+    const int moveCopy = GetParam();
+    writeFolder();
+    DngFixture::Options o;
+    o.photo = QImage(64, 48, QImage::Format_RGB888);
+    o.photo.fill(qRgb(90, 140, 120));
+    o.cropX = o.cropY = 0;
+    o.cropWidth = o.cropHeight = 4;
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(source + "/tiny.dng", o, r));
+    // Lossy (DCT) JPEG tiles under the lossless compression value, as a cinema camera writes them.
+    DngFixture::Options lossy;
+    lossy.photo = o.photo;
+    lossy.storage = DngFixture::Storage::LossyJpeg;
+    lossy.lossyCompression = 7;
+    lossy.whiteLevel = 255;
+    std::fill(std::begin(lossy.black), std::end(lossy.black), 0);
+    ASSERT_TRUE(DngFixture::write(source + "/dct.dng", lossy, r));
+    ASSERT_TRUE(writeSidecar(source + "/short.xmp", 3, {"cut"}));
+    ASSERT_TRUE(writeSidecar(source + "/tiny.xmp", 4, {"small"}));
+    const QStringList refused = {"short.dng", "short.xmp", "tiny.dng", "tiny.xmp", "dct.dng"};
+    QHash<QString, QByteArray> before;
+    for (const QString& name : refused)
+        before.insert(name, digest(source + "/" + name));
+
+    AssetPtr<FolderImportAsset> job;
+    ASSERT_EQ(runJob(newJob(settings(moveCopy, containerFor(library, db))), 10000, &job), 0);
+    const QStringList left = job->notImported();
+    EXPECT_EQ(left.size(), 3) << left.join('\n').toStdString();
+    EXPECT_EQ(left.filter(source + "/dct.dng: lossy JPEG tiles").size(), 1) << left.join('\n').toStdString();
+    EXPECT_EQ(versionsOf("good.jpg"), 1);
+    EXPECT_EQ(QDir(library + "/in").entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
+    for (const QString& name : refused)
+        EXPECT_EQ(digest(source + "/" + name), before.value(name)) << name.toStdString();
+    // Nor is a master of them left live in the catalogue.
+    BSqlQuery q(db, false);
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0 and "
+                                      "filename in ('short.dng', 'tiny.dng', 'dct.dng')")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, ImportRefusedPlacement, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Copy" : "Move");
+                         });
 
 } // namespace

@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Families, CameraFamiliesDevelop,
                          ::testing::Values(Case{Family::Cr2, "chelsea.png", true}, Case{Family::Nef, "rocket_sky.png", true},
                                            Case{Family::Arw, "chelsea.png", true}, Case{Family::Orf, "rocket_sky.png", true},
                                            Case{Family::Rw2, "chelsea.png", true}, Case{Family::Pef, "rocket_sky.png", true},
-                                           Case{Family::Srw, "chelsea.png", true}),
+                                           Case{Family::Srw, "chelsea.png", true}, Case{Family::Crw, "rocket_sky.png", true}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(CameraRawFixture::camera(info.param.family)->extension);
                          });

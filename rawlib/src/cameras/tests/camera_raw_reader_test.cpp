@@ -8,15 +8,19 @@
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/CameraRawFixture.h"
 
+#include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/CameraRawReader.h"
 #include "cameras/CameraRawRoute.h"
+#include "cameras/CiffHeap.h"
+#include "cameras/CRWReader.h"
 #include "cameras/LibRawSource.h"
 #include "cameras/FujiReader.h"
 #include "cameras/NefReader.h"
@@ -324,6 +328,157 @@ TEST_F(CameraRawReaders, AnUnlistedModelReadsThroughTheGenericRow)
     canon.make = "Canon";
     canon.model = "Canon EOS 5D Mark II";
     EXPECT_EQ(open(writeFile(dir.filePath("canon.nef"), tiffOf(canon))), nullptr);
+}
+
+// A Canon CRW without its ".THM" side file: the names come from its own heap as the camera wrote
+// them, so the camera's table row reads it, and the shot's figures from the heap through LibRaw.
+TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("IMG_0001.CRW"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    ASSERT_FALSE(QFile::exists(dir.filePath(QStringLiteral("IMG_0001.THM"))));
+
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(dynamic_cast<CRWReader*>(reader->plugin()), nullptr);
+    EXPECT_EQ(reader->descriptor().modelName(), QStringLiteral("Canon EOS D30"));
+    EXPECT_EQ(reader->cameraType(), QStringLiteral("CANOND30"));
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    ASSERT_TRUE(reader->readExif(wrapper));
+    bool found = false;
+    EXPECT_EQ(QString(list.getString(ExifId::kMake, 0, found)), QStringLiteral("Canon"));
+    EXPECT_EQ(QString(list.getString(ExifId::kModel, 0, found)), QStringLiteral("Canon EOS D30"));
+    EXPECT_EQ(list.getInt(ExifId::kIso, 0, found), 200);
+    EXPECT_TRUE(found);
+    EXPECT_NEAR(list.getDouble(ExifId::kShutter, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_NEAR(list.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
+    EXPECT_NEAR(list.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
+    EXPECT_EQ(QString(list.getString(ExifId::kDatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
+}
+
+// The heap's directory and records are read only inside the heap that holds them.
+TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 32;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray good = in.readAll();
+    QString make, model;
+    ASSERT_TRUE(CiffHeap::makeAndModel(whole, make, model));
+    EXPECT_EQ(make, QStringLiteral("Canon"));
+    EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
+
+    auto put32 = [](QByteArray& b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(v >> (8 * i));
+    };
+    const int directory = int(uchar(good[good.size() - 4]) | uchar(good[good.size() - 3]) << 8 |
+                              uchar(good[good.size() - 2]) << 16) + 26;
+    // The make and model record is the directory's second.
+    const int names = directory + 2 + 10;
+    ASSERT_EQ(uchar(good[names]) | uchar(good[names + 1]) << 8, 0x080a);
+    const struct
+    {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        bool directory; // the heap's directory itself: the file is refused as damaged before LibRaw reads it
+    } cases[] = {
+        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }, true},
+        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }, true},
+        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }, true},
+        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }, false},
+        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }, false},
+        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray b = good;
+        c.damage(b);
+        const QString path = writeFile(dir.filePath(QStringLiteral("bad.crw")), b);
+        make.clear();
+        model.clear();
+        EXPECT_FALSE(CiffHeap::makeAndModel(path, make, model));
+        // Whatever LibRaw makes of it, the reader's choice does not crash.
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        // A heap whose directory is lost is damaged, not of a kind LibRaw cannot read.
+        if (c.directory)
+            EXPECT_EQ(CameraRawRoute::refusal(path).left(36).toStdString(), "the raw data of 'bad.crw' is damaged");
+    }
+}
+
+// LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB
+// matrix (a Kodak DC50), that matrix taken back to XYZ-to-camera: the matrix LibRaw made it
+// from; with neither, the file is refused rather than developed in guessed colours.
+TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
+{
+    const double camera[9] = {0.9900, -0.2771, -0.1324, -0.7072, 1.4229, 0.3140, -0.2790, 0.3344, 0.8861};
+    // LibRaw's own making of its camera-to-sRGB matrix and daylight multipliers from a matrix:
+    // camera values of the sRGB primaries, rows scaled to sum 1, inverted.
+    static const double srgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                           {0.212671, 0.715160, 0.072169},
+                                           {0.019334, 0.119193, 0.950227}};
+    double camRgb[3][3];
+    float preMul[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        double sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            camRgb[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                camRgb[i][j] += camera[i * 3 + k] * srgbToXyz[k][j];
+            sum += camRgb[i][j];
+        }
+        for (int j = 0; j < 3; ++j)
+            camRgb[i][j] /= sum;
+        preMul[i] = float(1 / sum);
+    }
+    const double det = camRgb[0][0] * (camRgb[1][1] * camRgb[2][2] - camRgb[1][2] * camRgb[2][1]) -
+                       camRgb[0][1] * (camRgb[1][0] * camRgb[2][2] - camRgb[1][2] * camRgb[2][0]) +
+                       camRgb[0][2] * (camRgb[1][0] * camRgb[2][1] - camRgb[1][1] * camRgb[2][0]);
+    float rgbCam[3][4] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            rgbCam[i][j] = float((camRgb[r0][c0] * camRgb[r1][c1] - camRgb[r0][c1] * camRgb[r1][c0]) / det);
+        }
+    float given[4][3] = {}, zero[4][3] = {};
+    for (int i = 0; i < 9; ++i)
+        given[i / 3][i % 3] = float(camera[i]);
+
+    QVector<double> m;
+    QString why;
+    ASSERT_TRUE(LibRawSource::cameraMatrix(given, rgbCam, preMul, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(float(m[i]), float(camera[i])) << i;
+
+    ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, preMul, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], camera[i], 2e-4) << i;
+
+    // Without multipliers the rows keep LibRaw's white balance in them: still its colours.
+    const float none[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, none, m, why));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+
+    const float empty[3][4] = {};
+    EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
+    EXPECT_TRUE(why.contains(QLatin1String("no colour matrix"))) << why.toStdString();
 }
 
 struct Refusal
@@ -712,6 +867,72 @@ TEST_P(CameraRawFamilies, DevelopsThroughThePipe)
     const QImage developed(target);
     EXPECT_EQ(developed.size(), QSize(r.width, r.height));
 }
+
+// A file cut inside its raw data says that its data end early, whichever loader of LibRaw reads
+// it: one that says so itself (Nikon, Sony), and ones that stop without a word (Olympus, Pentax
+// and Minolta packed data).
+class CutCameraRaws : public CameraRawFamilies
+{
+};
+
+TEST_P(CutCameraRaws, SayTheirDataEndEarly)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    // A camera writes its directories before the data, so a cut file keeps them and loses the
+    // data's end: an MRW is cut so. The test support writes TIFF directories after the data; as
+    // a cut one, such a file has the data's offset in its directory moved on so that the data
+    // run a third of their length past the file's end.
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+    const uint32_t at = uint32_t(source.info().dataOffset);
+    ASSERT_GT(at, 0u);
+    QByteArray bytes = in.readAll();
+    if (cam.family == CameraRawFixture::Family::Mrw) {
+        bytes.truncate(int(at + (uint32_t(bytes.size()) - at) * 2 / 3));
+    } else {
+        const uint32_t moved = uint32_t(bytes.size()) - (uint32_t(bytes.size()) - at) * 2 / 3;
+        auto word = [](uint32_t v, bool big) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[big ? 3 - i : i] = char(v >> (8 * i));
+            return b;
+        };
+        const bool big = bytes.startsWith("MM");
+        const int entry = bytes.lastIndexOf(word(at, big));
+        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+        bytes.replace(entry, 4, word(moved, big));
+    }
+    const QString name = QStringLiteral("cut.%1").arg(QLatin1String(cam.extension));
+    const QString cut = writeFile(dir.filePath(name), bytes);
+    const QString why = CameraRawRoute::refusal(cut);
+    EXPECT_TRUE(why.contains(QStringLiteral("'%1'").arg(name))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String("unexpected end of file"))) << why.toStdString();
+}
+
+std::vector<CameraRawFixture::Camera> plainlyStoredCameras()
+{
+    std::vector<CameraRawFixture::Camera> out;
+    for (CameraRawFixture::Family f : {CameraRawFixture::Family::Nef, CameraRawFixture::Family::Arw,
+                                       CameraRawFixture::Family::Orf, CameraRawFixture::Family::Pef,
+                                       CameraRawFixture::Family::Mrw})
+        out.push_back(*CameraRawFixture::camera(f));
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CutCameraRaws, ::testing::ValuesIn(plainlyStoredCameras()),
+                         [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {
+                             return std::string(info.param.extension);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Models, CameraRawFamilies, ::testing::ValuesIn(CameraRawFixture::cameras()),
                          [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {

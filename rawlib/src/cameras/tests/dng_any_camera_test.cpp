@@ -8,9 +8,11 @@
 
 #include "../../../testsupport/DngFixture.h"
 #include "LmvDevelopRun.h"
+#include "cameras/DngReader.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -332,27 +334,41 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
         f.write(b);
         return path;
     };
-    struct Case
+    // Tiles of lossy (DCT) JPEG, under their own compression value and under the lossless one
+    // as some cameras label them.
+    auto lossy = [&](int compression, const QString& name) {
+        DngFixture::Options l = o;
+        l.storage = DngFixture::Storage::LossyJpeg;
+        l.lossyCompression = compression;
+        l.whiteLevel = 255;
+        std::fill(std::begin(l.black), std::end(l.black), 0);
+        return write(l, name);
+    };
+    const struct
     {
-        const char* name;
-        uint16_t tag, value;
+        QString path;
         const char* says;
+    } files[] = {
+        {patched(262, 34892, QStringLiteral("linear.dng")), "linear DNG"},
+        {patched(259, 8, QStringLiteral("deflate.dng")), "compression 8 is not supported"},
+        {patched(33421, 3, QStringLiteral("cfa3x3.dng")), "2x2 CFA pattern"},
+        {lossy(34892, QStringLiteral("lossy.dng")), "lossy JPEG tiles (compression 34892) are not supported"},
+        {lossy(7, QStringLiteral("dct.dng")), "lossy JPEG tiles (a DCT frame under compression 7) are not supported"},
     };
-    const Case cases[] = {
-        {"linear.dng", 262, 34892, "linear DNG"},
-        {"deflate.dng", 259, 8, "compression 8 is not supported"},
-        {"cfa3x3.dng", 33421, 3, "2x2 CFA pattern"},
-    };
-    for (const Case& c : cases) {
-        const Developed d = develop(patched(c.tag, c.value, QLatin1String(c.name)));
-        EXPECT_EQ(d.exitCode, 1) << c.name;
-        const QStringList lines = d.errors.split(QLatin1Char('\n'));
-        QString last;
-        for (const QString& l : lines)
+    for (const auto& c : files) {
+        const QString name = QFileInfo(c.path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(DngReader::refusal(c.path).contains(QLatin1String(c.says)), true) << DngReader::refusal(c.path).toStdString();
+        const Developed d = develop(c.path);
+        EXPECT_EQ(d.exitCode, 1);
+        QStringList said;
+        for (const QString& l : d.errors.split(QLatin1Char('\n')))
             if (l.startsWith(QLatin1String("lmv-develop:")))
-                last = l;
-        EXPECT_TRUE(last.contains(QLatin1String(c.says))) << c.name << ": " << last.toStdString();
-        EXPECT_FALSE(d.errors.contains(QLatin1String("no size"))) << c.name;
+                said << l;
+        ASSERT_EQ(said.size(), 1) << d.errors.toStdString();
+        EXPECT_TRUE(said[0].contains(QLatin1String(c.says))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("'%1'").arg(name))) << said[0].toStdString();
+        EXPECT_FALSE(d.errors.contains(QLatin1String("no size")));
     }
 }
 
