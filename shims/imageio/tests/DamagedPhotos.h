@@ -5,19 +5,20 @@
 // markers). Shared by the tests of every reader of the suite; needs libjpeg and libtiff only.
 #pragma once
 
-#include <jpeglib.h>
-#include <tiffio.h>
-
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
+#include <tiffio.h>
 
 namespace damaged {
 
@@ -63,8 +64,9 @@ inline long segment(const Bytes& jpeg, int marker, int from = 0)
     return -1;
 }
 
-// The frame header (baseline or progressive) made to claim `rows` rows; the scan is unchanged.
-inline Bytes claimingRows(Bytes jpeg, uint16_t rows)
+// The frame header (baseline or progressive) made to claim `rows` rows (and `columns` columns,
+// when not 0); the scan is unchanged.
+inline Bytes claimingRows(Bytes jpeg, uint16_t rows, uint16_t columns = 0)
 {
     long sof = segment(jpeg, 0xC0);
     if (sof < 0)
@@ -72,6 +74,10 @@ inline Bytes claimingRows(Bytes jpeg, uint16_t rows)
     if (sof >= 0) {
         jpeg[size_t(sof) + 5] = uint8_t(rows >> 8);
         jpeg[size_t(sof) + 6] = uint8_t(rows);
+        if (columns) {
+            jpeg[size_t(sof) + 7] = uint8_t(columns >> 8);
+            jpeg[size_t(sof) + 8] = uint8_t(columns);
+        }
     }
     return jpeg;
 }
@@ -191,6 +197,42 @@ inline Rgb decode(const Bytes& jpeg)
     }
     jpeg_destroy_decompress(&d);
     return rgb;
+}
+
+// The top left `w` x `h` pixels encoded again (quality 90), progressive when asked; empty on
+// failure.
+inline Bytes encodedCorner(const Rgb& rgb, int w, int h, bool progressive)
+{
+    jpeg_compress_struct c;
+    detail::Jump err;
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = detail::jumpOut;
+    err.mgr.output_message = detail::quiet;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_create_compress(&c);
+    Bytes result;
+    if (setjmp(err.at) == 0) {
+        jpeg_mem_dest(&c, &buffer, &size);
+        c.image_width = JDIMENSION(w);
+        c.image_height = JDIMENSION(h);
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 90, TRUE);
+        if (progressive)
+            jpeg_simple_progression(&c);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(rgb.samples.data() + size_t(c.next_scanline) * size_t(rgb.width) * 3);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        result.assign(buffer, buffer + size);
+    }
+    jpeg_destroy_compress(&c);
+    free(buffer);
+    return result;
 }
 
 // An 8-bit RGB LZW TIFF of the pixels, in 64 x 64 tiles or in strips of 16 rows; the pieces
