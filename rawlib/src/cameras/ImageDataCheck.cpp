@@ -47,7 +47,6 @@ QString undecodablePiece(const QString& path, const QString& name, const QString
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &reason);
     TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestCheckedPiece);
     TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
     TIFFOpenOptionsFree(options);
     if (!tif)
