@@ -42,8 +42,8 @@ inline bool writeFile(const std::string& path, const Bytes& bytes)
 // The 640 x 427 baseline photograph.
 inline Bytes rocket() { return readFile(photo("rocket.jpg")); }
 
-// Where the segment of `marker` starts (its 0xFF), walking the segments before the first scan;
-// `from` skips that many of them. -1 when there is none.
+// Where the segment of `marker` starts (its 0xFF), walking the file's segments over each scan's
+// data; `from` skips that many of them. -1 when there is none.
 inline long segment(const Bytes& jpeg, int marker, int from = 0)
 {
     size_t at = 2;
