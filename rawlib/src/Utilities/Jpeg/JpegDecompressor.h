@@ -88,10 +88,10 @@ public:
     bool useIPP() const { return m_useIPP; }
     jpeg_decompress_struct* codec() const { return &m_block->codec; }
 
-    // What the codec met of missing or unreadable image data since the source was set (the codec
-    // only warns, and goes on with invented rows): the stream ended before its end marker
-    // (Truncated), the scan's data ran into a marker, or, known after start, a progressive file
-    // lacks scans the picture needs (EndsEarly), a restart marker was lost (Corrupt).
+    // What the codec met of missing or unreadable image data since the source was set; it only
+    // warns, and goes on with invented rows. Truncated: the stream ended before its end marker.
+    // EndsEarly: the scan's data ran into a marker, or (known after start) a progressive file
+    // lacks scans the picture needs. Corrupt: a restart marker was lost.
     enum class Damage { None, Truncated, EndsEarly, Corrupt };
     Damage damage() const { return m_block->error.damage; }
 
