@@ -17,6 +17,8 @@
 
 #include "SingleApplication.h"
 
+#include "../../shims/imageio/tests/DamagedPhotos.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -741,6 +743,93 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A photograph whose image data is missing or unreadable (its frame header claiming 30000 rows
+// its scan does not hold, a copy cut in half with the end marker put back, a tiled TIFF some of
+// whose tiles cannot be read) is not corrected: its bytes stay as they were, nothing is left
+// beside it, and its sender answers the failing status with one line (it answered 0 and the
+// photograph was replaced by one of made-up rows). A whole progressive one is corrected.
+TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
+{
+    Sandbox box;
+    const damaged::Bytes baseline = damaged::rocket(), progressive = damaged::transcoded(baseline, true);
+    const struct {
+        const char* name;
+        damaged::Bytes bytes;  // empty: the tiled TIFF
+    } cases[] = {
+        {"tall.jpg", damaged::claimingRows(baseline, 30000)},
+        {"half.jpg", damaged::cutInHalf(baseline)},
+        {"half-progressive.jpg", damaged::cutInHalf(progressive)},
+        {"tiles.tif", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = QFile::encodeName(box.photo(c.name)).toStdString();
+        ASSERT_TRUE(c.bytes.empty() ? damaged::writeTiff(path, damaged::decode(baseline), true, {3, 11, 12, 20, 33, 41})
+                                    : damaged::writeFile(path, c.bytes));
+    }
+    ASSERT_TRUE(damaged::writeFile(QFile::encodeName(box.photo("whole.jpg")).toStdString(), progressive));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : QDir(box.photos).entryList(QDir::Files))
+        before[name] = bytesOf(box.photo(name));
+
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* sender = box.start({box.photo(c.name)});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
+        delete sender;
+        EXPECT_EQ(status, 255);
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' ")) << said.constData();
+        EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        EXPECT_EQ(bytesOf(box.photo(c.name)), before[c.name]);
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({box.photo("whole.jpg")})), 0);
+    EXPECT_NE(bytesOf(box.photo("whole.jpg")), before["whole.jpg"]);
+    EXPECT_EQ(box.leftovers().size(), before.size());
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// The corrected copy of a BMP, a new JPEG beside it, is made as the user's umask says (it was
+// 0644 beside a 0600 BMP whatever the umask); a photograph corrected in place keeps its own mode.
+TEST(ExportSessionFlow, AJpegBesideABmpFollowsTheUmaskAndAPhotoCorrectedInPlaceKeepsItsMode)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(-1);
+    };
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+        Sandbox box;
+        const QString bmp = box.photo("scene.bmp");
+        ASSERT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).save(bmp, "BMP"));
+        ASSERT_EQ(::chmod(QFile::encodeName(bmp).constData(), 0600), 0);
+        const QString jpg = box.copyPhoto("rocket.jpg");
+        const mode_t own = mask == 022 ? 0640 : 0664;
+        ASSERT_EQ(::chmod(QFile::encodeName(jpg).constData(), own), 0);
+        ::umask(mask);  // the session's, from its start
+        QProcess* session = box.startSession();
+        ::umask(022);
+        ASSERT_EQ(session->state(), QProcess::Running);
+        EXPECT_EQ(Sandbox::finish(box.start({bmp})), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+        EXPECT_EQ(modeOf(box.photo("scene.jpg")), 0666 & ~mask);
+        EXPECT_EQ(modeOf(jpg), own);
+        EXPECT_EQ(modeOf(bmp), mode_t(0600));
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+    }
+    ::umask(saved);
 }
 
 }  // namespace

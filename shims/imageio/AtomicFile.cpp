@@ -65,6 +65,17 @@ bool isOurTemporaryName(const char* name)
     return memcmp(name + n - kTempSuffixLength - marker, kTempMarker, marker) == 0;
 }
 
+// The XXXXXX of a temporary's name.
+std::string randomSuffix()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::string suffix(kTempSuffixLength, 'X');
+    for (char& c : suffix)
+        c = kChars[rng() % (sizeof kChars - 1)];
+    return suffix;
+}
+
 }  // namespace
 
 void removeStaleTemporaries(const std::string& dir, time_t now)
@@ -104,32 +115,44 @@ bool AtomicFile::create(std::string& error)
         error = "no file name in output path '" + m_target + "'";
         return false;
     }
-    // Keep the permissions of a file being replaced; new files get the usual 0644.
-    struct stat st;
-    const mode_t mode = stat(m_target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // A file being replaced keeps its permissions. A new one is created as any program's new
+    // file is, 0666 less the umask (or the folder's default ACL): the kernel applies it.
+    struct stat st {};
+    const bool replacing = stat(m_target.c_str(), &st) == 0;
+    const mode_t kept = st.st_mode & 07777;
+    // Until it has the kept mode the data is the owner's alone.
+    const mode_t createMode = replacing ? 0600 : 0666;
     // A run killed between linking its unnamed file in and the rename leaves a named one too.
     removeStaleTemporaries(m_dir, time(nullptr));
 #ifdef O_TMPFILE
     // Naming the file at the end needs /proc (or a capability that root has).
     if (m_allowUnnamed && (access("/proc/self/fd", F_OK) == 0 || geteuid() == 0)) {
-        m_fd = open(m_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        m_fd = open(m_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, createMode);
         if (m_fd >= 0) {
-            fchmod(m_fd, mode);
+            if (replacing)
+                fchmod(m_fd, kept);
             return true;
         }
         // Folders that cannot be written fail the same way below, with the usual message.
     }
 #endif
-    std::string pattern = m_dir + "/." + m_base + kTempMarker + std::string(kTempSuffixLength, 'X');
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    // mkstemp's files are 0600 whatever the umask: the name is made here instead.
+    int code = 0;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const std::string name = m_dir + "/." + m_base + kTempMarker + randomSuffix();
+        m_fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        code = errno;
+        if (m_fd >= 0)
+            m_temp = name;
+        else if (code != EEXIST)
+            break;
+    }
     if (m_fd < 0) {
-        error = "cannot create a file in '" + m_dir + "': " + errnoText(errno);
+        error = "cannot create a file in '" + m_dir + "': " + errnoText(code);
         return false;
     }
-    m_temp = name.data();
-    fchmod(m_fd, mode);
+    if (replacing)
+        fchmod(m_fd, kept);
     return true;
 }
 
@@ -154,16 +177,10 @@ bool AtomicFile::write(const void* data, size_t size, std::string& error)
 bool AtomicFile::linkIntoFolder(std::string& error)
 {
     // A hidden name beside the target, then a rename over it: linkat cannot replace a file.
-    std::random_device rng;
     char procPath[64];
     snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[kTempSuffixLength + 1];
-        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (size_t i = 0; i < kTempSuffixLength; ++i)
-            suffix[i] = kChars[rng() % (sizeof kChars - 1)];
-        suffix[kTempSuffixLength] = '\0';
-        const std::string name = m_dir + "/." + m_base + kTempMarker + suffix;
+        const std::string name = m_dir + "/." + m_base + kTempMarker + randomSuffix();
         int rc = linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
         if (rc != 0 && errno != EEXIST)
             rc = linkat(AT_FDCWD, procPath, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);

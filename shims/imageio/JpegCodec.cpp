@@ -29,15 +29,52 @@ void errorExit(j_common_ptr cinfo)
 
 void silent(j_common_ptr) {}
 
-// A warning that the data ended early means the picture is incomplete: treat it as an error.
+// Warnings that the image data is missing or unreadable: the decoder would go on with invented
+// rows (grey, or the last colour repeated), so each is an error here.
+enum class Damage { None, Truncated, EndsEarly, Corrupt };
+
 struct ReadErrorManager : ErrorManager {
-    bool truncated = false;
+    Damage damage = Damage::None;
 };
 
 void emitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-        static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err))->truncated = true;
+    auto* err = static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err));
+    if (level >= 0 || err->damage != Damage::None)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF: err->damage = Damage::Truncated; break;   // the file ends
+    case JWRN_HIT_MARKER: err->damage = Damage::EndsEarly; break; // the scan's data ends at a marker
+    case JWRN_MUST_RESYNC: err->damage = Damage::Corrupt; break;  // a restart marker lost
+    default: break;
+    }
+}
+
+// A progressive file cut between two scans (its end marker put back) decodes without a warning:
+// some coefficients never came, which no encoder leaves out of a whole file.
+bool scansMissing(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode || !cinfo.coef_bits)
+        return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] < 0)
+                return true;
+    return false;
+}
+
+std::string damageText(Damage damage, const std::string& path, const jpeg_decompress_struct& cinfo)
+{
+    const std::string size = std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height);
+    switch (damage) {
+    case Damage::Truncated: return "'" + path + "' is a truncated JPEG file";
+    case Damage::EndsEarly:
+        return "'" + path + "' is a damaged JPEG file: its image data end before the picture does (the header gives " +
+               size + " pixels)";
+    case Damage::Corrupt: return "'" + path + "' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)";
+    case Damage::None: break;
+    }
+    return std::string();
 }
 
 // Each progressive scan passes over the whole image: a file of thousands of tiny scans takes
@@ -71,7 +108,9 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
     err.base.emit_message = emitMessage;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
-        error = "'" + path + "' is not a readable JPEG file: " + err.message;
+        // A file that ends inside its headers says so rather than what libjpeg made of the end.
+        error = err.damage != Damage::None ? damageText(err.damage, path, cinfo)
+                                           : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
         return false;
@@ -111,23 +150,29 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), four ? 4 : 3, 8, Image::Fill::None)) {
+    // A progressive file is read whole by the start.
+    if (err.damage == Damage::None && scansMissing(cinfo))
+        err.damage = Damage::EndsEarly;
+    if (err.damage == Damage::None &&
+        !out.allocate(int(cinfo.output_width), int(cinfo.output_height), four ? 4 : 3, 8, Image::Fill::None)) {
         error = "'" + path + "': image too large";
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
         return false;
     }
-    // Past the end of the data the decoder invents grey rows: stop at the first.
-    while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
+    // Past missing data the decoder invents rows: stop at the first warning of it.
+    while (cinfo.output_scanline < cinfo.output_height && err.damage == Damage::None) {
         JSAMPROW row = out.row(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
-    if (!err.truncated)
+    if (err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
+    if (err.damage != Damage::None)
+        error = damageText(err.damage, path, cinfo);
     jpeg_destroy_decompress(&cinfo);
     fclose(f);
-    if (err.truncated) {
-        error = "'" + path + "' is a truncated JPEG file";
+    if (err.damage != Damage::None) {
+        out = Image();
         return false;
     }
     return true;

@@ -59,7 +59,8 @@ bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    // Stops at the first strip or tile that cannot be read: going on would leave its pixels blank.
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
         return false;
     if (!out.allocate(int(w), int(h), keepAlpha ? 4 : 3, 8, Image::Fill::None))
         return false;

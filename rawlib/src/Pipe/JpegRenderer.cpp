@@ -123,7 +123,7 @@ bool JpegRenderer::openSource(TMReturnStatus& status)
         m_decoder->setSourceMemory(m_bytes.data(), static_cast<unsigned long>(m_bytes.size()));
         m_decoder->readHeader(true);
         m_decoder->setOutputColorSpace(2); // RGB
-        m_decoder->start();
+        m_decoder->start(); // a progressive file's damage shows at its first scanline
         m_lines = 0;
         setSourceFormat(int(m_decoder->outputWidth()), int(m_decoder->outputHeight()),
                         m_decoder->outputComponetsNumber(), 1);
@@ -164,7 +164,7 @@ bool JpegRenderer::readScanline(uint8_t* row)
                 return false;
             try {
                 unsigned char* rows[1] = {kept};
-                if (m_decoder->readScanlines(rows, 1) != 1)
+                if (m_decoder->readScanlines(rows, 1) != 1 || damaged())
                     return false;
                 ++m_decoded;
                 if (m_decoded == m_imageHeight) {
@@ -188,7 +188,7 @@ bool JpegRenderer::readScanline(uint8_t* row)
         return false;
     try {
         unsigned char* rows[1] = {row};
-        if (m_decoder->readScanlines(rows, 1) != 1)
+        if (m_decoder->readScanlines(rows, 1) != 1 || damaged())
             return false;
     } catch (const LibjpegError&) {
         return false;
@@ -251,6 +251,19 @@ void JpegRenderer::dropDecodedLocked()
     m_decoder.reset();
     m_bytes.clear();
     m_bytes.shrink_to_fit();
+}
+
+bool JpegRenderer::damaged() const
+{
+    const JpegDecompressor::Damage d = m_decoder ? m_decoder->damage() : JpegDecompressor::Damage::None;
+    if (d == JpegDecompressor::Damage::None)
+        return false;
+    // Past missing data the codec makes rows up: none of them reaches a tile.
+    qWarning("JpegRenderer: the JPEG data %s; the rest of the picture is not rendered",
+             d == JpegDecompressor::Damage::Truncated   ? "end before the end marker"
+             : d == JpegDecompressor::Damage::EndsEarly ? "end before the picture does"
+                                                        : "are corrupt (a restart marker is missing)");
+    return true;
 }
 
 int JpegRenderer::decodesStarted() { return s_decodes.load(std::memory_order_relaxed); }

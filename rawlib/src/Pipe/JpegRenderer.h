@@ -55,6 +55,8 @@ protected:
 
 private:
     void dropDecodedLocked();
+    // Whether the decoder met missing or unreadable data (said in the log once it has).
+    bool damaged() const;
 
     bool m_ownData;
     AssetPtr<IoDataAsset> m_data;

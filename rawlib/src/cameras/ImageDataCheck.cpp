@@ -3,18 +3,77 @@
 #include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
 #include "cameras/DngReader.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
 const uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, kTileByteCounts = 325;
+// Most pixels a byte of JPEG data holds in a real file (arithmetic-coded flat areas).
+const uint64_t kJpegPixelsPerByte = 4096;
 
-// The first directory's strips (or tiles) each lie within the file.
+// libtiff's first error on the handle, its warnings dropped: the reason a piece gave.
+int keepFirstError(TIFF*, void* reason, const char*, const char* format, va_list ap)
+{
+    auto* text = static_cast<QString*>(reason);
+    if (text->isEmpty()) {
+        char buffer[512];
+        vsnprintf(buffer, sizeof buffer, format, ap);
+        *text = QString::fromLocal8Bit(buffer);
+    }
+    return 1;
+}
+int dropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Pieces larger than this are left to the reader's own decode (real files' tiles and strips are
+// a few MiB at most; a header may claim gigabytes).
+const tmsize_t kLargestCheckedPiece = tmsize_t(64) << 20;
+
+// Every strip (or tile) of the first directory decodes: data that lies within the file may
+// still be unreadable, and a reader past it would show made-up pixels.
+QString undecodablePiece(const QString& path, const QString& name, const QString& piece)
+{
+    QString reason;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &reason);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return QStringLiteral("'%1' is a damaged TIFF file: %2")
+            .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
+    reason.clear(); // what the directory gave rise to is not about the pixels
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const tmsize_t bytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    QString why;
+    if (bytes > 0 && bytes <= kLargestCheckedPiece) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
+        for (uint32_t i = 0; i < count && why.isEmpty(); ++i) {
+            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), bytes)
+                                       : TIFFReadEncodedStrip(tif, i, buffer.data(), bytes);
+            if (got < 0 || !reason.isEmpty())
+                why = QStringLiteral("'%1' is a damaged TIFF file: %2 %3 cannot be read (%4)")
+                          .arg(name, piece)
+                          .arg(i)
+                          .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
+        }
+    }
+    TIFFClose(tif);
+    return why;
+}
+
+// The first directory's strips (or tiles) each lie within the file, and decode.
 QString tiffRefusal(const QString& path, const QString& name)
 {
     CheckedTiff tiff(path);
@@ -40,7 +99,7 @@ QString tiffRefusal(const QString& path, const QString& name)
                 .arg(bytes[i])
                 .arg(at[i])
                 .arg(tiff.size());
-    return QString();
+    return undecodablePiece(path, name, piece);
 }
 
 // LibRaw unpacks the file in full; compressed X-Trans data, which the library decodes itself,
@@ -65,56 +124,52 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
     const qint64 size = bytes.size();
     if (size < 3 || p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF)
         return QStringLiteral("'%1' is not a JPEG file").arg(name);
-    const QString truncated = QStringLiteral("'%1' is a truncated JPEG file").arg(name);
-    bool frame = false, scan = false;
-    qint64 at = 2;
-    for (;;) {
-        if (at >= size)
-            return truncated;
-        if (p[at] != 0xFF)
-            return QStringLiteral("'%1' is a damaged JPEG file: no marker at offset %2").arg(name).arg(at);
-        while (at < size && p[at] == 0xFF)
-            ++at; // fill bytes
-        if (at >= size)
-            return truncated;
-        const int marker = p[at++];
-        if (marker == 0xD9) {
-            if (!frame || !scan)
-                return QStringLiteral("'%1' holds no JPEG image").arg(name);
-            return QString();
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (at + 2 > size)
-            return truncated;
-        const qint64 length = qint64(p[at]) << 8 | p[at + 1];
-        if (length < 2)
-            return QStringLiteral("'%1' is a damaged JPEG file: a segment of %2 bytes").arg(name).arg(length);
-        if (at + length > size)
-            return truncated;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            frame = true;
-        at += length;
-        if (marker != 0xDA)
-            continue;
-        scan = true;
-        // The entropy-coded data runs to the next marker: 0xFF that is neither a stuffed zero nor
-        // a restart marker.
-        for (;;) {
-            const void* ff = std::memchr(p + at, 0xFF, size_t(size - at));
-            if (!ff)
-                return truncated;
-            at = static_cast<const unsigned char*>(ff) - p;
-            if (at + 1 >= size)
-                return truncated;
-            const int next = p[at + 1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
-                at += next == 0xFF ? 1 : 2;
-                continue;
-            }
-            break;
-        }
+    // The reader's own decoder reads every coefficient; an eighth of the size spares most of the
+    // inverse transform. What it meets of missing data it only warns of.
+    JpegDecompressor decoder;
+    QString why;
+    try {
+        decoder.create();
+        decoder.setSourceMemory(const_cast<unsigned char*>(p), static_cast<unsigned long>(size));
+        decoder.readHeader(true);
+        const uint64_t pixels = uint64_t(decoder.imageWidth()) * decoder.imageHeight();
+        if (pixels > uint64_t(size) * kJpegPixelsPerByte)
+            return QStringLiteral("'%1' is a damaged JPEG file: its header claims %2 x %3 pixels, more than the file "
+                                  "can hold")
+                .arg(name)
+                .arg(decoder.imageWidth())
+                .arg(decoder.imageHeight());
+        decoder.setScaleNum(1);
+        decoder.setScaleDenom(8);
+        decoder.start();
+        std::vector<unsigned char> row(size_t(decoder.outputWidth()) * size_t(decoder.outputComponetsNumber()));
+        unsigned char* rows[1] = {row.data()};
+        while (decoder.outputScanline() < decoder.outputHeight() &&
+               decoder.damage() == JpegDecompressor::Damage::None)
+            decoder.readScanlines(rows, 1);
+        if (decoder.damage() == JpegDecompressor::Damage::None)
+            decoder.finish();
+    } catch (const LibjpegError& e) {
+        // A file that ends inside its headers says so rather than what the codec made of the end.
+        if (decoder.damage() == JpegDecompressor::Damage::None)
+            why = decoder.codec()->err->msg_code == JERR_NO_IMAGE || decoder.codec()->err->msg_code == JERR_SOF_NO_SOS
+                      ? QStringLiteral("'%1' holds no JPEG image").arg(name)
+                      : QStringLiteral("'%1' is a damaged JPEG file: %2").arg(name, QString::fromLatin1(e.what()));
     }
+    switch (decoder.damage()) {
+    case JpegDecompressor::Damage::None: break;
+    case JpegDecompressor::Damage::Truncated: return QStringLiteral("'%1' is a truncated JPEG file").arg(name);
+    case JpegDecompressor::Damage::EndsEarly:
+        return QStringLiteral("'%1' is a damaged JPEG file: its image data end before the picture does (the header "
+                              "gives %2 x %3 pixels)")
+            .arg(name)
+            .arg(decoder.imageWidth())
+            .arg(decoder.imageHeight());
+    case JpegDecompressor::Damage::Corrupt:
+        return QStringLiteral("'%1' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)")
+            .arg(name);
+    }
+    return why;
 }
 
 QString ImageDataCheck::refusal(const QString& path)

@@ -1,8 +1,9 @@
 #pragma once
 // Whether the image data that a file's reader family needs lies whole within the file, asked
 // before the file is taken into a catalogue: a DNG by its own layout, a camera maker's raw file
-// by LibRaw unpacking it in full, a JPEG by its scan data reaching the end-of-image marker, a
-// TIFF by its strips or tiles. A file cut short or damaged is refused with the reason.
+// by LibRaw unpacking it in full, a JPEG by the reader's own decoder reading every coefficient
+// to the end-of-image marker, a TIFF by its strips or tiles lying within it and decoding. A file
+// cut short or damaged is refused with the reason.
 
 #include <QString>
 

@@ -111,8 +111,9 @@ TEST(HostileFiles, FlatPicturesStillRead)
 
 namespace {
 
-// A 16 x 16 progressive JPEG whose last scan is repeated `extra` times: each copy is a few bytes
-// that the decoder still takes as a scan of its own.
+// A 16 x 16 progressive JPEG whose DC refinement scan is repeated `extra` times: each copy is a
+// few bytes that the decoder still takes as a scan of its own (one bit a block, the same bits
+// each time, so the picture stays whole).
 Bytes progressiveWithRepeatedScans(int extra, int& scans)
 {
     jpeg_compress_struct c;
@@ -140,17 +141,19 @@ Bytes progressiveWithRepeatedScans(int extra, int& scans)
     Bytes file(mem, mem + size);
     free(mem);
     jpeg_destroy_compress(&c);
-    // The last scan runs from its SOS marker to the EOI at the end.
-    size_t last = 0;
+    // libjpeg's standard progression refines DC in its seventh scan, which runs from its SOS
+    // marker to the next one.
+    std::vector<size_t> starts;
     for (size_t i = 2; i + 1 < file.size(); ++i)
         if (file[i] == 0xFF && file[i + 1] == 0xDA)
-            last = i;
-    const Bytes scan(file.begin() + long(last), file.end() - 2);
-    Bytes out(file.begin(), file.end() - 2);
+            starts.push_back(i);
+    const size_t refine = 6;
+    EXPECT_GT(starts.size(), refine + 1);
+    const Bytes scan(file.begin() + long(starts[refine]), file.begin() + long(starts[refine + 1]));
+    Bytes out(file.begin(), file.begin() + long(starts[refine + 1]));
     for (int k = 0; k < extra; ++k)
         out.insert(out.end(), scan.begin(), scan.end());
-    out.push_back(0xFF);
-    out.push_back(0xD9);
+    out.insert(out.end(), file.begin() + long(starts[refine + 1]), file.end());
     scans += extra;
     return out;
 }

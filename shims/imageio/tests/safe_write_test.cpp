@@ -344,16 +344,44 @@ TEST(SafeWrite, NamesThatAreNotUtf8AreKeptByteForByte)
     EXPECT_EQ(back.width, 6);
 }
 
-TEST(SafeWrite, ReplacingKeepsThePermissions)
+mode_t modeOf(const std::string& path)
 {
-    TempDir dir;
-    std::string error;
-    ASSERT_TRUE(io::writeImage(dir / "p.tif", noise(4, 4), io::FileType::Tiff, {}, error)) << error;
-    ASSERT_EQ(chmod((dir / "p.tif").c_str(), 0640), 0);
-    ASSERT_TRUE(io::writeImage(dir / "p.tif", noise(5, 5), io::FileType::Tiff, {}, error)) << error;
     struct stat st;
-    ASSERT_EQ(stat((dir / "p.tif").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
+
+// A new file is made as any program's new file is, 0666 less the umask; a replaced one keeps its
+// own mode, neither the umask's nor the usual one; through either kind of temporary.
+TEST(SafeWrite, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    const mode_t saved = umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(077)})
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask << (named ? ", named" : ", unnamed"));
+            TempDir dir;
+            umask(mask);
+            auto save = [&](const std::string& path) {
+                io::detail::AtomicFile file(path);
+                if (named)
+                    file.preferNamedTemporary();
+                std::string error;
+                const bool ok = file.create(error) && file.write("data", 4, error) && file.commit(error);
+                EXPECT_TRUE(ok) << error;
+                return ok;
+            };
+            ASSERT_TRUE(save(dir / "new.jpg"));
+            EXPECT_EQ(modeOf(dir / "new.jpg"), 0666 & ~mask);
+            for (const mode_t own : {mode_t(0600), mode_t(0664), mode_t(0640)}) {
+                ASSERT_EQ(chmod((dir / "new.jpg").c_str(), own), 0);
+                ASSERT_TRUE(save(dir / "new.jpg"));
+                EXPECT_EQ(modeOf(dir / "new.jpg"), own);
+            }
+            // The path every program's output takes.
+            std::string error;
+            ASSERT_TRUE(io::writeImage(dir / "p.tif", noise(4, 4), io::FileType::Tiff, {}, error)) << error;
+            EXPECT_EQ(modeOf(dir / "p.tif"), 0666 & ~mask);
+        }
+    umask(saved);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The staged lmv-correct program run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedPhotos.h"
 #include "ImageIO.h"
 #include "MalformedFiles.h"
 #include "RunProgram.h"
@@ -247,7 +250,7 @@ TEST_F(LmvCorrect, MalformedInputsAreRefusedWithTheirReasonInBothModes)
         {"huge.bmp", bmp(30000, 30000, 24, 0, {}, 384), "truncated pixel data", false},
         {"huge-rle.bmp", bmp(20000, 20000, 8, 1, twoColours, 900), "more than the file can hold", false},
         {"lowest-height.bmp", bmp(4, INT32_MIN, 24, 0, {}, 48), "bad size", false},
-        {"huge.tif", tiff(40000, 40000, 8, 3, 2, 1, 1200), "more than the file can hold", true},
+        {"huge.tif", malformed::tiff(40000, 40000, 8, 3, 2, 1, 1200), "more than the file can hold", true},
     };
     const std::string out = dir + "/existing.jpg";
     std::ofstream(out, std::ios::binary) << "keep me";
@@ -356,6 +359,88 @@ TEST_F(LmvCorrect, EveryHexadecimalMaskIsTaken)
         EXPECT_NE(r.out.find(std::string("\"feature_mask\":") + (mask[0] == '0' && !mask[1] ? "0" : "131")),
                   std::string::npos) << r.out;
     }
+}
+
+// A photograph whose image data is missing or unreadable is refused by both modes with the
+// reason, in one line, and the output already there is kept (both modes wrote a picture of
+// made-up rows and answered 0); whole photographs in the other layouts are corrected.
+TEST_F(LmvCorrect, DamagedPhotographsAreRefusedInBothModesAndWholeLayoutsCorrected)
+{
+    const damaged::Bytes baseline = damaged::rocket();
+    const damaged::Rgb rgb = damaged::decode(baseline);
+    ASSERT_TRUE(damaged::writeTiff(dir + "/tiles.tif", rgb, true, {3, 11, 12, 20, 33, 41}));
+    ASSERT_TRUE(damaged::writeTiff(dir + "/whole-tiles.tif", rgb, true, {}));
+    const damaged::Bytes progressive = damaged::transcoded(baseline, true);
+    const struct {
+        const char* name;
+        damaged::Bytes bytes;  // empty: made above
+        const char* reason;    // nullptr: corrected
+    } cases[] = {
+        {"tall.jpg", damaged::claimingRows(baseline, 30000),
+         "is a damaged JPEG file: its image data end before the picture does (the header gives 640 x 30000 pixels)"},
+        {"half.jpg", damaged::cutInHalf(baseline), "is a damaged JPEG file: its image data end before the picture does"},
+        {"half-progressive.jpg", damaged::cutInHalf(progressive), "its image data end before the picture does"},
+        {"tiles.tif", {}, "is not a readable TIFF file: LZWDecode: "},
+        {"progressive.jpg", progressive, nullptr},
+        {"restarts.jpg", damaged::transcoded(baseline, false, 1), nullptr},
+        {"whole-tiles.tif", {}, nullptr},
+    };
+    const std::string out = dir + "/existing.jpg";
+    for (const auto& c : cases) {
+        if (!c.bytes.empty())
+            ASSERT_TRUE(damaged::writeFile(dir + "/" + c.name, c.bytes));
+        for (bool platform : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (platform ? " --platform" : " engine mode"));
+            std::ofstream(out, std::ios::binary | std::ios::trunc) << "keep me";
+            std::vector<std::string> args = {dir + "/" + c.name, out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            const Outcome r = run(args);
+            if (!c.reason) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                io::Image img;
+                std::string error;
+                ASSERT_TRUE(io::readImage(out, img, error)) << error;
+                EXPECT_EQ(img.width, 640);
+                EXPECT_EQ(img.height, 427);
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("lmv-correct: '" + dir + "/" + c.name + "' ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(ReadAll(out), "keep me");
+        }
+    }
+}
+
+// Outputs are the user's files as any program's are: a new one is 0666 less the umask (it was
+// 0644 whatever the umask), one replaced keeps its own mode; in both modes.
+TEST_F(LmvCorrect, OutputsFollowTheUmaskAndReplacedOnesKeepTheirMode)
+{
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(-1);
+    };
+    const mode_t saved = umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(077)})
+        for (bool platform : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask << (platform ? " --platform" : " engine mode"));
+            umask(mask);
+            const std::string out = dir + "/out-" + std::to_string(mask) + (platform ? "-p" : "-e") + ".jpg";
+            std::vector<std::string> args = {Photo("rocket.jpg"), out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            Outcome r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(modeOf(out), 0666 & ~mask);
+            const mode_t own = mask == 022 ? 0600 : 0664;
+            ASSERT_EQ(chmod(out.c_str(), own), 0);
+            r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(modeOf(out), own);
+        }
+    umask(saved);
 }
 
 }  // namespace

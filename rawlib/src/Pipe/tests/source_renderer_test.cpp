@@ -30,6 +30,7 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "../../Asset/tests/TestAssets.h"
+#include "../../../../shims/imageio/tests/DamagedPhotos.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -755,6 +756,88 @@ TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
     QList<AssetPtr<StackTile>> tiles;
     for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
         EXPECT_TRUE(e == 1016 || e == 1017) << e;
+}
+
+// The photograph as broken copies come: rows past the data are never handed out as made-up
+// pixels. Every tile whose rows lie where the data has ended is released with the decoder's code;
+// a progressive file is read whole at the start, so none of its tiles is rendered. Whole files of
+// the same layouts render as libjpeg decodes them.
+TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
+{
+    const damaged::Bytes baseline = damaged::rocket(), progressive = damaged::transcoded(baseline, true);
+    const damaged::Bytes restarts = damaged::transcoded(baseline, false, 1);
+    const struct
+    {
+        const char* name;
+        damaged::Bytes bytes;
+        int height;   // as the frame header says
+        int goodRows; // rows of data before the damage (0: none is rendered)
+    } cases[] = {
+        {"whole-progressive.jpg", progressive, 427, 427},
+        {"whole-restarts.jpg", restarts, 427, 427},
+        {"tall.jpg", damaged::claimingRows(baseline, 30000), 30000, 427},
+        {"half.jpg", damaged::cutInHalf(baseline), 427, 100},
+        {"half-restarts.jpg", damaged::cutInHalf(restarts), 427, 100},
+        {"lost-interval.jpg", damaged::withoutRestartInterval(restarts, 20), 427, 100},
+        {"half-progressive.jpg", damaged::cutInHalf(progressive), 427, 0},
+        {"scans-missing.jpg", damaged::cutBeforeScan(progressive, 3), 427, 0},
+    };
+    const Pixels want = decodeJpeg(QByteArray(reinterpret_cast<const char*>(baseline.data()), int(baseline.size())));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
+        QFile f(folderPath + QLatin1Char('/') + QLatin1String(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), "GenericJpeg", QSize(640, c.height), &bytes);
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        const std::vector<int> codes = renderAll(s, QStringLiteral("JpegRenderer"), step, tiles);
+        const int th = s->tileSize().height(), p = s->tilePad();
+        int rendered = 0;
+        for (int i = 0; i < tiles.size(); ++i) {
+            const int top = tiles[i]->row() * th - p, bottom = (tiles[i]->row() + 1) * th + p;
+            if (c.goodRows == c.height || bottom <= c.goodRows)
+                EXPECT_EQ(codes[size_t(i)], 0) << "tile row " << tiles[i]->row();
+            else if (top >= c.goodRows || c.goodRows == 0)
+                EXPECT_EQ(codes[size_t(i)], 1016) << "tile row " << tiles[i]->row();
+            rendered += codes[size_t(i)] == 0;
+        }
+        if (c.goodRows == c.height) {
+            expectTilesEqual(tiles, *s, want, 1, [](int i) { return mirror(i, 640); },
+                             [](int i) { return mirror(i, 427); });
+        } else {
+            EXPECT_EQ(codes.back(), 1016);
+            EXPECT_LT(rendered, int(tiles.size()));
+        }
+    }
+}
+
+// The TIFF renderer reads strips in order: the tiles from an unreadable strip on are released
+// with its code, none with made-up rows; a tiled TIFF (damaged or not) is not rendered at all.
+TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCode)
+{
+    const damaged::Rgb rgb = damaged::decode(damaged::rocket());
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        const QString name = QLatin1String(tiled ? "tiles.tif" : "strips.tif");
+        // Strips of 16 rows: strip 12 holds rows 192 to 207.
+        ASSERT_TRUE(damaged::writeTiff(QFile::encodeName(folderPath + QLatin1Char('/') + name).toStdString(), rgb,
+                                       tiled, {12, 13, 20}));
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(640, 427));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        const std::vector<int> codes = renderAll(s, QStringLiteral("TiffRenderer"), step, tiles);
+        const int th = s->tileSize().height(), p = s->tilePad();
+        for (int i = 0; i < tiles.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "tile row " << tiles[i]->row());
+            if (tiled || (tiles[i]->row() + 1) * th + p > 192)
+                EXPECT_EQ(codes[size_t(i)], 1019);
+            else
+                EXPECT_EQ(codes[size_t(i)], 0);
+        }
+    }
 }
 
 } // namespace

@@ -78,7 +78,23 @@ JpegDecompressor::JpegDecompressor() : m_block(new Block())
     m_block->codec.err = jpeg_std_error(&m_block->error);
     m_block->error.error_exit = [](j_common_ptr c) { exceptionalLibjpegErrorExit(c); };
     m_block->error.output_message = libjpegOutputMessage;
+    m_block->error.standardEmit = m_block->error.emit_message;
+    m_block->error.emit_message = emitMessage;
     m_codec = reinterpret_cast<jpeg_common_struct*>(&m_block->codec);
+}
+
+void JpegDecompressor::emitMessage(j_common_ptr codec, int level)
+{
+    auto* err = static_cast<ErrorManager*>(codec->err);
+    if (level < 0 && err->damage == Damage::None) {
+        switch (err->msg_code) {
+        case JWRN_JPEG_EOF: err->damage = Damage::Truncated; break;
+        case JWRN_HIT_MARKER: err->damage = Damage::EndsEarly; break;
+        case JWRN_MUST_RESYNC: err->damage = Damage::Corrupt; break;
+        default: break;
+        }
+    }
+    err->standardEmit(codec, level);
 }
 
 JpegDecompressor::~JpegDecompressor()
@@ -93,6 +109,7 @@ void JpegDecompressor::create()
     if (m_block->created.compare_exchange_strong(expected, 1)) {
         jpeg_create_decompress(&m_block->codec);
         m_block->codec.err = &m_block->error;
+        m_block->error.damage = Damage::None;
     }
 }
 
@@ -144,10 +161,15 @@ void JpegDecompressor::setComponentVerticalSamplingFactor(int c, int f)
         m_block->codec.comp_info[c].v_samp_factor = f;
 }
 
-void JpegDecompressor::setSourceFile(QFile* file) { jpeg_qfile_src(&m_block->codec, file); }
+void JpegDecompressor::setSourceFile(QFile* file)
+{
+    m_block->error.damage = Damage::None;
+    jpeg_qfile_src(&m_block->codec, file);
+}
 
 void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
 {
+    m_block->error.damage = Damage::None;
     MemorySource& s = m_block->memSrc;
     s.data = data;
     s.size = data ? size : 0;
@@ -177,7 +199,19 @@ void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
     m_block->codec.src = &s.mgr;
 }
 
-bool JpegDecompressor::start() { return jpeg_start_decompress(&m_block->codec) == TRUE; }
+bool JpegDecompressor::start()
+{
+    jpeg_decompress_struct& c = m_block->codec;
+    const bool started = jpeg_start_decompress(&c) == TRUE;
+    // A progressive file is read whole by the start. One cut between two scans, its end marker
+    // put back, gives no warning: coefficients that no encoder leaves out never came.
+    if (started && c.progressive_mode && c.coef_bits && m_block->error.damage == Damage::None)
+        for (int comp = 0; comp < c.num_components; ++comp)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (c.coef_bits[comp][k] < 0)
+                    m_block->error.damage = Damage::EndsEarly;
+    return started;
+}
 bool JpegDecompressor::finish() { return jpeg_finish_decompress(&m_block->codec) == TRUE; }
 void JpegDecompressor::abort() { jpeg_abort_decompress(&m_block->codec); }
 void JpegDecompressor::setupReadIccProfile() { setup_read_icc_profile(&m_block->codec); }
@@ -207,6 +241,7 @@ IBufferedJpegDecompressor* JpegDecompressor::createAndInitBufferedDecompressor(
 {
     if (m_block->created.load() == 0)
         return nullptr;
+    m_block->error.damage = Damage::None;
     auto* b = new BufferedJpegDecompressor;
     b->init(&m_block->codec, buffer);
     return b;

@@ -88,6 +88,13 @@ public:
     bool useIPP() const { return m_useIPP; }
     jpeg_decompress_struct* codec() const { return &m_block->codec; }
 
+    // What the codec met of missing or unreadable image data since the source was set; it only
+    // warns, and goes on with invented rows. Truncated: the stream ended before its end marker.
+    // EndsEarly: the scan's data ran into a marker, or (known after start) a progressive file
+    // lacks scans the picture needs. Corrupt: a restart marker was lost.
+    enum class Damage { None, Truncated, EndsEarly, Corrupt };
+    Damage damage() const { return m_block->error.damage; }
+
 private:
     struct MemorySource {
         jpeg_source_mgr mgr;
@@ -95,12 +102,19 @@ private:
         size_t size;
         bool startOfFile;
     };
+    // The codec's standard error manager, with what its warnings told of the data.
+    struct ErrorManager : jpeg_error_mgr {
+        void (*standardEmit)(j_common_ptr, int) = nullptr;
+        Damage damage = Damage::None;
+    };
     struct Block {
         jpeg_decompress_struct codec;
-        jpeg_error_mgr error;
+        ErrorManager error;
         std::atomic<int> created;
         MemorySource memSrc;
     };
+    static void emitMessage(j_common_ptr codec, int level);
+
     Block* m_block;
     bool m_useIPP = false;
 };

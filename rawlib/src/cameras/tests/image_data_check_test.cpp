@@ -9,6 +9,8 @@
 
 #include "cameras/ImageDataCheck.h"
 
+#include "../../../../shims/imageio/tests/DamagedPhotos.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -109,6 +111,19 @@ QByteArray tiffBytes(const QString& dir)
     return readAll(path);
 }
 
+QByteArray qbytes(const damaged::Bytes& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size())); }
+
+// The sample photograph as a tiled TIFF (or in strips), some of whose pieces cannot be read.
+QByteArray damagedTiff(const QString& dir, bool tiled, const std::set<uint32_t>& unreadable)
+{
+    const QString path = dir + QStringLiteral("/made.tif");
+    EXPECT_TRUE(damaged::writeTiff(QFile::encodeName(path).toStdString(), damaged::decode(damaged::rocket()), tiled,
+                                   unreadable));
+    const QByteArray bytes = readAll(path);
+    QFile::remove(path);
+    return bytes;
+}
+
 const QByteArray kPentax = makersRaw("PENTAX Corporation", "PENTAX K-5");
 const QByteArray kSony = makersRaw("SONY", "ILCE-7M3");
 const QByteArray kNikon = makersRaw("NIKON CORPORATION", "NIKON D3");
@@ -188,6 +203,9 @@ TEST(ImageDataCheck, AFolderOfCutFilesImportsOnlyItsWholeOnes)
              return b;
          }()},
         {QStringLiteral("pentax.jpg"), kPentax},
+        {QStringLiteral("tall.jpg"), qbytes(damaged::claimingRows(damaged::rocket(), 30000))},
+        {QStringLiteral("half.jpg"), qbytes(damaged::cutInHalf(damaged::rocket()))},
+        {QStringLiteral("tiles.tif"), damagedTiff(dir.path(), true, {3, 11, 12, 20, 33, 41})},
     };
     for (auto it = refused.begin(); it != refused.end(); ++it)
         writeFile(folder + QLatin1Char('/') + it.key(), it.value());
@@ -231,5 +249,76 @@ TEST(ImageDataCheck, AFolderOfCutFilesImportsOnlyItsWholeOnes)
         EXPECT_TRUE(out.contains(QLatin1String("checked 2 masters, 2 with EXIF,")))
             << out.toStdString();
         EXPECT_TRUE(out.contains(QLatin1String(", 2 versions,"))) << out.toStdString();
+    }
+}
+
+// A JPEG is read by the reader's own decoder: every coefficient, to the end marker. Data that ends
+// before the picture does (a frame header claiming more rows than the scan holds, a copy cut in
+// half with its end marker put back, a progressive copy cut between scans), a lost restart marker,
+// a frame without a scan: each refused with its reason. Whole files in every layout are taken.
+TEST(ImageDataCheck, TheJpegDecoderRefusesMissingDataAndTakesEveryWholeLayout)
+{
+    const damaged::Bytes baseline = damaged::rocket(), progressive = damaged::transcoded(baseline, true),
+                         restarts = damaged::transcoded(baseline, false, 1);
+    for (const damaged::Bytes& whole : {baseline, progressive, restarts, damaged::transcoded(baseline, true, 2)}) {
+        ASSERT_GT(whole.size(), 100000u);
+        EXPECT_EQ(ImageDataCheck::jpegRefusal(qbytes(whole), QStringLiteral("r.jpg")), QString());
+    }
+    const QString endsEarly = QStringLiteral("'r.jpg' is a damaged JPEG file: its image data end before the picture does");
+    // The segments up to the scan, and the scan's own header without its data.
+    const long scanAt = damaged::segment(baseline, 0xDA);
+    const damaged::Bytes frameOnly(baseline.begin(), baseline.begin() + scanAt);
+    const damaged::Bytes scanHeaderOnly(baseline.begin(),
+                                        baseline.begin() + scanAt + 2 + (baseline[size_t(scanAt) + 2] << 8 | baseline[size_t(scanAt) + 3]));
+    const struct
+    {
+        const char* name;
+        damaged::Bytes bytes;
+        QString says;
+    } cases[] = {
+        {"tall", damaged::claimingRows(baseline, 30000), endsEarly + QStringLiteral(" (the header gives 640 x 30000 pixels)")},
+        {"half", damaged::cutInHalf(baseline), endsEarly + QStringLiteral(" (the header gives 640 x 427 pixels)")},
+        {"progressive tall", damaged::claimingRows(progressive, 30000), endsEarly},
+        {"progressive half", damaged::cutInHalf(progressive), endsEarly},
+        {"progressive without its last scans", damaged::cutBeforeScan(progressive, 3), endsEarly},
+        {"restarts half", damaged::cutInHalf(restarts), endsEarly},
+        {"restart interval lost", damaged::withoutRestartInterval(restarts, 5),
+         QStringLiteral("'r.jpg' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)")},
+        {"restarts without the end marker", damaged::Bytes(restarts.begin(), restarts.end() - 2),
+         QStringLiteral("'r.jpg' is a truncated JPEG file")},
+        {"a frame header, no scan", [&] { auto v = frameOnly; v.push_back(0xFF); v.push_back(0xD9); return v; }(),
+         QStringLiteral("'r.jpg' holds no JPEG image")},
+        {"a scan header, no data", [&] { auto v = scanHeaderOnly; v.push_back(0xFF); v.push_back(0xD9); return v; }(),
+         endsEarly},
+        // Nothing is allocated for what the file cannot hold (a progressive file's coefficients).
+        {"a small file claiming 2000 x 2000",
+         damaged::claimingRows(damaged::encodedCorner(damaged::decode(baseline), 16, 16, true), 2000, 2000),
+         QStringLiteral("'r.jpg' is a damaged JPEG file: its header claims 2000 x 2000 pixels, more than the file can "
+                        "hold")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 100u);
+        const QString why = ImageDataCheck::jpegRefusal(qbytes(c.bytes), QStringLiteral("r.jpg"));
+        EXPECT_TRUE(why.startsWith(c.says)) << why.toStdString();
+    }
+}
+
+// A TIFF's tiles or strips lie within the file and decode: pieces of 3 bytes (their data cut away,
+// the counts mended) are refused with the piece and libtiff's reason.
+TEST(ImageDataCheck, TiffPiecesThatCannotBeDecodedAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        const QString whole = writeFile(dir.filePath(QStringLiteral("whole.tif")), damagedTiff(dir.path(), tiled, {}));
+        EXPECT_EQ(ImageDataCheck::refusal(whole), QString());
+        const QString bad =
+            writeFile(dir.filePath(QStringLiteral("bad.tif")), damagedTiff(dir.path(), tiled, {11, 12, 20}));
+        const QString why = ImageDataCheck::refusal(bad);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'bad.tif' is a damaged TIFF file: %1 11 cannot be read (LZWDecode: ")
+                                       .arg(QLatin1String(tiled ? "tile" : "strip"))))
+            << why.toStdString();
     }
 }

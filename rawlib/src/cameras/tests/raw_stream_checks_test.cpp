@@ -1,10 +1,9 @@
 // Checks made on the bytes of a raw or JPEG file before any decoder trusts them: the TIFF
-// directories LibRaw would follow, a JPEG's scan running through its restart markers, Canon's
-// lossless JPEG tables and differences, and the compressed X-Trans header.
+// directories LibRaw would follow, Canon's lossless JPEG tables and differences, and the
+// compressed X-Trans header.
 
 #include "Utilities/Image/BufferedPointer.h"
 #include "cameras/CanonLosslessJpeg.h"
-#include "cameras/ImageDataCheck.h"
 #include "cameras/LibRawSource.h"
 #include "cameras/XtransCompressed.h"
 
@@ -84,22 +83,6 @@ TEST(RawDirectoryCheck, EntriesOfLinkedDirectoriesMustLieInsideTheFile)
         EXPECT_FALSE(source.openMemory(bytes.constData(), size_t(bytes.size())));
         EXPECT_EQ(source.failure(), LibRawSource::Failure::Damaged);
         EXPECT_EQ(source.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
-    }
-}
-
-// Restart markers RST0 to RST7 and stuffed zeros belong to the scan; its end is the next other marker.
-TEST(JpegScanCheck, RestartMarkersAndStuffedBytesStayInsideTheScan)
-{
-    const QByteArray head = QByteArray::fromHex("FFD8"
-                                                "FFC0000B080008000801011100"
-                                                "FFDA000801010000" "3F00");
-    for (int rst = 0xD0; rst <= 0xD7; ++rst) {
-        SCOPED_TRACE(rst);
-        QByteArray scan = QByteArray::fromHex("1234FF") + QByteArray(1, char(rst)) + QByteArray::fromHex("56FF0078");
-        EXPECT_EQ(ImageDataCheck::jpegRefusal(head + scan + QByteArray::fromHex("FFD9"), QStringLiteral("r.jpg")), QString());
-        // Without its end-of-image marker the file is cut short.
-        EXPECT_EQ(ImageDataCheck::jpegRefusal(head + scan, QStringLiteral("r.jpg")),
-                  QStringLiteral("'r.jpg' is a truncated JPEG file"));
     }
 }
 
