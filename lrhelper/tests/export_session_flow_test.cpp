@@ -61,8 +61,11 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
+    // The folder of the channel's socket and lock.
+    QString channel() const { return dir.path() + "/tmp/" + SingleApplication::privateFolderName(); }
     QString photo(const QString& name) const { return photos + '/' + name; }
     QString copyPhoto(const QString& name)
     {
@@ -495,7 +498,7 @@ TEST(ExportSessionFlow, ASessionStartedRightAfterTheEndTakesTheRole)
     const QString jpg = box.copyPhoto("rocket.jpg");
     auto sockets = [&] {
         QStringList found;
-        const QString tmp = box.dir.path() + "/tmp";
+        const QString tmp = box.channel();
         for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
             struct stat st;
             if (::lstat(QFile::encodeName(tmp + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
@@ -552,7 +555,7 @@ TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
 // null when the session closed the connection without one.
 QByteArray askSession(const Sandbox& box, const QByteArray& message)
 {
-    const QString tmp = box.dir.path() + "/tmp";
+    const QString tmp = box.channel();
     QString key;
     for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
         struct stat st;

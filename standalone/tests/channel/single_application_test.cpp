@@ -54,7 +54,8 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
     SingleApplication app(argc, argv, true, SingleApplication::UserScope, 1000);
-    say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1());
+    say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
+        QFile::encodeName(app.serverName()));
     if (app.isPrimary()) {
         QObject::connect(&app, &SingleApplication::receivedMessage, [&](quint32, QByteArray message, QLocalSocket* s) {
             say("msg " + QByteArray::number(message.size()) + " " + digest(message));
@@ -85,7 +86,7 @@ QString self() { return QCoreApplication::applicationFilePath(); }
 
 struct Peer {
     QProcess process;
-    QByteArray role, key;
+    QByteArray role, key, server;
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
@@ -101,9 +102,10 @@ struct Peer {
         while (!process.canReadLine() && t.elapsed() < 10000)
             process.waitForReadyRead(100);
         const QList<QByteArray> words = process.readLine().trimmed().split(' ');
-        ASSERT_EQ(words.size(), 3);
+        ASSERT_EQ(words.size(), 4);
         role = words[1];
         key = words[2];
+        server = words[3];
     }
     QList<QByteArray> lines(int count, int ms = 10000)
     {
@@ -221,7 +223,7 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
     };
     for (const QByteArray& handshake : cases) {
         QLocalSocket s;
-        s.connectToServer(key);
+        s.connectToServer(QFile::decodeName(primary.server));
         ASSERT_TRUE(s.waitForConnected(2000));
         s.write(handshake + SingleApplication::frame("sneaked"));
         s.flush();
@@ -231,7 +233,7 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
         EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << handshake.toHex().toStdString();
     }
     QLocalSocket s;
-    s.connectToServer(key);
+    s.connectToServer(QFile::decodeName(primary.server));
     ASSERT_TRUE(s.waitForConnected(2000));
     s.write(good + SingleApplication::frame("hello"));
     s.flush();
