@@ -7,15 +7,26 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +60,8 @@ int peerMain(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The programs send Qt's notes to their log: standard error carries only the channel's lines.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QString mode = QString::fromLocal8Bit(argv[2]);
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
@@ -76,13 +89,82 @@ int peerMain(int argc, char** argv)
     });
     QObject::connect(&app, &SingleApplication::primaryConnectionLost, [&] { app.exit(3); });
     for (const QByteArray& m : messages)
-        if (!app.sendMessage(m, 1000))
+        if (!app.sendMessage(m, 1000)) {
+            if (!app.channelError().isEmpty())
+                fprintf(stderr, "%s\n", qPrintable(app.channelError()));
             return 4;
+        }
     QTimer::singleShot(10000, &app, [&] { app.exit(5); });
     return messages.isEmpty() ? 0 : app.exec();
 }
 
 QString self() { return QCoreApplication::applicationFilePath(); }
+
+// The temporary folder of this test's peers (and so of their channel's folder): tests run side by
+// side, and one of them opens its channel's folder to another user. It stays from run to run, as
+// the system's temporary folder does: the shared block is found by the inode of a key file there,
+// and a fresh folder's key file may get the inode of a block that a killed run left.
+QString peersTmp()
+{
+    // Short, so that the channel's path stays within a socket name's bounds.
+    const QByteArray test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const QString path = QDir::tempPath() + QStringLiteral("/lmvch-%1/").arg(::geteuid()) +
+                         QString::fromLatin1(digest(test).left(8));
+    QDir().mkpath(path);
+    return path;
+}
+
+// A user the tests run stand-in peers as: the ids of "nobody".
+constexpr uid_t OtherUid = 65534;
+constexpr gid_t OtherGid = 65534;
+
+// A forked child running as another user; ended and reaped on every way out of the test.
+struct OtherUserChild {
+    pid_t pid = -1;
+    int report[2] = {-1, -1};  // the child writes on [1], the test reads [0]
+    OtherUserChild() { EXPECT_EQ(::pipe(report), 0); }
+    // Reads one byte the child wrote, waiting up to `ms`; 0 when none came.
+    char read(int ms)
+    {
+        pollfd p{report[0], POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, ms) == 1 && ::read(report[0], &c, 1) == 1)
+            return c;
+        return 0;
+    }
+    // The child's exit status, waiting up to `ms`; -1 when it had not ended.
+    int wait(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        int status = 0;
+        while (t.elapsed() < ms) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            QThread::msleep(10);
+        }
+        return -1;
+    }
+    ~OtherUserChild()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(report[0]);
+        ::close(report[1]);
+    }
+};
+
+sockaddr_un socketAddress(const QByteArray& path)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.constData(), sizeof a.sun_path - 1);
+    return a;
+}
 
 struct Peer {
     QProcess process;
@@ -94,6 +176,8 @@ struct Peer {
         env.insert("LMV_PEER_VERSION", version);
         // Tests run side by side: each its own build identity, so its own primary.
         env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        env.insert("TMPDIR", peersTmp());
+        env.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -290,6 +374,157 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     lone.start({"send", "x"});
     EXPECT_EQ(lone.role, "secondary");
     EXPECT_EQ(lone.finish(), 4);
+}
+
+// The channel lives in a folder only this user can enter, made in the temporary folder when there
+// is no runtime folder.
+TEST(ChannelFolder, IsTheUsersOwnAndPassesOverNamesOfOthers)
+{
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QString why;
+    const QString first = tmp.path() + "/" + SingleApplication::privateFolderName();
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first) << why.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first);  // found again, as it is
+
+    // A folder open to others, or a link to one, is no private folder: the next name is taken.
+    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0777), 0);
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere", first + ".1"));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
+    // A runtime folder that is the user's own and private is used as it is; one open to others is not.
+    const QString runtime = tmp.path() + "/run";
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), runtime);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    // A name another user holds is passed over, whatever its mode.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(first).constData(), OtherUid, OtherGid), 0);
+        ASSERT_TRUE(QFile::remove(first + ".1"));
+        EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".1");
+    }
+    qunsetenv("TMPDIR");
+}
+
+// A primary that cannot listen would take the role and answer nobody: it ends, saying why.
+TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
+{
+    // A temporary folder whose channel path is longer than a local socket's name can be.
+    QString deep = peersTmp();
+    while (deep.size() < 90)
+        deep += "/deeper";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", deep);
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("LMV_PEER_APP", "cannot-listen");
+    p.setProcessEnvironment(env);
+    p.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took the primary role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("too long for a local socket")) << lines[0].toStdString();
+}
+
+// A listener of another user at the channel's name gets nothing from a sender, not even the
+// handshake, and the sender says so.
+TEST(Channel, ASenderSendsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs a listener as another user, which needs root";
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    // The name taken over by a listener of another user (bound here, listening as that user).
+    const QByteArray path = primary.server;
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    OtherUserChild listener;
+    listener.pid = ::fork();
+    ASSERT_GE(listener.pid, 0);
+    if (listener.pid == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(10);
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
+            _exit(11);
+        (void)!::write(listener.report[1], "L", 1);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
+                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
+            ::close(c);
+        }
+    }
+    ASSERT_EQ(listener.read(5000), 'L');
+    Peer sender;
+    sender.start({"send", "/home/someone/private.jpg"});
+    EXPECT_EQ(sender.role, "secondary");
+    EXPECT_EQ(sender.finish(), 4);
+    EXPECT_TRUE(sender.process.readAllStandardError().contains("held by a process of another user"));
+    EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
+}
+
+// A process of another user that reaches the primary's socket (as in a folder open to others)
+// is refused before anything of its connection is read.
+TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connects as another user, which needs root";
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QByteArray path = primary.server;
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
+    for (const QByteArray& open : {QFile::encodeName(QDir::tempPath() + QStringLiteral("/lmvch-%1").arg(::geteuid())),
+                                   QFile::encodeName(peersTmp()), folder})
+        ASSERT_EQ(::chmod(open.constData(), 0711), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0777), 0);
+    const QByteArray bytes =
+        SingleApplication::handshake(QString::fromLatin1(primary.key), 'R', 3) + SingleApplication::frame("sneaked");
+    OtherUserChild client;
+    client.pid = ::fork();
+    ASSERT_GE(client.pid, 0);
+    if (client.pid == 0) {
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
+            _exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(11);
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            _exit(12);
+        // Closed by the primary without a word: the end of the stream (or a reset, as the primary
+        // left the bytes unread), before any answer.
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        _exit(::poll(&p, 1, 5000) == 1 && ::read(fd, &c, 1) <= 0 ? 0 : 13);
+    }
+    EXPECT_EQ(client.wait(10000), 0);
+    QLocalSocket s;
+    s.connectToServer(QFile::decodeName(path));
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write(SingleApplication::handshake(QString::fromLatin1(primary.key), 'R', 4) + SingleApplication::frame("hello"));
+    s.flush();
+    const QList<QByteArray> got = primary.lines(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0], "msg 5 " + digest("hello"));  // nothing of the other user's came first
+    ::chmod(folder.constData(), 0700);
 }
 
 }  // namespace
