@@ -66,11 +66,12 @@ void complain(const QString& text) { complain(qPrintable(text)); }
 // The start-up lock's file, in the channel's folder.
 QString lockPath;
 
-// Takes the start-up lock again after a pause; says why when it cannot be had.
-bool relock(QLockFile& lock)
+// Takes the start-up lock again after a pause, waiting at most `limitMs`; says why when it cannot
+// be had.
+bool relock(QLockFile& lock, int limitMs = LockWaitLimitMs)
 {
     QString why;
-    if (SingleApplication::takeLock(lock, lockPath, LockWaitLimitMs, &why))
+    if (SingleApplication::takeLock(lock, lockPath, limitMs, &why))
         return true;
     complain(why);
     return false;
@@ -310,11 +311,10 @@ bool endListeningSession(LMVApplication& app, int& status, const QDeadlineTimer&
 // session as soon as this returns. A session started before this process but still starting
 // (waiting for the start-up lock, loading) is the one meant: it is waited for until it listens,
 // then ended. Nothing running and nothing starting is nothing to end (status 0).
-int endSession(LMVApplication& app, QLockFile& lock)
+int endSession(LMVApplication& app, QLockFile& lock, const QDeadlineTimer& deadline)
 {
     QList<qint64> starting = earlierSessions();
     int status = 0;
-    const QDeadlineTimer deadline(EndSessionWaitLimitMs);
     QElapsedTimer waited;
     waited.start();
     for (bool first = true;; first = false) {
@@ -342,7 +342,7 @@ int endSession(LMVApplication& app, QLockFile& lock)
         // The starting session needs the start-up lock to get to listening.
         lock.unlock();
         QThread::msleep(SessionRetryMs);
-        if (!relock(lock))
+        if (!relock(lock, int(qMax<qint64>(0, deadline.remainingTime()))))
             return -1;
     }
     lock.unlock();
@@ -406,6 +406,10 @@ int main(int argc, char** argv)
 
     // The lock and the channel live in a folder only this user can enter: another user's file of
     // the same name can neither block nor answer this user's processes.
+    const RawCommandLine raw = readRawCommandLine(argc, argv);
+    // Everything -s does, from its wait for the lock to the session's end, fits in one bound.
+    const bool ending = raw.parsed && !raw.session && raw.endSession;
+    const QDeadlineTimer endDeadline(EndSessionWaitLimitMs);
     QString why;
     const QString channelFolder = SingleApplication::channelFolder(&why);
     if (channelFolder.isEmpty()) {
@@ -414,12 +418,10 @@ int main(int argc, char** argv)
     }
     lockPath = channelFolder + QStringLiteral("/LumivantLightRoomPlugin.lock");
     QLockFile lock(lockPath);
-    if (!SingleApplication::takeLock(lock, lockPath, LockWaitLimitMs, &why)) {
+    if (!SingleApplication::takeLock(lock, lockPath, ending ? EndSessionWaitLimitMs : LockWaitLimitMs, &why)) {
         complain(why);
         return -1;
     }
-
-    const RawCommandLine raw = readRawCommandLine(argc, argv);
     // The session and the senders show nothing: without a display they run offscreen. A window
     // role then says that it has nowhere to show its window.
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -507,7 +509,7 @@ int main(int argc, char** argv)
 
     qWarning() << "after Connect ";
     if (parser.isSet(endOption))
-        return endSession(app, lock);
+        return endSession(app, lock, endDeadline);
 
     // One photograph: always a request for the session (or a running window), never a window of
     // its own, so an export's photograph is answered or reported, never left waiting.

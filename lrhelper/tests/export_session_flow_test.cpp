@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -20,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -744,6 +748,187 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// A process of the export helper that a test may leave early: stopped ones go on, and it is
+// killed and reaped on every way out.
+struct Running {
+    QProcess* p;
+    ~Running()
+    {
+        if (p && p->state() != QProcess::NotRunning) {
+            ::kill(pid_t(p->processId()), SIGCONT);
+            p->kill();
+            p->waitForFinished();
+        }
+        delete p;
+    }
+    // The exit status within `ms` (-1000 when still running, -2000 for a crash), with its
+    // standard error in `err`.
+    int finish(int ms, QByteArray* err = nullptr)
+    {
+        if (!p->waitForFinished(ms))
+            return -1000;
+        if (err)
+            *err = p->readAllStandardError();
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+    }
+};
+
+// Waits until a socket is in `folder` (a session listens there); false when none came in time or
+// the process ended.
+bool listensIn(const QString& folder, QProcess* session, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && session->state() == QProcess::Running) {
+        for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// Lock files of another user: the one every user's processes shared in the temporary folder, and
+// one in a folder that holds the private folder's name (each with a live process in it and kept
+// fresh, as a start-up of that user's in progress). Neither blocks this user's session, its
+// sender nor its end, and nothing is written into the other user's folder.
+TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "makes files of another user, which needs root";
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    const QString theirs = box.channel();
+    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    const QStringList locks{box.dir.path() + "/tmp/LumivantLightRoomPlugin.lock",
+                            theirs + "/LumivantLightRoomPlugin.lock"};
+    for (const QString& lock : locks) {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(holder);
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    std::atomic<bool> stop{false};
+    std::thread fresh([&] {
+        while (!stop) {
+            for (const QString& lock : locks)
+                ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+            QThread::msleep(200);
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Stop()
+        {
+            stop = true;
+            thread.join();
+        }
+    } stopFresh{stop, fresh};
+
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    EXPECT_TRUE(listensIn(theirs + ".1", session.p)) << "the session did not listen in its own folder";
+    Running sender{box.start({jpg})};
+    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_NE(bytesOf(jpg), before);
+    Running end{box.start({"-s"})};
+    EXPECT_EQ(end.finish(60000), 0);
+    EXPECT_EQ(session.finish(60000), 0);
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"LumivantLightRoomPlugin.lock"});
+}
+
+// -s asks a session that does not answer (stopped) to end, and gives up within its bound with
+// one line, as it does when a start-up holding the lock hangs; a photograph request's own wait is
+// not this one.
+TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    ASSERT_TRUE(listensIn(box.channel(), session.p));
+    Running sender{box.start({jpg})};
+    ASSERT_EQ(sender.finish(60000), 0);  // the session is past its start, waiting for requests
+    ASSERT_EQ(::kill(pid_t(session.p->processId()), SIGSTOP), 0);
+    const struct {
+        const char* what;
+        bool holdLock;
+        int status;
+        const char* line;
+    } cases[] = {{"a stopped session", false, 70, "did not end within 30 s"},
+                 {"a start-up that holds the lock", true, 255, "was not released within 30 s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A process of this user holding the start-up lock: this one.
+        QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
+        if (c.holdLock)
+            ASSERT_TRUE(held.tryLock(0));
+        QElapsedTimer t;
+        t.start();
+        Running end{box.start({"-s"})};
+        QByteArray err;
+        EXPECT_EQ(end.finish(60000, &err), c.status);
+        EXPECT_LT(t.elapsed(), 50000);  // 30 s and what a loaded machine adds to a start
+        const QList<QByteArray> lines = err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << err.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.line)) << lines[0].toStdString();
+    }
+    // Going on, the session finds the end asked for and ends.
+    ::kill(pid_t(session.p->processId()), SIGCONT);
+    EXPECT_EQ(session.finish(60000), 0);
+}
+
+// The session and its senders show nothing: with no display at all they run; a window role says
+// that it has nowhere to show its window.
+TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
+{
+    Sandbox box;
+    box.env.remove("DISPLAY");
+    box.env.remove("WAYLAND_DISPLAY");
+    box.env.remove("QT_QPA_PLATFORM");
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    ASSERT_TRUE(listensIn(box.channel(), session.p));
+    Running sender{box.start({jpg})};
+    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_NE(bytesOf(jpg), before);
+    Running end{box.start({"-s"})};
+    EXPECT_EQ(end.finish(60000), 0);
+    EXPECT_EQ(session.finish(60000), 0);
+
+    Running window{box.start({})};
+    QByteArray err;
+    EXPECT_EQ(window.finish(60000, &err), 1);
+    EXPECT_TRUE(err.contains("no display to show the window on")) << err.toStdString();
+}
+
+// A session that cannot listen would run on and answer nobody: it ends with one line.
+TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)
+{
+    Sandbox box;
+    // A temporary folder whose channel path is longer than a local socket's name can be.
+    QString deep = box.dir.path() + "/tmp";
+    while (deep.size() < 100)
+        deep += "/deeper";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    box.env.insert("TMPDIR", deep);
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    QByteArray err;
+    EXPECT_EQ(session.finish(60000, &err), 1);
+    const QList<QByteArray> lines = err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains("the single-instance channel cannot be set up")) << lines[0].toStdString();
 }
 
 }  // namespace

@@ -395,7 +395,9 @@ TEST(ChannelFolder, IsTheUsersOwnAndPassesOverNamesOfOthers)
 
     // A folder open to others, or a link to one, is no private folder: the next name is taken.
     ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0777), 0);
-    ASSERT_TRUE(QDir(tmp.path()).mkdir("elsewhere"));
+    // (the link leads to a private folder of the user's own: elsewhere, another user could have
+    // made the link)
+    ASSERT_EQ(::mkdir(QFile::encodeName(tmp.path() + "/elsewhere").constData(), 0700), 0);
     ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere", first + ".1"));
     EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
     // A runtime folder that is the user's own and private is used as it is; one open to others is not.
