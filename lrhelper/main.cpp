@@ -2,6 +2,7 @@
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "ATApp.h"
 #include "ATConfig.h"
 #include "ApplicationFont.h"
@@ -44,6 +45,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace io = lmv::imageio;
@@ -60,7 +62,8 @@ constexpr int EndSessionWaitLimitMs = 30000;
 // long means it cannot be taken over.
 constexpr int LockWaitLimitMs = 60000;
 
-void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", text); }
+// One line, whatever the names in it hold.
+void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", lmv::printableText(QByteArray(text)).constData()); }
 void complain(const QString& text) { complain(qPrintable(text)); }
 
 // The start-up lock's file, in the channel's folder.
@@ -381,6 +384,14 @@ QString requestFailure(const QByteArray& path, const QString& shown)
         if (!tail.contains(QByteArray("\xff\xd9", 2)))
             return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
     }
+    // The session's save needs room beside the photograph for the corrected picture, which may
+    // come out larger than the original.
+    const QByteArray output = outputPathOf(path);
+    struct statvfs disk;
+    if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
+        quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))
+        return quoted + QStringLiteral(" could not be written: the disk is full (%1 KB free)")
+                            .arg(quint64(disk.f_bavail) * disk.f_frsize / 1024);
     return quoted + QStringLiteral(" could not be read or written");
 }
 
