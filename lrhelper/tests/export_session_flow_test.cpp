@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -719,7 +720,11 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const char* name;
         QByteArray bytes;
         const char* says;
+        const char* shown = nullptr;  // the name as the line shows it, when not as it is
     } cases[] = {
+        // A name holding a newline keeps the line one line.
+        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)",
+         "new\\x0aline.jpg"},
         // A TIFF structure the image layer cannot read as a photograph, as a camera raw is.
         {"raw.jpg", bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).left(4096),
          "is named as a JPEG image but holds a TIFF file (a camera raw file is one)"},
@@ -742,12 +747,49 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
-        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' " + c.says +
+        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "' " + c.says +
                             "; it was not corrected (status 255)\n");
         EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// A photograph on a disk without room for its corrected picture (a memory file system, where one
+// can be mounted): the sender says the disk is full, and the photograph is left as it was.
+TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/full";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    const QString photo = mnt + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
+    const QByteArray before = bytesOf(photo);
+    // Room for a small part of the corrected picture only.
+    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
+                 QFile::encodeName(mnt) + "/filler'")
+                    .constData());
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    QProcess* sender = box.start({photo});
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    const QByteArray said = sender->readAllStandardError();
+    EXPECT_EQ(sender->exitCode(), 255);
+    delete sender;
+    EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                                "' could not be written: the disk is full ("))
+        << said.constData();
+    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_EQ(bytesOf(photo), before);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "rocket.jpg"}));
 }
 
 // A process of the export helper that a test may leave early: stopped ones go on, and it is
