@@ -86,6 +86,8 @@ bool peerUid(qintptr descriptor, uid_t& uid)
 
 QString programName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 
+bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
 }  // namespace
 
 // ---- the channel's folder -------------------------------------------------------------------
@@ -558,6 +560,14 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     }
 
     auto* block = static_cast<InstanceBlock*>(d->memory->data());
+    // A block that names a primary no longer running holds no role: its primary was killed outright
+    // while others kept the block, or the block is one a killed primary left under a key file since
+    // removed, whose inode (and so whose key) a new key file has been given.
+    if (block->primaryRunning && !processRuns(block->primaryPid)) {
+        block->primaryRunning = false;
+        block->primaryPid = -1;
+        block->checksum = d->blockChecksum();
+    }
     if (!block->primaryRunning && !options.testFlag(SecondaryOnly)) {
         const bool listening = d->startPrimary();
         d->memory->unlock();

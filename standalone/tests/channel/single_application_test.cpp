@@ -66,7 +66,11 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
-    SingleApplication app(argc, argv, true, SingleApplication::UserScope, 1000);
+    // "sendonly" never takes the primary role, as the export helper's senders.
+    SingleApplication app(argc, argv, true,
+                          mode == "sendonly" ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
+                                             : SingleApplication::Options(SingleApplication::UserScope),
+                          1000);
     say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
         QFile::encodeName(app.serverName()));
     if (app.isPrimary()) {
@@ -361,7 +365,7 @@ TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
     // A primary killed outright leaves the block naming it while another process keeps the
-    // block attached: a later process is secondary, and its send reports that nothing listens.
+    // block attached: a sender that never takes the role finds nothing listening and says so.
     Peer primary;
     primary.start({"primary"});
     ASSERT_EQ(primary.role, "primary");
@@ -371,9 +375,30 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     primary.process.kill();  // SIGKILL: no handler runs
     primary.finish();
     Peer lone;
-    lone.start({"send", "x"});
+    lone.start({"sendonly", "x"});
     EXPECT_EQ(lone.role, "secondary");
     EXPECT_EQ(lone.finish(), 4);
+}
+
+// The role of a primary killed outright is not held for ever by the block it left: the next start
+// that may take the role takes it, while another process still keeps the block.
+TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer holder;
+    holder.start({"hold"});
+    ASSERT_EQ(holder.role, "secondary");
+    primary.process.kill();  // SIGKILL: no handler runs
+    primary.finish();
+    Peer next;
+    next.start({"primary"});
+    EXPECT_EQ(next.role, "primary");
+    Peer sender;
+    sender.start({"send", "after"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
+    EXPECT_EQ(sender.finish(), 0);
 }
 
 // The channel lives in a folder only this user can enter, made in the temporary folder when there
