@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -534,8 +535,11 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
         const sockaddr_un a = socketAddress(path);
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             _exit(11);
+        // The primary may close the connection before these bytes are written: that is the
+        // refusal too.
+        ::signal(SIGPIPE, SIG_IGN);
         if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-            _exit(12);
+            _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 12);
         // Closed by the primary without a word: the end of the stream (or a reset, as the primary
         // left the bytes unread), before any answer.
         pollfd p{fd, POLLIN, 0};
