@@ -63,7 +63,10 @@ constexpr int EndSessionWaitLimitMs = 30000;
 constexpr int LockWaitLimitMs = 60000;
 
 // One line, whatever the names in it hold.
-void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", lmv::printableText(QByteArray(text)).constData()); }
+void complain(const char* text)
+{
+    fprintf(stderr, "LumivantOmnisLR: %s\n", lmv::printableText(QByteArray(text)).constData());
+}
 void complain(const QString& text) { complain(qPrintable(text)); }
 
 // The start-up lock's file, in the channel's folder.
@@ -415,12 +418,12 @@ int main(int argc, char** argv)
     Environment::initLogging();
     qInfo() << "LumivantOmnisLR" << LMV_VERSION;
 
-    // The lock and the channel live in a folder only this user can enter: another user's file of
-    // the same name can neither block nor answer this user's processes.
     const RawCommandLine raw = readRawCommandLine(argc, argv);
     // Everything -s does, from its wait for the lock to the session's end, fits in one bound.
     const bool ending = raw.parsed && !raw.session && raw.endSession;
     const QDeadlineTimer endDeadline(EndSessionWaitLimitMs);
+    // The lock and the channel live in a folder only this user can enter: another user's file of
+    // the same name can neither block nor answer this user's processes.
     QString why;
     const QString channelFolder = SingleApplication::channelFolder(&why);
     if (channelFolder.isEmpty()) {
@@ -541,8 +544,9 @@ int main(int argc, char** argv)
         const bool sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
         lock.unlock();
         if (!sent) {
-            complain(app.channelError().isEmpty() ? QStringLiteral("no running export helper could be reached; nothing was sent")
-                                                  : app.channelError());
+            complain(app.channelError().isEmpty()
+                         ? QStringLiteral("no running export helper could be reached; nothing was sent")
+                         : app.channelError());
             return LRStatus::SessionUnreachable;
         }
         const int status = awaitAnswer(app, request);

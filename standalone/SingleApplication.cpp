@@ -103,7 +103,8 @@ QString SingleApplication::channelFolder(QString* error)
         return QDir::cleanPath(QFile::decodeName(runtime));
     const QString base = QDir::tempPath();
     for (int n = 0; n < PrivateFolderTries; ++n) {
-        const QString path = base + QLatin1Char('/') + privateFolderName() + (n ? QStringLiteral(".%1").arg(n) : QString());
+        const QString path =
+            base + QLatin1Char('/') + privateFolderName() + (n ? QStringLiteral(".%1").arg(n) : QString());
         const QByteArray name = QFile::encodeName(path);
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
             if (error)
@@ -145,7 +146,9 @@ bool SingleApplication::takeLock(QLockFile& lock, const QString& lockPath, int l
                            .arg(path)
                            .arg(pid)
                            .arg(limitMs / 1000)
-                     : QStringLiteral("the start-up lock '%1' was not released within %2 s").arg(path).arg(limitMs / 1000);
+                     : QStringLiteral("the start-up lock '%1' was not released within %2 s")
+                           .arg(path)
+                           .arg(limitMs / 1000);
         break;
     case QLockFile::PermissionError:
         *error = QStringLiteral("the start-up lock '%1' cannot be made: permission denied").arg(path);
@@ -343,10 +346,12 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout, char connectionType
         return false;
     // Nothing, not even the handshake, goes to a listener of another user.
     uid_t peer = uid_t(-1);
-    if (options.testFlag(SingleApplication::UserScope) && (!peerUid(socket->socketDescriptor(), peer) || peer != ::geteuid())) {
-        channelError = QStringLiteral("the channel '%1' is held by a process of another user (uid %2); nothing was sent")
-                           .arg(serverName)
-                           .arg(qlonglong(peer == uid_t(-1) ? -1 : qlonglong(peer)));
+    if (options.testFlag(SingleApplication::UserScope) &&
+        (!peerUid(socket->socketDescriptor(), peer) || peer != ::geteuid())) {
+        channelError =
+            QStringLiteral("the channel '%1' is held by a process of another user (uid %2); nothing was sent")
+                .arg(serverName)
+                .arg(peer == uid_t(-1) ? -1 : qlonglong(peer));
         const QSignalBlocker quiet(socket);
         socket->abort();
         return false;
@@ -410,7 +415,7 @@ void SingleApplicationPrivate::slotConnectionEstablished()
         if (options.testFlag(SingleApplication::UserScope) &&
             (!peerUid(next->socketDescriptor(), peer) || peer != ::geteuid())) {
             qWarning() << "single instance: a connection from a process of another user was refused, uid"
-                       << qlonglong(peer == uid_t(-1) ? -1 : qlonglong(peer));
+                       << (peer == uid_t(-1) ? -1 : qlonglong(peer));
             next->abort();
             delete next;
             continue;
