@@ -52,6 +52,7 @@ cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/st
 
 # Each stage's session has its own settings, data, usage events and temporary folder (so its own
 # start-up lock and channel).
+unset XDG_RUNTIME_DIR
 for k in "${!stages[@]}"; do
     d="$out/${names[$k]}"
     mkdir -p "$d/config" "$d/data" "$d/cache" "$d/tmp"

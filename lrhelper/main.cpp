@@ -2,6 +2,7 @@
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "ATApp.h"
 #include "ATConfig.h"
 #include "ApplicationFont.h"
@@ -20,6 +21,7 @@
 #include "WindowOptions.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +45,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace io = lmv::imageio;
@@ -52,10 +55,33 @@ namespace {
 const char* const ApplicationName = "Lumivant Omnis LR v3";
 const char* const ProductId = "Lumivant Omnis v3";
 
-// A session ends within moments of closing its channel, though under load it may take a while.
-constexpr int RoleReleaseWaitMs = 30000;
+// -s waits this long in all for the session to close its channel and end: one that does not
+// answer (stopped, hung) is reported, not waited for without end.
+constexpr int EndSessionWaitLimitMs = 30000;
+// A start-up lock is held only while a process starts (and goes stale after 30 s); a wait this
+// long means it cannot be taken over.
+constexpr int LockWaitLimitMs = 60000;
 
-void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", text); }
+// One line, whatever the names in it hold.
+void complain(const char* text)
+{
+    fprintf(stderr, "LumivantOmnisLR: %s\n", lmv::printableText(QByteArray(text)).constData());
+}
+void complain(const QString& text) { complain(qPrintable(text)); }
+
+// The start-up lock's file, in the channel's folder.
+QString lockPath;
+
+// Takes the start-up lock again after a pause, waiting at most `limitMs`; says why when it cannot
+// be had.
+bool relock(QLockFile& lock, int limitMs = LockWaitLimitMs)
+{
+    QString why;
+    if (SingleApplication::takeLock(lock, lockPath, limitMs, &why))
+        return true;
+    complain(why);
+    return false;
+}
 
 // Runs the event loop until the answer to the sent request arrives; its status, or the
 // status of the way it failed.
@@ -152,8 +178,11 @@ bool sendWhenListening(LMVApplication& app, QLockFile& lock, const QByteArray& m
         lock.unlock();
         if (waited.elapsed() >= SessionWaitLimitMs)
             return false;
+        // A listener of another user is not this user's session: no use looking again.
+        if (!app.channelError().isEmpty())
+            return false;
         QThread::msleep(SessionRetryMs);
-        if (!lock.lock())
+        if (!relock(lock))
             return false;
     }
 }
@@ -188,16 +217,21 @@ QByteArray procFile(qint64 pid, const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The temporary folder a process's environment gives it, as QDir::tempPath() reads it.
-QString tempFolderOf(const QByteArray& environment)
+// What of a process's environment chooses its channel's folder (SingleApplication::channelFolder):
+// its runtime folder and its temporary folder.
+QString channelPlaceOf(const QByteArray& environment)
 {
-    for (const QByteArray& entry : environment.split('\0'))
+    QString runtime, temporary = QStringLiteral("/tmp");
+    for (const QByteArray& entry : environment.split('\0')) {
         if (entry.startsWith("TMPDIR=") && entry.size() > 7)
-            return QDir::cleanPath(QFile::decodeName(entry.mid(7)));
-    return QStringLiteral("/tmp");
+            temporary = QDir::cleanPath(QFile::decodeName(entry.mid(7)));
+        else if (entry.startsWith("XDG_RUNTIME_DIR="))
+            runtime = QDir::cleanPath(QFile::decodeName(entry.mid(16)));
+    }
+    return runtime + QLatin1Char('\n') + temporary;
 }
 
-// Session processes of this user and this program (the same executable and temporary folder, so
+// Session processes of this user and this program (the same executable and channel folder, so
 // the same channel) that were started before this one. One that is still starting holds no role
 // yet, but an end of session asked for after its start is meant for it.
 QList<qint64> earlierSessions()
@@ -206,7 +240,7 @@ QList<qint64> earlierSessions()
     const qint64 self = QCoreApplication::applicationPid();
     const ProcessFacts own = factsOf(self);
     const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    const QString tmp = tempFolderOf(procFile(self, "environ"));
+    const QString place = channelPlaceOf(procFile(self, "environ"));
     QDir proc(QStringLiteral("/proc"));
     for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -230,15 +264,15 @@ QList<qint64> earlierSessions()
             args.push_back(a.data());
         if (args.empty() || !readRawCommandLine(int(args.size()), args.data()).session)
             continue;
-        if (tempFolderOf(procFile(pid, "environ")) == tmp)
+        if (channelPlaceOf(procFile(pid, "environ")) == place)
             found << pid;
     }
     return found;
 }
 
 // Sends "quit" to the session listening now and returns once that session is gone; false when
-// none listens. A session that does not go in time ends the wait with NoAnswer in `status`.
-bool endListeningSession(LMVApplication& app, int& status)
+// none listens. A session that does not go by `deadline` ends the wait with NoAnswer in `status`.
+bool endListeningSession(LMVApplication& app, int& status, const QDeadlineTimer& deadline)
 {
     const qint64 session = app.primaryPid();
     QEventLoop closing;
@@ -251,10 +285,14 @@ bool endListeningSession(LMVApplication& app, int& status)
     });
     const bool sent = app.sendMessage(QuitMessage, SendTimeoutMs);
     if (sent && !closed) {
-        QTimer::singleShot(AnswerWaitLimitMs, &closing, [&closing] { closing.exit(LRStatus::NoAnswer); });
+        QTimer::singleShot(int(qMax<qint64>(0, deadline.remainingTime())), &closing,
+                           [&closing] { closing.exit(LRStatus::NoAnswer); });
         if (closing.exec() != 0) {
             QObject::disconnect(lost);
-            complain("the export session did not end in time");
+            complain(QStringLiteral("the export session (process %1) did not end within %2 s of being asked to; "
+                                    "it is left running")
+                         .arg(session)
+                         .arg(EndSessionWaitLimitMs / 1000));
             status = LRStatus::NoAnswer;
             return true;
         }
@@ -264,12 +302,12 @@ bool endListeningSession(LMVApplication& app, int& status)
         return false;
     // Gone means the process has ended, not only closed its channel: the next export's session
     // must find the role free, and nothing of this one may still write.
-    QElapsedTimer waited;
-    waited.start();
-    while (processLives(session) && waited.elapsed() < RoleReleaseWaitMs)
+    while (processLives(session) && !deadline.hasExpired())
         QThread::msleep(5);
     if (processLives(session)) {
-        complain("the export session did not end in time");
+        complain(QStringLiteral("the export session (process %1) closed its channel but did not end within %2 s")
+                     .arg(session)
+                     .arg(EndSessionWaitLimitMs / 1000));
         status = LRStatus::NoAnswer;
     }
     return true;
@@ -279,7 +317,7 @@ bool endListeningSession(LMVApplication& app, int& status)
 // session as soon as this returns. A session started before this process but still starting
 // (waiting for the start-up lock, loading) is the one meant: it is waited for until it listens,
 // then ended. Nothing running and nothing starting is nothing to end (status 0).
-int endSession(LMVApplication& app, QLockFile& lock)
+int endSession(LMVApplication& app, QLockFile& lock, const QDeadlineTimer& deadline)
 {
     QList<qint64> starting = earlierSessions();
     int status = 0;
@@ -290,10 +328,15 @@ int endSession(LMVApplication& app, QLockFile& lock)
                        starting.end());
         if (!first && starting.isEmpty())
             break;
-        if (endListeningSession(app, status)) {
+        if (endListeningSession(app, status, deadline)) {
             if (status != 0)
                 break;
             continue;
+        }
+        if (!app.channelError().isEmpty()) {
+            complain(app.channelError());
+            status = LRStatus::SessionUnreachable;
+            break;
         }
         if (starting.isEmpty())
             break;
@@ -305,7 +348,7 @@ int endSession(LMVApplication& app, QLockFile& lock)
         // The starting session needs the start-up lock to get to listening.
         lock.unlock();
         QThread::msleep(SessionRetryMs);
-        if (!lock.lock())
+        if (!relock(lock, int(qMax<qint64>(0, deadline.remainingTime()))))
             return -1;
     }
     lock.unlock();
@@ -344,6 +387,14 @@ QString requestFailure(const QByteArray& path, const QString& shown)
         if (!tail.contains(QByteArray("\xff\xd9", 2)))
             return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
     }
+    // The session's save needs room beside the photograph for the corrected picture, which may
+    // come out larger than the original.
+    const QByteArray output = outputPathOf(path);
+    struct statvfs disk;
+    if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
+        quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))
+        return quoted + QStringLiteral(" could not be written: the disk is full (%1 KB free)")
+                            .arg(quint64(disk.f_bavail) * disk.f_frsize / 1024);
     return quoted + QStringLiteral(" could not be read or written");
 }
 
@@ -367,11 +418,29 @@ int main(int argc, char** argv)
     Environment::initLogging();
     qInfo() << "LumivantOmnisLR" << LMV_VERSION;
 
-    QLockFile lock(QDir::tempPath() + QStringLiteral("/LumivantLightRoomPlugin.lock"));
-    if (!lock.lock())
-        return -1;
-
     const RawCommandLine raw = readRawCommandLine(argc, argv);
+    // Everything -s does, from its wait for the lock to the session's end, fits in one bound.
+    const bool ending = raw.parsed && !raw.session && raw.endSession;
+    const QDeadlineTimer endDeadline(EndSessionWaitLimitMs);
+    // The lock and the channel live in a folder only this user can enter: another user's file of
+    // the same name can neither block nor answer this user's processes.
+    QString why;
+    const QString channelFolder = SingleApplication::channelFolder(&why);
+    if (channelFolder.isEmpty()) {
+        complain(why);
+        return -1;
+    }
+    lockPath = channelFolder + QStringLiteral("/LumivantLightRoomPlugin.lock");
+    QLockFile lock(lockPath);
+    if (!SingleApplication::takeLock(lock, lockPath, ending ? EndSessionWaitLimitMs : LockWaitLimitMs, &why)) {
+        complain(why);
+        return -1;
+    }
+    // The session and the senders show nothing: without a display they run offscreen. A window
+    // role then says that it has nowhere to show its window.
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (noDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     LMVApplication app(argc, argv, onlySends(raw) ? SingleApplication::SecondaryOnly : SingleApplication::Options());
 
@@ -454,7 +523,7 @@ int main(int argc, char** argv)
 
     qWarning() << "after Connect ";
     if (parser.isSet(endOption))
-        return endSession(app, lock);
+        return endSession(app, lock, endDeadline);
 
     // One photograph: always a request for the session (or a running window), never a window of
     // its own, so an export's photograph is answered or reported, never left waiting.
@@ -475,7 +544,9 @@ int main(int argc, char** argv)
         const bool sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
         lock.unlock();
         if (!sent) {
-            complain("no running export helper could be reached; nothing was sent");
+            complain(app.channelError().isEmpty()
+                         ? QStringLiteral("no running export helper could be reached; nothing was sent")
+                         : app.channelError());
             return LRStatus::SessionUnreachable;
         }
         const int status = awaitAnswer(app, request);
@@ -490,6 +561,11 @@ int main(int argc, char** argv)
         return status;
     }
 
+    if (noDisplay) {
+        complain("there is no display to show the window on (DISPLAY is not set)");
+        lock.unlock();
+        return 1;
+    }
     qDebug() << "display a GUI" << argc;
     QFile styleFile(QStringLiteral(":/Style/stylesheet.css"));
     if (styleFile.open(QIODevice::ReadOnly)) {

@@ -29,6 +29,7 @@ home="$build/sample-home"
 rm -rf "$home"
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/tmp"
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" TMPDIR="$home/tmp"
+unset XDG_RUNTIME_DIR  # the export helper's channel and lock then live in this run's TMPDIR
 export QT_QPA_PLATFORM=offscreen
 before=$(cd "$photos" && sha256sum -- * | sha256sum)
 

@@ -6,16 +6,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSharedMemory>
+#include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +34,9 @@ static_assert(sizeof(KeySeed) - 1 == 17, "the key seed is 17 bytes");
 
 constexpr int HandshakeWaitMs = 100;
 constexpr int BlockResetAfterMs = 5000;
+
+// Names tried for the private folder in the temporary folder before giving up.
+constexpr int PrivateFolderTries = 10;
 
 SingleApplicationPrivate* runningInstance = nullptr;
 int signalPipe[2] = {-1, -1};
@@ -54,7 +65,100 @@ extern "C" void onFaultSignal(int signal)
     _exit(128 + signal);
 }
 
+// A folder only this user can enter: a directory (not a link to one) of this user that gives no
+// one else any right.
+bool isPrivateFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user id of the process at the other end of a local socket; false when it cannot be told.
+bool peerUid(qintptr descriptor, uid_t& uid)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return false;
+    uid = credentials.uid;
+    return true;
+}
+
+QString programName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
+
+bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
 }  // namespace
+
+// ---- the channel's folder -------------------------------------------------------------------
+
+QString SingleApplication::privateFolderName() { return QStringLiteral("lumivant-%1").arg(::geteuid()); }
+
+QString SingleApplication::channelFolder(QString* error)
+{
+    struct stat st;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &st) == 0 && isPrivateFolder(st) &&
+        (st.st_mode & S_IRWXU) == S_IRWXU)
+        return QDir::cleanPath(QFile::decodeName(runtime));
+    const QString base = QDir::tempPath();
+    for (int n = 0; n < PrivateFolderTries; ++n) {
+        const QString path =
+            base + QLatin1Char('/') + privateFolderName() + (n ? QStringLiteral(".%1").arg(n) : QString());
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            if (error)
+                *error = QStringLiteral("no private folder can be made in the temporary folder '%1': %2")
+                             .arg(base, QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }
+        // Looked at through the folder itself, so that what is checked is what is used.
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool usable = ::fstat(fd, &st) == 0 && isPrivateFolder(st) &&
+                            ((st.st_mode & S_IRWXU) == S_IRWXU || ::fchmod(fd, 0700) == 0);
+        ::close(fd);
+        if (usable)
+            return path;
+    }
+    if (error)
+        *error = QStringLiteral("every name for a private folder in the temporary folder '%1' (%2 and the next %3) is "
+                                "taken by another user or is not a private folder")
+                     .arg(base, privateFolderName())
+                     .arg(PrivateFolderTries - 1);
+    return QString();
+}
+
+bool SingleApplication::takeLock(QLockFile& lock, const QString& lockPath, int limitMs, QString* error)
+{
+    if (lock.tryLock(limitMs))
+        return true;
+    if (!error)
+        return false;
+    qint64 pid = 0;
+    QString host, application;
+    const QString path = QFileInfo(lockPath).absoluteFilePath();
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        *error = lock.getLockInfo(&pid, &host, &application)
+                     ? QStringLiteral("the start-up lock '%1' is held by process %2 and was not released within %3 s")
+                           .arg(path)
+                           .arg(pid)
+                           .arg(limitMs / 1000)
+                     : QStringLiteral("the start-up lock '%1' was not released within %2 s")
+                           .arg(path)
+                           .arg(limitMs / 1000);
+        break;
+    case QLockFile::PermissionError:
+        *error = QStringLiteral("the start-up lock '%1' cannot be made: permission denied").arg(path);
+        break;
+    default:
+        *error = QStringLiteral("the start-up lock '%1' cannot be made").arg(path);
+        break;
+    }
+    return false;
+}
 
 // ---- wire form ------------------------------------------------------------------------------
 
@@ -181,21 +285,39 @@ qint64 SingleApplicationPrivate::primaryPid() const
     return pid;
 }
 
-void SingleApplicationPrivate::startPrimary()
+bool SingleApplicationPrivate::startPrimary()
 {
+    if (serverName.isEmpty()) {
+        listenError = folderError;
+        return false;
+    }
+    if (QFile::encodeName(serverName).size() >= int(sizeof(sockaddr_un::sun_path))) {
+        listenError = QStringLiteral("the channel's path '%1' is too long for a local socket (%2 bytes, at most %3); "
+                                     "set TMPDIR to a shorter folder")
+                          .arg(serverName)
+                          .arg(QFile::encodeName(serverName).size())
+                          .arg(sizeof(sockaddr_un::sun_path) - 1);
+        return false;
+    }
     crashHandler();
-    QLocalServer::removeServer(instanceKey);
+    QLocalServer::removeServer(serverName);
     server = new QLocalServer();
     server->setSocketOptions(options.testFlag(SingleApplication::UserScope) ? QLocalServer::UserAccessOption
                                                                              : QLocalServer::WorldAccessOption);
-    if (!server->listen(instanceKey))
-        qWarning() << "single instance: cannot listen on" << instanceKey << server->errorString();
+    // A primary that does not listen would take the role and answer nobody.
+    if (!server->listen(serverName)) {
+        listenError = QStringLiteral("cannot listen at '%1': %2").arg(serverName, server->errorString());
+        delete server;
+        server = nullptr;
+        return false;
+    }
     connect(server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
     auto* block = static_cast<InstanceBlock*>(memory->data());
     block->primaryRunning = true;
     block->primaryPid = QCoreApplication::applicationPid();
     block->checksum = blockChecksum();
     instanceNumber = 0;
+    return true;
 }
 
 void SingleApplicationPrivate::startSecondary() { crashHandler(); }
@@ -212,12 +334,28 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout, char connectionType
     }
     if (socket->state() == QLocalSocket::ConnectedState)
         return true;
+    if (serverName.isEmpty()) {
+        channelError = folderError;
+        return false;
+    }
     if (socket->state() == QLocalSocket::UnconnectedState || socket->state() == QLocalSocket::ClosingState)
-        socket->connectToServer(instanceKey, QIODevice::ReadWrite);
+        socket->connectToServer(serverName, QIODevice::ReadWrite);
     if (socket->state() == QLocalSocket::ConnectingState)
         socket->waitForConnected(timeout);
     if (socket->state() != QLocalSocket::ConnectedState)
         return false;
+    // Nothing, not even the handshake, goes to a listener of another user.
+    uid_t peer = uid_t(-1);
+    if (options.testFlag(SingleApplication::UserScope) &&
+        (!peerUid(socket->socketDescriptor(), peer) || peer != ::geteuid())) {
+        channelError =
+            QStringLiteral("the channel '%1' is held by a process of another user (uid %2); nothing was sent")
+                .arg(serverName)
+                .arg(peer == uid_t(-1) ? -1 : qlonglong(peer));
+        const QSignalBlocker quiet(socket);
+        socket->abort();
+        return false;
+    }
     socket->write(SingleApplication::handshake(instanceKey, connectionType, instanceNumber));
     socket->flush();
     if (socket->bytesToWrite() > 0)
@@ -273,6 +411,15 @@ void SingleApplicationPrivate::slotConnectionEstablished()
         QLocalSocket* next = server->nextPendingConnection();
         if (!next)
             return;
+        uid_t peer = uid_t(-1);
+        if (options.testFlag(SingleApplication::UserScope) &&
+            (!peerUid(next->socketDescriptor(), peer) || peer != ::geteuid())) {
+            qWarning() << "single instance: a connection from a process of another user was refused, uid"
+                       << (peer == uid_t(-1) ? -1 : qlonglong(peer));
+            next->abort();
+            delete next;
+            continue;
+        }
         // The handshake: key, type, id and its checksum text, within the first 100 ms.
         const int keyLength = instanceKey.size();
         QElapsedTimer waited;
@@ -385,6 +532,9 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     qRegisterMetaType<QLocalSocket*>("QLocalSocket*");
     d->options = options;
     d->genBlockServerName();
+    const QString folder = channelFolder(&d->folderError);
+    if (!folder.isEmpty())
+        d->serverName = folder + QLatin1Char('/') + d->instanceKey;
 
     // A block left by a process that no longer runs goes away when the last attachment does.
     d->memory = new QSharedMemory(d->instanceKey);
@@ -415,10 +565,24 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     }
 
     auto* block = static_cast<InstanceBlock*>(d->memory->data());
+    // A block that names a primary no longer running holds no role: its primary was killed outright
+    // while others kept the block, or the block is one a killed primary left under a key file since
+    // removed, whose inode (and so whose key) a new key file has been given.
+    if (block->primaryRunning && !processRuns(block->primaryPid)) {
+        block->primaryRunning = false;
+        block->primaryPid = -1;
+        block->checksum = d->blockChecksum();
+    }
     if (!block->primaryRunning && !options.testFlag(SecondaryOnly)) {
-        d->startPrimary();
+        const bool listening = d->startPrimary();
         d->memory->unlock();
-        return;
+        if (listening)
+            return;
+        fprintf(stderr, "%s: the single-instance channel cannot be set up: %s\n", qPrintable(programName()),
+                qPrintable(d->listenError));
+        delete d;
+        d = nullptr;
+        ::exit(1);
     }
     if (allowSecondary || options.testFlag(SecondaryOnly)) {
         block->secondaryCount += 1;
@@ -448,11 +612,14 @@ bool SingleApplication::isSecondary() const { return !isPrimary(); }
 quint32 SingleApplication::instanceId() const { return d ? d->instanceNumber : 0; }
 qint64 SingleApplication::primaryPid() const { return d ? d->primaryPid() : -1; }
 QString SingleApplication::instanceKey() const { return d ? d->instanceKey : QString(); }
+QString SingleApplication::serverName() const { return d ? d->serverName : QString(); }
+QString SingleApplication::channelError() const { return d ? d->channelError : QString(); }
 
 bool SingleApplication::sendMessage(const QByteArray& message, int timeout)
 {
     if (!d || isPrimary())
         return false;
+    d->channelError.clear();
     if (!d->connectToPrimary(timeout, 'R'))
         return false;
     if (d->socket->write(frame(message)) != message.size() + 4)

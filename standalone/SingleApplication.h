@@ -1,7 +1,8 @@
 // One primary instance per user and build: the first process listens on a local socket, later
 // ones connect and send messages to it and read its answers on the same connection. Every
 // message and answer travels as a length-prefixed frame, so a receiver always gets whole
-// messages: never a piece of one, never two run together.
+// messages: never a piece of one, never two run together. The socket lives in a folder only the
+// user can enter, and each end checks that the other runs as the same user.
 #pragma once
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFlags>
 
 class QLocalSocket;
+class QLockFile;
 class SingleApplicationPrivate;
 
 class SingleApplication : public QApplication {
@@ -34,6 +36,23 @@ public:
     quint32 instanceId() const;
     qint64 primaryPid() const;
     QString instanceKey() const;
+    // The local socket's full path: the channel folder and the key.
+    QString serverName() const;
+    // Why the last send reached nobody, when something did answer at the channel's name but was
+    // refused (a peer of another user); empty when nothing listened.
+    QString channelError() const;
+
+    // The folder of the channel's socket and of the programs' start-up lock files, one that only
+    // this user can enter: XDG_RUNTIME_DIR when it is such a folder, else a folder of mode 0700
+    // of this user's own in the temporary folder (made when missing; a name that another user
+    // holds, or that is no such folder, is passed over for the next). Empty, with `error` saying
+    // why, when none can be had.
+    static QString channelFolder(QString* error = nullptr);
+    // The first name that channelFolder tries in the temporary folder.
+    static QString privateFolderName();
+    // Takes the start-up lock at `path`, waiting at most `limitMs` for another process to release it (or for
+    // it to go stale); false, with `error` saying why, when it cannot be had.
+    static bool takeLock(QLockFile& lock, const QString& path, int limitMs, QString* error);
 
     // Secondary only: sends one message over this process's connection to the primary. False
     // when this is the primary or no primary could be reached.

@@ -28,7 +28,8 @@ public:
     void genBlockServerName();
     void initializeMemoryBlock();
     quint16 blockChecksum() const;
-    void startPrimary();
+    // False, with `listenError` set, when the server cannot listen.
+    bool startPrimary();
     void startSecondary();
     bool connectToPrimary(int timeout, char connectionType);
     void crashHandler();
@@ -45,6 +46,10 @@ public:
     QLocalServer* server = nullptr;
     quint32 instanceNumber = 0;
     QString instanceKey;
+    QString serverName;    // the socket's full path; empty when there is no channel folder
+    QString folderError;   // why there is none
+    QString listenError;
+    QString channelError;  // why the last connection was refused
     SingleApplication::Options options;
     QByteArray answerBuffer;
     QHash<QLocalSocket*, QByteArray> buffers;

@@ -27,6 +27,10 @@
 
 namespace {
 
+// A start-up lock is held only while a process starts (and goes stale after 30 s); a wait this
+// long means it cannot be taken over.
+constexpr int LockWaitLimitMs = 60000;
+
 // Waits for loads and saves still running, delivering the events they wait on (a save reports
 // each file through a blocking connection to this thread).
 void settleBackgroundWork(LMVMainWindow* window)
@@ -47,9 +51,20 @@ int main(int argc, char** argv)
     Environment::initLogging();
     qInfo() << "LumivantOmnis" << LMV_VERSION;
 
-    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/LumivantOmnisStandalone.lock"));
-    if (!lock->lock())
+    // The lock and the channel live in a folder only this user can enter: another user's file of
+    // the same name can neither block nor answer this user's start.
+    QString why;
+    const QString channelFolder = SingleApplication::channelFolder(&why);
+    if (channelFolder.isEmpty()) {
+        fprintf(stderr, "LumivantOmnis: %s\n", qPrintable(why));
         return -1;
+    }
+    const QString lockPath = channelFolder + QStringLiteral("/LumivantOmnisStandalone.lock");
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    if (!SingleApplication::takeLock(*lock, lockPath, LockWaitLimitMs, &why)) {
+        fprintf(stderr, "LumivantOmnis: %s\n", qPrintable(why));
+        return -1;
+    }
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto app = std::make_unique<LMVApplication>(argc, argv);
@@ -99,8 +114,12 @@ int main(int argc, char** argv)
         const bool sent = app->sendMessage(message, 100);
         lock->unlock();
         if (!sent) {
-            fprintf(stderr, "LumivantOmnis: the running instance could not be reached; %d file(s) not opened\n",
-                    int(files.size()));
+            if (!app->channelError().isEmpty())
+                fprintf(stderr, "LumivantOmnis: %s; %d file(s) not opened\n", qPrintable(app->channelError()),
+                        int(files.size()));
+            else
+                fprintf(stderr, "LumivantOmnis: the running instance could not be reached; %d file(s) not opened\n",
+                        int(files.size()));
             return 1;
         }
         return 0;

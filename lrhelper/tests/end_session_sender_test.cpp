@@ -3,6 +3,7 @@
 // after it refuse to run. A process taking the role first removes whatever lies at the channel's
 // name; a file left there shows that the sender never did.
 #include "ExportSession.h"
+#include "SingleApplication.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,9 +44,12 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     QString tmp() const { return dir.path() + "/tmp"; }
+    // The folder of the channel's socket and lock.
+    QString channel() const { return tmp() + "/" + SingleApplication::privateFolderName(); }
     QProcess* start(const QStringList& args, bool waitForStart = true)
     {
         auto* p = new QProcess;
@@ -68,11 +72,11 @@ struct Sandbox {
         delete p;
         return code;
     }
-    // The sockets in the temporary folder: the channel a session listens on.
+    // The sockets in the channel's folder: the channel a session listens on.
     QStringList sockets() const
     {
         QStringList names;
-        for (const QFileInfo& f : QDir(tmp()).entryInfoList(QDir::System | QDir::Files | QDir::Hidden)) {
+        for (const QFileInfo& f : QDir(channel()).entryInfoList(QDir::System | QDir::Files | QDir::Hidden)) {
             struct stat st;
             if (::lstat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
                 names << f.fileName();
@@ -201,7 +205,7 @@ TEST(EndSessionSender, NeverTakesThePrimaryRole)
     EXPECT_EQ(Sandbox::finish(session), 0);
 
     // With no session running, the sender ends at once, and what lies at the channel's name stays.
-    const QString marker = box.tmp() + "/" + channel.first();
+    const QString marker = box.channel() + "/" + channel.first();
     QFile::remove(marker);
     {
         QFile f(marker);

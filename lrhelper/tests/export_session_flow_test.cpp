@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -22,9 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -63,8 +68,11 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
+    // The folder of the channel's socket and lock.
+    QString channel() const { return dir.path() + "/tmp/" + SingleApplication::privateFolderName(); }
     QString photo(const QString& name) const { return photos + '/' + name; }
     QString copyPhoto(const QString& name)
     {
@@ -497,7 +505,7 @@ TEST(ExportSessionFlow, ASessionStartedRightAfterTheEndTakesTheRole)
     const QString jpg = box.copyPhoto("rocket.jpg");
     auto sockets = [&] {
         QStringList found;
-        const QString tmp = box.dir.path() + "/tmp";
+        const QString tmp = box.channel();
         for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
             struct stat st;
             if (::lstat(QFile::encodeName(tmp + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
@@ -554,7 +562,7 @@ TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
 // null when the session closed the connection without one.
 QByteArray askSession(const Sandbox& box, const QByteArray& message)
 {
-    const QString tmp = box.dir.path() + "/tmp";
+    const QString tmp = box.channel();
     QString key;
     for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
         struct stat st;
@@ -714,7 +722,11 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const char* name;
         QByteArray bytes;
         const char* says;
+        const char* shown = nullptr;  // the name as the line shows it, when not as it is
     } cases[] = {
+        // A name holding a newline keeps the line one line.
+        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)",
+         "new\\x0aline.jpg"},
         // A TIFF structure the image layer cannot read as a photograph, as a camera raw is.
         {"raw.jpg", bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).left(4096),
          "is named as a JPEG image but holds a TIFF file (a camera raw file is one)"},
@@ -737,12 +749,230 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
-        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' " + c.says +
+        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "' " + c.says +
                             "; it was not corrected (status 255)\n");
         EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// A photograph on a disk without room for its corrected picture (a memory file system, where one
+// can be mounted): the sender says the disk is full, and the photograph is left as it was.
+TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/full";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    const QString photo = mnt + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
+    const QByteArray before = bytesOf(photo);
+    // Room for a small part of the corrected picture only.
+    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
+                 QFile::encodeName(mnt) + "/filler'")
+                    .constData());
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    QProcess* sender = box.start({photo});
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    const QByteArray said = sender->readAllStandardError();
+    EXPECT_EQ(sender->exitCode(), 255);
+    delete sender;
+    EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                                "' could not be written: the disk is full ("))
+        << said.constData();
+    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_EQ(bytesOf(photo), before);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "rocket.jpg"}));
+}
+
+// A process of the export helper that a test may leave early: stopped ones go on, and it is
+// killed and reaped on every way out.
+struct Running {
+    QProcess* p;
+    ~Running()
+    {
+        if (p && p->state() != QProcess::NotRunning) {
+            ::kill(pid_t(p->processId()), SIGCONT);
+            p->kill();
+            p->waitForFinished();
+        }
+        delete p;
+    }
+    // The exit status within `ms` (-1000 when still running, -2000 for a crash), with its
+    // standard error in `err`.
+    int finish(int ms, QByteArray* err = nullptr)
+    {
+        if (!p->waitForFinished(ms))
+            return -1000;
+        if (err)
+            *err = p->readAllStandardError();
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+    }
+};
+
+// Waits until a socket is in `folder` (a session listens there); false when none came in time or
+// the process ended.
+bool listensIn(const QString& folder, QProcess* session, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && session->state() == QProcess::Running) {
+        for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// Lock files of another user: the one every user's processes shared in the temporary folder, and
+// one in a folder that holds the private folder's name (each with a live process in it and kept
+// fresh, as a start-up of that user's in progress). Neither blocks this user's session, its
+// sender nor its end, and nothing is written into the other user's folder.
+TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "makes files of another user, which needs root";
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    const QString theirs = box.channel();
+    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    const QStringList locks{box.dir.path() + "/tmp/LumivantLightRoomPlugin.lock",
+                            theirs + "/LumivantLightRoomPlugin.lock"};
+    for (const QString& lock : locks) {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(holder);
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    std::atomic<bool> stop{false};
+    std::thread fresh([&] {
+        while (!stop) {
+            for (const QString& lock : locks)
+                ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+            QThread::msleep(200);
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Stop()
+        {
+            stop = true;
+            thread.join();
+        }
+    } stopFresh{stop, fresh};
+
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    EXPECT_TRUE(listensIn(theirs + ".1", session.p)) << "the session did not listen in its own folder";
+    Running sender{box.start({jpg})};
+    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_NE(bytesOf(jpg), before);
+    Running end{box.start({"-s"})};
+    EXPECT_EQ(end.finish(60000), 0);
+    EXPECT_EQ(session.finish(60000), 0);
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"LumivantLightRoomPlugin.lock"});
+}
+
+// -s asks a session that does not answer (stopped) to end, and gives up within its bound with
+// one line, as it does when a start-up holding the lock hangs; a photograph request's own wait is
+// not this one.
+TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    ASSERT_TRUE(listensIn(box.channel(), session.p));
+    Running sender{box.start({jpg})};
+    ASSERT_EQ(sender.finish(60000), 0);  // the session is past its start, waiting for requests
+    ASSERT_EQ(::kill(pid_t(session.p->processId()), SIGSTOP), 0);
+    const struct {
+        const char* what;
+        bool holdLock;
+        int status;
+        const char* line;
+    } cases[] = {{"a stopped session", false, 70, "did not end within 30 s"},
+                 {"a start-up that holds the lock", true, 255, "was not released within 30 s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A process of this user holding the start-up lock: this one.
+        QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
+        if (c.holdLock)
+            ASSERT_TRUE(held.tryLock(0));
+        QElapsedTimer t;
+        t.start();
+        Running end{box.start({"-s"})};
+        QByteArray err;
+        EXPECT_EQ(end.finish(60000, &err), c.status);
+        EXPECT_LT(t.elapsed(), 50000);  // 30 s and what a loaded machine adds to a start
+        const QList<QByteArray> lines = err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << err.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.line)) << lines[0].toStdString();
+    }
+    // Going on, the session finds the end asked for and ends.
+    ::kill(pid_t(session.p->processId()), SIGCONT);
+    EXPECT_EQ(session.finish(60000), 0);
+}
+
+// The session and its senders show nothing: with no display at all they run; a window role says
+// that it has nowhere to show its window.
+TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
+{
+    Sandbox box;
+    box.env.remove("DISPLAY");
+    box.env.remove("WAYLAND_DISPLAY");
+    box.env.remove("QT_QPA_PLATFORM");
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    ASSERT_TRUE(listensIn(box.channel(), session.p));
+    Running sender{box.start({jpg})};
+    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_NE(bytesOf(jpg), before);
+    Running end{box.start({"-s"})};
+    EXPECT_EQ(end.finish(60000), 0);
+    EXPECT_EQ(session.finish(60000), 0);
+
+    Running window{box.start({})};
+    QByteArray err;
+    EXPECT_EQ(window.finish(60000, &err), 1);
+    EXPECT_TRUE(err.contains("no display to show the window on")) << err.toStdString();
+}
+
+// A session that cannot listen would run on and answer nobody: it ends with one line.
+TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)
+{
+    Sandbox box;
+    // A temporary folder whose channel path is longer than a local socket's name can be.
+    QString deep = box.dir.path() + "/tmp";
+    while (deep.size() < 100)
+        deep += "/deeper";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    box.env.insert("TMPDIR", deep);
+    Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+    QByteArray err;
+    EXPECT_EQ(session.finish(60000, &err), 1);
+    const QList<QByteArray> lines = err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains("the single-instance channel cannot be set up")) << lines[0].toStdString();
 }
 
 }  // namespace

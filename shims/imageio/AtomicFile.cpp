@@ -41,7 +41,8 @@ constexpr char kTempMarker[] = ".tmp-";
 constexpr size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
 constexpr time_t kStaleAge = 24 * 60 * 60;
 
-std::string errnoText(int code) { return strerror(code); }
+// A full disk is said as the other programs of the suite say it, not as the system call's text.
+std::string errnoText(int code) { return code == ENOSPC || code == EDQUOT ? "the disk is full" : strerror(code); }
 
 // Brings the temporary file's data to the disk; tests count it and make it fail as a failing
 // disk would.

@@ -81,6 +81,11 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // "--" ends the options: what follows are files, whatever they start with.
+        if (a == "--") {
+            files.insert(files.end(), argv + i + 1, argv + argc);
+            break;
+        }
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "lmv-pshost: %s needs a value\n", name);

@@ -131,6 +131,7 @@ struct Stage {
         env.insert("XDG_DATA_HOME", home + "/data");
         env.insert("XDG_CACHE_HOME", home + "/cache");
         env.insert("TMPDIR", root.filePath("tmp"));
+        env.remove("XDG_RUNTIME_DIR");  // the channel and its lock in this sandbox's temporary folder
         if (!env.contains("QT_QPA_PLATFORM"))
             env.insert("QT_QPA_PLATFORM", "offscreen");
     }
@@ -207,6 +208,7 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CACHE_HOME", home + "/cache");
     env.insert("TMPDIR", root.filePath("tmp"));
+    env.remove("XDG_RUNTIME_DIR");
     if (!env.contains("QT_QPA_PLATFORM"))
         env.insert("QT_QPA_PLATFORM", "offscreen");
 

@@ -5,6 +5,7 @@
 #include "LMVPlatform.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRecords.h"
+#include "lmv/PrintableText.h"
 
 #include <QDir>
 
@@ -15,7 +16,7 @@ namespace {
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "lmv-correct: %s\n", message.c_str());
+    fprintf(stderr, "lmv-correct: %s\n", lmv::printableText(message).c_str());
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // Corrects one photograph end to end through the engine library loaded at run time, or with
 // --platform through the platform object and its full-scale save.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "lmv/SameFile.h"
 #include <cerrno>
 #include <climits>
@@ -51,9 +52,10 @@ struct Options {
     std::string input, output;
 };
 
+// One line, whatever the names in it hold.
 int fail(const std::string& message, int status = 1)
 {
-    fprintf(stderr, "lmv-correct: %s\n", message.c_str());
+    fprintf(stderr, "lmv-correct: %s\n", lmv::printableText(message).c_str());
     return status;
 }
 
@@ -72,8 +74,8 @@ bool parseInt(const std::string& text, int base, int& out)
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& error)
 {
-    // Help wins over everything else on the line, and does no work.
-    for (int i = 1; i < argc; ++i)
+    // Help wins over everything else on the line (before a "--"), and does no work.
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             o.help = true;
             return true;
@@ -81,6 +83,11 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // "--" ends the options: what follows are files, whatever they start with.
+        if (a == "--") {
+            positional.insert(positional.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if ((a == "--preset" || a == "--threads" || a == "--mask") && o.engineOnly.empty())
             o.engineOnly = a;
         auto value = [&](std::string& v) {

@@ -9,6 +9,7 @@
 // itself is refused so, before anything is written), 1 when the file cannot be developed or the
 // TIFF cannot be written. Every failure is one line on the standard error.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "lmv/SameFile.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
@@ -107,29 +108,16 @@ bool isOption(const QString& word)
     return word.size() > 1 && word[0] == QLatin1Char('-') && (word[1] == QLatin1Char('-') || word[1].isLetter());
 }
 
-// Bad input and failed writes end with status 1, a wrong command line with 2.
+// Bad input and failed writes end with status 1, a wrong command line with 2. The line stays one
+// line: what a name or the file gave the library (a damaged maker name) may hold bytes that are
+// no text, which go out as \xHH.
 int fail(const char* message, int status = 1)
 {
-    std::fprintf(stderr, "lmv-develop: %s\n", message);
+    std::fprintf(stderr, "lmv-develop: %s\n", lmv::printableText(QByteArray(message)).constData());
     return status;
 }
 
-// A line of the library for the standard error: what the file gave it (a damaged maker name) may
-// hold bytes that are no text, which go out as \xHH.
-QByteArray printable(const QString& line)
-{
-    QByteArray out;
-    for (const QChar c : line) {
-        const QByteArray bytes = QString(c).toUtf8();
-        if (c.isPrint() && c != QChar::ReplacementCharacter && !c.isSurrogate()) {
-            out += bytes;
-            continue;
-        }
-        for (const char b : bytes)
-            out += QByteArray("\\x") + QByteArray::number(uchar(b), 16).rightJustified(2, '0');
-    }
-    return out;
-}
+QByteArray printable(const QString& line) { return lmv::printableText(line.toUtf8()); }
 
 // Why a file of a kind the library has no reader for is not developed.
 QByteArray unreadKind(const QString& file)
@@ -371,6 +359,14 @@ struct TiffOutput {
             refusal = "the TIFF could not be written: " + quotedFolder + " is not a folder";
             return false;
         }
+        // A name longer than the folder takes would fail only at the rename, after all the work.
+        const QByteArray fileName = QFile::encodeName(QFileInfo(target).fileName());
+        const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+        if (nameMax > 0 && fileName.size() > nameMax) {
+            refusal = "the TIFF could not be written: its name is too long (" + QByteArray::number(fileName.size()) +
+                      " bytes; the folder takes names of at most " + QByteArray::number(qint64(nameMax)) + ")";
+            return false;
+        }
         removeLitter(folder);
         if (!temp.open(folder) || (temp.fd < 0 && !temp.name(target))) {
             const int why = errno;
@@ -465,8 +461,15 @@ struct TiffOutput {
         QString name = target;
         const QString committed = temp.path;
         temp.path.clear(); // the commit removes it on failure
-        if (!SafeFileCommit::commit(committed, name, true))
-            return fail("the TIFF could not be put in place");
+        if (!SafeFileCommit::commit(committed, name, true)) {
+            const int why = errno;
+            const QByteArray reason = why == ENOSPC || why == EDQUOT ? QByteArray("the disk is full")
+                                      : why == ENAMETOOLONG        ? QByteArray("its name is too long")
+                                                                   : QByteArray(std::strerror(why));
+            return fail(("the TIFF could not be put in place: " + reason +
+                         (earlier ? "; the earlier file is left as it was" : "; nothing was written"))
+                            .constData());
+        }
         return 0;
     }
 
@@ -494,10 +497,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
 {
     int step = -1;
     if (!stepName.isEmpty()) {
-        PipeFilter* f = Pipe::instance()->filter(stepName);
-        if (!f)
-            return fail("no step of that name in the main pipe", 2);
-        step = f->step();
+        // The pipe's own lookup ends the process on a name it lacks.
+        if (!Pipe::instance()->hasFilter(stepName))
+            return fail(("'" + stepName.toUtf8() + "' is no step of the main pipe").constData(), 2);
+        step = Pipe::instance()->filter(stepName)->step();
     }
     const QFileInfo info(file);
     if (!CameraReaderFactory::supportedExtension(BString(info.absoluteFilePath())))
@@ -652,7 +655,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         out.write(rgb.data(), turned.height());
     if (const int failed = out.finish())
         return failed;
-    std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), turned.width(), turned.height(), mip);
+    std::printf("%s: %dx%d at mip %d\n", lmv::printableText(QFile::encodeName(target)).constData(), turned.width(),
+                turned.height(), mip);
     return 0;
 }
 
@@ -673,16 +677,30 @@ int main(int argc, char** argv)
     lmv::ignoreFileSizeSignal();
     qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
+    // The arguments as the command line's own bytes (a name that is not UTF-8 does not survive the
+    // way to text) and as text; a first "--" ends the options and is no argument itself.
+    QList<QByteArray> raw;
+    int optionsEnd = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (optionsEnd < 0 && qstrcmp(argv[i], "--") == 0)
+            optionsEnd = raw.size();
+        else
+            raw << QByteArray(argv[i]);
+    }
+    if (optionsEnd < 0)
+        optionsEnd = raw.size();
+    QStringList args;
+    for (const QByteArray& a : raw)
+        args << QFile::decodeName(a);
+    if (args.size() == 1 && optionsEnd == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     TIFFSetErrorHandler(quietTiff);
     TIFFSetWarningHandler(quietTiff);
-    for (const QString& a : args)
-        if (isOption(a))
-            return fail(QStringLiteral("unknown option '%1' (%2)").arg(a, QString::fromLatin1(kUsage).trimmed()).toUtf8().constData(), 2);
+    for (int i = 0; i < optionsEnd; ++i)
+        if (isOption(args[i]))
+            return fail(QStringLiteral("unknown option '%1' (%2)").arg(args[i], QString::fromLatin1(kUsage).trimmed()).toUtf8().constData(), 2);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
         return generate(args[1]) == 0 ? 0 : fail("the DNG could not be written");
     bool ok = true;
@@ -691,11 +709,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // The command line's own bytes: a name that is not UTF-8 does not survive the way to text.
-    if (lmv::sameFile(argv[1], argv[2]))
+    if (lmv::sameFile(raw[0].toStdString(), raw[1].toStdString()))
         return fail("the output is the raw file itself; name another TIFF", 2);
     // The path's own bytes: its text form may have lost some.
-    const QByteArray input = argv[argc - args.size()];
+    const QByteArray input = raw[0];
     const QByteArray refused = inputRefusal(input);
     if (!refused.isEmpty())
         return fail(refused.constData());

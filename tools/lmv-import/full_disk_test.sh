@@ -113,6 +113,22 @@ for size in 16 64 128 256 384 512 640 768 1024 1536 2048 4096; do
 done
 echo "lmv-import on a full disk: 12 free-space levels, $completed completed, $failedWrites failed with a message;" \
     "every catalogue left behind completed on a disk with room"
+
+# Each point where an import meets the full disk says so in its one line, in the words of the
+# other programs, and never in the library's own line on a path it could not enter.
+said=0
+for size in $(seq 136 8 384); do
+    mount -t tmpfs -o size=${size}k tmpfs "$mnt"
+    "$import" import "$mnt/cat" "$work/photos" >/dev/null 2>"$work/err"
+    rc=$?
+    umount "$mnt"
+    [ $rc -eq 0 ] && continue
+    said=$((said + 1))
+    grep -q 'Could not create the path' "$work/err" && fault "lmv-import at ${size}k: the library's line: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fault "lmv-import at ${size}k: not one line: $(cat "$work/err")"
+    grep -q '^lmv-import: .*the disk is full' "$work/err" || fault "lmv-import at ${size}k: not said full: $(cat "$work/err")"
+done
+[ $said -gt 0 ] || fault "no free-space level made the import fail"
 if [ $failures -ne 0 ]; then
     echo "$failures faults"
     exit 1

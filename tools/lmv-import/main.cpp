@@ -20,6 +20,7 @@
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
 #include "lmv/FileSizeSignal.h"
 #include "lmv/HeldOpen.h"
+#include "lmv/PrintableText.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "Catalogue/AssetDB.h"
@@ -125,9 +126,10 @@ int generate(const QString& folder)
 
 const char* const kUsage = "usage: lmv-import generate <folder> | import|job|check <catalogue> <folder>\n";
 
+// One line, whatever the names in it hold.
 int fail(const QString& message, int code)
 {
-    std::fprintf(stderr, "lmv-import: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "lmv-import: %s\n", lmv::printableText(message.toLocal8Bit()).constData());
     return code;
 }
 
@@ -275,15 +277,8 @@ QStringList photographs(const QString& folder, QList<QByteArray>* refused = null
 QString printable(const QByteArray& raw, bool keepText = false)
 {
     QString text;
-    if (keepText) {
-        for (const QChar c : QString::fromUtf8(raw)) {
-            if (c.isPrint() && c != QChar::ReplacementCharacter && !c.isSurrogate())
-                text += c;
-            else
-                text += printable(QString(c).toUtf8());
-        }
-        return text;
-    }
+    if (keepText)
+        return QString::fromUtf8(lmv::printableText(raw));
     for (const char c : raw)
         text += (c >= 0x20 && c < 0x7f) ? QString(QLatin1Char(c))
                                        : QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
@@ -497,7 +492,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     const QString path = folderPath + QLatin1Char('/') + name;
     // A file that cannot be read gets no master: its rows are rolled back.
     auto refuse = [&](const QString& why) {
-        std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", QFile::encodeName(name).constData(),
+        std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", lmv::printableText(QFile::encodeName(name)).constData(),
                      printable(why.toUtf8(), true).toUtf8().constData());
         // What the library's workers still write for the file (they take the connection between
         // the import's statements) lands inside the transaction, so the rollback takes it too.
@@ -537,7 +532,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
                                             QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db)) {
-        out() << name << ": no version\n";
+        out() << printable(QFile::encodeName(name), true) << ": no version\n";
         return done(level, Outcome::Skipped);
     }
     master->write(BaseAssetPtr());
@@ -556,7 +551,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     FolderImportAsset::writeIndex(index, db);
     if (!level.commit())
         return Outcome::WriteFailed;
-    out() << name << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
+    out() << printable(QFile::encodeName(name), true) << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
           << ", " << master->mipSize(0).width() << "x" << master->mipSize(0).height()
           << ", EXIF" << (thumb->valid() ? ", thumbnail" : ", no thumbnail") << "\n";
     return deported ? Outcome::Deported : Outcome::Imported;
@@ -564,9 +559,15 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
 
 int import(DbIndex db, const QString& folderPath)
 {
+    // The library's own line on a folder it could not enter would be a second one, without why.
+    s_quietCriticals = true;
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db);
+    s_quietCriticals = false;
     if (folder.isNull() || !folder->valid())
-        return fail(QStringLiteral("the folder could not be entered in the catalogue"), 1);
+        return fail(QStringLiteral("the folder could not be entered in the catalogue") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    1);
     int imported = 0, deported = 0, unchanged = 0, skipped = 0, refusedFiles = 0;
     QList<QByteArray> refused;
     for (const QString& name : photographs(folderPath, &refused)) {
@@ -859,14 +860,20 @@ int main(int argc, char** argv)
     lmv::ignoreFileSizeSignal();
     qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    for (const QString& a : args)
+    // A first "--" ends the options (and is no argument itself): a folder may start with a dash.
+    const int optionsEnd = args.indexOf(QStringLiteral("--")) < 0 ? args.size() : args.indexOf(QStringLiteral("--"));
+    if (optionsEnd < args.size())
+        args.removeAt(optionsEnd);
+    for (int i = 0; i < optionsEnd; ++i) {
+        const QString& a = args[i];
         if (a.size() > 1 && a[0] == QLatin1Char('-') && (a[1] == QLatin1Char('-') || a[1].isLetter()))
             return fail(QStringLiteral("unknown option '%1' (%2)").arg(a, QString::fromLatin1(kUsage).trimmed()), 2);
+    }
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
         return generate(args[1]);
     if (args.size() != 3 ||

@@ -119,6 +119,25 @@ for args in "--bogus-option" "" "import onlyone" "frob a b"; do
     [ $rc -eq 2 ] || fault "'$args': status $rc"
     [ "$(wc -l <"$work/usage.err")" -eq 1 ] || fault "'$args': $(wc -l <"$work/usage.err") lines on the standard error"
 done
+# "--" ends the options: a folder whose name starts with a dash is imported.
+mkdir "$work/-dashed"
+cp "$work/photos/photo00.jpg" "$work/-dashed/"
+(cd "$work" && "$program" import -- dashcat -dashed) >"$work/dash.out" 2>"$work/dash.err" || fault "import -- ...: status $?"
+grep -q '^imported 1 files: ' "$work/dash.out" || fault "import -- ...: $(cat "$work/dash.out" "$work/dash.err")"
+
+# Names holding a newline stay on their one line, escaped, on both outputs.
+mkdir "$work/lines"
+cp "$work/photos/photo00.jpg" "$work/lines/new
+line.jpg"
+head -c 3000 "$work/photos/photo03.dng" >"$work/lines/cut
+short.dng"
+"$program" import "$work/linecat" "$work/lines" >"$work/lines.out" 2>"$work/lines.err"
+grep -q '^new\\x0aline\.jpg: master ' "$work/lines.out" || fault "a newline in a name: $(cat -A "$work/lines.out")"
+grep -q '^line' "$work/lines.out" && fault "a name's newline broke the output's line"
+grep -Eq '^lmv-import: cut\\x0ashort\.dng: .+; not imported$' "$work/lines.err" ||
+    fault "a newline in a refused name: $(cat -A "$work/lines.err")"
+[ "$(wc -l <"$work/lines.err")" -eq 1 ] || fault "a newline in a refused name: not one line: $(cat -A "$work/lines.err")"
+
 # Bad input: status 1.
 "$program" check "$work/nowhere" "$work/photos" >/dev/null 2>&1
 rc=$?

@@ -461,6 +461,14 @@ int main(int argc, char** argv)
     std::string photoDir = std::string(LMV_SOURCE_DIR) + "/testdata/photos", detailPath, only, jobsText = "4";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // "--" ends the options; the report takes no other arguments.
+        if (a == "--") {
+            if (i + 1 < argc) {
+                fprintf(stderr, "%s\n", kUsage);
+                return 2;
+            }
+            break;
+        }
         if (a == "--help" || a == "-h") {
             printf("%s\n", kUsage);
             return 0;

@@ -42,8 +42,14 @@ bool flushToDisk(const QByteArray& path, qint64 expectedSize)
     if (fd < 0)
         return false;
     struct stat st;
-    const bool ok = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && (expectedSize < 0 || st.st_size == expectedSize);
+    bool ok = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    int why = errno;  // the caller says why
+    if (ok && expectedSize >= 0 && st.st_size != expectedSize) {
+        ok = false;
+        why = EIO;
+    }
     ::close(fd);
+    errno = why;
     return ok;
 }
 
@@ -84,7 +90,9 @@ bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 exp
 {
     const QByteArray from = QFile::encodeName(tempPath);
     if (!flushToDisk(from, expectedSize)) {
+        const int why = errno;
         discard(tempPath);
+        errno = why;
         return false;
     }
     if (overwrite) {
@@ -96,7 +104,9 @@ bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 exp
             flushFolder(target);
             return true;
         }
+        const int why = errno;  // the caller says why
         discard(tempPath);
+        errno = why;
         return false;
     }
     // The final step refuses an existing name, so a file that appears between the choice of a

@@ -7,15 +7,27 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,12 +61,19 @@ int peerMain(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The programs send Qt's notes to their log: standard error carries only the channel's lines.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QString mode = QString::fromLocal8Bit(argv[2]);
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
-    SingleApplication app(argc, argv, true, SingleApplication::UserScope, 1000);
-    say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1());
+    // "sendonly" never takes the primary role, as the export helper's senders.
+    SingleApplication app(argc, argv, true,
+                          mode == "sendonly" ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
+                                             : SingleApplication::Options(SingleApplication::UserScope),
+                          1000);
+    say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
+        QFile::encodeName(app.serverName()));
     if (app.isPrimary()) {
         QObject::connect(&app, &SingleApplication::receivedMessage, [&](quint32, QByteArray message, QLocalSocket* s) {
             say("msg " + QByteArray::number(message.size()) + " " + digest(message));
@@ -75,17 +94,86 @@ int peerMain(int argc, char** argv)
     });
     QObject::connect(&app, &SingleApplication::primaryConnectionLost, [&] { app.exit(3); });
     for (const QByteArray& m : messages)
-        if (!app.sendMessage(m, 1000))
+        if (!app.sendMessage(m, 1000)) {
+            if (!app.channelError().isEmpty())
+                fprintf(stderr, "%s\n", qPrintable(app.channelError()));
             return 4;
+        }
     QTimer::singleShot(10000, &app, [&] { app.exit(5); });
     return messages.isEmpty() ? 0 : app.exec();
 }
 
 QString self() { return QCoreApplication::applicationFilePath(); }
 
+// The temporary folder of this test's peers (and so of their channel's folder): tests run side by
+// side, and one of them opens its channel's folder to another user. It stays from run to run, as
+// the system's temporary folder does: the shared block is found by the inode of a key file there,
+// and a fresh folder's key file may get the inode of a block that a killed run left.
+QString peersTmp()
+{
+    // Short, so that the channel's path stays within a socket name's bounds.
+    const QByteArray test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const QString path = QDir::tempPath() + QStringLiteral("/lmvch-%1/").arg(::geteuid()) +
+                         QString::fromLatin1(digest(test).left(8));
+    QDir().mkpath(path);
+    return path;
+}
+
+// A user the tests run stand-in peers as: the ids of "nobody".
+constexpr uid_t OtherUid = 65534;
+constexpr gid_t OtherGid = 65534;
+
+// A forked child running as another user; ended and reaped on every way out of the test.
+struct OtherUserChild {
+    pid_t pid = -1;
+    int report[2] = {-1, -1};  // the child writes on [1], the test reads [0]
+    OtherUserChild() { EXPECT_EQ(::pipe(report), 0); }
+    // Reads one byte the child wrote, waiting up to `ms`; 0 when none came.
+    char read(int ms)
+    {
+        pollfd p{report[0], POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, ms) == 1 && ::read(report[0], &c, 1) == 1)
+            return c;
+        return 0;
+    }
+    // The child's exit status, waiting up to `ms`; -1 when it had not ended.
+    int wait(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        int status = 0;
+        while (t.elapsed() < ms) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            QThread::msleep(10);
+        }
+        return -1;
+    }
+    ~OtherUserChild()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(report[0]);
+        ::close(report[1]);
+    }
+};
+
+sockaddr_un socketAddress(const QByteArray& path)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.constData(), sizeof a.sun_path - 1);
+    return a;
+}
+
 struct Peer {
     QProcess process;
-    QByteArray role, key;
+    QByteArray role, key, server;
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
@@ -93,6 +181,8 @@ struct Peer {
         env.insert("LMV_PEER_VERSION", version);
         // Tests run side by side: each its own build identity, so its own primary.
         env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        env.insert("TMPDIR", peersTmp());
+        env.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -101,9 +191,10 @@ struct Peer {
         while (!process.canReadLine() && t.elapsed() < 10000)
             process.waitForReadyRead(100);
         const QList<QByteArray> words = process.readLine().trimmed().split(' ');
-        ASSERT_EQ(words.size(), 3);
+        ASSERT_EQ(words.size(), 4);
         role = words[1];
         key = words[2];
+        server = words[3];
     }
     QList<QByteArray> lines(int count, int ms = 10000)
     {
@@ -221,7 +312,7 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
     };
     for (const QByteArray& handshake : cases) {
         QLocalSocket s;
-        s.connectToServer(key);
+        s.connectToServer(QFile::decodeName(primary.server));
         ASSERT_TRUE(s.waitForConnected(2000));
         s.write(handshake + SingleApplication::frame("sneaked"));
         s.flush();
@@ -231,7 +322,7 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
         EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << handshake.toHex().toStdString();
     }
     QLocalSocket s;
-    s.connectToServer(key);
+    s.connectToServer(QFile::decodeName(primary.server));
     ASSERT_TRUE(s.waitForConnected(2000));
     s.write(good + SingleApplication::frame("hello"));
     s.flush();
@@ -275,7 +366,7 @@ TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
     // A primary killed outright leaves the block naming it while another process keeps the
-    // block attached: a later process is secondary, and its send reports that nothing listens.
+    // block attached: a sender that never takes the role finds nothing listening and says so.
     Peer primary;
     primary.start({"primary"});
     ASSERT_EQ(primary.role, "primary");
@@ -285,9 +376,186 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     primary.process.kill();  // SIGKILL: no handler runs
     primary.finish();
     Peer lone;
-    lone.start({"send", "x"});
+    lone.start({"sendonly", "x"});
     EXPECT_EQ(lone.role, "secondary");
     EXPECT_EQ(lone.finish(), 4);
+}
+
+// The role of a primary killed outright is not held for ever by the block it left: the next start
+// that may take the role takes it, while another process still keeps the block.
+TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer holder;
+    holder.start({"hold"});
+    ASSERT_EQ(holder.role, "secondary");
+    primary.process.kill();  // SIGKILL: no handler runs
+    primary.finish();
+    Peer next;
+    next.start({"primary"});
+    EXPECT_EQ(next.role, "primary");
+    Peer sender;
+    sender.start({"send", "after"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
+    EXPECT_EQ(sender.finish(), 0);
+}
+
+// The channel lives in a folder only this user can enter, made in the temporary folder when there
+// is no runtime folder.
+TEST(ChannelFolder, IsTheUsersOwnAndPassesOverNamesOfOthers)
+{
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QString why;
+    const QString first = tmp.path() + "/" + SingleApplication::privateFolderName();
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first) << why.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first);  // found again, as it is
+
+    // A folder open to others, or a link to one, is no private folder: the next name is taken.
+    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0777), 0);
+    // (the link leads to a private folder of the user's own: elsewhere, another user could have
+    // made the link)
+    ASSERT_EQ(::mkdir(QFile::encodeName(tmp.path() + "/elsewhere").constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere", first + ".1"));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
+    // A runtime folder that is the user's own and private is used as it is; one open to others is not.
+    const QString runtime = tmp.path() + "/run";
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), runtime);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    // A name another user holds is passed over, whatever its mode.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(first).constData(), OtherUid, OtherGid), 0);
+        ASSERT_TRUE(QFile::remove(first + ".1"));
+        EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".1");
+    }
+    qunsetenv("TMPDIR");
+}
+
+// A primary that cannot listen would take the role and answer nobody: it ends, saying why.
+TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
+{
+    // A temporary folder whose channel path is longer than a local socket's name can be.
+    QString deep = peersTmp();
+    while (deep.size() < 90)
+        deep += "/deeper";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", deep);
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("LMV_PEER_APP", "cannot-listen");
+    p.setProcessEnvironment(env);
+    p.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took the primary role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("too long for a local socket")) << lines[0].toStdString();
+}
+
+// A listener of another user at the channel's name gets nothing from a sender, not even the
+// handshake, and the sender says so.
+TEST(Channel, ASenderSendsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs a listener as another user, which needs root";
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    // The name taken over by a listener of another user (bound here, listening as that user).
+    const QByteArray path = primary.server;
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    OtherUserChild listener;
+    listener.pid = ::fork();
+    ASSERT_GE(listener.pid, 0);
+    if (listener.pid == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(10);
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
+            _exit(11);
+        (void)!::write(listener.report[1], "L", 1);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
+                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
+            ::close(c);
+        }
+    }
+    ASSERT_EQ(listener.read(5000), 'L');
+    Peer sender;
+    sender.start({"send", "/home/someone/private.jpg"});
+    EXPECT_EQ(sender.role, "secondary");
+    EXPECT_EQ(sender.finish(), 4);
+    EXPECT_TRUE(sender.process.readAllStandardError().contains("held by a process of another user"));
+    EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
+}
+
+// A process of another user that reaches the primary's socket (as in a folder open to others)
+// is refused before anything of its connection is read.
+TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connects as another user, which needs root";
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QByteArray path = primary.server;
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
+    for (const QByteArray& open : {QFile::encodeName(QDir::tempPath() + QStringLiteral("/lmvch-%1").arg(::geteuid())),
+                                   QFile::encodeName(peersTmp()), folder})
+        ASSERT_EQ(::chmod(open.constData(), 0711), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0777), 0);
+    const QByteArray bytes =
+        SingleApplication::handshake(QString::fromLatin1(primary.key), 'R', 3) + SingleApplication::frame("sneaked");
+    OtherUserChild client;
+    client.pid = ::fork();
+    ASSERT_GE(client.pid, 0);
+    if (client.pid == 0) {
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
+            _exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(11);
+        // The primary may close the connection before these bytes are written: that is the
+        // refusal too.
+        ::signal(SIGPIPE, SIG_IGN);
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 12);
+        // Closed by the primary without a word: the end of the stream (or a reset, as the primary
+        // left the bytes unread), before any answer.
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        _exit(::poll(&p, 1, 5000) == 1 && ::read(fd, &c, 1) <= 0 ? 0 : 13);
+    }
+    EXPECT_EQ(client.wait(10000), 0);
+    QLocalSocket s;
+    s.connectToServer(QFile::decodeName(path));
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write(SingleApplication::handshake(QString::fromLatin1(primary.key), 'R', 4) + SingleApplication::frame("hello"));
+    s.flush();
+    const QList<QByteArray> got = primary.lines(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0], "msg 5 " + digest("hello"));  // nothing of the other user's came first
+    ::chmod(folder.constData(), 0700);
 }
 
 }  // namespace

@@ -444,3 +444,70 @@ TEST_F(LmvCorrect, OutputsFollowTheUmaskAndReplacedOnesKeepTheirMode)
 }
 
 }  // namespace
+
+// "--" ends the options: files whose names start with a dash are corrected, in both modes.
+TEST_F(LmvCorrect, TwoDashesEndTheOptionsInBothModes)
+{
+    std::filesystem::copy_file(Photo("rocket_sky.png"), dir + "/-in.png");
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--", "-in.png", "-out.png"}, {"--platform", "--", "-in.png", "-out.jpg"}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + args.back()));
+    }
+    // After "--" even --help is a file's name.
+    const Outcome help = run({"--", "--help", "out.png"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(help.err, "lmv-correct: cannot open '--help': No such file or directory\n");
+    std::filesystem::current_path(cwd);
+}
+
+// A name holding a newline (or another control byte) keeps the message on one line, escaped.
+TEST_F(LmvCorrect, NamesWithControlBytesStayOnOneLine)
+{
+    const std::string name = dir + "/new\nline\x1b.png";
+    for (const bool platform : {false, true}) {
+        SCOPED_TRACE(platform);
+        std::vector<std::string> args{name, dir + "/out.png"};
+        if (platform)
+            args.insert(args.begin(), "--platform");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find("new\\x0aline\\x1b.png"), std::string::npos) << r.err;
+    }
+}
+
+// A disk without room (a memory file system filled up, where one can be mounted) is said as such
+// in both modes, and nothing is left on it.
+TEST_F(LmvCorrect, AFullDiskIsSaidSoInBothModes)
+{
+    const std::string mnt = dir + "/full";
+    std::filesystem::create_directories(mnt);
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    std::system(("dd if=/dev/zero of='" + mnt + "/filler' bs=4k 2>/dev/null; truncate -s -16k '" + mnt +
+                 "/filler'").c_str());
+    for (const bool platform : {false, true}) {
+        SCOPED_TRACE(platform);
+        std::vector<std::string> args{Photo("coffee.png"), mnt + "/out.png"};
+        if (platform)
+            args.insert(args.begin(), "--platform");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("No space left"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(mnt + "/out.png"));
+    }
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(mnt)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);  // the filler alone
+    std::system(("umount '" + mnt + "'").c_str());
+}

@@ -183,3 +183,48 @@ TEST(StagedPrograms, AnUnknownOptionIsRefusedWithOneLine)
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+
+// "--" ends the options of every tool program: what follows is taken for a file (or refused as an
+// argument the program does not take), never as an unknown option.
+TEST(StagedPrograms, TwoDashesEndTheOptions)
+{
+    char tmpl[] = "/tmp/lmv-dashes-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path work = dir / "work", home = dir / "home";
+    fs::create_directories(work);
+    const std::vector<std::pair<std::string, std::string>> env = quietEnvironment(home);
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } rows[] = {
+        {"lmv-correct", {"--", "--bogus-option", "out.png"}, 1, "cannot open '--bogus-option'"},
+        {"lmv-develop", {"--", "--bogus-option", "out.tif"}, 1, "'--bogus-option' does not exist"},
+        {"lmv-import", {"check", "--", "--bogus-option", "photos"}, 1, "the catalogue could not be opened"},
+        {"lmv-pshost", {"--plugin", "none.so", "--", "--bogus-option", "out.png"}, 1, "cannot open '--bogus-option'"},
+        {"quality_report", {"--", "--bogus-option"}, 2, "usage: quality_report"},
+    };
+    int ran = 0;
+    for (const auto& row : rows) {
+        const fs::path program = fs::path(LMV_STAGE_DIR) / "bin" / row.program;
+        if (!fs::exists(program))
+            continue;  // not staged in this build
+        ++ran;
+        SCOPED_TRACE(row.program);
+        const fs::path cwd = fs::current_path();
+        fs::current_path(work);
+        alarm(60);
+        const testrun::Outcome r = testrun::Run(program.string(), row.args, dir.string(), env);
+        alarm(0);
+        fs::current_path(cwd);
+        EXPECT_EQ(r.status, row.status) << r.out << r.err;
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+        EXPECT_TRUE(contents(work).empty()) << "wrote into the current folder";
+    }
+    EXPECT_GE(ran, 3);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}

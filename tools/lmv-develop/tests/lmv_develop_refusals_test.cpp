@@ -73,6 +73,8 @@ QByteArray digest(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5) : QByteArray();
 }
 
+QStringList litter(const QString& folder);
+
 class LmvDevelopRefusals : public ::testing::Test
 {
 protected:
@@ -142,6 +144,39 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
         EXPECT_TRUE(r.err.startsWith(c.says)) << r.err.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
     }
+}
+
+// A step the main pipe does not have is a wrong command line, said in one line (the pipe's own
+// lookup would end the program); "--" ends the options, so a file whose name starts with a dash
+// is developed; a name with a newline stays one line; a TIFF name longer than the folder takes is
+// refused with the reason.
+TEST_F(LmvDevelopRefusals, StepsNamesAndTheEndOfTheOptions)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const Outcome step = run(dir, {at("in.dng"), at("out.tif"), "0", "NoSuchStep"});
+    EXPECT_EQ(step.status, 2);
+    EXPECT_EQ(step.err, "lmv-develop: 'NoSuchStep' is no step of the main pipe\n");
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+
+    ASSERT_TRUE(QFile::copy(QFile::decodeName(at("in.dng")), QFile::decodeName(at("-in.dng"))));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const Outcome dashed = run(dir, {"--", "-in.dng", "-out.tif", "2"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(at("-out.tif"))));
+    const Outcome option = run(dir, {"-in.dng", "-out.tif", "2"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_TRUE(option.err.startsWith("lmv-develop: unknown option '-in.dng'")) << option.err.constData();
+
+    const Outcome newline = run(dir, {at("in\nput.dng"), at("out.tif")});
+    EXPECT_EQ(newline.status, 1);
+    EXPECT_EQ(newline.err, "lmv-develop: '" + at("in\\x0aput.dng") + "' does not exist\n");
+
+    const QByteArray longName = at(QByteArray(300, 'a').append(".tif").constData());
+    const Outcome tooLong = run(dir, {at("in.dng"), longName, "2"});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(tooLong.err, "lmv-develop: the TIFF could not be written: its name is too long (304 bytes; the folder "
+                           "takes names of at most 255)\n");
+    EXPECT_TRUE(litter(dir.path()).isEmpty());
 }
 
 // A file of a kind that has no reader says so, rather than that the image has no size.
