@@ -387,6 +387,16 @@ QString requestFailure(const QByteArray& path, const QString& shown)
         if (!tail.contains(QByteArray("\xff\xd9", 2)))
             return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
     }
+    // The session answers only a number: the reader says why a photograph does not decode
+    // (image data that end early, unreadable tiles), as the window would name it.
+    io::Image image;
+    std::string error;
+    if (!io::readImage(name, image, error) && !error.empty()) {
+        const std::string named = "'" + name + "' ";
+        if (error.compare(0, named.size(), named) == 0)
+            error.erase(0, named.size());
+        return quoted + QLatin1Char(' ') + QString::fromStdString(error);
+    }
     // The session's save needs room beside the photograph for the corrected picture, which may
     // come out larger than the original.
     const QByteArray output = outputPathOf(path);

@@ -733,6 +733,9 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         {"notes.jpg", "some words, not a photograph\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)"},
         {"cut.jpg", jpeg.left(jpeg.size() / 2), "is a cut-off JPEG: its image data ends early"},
         {"empty.jpg", QByteArray(), "is empty"},
+        // Cut in half with its end marker put back: the reader's own reason.
+        {"half.jpg", jpeg.left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2),
+         "is a damaged JPEG file: its image data end before the picture does (the header gives 640 x 427 pixels)"},
     };
     for (const auto& c : cases) {
         QFile f(box.photo(c.name));
