@@ -2,8 +2,8 @@
 # Installs what is missing, builds only what the sample run needs (the export helper
 # LumivantOmnisLR and lmv-correct with what they read: the engine builds, the red-eye library, the
 # look tables and the colour profiles; no tests or benchmarks), then runs the suite's main job: a
-# hidden export session corrects copies of the sample photographs in ./corrected/ in place, one photograph per sender process, several
-# senders at once, and ends with its usage-event file. lmv-correct's own run of the platform
+# hidden export session corrects copies of the sample photographs in ./corrected/ in place, one
+# photograph per sender process, several senders at once, and ends with its usage-event file. lmv-correct's own run of the platform
 # object goes to ./corrected/lmv-correct/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
