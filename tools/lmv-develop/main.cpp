@@ -483,7 +483,11 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
 {
     int step = -1;
     if (!stepName.isEmpty()) {
-        PipeFilter* f = Pipe::instance()->filter(stepName);
+        // Looked up in the list: the pipe's own lookup ends the process on a name it lacks.
+        PipeFilter* f = nullptr;
+        for (PipeFilter* candidate : Pipe::instance()->filters())
+            if (candidate->name() == stepName)
+                f = candidate;
         if (!f)
             return fail("no step of that name in the main pipe", 2);
         step = f->step();
