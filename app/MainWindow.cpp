@@ -1225,6 +1225,7 @@ void MainWindow::setCurrentImage()
     if (image->loadStatus() == LmvImage::LOAD_FAILED)
         showNothingOfAnotherImage(image);
     if (image->loadStatus() == LmvImage::EDITED_LOADED) {
+        showImageControls(true);
         m_ui->navigator->setLmvImage(image);
         applyUberToControls(image->uber() ? image->uber()->uberStrength : 100);
         m_undoGroup->setActiveStack(image->undoStack());
@@ -1252,6 +1253,22 @@ void MainWindow::showNothingOfAnotherImage(const SharedLmvImage& image)
     m_ui->presetCarousel->setCurrentPreset(image->preset());
     m_ui->presetWidget->setCurrentPreset(image->preset());
     updateControls();
+    showImageControls(false);
+}
+
+// The tool panels, the strength and the zoom belong to a photograph shown: with none (one that
+// cannot be opened) they go, rather than go on showing the values of the photograph before.
+void MainWindow::showImageControls(bool shown)
+{
+    m_ui->rightToolbarScrollAreaContents->setVisible(shown);
+    m_ui->strengthWidget->setEnabled(shown);
+    m_ui->zoomSlider->setEnabled(shown);
+    if (!shown) {
+        m_ui->zoomLabel->clear();
+        m_ui->zoomIcon->setText(QString());
+    } else if (ImageArea* area = activeImageArea()) {
+        on_activeImageArea_zoomChanged(area->zoom());
+    }
 }
 
 void MainWindow::connectCurrentImage()

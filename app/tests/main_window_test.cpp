@@ -1860,7 +1860,8 @@ TEST_F(MainWindowFixture, AddingPhotosKeepsThePresetThumbnailsOfTheFirst)
 
 // A photo the view cannot open (a cut-off JPEG) gets the broken-file tile, and the side panels
 // show nothing of the photo shown before it: no navigator picture, no preset thumbnails made
-// from it, no crop size or raw data of it, and Undo works on the broken photo's own history.
+// from it, no crop size or raw data of it, no tool panels, strength or zoom, and Undo works on the
+// broken photo's own history.
 TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
 {
     QTemporaryDir dir;
@@ -1879,6 +1880,9 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     ASSERT_TRUE(waitFor([&] { return presetsFrom() == before->filePath(); }, 10000));
     ASSERT_EQ(w.form()->navigator->lmvImage(), before);
     ASSERT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+    ASSERT_TRUE(w.form()->toneWidget->isVisible());
+    const QString zoomBefore = w.form()->zoomLabel->text();
+    ASSERT_TRUE(zoomBefore.endsWith('%')) << zoomBefore.toStdString();
 
     w.form()->actionNextPage->trigger();
     SharedLmvImage broken;
@@ -1901,6 +1905,15 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     EXPECT_EQ(presetsFrom(), QString());
     EXPECT_NE(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
     EXPECT_EQ(w.undoGroup()->activeStack(), broken->undoStack());
+    // No tool panel, strength or zoom of the photo before (its exposure and its zoom stayed).
+    for (QWidget* panel : {static_cast<QWidget*>(w.form()->toneWidget), static_cast<QWidget*>(w.form()->colorWidget),
+                           static_cast<QWidget*>(w.form()->detailsWidget), static_cast<QWidget*>(w.form()->looksWidget),
+                           static_cast<QWidget*>(w.form()->finishingToolsWidget)})
+        EXPECT_FALSE(panel->isVisible()) << panel->objectName().toStdString();
+    EXPECT_FALSE(w.form()->strengthWidget->isEnabled());
+    EXPECT_EQ(w.form()->zoomLabel->text(), QString());
+    EXPECT_EQ(w.form()->zoomIcon->text(), QString());
+    EXPECT_FALSE(w.form()->zoomSlider->isEnabled());
     const QString key = QDir::toNativeSeparators(truncated);
     ASSERT_TRUE(waitFor([&] {
         return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened;
@@ -1914,6 +1927,41 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.form()->navigator->lmvImage(), before);
     EXPECT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+    EXPECT_TRUE(w.form()->toneWidget->isVisible());
+    EXPECT_TRUE(w.form()->strengthWidget->isEnabled());
+    EXPECT_TRUE(w.form()->zoomSlider->isEnabled());
+    EXPECT_EQ(w.form()->zoomLabel->text(), zoomBefore);
+}
+
+// A cut-off JPEG's tile gives the reader's reason in its tool tip before the photo was ever shown,
+// as a greyscale file's does (it said only that the photo could not be opened until it was shown).
+TEST_F(MainWindowFixture, ACutOffJpegsTileGivesItsReasonBeforeItIsShown)
+{
+    QTemporaryDir dir;
+    const QString truncated = cutOffJpeg(dir);
+    ASSERT_FALSE(truncated.isEmpty());
+    // Past the photos the window preloads, still in the strip's view.
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        files << dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(copied("chelsea.png", files.last()));
+    }
+    files.insert(9, truncated);
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    w.resize(1920, 1100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    const QString key = QDir::toNativeSeparators(truncated);
+    const int row = 9;
+    const auto tip = [&w, row] {
+        return w.form()->filmStripWidget->model()->item(row)->data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened &&
+               tip().contains("cannot be opened: ") && tip().contains("truncated");
+    }, 20000)) << tip().toStdString();
+    EXPECT_EQ(w.fileManager()->currentFileIndex(), 0);  // never shown
 }
 
 namespace {
