@@ -2050,3 +2050,59 @@ TEST_F(MainWindowFixture, EditOriginalReloadsTheEditedFileWithItsCorrectionsKept
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.findChildren<ExternalEditorWatcher*>().isEmpty());
 }
+
+// At 1280 x 720 nothing is cut off: the window takes that size, the bars end inside it, and every
+// quick preset can be reached through the carousel's arrows, which show (two of four could not be
+// reached: the arrow buttons drew nothing).
+TEST_F(MainWindowFixture, AtTheSmallestScreenEveryQuickPresetCanBeReached)
+{
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1280, 720);
+    ASSERT_TRUE(settled(w));
+    spin(200);
+    EXPECT_EQ(w.size(), QSize(1280, 720));
+    for (QWidget* bar : {static_cast<QWidget*>(w.form()->top_toolbar), static_cast<QWidget*>(w.form()->statusFrame)}) {
+        const QRect inWindow(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << bar->objectName().toStdString();
+    }
+    PresetCarousel* carousel = w.form()->presetCarousel;
+    EXPECT_LE(carousel->geometry().right(), w.form()->groupBox->geometry().left()) << "the carousel runs under the buttons";
+    auto* scroll = carousel->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    auto* next = carousel->findChild<QPushButton*>(QStringLiteral("nextButton"));
+    ASSERT_TRUE(scroll && next);
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : scroll->widget()->findChildren<QToolButton*>())
+        if (b->property("presetButton").toBool())
+            buttons << b;
+    ASSERT_GE(buttons.size(), 4);
+    std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+    const auto inView = [scroll](QToolButton* b) {
+        const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    EXPECT_FALSE(inView(buttons.last())) << "the test needs a carousel narrower than its presets";
+    ASSERT_TRUE(next->isVisible());
+    const auto [ground, ink] = groundAndInk(next->grab().toImage(), next->rect());
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << "the arrow: " << ink.name().toStdString() << " on "
+                                                     << ground.name().toStdString();
+    capture(w, QStringLiteral("main-1280x720.png"));
+    for (QToolButton* b : buttons) {
+        SCOPED_TRACE(b->text().toStdString());
+        for (int press = 0; press < buttons.size() && !inView(b); ++press) {
+            ASSERT_TRUE(next->isVisible()) << "no way further along";
+            QTest::mouseClick(next, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(inView(b));
+    }
+}
