@@ -140,6 +140,7 @@ void LMVMainWindow::showProgress(int filesCount)
     delete m_progress;
     m_progress = new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
     m_processed = 0;
+    m_cancelled = false;
     if (m_worker)
         connect(m_progress, &QProgressDialog::canceled, m_worker.data(), &SaveFilesTask::stop);
     connect(m_progress, &QProgressDialog::canceled, this, &LMVMainWindow::showCancelling);
@@ -166,6 +167,7 @@ void LMVMainWindow::showCancelling()
 {
     if (!m_progress)
         return;
+    m_cancelled = true;
     m_progress->setLabelText(tr("Cancelling: finishing the photos already being saved..."));
     if (auto* button = m_progress->findChild<QPushButton*>())
         button->setEnabled(false);
@@ -201,11 +203,25 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("largeMessageBox"));
     QString text = tr("Corrections complete, %n photo(s) saved.", nullptr, n);
+    if (m_cancelled) {
+        // After a Cancel the save did not complete: what was saved, what the Cancel stopped, and
+        // what failed on its own. Photos stopped before they began may carry no reason.
+        int cancelled = qMax(0, failedCount - int(notSaved.size()));
+        for (const SaveFilesTask::NotSaved& one : notSaved)
+            cancelled += one.reason == SaveFilesTask::cancelledReason();
+        const int failed = failedCount - cancelled;
+        text = tr("Saving cancelled: %n photo(s) saved.", nullptr, n);
+        if (cancelled > 0)
+            text += '\n' + tr("%n photo(s) cancelled before they were saved.", nullptr, cancelled);
+        if (failed > 0)
+            text += '\n' + tr("%n photo(s) not saved.", nullptr, failed);
+    }
     QString info = tr("Click below to close the photo(s) you just saved, or click 'Done' to leave them open in %1.",
                       nullptr, n)
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
-        text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
+        if (!m_cancelled)
+            text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
         info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
                   "the folder where the images will be saved.",
                   nullptr, failedCount);

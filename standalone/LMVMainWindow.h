@@ -55,6 +55,7 @@ private:
 
     QProgressDialog* m_progress = nullptr;
     int m_processed = 0;  // photos of the current save reported so far
+    bool m_cancelled = false;  // the current save's Cancel was pressed
     QSharedPointer<SaveFilesTask> m_worker;
     QStringList m_openFileBuffer;
     bool m_isOpenFileBuffering = false;
