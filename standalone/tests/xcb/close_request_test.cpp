@@ -54,10 +54,14 @@ bool sendCloseRequest(xcb_window_t window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    // Waits for the server's answer: the request is done before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(c, sent);
+    const bool ok = !error;
+    std::free(error);
     xcb_disconnect(c);
-    return true;
+    return ok;
 }
 
 }  // namespace
