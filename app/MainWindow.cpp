@@ -25,12 +25,14 @@
 #include "PresetUsage.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "MissingDataFile.h"
 #include "RawEditorWindow.h"
 #include "SFBFacesModel.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsPixmapItem>
@@ -491,6 +493,13 @@ void MainWindow::loadLooks()
     auto* records = new LookRecords(this);
     const QString looks = Environment::looksLocation();
     const QString lut = Environment::binDirectory() + QStringLiteral("/lut");
+    // A build that did not stage the look tables offers fewer looks, and its corrections differ:
+    // said once, not found out from the pictures.
+    if (!Environment::binDirectory().isEmpty() && !QFileInfo(lut).isDir())
+        lmv::reportMissingDataFile(QFile::encodeName(lut).toStdString(),
+                                   "the built-in look tables are not there (sky, foliage and finishing looks); the "
+                                   "tool panels offer none of them and the photographs are corrected without them, "
+                                   "so they differ from a full build's");
     const QList<LookGroup*> input = records->load(looks + QStringLiteral("/Input"), QString());
     const QList<LookGroup*> output = records->load(looks + QStringLiteral("/Output"), QString());
     const QList<LookGroup*> sky = records->load(lut + QStringLiteral("/sky"), QString());

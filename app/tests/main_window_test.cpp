@@ -37,6 +37,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <QDir>
 #include <QFileDialog>
@@ -69,6 +70,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace loadertest;
 
@@ -2105,4 +2109,31 @@ TEST_F(MainWindowFixture, AtTheSmallestScreenEveryQuickPresetCanBeReached)
         }
         EXPECT_TRUE(inView(b));
     }
+}
+
+// A stage without its look tables (a build that did not make them): the window names the folder
+// once on standard error, however many windows it makes, instead of offering fewer looks in silence.
+TEST_F(MainWindowFixture, AStageWithoutLookTablesSaysSoOnce)
+{
+    QTemporaryDir stage;
+    for (const QFileInfo& f : QDir(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant")).entryInfoList({"*.so"}, QDir::Files))
+        ASSERT_TRUE(QFile::link(f.absoluteFilePath(), stage.filePath(f.fileName())));
+    const QString saved = Environment::binDirectory();
+    Environment::setBinDirectory(stage.path());
+    auto restore = qScopeGuard([saved] { Environment::setBinDirectory(saved); });
+    QTemporaryFile err;
+    ASSERT_TRUE(err.open());
+    std::fflush(stderr);
+    const int kept = ::dup(2);
+    ASSERT_GE(kept, 0);
+    ::dup2(err.handle(), 2);
+    for (int i = 0; i < 2; ++i)
+        MainWindow(nullptr, nullptr, standaloneOptions({}));
+    std::fflush(stderr);
+    ::dup2(kept, 2);
+    ::close(kept);
+    QFile said(err.fileName());
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(said.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("'%1/lut' is missing: ").arg(stage.path())), 1) << text.toStdString();
 }
