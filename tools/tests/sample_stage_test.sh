@@ -62,7 +62,13 @@ run_session() {
   wait "$session" || fail "$name: the session ended with status $?"
 }
 
-run_session full "$build/stage" "$photo"
+# The full build's stage under a program path of this test's own: the single-instance key of a
+# session is made from it, and other tests run sessions of the staged program meanwhile.
+mkdir -p "$work/full-stage/bin" "$work/full-stage/lib"
+cp -p "$build/stage/bin/LumivantOmnisLR" "$work/full-stage/bin/"
+ln -s "$build/stage/lib/lumivant" "$work/full-stage/lib/lumivant"
+ln -s "$build/stage/share" "$work/full-stage/share"
+run_session full "$work/full-stage" "$photo"
 run_session sample "$work/sample" "$photo"
 cmp "$work/full/$(basename "$photo")" "$work/sample/$(basename "$photo")" ||
   fail "the sample's stage corrects $(basename "$photo") differently from the full build's"
