@@ -1,12 +1,14 @@
 #include "FilmStripThumbsCache.h"
 
 #include "Executor.h"
+#include "ImageIO.h"
 #include "OpenFileManager.h"
 #include "QLMVPlatform.h"
 #include "SanitizerHandoff.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QPainter>
@@ -101,6 +103,7 @@ QSharedPointer<FilmStripThumbsCache> FilmStripThumbsCache::create()
 
 FilmStripThumbsCache::FilmStripThumbsCache() : m_gate(QSharedPointer<Gate>::create())
 {
+    connect(this, &FilmStripThumbsCache::reasonFound, this, &FilmStripThumbsCache::onReasonFound);
     connect(this, &FilmStripThumbsCache::thumbObtained, this, &FilmStripThumbsCache::onThumbObtained);
     if (QCoreApplication* app = QCoreApplication::instance()) {
         const QSharedPointer<Gate> gate = m_gate;
@@ -165,11 +168,20 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
             status = platform.getThumbnail(thumb, path, kThumbSize);
         }
         // A file that gives no thumbnail gets the warning mark instead of a placeholder that
-        // would wait for ever.
-        if (status != 0)
+        // would wait for ever, and the reader's reason (a cut-off file, a greyscale one) for its
+        // tool tip: the photo may not be loaded for a long while.
+        QString reason;
+        if (status != 0) {
             thumb = QImage();
+            lmv::imageio::Image probe;
+            std::string error;
+            if (!lmv::imageio::readImage(QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString(), probe, error))
+                reason = QString::fromStdString(error);
+        }
         if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef()) {
             handoff::release(gate.data());  // the thumbnail, for the GUI thread
+            if (!reason.isEmpty())
+                emit self->reasonFound(path, reason);
             emit self->thumbObtained(path, thumb);
         }
     }));

@@ -49,18 +49,24 @@ public:
     void showCannotBeOpened(const QString& path);
     // The open image put its own rendering under `path`: its tile carries no mark any more.
     void renderingCached(const QString& path);
+    // Why the file of `path` gave no thumbnail, in the reader's words (empty when it gave one or
+    // the reader found nothing wrong): the tile says so before the photo was ever loaded.
+    QString reason(const QString& path) const { return m_reasons.value(path); }
 
     // What a task's waits share with the cache; closed when the cache goes or the program quits.
     struct Gate;
 
 public slots:
     void onThumbObtained(QString filepath, QImage thumb);
+    void onReasonFound(QString filepath, QString reason) { m_reasons.insert(filepath, reason); }
 
 signals:
     void imageCached();
     void markChanged(QString path);
     bool shouldProcess(QString filePath, int index);
     void thumbObtained(QString filepath, QImage img);
+    // Sent before thumbObtained for a file that gave no thumbnail.
+    void reasonFound(QString filepath, QString reason);
 
 private:
     FilmStripThumbsCache();
@@ -72,6 +78,7 @@ private:
     QPointer<OpenFileManager> m_fileManager;
     QSharedPointer<Gate> m_gate;
     QHash<QString, Mark> m_marks;  // the tiles this cache drew, by key, until a rendering replaces them
+    QHash<QString, QString> m_reasons;  // the reader's reasons of files that gave no thumbnail
 
     void setMark(const QString& path, Mark mark);
     bool openDocumentCannotBeOpened(const QString& path) const;

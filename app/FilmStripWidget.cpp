@@ -188,7 +188,8 @@ void FilmStripWidget::updateToolTip(const QString& path)
         break;
     case FilmStripThumbsCache::Mark::CannotBeOpened: {
         const LmvImage* image = m_fileManager ? documentOf(m_fileManager->images(), path) : nullptr;
-        const QString reason = image && FilmStripThumbsCache::cannotBeOpened(*image) ? image->loadFailure() : QString();
+        const QString reason = image && FilmStripThumbsCache::cannotBeOpened(*image) ? image->loadFailure()
+                                                                                       : m_cache->reason(path);
         tip += QStringLiteral("<p>%1</p>")
                    .arg(reason.isEmpty() ? tr("The mark: this photo cannot be opened.")
                                          : tr("The mark: this photo cannot be opened: %1").arg(reason.toHtmlEscaped()));

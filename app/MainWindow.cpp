@@ -25,12 +25,14 @@
 #include "PresetUsage.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "MissingDataFile.h"
 #include "RawEditorWindow.h"
 #include "SFBFacesModel.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsPixmapItem>
@@ -491,6 +493,13 @@ void MainWindow::loadLooks()
     auto* records = new LookRecords(this);
     const QString looks = Environment::looksLocation();
     const QString lut = Environment::binDirectory() + QStringLiteral("/lut");
+    // A build that did not stage the look tables offers fewer looks, and its corrections differ:
+    // said once, not found out from the pictures.
+    if (!Environment::binDirectory().isEmpty() && !QFileInfo(lut).isDir())
+        lmv::reportMissingDataFile(QFile::encodeName(lut).toStdString(),
+                                   "the built-in look tables are not there (sky, foliage and finishing looks); the "
+                                   "tool panels offer none of them and the photographs are corrected without them, "
+                                   "so they differ from a full build's");
     const QList<LookGroup*> input = records->load(looks + QStringLiteral("/Input"), QString());
     const QList<LookGroup*> output = records->load(looks + QStringLiteral("/Output"), QString());
     const QList<LookGroup*> sky = records->load(lut + QStringLiteral("/sky"), QString());
@@ -1225,6 +1234,7 @@ void MainWindow::setCurrentImage()
     if (image->loadStatus() == LmvImage::LOAD_FAILED)
         showNothingOfAnotherImage(image);
     if (image->loadStatus() == LmvImage::EDITED_LOADED) {
+        showImageControls(true);
         m_ui->navigator->setLmvImage(image);
         applyUberToControls(image->uber() ? image->uber()->uberStrength : 100);
         m_undoGroup->setActiveStack(image->undoStack());
@@ -1252,6 +1262,22 @@ void MainWindow::showNothingOfAnotherImage(const SharedLmvImage& image)
     m_ui->presetCarousel->setCurrentPreset(image->preset());
     m_ui->presetWidget->setCurrentPreset(image->preset());
     updateControls();
+    showImageControls(false);
+}
+
+// The tool panels, the strength and the zoom belong to a photograph shown: with none (one that
+// cannot be opened) they go, rather than go on showing the values of the photograph before.
+void MainWindow::showImageControls(bool shown)
+{
+    m_ui->rightToolbarScrollAreaContents->setVisible(shown);
+    m_ui->strengthWidget->setEnabled(shown);
+    m_ui->zoomSlider->setEnabled(shown);
+    if (!shown) {
+        m_ui->zoomLabel->clear();
+        m_ui->zoomIcon->setText(QString());
+    } else if (ImageArea* area = activeImageArea()) {
+        on_activeImageArea_zoomChanged(area->zoom());
+    }
 }
 
 void MainWindow::connectCurrentImage()

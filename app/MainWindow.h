@@ -197,6 +197,7 @@ private:
     void editOriginalExternally();
     void reloadEditedImage(SharedLmvImage image);
     void showNothingOfAnotherImage(const SharedLmvImage& image);
+    void showImageControls(bool shown);
 
     void connectCurrentImage();
     void disconnectCurrentImage();

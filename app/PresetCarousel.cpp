@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QIcon>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -104,6 +105,10 @@ private:
         b->setFlat(true);
         b->setAutoRepeat(true);
         b->setText(QString());
+        // The arrow that says more quick presets lie that way (a bare flat button showed nothing).
+        b->setIcon(QIcon(QStringLiteral(":/Style/Images/carousel-%1.svg")
+                             .arg(qstrcmp(name, "nextButton") == 0 ? "next" : "previous")));
+        b->setIconSize(QSize(12, 24));
         b->setAccessibleName(QLatin1String(accessibleName));
         horizontalLayout->addWidget(b);
         return b;

@@ -485,6 +485,13 @@ int main(int argc, char** argv)
     const QCommandLineOption& endOption = declared.end;
     if (!parser.parse(app.arguments())) {
         fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        // The helper declares no help option; one asking for help is still shown the usage.
+        if (parser.unknownOptionNames().contains(QStringLiteral("help")) ||
+            parser.unknownOptionNames().contains(QStringLiteral("h")))
+            fprintf(stderr, "usage: LumivantOmnisLR -p PRESET -q QUALITY (start the hidden export session) | "
+                            "LumivantOmnisLR PHOTO (correct PHOTO in place through the session) | "
+                            "LumivantOmnisLR -s (end the session) | LumivantOmnisLR -l LISTFILE | "
+                            "LumivantOmnisLR PHOTO PHOTO... (open the helper's window)\n");
         lock.unlock();
         return LRStatus::BadCommandLine;
     }

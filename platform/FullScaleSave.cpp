@@ -8,6 +8,7 @@
 #include "FileTypes.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "MissingDataFile.h"
 #include "ParametersLVStack.h"
 #include "PrecalcParams.h"
 #include "SaveSettings.h"
@@ -496,6 +497,17 @@ int toWorkingSpace(SaveJob& job)
     return 0;
 }
 
+// A profile of the install's supportfiles; a missing one is said once (the file then carries the
+// built-in rendering of that space, whose bytes differ from the staged profile's).
+std::vector<uint8_t> stagedProfile(const SaveJob& job, const QString& path)
+{
+    std::vector<uint8_t> bytes = fileBytes(path);
+    if (bytes.empty() && job.platform && !job.platform->binDir.empty())
+        lmv::reportMissingDataFile(QFile::encodeName(path).toStdString(),
+                                   "the saved files carry the built-in profile of that colour space instead");
+    return bytes;
+}
+
 // The output colour space and the profile the file gets: the source's own is offered only by
 // TIFF and JPEG sources.
 int chooseOutputSpace(SaveJob& job)
@@ -519,16 +531,16 @@ int chooseOutputSpace(SaveJob& job)
     } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
         job.outIsSrgb = true;
     } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
-        job.outIcc = fileBytes(profiles + "Adobe.icm");
+        job.outIcc = stagedProfile(job, profiles + "Adobe.icm");
         if (job.outIcc.empty())
             job.outIcc = bytesOf(outSpace.iccProfile());
     } else {
-        job.outIcc = fileBytes(profiles + "ProPhotoRGB.icm");
+        job.outIcc = stagedProfile(job, profiles + "ProPhotoRGB.icm");
         if (job.outIcc.empty())
             job.outIcc = bytesOf(outSpace.iccProfile());
     }
     if (job.outIsSrgb) {
-        job.outIcc = fileBytes(profiles + "srgb.icm");
+        job.outIcc = stagedProfile(job, profiles + "srgb.icm");
         if (job.outIcc.empty())
             job.outIcc = io::builtinSrgbProfile();
     }

@@ -4,6 +4,7 @@
 
 #include "Lut3D.h"
 #include "MD5.h"
+#include "MissingDataFile.h"
 #include "ParametersLVStack.h"
 
 #include <QDir>
@@ -17,6 +18,37 @@ std::string LMVPlatformObject::lutRoot(bool builtIn) const
 {
     return builtIn ? m_binDir + "/lut" : m_lutDir;
 }
+
+namespace {
+
+// A built-in table a correction asks for and the install lacks: the correction goes on without
+// that look, which the user is told once (see MissingDataFile.h).
+// The table the alias file files under `id`, or the alias file itself when it names none.
+std::string aliasedPath(const std::string& root, const std::string& id)
+{
+    QFile file(QString::fromStdString(root) + "/aliases");
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        while (!file.atEnd()) {
+            const QList<QByteArray> words = file.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words[0].toLower().toStdString() == id)
+                return words[1].toStdString();
+        }
+    return "aliases";
+}
+
+void reportMissingBuiltIn(const std::string& root, const std::string& id, const std::string& relative)
+{
+    const std::string without = "the photographs are corrected without that look, so they differ from a full build's";
+    if (!QFileInfo(QString::fromStdString(root)).isDir())
+        lmv::reportMissingDataFile(root, "the built-in look tables are not there (sky, foliage and finishing looks); the "
+                                         "photographs are corrected without them, so they differ from a full build's");
+    else if (!relative.empty())
+        lmv::reportMissingDataFile(root + "/" + relative, without);
+    else
+        lmv::reportMissingDataFile(root + "/" + aliasedPath(root, id), without);
+}
+
+}  // namespace
 
 bool LMVPlatformObject::fillMapLutPaths(bool builtIn)
 {
@@ -123,6 +155,8 @@ AVFilterContext* LMVPlatformObject::getLut(const std::string& id, bool builtIn)
         }
     }
     deleteLutContext(context);
+    if (builtIn && !m_binDir.empty())
+        reportMissingBuiltIn(root, id, it != catalogue.end() ? it->second : std::string());
     return nullptr;
 }
 

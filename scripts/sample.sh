@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds only what the sample run needs (the export helper
-# LumivantOmnisLR, lmv-correct, the engine builds, the red-eye library and the colour profiles; no
-# tests or benchmarks), then runs the suite's main job: a hidden export session corrects copies
-# of the sample photographs in ./corrected/ in place, one photograph per sender process, several
-# senders at once, and ends with its usage-event file. lmv-correct's own run of the platform
+# LumivantOmnisLR and lmv-correct with what they read: the engine builds, the red-eye library, the
+# look tables and the colour profiles; no tests or benchmarks), then runs the suite's main job: a
+# hidden export session corrects copies of the sample photographs in ./corrected/ in place, one
+# photograph per sender process, several senders at once, and ends with its usage-event file. lmv-correct's own run of the platform
 # object goes to ./corrected/lmv-correct/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" LumivantOmnisLR lmv-correct LumivantPro LumivantProAVX RedEye dorrin_profiles
+# Each program brings what it reads at run time (the engine builds, the red-eye library, the look
+# tables, the colour profiles): its output is the full build's. tools/tests/sample_stage_test.sh
+# reads this line.
+sample_targets=(LumivantOmnisLR lmv-correct)
+bash "$root/scripts/build.sh" "${sample_targets[@]}"
 build=${LMV_BUILD_DIR:-$root/build}
 out=${1:-$root/corrected}
 lr="$build/stage/bin/LumivantOmnisLR"

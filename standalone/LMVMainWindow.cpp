@@ -5,6 +5,7 @@
 #include "OpenFileManager.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -15,6 +16,11 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 MainWindowOptions* standaloneWindowOptions(const QStringList& fileList)
 {
@@ -38,10 +44,16 @@ LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWin
     connect(this, &MainWindow::cancelActivated, this, &LMVMainWindow::slotCancelActivated);
     setAcceptDrops(true);
     configureControls();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_closeRequests = std::make_unique<CloseRequests>(this);
+        qApp->installNativeEventFilter(m_closeRequests.get());
+    }
 }
 
 LMVMainWindow::~LMVMainWindow()
 {
+    if (m_closeRequests)
+        qApp->removeNativeEventFilter(m_closeRequests.get());
     m_openFileBuffer.clear();
     m_worker.reset();
 }
@@ -66,8 +78,46 @@ void LMVMainWindow::raiseWindow()
 
 void LMVMainWindow::stopSaving()
 {
+    m_stopping = true;
     if (m_worker)
         m_worker->stop();
+}
+
+// A window manager's close request (WM_DELETE_WINDOW) for this window while the progress box
+// blocks it: Qt drops it, so the window closes itself; the program then stops the saves not begun
+// and waits for those under way before it ends, as when it is quit otherwise.
+bool LMVMainWindow::CloseRequests::nativeEventFilter(const QByteArray& eventType, void* message, long*)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->format != 32 || client->window != xcb_window_t(m_window->winId()) || !m_window->m_progress ||
+        !m_window->m_progress->isVisible())
+        return false;
+    if (!m_atomsKnown) {
+        // The server's own names for the two atoms, from a connection of our own.
+        if (xcb_connection_t* c = xcb_connect(nullptr, nullptr)) {
+            const auto atom = [c](const char* name) {
+                xcb_intern_atom_reply_t* r =
+                    xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+                const unsigned a = r ? r->atom : 0;
+                std::free(r);
+                return a;
+            };
+            if (!xcb_connection_has_error(c)) {
+                m_protocols = atom("WM_PROTOCOLS");
+                m_deleteWindow = atom("WM_DELETE_WINDOW");
+                m_atomsKnown = true;
+            }
+            xcb_disconnect(c);
+        }
+    }
+    if (m_atomsKnown && m_protocols && client->type == m_protocols && client->data.data32[0] == m_deleteWindow)
+        QTimer::singleShot(0, m_window, [window = m_window] { window->close(); });
+    return false;
 }
 
 void LMVMainWindow::closeEvent(QCloseEvent* event) { Q_UNUSED(event); }
@@ -140,6 +190,7 @@ void LMVMainWindow::showProgress(int filesCount)
     delete m_progress;
     m_progress = new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
     m_processed = 0;
+    m_cancelled = false;
     if (m_worker)
         connect(m_progress, &QProgressDialog::canceled, m_worker.data(), &SaveFilesTask::stop);
     connect(m_progress, &QProgressDialog::canceled, this, &LMVMainWindow::showCancelling);
@@ -166,6 +217,7 @@ void LMVMainWindow::showCancelling()
 {
     if (!m_progress)
         return;
+    m_cancelled = true;
     m_progress->setLabelText(tr("Cancelling: finishing the photos already being saved..."));
     if (auto* button = m_progress->findChild<QPushButton*>())
         button->setEnabled(false);
@@ -188,6 +240,8 @@ void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QStri
         m_progress->hide();
         notSaved = qMax(failedCount, m_progress->maximum() - int(savedImages.size()));
     }
+    if (m_stopping)
+        return;  // the program is ending: nobody is left to answer the offer
     QList<SaveFilesTask::NotSaved> reasons;
     if (auto* task = qobject_cast<SaveFilesTask*>(sender()))
         reasons = task->notSaved();
@@ -201,11 +255,25 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("largeMessageBox"));
     QString text = tr("Corrections complete, %n photo(s) saved.", nullptr, n);
+    if (m_cancelled) {
+        // After a Cancel the save did not complete: what was saved, what the Cancel stopped, and
+        // what failed on its own. Photos stopped before they began may carry no reason.
+        int cancelled = qMax(0, failedCount - int(notSaved.size()));
+        for (const SaveFilesTask::NotSaved& one : notSaved)
+            cancelled += one.reason == SaveFilesTask::cancelledReason();
+        const int failed = failedCount - cancelled;
+        text = tr("Saving cancelled: %n photo(s) saved.", nullptr, n);
+        if (cancelled > 0)
+            text += '\n' + tr("%n photo(s) cancelled before they were saved.", nullptr, cancelled);
+        if (failed > 0)
+            text += '\n' + tr("%n photo(s) not saved.", nullptr, failed);
+    }
     QString info = tr("Click below to close the photo(s) you just saved, or click 'Done' to leave them open in %1.",
                       nullptr, n)
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
-        text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
+        if (!m_cancelled)
+            text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
         info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
                   "the folder where the images will be saved.",
                   nullptr, failedCount);

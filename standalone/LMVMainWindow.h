@@ -6,8 +6,11 @@
 #include "MainWindow.h"
 #include "SaveFileDialog.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QSharedPointer>
 #include <QStringList>
+
+#include <memory>
 
 class QProgressDialog;
 #include "SaveFilesTask.h"
@@ -55,6 +58,21 @@ private:
 
     QProgressDialog* m_progress = nullptr;
     int m_processed = 0;  // photos of the current save reported so far
+    bool m_cancelled = false;  // the current save's Cancel was pressed
+    bool m_stopping = false;   // the program is ending: no offer after the last save
+    // The progress box blocks the window, and a blocked window hears no close request of the
+    // window manager: this passes such a request on, so that closing during a save quits.
+    class CloseRequests : public QAbstractNativeEventFilter {
+    public:
+        explicit CloseRequests(LMVMainWindow* window) : m_window(window) {}
+        bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
+
+    private:
+        LMVMainWindow* m_window;
+        unsigned m_protocols = 0, m_deleteWindow = 0;  // the X atoms, asked for once
+        bool m_atomsKnown = false;
+    };
+    std::unique_ptr<CloseRequests> m_closeRequests;
     QSharedPointer<SaveFilesTask> m_worker;
     QStringList m_openFileBuffer;
     bool m_isOpenFileBuffering = false;

@@ -96,6 +96,11 @@ int main(int argc, char** argv)
     auto parser = std::make_unique<QCommandLineParser>();
     if (!parser->parse(app->arguments())) {
         fprintf(stderr, "%s\n", qPrintable(parser->errorText()));
+        // The program takes no options, help included; one asking for help is still shown the usage.
+        if (parser->unknownOptionNames().contains(QStringLiteral("help")) ||
+            parser->unknownOptionNames().contains(QStringLiteral("h")))
+            fprintf(stderr, "usage: LumivantOmnis [FILE|FOLDER ...] (the files and the photographs of the folders "
+                            "open in the correction window; no options)\n");
         lock->unlock();
         return 1;
     }

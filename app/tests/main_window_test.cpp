@@ -37,6 +37,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <QDir>
 #include <QFileDialog>
@@ -69,6 +70,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace loadertest;
 
@@ -1860,7 +1864,8 @@ TEST_F(MainWindowFixture, AddingPhotosKeepsThePresetThumbnailsOfTheFirst)
 
 // A photo the view cannot open (a cut-off JPEG) gets the broken-file tile, and the side panels
 // show nothing of the photo shown before it: no navigator picture, no preset thumbnails made
-// from it, no crop size or raw data of it, and Undo works on the broken photo's own history.
+// from it, no crop size or raw data of it, no tool panels, strength or zoom, and Undo works on the
+// broken photo's own history.
 TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
 {
     QTemporaryDir dir;
@@ -1879,6 +1884,9 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     ASSERT_TRUE(waitFor([&] { return presetsFrom() == before->filePath(); }, 10000));
     ASSERT_EQ(w.form()->navigator->lmvImage(), before);
     ASSERT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+    ASSERT_TRUE(w.form()->toneWidget->isVisible());
+    const QString zoomBefore = w.form()->zoomLabel->text();
+    ASSERT_TRUE(zoomBefore.endsWith('%')) << zoomBefore.toStdString();
 
     w.form()->actionNextPage->trigger();
     SharedLmvImage broken;
@@ -1901,6 +1909,15 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     EXPECT_EQ(presetsFrom(), QString());
     EXPECT_NE(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
     EXPECT_EQ(w.undoGroup()->activeStack(), broken->undoStack());
+    // No tool panel, strength or zoom of the photo before (its exposure and its zoom stayed).
+    for (QWidget* panel : {static_cast<QWidget*>(w.form()->toneWidget), static_cast<QWidget*>(w.form()->colorWidget),
+                           static_cast<QWidget*>(w.form()->detailsWidget), static_cast<QWidget*>(w.form()->looksWidget),
+                           static_cast<QWidget*>(w.form()->finishingToolsWidget)})
+        EXPECT_FALSE(panel->isVisible()) << panel->objectName().toStdString();
+    EXPECT_FALSE(w.form()->strengthWidget->isEnabled());
+    EXPECT_EQ(w.form()->zoomLabel->text(), QString());
+    EXPECT_EQ(w.form()->zoomIcon->text(), QString());
+    EXPECT_FALSE(w.form()->zoomSlider->isEnabled());
     const QString key = QDir::toNativeSeparators(truncated);
     ASSERT_TRUE(waitFor([&] {
         return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened;
@@ -1914,6 +1931,41 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.form()->navigator->lmvImage(), before);
     EXPECT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+    EXPECT_TRUE(w.form()->toneWidget->isVisible());
+    EXPECT_TRUE(w.form()->strengthWidget->isEnabled());
+    EXPECT_TRUE(w.form()->zoomSlider->isEnabled());
+    EXPECT_EQ(w.form()->zoomLabel->text(), zoomBefore);
+}
+
+// A cut-off JPEG's tile gives the reader's reason in its tool tip before the photo was ever shown,
+// as a greyscale file's does (it said only that the photo could not be opened until it was shown).
+TEST_F(MainWindowFixture, ACutOffJpegsTileGivesItsReasonBeforeItIsShown)
+{
+    QTemporaryDir dir;
+    const QString truncated = cutOffJpeg(dir);
+    ASSERT_FALSE(truncated.isEmpty());
+    // Past the photos the window preloads, still in the strip's view.
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        files << dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(copied("chelsea.png", files.last()));
+    }
+    files.insert(9, truncated);
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    w.resize(1920, 1100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    const QString key = QDir::toNativeSeparators(truncated);
+    const int row = 9;
+    const auto tip = [&w, row] {
+        return w.form()->filmStripWidget->model()->item(row)->data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened &&
+               tip().contains("cannot be opened: ") && tip().contains("truncated");
+    }, 20000)) << tip().toStdString();
+    EXPECT_EQ(w.fileManager()->currentFileIndex(), 0);  // never shown
 }
 
 namespace {
@@ -2001,4 +2053,87 @@ TEST_F(MainWindowFixture, EditOriginalReloadsTheEditedFileWithItsCorrectionsKept
     spin(100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.findChildren<ExternalEditorWatcher*>().isEmpty());
+}
+
+// At 1280 x 720 nothing is cut off: the window takes that size, the bars end inside it, and every
+// quick preset can be reached through the carousel's arrows, which show (two of four could not be
+// reached: the arrow buttons drew nothing).
+TEST_F(MainWindowFixture, AtTheSmallestScreenEveryQuickPresetCanBeReached)
+{
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1280, 720);
+    ASSERT_TRUE(settled(w));
+    spin(200);
+    EXPECT_EQ(w.size(), QSize(1280, 720));
+    for (QWidget* bar : {static_cast<QWidget*>(w.form()->top_toolbar), static_cast<QWidget*>(w.form()->statusFrame)}) {
+        const QRect inWindow(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << bar->objectName().toStdString();
+    }
+    PresetCarousel* carousel = w.form()->presetCarousel;
+    EXPECT_LE(carousel->geometry().right(), w.form()->groupBox->geometry().left()) << "the carousel runs under the buttons";
+    auto* scroll = carousel->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    auto* next = carousel->findChild<QPushButton*>(QStringLiteral("nextButton"));
+    ASSERT_TRUE(scroll && next);
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : scroll->widget()->findChildren<QToolButton*>())
+        if (b->property("presetButton").toBool())
+            buttons << b;
+    ASSERT_GE(buttons.size(), 4);
+    std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+    const auto inView = [scroll](QToolButton* b) {
+        const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    EXPECT_FALSE(inView(buttons.last())) << "the test needs a carousel narrower than its presets";
+    ASSERT_TRUE(next->isVisible());
+    const auto [ground, ink] = groundAndInk(next->grab().toImage(), next->rect());
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << "the arrow: " << ink.name().toStdString() << " on "
+                                                     << ground.name().toStdString();
+    capture(w, QStringLiteral("main-1280x720.png"));
+    for (QToolButton* b : buttons) {
+        SCOPED_TRACE(b->text().toStdString());
+        for (int press = 0; press < buttons.size() && !inView(b); ++press) {
+            ASSERT_TRUE(next->isVisible()) << "no way further along";
+            QTest::mouseClick(next, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(inView(b));
+    }
+}
+
+// A stage without its look tables (a build that did not make them): the window names the folder
+// once on standard error, however many windows it makes, instead of offering fewer looks in silence.
+TEST_F(MainWindowFixture, AStageWithoutLookTablesSaysSoOnce)
+{
+    QTemporaryDir stage;
+    for (const QFileInfo& f : QDir(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant")).entryInfoList({"*.so"}, QDir::Files))
+        ASSERT_TRUE(QFile::link(f.absoluteFilePath(), stage.filePath(f.fileName())));
+    const QString saved = Environment::binDirectory();
+    Environment::setBinDirectory(stage.path());
+    auto restore = qScopeGuard([saved] { Environment::setBinDirectory(saved); });
+    QTemporaryFile err;
+    ASSERT_TRUE(err.open());
+    std::fflush(stderr);
+    const int kept = ::dup(2);
+    ASSERT_GE(kept, 0);
+    ::dup2(err.handle(), 2);
+    for (int i = 0; i < 2; ++i)
+        MainWindow(nullptr, nullptr, standaloneOptions({}));
+    std::fflush(stderr);
+    ::dup2(kept, 2);
+    ::close(kept);
+    QFile said(err.fileName());
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(said.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("'%1/lut' is missing: ").arg(stage.path())), 1) << text.toStdString();
 }

@@ -20,6 +20,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -287,4 +289,44 @@ TEST_F(AppStyle, EveryTextOfTheCorrectionPanelsReadsOnItsGround)
             list.write(measured.join('\n').toUtf8() + '\n');
     }
     w.setEnabled(true);
+}
+
+// The save progress's figure reads on the bar once the bar has passed it and on the trough before
+// (light grey on the light blue bar was 1.3:1), in every window that shows the progress box.
+TEST_F(AppStyle, TheProgressFigureReadsOnTheBarAndOnItsTrough)
+{
+    QProgressDialog progress(QStringLiteral("Processing files..."), QStringLiteral("Cancel"), 0, 20);
+    progress.setAutoClose(false);  // as the windows keep it
+    progress.setAutoReset(false);
+    progress.setMinimumWidth(300);
+    progress.show();
+    auto* bar = progress.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (int value : {20, 1}) {
+        SCOPED_TRACE(value == 20 ? "on the bar" : "on the trough");
+        progress.setValue(value);
+        QApplication::processEvents();
+        const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QFontMetrics metrics(bar->font());
+        const QString text = bar->text();
+        ASSERT_FALSE(text.isEmpty());
+        // The figure, centred in the bar.
+        const QSize size(metrics.horizontalAdvance(text) + 4, metrics.height());
+        const QRect figure(QPoint((shot.width() - size.width()) / 2, (shot.height() - size.height()) / 2), size);
+        QHash<QRgb, int> count;
+        for (int y = figure.top(); y <= figure.bottom(); ++y)
+            for (int x = figure.left(); x <= figure.right(); ++x)
+                ++count[shot.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > count.value(ground))
+                ground = it.key();
+        QRgb ink = ground;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+                ink = it.key();
+        EXPECT_GE(shotcheck::contrast(QColor(ground), QColor(ink)), 4.5)
+            << QColor(ink).name().toStdString() << " on " << QColor(ground).name().toStdString();
+        shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("progress-%1.png").arg(value)));
+    }
 }

@@ -228,6 +228,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
             text = message->text();
             info = message->informativeText();
             details = message->detailedText();
+            dialogtest::screenshot(message, "standalone-after-cancel");
             message->reject();
         });
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
@@ -242,7 +243,9 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_EQ(counted.first(), 0);
     EXPECT_TRUE(counted.contains(2));
     EXPECT_EQ(written(), 1);
-    EXPECT_EQ(text, "Corrections complete, 1 photo(s) saved.\n3 photo(s) not saved.");
+    // Not "complete": what was saved, what the Cancel stopped and what failed of itself.
+    EXPECT_EQ(text, "Saving cancelled: 1 photo(s) saved.\n2 photo(s) cancelled before they were saved.\n"
+                    "1 photo(s) not saved.");
     const QStringList lines = info.split('\n');
     ASSERT_GE(lines.size(), 5) << info.toStdString();
     EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and "

@@ -4,6 +4,7 @@
 #include "FolderChooser.h"
 #include "LoaderTestHelpers.h"
 #include "SaveFileDialog.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -339,4 +340,37 @@ TEST_F(SaveDialog, AnOpenDropDownIsReadable)
         QApplication::processEvents();
     }
     qApp->setStyleSheet(QString());
+}
+
+// The dialog's disabled fields (the sub-folder's name, the size reduction) still read on their
+// ground: at least 4.5:1 (grey on the dark field was 2.3 to 2.8:1).
+TEST_F(SaveDialog, DisabledFieldsReadOnTheirGround)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg"}));
+    dialog.show();
+    QApplication::processEvents();
+    auto* subfolder = child<QLineEdit>(dialog, "customSubfolderName");
+    auto* reduction = child<QComboBox>(dialog, "sizeReductionOptions");
+    for (QWidget* field : {static_cast<QWidget*>(subfolder), static_cast<QWidget*>(reduction)}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        ASSERT_FALSE(field->isEnabled());
+        const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Inside the frame, where the text is.
+        const QRect inside = shot.rect().adjusted(3, 3, -3, -3);
+        QHash<QRgb, int> count;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ++count[shot.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > count.value(ground))
+                ground = it.key();
+        QRgb ink = ground;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+                ink = it.key();
+        EXPECT_GE(shotcheck::contrast(QColor(ground), QColor(ink)), 4.5)
+            << QColor(ink).name().toStdString() << " on " << QColor(ground).name().toStdString();
+        dialogtest::screenshot(field, QStringLiteral("save-disabled-%1").arg(field->objectName()));
+    }
 }

@@ -489,6 +489,23 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
+    // --only names one photograph, with or without its extension; a name that matches none is a
+    // wrong command line, said before any work (it used to run no case without a word).
+    if (!only.empty()) {
+        std::string matched, listed;
+        for (const char* name : kPhotos) {
+            const std::string n = name;
+            if (only == n || only == n.substr(0, n.rfind('.')))
+                matched = n;
+            listed += (listed.empty() ? "" : ", ") + n;
+        }
+        if (matched.empty()) {
+            fprintf(stderr, "quality_report: --only '%s' names none of the photographs (%s)\n", only.c_str(),
+                    listed.c_str());
+            return 2;
+        }
+        only = matched;
+    }
     // The platform logs every load and save; the report keeps warnings only.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type != QtDebugMsg && type != QtInfoMsg)

@@ -1,6 +1,6 @@
 // Every program in the stage's bin folder (and the benchmark photograph maker) on --help and -h:
 // the tools print their usage and exit 0; the two applications refuse an option with status 1, as
-// their command lines say. An unknown option gets one line and status 2 from every tool. None of them writes a file, makes a folder (one named "--help" least of
+// their command lines say, and show their usage on standard error. An unknown option gets one line and status 2 from every tool. None of them writes a file, makes a folder (one named "--help" least of
 // all), opens a window or waits. The programs are read from the folder, so a program staged later
 // must join the table.
 #include <gtest/gtest.h>
@@ -41,8 +41,9 @@ struct Expected {
 const std::map<std::string, Expected>& table()
 {
     static const std::map<std::string, Expected> t{
-        {"LumivantOmnis", {1, "Unknown option", false, {1, "Unknown option 'bogus-option'"}}},
-        {"LumivantOmnisLR", {1, "", false, {1, "Unknown option 'bogus-option'"}}},
+        // The applications refuse it as an unknown option, then show their usage.
+        {"LumivantOmnis", {1, "usage: LumivantOmnis [FILE|FOLDER ...]", false, {1, "Unknown option 'bogus-option'"}}},
+        {"LumivantOmnisLR", {1, "usage: LumivantOmnisLR -p PRESET -q QUALITY", false, {1, "Unknown option 'bogus-option'"}}},
         {"lmv-correct", {0, "--platform"}},
         {"lmv-pshost", {0, "--plugin", false, {2, "unknown option --bogus-option"}}},
         {"lmv-import", {0, "import"}},

@@ -144,6 +144,12 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
         EXPECT_TRUE(r.err.startsWith(c.says)) << r.err.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
     }
+    // A STEP the main pipe has no step of is a wrong command line too, not the end of the process.
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const Outcome unknownStep = run(dir, {at("in.dng"), at("out.tif"), "0", "Nope"});
+    EXPECT_EQ(unknownStep.status, 2) << unknownStep.err.constData();
+    EXPECT_EQ(unknownStep.err, "lmv-develop: 'Nope' is no step of the main pipe\n");
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
 }
 
 // A step the main pipe does not have is a wrong command line, said in one line (the pipe's own

@@ -93,7 +93,14 @@ DorrinMenuBar::DorrinMenuBar(QWidget* parent)
 
     // The import jobs end on the scheduler's threads; what they left out is told here.
     connect(ImportManager::instance(), &ImportManager::importEnded, this,
-            [this](const QUuid&, const QStringList& files) { showNotImported(files); }, Qt::QueuedConnection);
+            [this](const QUuid& uid, const QStringList& files) {
+                showNotImported(files);
+                const QString folder = m_importedFolders.take(uid);
+                if (!folder.isEmpty())
+                    if (UberWindow* top = mainWindow() ? mainWindow()->m_topWindow : nullptr)
+                        top->setBrowseDir(folder, false);
+            },
+            Qt::QueuedConnection);
     connect(ImportManager::instance(), &ImportManager::jobFailed, this,
             [this](QUuid, int, QString text) { showImportStopped(text); }, Qt::QueuedConnection);
     connect(m_file, &QMenu::aboutToShow, this, &DorrinMenuBar::fileMenuAboutToShow);

@@ -2,9 +2,11 @@
 // The menu bar of the library's main window: the main window's catalogue arranged into File,
 // Edit, View and Help, a few actions of its own, and the commands behind the entries.
 
+#include <QHash>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStringList>
+#include <QUuid>
 
 class QAction;
 class QMenu;
@@ -93,6 +95,9 @@ public slots:
     // The import dialog on `folder`, as the menu's folder import shows it once a folder is chosen;
     // an accepted dialog files the import job.
     void importFolder(const QString& folder);
+    // The organize window browses `folder` once the import job `uid` has ended, so that the
+    // photographs just imported are shown (the window showed none until the folder was found).
+    void showFolderWhenImported(const QUuid& uid, const QString& folder);
     // The message that names the files an import left out ("path: reason" each): shown without
     // blocking over the main window; nothing when the list is empty.
     void showNotImported(const QStringList& files);
@@ -122,6 +127,7 @@ private slots:
 
 private:
     void saveDefaults(bool perCamera);
+    QHash<QUuid, QString> m_importedFolders;  // the folders of the menu's import jobs still running
     QMenu* m_file = nullptr;
     QMenu* m_edit = nullptr;
     QMenu* m_view = nullptr;

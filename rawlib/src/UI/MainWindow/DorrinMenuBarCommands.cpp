@@ -390,10 +390,17 @@ void DorrinMenuBar::importFolder(const QString& folder)
         job.state = 0;
         job.db = catalogue;
         job.data = settings.toString();
-        AssetManager::instance()->importJobTable.createJob(job, BUuid::createUuid());
+        const QUuid uid = BUuid::createUuid();
+        showFolderWhenImported(uid, folder);
+        AssetManager::instance()->importJobTable.createJob(job, uid);
         return;
     }
     status(tr("Import cancelled"), 1, true);
+}
+
+void DorrinMenuBar::showFolderWhenImported(const QUuid& uid, const QString& folder)
+{
+    m_importedFolders.insert(uid, folder);
 }
 
 QString DorrinMenuBar::notImportedText(const QStringList& files)

@@ -4,6 +4,7 @@
 #include "UI/Trees/FolderQueue.h"
 #include "Globals/Globals.h"
 #include "Print/PrintQueue.h"
+#include "UI/Queues/QueueModel.h"
 #include "UI/Queues/QueueTableView.h"
 #include "UI/Queues/QueueWindowLinks.h"
 
@@ -79,6 +80,23 @@ void QueueWidget::staticItemRemoved(Queue* queue)
     broadcast(queue, &QueueWidget::itemRemoved, 1);
 }
 void QueueWidget::staticItemUpdated(Queue* queue) { broadcast(queue, &QueueWidget::itemUpdated, 2); }
+
+void QueueWidget::staticJobUpdated(int id)
+{
+    if (!globals || !globals->batchQueueWidgets)
+        return;
+    // Looked up among the rows: a queue still listed is still there.
+    for (BatchQueueWidget* w : QList<BatchQueueWidget*>(*globals->batchQueueWidgets)) {
+        QueueTableView* view = w->view();
+        if (!view)
+            continue;
+        for (int row = 0; row < view->queueModel()->rowCount(); ++row) {
+            auto* queue = dynamic_cast<BatchQueue*>(view->queueModel()->queueForRow(row));
+            if (queue && queue->id() == id)
+                view->itemUpdated(queue);
+        }
+    }
+}
 
 BatchQueueWidget::BatchQueueWidget(QWidget* parent) : QueueWidget(parent)
 {

@@ -37,6 +37,9 @@ public:
     static void staticItemAdded(Queue* queue);
     static void staticItemRemoved(Queue* queue);
     static void staticItemUpdated(Queue* queue);
+    // A batch queue's job reported progress (its id as a job): its row is drawn again, so the
+    // "(done of all)" of its name follows the run.
+    static void staticJobUpdated(int id);
     // Hears every added and removed queue before the lists do (tests of the commands that
     // announce queues no list shows yet, such as folder queues).
     static void (*s_announced)(bool added, Queue* queue);

@@ -552,3 +552,33 @@ TEST_F(Send, ImportNoticesReachANamedQueueOnly)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// A queue entry's "(done of all)" follows its run: the row is drawn again as each photograph ends
+// and shows the name alone once the run is over (it stayed at "(0 of 3)" during and after).
+TEST_F(Send, AQueueEntrysProgressFollowsItsRun)
+{
+    BatchQueue* web = batch("SaveAs");
+    panels.emplace_back(new BatchQueueDWidget);
+    auto* view = static_cast<BatchQueueTableView*>(static_cast<QueueWidget*>(panels[0]->widget())->view());
+    panels[0]->resize(300, 200);
+    panels[0]->show();
+    BatchQueueWidget::staticQueueItems({}, {hids[0], hids[1], hids[2]}, web, false);
+    QueueModel* model = view->queueModel();
+    const QModelIndex name = model->indexForQueueName("SaveAs", 1);
+    ASSERT_TRUE(name.isValid());
+    ASSERT_EQ(name.data().toString(), "SaveAs (0 of 3)");
+    QStringList drawn;  // the name cell each time the view is told to draw it again
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        if (from.row() <= name.row() && name.row() <= to.row())
+            drawn << name.data().toString();
+    });
+    for (int done = 1; done <= 3; ++done) {
+        // As a run does: the item becomes active, is worked on, and goes.
+        BatchItem* item = web->waitingItems().first();
+        web->makeActiveItem(item);
+        web->removeItem(item);
+        const QString expected = done < 3 ? QStringLiteral("SaveAs (%1 of 3)").arg(done) : QStringLiteral("SaveAs");
+        EXPECT_TRUE(spinUntil([&] { return drawn.contains(expected); }, 10000))
+            << expected.toStdString() << " never drawn; drawn: " << drawn.join(" | ").toStdString();
+    }
+}

@@ -1,0 +1,187 @@
+// A window manager's close request during a save, on a real X display (a virtual one of the test's
+// own): the window-modal progress box blocks the window, and Qt drops a close request for a
+// blocked window, so the save went on to its end and the window stayed. The window must close at
+// the request; the program's ending then stops the photos not begun and waits for those under way.
+#include "DialogTestHelpers.h"
+#include "LMVMainWindow.h"
+#include "LoaderTestHelpers.h"
+#include "OpenFileManager.h"
+#include "QLMVParams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace loadertest;
+
+namespace {
+
+// Sends WM_DELETE_WINDOW to `window`, as a window manager does when its close box is pressed.
+bool sendCloseRequest(xcb_window_t window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    // Waits for the server's answer: the request is done before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(c, sent);
+    const bool ok = !error;
+    std::free(error);
+    xcb_disconnect(c);
+    return ok;
+}
+
+}  // namespace
+
+TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        files << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
+    }
+    const int threads = SaveFilesTask::savePool()->maxThreadCount();
+    SaveFilesTask::savePool()->setMaxThreadCount(1);
+    QLMVParams params(4);
+    auto* options = standaloneWindowOptions(files);
+    options->preloadImages = false;
+    auto* w = new LMVMainWindow(nullptr, &params, options);
+    ASSERT_TRUE(w->canShow());
+    w->resize(1280, 820);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(waitFor([&] { return w->fileManager()->images().size() == 8 && !w->pageLoading(); }));
+    const auto written = [&] { return QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files).size(); };
+
+    // The save dialog's defaults; any later box (the closing offer) is turned away and counted.
+    int offers = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (box->isVisible()) {
+                ++offers;
+                box->reject();
+            }
+    });
+    watch.start();
+    dialogtest::onNextModal([](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    bool closed = false;
+    QObject::connect(w, &QObject::destroyed, [&] { closed = true; });
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    QMetaObject::invokeMethod(w, "saveFiles", Qt::QueuedConnection,
+                              Q_ARG(QList<SharedLmvImage>, w->fileManager()->images()), Q_ARG(bool, false));
+    ASSERT_TRUE(waitFor([&] {
+        auto* progress = w->findChild<QProgressDialog*>();
+        return progress && progress->isVisible() && written() >= 1;
+    }, 60000));
+    dialogtest::screenshot(w->findChild<QProgressDialog*>(), "close-request-progress");
+    ASSERT_TRUE(sendCloseRequest(xcb_window_t(w->winId())));
+    EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 20000)) << "the close request was dropped";
+    // What the program does once its window is closed: stop what has not begun, wait for the rest.
+    w->stopSaving();
+    while (!SaveFilesTask::savePool()->waitForDone(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents();
+    spin(200);
+    watch.stop();
+    EXPECT_LT(written(), 8) << "the saves not begun went on";
+    EXPECT_EQ(offers, 0) << "an offer after the window was closed";
+    for (const QString& name : QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files))
+        EXPECT_FALSE(QImage(dir.filePath(name)).isNull()) << name.toStdString() << " is not whole";
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "a temporary file was left";
+    w->cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    delete w;
+    SaveFilesTask::savePool()->setMaxThreadCount(threads);
+    QSettings().clear();
+}
+
+// A virtual X server of the program's own, then the application on it.
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strncmp(argv[1], "--gtest_list_tests", 18) == 0) {
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    int n = 100 + int(::getpid() % 400);
+    while (access(QStringLiteral("/tmp/.X11-unix/X%1").arg(n).toUtf8().constData(), F_OK) == 0 ||
+           access(QStringLiteral("/tmp/.X%1-lock").arg(n).toUtf8().constData(), F_OK) == 0)
+        ++n;
+    const QByteArray display = ":" + QByteArray::number(n);
+    const pid_t server = fork();
+    if (server == 0) {
+        execlp("Xvfb", "Xvfb", display.constData(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (server < 0)
+        return 2;
+    const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(n);
+    for (int i = 0; i < 200 && access(socket.constData(), F_OK) != 0; ++i)
+        usleep(50000);
+    int result = 2;
+    if (access(socket.constData(), F_OK) == 0) {
+        QTemporaryDir root;
+        for (const char* name : {"config", "data", "cache"})
+            QDir(root.path()).mkpath(name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath("cache")));
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        {
+            QApplication app(argc, argv);
+            QCoreApplication::setOrganizationName("Orvalis");
+            QCoreApplication::setApplicationName("Lumivant Omnis");
+            Environment::setLocale(QStringLiteral("en"));
+            ::testing::InitGoogleTest(&argc, argv);
+            result = RUN_ALL_TESTS();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    } else {
+        std::fprintf(stderr, "Xvfb did not start on %s\n", display.constData());
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return result;
+}
