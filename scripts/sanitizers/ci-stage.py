@@ -7,7 +7,7 @@ build folder and compiler cache of the stage's own, then their tests run.
 asan: AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer over the parsers (the image
 layer, the TIFF, DNG and JPEG readers, XMP, presets, the catalogue) and the platform.
 tsan: ThreadSanitizer over the concurrency-heavy programs (the platform object, the scheduler, the
-catalogue, batches, the thumbnail model).
+catalogue, batches, the thumbnail model, a version's exposure tables).
 
 The sets are chosen to keep the whole CI run within its time limit on an 8-core machine with a
 cold cache; the whole sanitized suite is scripts/sanitizers/asan-batches.py. The build folder is
@@ -64,6 +64,7 @@ STAGES = {
             "rawlib_catalogue_release_test", "rawlib_catalogue_real_run_test",
             "rawlib_batch_run_test", "rawlib_batch_queue_test",
             "rawlib_thumb_filter_test",
+            "rawlib_exposure_tables_test",  # a version's exposure tables beside layer changes
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {

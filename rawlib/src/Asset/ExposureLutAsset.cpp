@@ -124,7 +124,7 @@ void ExposureLutAsset::build()
 TMReturnStatus ExposureLutAsset::run()
 {
     build();
-    m_valid = true;
+    m_valid.store(true, std::memory_order_release);
     touch();
     return finishRun(0);
 }

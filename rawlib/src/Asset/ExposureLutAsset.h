@@ -4,6 +4,7 @@
 
 #include "Asset/Asset.h"
 
+#include <atomic>
 #include <cstdint>
 
 class SettingsLayer;
@@ -18,7 +19,8 @@ public:
     ~ExposureLutAsset() override;
 
     TMReturnStatus run() override;
-    bool valid() override { return m_valid; }
+    // Tiles on other threads read the table once they see it valid: the flag publishes it.
+    bool valid() override { return m_valid.load(std::memory_order_acquire); }
 
     bool isIdentical(const SettingsLayer* layer, const CameraReader* reader, bool fourteenBit) const;
     // Builds the table from the recorded inputs (what run does, without the scheduler).
@@ -30,7 +32,7 @@ private:
     double m_exposure = 0;
     double m_blackPoint = 0;
     bool m_fourteenBit = false;
-    bool m_valid = false;
+    std::atomic<bool> m_valid{false};
     int m_highPin = 0;
     int m_highTop = 0;
     int m_highDelta = 0;

@@ -259,9 +259,10 @@ BaseAssetPtr VersionAsset::exposureLut(const SettingsLayer* layer, const CameraR
 {
     if (!layer || !reader)
         return BaseAssetPtr();
+    // The layer comes from a render's snapshot: its own position is the key. The live settings
+    // are not consulted; they change under their own lock while tiles render.
+    const int position = layer->layerPos;
     QMutexLocker lock(dataLock());
-    AssetPtr<SettingsAsset> settings = settingsAsset();
-    const int position = settings->settings.layersByPosition.key(const_cast<SettingsLayer*>(layer), -1);
     auto& entry = m_exposure[position];
     if (!entry)
         entry = std::make_shared<ChildAssetPtr<Asset>>(this);

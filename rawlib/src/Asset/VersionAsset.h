@@ -71,6 +71,8 @@ public:
     BaseAssetPtr pluginData();
     BaseAssetPtr regionSourceImgAsset(CShapeRegion* region);
     BaseAssetPtr regionAlphaImgAsset(CShapeRegion* region);
+    // The table of a layer of a render's snapshot, kept per layer position and shared while the
+    // layer's values stay the same; it never reads the live settings.
     BaseAssetPtr exposureLut(const SettingsLayer* layer, const CameraReader* reader, bool flag);
     BaseAssetPtr noiseEngineAsset(const ProcessingSettings* snapshot, int mip);
     BaseAssetPtr noiseEngineAsset(const ProcessingSettings* snapshot, int first, int second, int third);

@@ -45,8 +45,10 @@ BatchQueue::BatchQueue(const BatchQueue& other)
 
 BatchQueue::~BatchQueue()
 {
-    // Items left in the lists belong to whoever still runs them.
+    // Waiting items are the queue's alone (removeItem deletes them too); active ones belong to
+    // the batch asset still running them, which must not find them freed.
     QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_waiting);
     m_waiting.clear();
     m_active.clear();
 }

@@ -435,4 +435,25 @@ TEST_F(BatchTest, LoadAllQueuesReadsBatchFilesByNameAndRegistersTheBuiltIns)
     EXPECT_EQ(messages.texts, QStringList({"added batch: A", "added batch: b", "added batch: "}));
 }
 
+TEST_F(BatchTest, AQueueGoingFreesItsWaitingItemsOnceAndLeavesActiveOnesToTheirRunner)
+{
+    int deaths = 0;
+    BatchItem* running = nullptr;
+    {
+        BatchQueue q(BString("Web"));
+        for (int n = 0; n < 3; ++n) {
+            BatchItem* i = item();
+            i->outputs << new Tracked(&deaths);
+            q.queueItem(i);
+        }
+        running = q.waitingItems().first();
+        q.makeActiveItem(running);
+        q.setPaused(true); // held items wait too
+    }
+    EXPECT_EQ(deaths, 2) << "each waiting item freed once with the queue";
+    // The batch asset running an item ends it; here the test stands in for it.
+    delete running;
+    EXPECT_EQ(deaths, 3);
+}
+
 LMV_XDG_SANDBOX_MAIN

@@ -2,11 +2,14 @@
 // Versions of a catalogue on disk (generated photographs imported by the folder import job) with a
 // main window whose top tool bar holds the hot version's region manager: a layer of plain regions
 // and the heal/clone layer of clone regions are stored through the command stack, and the settings
-// can be read back from the catalogue's rows.
+// can be read back from the catalogue's rows. A test's catalogue writes end before its folders
+// go, and a modal box that opens is answered at once and fails the test.
 #include "../../../Commands/tests/VersionCommandFixture.h"
 #include "../../Toolbars/tests/ToolbarFixture.h"
 
 #include "Asset/AssetHub.h"
+#include "Asset/PreviewRequestor.h"
+#include "Asset/SettingsRequestor.h"
 #include "Regions/BrushRegion.h"
 #include "Regions/CircularRegion.h"
 #include "UI/Tools/DorrinToolBar.h"
@@ -18,7 +21,11 @@
 #include "UI/Toolbars/TopToolBar.h"
 #include "Asset/VersionAllocator.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -51,11 +58,36 @@ constexpr int kLayerPos = 1;
 constexpr int kCloneLayerPos = 2;
 constexpr int kCloneLayerId = 2147483647;
 
+// Answers every modal box that opens while it lives and keeps what each said: these tests
+// expect none, and one that nobody answers offscreen would hold the program for good.
+struct ModalRefusals
+{
+    ModalRefusals()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            seen << (box ? box->windowTitle() + QStringLiteral(": ") + box->text()
+                         : QString::fromLatin1(modal->metaObject()->className()));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start(20);
+    }
+    QTimer poll;
+    QStringList seen;
+};
+
 class ContextViewCatalogue : public VersionCommands
 {
 protected:
     void SetUp() override
     {
+        modals.reset(new ModalRefusals);
         AssetHub::instance();
         VersionCommands::SetUp();
         globals->systemHome = toolbarfixture::supportFiles();
@@ -87,7 +119,19 @@ protected:
         top.reset();
         actions.tearDown();
         hot = AssetPtr<VersionAsset>();
+        // The settings writes an edit schedules two seconds on, and the previews they lead to,
+        // end now, while this test's catalogue and its folders are still there.
+        SettingsRequestor* sr = SettingsRequestor::instance();
+        PreviewRequestor* pr = PreviewRequestor::instance();
+        EXPECT_TRUE(spinUntil([&] {
+            if (sr->queuedCount() > 0)
+                sr->timeUp();
+            return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
+                   pr->inFlightCount() == 0;
+        })) << "the catalogue is still being written";
         VersionCommands::TearDown();
+        EXPECT_TRUE(modals->seen.isEmpty()) << modals->seen.join(QStringLiteral("; ")).toStdString();
+        modals.reset();
     }
 
     // The file whose version is hot and holds the regions; the regions' geometry is scaled by
@@ -210,6 +254,7 @@ protected:
     std::unique_ptr<DorrinToolBar> tools;
     SelectionRecord record;
     AssetPtr<VersionAsset> hot;
+    std::unique_ptr<ModalRefusals> modals;
 };
 
 } // namespace contextviews
