@@ -134,11 +134,14 @@ done
 : > "$out/rows"
 loads=()
 fail() { echo "export_helper_bench.sh: round $1: $2 failed on $(basename "$3")" >&2; exit 1; }
+# The stages change places every round: the one that follows ImageMagick (or the other) does not
+# always pay for what that left behind.
+order() { if [ "$(($1 % 2))" = 1 ]; then echo "${!stages[@]}"; else echo "${!stages[@]}" | rev; fi; }
 for i in $(seq "$rounds"); do
     loads+=("$(load)")
     for j in "${!photos[@]}"; do
         p=${photos[$j]}
-        for k in "${!stages[@]}"; do
+        for k in $(order "$i"); do
             r=$(session "$k" "$p" "$out/p$i-$j-$k.jpg") || fail "$i" session "$p"
             echo "$j session $k $r 0" >> "$out/rows"
         done
@@ -151,7 +154,7 @@ for i in $(seq "$rounds"); do
             r=$(timed "$im" "$p" -auto-level -auto-gamma -quality 92 "$out/im.jpg") || fail "$i" ImageMagick "$p"
             echo "$j im 0 $r" >> "$out/rows"
         fi
-        for k in "${!stages[@]}"; do
+        for k in $(order "$i"); do
             # A copied stage's programs find its own libraries before those their run path names.
             r=$(LD_LIBRARY_PATH="${stages[$k]}/lib/lumivant" timed "${stages[$k]}/bin/lmv-correct" --platform "$p" "$out/platform.jpg") || fail "$i" --platform "$p"
             echo "$j platform $k $r" >> "$out/rows"
