@@ -34,8 +34,7 @@ struct UninitializedAllocator : std::allocator<T> {
             throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
+    void deallocate(T* p, std::size_t n) noexcept {
         if (n * sizeof(T) < lmv::kMappedBlockFrom)
             lmv::releaseBlock(p, n * sizeof(T));
         else
