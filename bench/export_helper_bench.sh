@@ -1,31 +1,56 @@
 #!/usr/bin/env bash
-# export_helper_bench.sh PHOTO ROUNDS STAGE [BEFORE]: the export helper's time per photograph in
-# its hidden session (one sender at a time, each correcting a fresh copy of PHOTO in place) beside
-# the floor (djpeg | cjpeg -quality 92 of PHOTO), ImageMagick's -auto-level -auto-gamma and
-# `lmv-correct --platform` of the same photograph, taking turns in each round; prints the medians,
-# the ratios to the floor and to ImageMagick, the CPU seconds per photograph and the peak memory
-# (MiB and as a multiple of PHOTO's decoded RGBA image). With BEFORE (another stage) its session
-# and its --platform run in the same rounds too, and the ratios of STAGE to BEFORE are printed. A
-# timed tool, not a test. The floor needs libjpeg-turbo-progs, ImageMagick imagemagick.
+# export_helper_bench.sh [--install] [--photo FILE]... ROUNDS STAGE [BEFORE]
+#
+# The export helper's time per photograph in its hidden session (one sender at a time, each
+# correcting a fresh copy in place) beside the floor (djpeg | cjpeg -quality 92 of the same file),
+# ImageMagick's -auto-level -auto-gamma and `lmv-correct --platform` of the same photograph, all
+# taking turns in each round. The photographs are noisy ones and sent in turn, never one over and
+# over: by default four real photographs of the test data (coffee, chelsea, rocket: 6000 x 4000;
+# astronaut: 4900 x 4900) enlarged to 24 MP with Gaussian grain of deviation 8 by make-bench-photo
+# (beside STAGE in BUILD/bench, or LMV_MAKE_BENCH_PHOTO); --photo (at least three different files)
+# names others. Prints, with the load average beside every table, per photograph the medians of
+# the floor, the session and --platform (their CPU seconds and ratios to that photograph's floor)
+# and ImageMagick's ratio to each; then one photograph sent again and again to the same session,
+# for comparison with the turns; and the peak memory as a multiple of the largest decoded RGBA
+# image. With BEFORE (another stage) its session and --platform run in the same rounds, and the
+# ratios of STAGE to BEFORE are printed. --install installs the floor's and ImageMagick's Debian
+# packages first. A timed tool, not a test.
 set -euo pipefail
-if [ "$#" -ne 3 ] && [ "$#" -ne 4 ]; then
-    echo "usage: export_helper_bench.sh PHOTO ROUNDS STAGE [BEFORE]" >&2
+usage="usage: export_helper_bench.sh [--install] [--photo FILE]... ROUNDS STAGE [BEFORE]"
+install=
+given=()
+while [ "$#" -gt 0 ]; do
+    case $1 in
+    --install) install=1; shift ;;
+    --photo) [ "$#" -ge 2 ] || { echo "$usage" >&2; exit 2; }; given+=("$(realpath "$2")"); shift 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    -*) echo "export_helper_bench.sh: unknown option '$1'" >&2; echo "$usage" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+if [ "$#" -ne 2 ] && [ "$#" -ne 3 ]; then
+    echo "$usage" >&2
     exit 2
 fi
-photo=$(realpath "$1")
-rounds=$2
-stages=("$(realpath "$3")")
+rounds=$1
+stages=("$(realpath "$2")")
 names=(after)
-if [ "$#" -eq 4 ]; then
-    stages+=("$(realpath "$4")")
+if [ "$#" -eq 3 ]; then
+    stages+=("$(realpath "$3")")
     names+=(before)
 fi
+if [ -n "$install" ] && ! { command -v djpeg && command -v cjpeg && command -v convert-im6.q16 && command -v bc &&
+                            [ -x /usr/bin/time ]; } > /dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libjpeg-turbo-progs imagemagick bc time \
+        > /dev/null
+fi
 # The real ImageMagick when a wrapper stands first on PATH.
-im=$(command -v convert-im6.q16 || command -v convert || true)
+im=$(command -v convert-im6.q16 || command -v magick || command -v convert || true)
 djpeg=$(command -v djpeg || true)
 cjpeg=$(command -v cjpeg || true)
 timer=/usr/bin/time
 [ -x "$timer" ] || { echo "export_helper_bench.sh: needs /usr/bin/time (the time package)" >&2; exit 2; }
+command -v bc > /dev/null || { echo "export_helper_bench.sh: needs bc" >&2; exit 2; }
 out=$(mktemp -d /tmp/export-helper-bench-XXXXXX)
 sessions=()
 cleanup() {
@@ -36,16 +61,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The photographs.
+photos=()
+if [ "${#given[@]}" -gt 0 ]; then
+    if [ "$(printf '%s\n' "${given[@]}" | xargs -d '\n' md5sum | awk '{ print $1 }' | sort -u | wc -l)" -lt 3 ]; then
+        echo "export_helper_bench.sh: --photo needs at least three different photographs" >&2
+        exit 2
+    fi
+    photos=("${given[@]}")
+else
+    maker=${LMV_MAKE_BENCH_PHOTO:-${stages[0]}/../bench/make-bench-photo}
+    data=$(cd "$(dirname "$0")/../testdata/photos" && pwd)
+    [ -x "$maker" ] || { echo "export_helper_bench.sh: build make-bench-photo (or set LMV_MAKE_BENCH_PHOTO)" >&2; exit 2; }
+    for spec in coffee.png:6000:4000 chelsea.png:6000:4000 rocket.jpg:6000:4000 astronaut.png:4900:4900; do
+        IFS=: read -r name w h <<< "$spec"
+        "$maker" --sample "$data/$name" --noise 8 "$out/${name%.*}.jpg" "$w" "$h" ||
+            { echo "export_helper_bench.sh: make-bench-photo failed on $name" >&2; exit 1; }
+        photos+=("$out/${name%.*}.jpg")
+    done
+fi
+
 export QT_QPA_PLATFORM=offscreen
 now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-largest() { sort -g | tail -1; }
-# Runs a command under the timer: appends "wall cpu peakKiB" to the file $1.
+load() { cut -d' ' -f1 /proc/loadavg; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# "wall cpu peakKiB" of a command under the timer, or nothing when it failed.
 timed() {
-    local to=$1
-    shift
     "$timer" -o "$out/time.txt" -f "%e %U %S %M" "$@" > /dev/null 2>&1 || return 1
-    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$out/time.txt" >> "$to"
+    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$out/time.txt"
 }
 # User and system CPU seconds of a process so far.
 cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
@@ -58,6 +101,7 @@ for k in "${!stages[@]}"; do
     mkdir -p "$d/config" "$d/data" "$d/cache" "$d/tmp"
     (
         export XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" TMPDIR="$d/tmp"
+        export LD_LIBRARY_PATH="${stages[$k]}/lib/lumivant"
         exec "${stages[$k]}/bin/LumivantOmnisLR" -p "Zentro '21" -q 0.9
     ) &
     sessions[$k]=$!
@@ -68,46 +112,79 @@ lr() {
     shift
     local d="$out/${names[$k]}"
     XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" TMPDIR="$d/tmp" \
-        "${stages[$k]}/bin/LumivantOmnisLR" "$@"
+        LD_LIBRARY_PATH="${stages[$k]}/lib/lumivant" "${stages[$k]}/bin/LumivantOmnisLR" "$@"
+}
+# One photograph through session k: "wall cpu" (the session's CPU over the request).
+session() {
+    local k=$1 photo=$2 copy=$3
+    cp -f "$photo" "$copy"
+    local c t
+    c=$(cpu "${sessions[$k]}")
+    t=$(now)
+    lr "$k" "$copy" > /dev/null 2>&1 || return 1
+    echo "$(echo "$(now) - $t" | bc) $(echo "$(cpu "${sessions[$k]}") - $c" | bc)"
+    rm -f "$copy"
 }
 # The first photograph also waits for the session to listen: it is not timed.
 for k in "${!stages[@]}"; do
-    cp -f "$photo" "$out/warm$k.jpg"
-    lr "$k" "$out/warm$k.jpg" || { echo "export_helper_bench.sh: the session did not correct a photograph" >&2; exit 1; }
-    : > "$out/lr$k.txt"; : > "$out/cpu$k.txt"; : > "$out/platform$k.txt"
+    session "$k" "${photos[0]}" "$out/warm$k.jpg" > /dev/null ||
+        { echo "export_helper_bench.sh: the session did not correct a photograph" >&2; exit 1; }
 done
-: > "$out/im.txt"; : > "$out/floor.txt"
 
+# rows: photo-index command stage wall cpu peakKiB
+: > "$out/rows"
+loads=()
+fail() { echo "export_helper_bench.sh: round $1: $2 failed on $(basename "$3")" >&2; exit 1; }
+# The stages change places every round: the one that follows ImageMagick (or the other) does not
+# always pay for what that left behind.
+order() { if [ "$(($1 % 2))" = 1 ]; then echo "${!stages[@]}"; else echo "${!stages[@]}" | rev; fi; }
+for i in $(seq "$rounds"); do
+    loads+=("$(load)")
+    for j in "${!photos[@]}"; do
+        p=${photos[$j]}
+        for k in $(order "$i"); do
+            r=$(session "$k" "$p" "$out/p$i-$j-$k.jpg") || fail "$i" session "$p"
+            echo "$j session $k $r 0" >> "$out/rows"
+        done
+        if [ -n "$djpeg" ] && [ -n "$cjpeg" ]; then
+            r=$(timed sh -c '"$1" "$2" | "$3" -quality 92 > "$4"' sh "$djpeg" "$p" "$cjpeg" "$out/floor.jpg") ||
+                fail "$i" floor "$p"
+            echo "$j floor 0 $r" >> "$out/rows"
+        fi
+        if [ -n "$im" ]; then
+            r=$(timed "$im" "$p" -auto-level -auto-gamma -quality 92 "$out/im.jpg") || fail "$i" ImageMagick "$p"
+            echo "$j im 0 $r" >> "$out/rows"
+        fi
+        for k in $(order "$i"); do
+            # A copied stage's programs find its own libraries before those their run path names.
+            r=$(LD_LIBRARY_PATH="${stages[$k]}/lib/lumivant" timed "${stages[$k]}/bin/lmv-correct" --platform "$p" "$out/platform.jpg") || fail "$i" --platform "$p"
+            echo "$j platform $k $r" >> "$out/rows"
+        done
+    done
+done
+loads+=("$(load)")
+# The first photograph again and again to each session, in rounds of its own (the first one, after
+# another photograph, not timed).
+for k in "${!stages[@]}"; do
+    session "$k" "${photos[0]}" "$out/again-$k.jpg" > /dev/null || fail 0 session "${photos[0]}"
+done
 for i in $(seq "$rounds"); do
     for k in "${!stages[@]}"; do
-        cp -f "$photo" "$out/p$i-$k.jpg"
-        c=$(cpu "${sessions[$k]}")
-        t=$(now)
-        lr "$k" "$out/p$i-$k.jpg" || { echo "export_helper_bench.sh: round $i: status $?" >&2; exit 1; }
-        echo "$(now) - $t" | bc >> "$out/lr$k.txt"
-        echo "$(cpu "${sessions[$k]}") - $c" | bc >> "$out/cpu$k.txt"
-        rm -f "$out/p$i-$k.jpg"
-    done
-    if [ -n "$djpeg" ] && [ -n "$cjpeg" ]; then
-        timed "$out/floor.txt" sh -c '"$1" "$2" | "$3" -quality 92 > "$4"' sh "$djpeg" "$photo" "$cjpeg" "$out/floor.jpg"
-    fi
-    if [ -n "$im" ]; then
-        timed "$out/im.txt" "$im" "$photo" -auto-level -auto-gamma -quality 92 "$out/im.jpg"
-    fi
-    for k in "${!stages[@]}"; do
-        timed "$out/platform$k.txt" "${stages[$k]}/bin/lmv-correct" --platform "$photo" "$out/platform.jpg" ||
-            { echo "export_helper_bench.sh: round $i: lmv-correct --platform failed" >&2; exit 1; }
+        r=$(session "$k" "${photos[0]}" "$out/again-$i-$k.jpg") || fail "$i" session "${photos[0]}"
+        echo "0 again $k $r 0" >> "$out/rows"
     done
 done
+loads+=("$(load)")
 for k in "${!stages[@]}"; do
-    peak[$k]=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/${sessions[$k]}/status")
-    lr "$k" -s || true
+    peak[$k]=$(awk '/^VmHWM/ { print $2 }' "/proc/${sessions[$k]}/status")
+    lr "$k" -s > /dev/null 2>&1 || true
     wait "${sessions[$k]}" || true
     sessions[$k]=
 done
 
-# The decoded RGBA image of PHOTO, MiB, from its JPEG header.
-rgba=$(python3 - "$photo" <<'PY'
+# The decoded RGBA image of a JPEG, MiB, from its header.
+rgba() {
+    python3 - "$1" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 i = 2
@@ -119,35 +196,69 @@ while i + 9 < len(data):
         break
     i += 2 + length
 PY
-)
-col() { awk -v c="$1" '{ print $c }' "$2"; }
-echo "$rounds rounds, medians; $(basename "$photo") (decoded RGBA ${rgba:-?} MiB); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-fm=; imm=
-[ -s "$out/floor.txt" ] && fm=$(col 1 "$out/floor.txt" | median)
-[ -s "$out/im.txt" ] && imm=$(col 1 "$out/im.txt" | median)
-ratio() { [ -n "$2" ] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf '-'; }
-xrgba() { [ -n "$rgba" ] && printf '%.2f' "$(echo "$1 / $rgba" | bc -l)" || printf '-'; }
-printf '%-46s %8s %8s %6s %7s %9s %6s\n' command seconds "x floor" "x IM" "CPU s" "peak MiB" RGBA
-row() {  # name seconds cpu peakMiB
-    printf '%-46s %8.3f %8s %6s %7.2f %9.0f %6s\n' "$1" "$2" "$(ratio "$2" "$fm")" "$(ratio "$2" "$imm")" "$3" "$4" \
-        "$(xrgba "$4")"
 }
-[ -n "$fm" ] && row "floor: djpeg | cjpeg -quality 92" "$fm" "$(col 2 "$out/floor.txt" | median)" \
-    "$(echo "$(col 3 "$out/floor.txt" | largest) / 1024" | bc -l)"
-[ -n "$imm" ] && row "ImageMagick -auto-level -auto-gamma" "$imm" "$(col 2 "$out/im.txt" | median)" \
-    "$(echo "$(col 3 "$out/im.txt" | largest) / 1024" | bc -l)"
-for k in "${!stages[@]}"; do
-    lrm[$k]=$(median < "$out/lr$k.txt")
-    cpum[$k]=$(median < "$out/cpu$k.txt")
-    pm[$k]=$(col 1 "$out/platform$k.txt" | median)
-    echo "${names[$k]}: ${stages[$k]}"
-    row "  export helper, per photograph in its session" "${lrm[$k]}" "${cpum[$k]}" "${peak[$k]}"
-    row "  lmv-correct --platform" "${pm[$k]}" "$(col 2 "$out/platform$k.txt" | median)" \
-        "$(echo "$(col 3 "$out/platform$k.txt" | largest) / 1024" | bc -l)"
+# The median of column c (4 wall, 5 cpu) of command cmd, stage k, photograph j ("*": every one).
+fig() { awk -v j="$1" -v cmd="$2" -v k="$3" -v c="$4" '(j == "*" || $1 == j) && $2 == cmd && $3 == k { print $c }' \
+            "$out/rows" | median; }
+big() { awk -v cmd="$1" -v k="$2" '$2 == cmd && $3 == k && $6 > m { m = $6 } END { print m + 0 }' "$out/rows"; }
+div() { if [ -n "$1" ] && [ -n "$2" ]; then printf '%.2f' "$(echo "$1 / $2" | bc -l)"; else printf -- '-'; fi; }
+lo=$(printf '%s\n' "${loads[@]}" | sort -g | head -1)
+hi=$(printf '%s\n' "${loads[@]}" | sort -g | tail -1)
+biggest=0
+for p in "${photos[@]}"; do
+    m=$(rgba "$p")
+    [ "$(echo "$m > $biggest" | bc)" = 1 ] && biggest=$m
 done
-echo "(the session's CPU is per photograph, its peak that of the whole session)"
+
+echo "$rounds rounds, medians, the photographs in turn; $(nproc) cores; load average (1 min) during the rounds" \
+    "$lo-$hi, now $(cut -d' ' -f1-3 /proc/loadavg)"
+for k in "${!stages[@]}"; do
+    echo "${names[$k]}: ${stages[$k]}"
+done
+printf '%-14s %7s %7s | %-6s %7s %7s %6s %6s | %-6s %7s %7s %6s %6s\n' photograph floor "CPU s" "" \
+    session "x floor" "CPU s" "IM /" "" --platform "x floor" "CPU s" "IM /"
+for j in "${!photos[@]}"; do
+    f=$(fig "$j" floor 0 4)
+    fc=$(fig "$j" floor 0 5)
+    imw=$(fig "$j" im 0 4)
+    for k in "${!stages[@]}"; do
+        s=$(fig "$j" session "$k" 4)
+        sc=$(fig "$j" session "$k" 5)
+        pw=$(fig "$j" platform "$k" 4)
+        pc=$(fig "$j" platform "$k" 5)
+        printf '%-14s %7.3f %7.2f | %-6s %7.3f %7s %6.2f %6s | %-6s %7.3f %7s %6.2f %6s\n' \
+            "$(basename "${photos[$j]}" .jpg)" "${f:-0}" "${fc:-0}" "${names[$k]}" "$s" "$(div "$s" "$f")" "$sc" \
+            "$(div "$imw" "$s")" "" "$pw" "$(div "$pw" "$f")" "$pc" "$(div "$imw" "$pw")"
+        echo "$j $k $(div "$s" "$f") $(div "$pw" "$f") $(div "$imw" "$s") $(div "$imw" "$pw") $sc" >> "$out/ratios"
+    done
+done
+imm=$(fig '*' im 0 4)
+[ -n "$imm" ] && echo "ImageMagick -auto-level -auto-gamma -quality 92: median $(printf '%.3f' "$imm") s," \
+    "CPU $(fig '*' im 0 5) s (all photographs)"
+echo "load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+for k in "${!stages[@]}"; do
+    # The worst photograph of each figure: the targets hold on every one.
+    awk -v n="${names[$k]}" -v k="$k" '$2 == k {
+            if ($3 > s) s = $3; if ($4 > p) p = $4; if (a == "" || $5 < a) a = $5; if (b == "" || $6 < b) b = $6
+            if ($7 > c) c = $7 }
+        END { printf "%s, worst photograph: session %.2f x floor (%.2f CPU s), --platform %.2f x floor;" \
+              " ImageMagick / session %s, / --platform %s\n", n, s, c, p, a, b }' "$out/ratios"
+    again=$(fig 0 again "$k" 4)
+    againc=$(fig 0 again "$k" 5)
+    turn=$(fig 0 session "$k" 4)
+    turnc=$(fig 0 session "$k" 5)
+    echo "  $(basename "${photos[0]}" .jpg) again and again: $(printf '%.3f' "$again") s, $againc CPU s" \
+        "(in turn with the others $(printf '%.3f' "$turn") s, $turnc CPU s)"
+    sp=${peak[$k]}
+    pp=$(big platform "$k")
+    printf '  peak: session %.0f MiB (%.2f x the largest RGBA image, %.0f MiB), --platform %.0f MiB (%.2f x)\n' \
+        "$(echo "$sp / 1024" | bc -l)" "$(echo "$sp / 1024 / $biggest" | bc -l)" "$biggest" \
+        "$(echo "$pp / 1024" | bc -l)" "$(echo "$pp / 1024 / $biggest" | bc -l)"
+done
+echo "(the session's CPU is per photograph, its peak that of the whole session; load average now" \
+    "$(cut -d' ' -f1-3 /proc/loadavg))"
 if [ "${#stages[@]}" -eq 2 ]; then
-    printf 'after / before: export helper %.2f (CPU %.2f), lmv-correct --platform %.2f\n' \
-        "$(echo "${lrm[0]} / ${lrm[1]}" | bc -l)" "$(echo "${cpum[0]} / ${cpum[1]}" | bc -l)" \
-        "$(echo "${pm[0]} / ${pm[1]}" | bc -l)"
+    printf 'after / before, all photographs: session %s (CPU %s), lmv-correct --platform %s (CPU %s)\n' \
+        "$(div "$(fig '*' session 0 4)" "$(fig '*' session 1 4)")" "$(div "$(fig '*' session 0 5)" "$(fig '*' session 1 5)")" \
+        "$(div "$(fig '*' platform 0 4)" "$(fig '*' platform 1 4)")" "$(div "$(fig '*' platform 0 5)" "$(fig '*' platform 1 5)")"
 fi

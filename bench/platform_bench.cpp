@@ -1,5 +1,6 @@
 // platform-bench: the suite's correction of a generated 24-megapixel JPEG (6,000 x 4,000, quality
-// 92) beside the floor (djpeg | cjpeg of the same file, or the image layer's decode and encode when
+// 92, a real photograph enlarged with Gaussian grain of deviation 8, so that the noise removal
+// runs as on a noisy photograph) beside the floor (djpeg | cjpeg of the same file, or the image layer's decode and encode when
 // those are not installed) and ImageMagick's -auto-level -auto-gamma when it is installed: the
 // engine through lmv-correct, the platform through lmv-correct --platform (and its phases through
 // the platform object in this program), a 1-megapixel photograph through the platform, and eight
@@ -260,15 +261,16 @@ void removeDir()
 }
 
 const char* const kUsage =
-    "usage: platform-bench [--rounds N] [--sample PHOTO] [--before STAGE]\n"
+    "usage: platform-bench [--rounds N] [--sample PHOTO] [--noise SIGMA] [--before STAGE]\n"
     "Corrects a generated 24-megapixel JPEG (6000 x 4000, quality 92) with lmv-correct (engine, preset 7, four\n"
     "threads; and --platform), through the platform object (load, analysis, preview, save), a 1-megapixel\n"
     "photograph through the platform, and 8 photographs in 8 processes, beside djpeg | cjpeg of the same file\n"
     "(the floor) and ImageMagick's convert -auto-level -auto-gamma when installed. Each run is a process of its\n"
     "own with its peak memory; the commands take turns in each of N rounds (default 3) and the table gives the\n"
     "medians, with the CPU seconds of each run. --sample PHOTO is the photograph enlarged into the 24-megapixel\n"
-    "one (default: the test data's coffee.png). --before STAGE adds the same lmv-correct runs of another staged\n"
-    "build (its bin/lmv-correct).\n";
+    "one (default: the test data's coffee.png), --noise SIGMA the deviation of its Gaussian grain in 8-bit levels\n"
+    "(default 8; 0: the fixed fine grain of the golden-hash photograph). --before STAGE adds the same lmv-correct\n"
+    "runs of another staged build (its bin/lmv-correct). The load average is printed beside the table.\n";
 
 }  // namespace
 
@@ -279,6 +281,7 @@ int main(int argc, char** argv)
     int rounds = 3;
     std::string before;
     std::string sample = std::string(LMV_TESTDATA_DIR) + "/photos/coffee.png";
+    double noise = 8;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -293,6 +296,13 @@ int main(int argc, char** argv)
             }
         } else if (a == "--sample" && i + 1 < argc) {
             sample = argv[++i];
+        } else if (a == "--noise" && i + 1 < argc) {
+            char* end = nullptr;
+            noise = std::strtod(argv[++i], &end);
+            if (!end || *end || !(noise >= 0 && noise <= 64)) {
+                std::fprintf(stderr, "platform-bench: --noise must be 0 to 64\n");
+                return 2;
+            }
         } else if (a == "--before" && i + 1 < argc) {
             before = argv[++i];
             if (access((before + "/bin/lmv-correct").c_str(), X_OK) != 0) {
@@ -313,8 +323,8 @@ int main(int argc, char** argv)
     g_dir = tmpl;
     std::atexit(removeDir);
     std::string error;
-    if (!benchphoto::makeJpeg(sample, photo24(), kWidth, kHeight, 92, error) ||
-        !benchphoto::makeJpeg(sample, photo1(), kSmallWidth, kSmallHeight, 92, error)) {
+    if (!benchphoto::makeJpeg(sample, photo24(), kWidth, kHeight, 92, error, noise) ||
+        !benchphoto::makeJpeg(sample, photo1(), kSmallWidth, kSmallHeight, 92, error, noise)) {
         std::fprintf(stderr, "platform-bench: %s\n", error.c_str());
         return 1;
     }
@@ -369,6 +379,8 @@ int main(int argc, char** argv)
                         return o;
                     }});
 
+    double startLoad[3] = {-1, -1, -1};
+    getloadavg(startLoad, 3);
     for (int r = 0; r < rounds; ++r) {
         std::fprintf(stderr, "platform-bench: round %d of %d\n", r + 1, rounds);
         for (Row& row : rows) {
@@ -396,9 +408,12 @@ int main(int argc, char** argv)
     const Row* im = find("ImageMagick -auto-level -auto-gamma");
     const double floorS = floor ? median(floor->seconds) : 0, imS = im ? median(im->seconds) : 0;
 
-    std::printf("%d rounds, medians; a 24-megapixel JPEG (%d x %d, quality 92) unless named; peak: the largest "
-                "process, MiB; RGBA: peak / the decoded RGBA image (%.0f MiB)\n\n",
-                rounds, kWidth, kHeight, kDecodedRgbaMiB);
+    double loads[3] = {0, 0, 0};
+    if (getloadavg(loads, 3) < 0)
+        loads[0] = loads[1] = loads[2] = -1;
+    std::printf("%d rounds, medians; a 24-megapixel JPEG (%d x %d, quality 92, grain %.1f) unless named; peak: the "
+                "largest process, MiB; RGBA: peak / the decoded RGBA image (%.0f MiB); load average (1 min) %.2f at the start, now %.2f %.2f %.2f\n\n",
+                rounds, kWidth, kHeight, noise, kDecodedRgbaMiB, startLoad[0], loads[0], loads[1], loads[2]);
     std::printf("%-58s %9s %8s %8s %7s %9s %6s\n", "command", "seconds", "x floor", "x IM", "CPU s", "peak MiB",
                 "RGBA");
     for (const Row& row : rows) {

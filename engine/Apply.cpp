@@ -2,6 +2,8 @@
 // brightness plane in level x 128; only the tone mapping and the bias stage use floats.
 #include "Apply.h"
 
+#include <vector>
+
 #include <pthread.h>
 
 #include <cmath>
@@ -88,17 +90,35 @@ void* CalcApplyTintTrue8(void* arg)
     auto* b = static_cast<TintBand*>(arg);
     int F[3];
     TintFactors(b->gain, b->tintScale, F);
+    // The per-channel steps as tables: the tint of each source level, and the stretch of each
+    // level the tint and the chroma limit can give (no more than 255, no less than the smallest
+    // tinted level). The chroma limit itself mixes the channels and is computed where it acts.
+    int tinted[3][256];
+    int lowest = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int level = 0; level < 256; ++level) {
+            tinted[c][level] = (level - b->staticWhite) * F[c] / 1000;
+            lowest = tinted[c][level] < lowest ? tinted[c][level] : lowest;
+        }
+    const int span = 256 - lowest;
+    std::vector<uint8_t> stretched(static_cast<size_t>(span));
+    for (int v = lowest; v <= 255; ++v)
+        stretched[static_cast<size_t>(v - lowest)] = static_cast<uint8_t>(Clamp255((v - b->black) * b->stretch1000 / 1000));
+    auto stretch = [&](int v) {
+        return v >= lowest ? static_cast<int>(stretched[static_cast<size_t>(v - lowest)])
+                           : Clamp255((v - b->black) * b->stretch1000 / 1000);
+    };
     for (int y = 0; y < b->rows; ++y) {
         int16_t* out = b->brightness + (ptrdiff_t)y * b->W4;
+        const ptrdiff_t srcRow = (ptrdiff_t)y * b->ch.srcStride, dstRow = (ptrdiff_t)y * b->ch.dstStride;
         for (int x = 0; x < b->width; ++x) {
-            const ptrdiff_t s = (ptrdiff_t)y * b->ch.srcStride + (ptrdiff_t)x * b->ch.srcStep;
-            const ptrdiff_t d = (ptrdiff_t)y * b->ch.dstStride + (ptrdiff_t)x * b->ch.dstStep;
-            int v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = (b->ch.src[c][s] - b->staticWhite) * F[c] / 1000;
-            ChromaLimit(v);
+            const ptrdiff_t s = srcRow + (ptrdiff_t)x * b->ch.srcStep;
+            const ptrdiff_t d = dstRow + (ptrdiff_t)x * b->ch.dstStep;
+            int v[3] = {tinted[0][b->ch.src[0][s]], tinted[1][b->ch.src[1][s]], tinted[2][b->ch.src[2][s]]};
+            if (Max3(v[0], v[1], v[2]) > 255)
+                ChromaLimit(v);  // otherwise it changes nothing
             for (int c = 0; c < 3; ++c) {
-                v[c] = Clamp255((v[c] - b->black) * b->stretch1000 / 1000);
+                v[c] = stretch(v[c]);
                 b->ch.dst[c][d] = (uint8_t)v[c];
             }
             out[x] = (int16_t)(Max3(v[0], v[1], v[2]) * 128);

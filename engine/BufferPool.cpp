@@ -2,6 +2,9 @@
 
 #include "lmv/HugeBlocks.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -10,24 +13,46 @@
 
 namespace {
 
-// Smaller blocks come from the allocator's own free lists; two blocks cover the frame-sized
-// steps that follow one another (the noise strips, then the sharpening's blurred copy). Kept
-// blocks are mapped on huge pages where the kernel has them: a frame is then some fifty page
-// faults when it is first touched instead of twenty thousand.
+// Smaller blocks come from the allocator's own free lists. Large blocks are mapped on huge pages
+// where the kernel has them: a frame is then some fifty page faults when it is first touched
+// instead of twenty thousand, and a block of kept pages none at all.
 constexpr size_t kSmallest = size_t(8) << 20;
-constexpr size_t kKept = 2;
 static_assert(kSmallest >= lmv::kMappedBlockFrom, "every kept block is a mapped one");
+constexpr size_t kPage = lmv::kHugePage;
+
+// The steps of a photograph take blocks of several sizes (the decoded frame, the analysis's YUV
+// copy, the noise strips' scratch, the sharpening's blurred copy), and the next photograph the
+// same again. The pages given back are kept, whatever the size of the block they were, up to
+// twice the largest block handed out: a request takes kept pages first (a piece of a larger
+// block, or smaller blocks moved together by the kernel into one range, their contents never
+// copied), and only what they lack is fresh memory that the kernel clears. So the process holds
+// no more than it did at its busiest moment, and the pages it holds are not cleared again.
+constexpr size_t kKeptLargest = 2;
+
+struct Piece {
+    char* at;
+    size_t length;  // whole huge pages
+};
 
 struct Pool {
     std::mutex lock;
-    std::map<void*, size_t> sizes;  // every block handed out or kept, by its capacity
-    std::vector<void*> kept;        // the free ones, oldest first
+    std::map<void*, size_t> sizes;  // every block handed out, by its capacity
+    std::vector<Piece> kept;        // the free pages, the ones given back longest ago first
+    size_t keptBytes = 0;
+    size_t largest = 0;             // the largest block handed out so far
 };
 
 Pool& pool()
 {
     static Pool* p = new Pool;  // never destroyed: workers may give blocks back at exit
     return *p;
+}
+
+// Moves `length` bytes of kept pages from `from` to `to` (both huge-page aligned): the kernel
+// moves the pages, their contents are not copied. False when it would not.
+bool movePages(char* from, size_t length, char* to)
+{
+    return mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
 }
 
 }  // namespace
@@ -37,35 +62,56 @@ void* LmvBufferTake(size_t bytes)
     if (bytes < kSmallest)
         return std::malloc(bytes ? bytes : 1);
     Pool& p = pool();
-    std::vector<std::pair<void*, size_t>> unfit;
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        for (auto it = p.kept.begin(); it != p.kept.end(); ++it) {
-            const size_t capacity = p.sizes[*it];
-            if (capacity >= bytes && capacity - bytes <= bytes / 8) {
-                void* block = *it;
-                p.kept.erase(it);
-                return block;
-            }
+    // The block's capacity is all of its mapping: a frame a few rows or columns larger than the
+    // last one still fits it.
+    const size_t capacity = lmv::mappedBlockLength(bytes);
+    if (capacity < bytes)
+        return nullptr;
+    std::unique_lock<std::mutex> guard(p.lock);
+    // A kept piece large enough: the smallest one, its rest kept.
+    auto best = p.kept.end();
+    for (auto it = p.kept.begin(); it != p.kept.end(); ++it)
+        if (it->length >= capacity && (best == p.kept.end() || it->length < best->length))
+            best = it;
+    if (best != p.kept.end()) {
+        char* block = best->at;
+        if (best->length > capacity) {
+            best->at += capacity;
+            best->length -= capacity;
+        } else {
+            p.kept.erase(best);
         }
-        // None fits: the steps of a photograph take their blocks one after another, so the kept
-        // ones of another size would only lie idle beside the new block. They go first.
-        for (void* b : p.kept) {
-            unfit.emplace_back(b, p.sizes[b]);
-            p.sizes.erase(b);
-        }
-        p.kept.clear();
+        p.keptBytes -= capacity;
+        p.sizes[block] = capacity;
+        p.largest = std::max(p.largest, capacity);
+        return block;
     }
-    for (const auto& b : unfit)
-        lmv::releaseBlock(b.first, b.second);
-    void* block = nullptr;
+    // A fresh range, as much of it as there are kept pages made of them.
+    char* block = nullptr;
+    guard.unlock();
     try {
-        block = lmv::allocateBlock(bytes);
+        block = static_cast<char*>(lmv::allocateBlock(capacity));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(p.lock);
-    p.sizes[block] = bytes;
+    guard.lock();
+    size_t filled = 0;
+    while (filled < capacity && !p.kept.empty()) {
+        Piece& piece = p.kept.back();  // the ones given back last are likelier still in the caches
+        const size_t n = std::min(piece.length, capacity - filled);
+        if (!movePages(piece.at, n, block + filled))
+            break;  // the rest stays fresh: the block is whole either way
+        filled += n;
+        p.keptBytes -= n;
+        if (n == piece.length) {
+            p.kept.pop_back();
+        } else {
+            piece.at += n;
+            piece.length -= n;
+        }
+    }
+    p.sizes[block] = capacity;
+    p.largest = std::max(p.largest, capacity);
     return block;
 }
 
@@ -78,33 +124,50 @@ void LmvBufferGive(void* block, size_t bytes)
         return;
     }
     Pool& p = pool();
-    void* dropped = nullptr;
-    size_t droppedBytes = 0;
+    std::vector<Piece> dropped;
     {
         std::lock_guard<std::mutex> guard(p.lock);
-        p.kept.push_back(block);
-        if (p.kept.size() > kKept) {
-            dropped = p.kept.front();
-            p.kept.erase(p.kept.begin());
-            droppedBytes = p.sizes[dropped];
-            p.sizes.erase(dropped);
+        const auto known = p.sizes.find(block);
+        if (known == p.sizes.end()) {
+            // Not one of this pool's: freed the way a block of that size is made.
+            dropped.push_back({static_cast<char*>(block), lmv::mappedBlockLength(bytes)});
+        } else {
+            p.kept.push_back({static_cast<char*>(block), known->second});
+            p.keptBytes += known->second;
+            p.sizes.erase(known);
+            // Beyond the limit the oldest pages go back to the kernel, a piece at a time.
+            const size_t limit = kKeptLargest * p.largest;
+            while (p.keptBytes > limit && !p.kept.empty()) {
+                Piece& oldest = p.kept.front();
+                const size_t over = (p.keptBytes - limit + kPage - 1) / kPage * kPage;
+                if (over < oldest.length) {
+                    dropped.push_back({oldest.at + oldest.length - over, over});
+                    oldest.length -= over;
+                    p.keptBytes -= over;
+                } else {
+                    dropped.push_back(oldest);
+                    p.keptBytes -= oldest.length;
+                    p.kept.erase(p.kept.begin());
+                }
+            }
         }
     }
-    lmv::releaseBlock(dropped, droppedBytes);
+    for (const Piece& d : dropped)
+        munmap(d.at, d.length);
 }
 
 void LmvBufferDrop()
 {
     Pool& p = pool();
-    std::vector<std::pair<void*, size_t>> all;
+    std::vector<Piece> all;
     {
         std::lock_guard<std::mutex> guard(p.lock);
-        for (void* b : p.kept) {
-            all.emplace_back(b, p.sizes[b]);
-            p.sizes.erase(b);
-        }
-        p.kept.clear();
+        all.swap(p.kept);
+        p.keptBytes = 0;
+        p.largest = 0;
+        for (const auto& s : p.sizes)
+            p.largest = std::max(p.largest, s.second);
     }
-    for (const auto& b : all)
-        lmv::releaseBlock(b.first, b.second);
+    for (const Piece& d : all)
+        munmap(d.at, d.length);
 }

@@ -5,13 +5,18 @@
 
 #include <cstddef>
 
+// Seen outside the engine library: a program that has the pool too (the image layer's) exports
+// it, and the engine's calls then bind to the program's, one pool for the whole process.
+#define LMV_BUFFER_POOL_API __attribute__((visibility("default")))
+
 // A block of at least `bytes` bytes: a kept one when one fits (at most an eighth larger), else a
 // fresh one; null when memory is short.
-void* LmvBufferTake(size_t bytes);
+LMV_BUFFER_POOL_API void* LmvBufferTake(size_t bytes);
 
-// Gives back a block of LmvBufferTake (null is ignored); `bytes` is what was asked for. A few
-// large blocks are kept, the others are freed.
-void LmvBufferGive(void* block, size_t bytes);
+// Gives back a block of LmvBufferTake (null is ignored); `bytes` is what was asked for. Large
+// blocks are kept, of every size, up to twice the largest block handed out; the ones unused
+// longest are freed first.
+LMV_BUFFER_POOL_API void LmvBufferGive(void* block, size_t bytes);
 
 // Frees every kept block.
-void LmvBufferDrop();
+LMV_BUFFER_POOL_API void LmvBufferDrop();

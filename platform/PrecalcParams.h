@@ -78,7 +78,8 @@ public:
     SFB_CONFIG* sfbFaceConfigs = nullptr;
     int sfbAnalysisLongSide = 0;
     SFB_IMAGE* fullYUV = nullptr;
-    uint8_t* fullYUVBuffer = nullptr;
+    uint8_t* fullYUVBuffer = nullptr;  // a block of the frame pool, of fullYUVBytes
+    size_t fullYUVBytes = 0;
     std::mutex mutex;
     LMV_FACE* sfbFaceList = nullptr;
 

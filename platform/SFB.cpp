@@ -2,6 +2,7 @@
 
 #include "ParametersLV.h"
 #include "PrecalcParams.h"
+#include "../engine/BufferPool.h"
 #include "lmv/HugeBlocks.h"
 #include "ScratchBuffer.h"
 
@@ -493,8 +494,10 @@ void SFB_AllocFullYUV(PrecalcParams* params, LumivantImageTransfer* image, bool 
     if (!image || image->iWidth <= 0 || image->iHeight <= 0)
         return;
     const size_t bytes = yuvSize(image->iWidth, image->iHeight);
-    params->fullYUVBuffer = static_cast<uint8_t*>(malloc(bytes));
-    lmv::adviseHugePages(params->fullYUVBuffer, bytes);
+    // From the frame pool: the next photograph's analysis takes the same block again instead of
+    // fresh pages that the kernel clears.
+    params->fullYUVBuffer = static_cast<uint8_t*>(LmvBufferTake(bytes));
+    params->fullYUVBytes = bytes;
     params->fullYUV = static_cast<SFB_IMAGE*>(calloc(1, sizeof(SFB_IMAGE)));
     if (!params->fullYUVBuffer || !params->fullYUV) {
         SFB_FreeFullYUV(params);
@@ -508,9 +511,10 @@ void SFB_FreeFullYUV(PrecalcParams* params)
 {
     if (!params)
         return;
-    free(params->fullYUVBuffer);
+    LmvBufferGive(params->fullYUVBuffer, params->fullYUVBytes);
     free(params->fullYUV);
     params->fullYUVBuffer = nullptr;
+    params->fullYUVBytes = 0;
     params->fullYUV = nullptr;
 }
 

@@ -1,22 +1,36 @@
 #!/bin/sh
-# develop_bench.sh BUILD [ROUNDS [--peers [--install]]]
+# develop_bench.sh BUILD [ROUNDS] [--peers] [--install]
 #
 # Wall time, CPU time (user + system) and peak memory of generated 24-megapixel raw files
 # developed by the staged lmv-develop into 16-bit TIFFs: a DNG (a camera no table lists, 16-bit
 # strips), a Pentax K-5 PEF, a Sony ILCE-7M3 ARW, a Canon EOS 5D Mark II CR2 (lossless JPEG slices)
-# and a Nikon D810 NEF, the makers' files decoded through LibRaw. LibRaw's own dcraw_emu -T -6
-# develops the same files in every run where it is installed (the raw decoder's floor); with
-# --peers, darktable-cli and rawtherapee-cli -d do too; --install first installs the missing ones
-# from Debian (libraw-bin, darktable, rawtherapee). The programs and files take turns round by
-# round. Prints every round, then per file and program the median wall time, CPU time and peak,
-# with the ratio of its time (and of its CPU time) to dcraw_emu's and its time to lmv-develop's on
-# the same file (medians of the same interleaved rounds), and lmv-develop's ratio to its time on
-# the DNG. Not part of the tests.
+# and a Nikon D810 NEF, the makers' files decoded through LibRaw. LibRaw's own dcraw_emu develops
+# the same files in every run where it is installed, twice: like for like, `-T -6 -w -q 2` (a
+# one-pass demosaic, PPG, with the camera's white balance, as lmv-develop develops), the reference
+# of the ratios; and `-T -6` (AHD, a heavier demosaic, with daylight white). Its OpenMP threads
+# wait without spinning (OMP_WAIT_POLICY=PASSIVE: the same output, and its CPU time is the work
+# done). With --peers, darktable-cli and rawtherapee-cli -d run too; --install first installs the
+# missing ones from Debian (libraw-bin; with --peers darktable, rawtherapee). The programs and
+# files take turns round by round. Prints every round, then, with the load average beside the
+# table, per file and program the median wall time, CPU time and peak, with the ratio of its time
+# and of its CPU time to dcraw_emu's like for like, its time to AHD's and to lmv-develop's on the
+# same file (medians of the same interleaved rounds), and lmv-develop's ratio to its time on the
+# DNG. Not part of the tests.
 set -eu
-BUILD=${1:?usage: develop_bench.sh BUILD [ROUNDS [--peers [--install]]]}
-ROUNDS=${2:-5}
-PEERS=${3:-}
-INSTALL=${4:-}
+usage="usage: develop_bench.sh BUILD [ROUNDS] [--peers] [--install]"
+BUILD=${1:?$usage}
+shift
+ROUNDS=5
+PEERS=
+INSTALL=
+for a in "$@"; do
+    case $a in
+    --peers) PEERS=--peers ;;
+    --install) INSTALL=--install ;;
+    *[!0-9]*|'') echo "$usage" >&2; exit 2 ;;
+    *) ROUNDS=$a ;;
+    esac
+done
 BUILD=$(cd "$BUILD" && pwd)
 DEVELOP=$BUILD/stage/bin/lmv-develop
 MAKE=$BUILD/bench/make-bench-dng
@@ -32,16 +46,24 @@ export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WOR
 for f in pef arw cr2 nef; do "$MAKE_RAW" "$WORK/bench.$f" 6000 4000 >/dev/null 2>&1; done
 files="dng pef arw cr2 nef"
 
-if [ "$INSTALL" = "--install" ] &&
-    ! { command -v dcraw_emu && command -v darktable-cli && command -v rawtherapee-cli; } >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libraw-bin darktable rawtherapee >/dev/null
+if [ "$INSTALL" = "--install" ]; then
+    wanted=
+    command -v dcraw_emu >/dev/null 2>&1 || wanted="libraw-bin"
+    if [ "$PEERS" = "--peers" ]; then
+        command -v darktable-cli >/dev/null 2>&1 || wanted="$wanted darktable"
+        command -v rawtherapee-cli >/dev/null 2>&1 || wanted="$wanted rawtherapee"
+    fi
+    # shellcheck disable=SC2086
+    [ -z "$wanted" ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $wanted >/dev/null
 fi
 programs="lmv-develop"
-command -v dcraw_emu >/dev/null 2>&1 && programs="$programs dcraw_emu"
+command -v dcraw_emu >/dev/null 2>&1 && programs="$programs dcraw_emu-ppg dcraw_emu-ahd"
 if [ "$PEERS" = "--peers" ]; then
     command -v darktable-cli >/dev/null 2>&1 && programs="$programs darktable-cli"
     command -v rawtherapee-cli >/dev/null 2>&1 && programs="$programs rawtherapee-cli"
 fi
+# LibRaw's OpenMP threads sleep while they wait instead of spinning on the cores.
+export OMP_WAIT_POLICY=PASSIVE
 
 run() { # program file round -> "seconds kilobytes cpu-seconds"
     in=$WORK/bench.$2
@@ -50,7 +72,11 @@ run() { # program file round -> "seconds kilobytes cpu-seconds"
     case $1 in
     lmv-develop) set -- "$DEVELOP" "$in" "$out" ;;
     # dcraw_emu writes its TIFF beside its input, named after it: a copy of its own.
-    dcraw_emu) copy=$WORK/out-$1-$2-$3.$2
+    dcraw_emu-ppg) copy=$WORK/out-$1-$2-$3.$2
+               cp "$in" "$copy"
+               out=$copy.tiff
+               set -- dcraw_emu -T -6 -w -q 2 "$copy" ;;
+    dcraw_emu-ahd) copy=$WORK/out-$1-$2-$3.$2
                cp "$in" "$copy"
                out=$copy.tiff
                set -- dcraw_emu -T -6 "$copy" ;;
@@ -65,7 +91,9 @@ run() { # program file round -> "seconds kilobytes cpu-seconds"
     awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$WORK/time"
 }
 
+: > "$WORK/loads"
 for round in $(seq 1 "$ROUNDS"); do
+    cut -d' ' -f1 /proc/loadavg >> "$WORK/loads"
     for f in $files; do
         for p in $programs; do
             r=$(run "$p" "$f" "$round")
@@ -78,10 +106,13 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 # The median of column $3 (5 time, 6 peak, 7 CPU) of program $2 on file $1, over the rounds it did not fail.
 figure() { awk -v f="$1" -v p="$2" -v c="$3" '$3==f && $4==p && $5!="failed" {print $c}' "$WORK/rounds" | median; }
 dng=$(figure dng lmv-develop 5)
+echo "$ROUNDS rounds, medians; $(nproc) cores; load average during the rounds $(sort -g "$WORK/loads" | head -1)-$(sort -g "$WORK/loads" | tail -1), now $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "(ratios: to dcraw_emu -T -6 -w -q 2, like for like (PPG); to dcraw_emu -T -6 (AHD); to lmv-develop)"
 for f in $files; do
     base=$(figure "$f" lmv-develop 5)
-    floor=$(figure "$f" dcraw_emu 5)
-    floorCpu=$(figure "$f" dcraw_emu 7)
+    floor=$(figure "$f" dcraw_emu-ppg 5)
+    floorCpu=$(figure "$f" dcraw_emu-ppg 7)
+    ahd=$(figure "$f" dcraw_emu-ahd 5)
     for p in $programs; do
         if ! awk -v f="$f" -v p="$p" '$3==f && $4==p && $5!="failed" {n++} END {exit !n}' "$WORK/rounds"; then
             printf "%-4s %-16s failed in every round\n" "$f" "$p"
@@ -90,11 +121,13 @@ for f in $files; do
         t=$(figure "$f" "$p" 5)
         m=$(figure "$f" "$p" 6)
         c=$(figure "$f" "$p" 7)
-        awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v c="$c" -v b="$base" -v d="$dng" -v r="${floor:-}" -v rc="${floorCpu:-}" \
+        awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v c="$c" -v b="$base" -v d="$dng" -v r="${floor:-}" -v rc="${floorCpu:-}" -v a="${ahd:-}" \
             'BEGIN {printf "%-4s %-16s median %6.2f s  CPU %6.2f s  peak %5.0f MiB", f, p, t, c, m / 1024;
-                    if (r != "" && r > 0) printf "  time / dcraw_emu %.2f", t / r;
-                    if (rc != "" && rc > 0) printf "  CPU / dcraw_emu %.2f", c / rc;
+                    if (r != "" && r > 0) printf "  time / PPG %.2f", t / r;
+                    if (rc != "" && rc > 0) printf "  CPU / PPG %.2f", c / rc;
+                    if (a != "" && a > 0) printf "  time / AHD %.2f", t / a;
                     printf "  time / lmv-develop %.2f", t / b;
                     if (p == "lmv-develop") printf "  time / DNG %.2f", t / d; printf "\n"}'
     done
 done
+echo "load average now $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../engine/BufferPool.h"
 #include "lmv/HugeBlocks.h"
 
 namespace lmv::imageio {
@@ -28,14 +29,27 @@ struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() noexcept = default;
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    // Frame-sized buffers are written whole soon after: huge pages spare their page faults.
+    // Frame-sized buffers are written whole soon after: a kept block of the process's pool spares
+    // the kernel clearing fresh pages for every photograph (and huge pages spare the page faults).
     T* allocate(std::size_t n)
     {
         if (n > std::size_t(-1) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(lmv::allocateBlock(n * sizeof(T)));
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < lmv::kMappedBlockFrom)
+            return static_cast<T*>(lmv::allocateBlock(bytes));  // operator new's
+        void* block = LmvBufferTake(bytes);
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t n) noexcept { lmv::releaseBlock(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < lmv::kMappedBlockFrom)
+            lmv::releaseBlock(p, n * sizeof(T));
+        else
+            LmvBufferGive(p, n * sizeof(T));
+    }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
     {

@@ -16,6 +16,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -59,6 +62,123 @@ inline __m128i fromRoot4(__m128 p)
     const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(p, _mm_setzero_ps()));
     // Not above 0 is 0 however large its square.
     return _mm_and_si128(positive, _mm_or_si128(_mm_and_si128(top, _mm_set1_epi32(65535)), _mm_andnot_si128(top, code)));
+}
+
+} // namespace
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The three weighted passes eight pixels at a time where the processor has AVX2: the same
+// operations as the four-lane forms below, lane for lane (no fused multiply-add), so the same
+// bits. Each takes the rows of its pass and answers the column it stopped at.
+namespace {
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) inline __m256 absps8(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+__attribute__((target("avx2"))) inline __m256 blend8(__m256 mask, __m256 yes, __m256 no)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
+}
+__attribute__((target("avx2"))) inline __m256 load8(const float* p) { return _mm256_loadu_ps(p); }
+// Lanes of the green sites from an even column (the pattern repeats every two): even lanes are
+// green when the row's even columns are.
+__attribute__((target("avx2"))) inline __m256 greenLanes8(bool evenGreen)
+{
+    const int a = evenGreen ? -1 : 0, b = evenGreen ? 0 : -1;
+    return _mm256_castsi256_ps(_mm256_setr_epi32(a, b, a, b, a, b, a, b));
+}
+
+struct GreenRows {
+    const float *s, *up, *dn, *up2, *dn2, *h0, *b1, *h1, *f1;
+    float* g;
+};
+
+__attribute__((target("avx2"))) int greenPass8(const GreenRows& r, int i, int end, bool evenGreen, float flat)
+{
+    const __m256 vflat = _mm256_set1_ps(flat), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f),
+                 quarter = _mm256_set1_ps(0.25f);
+    const __m256 green = greenLanes8(evenGreen);
+    for (; i + 8 <= end; i += 8) {
+        const __m256 c = load8(r.s + i), c2 = _mm256_mul_ps(two, c);
+        const __m256 bx = load8(r.h0 + i - 1), hx = load8(r.h0 + i), ax = load8(r.h0 + i + 1);
+        const __m256 ex = _mm256_add_ps(c, _mm256_mul_ps(quarter, _mm256_add_ps(_mm256_add_ps(bx, _mm256_mul_ps(two, hx)), ax)));
+        __m256 t = _mm256_add_ps(vflat, absps8(_mm256_sub_ps(bx, hx)));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(ax, hx)));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(load8(r.s + i + 1), load8(r.s + i - 1))));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(_mm256_sub_ps(c2, load8(r.s + i - 2)), load8(r.s + i + 2))));
+        const __m256 wx = _mm256_div_ps(one, t);
+        const __m256 by = load8(r.b1 + i), hy = load8(r.h1 + i), ay = load8(r.f1 + i);
+        const __m256 ey = _mm256_add_ps(c, _mm256_mul_ps(quarter, _mm256_add_ps(_mm256_add_ps(by, _mm256_mul_ps(two, hy)), ay)));
+        t = _mm256_add_ps(vflat, absps8(_mm256_sub_ps(by, hy)));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(ay, hy)));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(load8(r.dn + i), load8(r.up + i))));
+        t = _mm256_add_ps(t, absps8(_mm256_sub_ps(_mm256_sub_ps(c2, load8(r.up2 + i)), load8(r.dn2 + i))));
+        const __m256 wy = _mm256_div_ps(one, t);
+        const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(wx, ex), _mm256_mul_ps(wy, ey)), _mm256_add_ps(wx, wy));
+        _mm256_storeu_ps(r.g + i, blend8(green, c, v));
+    }
+    return i;
+}
+
+// The diagonal neighbours n = 0..3 of the row, each row pointer already moved by its column.
+struct DiagonalRows {
+    const float *s, *g;
+    const float *nearS[4], *farS[4], *twiceS[4], *nearG[4], *nearD[4];
+    float* out;
+};
+
+__attribute__((target("avx2"))) int diagonalPass8(const DiagonalRows& r, int i, int end, float flat)
+{
+    const __m256 vflat = _mm256_set1_ps(flat), one = _mm256_set1_ps(1.0f);
+    for (; i + 8 <= end; i += 8) {
+        const __m256 c = load8(r.s + i), gc = load8(r.g + i);
+        __m256 sum = _mm256_setzero_ps(), weights = _mm256_setzero_ps();
+        for (int n = 0; n < 4; ++n) {
+            __m256 t = _mm256_add_ps(vflat, absps8(_mm256_sub_ps(load8(r.nearS[n] + i), load8(r.farS[n] + i))));
+            t = _mm256_add_ps(t, absps8(_mm256_sub_ps(c, load8(r.twiceS[n] + i))));
+            t = _mm256_add_ps(t, absps8(_mm256_sub_ps(gc, load8(r.nearG[n] + i))));
+            const __m256 w = _mm256_div_ps(one, t);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(w, load8(r.nearD[n] + i)));
+            weights = _mm256_add_ps(weights, w);
+        }
+        _mm256_storeu_ps(r.out + i, _mm256_div_ps(sum, weights));
+    }
+    return i;
+}
+
+struct GreenSiteRows {
+    const float *s, *up, *dn, *up2, *dn2, *dUp, *dDown;
+    float *dRow, *dColumn;
+};
+
+__attribute__((target("avx2"))) int greenSitePass8(const GreenSiteRows& r, int i, int end, bool evenGreen, float flat)
+{
+    const __m256 vflat = _mm256_set1_ps(flat), one = _mm256_set1_ps(1.0f);
+    const __m256 green = greenLanes8(evenGreen);
+    for (; i + 8 <= end; i += 8) {
+        const __m256 c = load8(r.s + i);
+        const __m256 left = load8(r.s + i - 1), right = load8(r.s + i + 1), u = load8(r.up + i), d = load8(r.dn + i);
+        const __m256 wl = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(vflat, absps8(_mm256_sub_ps(left, right))),
+                                                           absps8(_mm256_sub_ps(c, load8(r.s + i - 2)))));
+        const __m256 wr = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(vflat, absps8(_mm256_sub_ps(right, left))),
+                                                           absps8(_mm256_sub_ps(c, load8(r.s + i + 2)))));
+        const __m256 wu = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(vflat, absps8(_mm256_sub_ps(u, d))),
+                                                           absps8(_mm256_sub_ps(c, load8(r.up2 + i)))));
+        const __m256 wd = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(vflat, absps8(_mm256_sub_ps(d, u))),
+                                                           absps8(_mm256_sub_ps(c, load8(r.dn2 + i)))));
+        const __m256 across = _mm256_div_ps(
+            _mm256_add_ps(_mm256_mul_ps(wl, load8(r.dRow + i - 1)), _mm256_mul_ps(wr, load8(r.dRow + i + 1))), _mm256_add_ps(wl, wr));
+        const __m256 vertical = _mm256_div_ps(
+            _mm256_add_ps(_mm256_mul_ps(wu, load8(r.dUp + i)), _mm256_mul_ps(wd, load8(r.dDown + i))), _mm256_add_ps(wu, wd));
+        _mm256_storeu_ps(r.dRow + i, blend8(green, across, load8(r.dRow + i)));
+        _mm256_storeu_ps(r.dColumn + i, blend8(green, vertical, load8(r.dColumn + i)));
+    }
+    return i;
 }
 
 } // namespace
@@ -165,6 +285,12 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
             const float *h0 = axisRow(0, j), *b1 = axisRow(1, j - 1), *h1 = axisRow(1, j), *f1 = axisRow(1, j + 1);
             float* g = Gr(j);
+#if defined(__x86_64__) && defined(__GNUC__)
+            // The lanes' pattern is that of column i, whatever its parity: the eight-lane mask is
+            // set from column i (an even lane offset keeps the pattern).
+            if (hasAvx2())
+                i = greenPass8({s, up, dn, up2, dn2, h0, b1, h1, f1, g}, i, width + e, kind(i, j) == 1, flat);
+#endif
             const __m128 green = greenLanes(i, j);
             for (; i + 4 <= width + e; i += 4) {
                 const __m128 c = load(s + i), c2 = _mm_mul_ps(two, c);
@@ -223,6 +349,20 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
         {
             const float *s = Sr(j), *g = Gr(j);
             float* dOut = Dr(other, j);
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (hasAvx2()) {
+                DiagonalRows rows{s, g, {}, {}, {}, {}, {}, dOut};
+                for (int n = 0; n < 4; ++n) {
+                    const int x = kDiagonalX[n], y = kDiagonalY[n];
+                    rows.nearS[n] = Sr(j + y) + x;
+                    rows.farS[n] = Sr(j - y) - x;
+                    rows.twiceS[n] = Sr(j + 2 * y) + 2 * x;
+                    rows.nearG[n] = Gr(j + y) + x;
+                    rows.nearD[n] = Dr(other, j + y) + x;
+                }
+                i = diagonalPass8(rows, i, width + pad, flat);
+            }
+#endif
             for (; i + 4 <= width + pad; i += 4) {
                 const __m128 c = load(s + i), gc = load(g + i);
                 __m128 sum = _mm_setzero_ps(), weights = _mm_setzero_ps();
@@ -267,6 +407,10 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             const float *s = Sr(j), *up = Sr(j - 1), *dn = Sr(j + 1), *up2 = Sr(j - 2), *dn2 = Sr(j + 2);
             float *dRow = Dr(rowColour, j), *dColumn = Dr(columnColour, j);
             const float *dUp = Dr(columnColour, j - 1), *dDown = Dr(columnColour, j + 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (hasAvx2())
+                i = greenSitePass8({s, up, dn, up2, dn2, dUp, dDown, dRow, dColumn}, i, width + pad, kind(i, j) == 1, flat);
+#endif
             const __m128 green = greenLanes(i, j);
             for (; i + 4 <= width + pad; i += 4) {
                 const __m128 c = load(s + i);
