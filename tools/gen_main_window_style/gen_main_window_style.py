@@ -28,6 +28,8 @@ HIGHLIGHT = "#F95A00"
 LIGHT = "#E0E0E0"
 # Disabled text on the panels' light ground (#ECECEC): dimmer than black, still 4.5:1.
 DIMMED = "#505050"
+# The progress bar's filled part: dark enough that its white figure reads 4.5:1 on it, as on the trough.
+BAR = "#2A7A9B"
 
 
 def svg(body, colour, size=20):
@@ -80,8 +82,8 @@ QProgressDialog { background-color: #323232; }
 QProgressDialog QLabel { color: #E0E0E0; }
 QProgressDialog QPushButton { background-color: #3D3D3D; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; padding: 3px 12px; min-width: 64px; }
 QProgressDialog QPushButton:hover { border: 1px solid #FFFFFF; }
-QProgressDialog QProgressBar { background-color: #1E1E1E; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; text-align: center; }
-QProgressDialog QProgressBar::chunk { background-color: %(accent)s; }
+QProgressDialog QProgressBar { background-color: #1E1E1E; color: #FFFFFF; border: 1px solid #5A5A5A; border-radius: 3px; text-align: center; }
+QProgressDialog QProgressBar::chunk { background-color: %(bar)s; }
 QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; border: 1px solid #3C3C3C; }
 QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
 QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }
@@ -89,7 +91,7 @@ QListView#filmStrip { background-color: #3D3D3D; border: none; }
 QFrame[isGroup="true"] QRadioButton, QFrame[isGroup="true"] QLabel, StrengthWidget QLabel, StrengthWidget QAbstractSpinBox { color: %(light)s; }
 QFrame[isGroup="true"] QRadioButton:disabled, QFrame[isGroup="true"] QLabel:disabled, StrengthWidget QLabel:disabled, StrengthWidget QAbstractSpinBox:disabled { color: %(grey)s; }
 GenericToolWidget QLabel:disabled, GenericToolWidget QCheckBox:disabled, GenericToolWidget QRadioButton:disabled, GenericToolWidget QPushButton:disabled, GenericToolWidget QComboBox:disabled, GenericToolWidget QAbstractSpinBox:disabled { color: %(dimmed)s; }
-""" % {"accent": ACCENT, "highlight": HIGHLIGHT, "light": LIGHT, "grey": GREY, "dimmed": DIMMED}
+""" % {"accent": ACCENT, "highlight": HIGHLIGHT, "light": LIGHT, "grey": GREY, "dimmed": DIMMED, "bar": BAR}
 
 
 def outputs():

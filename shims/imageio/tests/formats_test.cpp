@@ -487,7 +487,7 @@ TEST(Formats, AFailedCommitKeepsTheOriginal)
     const bool ok = io::writeImage(dir / "keep.tif", Pattern(9, 9, 3), io::FileType::Tiff, {}, error);
     io::testing::failWritesBeforeCommit(false);
     EXPECT_FALSE(ok);
-    EXPECT_NE(error.find("No space"), std::string::npos) << error;
+    EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
     EXPECT_EQ(ReadAll(dir / "keep.tif"), before);
     EXPECT_EQ(dir.count(), 1u);
     // A folder that is a regular file.
