@@ -178,42 +178,54 @@ QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
         const QFileInfo info(path);
         if (!info.exists() || info.size() == 0)
             continue;
-        FileDamage d{path, headerDamage(path), 0};
-        if (d.found.isEmpty()) {
-            const QString connection = QStringLiteral("catalogue-check-%1").arg(QLatin1String(name));
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-                db.setDatabaseName(path);
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-                if (!db.open()) {
-                    d.found = db.lastError().databaseText();
-                } else {
-                    QSqlQuery check(db);
-                    if (!check.exec(full ? QStringLiteral("PRAGMA integrity_check(100)")
-                                         : QStringLiteral("PRAGMA quick_check(100)"))) {
-                        d.found = check.lastError().databaseText();
-                    } else {
-                        // A row may hold several findings, one a line, after the name of the
-                        // schema; a check that stops on the damage says so after its rows.
-                        while (check.next()) {
-                            for (const QString& line : check.value(0).toString().split(QLatin1Char('\n'))) {
-                                const QString finding = line.simplified();
-                                if (finding.isEmpty() || finding == QLatin1String("ok") ||
-                                    finding.startsWith(QLatin1String("*** in database")))
-                                    continue;
-                                if (d.found.isEmpty())
-                                    d.found = finding;
-                                ++d.findings;
-                            }
-                        }
-                        if (d.found.isEmpty() && check.lastError().type() != QSqlError::NoError)
-                            d.found = check.lastError().databaseText();
-                    }
-                }
-                db.close();
+        // The file's bytes are weighed only after SQLite has opened it and rolled back the journal
+        // that a killed run left: until then a file may well be shorter than its header says.
+        FileDamage d{path, QString(), 0};
+        const QString connection = QStringLiteral("catalogue-check-%1").arg(QLatin1String(name));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            QString notRead;
+            if (!db.open()) {
+                notRead = db.lastError().databaseText();
+            } else {
+                QSqlQuery first(db);
+                if (!first.exec(QStringLiteral("select count(*) from sqlite_master")))
+                    notRead = first.lastError().databaseText();
             }
-            QSqlDatabase::removeDatabase(connection);
+            if (!notRead.isEmpty()) {
+                d.found = headerDamage(path);
+                if (d.found.isEmpty())
+                    d.found = notRead;
+            } else {
+                QSqlQuery check(db);
+                if (!check.exec(full ? QStringLiteral("PRAGMA integrity_check(100)")
+                                     : QStringLiteral("PRAGMA quick_check(100)"))) {
+                    d.found = check.lastError().databaseText();
+                } else {
+                    // A row may hold several findings, one a line, after the name of the schema;
+                    // a check that stops on the damage says so after its rows.
+                    while (check.next()) {
+                        for (const QString& line : check.value(0).toString().split(QLatin1Char('\n'))) {
+                            const QString finding = line.simplified();
+                            if (finding.isEmpty() || finding == QLatin1String("ok") ||
+                                finding.startsWith(QLatin1String("*** in database")))
+                                continue;
+                            if (d.found.isEmpty())
+                                d.found = finding;
+                            ++d.findings;
+                        }
+                    }
+                    if (d.found.isEmpty() && check.lastError().type() != QSqlError::NoError)
+                        d.found = check.lastError().databaseText();
+                }
+                if (d.found.isEmpty())
+                    d.found = headerDamage(path);
+            }
+            db.close();
         }
+        QSqlDatabase::removeDatabase(connection);
         if (d.found.isEmpty())
             continue;
         d.findings = qMax(d.findings, 1);
