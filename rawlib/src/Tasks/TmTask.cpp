@@ -395,22 +395,18 @@ TMWaitList::TMWaitList(TmTask* owner) : m_owner(owner) {}
 
 TMWaitList::~TMWaitList()
 {
-    m_lock.lock();
     bool parked = false;
     for (TmTask* w : qAsConst(m_waiters))
         parked = parked || w != m_owner;
-    if (!parked) {
-        m_lock.unlock();
+    if (!parked)
         return;
-    }
     qWarning("TMWaitList %p went with %d waiters parked on it; they are released", static_cast<void*>(this),
              int(m_waiters.size()));
-    for (TmTask* w : qAsConst(m_waiters)) {
-        TMWaitList* self = this;
-        w->m_blockedOn.compare_exchange_strong(self, nullptr);
-    }
-    m_error.store(1);
-    TMMangler::instance()->wake(this); // releases the lock
+    // Whoever let the owner go may still hold its list; the list goes either way.
+    const bool locked = m_lock.tryLock(100);
+    TMMangler::instance()->releaseGoneList(this, 1);
+    if (locked)
+        m_lock.unlock();
 }
 
 int TMWaitList::recompute() const
