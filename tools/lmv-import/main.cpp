@@ -5,7 +5,8 @@
 //                                           job, which copies the files into <catalogue>/library;
 //                                           a job that an earlier run left unfinished is resumed
 //                                           first, as the program does when it starts
-//   lmv-import check <catalogue> <folder>   reopens the catalogue and reads EXIF, thumbnails,
+//   lmv-import check <catalogue> <folder>   runs SQLite's integrity check on each catalogue file,
+//                                           reopens the catalogue and reads EXIF, thumbnails,
 //                                           keywords and the metadata index back and renders
 //                                           each version at mip 2
 //   lmv-import -h | --help                  prints this and does nothing else
