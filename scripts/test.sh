@@ -13,8 +13,24 @@ fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 # A case that fails runs once more before it counts: a few window tests wait for renderings that a
-# machine loaded by the parallel run can still be finishing.
-ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
+# machine loaded by the parallel run can still be finishing. A failure that its retry hides would
+# leave no trace in a green run: the run ends by naming each such case, with how and why it failed,
+# from the console output of every ctest run (the sanitizer stages keep theirs as well).
+console="$build/Testing/console.log"
+asan_console="${LMV_ASAN_DIR:-$root/build-asan}/Testing/console.log"
+tsan_console="${LMV_TSAN_DIR:-$root/build-tsan}/Testing/console.log"
+rm -f "$console" "$asan_console" "$tsan_console"
+retry_report() {
+  local title log
+  for title in "main run:$console" "asan stage:$asan_console" "tsan stage:$tsan_console"; do
+    log=${title#*:}
+    [ -f "$log" ] && python3 "$root/scripts/retry_report.py" --title "${title%%:*}" "$log"
+  done
+  return 0
+}
+trap retry_report EXIT
+mkdir -p "$build/Testing"
+ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
 # Two sanitizer stages, each in its own build folder with its own compiler cache (build-asan,
 # build-tsan): AddressSanitizer + UndefinedBehaviorSanitizer over the parsers and the platform, and
 # ThreadSanitizer over the concurrency-heavy programs. Their sets of test programs are trimmed to

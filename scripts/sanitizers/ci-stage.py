@@ -104,6 +104,19 @@ def run(cmd, **kw):
     return subprocess.run(cmd, **kw)
 
 
+def run_logged(cmd, log, **kw):
+    """run(), its output also kept in `log` (scripts/retry_report.py reads it)."""
+    print("+", " ".join(shlex.quote(c) for c in cmd), flush=True)
+    os.makedirs(os.path.dirname(log), exist_ok=True)
+    with open(log, "w", encoding="utf-8", errors="replace") as kept:
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", **kw)
+        for line in p.stdout:
+            sys.stdout.write(line)
+            kept.write(line)
+        sys.stdout.flush()
+        return subprocess.CompletedProcess(cmd, p.wait())
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("stage", choices=sorted(STAGES))
@@ -142,9 +155,10 @@ def main():
     if os.path.exists(failed_file):
         os.remove(failed_file)
     # As in the normal run, a failed case runs once more before it counts.
-    tested = run(["ctest", "-I", "0,0,0," + ",".join(str(n) for n in numbers), "-j", str(a.jobs),
-                  "--repeat", "until-pass:2",
-                  "--timeout", "900", "--output-on-failure"], cwd=build, env=env)
+    tested = run_logged(["ctest", "-I", "0,0,0," + ",".join(str(n) for n in numbers), "-j", str(a.jobs),
+                         "--repeat", "until-pass:2",
+                         "--timeout", "900", "--output-on-failure"],
+                        os.path.join(build, "Testing", "console.log"), cwd=build, env=env)
     print("%s stage: %d programs, %d tests, build %.0f s, tests %.0f s, %s" % (
         a.stage, len(stage["programs"]), len(numbers), built_at - started, time.time() - built_at,
         "passed" if tested.returncode == 0 else "FAILED"), flush=True)

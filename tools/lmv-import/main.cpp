@@ -5,7 +5,8 @@
 //                                           job, which copies the files into <catalogue>/library;
 //                                           a job that an earlier run left unfinished is resumed
 //                                           first, as the program does when it starts
-//   lmv-import check <catalogue> <folder>   reopens the catalogue and reads EXIF, thumbnails,
+//   lmv-import check <catalogue> <folder>   runs SQLite's integrity check on each catalogue file,
+//                                           reopens the catalogue and reads EXIF, thumbnails,
 //                                           keywords and the metadata index back and renders
 //                                           each version at mip 2
 //   lmv-import -h | --help                  prints this and does nothing else
@@ -76,11 +77,14 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 #include <sys/stat.h>
 
@@ -804,9 +808,34 @@ int check(DbIndex db, const QString& folderPath)
     return 0;
 }
 
+// Why a file cannot be made in the folder (made first when missing), empty when one can: an
+// import writes its lock, its journals and (a job) its job database there, and says so before
+// the library meets it halfway.
+QString unwritableFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+        return AssetDB::fileErrorText(::mkdir(name.constData(), 0755) == 0 ? 0 : errno);
+    const QByteArray probe = name + "/.lmv-import-probe." + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return AssetDB::fileErrorText(errno);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return QString();
+}
+
 int run(const QStringList& args)
 {
     qputenv("CORES", "2");
+    if (args[0] != QLatin1String("check")) {
+        const QString folder = QDir(args[1]).absolutePath();
+        const QString why = unwritableFolder(folder);
+        if (!why.isEmpty())
+            return fail(QStringLiteral("the catalogue folder '%1' cannot be written: %2; nothing was imported")
+                            .arg(printable(QFile::encodeName(folder)), why),
+                        1);
+    }
     const bool job = args[0] == QLatin1String("job");
     // The globals hold the engine's noise module, which the pipe that develops a thumbnail runs.
     globals = new Globals;
@@ -821,6 +850,17 @@ int run(const QStringList& args)
     CameraReaderFactory::initialize();
     MemoryManager::instance();
     const bool importing = args[0] == QLatin1String("import") || job;
+    // SQLite's own check of every file of the catalogue, before anything is opened or written:
+    // the whole one for a check, the one without the index cross-checks for an import (its cost
+    // is in the README). A damaged file is named with what was found, and nothing is written.
+    const QList<AssetDB::FileDamage> damaged = AssetDB::checkFiles(QDir(args[1]).absolutePath(), !importing);
+    for (const AssetDB::FileDamage& d : damaged)
+        fail(QStringLiteral("the catalogue could not be opened: its file '%1' is damaged: %2%3")
+                 .arg(printable(QFile::encodeName(QFileInfo(d.path).fileName())), d.found,
+                      d.findings > 1 ? QStringLiteral(" (and %1 more findings)").arg(d.findings - 1) : QString()),
+             1);
+    if (!damaged.isEmpty())
+        return 1;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
     if (db == 0) {
         // A damaged file of the catalogue is named with the reason.

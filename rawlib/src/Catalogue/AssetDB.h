@@ -13,6 +13,8 @@
 
 struct DbSpec;
 
+class QSqlError;
+
 class AssetDB
 {
 public:
@@ -38,8 +40,26 @@ public:
     // The side files of an opened catalogue, each checked before anything is written: false for
     // one that is damaged, with lastOpenRefusal() naming it and saying why.
     static bool checkSideFiles(unsigned long long db);
+    // Notes why the main file of an opened catalogue cannot serve it, from the error of its first read.
+    static void noteMainFileRefusal(unsigned long long db, const QSqlError& error);
     // Why the last open of a catalogue was refused, in one line; empty when it was not.
     static QString lastOpenRefusal();
+    static void noteOpenRefusal(const QString& text);
+    // What a failed file operation's errno means to the user ("the disk is full").
+    static QString fileErrorText(int error);
+    // SQLite's own check of each database file of the catalogue in `folder` (base, meta, thumbs,
+    // settings), each file by itself and before the catalogue is opened: `full` runs the whole
+    // check (integrity_check), otherwise the one without the index cross-checks (quick_check).
+    // Each damaged file with what the check found first and how many findings there were; a
+    // file that is missing or empty is left to the opening. A journal that a killed run left is
+    // rolled back first, as any opening of the file does.
+    struct FileDamage
+    {
+        QString path;
+        QString found;
+        int findings = 0;
+    };
+    static QList<FileDamage> checkFiles(const QString& folder, bool full);
     static bool initializeRootdb(DbConnection& connection);
     static bool validateRootdb();
 

@@ -11,6 +11,7 @@
 #include "Utilities/Product.h"
 
 #include <QApplication>
+#include <QSqlError>
 #include <QDebug>
 #include <QDir>
 #include <QMessageBox>
@@ -109,8 +110,10 @@ bool AssetDB::validateDb(unsigned long long db)
 {
     {
         BSqlQuery query(db, false);
-        if (!runQuiet(query, QStringLiteral("select count(*) from Info")))
+        if (!runQuiet(query, QStringLiteral("select count(*) from Info"))) {
+            noteMainFileRefusal(db, query.lastError());
             return false;
+        }
     }
     if (!checkSideFiles(db))
         return false;

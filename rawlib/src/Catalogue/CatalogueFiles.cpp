@@ -9,10 +9,16 @@
 #include "Utilities/UserPrompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -144,6 +150,99 @@ QString AssetDB::lastOpenRefusal()
 {
     QMutexLocker lock(&s_refusalLock);
     return s_refusal;
+}
+
+void AssetDB::noteOpenRefusal(const QString& text) { noteRefusal(text); }
+
+QString AssetDB::fileErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission denied");
+    case EROFS:
+        return QStringLiteral("the file system is read-only");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
+{
+    QList<FileDamage> damaged;
+    for (const char* name : {"base", "meta", "thumbs", "settings"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo info(path);
+        if (!info.exists() || info.size() == 0)
+            continue;
+        // The file's bytes are weighed only after SQLite has opened it and rolled back the journal
+        // that a killed run left: until then a file may well be shorter than its header says.
+        FileDamage d{path, QString(), 0};
+        const QString connection = QStringLiteral("catalogue-check-%1").arg(QLatin1String(name));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            QString notRead;
+            if (!db.open()) {
+                notRead = db.lastError().databaseText();
+            } else {
+                QSqlQuery first(db);
+                if (!first.exec(QStringLiteral("select count(*) from sqlite_master")))
+                    notRead = first.lastError().databaseText();
+            }
+            if (!notRead.isEmpty()) {
+                d.found = headerDamage(path);
+                if (d.found.isEmpty())
+                    d.found = notRead;
+            } else {
+                QSqlQuery check(db);
+                if (!check.exec(full ? QStringLiteral("PRAGMA integrity_check(100)")
+                                     : QStringLiteral("PRAGMA quick_check(100)"))) {
+                    d.found = check.lastError().databaseText();
+                } else {
+                    // A row may hold several findings, one a line, after the name of the schema;
+                    // a check that stops on the damage says so after its rows.
+                    while (check.next()) {
+                        for (const QString& line : check.value(0).toString().split(QLatin1Char('\n'))) {
+                            const QString finding = line.simplified();
+                            if (finding.isEmpty() || finding == QLatin1String("ok") ||
+                                finding.startsWith(QLatin1String("*** in database")))
+                                continue;
+                            if (d.found.isEmpty())
+                                d.found = finding;
+                            ++d.findings;
+                        }
+                    }
+                    if (d.found.isEmpty() && check.lastError().type() != QSqlError::NoError)
+                        d.found = check.lastError().databaseText();
+                }
+                if (d.found.isEmpty())
+                    d.found = headerDamage(path);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (d.found.isEmpty())
+            continue;
+        d.findings = qMax(d.findings, 1);
+        damaged << d;
+    }
+    return damaged;
+}
+
+void AssetDB::noteMainFileRefusal(unsigned long long db, const QSqlError& error)
+{
+    const QString path = QString(DbManager::instance()->spec(db).url) + QStringLiteral("/base");
+    QString why = headerDamage(path);
+    const QString code = error.nativeErrorCode();
+    if (why.isEmpty() && (code == QLatin1String("11") || code == QLatin1String("26")))
+        why = error.databaseText();
+    noteRefusal(why.isEmpty() ? QStringLiteral("its file 'base' cannot be read: %1").arg(error.databaseText())
+                              : QStringLiteral("its file 'base' is damaged: %1").arg(why));
 }
 
 bool AssetDB::checkSideFiles(unsigned long long db)

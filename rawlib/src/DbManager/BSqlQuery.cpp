@@ -57,7 +57,8 @@ void BSqlQuery::bind(bool exclusive)
     if (!m_connection->aquire(exclusive))
         m_connection = &refusedConnection();
     Database* db = m_connection->database();
-    QSqlQuery::operator=(db ? QSqlQuery(db->handle()) : QSqlQuery(QSqlDatabase()));
+    // On a damaged catalogue a statement run by itself (not through the connection) fails too.
+    QSqlQuery::operator=(db && !db->isDamaged() ? QSqlQuery(db->handle()) : QSqlQuery(QSqlDatabase()));
 }
 
 BSqlQuery::~BSqlQuery()

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPair>
 #include <QSqlError>
 
 #include <atomic>
@@ -25,9 +28,25 @@ const struct {
 
 QString connectionName(const void* handle) { return QString::number(quintptr(handle)); }
 
-constexpr int kSqliteIoError = 10, kSqliteFull = 13, kSqliteCantOpen = 14;
+constexpr int kSqliteIoError = 10, kSqliteCorrupt = 11, kSqliteFull = 13, kSqliteCantOpen = 14, kSqliteNotADb = 26;
 
 std::atomic<int> s_lastWriteFailure{0};
+QMutex s_damageLock;
+QString s_damage;
+
+// SQLite's primary result code of a failed statement, 0 when it gives none.
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok ? code : 0;
+}
+
+bool isDamage(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == kSqliteCorrupt || code == kSqliteNotADb;
+}
 std::atomic<int> s_commitsBeforeFailure{-1};
 
 // The tests' full disk: true when this outermost commit is to fail.
@@ -69,9 +88,70 @@ QString Database::lastWriteFailureText()
     case kSqliteIoError:
         return QCoreApplication::translate("Database", "the disk could not be written (an input/output error, or a "
                                                        "file larger than this process may write)");
+    case kSqliteCorrupt:
+    case kSqliteNotADb:
+        return damage();
     default:
         return QCoreApplication::translate("Database", "a write of it failed");
     }
+}
+
+QString Database::damage()
+{
+    QMutexLocker lock(&s_damageLock);
+    return s_damage;
+}
+
+// Which file of the handle holds the damage: the first whose own check finds something, with
+// what it found; the error's text alone when none does.
+QString Database::damagedFile(const QSqlError& error)
+{
+    QList<QPair<QString, QString>> files;
+    {
+        QSqlQuery list(m_db);
+        if (list.exec(QStringLiteral("PRAGMA database_list")))
+            while (list.next())
+                files << qMakePair(list.value(1).toString(), list.value(2).toString());
+    }
+    for (const auto& f : qAsConst(files)) {
+        if (f.second.isEmpty())
+            continue;
+        QSqlQuery check(m_db);
+        QString found;
+        if (!check.exec(QStringLiteral("PRAGMA \"%1\".quick_check(1)").arg(f.first))) {
+            found = check.lastError().databaseText();
+        } else if (check.next() && check.value(0).toString() != QLatin1String("ok")) {
+            // "*** in database <schema> ***" and the finding, a line each.
+            for (const QString& line : check.value(0).toString().split(QLatin1Char('\n')))
+                if (!line.startsWith(QLatin1String("*** in database")) && !line.trimmed().isEmpty()) {
+                    found = line.simplified();
+                    break;
+                }
+        }
+        if (found.isEmpty() && check.lastError().type() != QSqlError::NoError)
+            found = check.lastError().databaseText();
+        if (!found.isEmpty())
+            return QCoreApplication::translate("Database", "its file '%1' is damaged: %2").arg(f.second, found);
+    }
+    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first().second).path();
+    return QCoreApplication::translate("Database", "a file of the catalogue in '%1' is damaged: %2")
+        .arg(folder, error.databaseText());
+}
+
+bool Database::noteDamage(const QSqlError& error)
+{
+    if (m_damaged || !isDamage(error))
+        return m_damaged;
+    m_damaged = true;
+    const QString text = damagedFile(error);
+    {
+        QMutexLocker lock(&s_damageLock);
+        if (s_damage.isEmpty())
+            s_damage = text;
+    }
+    s_lastWriteFailure.store(primaryCode(error));
+    qWarning().noquote() << "The catalogue is damaged; nothing more is run on it:" << text;
+    return true;
 }
 
 void statementLayerFailure(int line)
@@ -164,6 +244,7 @@ bool Database::runRaw(const QString& text, QSqlError* error)
     const bool ok = q.exec(text);
     if (!ok) {
         qDebug().noquote() << text << q.lastError().text();
+        noteDamage(q.lastError());
         if (error)
             *error = q.lastError();
     }
@@ -178,6 +259,10 @@ void Database::record(const QString& text)
 
 bool Database::begin()
 {
+    if (m_damaged) {
+        qDebug() << "Not begun: the catalogue is damaged";
+        return false;
+    }
     m_exclusive = true;
     DbManager::s_busy.active();
     QSqlError error;
@@ -200,6 +285,10 @@ void Database::endExclusive()
 // may have ended the transaction) and leave half of a unit of work behind.
 bool Database::refuseInFailedLevel(const QString& text)
 {
+    if (m_damaged) {
+        qDebug().noquote() << "Not run on a damaged catalogue:" << text;
+        return true;
+    }
     if (!m_writeFailed || m_depth <= 0)
         return false;
     qDebug().noquote() << "Not run after a failed write of this transaction:" << text;
@@ -208,6 +297,12 @@ bool Database::refuseInFailedLevel(const QString& text)
 
 bool Database::noteResult(const QSqlQuery& query, bool ok)
 {
+    // What a damaged file gave is never kept: the transaction it was part of goes.
+    if (!ok && noteDamage(query.lastError())) {
+        if (m_depth > 0)
+            m_writeFailed = true;
+        return false;
+    }
     if (!ok && m_depth > 0 && !m_writeFailed && isDiskError(query.lastError())) {
         m_writeFailed = true;
         qWarning().noquote() << "A catalogue write failed, its transaction will be rolled back:"
@@ -226,6 +321,17 @@ bool Database::transaction(bool exclusive)
 
 bool Database::commit()
 {
+    // Whatever a level on a damaged catalogue did goes: its statements were refused or met the
+    // damage, and a commit would keep a part of its work.
+    if (m_damaged) {
+        if (m_depth <= 1 && m_exclusive)
+            runRaw(QStringLiteral("ROLLBACK"));
+        if (--m_depth <= 0) {
+            m_depth = 0;
+            endExclusive();
+        }
+        return false;
+    }
     if (m_writeFailed && m_depth <= 1) {
         runRaw(QStringLiteral("ROLLBACK"));
         qWarning("The catalogue transaction was rolled back: a write of it failed");

@@ -44,6 +44,8 @@ public:
     // A write of the open transaction failed for want of room or through an I/O error: its
     // remaining statements are refused and its outermost commit rolls it back and answers false.
     bool writeFailed() const { return m_writeFailed; }
+    // A statement of this handle met a damaged file (see damage()).
+    bool isDamaged() const { return m_damaged; }
     // Records every SQL text sent (BEGIN, COMMIT, ROLLBACK and statements) while set.
     void setTrace(QStringList* trace) { m_trace = trace; }
 
@@ -54,6 +56,12 @@ public:
     // the user ("the disk is full").
     static int lastWriteFailure();
     static QString lastWriteFailureText();
+    // The first damaged catalogue file a statement of this process met (SQLite found its pages
+    // malformed, or no database where one was), as "its file '<path>' is damaged: <what SQLite
+    // found>"; empty when none was met. From then on the handle that met it runs no statement
+    // and commits nothing: its open transaction is rolled back, and lastWriteFailureText() says
+    // this text.
+    static QString damage();
     // Tests: after `commits` more outermost commits, each one fails as on a full disk (rolled
     // back, false) until this is called with -1.
     static void failCommitsAfter(int commits);
@@ -67,6 +75,9 @@ private:
     void record(const QString& text);
     bool refuseInFailedLevel(const QString& text);
     bool noteResult(const QSqlQuery& query, bool ok);
+    // True (the handle refuses from now on) when the error says a file is damaged.
+    bool noteDamage(const QSqlError& error);
+    QString damagedFile(const QSqlError& error);
 
     QSqlDatabase m_db;
     QString m_name;
@@ -74,6 +85,7 @@ private:
     bool m_exclusive = false;
     bool m_rolledBack = false;
     bool m_writeFailed = false;
+    bool m_damaged = false;
     QStringList* m_trace = nullptr;
 };
 

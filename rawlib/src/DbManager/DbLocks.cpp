@@ -151,16 +151,27 @@ bool isSuperJournalName(const QString& name)
 
 // Places the lock whole or not at all: written and flushed under a temporary name beside it, then
 // linked in, which fails where a lock exists. A run killed meanwhile leaves no empty lock.
-bool placeLock(const QString& lockFile, const QByteArray& text)
+// False with errno in `error` when the lock cannot be made.
+bool placeLock(const QString& lockFile, const QByteArray& text, int* error)
 {
     const QString temp = QStringLiteral("%1.%2.part").arg(lockFile).arg(qint64(::getpid()));
     QFile::remove(temp);
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QByteArray name = QFile::encodeName(temp);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = errno;
         return false;
-    const bool written = file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    const bool linked = written && ::link(QFile::encodeName(temp).constData(), QFile::encodeName(lockFile).constData()) == 0;
+    }
+    bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    if (!written)
+        *error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        *error = errno;
+    }
+    const bool linked = written && ::link(name.constData(), QFile::encodeName(lockFile).constData()) == 0;
+    if (written && !linked)
+        *error = errno;
     QFile::remove(temp);
     return linked;
 }
@@ -181,8 +192,10 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
     qDebug().noquote() << "Locking catalog: " << QString(spec.url);
     qDebug().noquote() << "Locking for station: " << station.toString();
     const QFileInfo url(QString(spec.url));
-    if (!url.exists())
+    if (!url.exists()) {
+        AssetDB::noteOpenRefusal(QStringLiteral("its folder '%1' is missing").arg(QString(spec.url)));
         return false;
+    }
     const QString folder = url.isDir() ? url.absoluteFilePath() : url.absolutePath();
     const QString lockFile = lockFileIn(folder);
     const QString what = QString(spec.localName);
@@ -208,11 +221,14 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
                              << QString::fromUtf8(text.mid(text.indexOf('\n') + 1).trimmed());
         QFile::remove(lockFile);
     }
-    if (placeLock(lockFile, station.toString().toUtf8() + '\n' + processLine())) {
+    int error = 0;
+    if (placeLock(lockFile, station.toString().toUtf8() + '\n' + processLine(), &error)) {
         if (created)
             *created = true;
         return true;
     }
+    AssetDB::noteOpenRefusal(QStringLiteral("its lock file '%1' could not be made: %2")
+                                 .arg(lockFile, AssetDB::fileErrorText(error)));
     showWarningBox(QObject::tr("Catalog Unavailable"),
                    QObject::tr("The catalog: %1 (%2:%3) cannot be locked and will not be opened.")
                        .arg(what, QString(spec.name), QString(spec.url)),

@@ -279,6 +279,7 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
                         bool registerCatalog, bool, bool createCatalog)
 {
     QMutexLocker open(&m_openLock);
+    AssetDB::noteOpenRefusal(QString());
     DbIndex n = 0;
     DbSpec opened;
     {
@@ -305,7 +306,16 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
         QMutexLocker lock(&m_specLock);
         m_connections[int(n)] = connection;
     }
-    if (!connection->database() || !connection->database()->isOpen() || (!createCatalog && !AssetDB::validateDb(n))) {
+    if (!connection->database() || !connection->database()->isOpen()) {
+        const QString base = QString(opened.url) + QStringLiteral("/base");
+        const QFileInfo file(base);
+        AssetDB::noteOpenRefusal(!file.exists()     ? QStringLiteral("its file 'base' is missing")
+                                 : !file.isReadable() ? QStringLiteral("its file 'base' could not be opened: permission denied")
+                                                      : QStringLiteral("its file 'base' could not be opened as a database"));
+        abandonOpen(n, lockMade);
+        return 0;
+    }
+    if (!createCatalog && !AssetDB::validateDb(n)) {
         abandonOpen(n, lockMade);
         return 0;
     }

@@ -384,7 +384,14 @@ void TMMangler::wake(TMWaitList* l)
 {
     if (!l)
         return;
-    const int e = l->error();
+    releaseWaiters(l, l->error());
+    unblock(l);
+    l->clear();
+    l->lock()->unlock();
+}
+
+void TMMangler::releaseWaiters(TMWaitList* l, int e)
+{
     l->setComplete(true);
     ++l->m_releases;
     const QList<TmTask*> waiters = l->m_waiters;
@@ -398,9 +405,18 @@ void TMMangler::wake(TMWaitList* l)
             dispatchWorkers(res);
         }
     }
+}
+
+void TMMangler::releaseGoneList(TMWaitList* l, int error)
+{
+    for (TmTask* w : qAsConst(l->m_waiters)) {
+        TMWaitList* self = l;
+        w->m_blockedOn.compare_exchange_strong(self, nullptr);
+    }
+    l->setError(error);
+    releaseWaiters(l, error);
     unblock(l);
-    l->clear();
-    l->lock()->unlock();
+    l->m_waiters.clear();
 }
 
 void TMMangler::unblock(TMWaitList* l)

@@ -129,6 +129,9 @@ public:
     void dispatchWorkers(TMResource* r);
     bool block(TMWaitList* l);
     void wake(TMWaitList* l);
+    // The release of a list that goes with waiters still parked on it (see ~TMWaitList), for a
+    // caller that may not hold its lock: nothing waits on it any longer once this returns.
+    void releaseGoneList(TMWaitList* l, int error);
     void unblock(TMWaitList* l);
     bool processTasks(TMResource* r, unsigned ms);
     bool isGui() const;
@@ -153,6 +156,8 @@ private:
     friend class TMThread;
     friend class ThreadMangler;
     TMMangler();
+    // Marks the list complete and queues its waiters again with `error` as their wake error.
+    void releaseWaiters(TMWaitList* l, int error);
     ~TMMangler() override;
 
     Private* d;

@@ -4,6 +4,9 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
+
+#include <vector>
 
 // ---------------------------------------------------------------- TmTask
 
@@ -105,30 +108,84 @@ int TmTask::bumpPriority(int p)
     return m_priority.load();
 }
 
-int TmTask::calculatePriority()
+// What a task whose priority changed tells next: the tasks it depends on and the list it is
+// blocked on, with the priority it now has.
+struct TmTask::Step
+{
+    TmTask* task = nullptr;
+    int priority = 0;
+    bool raised = false;
+    QList<TmTask*> dependencies;
+    TMWaitList* blockedOn = nullptr;
+    int next = 0;
+};
+
+bool TmTask::recalculate(bool* raised)
 {
     int p = waitListPriority();
     for (TMRequestor* r : qAsConst(m_requestors))
         p = qMax(p, r->priority(this));
     for (auto it = m_dependents.constBegin(); it != m_dependents.constEnd(); ++it)
         p = qMax(p, it.key()->priority() + it.value());
-    int old = m_priority.load();
-    if (p != old) {
-        m_priority.store(p);
-        propagate(p > old);
-    }
-    return p;
+    const int old = m_priority.load();
+    if (p == old)
+        return false;
+    m_priority.store(p);
+    *raised = p > old;
+    return true;
+}
+
+bool TmTask::takeFromDependent(TmTask* d, int p, bool raised, bool* raisedOut)
+{
+    if (!raised)
+        return recalculate(raisedOut);
+    const int o = m_dependents.value(d, 0);
+    if (m_priority.load() >= p + o)
+        return false;
+    m_priority.store(p + o);
+    *raisedOut = true;
+    return true;
+}
+
+bool TmTask::takeFromWaitList(int p, bool raised, bool* raisedOut)
+{
+    if (!raised)
+        return recalculate(raisedOut);
+    if (m_priority.load() >= p)
+        return false;
+    m_priority.store(p);
+    *raisedOut = true;
+    return true;
+}
+
+TmTask::Step TmTask::changed(bool raised)
+{
+    if (TMResource* r = resource())
+        r->updateTask(this);
+    Step step;
+    step.task = this;
+    step.priority = m_priority.load();
+    step.raised = raised;
+    step.dependencies = m_dependencies.keys();
+    if (m_blocked.load())
+        step.blockedOn = m_blockedOn.load();
+    return step;
+}
+
+int TmTask::calculatePriority()
+{
+    bool raised = false;
+    if (recalculate(&raised))
+        propagate(raised);
+    return m_priority.load();
 }
 
 void TmTask::waitListPriorityChanged(int p, bool raised)
 {
     QMutexLocker lock(&m_lock);
-    if (!raised) {
-        calculatePriority();
-    } else if (m_priority.load() < p) {
-        m_priority.store(p);
-        propagate(true);
-    }
+    bool up = false;
+    if (takeFromWaitList(p, raised, &up))
+        propagate(up);
 }
 
 void TmTask::requestorPriorityChanged(int)
@@ -140,47 +197,79 @@ void TmTask::requestorPriorityChanged(int)
 void TmTask::dependentPriorityChanged(TmTask* d, int p, bool raised)
 {
     QMutexLocker lock(&m_lock);
-    if (!raised) {
-        calculatePriority();
-        return;
-    }
-    int o = m_dependents.value(d, 0);
-    if (m_priority.load() < p + o) {
-        m_priority.store(p + o);
-        propagate(true);
-    }
+    bool up = false;
+    if (takeFromDependent(d, p, raised, &up))
+        propagate(up);
 }
 
+// The caller holds this task's lock and has stored its new priority. The walk goes depth first
+// with a stack of its own; each task it reaches is locked only for its own step, and a task on
+// the path (this one included, whose lock the caller holds) is not entered again: a raise or a
+// lowering that came round a cycle has nothing left to give.
 void TmTask::propagate(bool raised)
 {
-    if (TMResource* r = resource())
-        r->updateTask(this);
-    if (!m_dependencies.isEmpty())
-        updateDependencies(raised);
-    if (m_blocked.load())
-        updateBlockedOn(raised);
-}
-
-void TmTask::updateDependencies(bool raised)
-{
-    int p = m_priority.load();
-    for (auto it = m_dependencies.constBegin(); it != m_dependencies.constEnd(); ++it)
-        it.key()->dependentPriorityChanged(this, p, raised);
-}
-
-void TmTask::updateBlockedOn(bool raised)
-{
-    TMWaitList* l = m_blockedOn.load();
-    if (!l)
-        return;
-    if (!l->lock()->tryLock()) {
-        // A task waiting for its own subtasks may be the one holding that list's lock.
-        if (waitLists().contains(l))
-            return;
-        l->lock()->lock();
+    std::vector<Step> path;
+    QSet<TmTask*> onPath;
+    path.push_back(changed(raised));
+    onPath.insert(this);
+    while (!path.empty()) {
+        Step& top = path.back();
+        TmTask* from = top.task;
+        const int p = top.priority;
+        const bool up = top.raised;
+        if (top.next < top.dependencies.size()) {
+            TmTask* d = top.dependencies.at(top.next++);
+            if (onPath.contains(d))
+                continue;
+            QMutexLocker lock(&d->m_lock);
+            bool dUp = false;
+            if (!d->takeFromDependent(from, p, up, &dUp))
+                continue;
+            Step next = d->changed(dUp);
+            lock.unlock();
+            onPath.insert(d);
+            path.push_back(std::move(next));
+            continue;
+        }
+        if (TMWaitList* l = top.blockedOn) {
+            top.blockedOn = nullptr;
+            TmTask* owner = l->owner();
+            // The owner is on the path: the list takes the change, the owner is not entered again.
+            // Its caller may be the one holding this list, so the list is not waited for.
+            if (owner && onPath.contains(owner)) {
+                if (l->lock()->tryLock()) {
+                    bool listUp = false;
+                    l->takeWaiter(from, up, &listUp);
+                    l->lock()->unlock();
+                }
+                continue;
+            }
+            if (!l->lock()->tryLock()) {
+                // A task waiting for its own subtasks may be the one holding that list's lock.
+                if (from->waitLists().contains(l))
+                    continue;
+                l->lock()->lock();
+            }
+            bool listUp = false;
+            bool ownerChanged = false;
+            Step next;
+            if (l->takeWaiter(from, up, &listUp) && owner) {
+                QMutexLocker lock(&owner->m_lock);
+                bool ownerUp = false;
+                ownerChanged = owner->takeFromWaitList(l->priority(), listUp, &ownerUp);
+                if (ownerChanged)
+                    next = owner->changed(ownerUp);
+            }
+            l->lock()->unlock();
+            if (ownerChanged) {
+                onPath.insert(owner);
+                path.push_back(std::move(next));
+            }
+            continue;
+        }
+        onPath.remove(from);
+        path.pop_back();
     }
-    l->updateWaiter(this, raised);
-    l->lock()->unlock();
 }
 
 // ---------------------------------------------------------------- TMRequestor
@@ -304,6 +393,22 @@ bool TMRequestor::holds(TmTask* t)
 
 TMWaitList::TMWaitList(TmTask* owner) : m_owner(owner) {}
 
+TMWaitList::~TMWaitList()
+{
+    bool parked = false;
+    for (TmTask* w : qAsConst(m_waiters))
+        parked = parked || w != m_owner;
+    if (!parked)
+        return;
+    qWarning("TMWaitList %p went with %d waiters parked on it; they are released", static_cast<void*>(this),
+             int(m_waiters.size()));
+    // Whoever let the owner go may still hold its list; the list goes either way.
+    const bool locked = m_lock.tryLock(100);
+    TMMangler::instance()->releaseGoneList(this, 1);
+    if (locked)
+        m_lock.unlock();
+}
+
 int TMWaitList::recompute() const
 {
     int p = m_floor;
@@ -326,25 +431,32 @@ void TMWaitList::addWaiter(TmTask* t)
     }
 }
 
-void TMWaitList::updateWaiter(TmTask* t, bool raised)
+bool TMWaitList::takeWaiter(TmTask* t, bool raised, bool* raisedOut)
 {
     if (t == m_owner)
-        return;
+        return false;
     if (raised) {
-        int p = t->priority();
-        if (p > m_priority.load()) {
-            m_priority.store(p);
-            if (m_owner)
-                m_owner->waitListPriorityChanged(p, true);
-        }
-        return;
-    }
-    int p = recompute();
-    if (p != m_priority.load()) {
+        const int p = t->priority();
+        if (p <= m_priority.load())
+            return false;
         m_priority.store(p);
-        if (m_owner)
-            m_owner->waitListPriorityChanged(p, false);
+        *raisedOut = true;
+        return true;
     }
+    // A lowering makes the list recompute, and the owner after it, whichever way it went.
+    const int p = recompute();
+    if (p == m_priority.load())
+        return false;
+    m_priority.store(p);
+    *raisedOut = false;
+    return true;
+}
+
+void TMWaitList::updateWaiter(TmTask* t, bool raised)
+{
+    bool up = false;
+    if (takeWaiter(t, raised, &up) && m_owner)
+        m_owner->waitListPriorityChanged(m_priority.load(), up);
 }
 
 void TMWaitList::removeWaiter(TmTask* t)

@@ -2,6 +2,8 @@
 // Schedulable tasks, the parties that ask for them, and the lists of tasks waiting for one.
 // A task's effective priority is the largest of its own wait list's priority, its requestors'
 // priorities and its dependents' priorities plus their offsets; every change flows on at once.
+// A change travels as a walk with its own stack, not by recursion: a chain of any length fits,
+// and a task already on the walk's path stops it, so a wait cycle ends it too.
 
 #include <QList>
 #include <QMap>
@@ -71,9 +73,15 @@ private:
     friend class ThreadMangler;
     friend class TMWaitList;
 
+    struct Step;
     void propagate(bool raised);
-    void updateDependencies(bool raised);
-    void updateBlockedOn(bool raised);
+    // The rules of one step, under the task's lock: true when the priority changed, with the
+    // raised flag of the change in `raised`.
+    bool recalculate(bool* raised);
+    bool takeFromDependent(TmTask* d, int p, bool raised, bool* raisedOut);
+    bool takeFromWaitList(int p, bool raised, bool* raisedOut);
+    // After a change, under the task's lock: its new place in the queue, and what it tells next.
+    Step changed(bool raised);
 
     std::atomic<TMWaitList*> m_blockedOn{nullptr};
     std::atomic<int> m_wakeError{0};
@@ -124,6 +132,11 @@ class TMWaitList
 {
 public:
     explicit TMWaitList(TmTask* owner);
+    // Waiters still parked when the list goes (its owner went before them) are released with
+    // error 1 instead of keeping a list that no longer exists.
+    ~TMWaitList();
+    TMWaitList(const TMWaitList&) = delete;
+    TMWaitList& operator=(const TMWaitList&) = delete;
 
     TmTask* owner() const { return m_owner; }
     int priority() const { return m_priority.load(); }
@@ -146,7 +159,11 @@ public:
 
 private:
     friend class TMMangler;
+    friend class TmTask;
     int recompute() const;
+    // The waiter's change applied to the list alone: true when the list's priority changed,
+    // with the raised flag to pass to the owner.
+    bool takeWaiter(TmTask* t, bool raised, bool* raisedOut);
 
     TmTask* m_owner;
     std::atomic<int> m_priority{0};

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -166,35 +168,183 @@ TEST_F(SideFiles, AnEmptiedSideFileOfAnEmptyCatalogueTakesItsTablesAgain)
         << checked.out.toStdString() << checked.err.toStdString();
 }
 
-// A settings or metadata file whose pages past its schema are zeroed opens (its header and
-// tables are whole), and what lives in those pages cannot be read: the check says so in one line
-// and ends on its own with status 1, without the abort of a render snapshot left held when its
-// version goes, and without a negative count of index rows.
-TEST_F(SideFiles, ACheckOfUnreadablePagesSaysSoAndDoesNotAbort)
+// A settings or metadata file whose pages past its schema are zeroed: SQLite's own check finds
+// them, and the check names the file in one line, ends with status 1 and writes nothing.
+TEST_F(SideFiles, ACheckOfZeroedPagesNamesTheFileAndWritesNothing)
 {
     const QString good = dir.filePath(QStringLiteral("good"));
     ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
-    struct Case
-    {
-        const char* file;
-        const char* says;
-        int stopped; // versions whose render stops
-    };
-    for (const Case& c : {Case{"settings", "the rendering of 4 versions stopped on an error (a damaged catalogue?)", 4},
-                          Case{"meta", "the metadata index of 4 versions could not be read", 0}}) {
-        SCOPED_TRACE(c.file);
-        const QString catalogue = dir.filePath(QStringLiteral("zeroed-") + QLatin1String(c.file));
+    for (const char* name : {"settings", "meta"}) {
+        SCOPED_TRACE(name);
+        const QString catalogue = dir.filePath(QStringLiteral("zeroed-") + QLatin1String(name));
         ASSERT_TRUE(copyFolder(good, catalogue));
-        const QString file = catalogue + QLatin1Char('/') + QLatin1String(c.file);
+        const QString file = catalogue + QLatin1Char('/') + QLatin1String(name);
         QByteArray bytes = readAll(file);
         ASSERT_GT(bytes.size(), 8192);
         bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\0'));
         ASSERT_TRUE(rewrite(file, bytes));
+        const QStringList before = digests(catalogue);
         const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
-        EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: ") + QLatin1String(c.says))) << r.err.toStdString();
-        EXPECT_EQ(r.out.count(QLatin1String(" at mip 2: render stopped")), c.stopped) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QLatin1String("checked 4 masters,"))) << r.out.toStdString();
-        EXPECT_FALSE(r.out.contains(QLatin1String(" -"))) << r.out.toStdString();
+        ASSERT_EQ(r.lines().size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.lines()[0].startsWith(
+            QStringLiteral("lmv-import: the catalogue could not be opened: its file '%1' is damaged: Page ")
+                .arg(QLatin1String(name))))
+            << r.lines()[0].toStdString();
+        EXPECT_EQ(digests(catalogue), before);
+    }
+}
+
+namespace {
+// Overwrites one page of an SQLite file with random bytes, its header page left whole: the
+// middle page or the last. The page's number.
+int damagePage(const QString& path, bool last, quint32 seed)
+{
+    QByteArray bytes = readAll(path);
+    const int pageSize = (uchar(bytes.at(16)) << 8) | uchar(bytes.at(17));
+    const int pages = bytes.size() / pageSize;
+    if (pages < 2)
+        return 0;
+    const int page = last ? pages : qMax(2, (pages + 1) / 2);
+    QRandomGenerator random(seed);
+    for (int i = (page - 1) * pageSize; i < page * pageSize; ++i)
+        bytes[i] = char(random.bounded(256));
+    return rewrite(path, bytes) ? page : 0;
+}
+} // namespace
+
+// One page of each catalogue file overwritten with random bytes (the middle one, the last one):
+// the check names the file with what SQLite found and ends with status 1; an import and a job of
+// another folder stop with one line naming the file and add nothing to any file.
+TEST_F(SideFiles, ADamagedPageIsNamedByTheCheckAndStopsAnImportBeforeItWrites)
+{
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_EQ(lmvImport({QStringLiteral("generate"), other}).status, 0);
+    quint32 seed = 1;
+    for (const char* name : kFiles)
+        for (const bool last : {false, true})
+            for (const QString mode : {QStringLiteral("check"), QStringLiteral("import"), QStringLiteral("job")}) {
+                const QString where = QStringLiteral("%1-%2-%3").arg(QLatin1String(name), last ? "last" : "middle", mode);
+                SCOPED_TRACE(where.toStdString());
+                const QString catalogue = dir.filePath(where);
+                ASSERT_TRUE(copyFolder(good, catalogue));
+                ASSERT_GT(damagePage(catalogue + QLatin1Char('/') + QLatin1String(name), last, seed++), 1);
+                const QStringList before = digests(catalogue);
+                const Outcome r = lmvImport({mode, catalogue, mode == QLatin1String("check") ? photos() : other});
+                EXPECT_EQ(r.status, 1) << r.out.toStdString() << r.err.toStdString();
+                const QStringList lines = r.lines();
+                ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+                EXPECT_TRUE(lines[0].startsWith(
+                    QStringLiteral("lmv-import: the catalogue could not be opened: its file '%1' is damaged: ")
+                        .arg(QLatin1String(name))))
+                    << lines[0].toStdString();
+                EXPECT_EQ(digests(catalogue), before);
+                EXPECT_FALSE(QFileInfo::exists(catalogue + QStringLiteral("/library"))) << "nothing copied in";
+            }
+}
+
+// A main file whose header is damaged is named as the side files are, in every mode.
+TEST_F(SideFiles, ADamagedMainFileIsNamedInEveryMode)
+{
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
+    for (const QString mode : {QStringLiteral("import"), QStringLiteral("job"), QStringLiteral("check")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString catalogue = dir.filePath(QStringLiteral("base-") + mode);
+        ASSERT_TRUE(copyFolder(good, catalogue));
+        const QString file = catalogue + QStringLiteral("/base");
+        ASSERT_TRUE(rewrite(file, QByteArray(100, '\x5a') + readAll(file).mid(100)));
+        const QStringList before = digests(catalogue);
+        const Outcome r = lmvImport({mode, catalogue, photos()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: the catalogue could not be opened: its file 'base' "
+                                                        "is damaged: it is not a database file (its header is damaged)")))
+            << r.err.toStdString();
+        EXPECT_EQ(digests(catalogue), before);
+    }
+}
+
+namespace {
+// A memory file system mounted for the test, removed with it; not there where mounting is refused.
+struct Mount
+{
+    explicit Mount(const QString& at, const QString& options) : path(at)
+    {
+        QDir().mkpath(at);
+        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                               QStringLiteral("-o"), options, QStringLiteral("tmpfs"), at}) == 0;
+    }
+    bool remount(const QString& options)
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + options,
+                                                            path}) == 0;
+    }
+    ~Mount()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    QString path;
+    bool mounted = false;
+};
+} // namespace
+
+// A catalogue on a read-only file system, and one on a full disk: each mode says which file could
+// not be made and why, in one line, and changes nothing.
+TEST_F(SideFiles, AReadOnlyOrFullCatalogueFolderIsNamedWithTheReason)
+{
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_EQ(lmvImport({QStringLiteral("generate"), other}).status, 0);
+    {
+        Mount fs(dir.filePath(QStringLiteral("ro")), QStringLiteral("size=8m"));
+        if (!fs.mounted)
+            GTEST_SKIP() << "no memory file system can be mounted here";
+        const QString catalogue = fs.path + QStringLiteral("/cat");
+        ASSERT_TRUE(copyFolder(good, catalogue));
+        ASSERT_TRUE(fs.remount(QStringLiteral("ro")));
+        const QStringList before = digests(catalogue);
+        struct Case
+        {
+            const char* mode;
+            QString says;
+        };
+        for (const Case& c :
+             {Case{"import", QStringLiteral("lmv-import: the catalogue folder '%1' cannot be written: the file system is "
+                                            "read-only; nothing was imported").arg(catalogue)},
+              Case{"job", QStringLiteral("lmv-import: the catalogue folder '%1' cannot be written: the file system is "
+                                         "read-only; nothing was imported").arg(catalogue)},
+              Case{"check", QStringLiteral("lmv-import: the catalogue could not be opened: its lock file '%1/kestravon.lock' "
+                                           "could not be made: the file system is read-only").arg(catalogue)}}) {
+            SCOPED_TRACE(c.mode);
+            const Outcome r = lmvImport({QLatin1String(c.mode), catalogue, other});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.lines(), QStringList(c.says)) << r.err.toStdString();
+        }
+        EXPECT_EQ(digests(catalogue), before);
+    }
+    {
+        // Just room for the catalogue as it is: the lock that an open places finds the disk full.
+        Mount fs(dir.filePath(QStringLiteral("full")), QStringLiteral("size=1m"));
+        ASSERT_TRUE(fs.mounted);
+        const QString catalogue = fs.path + QStringLiteral("/cat");
+        ASSERT_TRUE(copyFolder(good, catalogue));
+        QFile filler(fs.path + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        const QStringList before = digests(catalogue);
+        const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: the catalogue could not be opened: its lock file "
+                                                        "'%1/kestravon.lock' could not be made: the disk is full")
+                                             .arg(catalogue)))
+            << r.err.toStdString();
+        EXPECT_EQ(digests(catalogue), before);
     }
 }

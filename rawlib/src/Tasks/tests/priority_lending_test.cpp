@@ -8,6 +8,10 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <memory>
+#include <thread>
+
 namespace {
 
 class IdleTask : public TmTask
@@ -81,4 +85,174 @@ TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
     waitUntil([&] { return returned.load() && waiter.done(); });
     EXPECT_TRUE(returned.load());
     urgent.removeTask(&waiter, true);
+}
+
+namespace {
+
+// Tasks parked on each other's lists in a ring: task i waits for task i + 1, the last for the
+// first. Each parks at its first run and completes at the next.
+struct Ring
+{
+    explicit Ring(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            tasks.push_back(std::make_unique<FnTask>(&res, QStringLiteral("ring %1").arg(i)));
+        for (int i = 0; i < n; ++i) {
+            FnTask* next = tasks[size_t((i + 1) % n)].get();
+            tasks[size_t(i)]->m_override = [next](FnTask& t) {
+                if (t.runs.load() > 1)
+                    return TMReturnStatus(-1, nullptr);
+                next->m_list.lock()->lock();
+                return TMReturnStatus(TMReturnStatus::Blocked, &next->m_list);
+            };
+        }
+        for (auto& t : tasks)
+            t->start();
+        waitUntil([&] {
+            for (auto& t : tasks)
+                if (!t->isBlocked())
+                    return false;
+            return true;
+        });
+    }
+    bool parked() const
+    {
+        for (auto& t : tasks)
+            if (!t->isBlocked())
+                return false;
+        return true;
+    }
+    // Releases every list, so that each task runs once more and completes.
+    void release()
+    {
+        for (auto& t : tasks) {
+            t->m_list.lock()->lock();
+            TMMangler::instance()->wake(&t->m_list);
+        }
+        waitUntil([&] {
+            for (auto& t : tasks)
+                if (!t->done())
+                    return false;
+            return true;
+        });
+    }
+
+    TMResource& res = keep(new TMResource(2, 1, nullptr));
+    std::vector<std::unique_ptr<FnTask>> tasks;
+};
+
+// Runs `step` on a thread of its own: false when it has not returned within 10 s (a deadlock or
+// an endless walk), in which case the thread and whatever it holds are left behind.
+bool returns(std::function<void()> step)
+{
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread([step, finished] {
+        step();
+        finished->store(true);
+    }).detach();
+    QElapsedTimer t;
+    t.start();
+    while (!finished->load() && t.elapsed() < 10000)
+        QThread::msleep(2);
+    return finished->load();
+}
+
+} // namespace
+
+// A raise that travels round a wait cycle gives each task of it the raise once and ends where it
+// began; so does the lowering after it. Rings of two and of seven tasks.
+TEST(PriorityLending, ARaiseRoundAWaitCycleEnds)
+{
+    for (int n : {2, 7}) {
+        SCOPED_TRACE(n);
+        auto* ring = new Ring(n); // left behind if a step never returns
+        ASSERT_TRUE(ring->parked());
+        auto* urgent = new TMRequestor;
+        urgent->setBasePriority(0);
+        ASSERT_TRUE(returns([&] { urgent->addTask(ring->tasks[0].get(), 400); }));
+        for (auto& t : ring->tasks) {
+            EXPECT_EQ(t->priority(), 400) << qPrintable(t->m_name);
+            EXPECT_EQ(t->m_list.priority(), 400) << qPrintable(t->m_name);
+        }
+        ASSERT_TRUE(returns([&] { urgent->removeTask(ring->tasks[0].get(), true); }));
+        // A priority that came round the ring stays on it while the ring stands; it ends with it.
+        ring->release();
+        delete urgent;
+        delete ring;
+    }
+}
+
+// A job and the helper it depends on with a positive offset, each parked on the other's list:
+// by comparison alone every pass round the pair would raise both once more, for ever.
+TEST(PriorityLending, APositiveOffsetRoundACycleEnds)
+{
+    auto* ring = new Ring(2);
+    FnTask& job = *ring->tasks[0];
+    FnTask& helper = *ring->tasks[1];
+    ASSERT_TRUE(returns([&] { helper.addDependent(&job, 1); }));
+    auto* urgent = new TMRequestor;
+    urgent->setBasePriority(0);
+    ASSERT_TRUE(returns([&] { urgent->addTask(&job, 400); }));
+    EXPECT_EQ(job.priority(), 400);
+    EXPECT_EQ(helper.priority(), 401);
+    ASSERT_TRUE(returns([&] { urgent->removeTask(&job, true); }));
+    ASSERT_TRUE(returns([&] { helper.removeDependent(&job); }));
+    ring->release();
+    delete urgent;
+    delete ring;
+}
+
+// A chain of 100,000 tasks, each depending on the next: a raise of the first reaches the last,
+// and so does the lowering, on the caller's own stack.
+TEST(PriorityLending, AChainOfAHundredThousandTasksTakesARaiseAndALowering)
+{
+    const int n = 100000;
+    std::vector<std::unique_ptr<IdleTask>> chain;
+    for (int i = 0; i < n; ++i)
+        chain.push_back(std::make_unique<IdleTask>());
+    for (int i = 0; i + 1 < n; ++i)
+        chain[size_t(i + 1)]->addDependent(chain[size_t(i)].get(), 0);
+    TMRequestor r;
+    r.setBasePriority(0);
+    r.addTask(chain.front().get(), 50);
+    EXPECT_EQ(chain[size_t(n / 2)]->priority(), 50);
+    EXPECT_EQ(chain.back()->priority(), 50);
+    r.removeTask(chain.front().get(), true);
+    EXPECT_EQ(chain.back()->priority(), 0);
+    for (int i = 0; i + 1 < n; ++i)
+        chain[size_t(i + 1)]->removeDependent(chain[size_t(i)].get());
+}
+
+// A list that goes while a task is parked on it (its owner was let go first) releases the task
+// with error 1: it runs again, and a later change of its priority does not travel into the list
+// that is gone.
+TEST(PriorityLending, AListThatGoesReleasesItsParkedWaiters)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr));
+    auto* owner = new FnTask(&res, "owner"); // never queued: nobody would release its list
+    owner->m_list.setComplete(false);
+    FnTask waiter(&res, "waiter");
+    waiter.m_override = [owner](FnTask& t) {
+        if (t.runs.load() > 1)
+            return TMReturnStatus(-1, nullptr);
+        owner->m_list.lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, &owner->m_list);
+    };
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    ASSERT_EQ(waiter.blockedOn(), owner);
+
+    delete owner;
+    waitUntil([&] { return waiter.done(); });
+    EXPECT_TRUE(waiter.done());
+    EXPECT_EQ(waiter.runs.load(), 2);
+    EXPECT_EQ(waiter.wakeError(), 1);
+    EXPECT_FALSE(waiter.isBlocked());
+    EXPECT_EQ(waiter.blockedOn(), nullptr);
+    TMRequestor later;
+    later.setBasePriority(0);
+    later.addTask(&waiter, 300);
+    EXPECT_EQ(waiter.priority(), 300);
+    later.removeTask(&waiter, true);
 }
