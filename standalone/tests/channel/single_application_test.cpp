@@ -2,6 +2,8 @@
 // the primary and the senders (see peerMain), and talks to a primary directly to try handshakes.
 #include "SingleApplication.h"
 
+#include "ForeignNames.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -400,6 +403,65 @@ TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
     sender.start({"send", "after"});
     EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
     EXPECT_EQ(sender.finish(), 0);
+}
+
+// What another user can make in the temporary folder that every user shares holds nothing of this
+// user's channel: files of that user, locked by a live process of theirs, at each name the channel
+// keeps in its own folder and at Qt's key files of a shared block and its semaphore for the key;
+// that semaphore at 0 and a block of that user; a listener of theirs at the name the socket had.
+// The primary, its senders and, once the primary is killed outright, the next start all work.
+TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "makes files, locks and a listener of another user, which needs root";
+    QByteArray key, server;
+    {
+        Peer first;
+        first.start({"primary"});
+        ASSERT_EQ(first.role, "primary");
+        key = first.key;
+        server = first.server;
+        first.process.terminate();
+        first.finish();
+    }
+    const QString serverPath = QFile::decodeName(server);
+    const QString channel = QFileInfo(serverPath).path();
+    const QString shared = peersTmp();
+    ASSERT_NE(channel, shared);
+    QStringList files = QDir(channel).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    ASSERT_FALSE(files.isEmpty()) << "the channel keeps no file in its folder";
+    const QString qtKey = QString::fromLatin1(key);
+    EXPECT_EQ(QFileInfo(QSharedMemory(qtKey).nativeKey()).fileName(),
+              ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey));
+    files << ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey)
+          << ForeignNames::qtKeyFileName("qipc_systemsem_", qtKey);
+    ForeignNames theirs;
+    QString why;
+    ASSERT_TRUE(theirs.take(shared, files, {QFileInfo(serverPath).fileName()}, qtKey, &why)) << why.toStdString();
+
+    QElapsedTimer t;
+    t.start();
+    Peer primary;
+    primary.start({"primary"});
+    EXPECT_EQ(primary.role, "primary");
+    EXPECT_EQ(primary.server, server);
+    EXPECT_LT(t.elapsed(), 5000);
+    for (const char* mode : {"send", "sendonly"}) {
+        Peer sender;
+        sender.start({mode, "hello"});
+        EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"}) << mode;
+        EXPECT_EQ(sender.finish(), 0) << mode;
+    }
+    primary.process.kill();  // SIGKILL: no handler runs
+    primary.finish();
+    Peer next;
+    next.start({"primary"});
+    EXPECT_EQ(next.role, "primary");
+    Peer sender;
+    sender.start({"send", "after"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
+    EXPECT_EQ(sender.finish(), 0);
+    EXPECT_FALSE(theirs.receivedBytes(200)) << "the other user's listener received bytes";
 }
 
 // The channel lives in a folder only this user can enter, made in the temporary folder when there
