@@ -84,7 +84,7 @@ int peerMain(int argc, char** argv)
         });
         return app.exec();
     }
-    if (mode == "hold")  // a secondary that keeps the block attached until it is killed
+    if (mode == "hold")  // a secondary that runs until it is killed
         return app.exec();
     QList<QByteArray> messages;
     for (int i = 3; i < argc; ++i)
@@ -110,8 +110,7 @@ QString self() { return QCoreApplication::applicationFilePath(); }
 
 // The temporary folder of this test's peers (and so of their channel's folder): tests run side by
 // side, and one of them opens its channel's folder to another user. It stays from run to run, as
-// the system's temporary folder does: the shared block is found by the inode of a key file there,
-// and a fresh folder's key file may get the inode of a block that a killed run left.
+// the system's temporary folder does, so a run meets what an earlier (killed) run left there.
 QString peersTmp()
 {
     // Short, so that the channel's path stays within a socket name's bounds.
@@ -346,12 +345,12 @@ TEST(Channel, TerminationSignalFreesTheRole)
     Peer next;
     next.start({"primary"});
     EXPECT_EQ(next.role, "primary");
-    EXPECT_LT(t.elapsed(), 3000);  // no wait for a stale block
+    EXPECT_LT(t.elapsed(), 3000);  // no wait for what the last primary left
 }
 
-// The handler gives the role up itself: a block another process keeps attached does not go with
-// the primary, and still the next start is primary (killed outright, it would be secondary).
-TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
+// The handler gives the role up while another process of the channel runs on: the next start is
+// primary.
+TEST(Channel, TerminationSignalFreesTheRoleWhileASecondaryRuns)
 {
     Peer primary;
     primary.start({"primary"});
@@ -368,8 +367,8 @@ TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
 
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
-    // A primary killed outright leaves the block naming it while another process keeps the
-    // block attached: a sender that never takes the role finds nothing listening and says so.
+    // A primary killed outright while another process of the channel runs on: a sender that
+    // never takes the role finds nothing listening and says so.
     Peer primary;
     primary.start({"primary"});
     ASSERT_EQ(primary.role, "primary");
@@ -384,8 +383,8 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     EXPECT_EQ(lone.finish(), 4);
 }
 
-// The role of a primary killed outright is not held for ever by the block it left: the next start
-// that may take the role takes it, while another process still keeps the block.
+// The role of a primary killed outright (no handler runs) is not held for ever by what it left: the
+// next start that may take the role takes it, while another process of the channel runs on.
 TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
 {
     Peer primary;
@@ -407,8 +406,9 @@ TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
 
 // What another user can make in the temporary folder that every user shares holds nothing of this
 // user's channel: files of that user, locked by a live process of theirs, at each name the channel
-// keeps in its own folder and at Qt's key files of a shared block and its semaphore for the key;
-// that semaphore at 0 and a block of that user; a listener of theirs at the name the socket had.
+// keeps in its own folder (its instance lock among them) and at Qt's key files of a shared block
+// and its semaphore for the key; that semaphore at 0 and a block of that user; a listener of
+// theirs at the name the socket had.
 // The primary, its senders and, once the primary is killed outright, the next start all work.
 TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
 {
@@ -428,9 +428,11 @@ TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
     const QString channel = QFileInfo(serverPath).path();
     const QString shared = peersTmp();
     ASSERT_NE(channel, shared);
-    QStringList files = QDir(channel).entryList(QDir::Files | QDir::System | QDir::Hidden);
-    ASSERT_FALSE(files.isEmpty()) << "the channel keeps no file in its folder";
+    // The instance lock, and whatever else the channel keeps in its folder.
     const QString qtKey = QString::fromLatin1(key);
+    QStringList files = QDir(channel).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    files.prepend(qtKey + ".lock");
+    files.removeDuplicates();
     EXPECT_EQ(QFileInfo(QSharedMemory(qtKey).nativeKey()).fileName(),
               ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey));
     files << ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey)
