@@ -62,7 +62,8 @@ public:
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0 || ::fchown(fd, Uid, Gid) != 0)
                 return fail(why, "cannot make " + path);
-            ::close(fd);
+            // Kept open for the other user's process, which may not reach the folder itself.
+            held.push_back(fd);
             paths << path;
         }
         std::vector<int> listeners;
@@ -106,6 +107,9 @@ public:
             holdAs(listeners);
         for (int fd : listeners)
             ::close(fd);
+        for (int fd : held)
+            ::close(fd);
+        held.clear();
         ::close(report[1]);
         report[1] = -1;
         if (readReport(10000) != 'L')
@@ -125,6 +129,8 @@ public:
         for (int fd : report)
             if (fd >= 0)
                 ::close(fd);
+        for (int fd : held)
+            ::close(fd);
         if (semId >= 0)
             ::semctl(semId, 0, IPC_RMID);
         if (shmId >= 0)
@@ -156,10 +162,7 @@ private:
         if (::setgid(Gid) != 0 || ::setuid(Uid) != 0)
             _exit(10);
         std::vector<pollfd> watched;
-        for (const QByteArray& path : qAsConst(paths)) {
-            const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW);
-            if (fd < 0)
-                continue;  // a socket
+        for (int fd : held) {
             struct flock whole {};
             whole.l_type = F_WRLCK;
             whole.l_whence = SEEK_SET;
@@ -199,5 +202,6 @@ private:
     pid_t pid = -1;
     int report[2] = {-1, -1};
     int semId = -1, shmId = -1;
+    std::vector<int> held;  // the files, open until the other user's process has them
     QList<QByteArray> paths;
 };
