@@ -48,9 +48,9 @@ int signalPipe[2] = {-1, -1};
 
 // Signals that ask the process to end: handled from the event loop, where the role can be
 // given up under the decision lock. A fault signal ends the process at once: the kernel drops its
-// locks. SIGXFSZ is not among them: a write past the file-size
-// limit fails with EFBIG like any other failed write (the programs ignore the signal), so only
-// that file fails, not the whole process.
+// locks. SIGXFSZ is not among them: a write past the file-size limit fails with EFBIG like any
+// other failed write (the programs ignore the signal), so only that file fails, not the whole
+// process.
 const int TerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU};
 const int FaultSignals[] = {SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS};
 

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -464,6 +465,50 @@ TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
     EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
     EXPECT_EQ(sender.finish(), 0);
     EXPECT_FALSE(theirs.receivedBytes(200)) << "the other user's listener received bytes";
+}
+
+// A start whose turn to decide its role never comes (the process holding it is stopped) does not
+// wait for ever: it names the holder in one line and ends with 1, taking no role.
+TEST(Channel, AStartWaitsForItsTurnWithinALimit)
+{
+    QByteArray server;
+    {
+        Peer first;
+        first.start({"primary"});
+        ASSERT_EQ(first.role, "primary");
+        server = first.server;
+        first.process.terminate();
+        first.finish();
+    }
+    // This process takes the turn and keeps it.
+    const int fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(self(), {"--peer", "primary"});
+    const bool ended = p.waitForFinished(40000);
+    ::close(fd);
+    ASSERT_TRUE(ended) << "the start waited on";
+    EXPECT_GE(t.elapsed(), 9000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took a role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
+                                  " and was not released within 10 s"))
+        << lines[0].toStdString();
 }
 
 // The channel lives in a folder only this user can enter, made in the temporary folder when there
