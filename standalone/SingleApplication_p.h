@@ -20,7 +20,8 @@ public:
     // The instance lock file, in the channel's folder: its byte 0 is locked while a process
     // decides its role (and while a primary gives it up), its byte 1 for as long as the primary
     // holds the role; its text is the number of secondaries started. Both are POSIX record locks,
-    // so the kernel drops them when their process ends, however it ends.
+    // so the kernel drops them when their process ends, however it ends (and when the process
+    // closes any descriptor of the file: it is opened only here, once).
     bool openInstanceLock(QString* error);
     // Waits at most `limitMs` for the decision lock; false, with `error` saying why, when it
     // cannot be had.
