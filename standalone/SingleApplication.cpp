@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QSharedMemory>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -33,7 +32,13 @@ const char KeySeed[] = "LumivantInstance1";
 static_assert(sizeof(KeySeed) - 1 == 17, "the key seed is 17 bytes");
 
 constexpr int HandshakeWaitMs = 100;
-constexpr int BlockResetAfterMs = 5000;
+// The decision lock is held only while a process takes or gives up its role: a wait this long
+// means its holder is stopped or hung.
+constexpr int DecisionWaitLimitMs = 10000;
+
+// The bytes of the instance lock file that its two locks cover.
+constexpr off_t DecisionByte = 0;
+constexpr off_t RoleByte = 1;
 
 // Names tried for the private folder in the temporary folder before giving up.
 constexpr int PrivateFolderTries = 10;
@@ -42,10 +47,10 @@ SingleApplicationPrivate* runningInstance = nullptr;
 int signalPipe[2] = {-1, -1};
 
 // Signals that ask the process to end: handled from the event loop, where the role can be
-// given up under the block's lock. A fault signal leaves the lock alone: the handler may have
-// interrupted this very process inside it. SIGXFSZ is not among them: a write past the file-size
-// limit fails with EFBIG like any other failed write (the programs ignore the signal), so only
-// that file fails, not the whole process.
+// given up under the decision lock. A fault signal ends the process at once: the kernel drops its
+// locks. SIGXFSZ is not among them: a write past the file-size limit fails with EFBIG like any
+// other failed write (the programs ignore the signal), so only that file fails, not the whole
+// process.
 const int TerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU};
 const int FaultSignals[] = {SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS};
 
@@ -60,8 +65,7 @@ extern "C" void onTerminationSignal(int signal)
 
 extern "C" void onFaultSignal(int signal)
 {
-    // Only async-signal-safe work: the block is discarded by the next start once no process is
-    // attached to it.
+    // Only async-signal-safe work: the role goes with the process's locks.
     _exit(128 + signal);
 }
 
@@ -86,7 +90,24 @@ bool peerUid(qintptr descriptor, uid_t& uid)
 
 QString programName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 
-bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+struct flock byteLock(short type, off_t byte)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    return range;
+}
+
+// The process holding a lock on `byte` that conflicts with a write lock; -1 when none does.
+qint64 lockHolder(int fd, off_t byte)
+{
+    struct flock range = byteLock(F_WRLCK, byte);
+    if (fd < 0 || ::fcntl(fd, F_GETLK, &range) != 0 || range.l_type == F_UNLCK)
+        return -1;
+    return range.l_pid;
+}
 
 }  // namespace
 
@@ -232,23 +253,24 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
         delete socket;
         socket = nullptr;
     }
-    if (memory) {
-        memory->lock();
-        if (server) {
-            for (QLocalSocket* peer : server->findChildren<QLocalSocket*>())
-                disconnect(peer, nullptr, this, nullptr);
-            buffers.clear();
-            server->close();
-            delete server;
-            server = nullptr;
-            auto* block = static_cast<InstanceBlock*>(memory->data());
-            block->primaryRunning = false;
-            block->primaryPid = -1;
-            block->checksum = blockChecksum();
-        }
-        memory->unlock();
-        delete memory;
-        memory = nullptr;
+    if (server) {
+        // The role is given up under the decision lock, so that a process deciding its role
+        // never finds the role held by a primary that no longer listens. A holder that does not
+        // let go within the limit does not keep this process from ending.
+        const bool decided = lockDecision(DecisionWaitLimitMs, nullptr);
+        for (QLocalSocket* peer : server->findChildren<QLocalSocket*>())
+            disconnect(peer, nullptr, this, nullptr);
+        buffers.clear();
+        server->close();
+        delete server;
+        server = nullptr;
+        giveUpRole();
+        if (decided)
+            unlockDecision();
+    }
+    if (lockFd >= 0) {
+        ::close(lockFd);
+        lockFd = -1;
     }
     if (runningInstance == this)
         runningInstance = nullptr;
@@ -262,27 +284,82 @@ void SingleApplicationPrivate::genBlockServerName()
         QCoreApplication::applicationFilePath(), options, QByteArray::number(qulonglong(::getuid())));
 }
 
-void SingleApplicationPrivate::initializeMemoryBlock()
+bool SingleApplicationPrivate::openInstanceLock(QString* error)
 {
-    auto* block = static_cast<InstanceBlock*>(memory->data());
-    memset(static_cast<void*>(block), 0, sizeof(InstanceBlock));
-    block->primaryRunning = false;
-    block->secondaryCount = 0;
-    block->primaryPid = -1;
-    block->checksum = blockChecksum();
+    if (serverName.isEmpty()) {
+        *error = folderError;
+        return false;
+    }
+    lockPath = serverName + QStringLiteral(".lock");
+    lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        *error = QStringLiteral("the instance lock '%1' cannot be opened: %2")
+                     .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
-quint16 SingleApplicationPrivate::blockChecksum() const
+bool SingleApplicationPrivate::lockDecision(int limitMs, QString* error)
 {
-    return qChecksum(static_cast<const char*>(memory->constData()), 16);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        struct flock range = byteLock(F_WRLCK, DecisionByte);
+        if (::fcntl(lockFd, F_SETLK, &range) == 0)
+            return true;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
+            if (error)
+                *error = QStringLiteral("the instance lock '%1' cannot be taken: %2")
+                             .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (waited.elapsed() >= limitMs) {
+            if (error)
+                *error = QStringLiteral("the instance lock '%1' is held by process %2 and was not released within %3 s")
+                             .arg(lockPath)
+                             .arg(lockHolder(lockFd, DecisionByte))
+                             .arg(limitMs / 1000);
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+void SingleApplicationPrivate::unlockDecision()
+{
+    struct flock range = byteLock(F_UNLCK, DecisionByte);
+    ::fcntl(lockFd, F_SETLK, &range);
+}
+
+bool SingleApplicationPrivate::takeRole()
+{
+    struct flock range = byteLock(F_WRLCK, RoleByte);
+    return ::fcntl(lockFd, F_SETLK, &range) == 0;
+}
+
+void SingleApplicationPrivate::giveUpRole()
+{
+    struct flock range = byteLock(F_UNLCK, RoleByte);
+    ::fcntl(lockFd, F_SETLK, &range);
+}
+
+quint32 SingleApplicationPrivate::nextSecondaryId()
+{
+    char text[16] = {};
+    const ssize_t n = ::pread(lockFd, text, sizeof text - 1, 0);
+    const quint32 id = quint32(QByteArray(text, int(qMax<ssize_t>(0, n))).trimmed().toUInt()) + 1;
+    const QByteArray next = QByteArray::number(id) + '\n';
+    if (::pwrite(lockFd, next.constData(), size_t(next.size()), 0) == next.size())
+        (void)!::ftruncate(lockFd, next.size());
+    return id;
 }
 
 qint64 SingleApplicationPrivate::primaryPid() const
 {
-    memory->lock();
-    const qint64 pid = static_cast<const InstanceBlock*>(memory->constData())->primaryPid;
-    memory->unlock();
-    return pid;
+    if (server)
+        return QCoreApplication::applicationPid();
+    return lockHolder(lockFd, RoleByte);
 }
 
 bool SingleApplicationPrivate::startPrimary()
@@ -312,10 +389,6 @@ bool SingleApplicationPrivate::startPrimary()
         return false;
     }
     connect(server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
-    auto* block = static_cast<InstanceBlock*>(memory->data());
-    block->primaryRunning = true;
-    block->primaryPid = QCoreApplication::applicationPid();
-    block->checksum = blockChecksum();
     instanceNumber = 0;
     return true;
 }
@@ -396,7 +469,7 @@ void SingleApplicationPrivate::terminate(int signal)
 {
     if (runningInstance) {
         SingleApplication* app = runningInstance->q;
-        delete runningInstance;  // gives up the primary role under the block's lock
+        delete runningInstance;  // gives up the primary role under the decision lock
         if (app)
             app->d = nullptr;
     }
@@ -536,46 +609,21 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     if (!folder.isEmpty())
         d->serverName = folder + QLatin1Char('/') + d->instanceKey;
 
-    // A block left by a process that no longer runs goes away when the last attachment does.
-    d->memory = new QSharedMemory(d->instanceKey);
-    if (d->memory->attach())
-        d->memory->detach();
-    if (d->memory->create(sizeof(InstanceBlock))) {
-        d->memory->lock();
-        d->initializeMemoryBlock();
-        d->memory->unlock();
-    } else if (!d->memory->attach()) {
-        fprintf(stderr, "single instance: cannot create or attach the shared block: %s\n",
-                qPrintable(d->memory->errorString()));
+    // The role is decided by a lock in the channel's folder, which only this user can enter: no
+    // other user's file, lock or shared memory can hold it, and a primary's role ends with it.
+    QString why;
+    if (!d->openInstanceLock(&why) || !d->lockDecision(DecisionWaitLimitMs, &why)) {
+        fprintf(stderr, "%s: the single-instance channel cannot be set up: %s\n", qPrintable(programName()),
+                qPrintable(why));
         delete d;
         d = nullptr;
         ::exit(1);
     }
-
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        d->memory->lock();
-        if (d->blockChecksum() == static_cast<InstanceBlock*>(d->memory->data())->checksum)
-            break;
-        if (waited.elapsed() > BlockResetAfterMs)
-            d->initializeMemoryBlock();
-        d->memory->unlock();
-        QThread::msleep(10);
-    }
-
-    auto* block = static_cast<InstanceBlock*>(d->memory->data());
-    // A block that names a primary no longer running holds no role: its primary was killed outright
-    // while others kept the block, or the block is one a killed primary left under a key file since
-    // removed, whose inode (and so whose key) a new key file has been given.
-    if (block->primaryRunning && !processRuns(block->primaryPid)) {
-        block->primaryRunning = false;
-        block->primaryPid = -1;
-        block->checksum = d->blockChecksum();
-    }
-    if (!block->primaryRunning && !options.testFlag(SecondaryOnly)) {
+    if (!options.testFlag(SecondaryOnly) && d->takeRole()) {
         const bool listening = d->startPrimary();
-        d->memory->unlock();
+        if (!listening)
+            d->giveUpRole();
+        d->unlockDecision();
         if (listening)
             return;
         fprintf(stderr, "%s: the single-instance channel cannot be set up: %s\n", qPrintable(programName()),
@@ -585,16 +633,14 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
         ::exit(1);
     }
     if (allowSecondary || options.testFlag(SecondaryOnly)) {
-        block->secondaryCount += 1;
-        block->checksum = d->blockChecksum();
-        d->instanceNumber = block->secondaryCount;
+        d->instanceNumber = d->nextSecondaryId();
         d->startSecondary();
         if (d->options.testFlag(NotifyOnSecondary))
             d->connectToPrimary(timeout, 'S');
-        d->memory->unlock();
+        d->unlockDecision();
         return;
     }
-    d->memory->unlock();
+    d->unlockDecision();
     d->connectToPrimary(timeout, 'N');
     delete d;
     d = nullptr;

@@ -1,8 +1,9 @@
 // One primary instance per user and build: the first process listens on a local socket, later
 // ones connect and send messages to it and read its answers on the same connection. Every
 // message and answer travels as a length-prefixed frame, so a receiver always gets whole
-// messages: never a piece of one, never two run together. The socket lives in a folder only the
-// user can enter, and each end checks that the other runs as the same user.
+// messages: never a piece of one, never two run together. The socket, and the lock file whose
+// lock the primary holds for its life, live in a folder only the user can enter, and each end
+// checks that the other runs as the same user.
 #pragma once
 
 #include <QApplication>
@@ -34,6 +35,7 @@ public:
     bool isPrimary() const;
     bool isSecondary() const;
     quint32 instanceId() const;
+    // The process that holds the primary role, as the kernel tells of its lock; -1 when none does.
     qint64 primaryPid() const;
     QString instanceKey() const;
     // The local socket's full path: the channel folder and the key.

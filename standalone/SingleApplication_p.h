@@ -1,4 +1,4 @@
-// The state of the single-instance channel: the shared block that records the primary, the
+// The state of the single-instance channel: the instance lock file that decides the primary, the
 // primary's local server or a secondary's connection, and the per-connection frame buffers.
 #pragma once
 
@@ -8,16 +8,7 @@
 #include <QObject>
 
 class QLocalServer;
-class QSharedMemory;
 class QSocketNotifier;
-
-struct InstanceBlock {
-    bool primaryRunning;
-    quint32 secondaryCount;
-    qint64 primaryPid;
-    quint16 checksum;
-};
-static_assert(sizeof(InstanceBlock) == 24, "the shared block is 24 bytes");
 
 class SingleApplicationPrivate : public QObject {
     Q_OBJECT
@@ -26,8 +17,21 @@ public:
     ~SingleApplicationPrivate() override;
 
     void genBlockServerName();
-    void initializeMemoryBlock();
-    quint16 blockChecksum() const;
+    // The instance lock file, in the channel's folder: its byte 0 is locked while a process
+    // decides its role (and while a primary gives it up), its byte 1 for as long as the primary
+    // holds the role; its text is the number of secondaries started. Both are POSIX record locks,
+    // so the kernel drops them when their process ends, however it ends (and when the process
+    // closes any descriptor of the file: it is opened only here, once).
+    bool openInstanceLock(QString* error);
+    // Waits at most `limitMs` for the decision lock; false, with `error` saying why, when it
+    // cannot be had.
+    bool lockDecision(int limitMs, QString* error);
+    void unlockDecision();
+    // Takes the primary role when no process holds it; false when one does.
+    bool takeRole();
+    void giveUpRole();
+    // The next secondary's id (the decision lock held).
+    quint32 nextSecondaryId();
     // False, with `listenError` set, when the server cannot listen.
     bool startPrimary();
     void startSecondary();
@@ -41,7 +45,8 @@ public:
     bool deliverFrames(QLocalSocket* socket, QByteArray& buffer, quint32 instanceId);
 
     SingleApplication* q;
-    QSharedMemory* memory = nullptr;
+    int lockFd = -1;
+    QString lockPath;
     QLocalSocket* socket = nullptr;
     QLocalServer* server = nullptr;
     quint32 instanceNumber = 0;

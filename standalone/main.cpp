@@ -66,6 +66,11 @@ int main(int argc, char** argv)
         return -1;
     }
 
+    // A later start only hands its files over and shows nothing: without a display it runs
+    // offscreen. The first instance then says it has nowhere to show its window.
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (noDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto app = std::make_unique<LMVApplication>(argc, argv);
 
@@ -128,6 +133,15 @@ int main(int argc, char** argv)
             return 1;
         }
         return 0;
+    }
+    if (noDisplay) {
+        fprintf(stderr, "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)\n");
+        // The role goes before the lock: a later start must not hand its files to this one.
+        delete options;
+        parser.reset();
+        params.reset();
+        app.reset();
+        return 1;
     }
 
     const QLocale locale = Environment::locale();

@@ -20,6 +20,7 @@
 #include "SingleApplication.h"
 
 #include "../../shims/imageio/tests/DamagedPhotos.h"
+#include "../../standalone/tests/channel/ForeignNames.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,14 @@ TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
     EXPECT_EQ(bytesOf(large), largeBefore);
     EXPECT_EQ(bytesOf(small), smallBefore);
     EXPECT_EQ(box.leftovers().size(), 2);
+
+    // The killed session's role is taken by the next one, which answers.
+    session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running) << "the next session did not take the role";
+    EXPECT_EQ(Sandbox::finish(box.start({small})), 0);
+    EXPECT_NE(bytesOf(small), smallBefore);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
@@ -841,8 +850,12 @@ bool listensIn(const QString& folder, QProcess* session, int ms = 30000)
 
 // Lock files of another user: the one every user's processes shared in the temporary folder, and
 // one in a folder that holds the private folder's name (each with a live process in it and kept
-// fresh, as a start-up of that user's in progress). Neither blocks this user's session, its
-// sender nor its end, and nothing is written into the other user's folder.
+// fresh, as a start-up of that user's in progress). In the shared temporary folder besides, the
+// other user's files, locked by a process of theirs, at every other name the channel keeps in its
+// folder and at Qt's key files of a shared block and its semaphore for the channel's key, that
+// semaphore at 0 and a block of theirs, and their listener at the socket's name. None of it blocks
+// this user's session, its sender nor its end, the listener gets nothing, and nothing is written
+// into the other user's folder.
 TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
 {
     if (::geteuid() != 0)
@@ -850,6 +863,32 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     Sandbox box;
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray before = bytesOf(jpg);
+    // The channel's key (its socket's name) and the files it keeps, from a session run first.
+    QString key;
+    QStringList kept;
+    {
+        Running first{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+        ASSERT_TRUE(listensIn(box.channel(), first.p));
+        for (const QString& name : QDir(box.channel()).entryList(QDir::System | QDir::Hidden | QDir::Files)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(box.channel() + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                key = name;
+        }
+        Running end{box.start({"-s"})};
+        ASSERT_EQ(end.finish(60000), 0);
+        ASSERT_EQ(first.finish(60000), 0);
+        kept = QDir(box.channel()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        ASSERT_TRUE(QDir(box.channel()).removeRecursively());
+    }
+    ASSERT_FALSE(key.isEmpty());
+    kept.removeAll("LumivantLightRoomPlugin.lock");  // taken below, as a start-up's lock
+    kept.prepend(key + ".lock");
+    kept.removeDuplicates();
+    kept << ForeignNames::qtKeyFileName("qipc_sharedmemory_", key)
+         << ForeignNames::qtKeyFileName("qipc_systemsem_", key);
+    ForeignNames foreign;
+    QString why;
+    ASSERT_TRUE(foreign.take(box.dir.path() + "/tmp", kept, {key}, key, &why)) << why.toStdString();
     const QString theirs = box.channel();
     ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
@@ -893,6 +932,7 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     EXPECT_EQ(session.finish(60000), 0);
     EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"LumivantLightRoomPlugin.lock"});
+    EXPECT_FALSE(foreign.receivedBytes(200)) << "the other user's listener received bytes";
 }
 
 // -s asks a session that does not answer (stopped) to end, and gives up within its bound with

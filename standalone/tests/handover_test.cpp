@@ -234,6 +234,48 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(first.exitCode(), 128 + 15);
 }
 
+// With no display at all, a first start has nowhere to show its window: it says so in one line and
+// ends with 1 (it died of SIGABRT without a word), leaving the role free. A later start only hands
+// its files over and needs none.
+TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFilesOver)
+{
+    Stage stage;
+    QProcessEnvironment bare = stage.env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(name);
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    const QString other = stage.photos + "/coffee.png";
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), other));
+
+    QProcess alone;
+    alone.setProcessEnvironment(bare);
+    alone.start(stage.program, {shot});
+    ASSERT_TRUE(alone.waitForFinished(30000));
+    EXPECT_EQ(alone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(alone.exitCode(), 1);
+    const QList<QByteArray> lines = alone.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)");
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened the photograph";
+
+    QProcess running;  // on a display (here the offscreen one)
+    running.setProcessEnvironment(stage.env);
+    running.start(stage.program, {shot});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
+    QProcess later;
+    later.setProcessEnvironment(bare);
+    later.start(stage.program, {other});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_TRUE(stage.opened({other}));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(30000));
+}
+
 // The program's window is dressed by its style sheet: on a display of its own (a virtual X server
 // that keeps its screen in a file), the tool panel's groups show the sheet's #2B2B2B background
 // (without the sheet hardly a pixel has it).

@@ -2,6 +2,8 @@
 // the primary and the senders (see peerMain), and talks to a primary directly to try handshakes.
 #include "SingleApplication.h"
 
+#include "ForeignNames.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,7 +85,7 @@ int peerMain(int argc, char** argv)
         });
         return app.exec();
     }
-    if (mode == "hold")  // a secondary that keeps the block attached until it is killed
+    if (mode == "hold")  // a secondary that runs until it is killed
         return app.exec();
     QList<QByteArray> messages;
     for (int i = 3; i < argc; ++i)
@@ -107,8 +111,7 @@ QString self() { return QCoreApplication::applicationFilePath(); }
 
 // The temporary folder of this test's peers (and so of their channel's folder): tests run side by
 // side, and one of them opens its channel's folder to another user. It stays from run to run, as
-// the system's temporary folder does: the shared block is found by the inode of a key file there,
-// and a fresh folder's key file may get the inode of a block that a killed run left.
+// the system's temporary folder does, so a run meets what an earlier (killed) run left there.
 QString peersTmp()
 {
     // Short, so that the channel's path stays within a socket name's bounds.
@@ -343,12 +346,12 @@ TEST(Channel, TerminationSignalFreesTheRole)
     Peer next;
     next.start({"primary"});
     EXPECT_EQ(next.role, "primary");
-    EXPECT_LT(t.elapsed(), 3000);  // no wait for a stale block
+    EXPECT_LT(t.elapsed(), 3000);  // no wait for what the last primary left
 }
 
-// The handler gives the role up itself: a block another process keeps attached does not go with
-// the primary, and still the next start is primary (killed outright, it would be secondary).
-TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
+// The handler gives the role up while another process of the channel runs on: the next start is
+// primary.
+TEST(Channel, TerminationSignalFreesTheRoleWhileASecondaryRuns)
 {
     Peer primary;
     primary.start({"primary"});
@@ -365,8 +368,8 @@ TEST(Channel, TerminationSignalFreesTheRoleWhileTheBlockIsHeld)
 
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
-    // A primary killed outright leaves the block naming it while another process keeps the
-    // block attached: a sender that never takes the role finds nothing listening and says so.
+    // A primary killed outright while another process of the channel runs on: a sender that
+    // never takes the role finds nothing listening and says so.
     Peer primary;
     primary.start({"primary"});
     ASSERT_EQ(primary.role, "primary");
@@ -381,8 +384,8 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     EXPECT_EQ(lone.finish(), 4);
 }
 
-// The role of a primary killed outright is not held for ever by the block it left: the next start
-// that may take the role takes it, while another process still keeps the block.
+// The role of a primary killed outright (no handler runs) is not held for ever by what it left: the
+// next start that may take the role takes it, while another process of the channel runs on.
 TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
 {
     Peer primary;
@@ -400,6 +403,112 @@ TEST(Channel, TheRoleOfAKilledPrimaryIsTakenOver)
     sender.start({"send", "after"});
     EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
     EXPECT_EQ(sender.finish(), 0);
+}
+
+// What another user can make in the temporary folder that every user shares holds nothing of this
+// user's channel: files of that user, locked by a live process of theirs, at each name the channel
+// keeps in its own folder (its instance lock among them) and at Qt's key files of a shared block
+// and its semaphore for the key; that semaphore at 0 and a block of that user; a listener of
+// theirs at the name the socket had.
+// The primary, its senders and, once the primary is killed outright, the next start all work.
+TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "makes files, locks and a listener of another user, which needs root";
+    QByteArray key, server;
+    {
+        Peer first;
+        first.start({"primary"});
+        ASSERT_EQ(first.role, "primary");
+        key = first.key;
+        server = first.server;
+        first.process.terminate();
+        first.finish();
+    }
+    const QString serverPath = QFile::decodeName(server);
+    const QString channel = QFileInfo(serverPath).path();
+    const QString shared = peersTmp();
+    ASSERT_NE(channel, shared);
+    // The instance lock, and whatever else the channel keeps in its folder.
+    const QString qtKey = QString::fromLatin1(key);
+    QStringList files = QDir(channel).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    files.prepend(qtKey + ".lock");
+    files.removeDuplicates();
+    EXPECT_EQ(QFileInfo(QSharedMemory(qtKey).nativeKey()).fileName(),
+              ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey));
+    files << ForeignNames::qtKeyFileName("qipc_sharedmemory_", qtKey)
+          << ForeignNames::qtKeyFileName("qipc_systemsem_", qtKey);
+    ForeignNames theirs;
+    QString why;
+    ASSERT_TRUE(theirs.take(shared, files, {QFileInfo(serverPath).fileName()}, qtKey, &why)) << why.toStdString();
+
+    QElapsedTimer t;
+    t.start();
+    Peer primary;
+    primary.start({"primary"});
+    EXPECT_EQ(primary.role, "primary");
+    EXPECT_EQ(primary.server, server);
+    EXPECT_LT(t.elapsed(), 5000);
+    for (const char* mode : {"send", "sendonly"}) {
+        Peer sender;
+        sender.start({mode, "hello"});
+        EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"}) << mode;
+        EXPECT_EQ(sender.finish(), 0) << mode;
+    }
+    primary.process.kill();  // SIGKILL: no handler runs
+    primary.finish();
+    Peer next;
+    next.start({"primary"});
+    EXPECT_EQ(next.role, "primary");
+    Peer sender;
+    sender.start({"send", "after"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
+    EXPECT_EQ(sender.finish(), 0);
+    EXPECT_FALSE(theirs.receivedBytes(200)) << "the other user's listener received bytes";
+}
+
+// A start whose turn to decide its role never comes (the process holding it is stopped) does not
+// wait for ever: it names the holder in one line and ends with 1, taking no role.
+TEST(Channel, AStartWaitsForItsTurnWithinALimit)
+{
+    QByteArray server;
+    {
+        Peer first;
+        first.start({"primary"});
+        ASSERT_EQ(first.role, "primary");
+        server = first.server;
+        first.process.terminate();
+        first.finish();
+    }
+    // This process takes the turn and keeps it.
+    const int fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(self(), {"--peer", "primary"});
+    const bool ended = p.waitForFinished(40000);
+    ::close(fd);
+    ASSERT_TRUE(ended) << "the start waited on";
+    EXPECT_GE(t.elapsed(), 9000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took a role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
+                                  " and was not released within 10 s"))
+        << lines[0].toStdString();
 }
 
 // The channel lives in a folder only this user can enter, made in the temporary folder when there
