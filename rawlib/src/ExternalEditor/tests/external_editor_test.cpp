@@ -2,6 +2,7 @@
 // stored state and its limits, the "identifier" migration, set() and its signals, list upkeep,
 // and launches whose every path reaches the program as one argument. The HDR program: its
 // argument lists, a missing program, and its running marker locked by a child process.
+#include "../../../testsupport/ChildGuard.h"
 #include "ExternalEditor/ExternalEditorSettings.h"
 #include "Globals/Globals.h"
 #include "ExternalEditor/HdrEditor.h"
@@ -438,14 +439,15 @@ TEST_F(HdrLaunch, RunningWhileAChildHoldsTheMarkerLock)
             _exit(3);
         _exit(0);
     }
+    testsupport::ChildGuard holder(child);  // killed if an assertion ends the test first
     char c = 0;
     ASSERT_EQ(read(locked[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     EXPECT_TRUE(HdrEditor::isRunning());
     EXPECT_TRUE(HdrEditor::isRunning()) << "asking does not take the lock away";
     ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = holder.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(HdrEditor::isRunning());
     EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
     for (int fd : {locked[0], locked[1], release[0], release[1]})
