@@ -268,6 +268,30 @@ TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
     EXPECT_EQ(reread.apps().size(), 2) << "the removed list is stored";
 }
 
+// Detected editors removed one by one in no particular order are kept in path order, stored so,
+// and none of them comes back by detection, in this process or the next.
+TEST_F(ExternalEditors, RemovedEditorsAreKeptInPathOrder)
+{
+    EditorSettings s(store.get());
+    s.detectAndAppendApps();
+    ASSERT_EQ(s.apps().size(), 3);
+    QStringList sorted = {gimp, krita, pinta};
+    std::sort(sorted.begin(), sorted.end());
+    s.set({App(gimp), App(pinta)}, 0, s.imageOptions());  // krita goes first, then pinta, then gimp
+    s.set({App(gimp)}, 0, s.imageOptions());
+    s.set({}, -1, s.imageOptions());
+    QStringList removed;
+    for (const App& a : s.removedApps())
+        removed << a.path();
+    EXPECT_EQ(removed, sorted);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/removedApps")).toStringList(), sorted);
+    s.detectAndAppendApps();
+    EXPECT_TRUE(s.apps().isEmpty()) << "a removed editor came back";
+    EditorSettings reread(store.get());
+    reread.detectAndAppendApps();
+    EXPECT_TRUE(reread.apps().isEmpty()) << "a removed editor came back after a restart";
+}
+
 TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
 {
     const QString third = standIn(bin + QStringLiteral("/third"));
