@@ -188,6 +188,25 @@ TEST_F(CatalogueGrid, QuickImportMakesOneJobPerFolder)
     EXPECT_EQ(globals->settings.value(QStringLiteral("/LastRun/SelectiveImportSettings")).toString(), stored.toString());
 }
 
+// The previous settings name a catalogue that is not open (closed, or gone): the quick import asks
+// in the dialog instead, and a cancelled dialog makes no job.
+TEST_F(CatalogueGrid, AQuickImportIntoAClosedCatalogueShowsTheDialog)
+{
+    ImportSettings stored = settings(1, folders[0].id);
+    stored.libraryUuid = QUuid::createUuid().toString();
+    globals->settings.setValue(QStringLiteral("/LastRun/SelectiveImportSettings"), stored.toString());
+    int dialogs = 0;
+    g_thumbRunImportDialog = [&](ImportDialog&) { return ++dialogs, 0; };
+    ThumbView grid;
+    SelectionList selection;
+    fiveFromTwoFolders(selection);
+    assets->importJobTable.cleanUp(false);
+    grid.importSelectedFiles(selection, 93);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(jobs().isEmpty());
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/LastRun/SelectiveImportSettings")).toString(), stored.toString());
+}
+
 TEST_F(CatalogueGrid, FirstUseAndRenamingGoThroughTheDialog)
 {
     int dialogs = 0;
