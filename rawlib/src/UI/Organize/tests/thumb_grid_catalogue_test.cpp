@@ -161,6 +161,46 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
     QCoreApplication::processEvents();
 }
 
+// A settings change of one version, as the snoopers hear it, reaches that version's thumbnail in the
+// grid and no other.
+TEST_F(CatalogueGrid, ASnoopedSettingsChangeReachesOnlyItsVersionsThumbnail)
+{
+    show(folders[0]);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QMutexLocker lock(&view->m_itemLock);
+            if (view->m_items.size() < 18)
+                return false;
+            for (ThumbItem* item : qAsConst(view->m_items))
+                if (!item->hasSettings())
+                    return false;
+            return true;
+        },
+        30000));
+    const Photo* target = nullptr;
+    for (const Photo& p : qAsConst(photos))
+        if (view->m_items.value(p.hid) && p.rating != 5 && !stacked.contains(p.version)) {
+            target = &p;
+            break;
+        }
+    ASSERT_TRUE(target);
+    auto* s = new Settings(false);
+    auto* options = new OptionList(true);
+    options->setInt(OptionId::kRating, 0, 5, false);
+    auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+    layer->layerId = 0;
+    s->addLayer(layer);
+    std::unique_ptr<Settings> change(s);
+    SnooperHub::postSettingsChanged(QList<DbID>{target->version}, change.get());
+    QCoreApplication::processEvents();
+    QMutexLocker lock(&view->m_itemLock);
+    for (const Photo& p : qAsConst(photos)) {
+        ThumbItem* item = view->m_items.value(p.hid);
+        if (item)
+            EXPECT_EQ(item->rating(), &p == target ? 5 : p.rating) << p.file.toStdString();
+    }
+}
+
 TEST_F(CatalogueGrid, QuickImportMakesOneJobPerFolder)
 {
     ImportSettings stored = settings(1, folders[0].id);
