@@ -787,6 +787,18 @@ TEST(CameraReaderBinning, UniformMosaicGivesItsValueAndHighIsoSmooths)
     }
 }
 
+// A tile without pipe settings (or none at all) is not binned: the step says it failed.
+TEST(CameraReaderBinning, ATileWithoutItsSettingsIsNotBinned)
+{
+    const int rawW = 64, rawH = 32;
+    const std::vector<uint16_t> flat(size_t(rawW * rawH), 300);
+    BinSetup s(rawW, rawH, 8, 4, 2, 2, 100);
+    RawData raw(flat, rawW, true);
+    s.tile.settings.reset();
+    EXPECT_FALSE(s.e.reader->runBin(raw, &s.tile));
+    EXPECT_FALSE(s.e.reader->runBin(raw, nullptr));
+}
+
 TEST(CameraReaderBinning, RedSitesLastRowsAndTrimming)
 {
     // A mosaic whose red sites hold 1000 + row and every other site 0: the red output of a
