@@ -590,3 +590,26 @@ TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
         EXPECT_EQ(most.load(), kChildren);
     }
 }
+
+// The dispatch is deferred only while the DeferDispatch lives: a task queued after it ended starts
+// while the queuing task still runs.
+TEST(Scheduler, ADeferredDispatchEndsWithItsScope)
+{
+    TMResource& res = keep(new TMResource(2, 4, nullptr));
+    std::atomic<bool> started{false};
+    FnTask later(&res, "later", [&](FnTask&) { started = true; });
+    bool seenWhileRunning = false;
+    FnTask parent(&res, "parent", [&](FnTask&) {
+        {
+            TMMangler::DeferDispatch defer;
+        }
+        later.start();
+        waitUntil([&] { return started.load(); }, 3000);
+        seenWhileRunning = started.load();
+    });
+    parent.start();
+    waitUntil([&] { return parent.done() && later.done(); }, 10000);
+    ASSERT_TRUE(parent.done());
+    EXPECT_TRUE(later.done());
+    EXPECT_TRUE(seenWhileRunning) << "the task queued after the scope waited for its parent's end";
+}
