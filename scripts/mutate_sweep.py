@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws one-line faults from the code itself and runs each against the tests that cover it.
 
-    python3 scripts/mutate_sweep.py draw --seed S [--per-area N] [-o LIST] AREA...
+    python3 scripts/mutate_sweep.py draw --seed S [--since REV] [--per-area N] [-o LIST] AREA...
     python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS] [--fresh] [--areas A...]
     python3 scripts/mutate_sweep.py report LIST
 
 draw: AREA is a folder (engine, rawlib/src/Asset, ...), or NAME=DIR,DIR for one area drawn from a few
-folders (tools=tools/lmv-develop,tools/lmv-import: NAME should be their common parent). From its non-test C++ sources it draws N
+folders (tools=tools/lmv-develop,tools/lmv-import: NAME should be their common parent). S is a number or
+a commit (its full hash read as a number: a round seeds its draw with the commit it starts from, a
+seed nobody picks); with --since the lines changed from REV to HEAD are drawn --weight times as often
+as the others (a round weighs the code changed since the last round's draw). From its non-test C++ sources it draws N
 mutants (default 20) with the seed, each one line changed by one operator: a comparison flipped or
 loosened by one, && and || swapped, a condition negated, true and false swapped, a call statement
 dropped, + and - or * and / swapped, an integer constant changed by one. The list (default
@@ -37,7 +40,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mutate  # noqa: E402  (the build-graph readers)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FIELDS = ["id", "area", "file", "line", "op", "before", "after", "status", "note"]
+# "first": the status of the mutant's first run, before any test was written for it (kept when a
+# later run or verdict changes "status")
+FIELDS = ["id", "area", "file", "line", "op", "before", "after", "status", "note", "first"]
 FINAL = {"killed", "equivalent"}
 
 # (name, pattern, replacement); a pattern is tried on the code part of a line (no comment, no string)
@@ -157,30 +162,69 @@ def write_list(path, rows, header):
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(header)
         for r in rows:
-            f.write("\t".join(str(r[k]).replace("\t", " ") for k in FIELDS) + "\n")
+            f.write("\t".join(str(r.get(k, "")).replace("\t", " ") for k in FIELDS) + "\n")
     os.replace(tmp, path)
 
 
+def seed_of(text):
+    """A number as it is; anything else is a commit whose full hash is the seed."""
+    if re.fullmatch(r"\d+", text):
+        return int(text), text
+    r = subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", text + "^{commit}"], capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit(f"draw: {text} is neither a number nor a commit")
+    full = r.stdout.strip()
+    return int(full, 16), full
+
+
+def changed_lines(since, dirs):
+    """{file: set of line numbers of HEAD} changed from `since` to HEAD in these folders."""
+    r = subprocess.run(["git", "-C", ROOT, "diff", "-U0", "--no-color", "--no-renames", since, "HEAD", "--"] +
+                       [d + "/" for d in dirs], capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit(f"draw: git diff from {since} failed: {r.stderr.strip()}")
+    changed, current = {}, None
+    for line in r.stdout.splitlines():
+        if line.startswith("+++ "):
+            current = line[6:] if line.startswith("+++ b/") else None
+        elif line.startswith("@@") and current:
+            m = re.match(r"@@ -\S+ \+(\d+)(?:,(\d+))? @@", line)
+            if m:
+                start, count = int(m.group(1)), int(m.group(2) if m.group(2) is not None else 1)
+                changed.setdefault(current, set()).update(range(start, start + count))
+    return changed
+
+
 def cmd_draw(args):
-    rng = random.Random(args.seed)
+    seed, seed_text = seed_of(args.seed)
+    rng = random.Random(seed)
     rows = []
     for spec in args.areas:
         # "NAME=DIR,DIR": one area drawn from a few folders of a top folder (the programs of tools/ that
         # users' photographs go through, not its build-time generators)
         area, _, dirs = spec.rstrip("/").partition("=")
         pool = []
-        for src in (s for d in (dirs.split(",") if dirs else [area]) for s in sources(d.rstrip("/"))):
+        folders = [d.rstrip("/") for d in (dirs.split(",") if dirs else [area])]
+        for src in (s for d in folders for s in sources(d)):
             pool.extend((src,) + c for c in candidates(src))
         if not pool:
             print(f"draw: {area}: no candidate lines", file=sys.stderr)
             continue
+        changed = changed_lines(args.since, folders) if args.since else {}
         # the operator first, so that constants (on most lines) do not take the whole sample, and a few
         # per file at most, so that one big file does not either
         by_op = {}
         for c in pool:
             by_op.setdefault(c[2], []).append(c)
-        for cs in by_op.values():
+        for op in sorted(by_op):
+            cs = by_op[op]
             rng.shuffle(cs)
+            if changed:
+                # a weighted order (each key u ** (1 / weight), the largest drawn first: the list is
+                # taken from its end)
+                keys = {id(c): rng.random() ** (1.0 / (args.weight if c[1] in changed.get(c[0], ()) else 1.0))
+                        for c in cs}
+                cs.sort(key=lambda c: keys[id(c)])
         # (an area of few files gets a higher cap, or it could not give N)
         cap = max(3, -(-args.per_area // len({c[0] for c in pool})))
         per_file, picked = {}, []
@@ -195,9 +239,12 @@ def cmd_draw(args):
             if src not in with_lines:
                 with_lines[src] = head_text(src).split("\n")
             rows.append({"id": f"{area}#{len(rows) + 1}", "area": area, "file": src, "line": n, "op": op,
-                         "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "", "note": ""})
-    out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{args.seed}.tsv")
-    header = (f"# mutate_sweep.py draw --seed {args.seed} --per-area {args.per_area} {' '.join(args.areas)}\n"
+                         "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "",
+                         "note": "changed since the last round" if n in changed.get(src, ()) else ""})
+    name = seed_text if re.fullmatch(r"\d+", seed_text) else seed_text[:8]
+    out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{name}.tsv")
+    since = f" --since {args.since} --weight {args.weight:g}" if args.since else ""
+    header = (f"# mutate_sweep.py draw --seed {seed_text}{since} --per-area {args.per_area} {' '.join(args.areas)}\n"
               f"# drawn at {subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True, text=True).stdout.strip()}\n"
               "# " + "\t".join(FIELDS) + "\n")
     write_list(out, rows, header)
@@ -327,6 +374,13 @@ def cmd_run(args):
     todo = [r for r in rows if (r["status"] == args.only if args.only else r["status"] not in FINAL)]
     if args.fresh:
         todo = [r for r in todo if not r["status"]]
+    if args.per_area:
+        # the first K of each area still to run, the areas taken in turn (a partial run still measures
+        # every area a little)
+        by_area = {}
+        for r in todo:
+            by_area.setdefault(r["area"], []).append(r)
+        todo = [r for k in range(args.per_area) for rs in by_area.values() if k < len(rs) for r in [rs[k]]]
     if args.areas:
         # only these areas, in this order (the others keep what they have)
         rank = {a: i for i, a in enumerate(args.areas)}
@@ -386,7 +440,10 @@ def cmd_run(args):
             except Exception as e:  # a worker's failure must not lose the results so far
                 r["status"], note = "error", str(e)[:80]
             if note:
-                r["note"] = note
+                marker = "changed since the last round"
+                r["note"] = (marker + "; " if r["note"].startswith(marker) else "") + note
+            if not r.get("first") and r["status"] in ("killed", "survived"):
+                r["first"] = r["status"]
             print(f"{r['status']:>10}  {r['file']}:{r['line']}  {r['op']}", flush=True)
             with lock:
                 write_list(args.list, rows, header)
@@ -402,14 +459,18 @@ def cmd_report(args):
     areas = {}
     for r in rows:
         areas.setdefault(r["area"], []).append(r)
-    print(f"{'area':32} planted killed survived equiv notbuilt notests  kill%")
+    # first: the kill figure of the first runs (before tests were written for them); kill%: now
+    print(f"{'area':32} planted killed survived equiv notbuilt notests  first      kill%")
     for area, rs in areas.items():
         c = {s: sum(1 for r in rs if r["status"] == s) for s in
              ("killed", "survived", "equivalent", "not-built", "no-tests")}
         live = c["killed"] + c["survived"]
         pct = f"{100 * c['killed'] / live:5.1f}" if live else "    -"
+        ran = [r for r in rs if r.get("first")]
+        firstKilled = sum(1 for r in ran if r["first"] == "killed")
+        first = f"{firstKilled}/{len(ran)}" if ran else "-"
         print(f"{area:32} {len(rs):7} {c['killed']:6} {c['survived']:8} {c['equivalent']:5} {c['not-built']:8}"
-              f" {c['no-tests']:7}  {pct}")
+              f" {c['no-tests']:7}  {first:9}  {pct}")
     surv = [r for r in rows if r["status"] == "survived"]
     if surv:
         print("survivors:")
@@ -421,7 +482,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="cmd", required=True)
     d = sub.add_parser("draw")
-    d.add_argument("--seed", type=int, required=True)
+    d.add_argument("--seed", required=True, help="a number, or a commit whose hash is the seed")
+    d.add_argument("--since", help="weigh the lines changed from this commit to HEAD")
+    d.add_argument("--weight", type=float, default=50.0, help="how many times as often a changed line is drawn")
     d.add_argument("--per-area", type=int, default=20)
     d.add_argument("-o")
     d.add_argument("areas", nargs="+")
@@ -434,6 +497,7 @@ def main():
     r.add_argument("--keep", action="store_true")
     r.add_argument("--fresh", action="store_true", help="only the mutants not run yet")
     r.add_argument("--areas", nargs="+", help="only these areas, run in the order given")
+    r.add_argument("--per-area", type=int, default=0, help="only the first K mutants still to run of each area")
     # a mutant that makes a test wait for ever costs this much; the slowest tests take some 15 s
     r.add_argument("--timeout", type=int, default=90, help="seconds a test may take (default 90)")
     p = sub.add_parser("report")

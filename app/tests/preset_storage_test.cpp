@@ -364,6 +364,54 @@ TEST_F(SynchronizerTest, CategoryGroupFromAClassifier)
     EXPECT_TRUE(moved->uuid().isEmpty());
 }
 
+// A stored category group that still holds exactly the classifier's presets is used as it is (the
+// user's state of its presets kept, nothing written).
+TEST_F(SynchronizerTest, AMatchingCategoryGroupIsReusedAsItIs)
+{
+    TestClassifier classifier;
+    Environment::setAiEngine(&classifier);
+    const QByteArray stored =
+        "<?xml version=\"1.0\"?><profiles><group uuid=\"scenes-1\"><names><name lang=\"en\">Scenes"
+        "</name></names><profile><names><name lang=\"en\">Sky</name></names><uid>3</uid></profile>"
+        "<profile><names><name lang=\"en\">Food</name></names><uid>5</uid></profile></group></profiles>";
+    ASSERT_TRUE(writeAll(folder + "Scenes.preset", stored));
+    start();
+    PresetGroup* category = manager.categoryPresetGroup();
+    ASSERT_NE(category, nullptr);
+    EXPECT_FALSE(category->preset(0)->pristine) << "the stored group was replaced by a fresh copy";
+    EXPECT_TRUE(sync.movedCategoryGroup().isEmpty());
+    EXPECT_EQ(readAll(folder + "Scenes.preset"), stored);
+    EXPECT_EQ(filesIn(folder), QStringList{"Scenes.preset"});
+    Environment::setAiEngine(nullptr);
+}
+
+// A preset of a classifier-made group that shares a name with a category preset is renamed " Copy",
+// " Copy 2" when that is taken; a preset of a user's own group keeps its name.
+TEST_F(SynchronizerTest, PresetsClashingWithTheCategoryGroupAreRenamed)
+{
+    TestClassifier classifier;
+    Environment::setAiEngine(&classifier);
+    // A group another classifier set-up made (it has a uuid), and a user's group, both with a "Food".
+    ASSERT_TRUE(writeAll(folder + "Trips.preset",
+                         "<?xml version=\"1.0\"?><profiles><group uuid=\"trips-1\"><names><name lang=\"en\">Trips"
+                         "</name></names><profile><names><name lang=\"en\">Food</name></names><uid>11</uid>"
+                         "</profile><profile><names><name lang=\"en\">Food Copy</name></names><uid>12</uid>"
+                         "</profile></group></profiles>"));
+    writeUserGroup("Mine.preset", "Mine", "Sky");
+    start();
+    Environment::setAiEngine(nullptr);
+    ASSERT_NE(manager.categoryPresetGroup(), nullptr);
+    PresetGroup* trips = manager.findGroup(QStringLiteral("Trips"));
+    ASSERT_NE(trips, nullptr);
+    ASSERT_EQ(trips->count(), 2);
+    EXPECT_EQ(trips->preset(0)->name(), "Food Copy 2");
+    EXPECT_EQ(trips->preset(1)->name(), "Food Copy");
+    EXPECT_TRUE(readAll(folder + "Trips.preset").contains("Food Copy 2")) << "the renamed group is saved";
+    PresetGroup* mine = manager.findGroup(QStringLiteral("Mine"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->preset(0)->name(), "Sky") << "a user's own group keeps its names";
+}
+
 TEST_F(SynchronizerTest, NoClassifierNoCategoryGroup)
 {
     start();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +30,18 @@ struct Sandbox {
     QTemporaryDir dir{QStringLiteral(LMV_STAGE_DIR "/../lr-sender-XXXXXX")};
     QString program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Every process started here that a test did not finish (an assertion ended it early): killed
+    // and reaped when the sandbox goes, before its folders do.
+    QList<QPointer<QProcess>> started;
+    ~Sandbox()
+    {
+        for (const QPointer<QProcess>& p : started)
+            if (p) {
+                p->kill();
+                p->waitForFinished(10000);
+                delete p;
+            }
+    }
 
     Sandbox()
     {
@@ -53,6 +66,7 @@ struct Sandbox {
     QProcess* start(const QStringList& args, bool waitForStart = true)
     {
         auto* p = new QProcess;
+        started << p;
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start(program, args);
@@ -188,6 +202,31 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
     }
     EXPECT_EQ(leftRunning, 0) << "of " << pairs << " pairs";
     EXPECT_EQ(exportAt(box, "0.2", photo), 20);
+}
+
+// The end answers once the session's process has ended, not when it closes its channel: here the
+// session's process outlasts its channel by twelve seconds (longer than a session still starting
+// is waited for, shorter than an ending one is), and the end waits for it and says it ended.
+TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
+{
+    Sandbox box;
+    const QProcessEnvironment plain = box.env;
+    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
+    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "12000");
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    box.env = plain;
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    const qint64 pid = session->processId();
+    t.restart();
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    const qint64 waited = t.elapsed();
+    EXPECT_TRUE(gone(pid)) << "the end answered after " << waited << " ms, with the session still running";
+    EXPECT_GE(waited, 11000) << "the session's slow exit did not take";
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 TEST(EndSessionSender, NeverTakesThePrimaryRole)

@@ -2,6 +2,8 @@
 // on temporary copies of the sample photographs, with the cases that must lose nothing.
 #include "ExportSession.h"
 
+#include "../../rawlib/testsupport/ChildGuard.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +13,7 @@
 #include <QImageReader>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -53,6 +56,18 @@ struct Sandbox {
     QTemporaryDir dir{QStringLiteral(LMV_STAGE_DIR "/../lr-flow-XXXXXX")};
     QString program, photos;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Every process started here that a test did not finish (an assertion ended it early): killed
+    // and reaped when the sandbox goes, before its folders do.
+    QList<QPointer<QProcess>> started;
+    ~Sandbox()
+    {
+        for (const QPointer<QProcess>& p : started)
+            if (p) {
+                p->kill();
+                p->waitForFinished(10000);
+                delete p;
+            }
+    }
 
     Sandbox()
     {
@@ -83,6 +98,7 @@ struct Sandbox {
     QProcess* start(const QStringList& args, const QString& folder = QString())
     {
         auto* p = new QProcess;
+        started << p;
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(folder.isEmpty() ? dir.path() : folder);
         p->start(program, args);
@@ -127,6 +143,7 @@ struct Sandbox {
     {
         const QString script = QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(bytes / 512);
         auto* p = new QProcess;
+        started << p;
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start("/bin/sh", QStringList{"-c", script, program} + args);
@@ -624,12 +641,12 @@ TEST(ExportSessionFlow, QuitAndOneMoreCharacterIsAFileRequest)
 
 
 // A process that held a save's temporary file open in `folder`: killed (what a session killed in its
-// save leaves), or still holding it (a save still running). Its id.
-pid_t holdTemporary(const QByteArray& path, bool killed)
+// save leaves), or still holding it (a save still running), ended when its guard goes.
+testsupport::ChildGuard holdTemporary(const QByteArray& path, bool killed)
 {
     int ready[2];
     if (::pipe(ready) != 0)
-        return -1;
+        return testsupport::ChildGuard();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(path.constData(), O_CREAT | O_RDWR, 0644);
@@ -638,15 +655,14 @@ pid_t holdTemporary(const QByteArray& path, bool killed)
         ::pause();
         _exit(0);
     }
+    testsupport::ChildGuard holder(pid);
     char c = 0;
     (void)!::read(ready[0], &c, 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    if (killed) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    return pid;
+    if (killed)
+        holder.end();
+    return holder;
 }
 
 QStringList saveTemporaries(const QString& folder)
@@ -663,14 +679,13 @@ TEST(ExportSessionFlow, ASavesLitterGoesWithTheNextRequest)
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray photos = QFile::encodeName(box.photos);
     holdTemporary(photos + "/.rocket.jpg.tmp-Ab12Cd", true);
-    const pid_t saving = holdTemporary(photos + "/.other.jpg.tmp-Zz99Yy", false);
+    testsupport::ChildGuard saving = holdTemporary(photos + "/.other.jpg.tmp-Zz99Yy", false);
     ASSERT_EQ(saveTemporaries(box.photos).size(), 2);
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
     EXPECT_EQ(saveTemporaries(box.photos), QStringList{".other.jpg.tmp-Zz99Yy"});
-    ::kill(saving, SIGKILL);
-    ::waitpid(saving, nullptr, 0);
+    saving.end();
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 

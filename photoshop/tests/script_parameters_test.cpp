@@ -152,7 +152,11 @@ TEST(SetParamsToDefault, GivesTheRecordedDefaultsOnEveryLayer)
             {p.bFinishVibrancy, 0}, {p.iFinishContrast, 0},
             {p.iFinishPositiveContrast, 0}, {p.bFinishContrast, 0}, {p.bFinishPositiveContrast, 0},
             {p.bgm_bEnabled, 0}, {long(p.bgm_colorTarget), 0}, {p.bSkip, 0}, {p.iHighlightPreservation, 0},
-            {p.bHighlightPreservation, 0}, {p.iLocalContrast, 0}, {p.bLocalContrast, 0}};
+            {p.bHighlightPreservation, 0}, {p.iLocalContrast, 0}, {p.bLocalContrast, 0},
+            // every face retouch but smoothing starts off
+            {p.fbFaceSlimOn, 0}, {p.fbEyeEnhanceOn, 0}, {p.fbEyeEnlargeOn, 0}, {p.fbEyeCirclesOn, 0},
+            {p.fbCatchlightOn, 0}, {p.fbBlemishOn, 0}, {p.fbDeflashOn, 0}, {p.fbBlushOn, 0}, {p.fbLipSharpOn, 0},
+            {p.fbEyeshadowOn, 0}, {p.fbEyelinerOn, 0}, {p.fbLipstickOn, 0}, {p.fbLiplinerON, 0}};
         for (size_t k = 0; k < values.size(); ++k)
             EXPECT_EQ(values[k].first, values[k].second) << "layer " << i << " value " << k;
         EXPECT_EQ(p.tintScale, 0.0f);

@@ -5,6 +5,7 @@
 #include "Curves.h"
 #include "DynamicCorrection.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -55,6 +56,31 @@ TEST(Dynamic, WeightsChooseGlobalOrLocalCurves)
         EXPECT_NEAR(px[0], c.expected, 1) << c.weight;
         EXPECT_NEAR(px.back(), c.expected, 1) << c.weight;
     }
+}
+
+// The weight of the local curves is interpolated between the 16 x 16 grid's cells over the whole
+// image: with the global curve black and the local one unchanged, a pixel comes out as its value
+// times the bilinear weight at its place, here a ramp over rows and columns.
+TEST(Dynamic, TheLocalWeightIsInterpolatedOverTheGrid)
+{
+    Tables t;
+    t.gains(0.0, 1.0, 0.0);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            t.weights[size_t(r * 16 + c)] = int32_t((r + 2 * c) / 45.0 * kOne);
+    const int W = 31, H = 23, value = 200;
+    std::vector<uint8_t> px(size_t(W) * H * 3, uint8_t(value));
+    LumivantImageTransfer img = describeBuffer(px.data(), W * 3, W, H, false, false);
+    ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, 100));
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double gy = y * 15.0 / (H - 1), gx = x * 15.0 / (W - 1);
+            const double expected = value * (gy + 2 * gx) / 45.0;
+            if (std::abs(px[size_t(y * W + x) * 3 + 1] - expected) > 2 && wrong++ < 5)
+                ADD_FAILURE() << x << "," << y << ": " << int(px[size_t(y * W + x) * 3 + 1]) << " for " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Dynamic, StrengthZeroAndColourBalanceKeepThePixels)

@@ -56,6 +56,8 @@ struct Options
     int height = 0;
     double exposure = 0.9; // white of the photo lands at this part of white - black
     bool preview = true;   // an embedded JPEG preview of the photograph
+    double headroom = 1.0; // samples reach up to this multiple of white - black (an over-exposed
+                           // sensor's beyond a white level set low), within the bits stored
 };
 
 struct Result
@@ -352,9 +354,10 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
                     c[i] = (cam.xyzToCamera[i * 3] * xyz[0] + cam.xyzToCamera[i * 3 + 1] * xyz[1] +
                             cam.xyzToCamera[i * 3 + 2] * xyz[2]) /
                            peak;
-                value = std::max(0.0, std::min(1.0, c[colour] * o.exposure));
+                value = std::max(0.0, std::min(o.headroom, c[colour] * o.exposure));
             }
-            r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] = uint16_t(std::lround(black + value * (cam.white - black)));
+            const double level = std::min(black + value * (cam.white - black), double((1 << cam.bits) - 1));
+            r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] = uint16_t(std::lround(level));
         }
     }
     if (o.preview)

@@ -38,6 +38,7 @@ STAGES = {
             "rawlib_jpeg_test",
             # the camera readers: maker notes, white balance and previews from the raw files
             "rawlib_camera_reader_test",
+            "rawlib_tiff_metadata_test",  # short CFA patterns and lens values, read past their end if unchecked
             # masks of regions on a rotated image
             "rawlib_regions_alpha_test", "rawlib_regions_geometry_test",
             # XMP

@@ -104,6 +104,37 @@ TEST(EmbeddedProfile, EveryWriterSavesTheCommonSrgbProfile)
     }
 }
 
+// A BMP's profile is embedded only when its colour space says so ('MBED'): the same header naming a
+// linked profile or sRGB carries no profile, though its profile fields still point into the file.
+TEST(EmbeddedProfile, ABmpProfileIsReadOnlyWhenTheHeaderSaysItIsEmbedded)
+{
+    const std::vector<uint8_t> wide = WideProfile();
+    TempDir dir;
+    io::WriteOptions options;
+    options.iccProfile = wide;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "p.bmp", Picture(), io::FileType::Bmp, options, error)) << error;
+    const std::string bytes = ReadAll(dir / "p.bmp");
+    ASSERT_GE(bytes.size(), size_t(14 + 124));
+    ASSERT_EQ(bytes.substr(14 + 56, 4), std::string("DEBM", 4)) << "the writer embeds it";
+    for (const char* space : {"DEBM", "KNIL", "BGRs"}) {  // 'MBED', 'LINK', 'sRGB' as little-endian words
+        SCOPED_TRACE(space);
+        std::string changed = bytes;
+        changed.replace(14 + 56, 4, space, 4);
+        {
+            std::ofstream f(dir / "q.bmp", std::ios::binary | std::ios::trunc);
+            f.write(changed.data(), std::streamsize(changed.size()));
+        }
+        io::Image back;
+        io::SourceInfo info;
+        ASSERT_TRUE(io::readImage(dir / "q.bmp", back, info, error)) << error;
+        if (std::string(space) == "DEBM")
+            EXPECT_EQ(info.iccProfile, wide);
+        else
+            EXPECT_TRUE(info.iccProfile.empty());
+    }
+}
+
 TEST(EmbeddedProfile, PngKeepsProfilesItTakesAndMendsThoseItRefuses)
 {
     TempDir dir;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +292,41 @@ TEST(BlurThreads, ALargeImageGivesThePlainBytes)
             EXPECT_EQ(maxDifference(toRgb(wide.get()), toRgb(plain.get())), 0) << radius << ", " << threads;
         }
     }
+}
+
+// The bytes the allocator has handed out and not had back.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A blur's working lines are kept for the next blur up to a size (some megabytes: a column strip of
+// a frame); lines grown beyond it, by a radius far wider than any frame's, go back at once instead
+// of staying for the process's life.
+TEST(BlurScratch, LinesUpToTheirLimitAreKeptAndLargerOnesFreed)
+{
+    {
+        const size_t before = heapInUse();
+        std::vector<uint8_t> probe(size_t(8) << 20, 1);
+        if (heapInUse() < before + probe.size())
+            GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    }
+    ImagePtr in = noise(128, 16);
+    ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+    g_imagingBlurPlain = true;  // the column pass whose line is (rows + 2 radius) x 128 bytes
+    ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), 1.0f, 3, 1));
+    const size_t start = heapInUse();
+    // A radius of 15000 takes lines of about 3.8 MB: kept, and taken again by the next blur.
+    ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), 15000.0f, 3, 1));
+    const size_t kept = heapInUse();
+    EXPECT_GE(kept, start + (size_t(3) << 20));
+    ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), 15000.0f, 3, 1));
+    EXPECT_LT(heapInUse(), kept + (size_t(256) << 10));
+    // A radius of 17000 grows them to about 4.4 MB: freed when the blur is done.
+    ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), 17000.0f, 3, 1));
+    EXPECT_LT(heapInUse(), start + (size_t(512) << 10));
+    g_imagingBlurPlain = false;
 }
 
 TEST(BlurArguments, RefusesRadiiThatAreNoNumberNegativeOrAbsurd)

@@ -1,6 +1,8 @@
 // The staged lmv-develop on what it cannot develop or write, run as a user runs it: one line
 // that says what the input is or what happened to the write, status 2 for a wrong command line
 // and 1 for bad input or a failed write, and an earlier output left as it was.
+#include "../../../rawlib/testsupport/ChildGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -265,8 +267,9 @@ TEST_F(LmvDevelopRefusals, AMissingFolderAndAFullDiskAreNamed)
     std::system(("umount '" + mnt + "'").constData());
 }
 
-// Starts the program on these arguments without waiting; its process id.
-pid_t start(const QTemporaryDir& home, const std::vector<QByteArray>& args)
+// Starts the program on these arguments without waiting; its process, ended (killed if need be)
+// when the guard goes.
+testsupport::ChildGuard start(const QTemporaryDir& home, const std::vector<QByteArray>& args)
 {
     const QByteArray program = LMV_DEVELOP;
     const QByteArray data = QFile::encodeName(home.path());
@@ -283,14 +286,13 @@ pid_t start(const QTemporaryDir& home, const std::vector<QByteArray>& args)
         execv(program.constData(), argv.data());
         _exit(127);
     }
-    return pid;
+    return testsupport::ChildGuard(pid);
 }
 
-int finish(pid_t pid)
+int finish(testsupport::ChildGuard& child)
 {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    const int wstatus = child.wait();
+    return wstatus >= 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 // Hidden temporary files of the program in a folder.
@@ -307,7 +309,8 @@ TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
     ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
     const QString out = QFile::decodeName(at("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    // A writer that held its temporary file, killed, and one that still writes.
+    // A writer that held its temporary file, killed, and one that still writes (killed when the
+    // test ends, on whatever path).
     auto holder = [&](const QByteArray& name, bool killed) {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
@@ -320,23 +323,21 @@ TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
             pause();
             _exit(0);
         }
+        testsupport::ChildGuard child(pid);
         char c;
         EXPECT_EQ(read(ready[0], &c, 1), 1);
         close(ready[0]);
         close(ready[1]);
-        if (killed) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        return pid;
+        if (killed)
+            child.end();
+        return child;
     };
     holder(".a.tif.1f2e3d.part", true);
-    const pid_t writing = holder(".b.tif.4c5b6a.part", false);
+    testsupport::ChildGuard writing = holder(".b.tif.4c5b6a.part", false);
     ASSERT_EQ(litter(out).size(), 2);
     ASSERT_EQ(run(dir, {at("in.dng"), at("out/c.tif"), "2"}).status, 0);
     EXPECT_EQ(litter(out), QStringList{".b.tif.4c5b6a.part"});
-    kill(writing, SIGKILL);
-    waitpid(writing, nullptr, 0);
+    writing.end();
 
     // The time of one run, over which the kills are spread.
     QElapsedTimer clock;
@@ -347,10 +348,9 @@ TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
     int leftByKills = 0;
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        const pid_t pid = start(dir, {at("in.dng"), at("out/killed.tif")});
+        testsupport::ChildGuard killed = start(dir, {at("in.dng"), at("out/killed.tif")});
         QThread::msleep(std::uniform_int_distribution<qint64>(span / 3, span)(random));
-        kill(pid, SIGKILL);
-        finish(pid);
+        killed.end();
         leftByKills += !litter(out).isEmpty();
         ASSERT_EQ(run(dir, {at("in.dng"), at("out/next.tif"), "2"}).status, 0);
         EXPECT_EQ(litter(out), QStringList());
@@ -359,8 +359,8 @@ TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
     std::fflush(stdout);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const pid_t a = start(dir, {at("in.dng"), at("out/e.tif")});
-        const pid_t b = start(dir, {at("in.dng"), at("out/f.tif")});
+        testsupport::ChildGuard a = start(dir, {at("in.dng"), at("out/e.tif")});
+        testsupport::ChildGuard b = start(dir, {at("in.dng"), at("out/f.tif")});
         EXPECT_EQ(finish(a), 0);
         EXPECT_EQ(finish(b), 0);
         EXPECT_EQ(digest(QFile::decodeName(at("out/e.tif"))), digest(QFile::decodeName(at("out/d.tif"))));

@@ -10,6 +10,7 @@
 
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -38,6 +39,7 @@ struct Tiff
     uint32_t width = 0, height = 0;
     uint16_t samples = 0, bits = 0;
     std::vector<uint16_t> lastRow;
+    int jumpsAtTheLeftEdge = 0; // rows whose first pixel is far from the one beside it
 };
 
 bool readTiff(const QString& path, Tiff& t)
@@ -52,8 +54,15 @@ bool readTiff(const QString& path, Tiff& t)
     bool ok = t.height > 0 && t.bits == 16 && t.samples == 3;
     if (ok) {
         t.lastRow.resize(size_t(TIFFScanlineSize(tif)) / 2);
-        for (uint32_t y = 0; ok && y < t.height; ++y)
+        for (uint32_t y = 0; ok && y < t.height; ++y) {
             ok = TIFFReadScanline(tif, t.lastRow.data(), y, 0) == 1;
+            // The photograph is a smooth gradient: a row's first two pixels are nearly the same.
+            for (int c = 0; ok && t.width > 1 && c < 3; ++c)
+                if (std::abs(int(t.lastRow[size_t(c)]) - int(t.lastRow[size_t(3 + c)])) > 3000) {
+                    ++t.jumpsAtTheLeftEdge;
+                    break;
+                }
+        }
     }
     TIFFClose(tif);
     return ok;
@@ -98,6 +107,9 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         for (uint16_t v : t.lastRow)
             sum += v;
         EXPECT_GT(sum / t.lastRow.size(), 4000u);
+        // Each tile's rows land in their own place: nothing of a tile's right neighbour (or of the
+        // next row) in a row's first pixel.
+        EXPECT_EQ(t.jumpsAtTheLeftEdge, 0);
     }
 }
 

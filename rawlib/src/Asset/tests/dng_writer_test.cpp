@@ -309,6 +309,27 @@ TEST_F(DngWriterTest, WritesTheDecodedMosaicThatReadsBackTheSame)
     }
 }
 
+// The written DNG keeps the orientation of the photograph it comes from, each of the eight.
+TEST_F(DngWriterTest, TheOrientationOfTheSourceIsWritten)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        DngFixture::Options o = options();
+        o.orientation = orientation;
+        const QString source = QStringLiteral("turned%1.dng").arg(orientation);
+        fixture(source, o);
+        AssetPtr<ImageMasterAsset> m = masterOf(source);
+        const QString target = outDir() + QLatin1Char('/') + source;
+        ASSERT_EQ(write(m, target), 0);
+        TIFF* tif = TIFFOpen(QFile::encodeName(target).constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint16_t written = 0;
+        EXPECT_EQ(TIFFGetField(tif, TIFFTAG_ORIENTATION, &written), 1);
+        TIFFClose(tif);
+        EXPECT_EQ(written, orientation);
+    }
+}
+
 TEST_F(DngWriterTest, NeverReplacesAFile)
 {
     fixture(QStringLiteral("a.dng"), options());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -121,6 +122,52 @@ TEST_F(ExposureLut, ContrastKeepsEnds)
     auto lut = built({0, 0, 50}, false);
     EXPECT_LT(lut->table()[1000], 1000);
     EXPECT_GT(lut->table()[50000], 50000);
+}
+
+// The natural cubic spline through four points (second derivative 0 at both ends), the cubic of the
+// nearest end interval outside them: the contrast curve as written out by hand.
+double naturalSpline(const double (&xs)[4], const double (&ys)[4], double x)
+{
+    double h[3], m[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        h[i] = xs[i + 1] - xs[i];
+    // The two inner second derivatives from their two equations.
+    const double a11 = 2 * (h[0] + h[1]), a12 = h[1], a21 = h[1], a22 = 2 * (h[1] + h[2]);
+    const double b1 = 6 * ((ys[2] - ys[1]) / h[1] - (ys[1] - ys[0]) / h[0]);
+    const double b2 = 6 * ((ys[3] - ys[2]) / h[2] - (ys[2] - ys[1]) / h[1]);
+    const double det = a11 * a22 - a12 * a21;
+    m[1] = (b1 * a22 - a12 * b2) / det;
+    m[2] = (a11 * b2 - a21 * b1) / det;
+    const int i = x < xs[1] ? 0 : x < xs[2] ? 1 : 2;
+    const double d = h[i], l = xs[i + 1] - x, r = x - xs[i];
+    return m[i] * l * l * l / (6 * d) + m[i + 1] * r * r * r / (6 * d) + (ys[i] / d - m[i] * d / 6) * l +
+           (ys[i + 1] / d - m[i + 1] * d / 6) * r;
+}
+
+// Every entry of the contrast curve lies on the spline through (0, 0), (0.15 - c / 100 x 0.025,
+// 0.15), (0.85 + c / 100 x 0.05, 0.85) and (1, 1) on the logarithmic scale of 4096, for 16-bit
+// values and for fourteen-bit ones (taken times 4), not only its ends.
+TEST_F(ExposureLut, ContrastFollowsItsCurveThroughTheWholeRange)
+{
+    for (int contrast : {-100, -35, 20, 100}) {
+        const double xs[4] = {0, 0.15 - contrast / 100.0 * 0.025, 0.85 + contrast / 100.0 * 0.05, 1};
+        const double ys[4] = {0, 0.15, 0.85, 1};
+        for (bool fourteenBit : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "contrast " << contrast << (fourteenBit ? ", 14 bit" : ", 16 bit"));
+            auto lut = built({0, 0, contrast}, fourteenBit);
+            const int k = fourteenBit ? 2 : 0;
+            int wrong = 0;
+            for (int v = 1; v < 65536; v += (v < 256 ? 1 : 37)) {
+                const float r = float(std::min(v << k, 65535));
+                const float x = std::log10(r) / 3.61236f;
+                const double out = std::min(65535.0, std::max(0.0, std::pow(10.0, naturalSpline(xs, ys, x) * 3.612359917344075)));
+                const int want = int(out) >> k;
+                if (std::abs(int(lut->table()[v]) - want) > 1 && wrong++ < 5)
+                    ADD_FAILURE() << "entry " << v << ": " << lut->table()[v] << " for " << want;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST_F(ExposureLut, StepsApplyInOrder)

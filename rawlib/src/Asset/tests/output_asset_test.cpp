@@ -11,6 +11,7 @@
 #include "Metadata/ExifList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
+#include "../../../testsupport/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,6 +531,69 @@ TEST(SafeFileCommit, NeverReplacesWithoutOverwrite)
     longTemp.close();
     ASSERT_TRUE(SafeFileCommit::commit(tempPath, longName, false));
     EXPECT_TRUE(QFile::exists(longName));
+}
+
+// A temporary file that holds fewer (or more) bytes than were written is never given the target's
+// name: the good file stays, the temporary goes. Only the size written, or no size given, commits.
+TEST(SafeFileCommit, ATemporaryOfAnotherSizeThanWrittenIsNeverCommitted)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/photo.xmp";
+    const QByteArray good("the good side file"), cut("the good si");
+    for (bool overwrite : {true, false}) {
+        for (qint64 expected : {qint64(good.size()), qint64(cut.size() + 1), qint64(0), qint64(cut.size() - 1),
+                                qint64(cut.size()), qint64(-1)}) {
+            SCOPED_TRACE(QString("overwrite %1, expected %2").arg(overwrite).arg(expected).toStdString());
+            QFile::remove(target);
+            for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(dir.filePath(f));
+            QFile existing(target);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write(good);
+            existing.close();
+            QFile temp;
+            QString tempPath;
+            ASSERT_TRUE(SafeFileCommit::openTemporary(target, temp, tempPath));
+            ASSERT_EQ(temp.write(cut), cut.size());
+            temp.close();
+            QString name = target;
+            const bool committed = SafeFileCommit::commit(tempPath, name, overwrite, expected);
+            const bool right = expected == cut.size() || expected < 0;
+            EXPECT_EQ(committed, right);
+            EXPECT_FALSE(QFile::exists(tempPath));
+            EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+            EXPECT_EQ(readAll(target), overwrite && right ? cut : good);
+            if (!right)
+                EXPECT_EQ(name, target);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), overwrite || !right ? 1 : 2);
+        }
+    }
+}
+
+// A write cut short by a full disk fails, names no success, and leaves the good file and nothing else.
+TEST(SafeFileCommit, AWriteCutShortByAFullDiskLeavesTheGoodFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/photo.xmp";
+    const QByteArray good(100, 'g'), longer(5000, 'n');
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(good);
+    existing.close();
+    for (bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite);
+        EXPECT_EQ(testsupport::saveUnderFileSizeLimit(4096, [&] {
+                      QString error;
+                      const bool ok = SafeFileCommit::writeWhole(target, longer, overwrite, &error);
+                      return ok || error.isEmpty();
+                  }),
+                  testsupport::LimitedSave::Failed);
+        EXPECT_EQ(readAll(target), good);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.xmp"});
+    }
+    // The same write with room for it replaces the file.
+    ASSERT_TRUE(SafeFileCommit::writeWhole(target, longer, true));
+    EXPECT_EQ(readAll(target), longer);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // change, counted snapshots, the crop refit's refusal of unusable sizes, preview file names,
 // and eight threads on one master's children and one version's snapshots.
 #include "Asset/AssetManager.h"
+#include "Asset/AutoNoiseProfileAsset.h"
+#include "Asset/NoiseEngineAsset.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "Asset/ExifAsset.h"
@@ -206,6 +208,30 @@ TEST_F(Versions, StacksAreSharedPerMipAndRowWithTheirRenderers)
             EXPECT_FALSE(stack->childAsset(r).isNull()) << c.camera << " mip " << c.mip << " " << r.toStdString();
         for (const QString& r : c.absent)
             EXPECT_TRUE(stack->childAsset(r).isNull()) << c.camera << " mip " << c.mip << " " << r.toStdString();
+    }
+}
+
+// The noise filter's engine of a version: the automatic profile of the version's master measured at
+// the mip and preset the filter asks for (its first and second figures), under the key of the
+// master, the third figure, the mip and the preset, one engine per key.
+TEST_F(Versions, TheAutomaticNoiseEngineMeasuresTheMipAndPresetAskedFor)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    const DbID id = m->dbId();
+    for (const auto& [first, second, third] : {std::tuple<int, int, int>{0, 4, 3}, {1, 2, 0}, {2, 0, 5}, {3, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << first << ", " << second << ", " << third);
+        AssetPtr<NoiseEngineAsset> engine(AssetRef(v->noiseEngineAsset(nullptr, first, second, third)));
+        ASSERT_FALSE(engine.isNull());
+        EXPECT_EQ(engine->name(),
+                  QStringLiteral("auto:%1:%2:%3:%4:%5").arg(id.db).arg(id.id).arg(third).arg(first).arg(second));
+        AssetPtr<AutoNoiseProfileAsset> profile = engine->profileAsset();
+        ASSERT_FALSE(profile.isNull());
+        EXPECT_EQ(profile->mip(), first);
+        EXPECT_EQ(profile->preset(), second);
+        EXPECT_EQ(profile.get(), AssetPtr<AutoNoiseProfileAsset>(AssetRef(m->autoNoiseProfileAsset(first, second))).get());
+        AssetPtr<NoiseEngineAsset> again(AssetRef(v->noiseEngineAsset(nullptr, first, second, third)));
+        EXPECT_EQ(again.get(), engine.get());
     }
 }
 

@@ -819,6 +819,46 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     EXPECT_GT(inodes.size(), 3);
 }
 
+// A bulk command rewrites the stored settings of its versions by SQL: the allocator first writes what
+// a live version holds unstored (its change still waiting for the settings timer), so the change is
+// in the store at once and what the version reloads afterwards still holds it.
+TEST_F(StoredVersion, PendingSettingsAreStoredBeforeABulkRewriteReloadsThem)
+{
+    if (!childMode().isEmpty())
+        GTEST_SKIP() << "the first process's test only";
+    AssetPtr<SettingsAsset> settings = version->settingsAsset();
+    ASSERT_EQ(runBlocking(settings.get()), 0);
+    auto* change = new Settings(false);
+    SettingsLayer* main = layer(0, -1);
+    main->name = BString();
+    main->options->setDouble(QStringLiteral("exposureval"), 0, 0.75);
+    change->addLayer(main);
+    settings->changeSettings(change);
+    delete change;
+    ASSERT_TRUE(settings->isDirty());
+    ASSERT_NE(storedValue(versionId, QStringLiteral("exposureval")).toDouble(), 0.75) << "stored before the test";
+
+    VersionAllocator::instance()->writeSettings(true, {versionId});
+    EXPECT_EQ(storedValue(versionId, QStringLiteral("exposureval")).toDouble(), 0.75);
+    EXPECT_FALSE(settings->isDirty());
+    EXPECT_FALSE(settings->valid()) << "the settings are read again after the rewrite";
+    ASSERT_EQ(runBlocking(settings.get()), 0);
+    EXPECT_EQ(storedValue(versionId, QStringLiteral("exposureval")).toDouble(), 0.75);
+    EXPECT_FALSE(settings->isDirty());
+
+    // Without a reload the settings stay as they are, stored.
+    auto* again = new Settings(false);
+    SettingsLayer* second = layer(0, -1);
+    second->name = BString();
+    second->options->setDouble(QStringLiteral("exposureval"), 0, -0.5);
+    again->addLayer(second);
+    settings->changeSettings(again);
+    delete again;
+    VersionAllocator::instance()->writeSettings(false, {versionId, DbID(db, 999999)});
+    EXPECT_EQ(storedValue(versionId, QStringLiteral("exposureval")).toDouble(), -0.5);
+    EXPECT_TRUE(settings->valid());
+}
+
 TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart)
 {
     if (childMode() == QLatin1String("restart")) {

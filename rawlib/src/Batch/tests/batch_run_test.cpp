@@ -751,6 +751,55 @@ TEST_F(BatchCopy, ATakenDestinationIsReplacedOnlyWithOverwrite)
     }
 }
 
+// A copy-only item of a queue with a JPEG output before and after its copy output: only the copy is
+// made; the same item not copy-only renders both JPEGs too.
+TEST_F(BatchCopy, ACopyOnlyItemRendersNothing)
+{
+    makePhotos(1);
+    const QString name = photos.at(0).file;
+    for (const bool copyOnly : {true, false}) {
+        SCOPED_TRACE(copyOnly);
+        const QString out = dir.path() + (copyOnly ? "/only" : "/all");
+        auto* queue = new BatchQueue(BString(QStringLiteral("Copy only %1").arg(++runs)));
+        for (const char* sub : {"first", "copies", "last"}) {
+            if (QByteArray(sub) == "copies") {
+                auto* copy = new CopyOutputFormat;
+                copy->subdir = BString(sub);
+                copy->rename = BString("[oname]");
+                copy->allowoverwrite = false;
+                copy->removeoriginal = false;
+                queue->outputs.append(copy);
+                continue;
+            }
+            auto* jpeg = new FileOutputFormat;
+            jpeg->subdir = BString(sub);
+            jpeg->rename = BString("[oname]");
+            jpeg->fileformat = 0;
+            jpeg->newscalemode = 1;
+            jpeg->width1 = 120;
+            jpeg->height1 = 120;
+            jpeg->quality = 80;
+            queue->outputs.append(jpeg);
+        }
+        globals->addBatchQueue(queue);
+        auto* item = new BatchItem;
+        item->versionId = versionOf.value(name);
+        item->destination = BString(out);
+        item->queueName = BString(queue->name());
+        item->queue = queue;
+        item->copyOnly = copyOnly;
+        ASSERT_TRUE(queue->queueItem(item));
+        setFlight(1);
+        runToEnd({queue});
+        EXPECT_EQ(fileBytes(out + "/copies/" + name), fileBytes(source + "/" + name)) << "the copy is made";
+        for (const char* sub : {"first", "last"}) {
+            const QStringList written = QDir(out + "/" + sub).entryList(QDir::Files);
+            EXPECT_EQ(written.size(), copyOnly ? 0 : 1) << sub << ": " << written.join(", ").toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(source + "/" + name));
+    }
+}
+
 TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
 {
     makePhotos();

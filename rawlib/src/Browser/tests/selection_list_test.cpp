@@ -86,6 +86,12 @@ TEST(SelectionLists, ChangeCases)
              l.removeItem(rec(3));
          },
          {1, 2}, 2, {}, {3, 4}, {2}},
+        {"the successor walks back to the first item", 3, 3,
+         [](SelectionList& l) {
+             l.removeItem(HID(1, 3));
+             l.removeItem(HID(1, 2));
+         },
+         {1}, 1, {}, {2, 3}, {1}},
         {"everything replaced: the smallest added item", 2, 1,
          [](SelectionList& l) {
              l.removeItem(HID(1, 1));

@@ -4,6 +4,7 @@
 
 #include "Asset/AssetHub.h"
 #include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
 
 #include "../../Asset/tests/QtApp.h"
 
@@ -152,6 +153,23 @@ TEST(SnooperHubs, PostsFromAnotherThreadArriveOnTheGuiThreadInOrderWithCopies)
     none.join();
     ASSERT_TRUE(spinUntil([&] { return a.settingsSeen.size() == 3; }));
     EXPECT_EQ(a.settingsSeen[2], nullptr);
+}
+
+// A settings change sends a preliminary notice before it applies and the final one after: the
+// snoopers hear only the final one, once, after the preliminary ones before and after it.
+TEST(SnooperHubs, OnlyTheFinalSettingsNoticeReachesTheSnoopers)
+{
+    testApp();
+    AssetHub::instance();
+    g_log.clear();
+    AllThree a("A");
+    Settings settings(true);
+    NotifySettingsChanged{AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &settings, true};
+    NotifySettingsChanged{AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &settings, false};
+    NotifySettingsChanged{AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &settings, true};
+    ASSERT_TRUE(spinUntil([&] { return !g_log.isEmpty(); }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(g_log, QStringList{"A settings one"});
 }
 
 // A snooper that goes away hears nothing more, and one made later at the same address (as the

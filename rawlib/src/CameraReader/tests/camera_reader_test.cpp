@@ -84,6 +84,19 @@ public:
         return answer;
     }
     int extractJpegThumb(char**, int*) override { return answer; }
+    int getExposureBias(double& b) override
+    {
+        b = bias;
+        return biasAnswer;
+    }
+    ~FakePlugin() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
+    int biasAnswer = -1;
+    double bias = 0;
+    bool* deleted = nullptr;
 };
 
 struct Engine
@@ -252,6 +265,59 @@ TEST(CameraReaderDelegation, PluginAnswersOneZeroMinusOne)
     EXPECT_EQ(one.plugin->parseMakerCalls, 0);
     one.plugin->answer = 0;
     EXPECT_FALSE(one.reader->readExif(wrapper));
+}
+
+// The exposure bias: the camera table's value for the engine's iso when the camera has no binary
+// reader, else the plug-in's when it has one, else the table's after all, else -0.3.
+TEST(CameraReaderDelegation, TheExposureBiasComesFromTheTableThePlugInOrTheDefault)
+{
+    const struct
+    {
+        bool hasBinary;
+        const char* table;  // the descriptor's per-iso biases
+        int pluginAnswer;
+        double expected;
+    } cases[] = {
+        {false, "100,0.5", 1, 0.5},   // the table first, over the plug-in
+        {true, "100,0.5", 1, -1.25},  // a binary reader: the plug-in's
+        {true, "100,0.5", 0, 0.5},    // the plug-in has none: the table after all
+        {true, "100,0.5", -1, 0.5},
+        {false, "100,abc", 1, -1.25}, // no readable value: the plug-in's
+        {true, "100,abc", 0, -0.3},   // nothing: the default
+        {false, "", -1, -0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hasBinary << " " << c.table << " " << c.pluginAnswer);
+        auto* d = new CameraDescriptor;
+        d->setHasBinary(c.hasBinary);
+        d->setExposureBiasValues(QString::fromLatin1(c.table));
+        d->updateIsoMaps();
+        Engine e(d);
+        e.reader->setISO(100);
+        e.plugin->biasAnswer = c.pluginAnswer;
+        e.plugin->bias = -1.25;
+        EXPECT_DOUBLE_EQ(e.reader->exposureBias(), c.expected);
+    }
+}
+
+// The engine owns its plug-in: a new one replaces and deletes the old at once, the same one set
+// again stays, and the engine's end deletes the last.
+TEST(CameraReaderDelegation, SetPluginDeletesThePreviousOne)
+{
+    bool firstGone = false, secondGone = false;
+    {
+        Engine e;
+        e.plugin->deleted = &firstGone;
+        auto* second = new FakePlugin;
+        second->deleted = &secondGone;
+        e.reader->setPlugin(second, true);
+        EXPECT_TRUE(firstGone);
+        EXPECT_EQ(e.reader->plugin(), second);
+        e.reader->setPlugin(second, false);
+        EXPECT_FALSE(secondGone) << "the same plug-in set again stays";
+        EXPECT_EQ(e.reader->plugin(), second);
+    }
+    EXPECT_TRUE(secondGone);
 }
 
 TEST(CameraReaderDelegation, SetupOnceAndFixedAnswers)
@@ -719,6 +785,18 @@ TEST(CameraReaderBinning, UniformMosaicGivesItsValueAndHighIsoSmooths)
         // Edge kernels keep the value at any ISO.
         EXPECT_EQ(s.img->at(0, 0, 0), 300);
     }
+}
+
+// A tile without pipe settings (or none at all) is not binned: the step says it failed.
+TEST(CameraReaderBinning, ATileWithoutItsSettingsIsNotBinned)
+{
+    const int rawW = 64, rawH = 32;
+    const std::vector<uint16_t> flat(size_t(rawW * rawH), 300);
+    BinSetup s(rawW, rawH, 8, 4, 2, 2, 100);
+    RawData raw(flat, rawW, true);
+    s.tile.settings.reset();
+    EXPECT_FALSE(s.e.reader->runBin(raw, &s.tile));
+    EXPECT_FALSE(s.e.reader->runBin(raw, nullptr));
 }
 
 TEST(CameraReaderBinning, RedSitesLastRowsAndTrimming)

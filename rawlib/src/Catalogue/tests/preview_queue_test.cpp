@@ -217,6 +217,35 @@ TEST_F(Previews, BlocksOfTwentyWhenFiveOrFewerWait)
     EXPECT_FALSE(table().containVersion(DbID(db, 1)));
 }
 
+// A refill that finds the manager's lock taken (here by a finished item's bookkeeping) is not lost:
+// it runs again a moment later and fills the queue then.
+TEST_F(Previews, ARefillThatFindsTheLockTakenRunsAgainLater)
+{
+    // The removal timer is announced only when it is not running (an earlier test's removals start it).
+    ASSERT_TRUE(spinUntil([&] { return !pm->removeTimerActive(); }, PreviewManager::kRemoveDelayMs + 2000));
+    queueVersions(1, 30);
+    pm->doPreviewAdded();
+    ASSERT_EQ(pm->totalCount(), 20);
+    const QList<BatchItem*> first = start(1);
+    ASSERT_EQ(first.size(), 1);
+    // While the manager holds its lock (it announces the removal timer under it), a refill is asked.
+    bool asked = false;
+    const QMetaObject::Connection during = QObject::connect(pm, &PreviewManager::startRemoveTimer, pm, [&] {
+        asked = true;
+        pm->doPreviewAdded();
+    }, Qt::DirectConnection);
+    finish(first);
+    QObject::disconnect(during);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(pm->totalCount(), 19) << "nineteen wait: no refill yet";
+    // Now few enough wait for a refill; nothing else asks for one.
+    ASSERT_EQ(start(16).size(), 16);
+    ASSERT_EQ(pm->totalCount(), 3);
+    EXPECT_TRUE(spinUntil([&] { return pm->totalCount() > 3; }, 2000)) << "the refill asked under the lock was lost";
+    EXPECT_EQ(pm->totalCount(), 13) << "the ten rows left join the three waiting";
+    finish(pm->activeItems());
+}
+
 TEST_F(Previews, IdleAtTheLastVersionAndANewRunCountsAfresh)
 {
     queueVersions(1, 3);

@@ -2,6 +2,7 @@
 // stored state and its limits, the "identifier" migration, set() and its signals, list upkeep,
 // and launches whose every path reaches the program as one argument. The HDR program: its
 // argument lists, a missing program, and its running marker locked by a child process.
+#include "../../../testsupport/ChildGuard.h"
 #include "ExternalEditor/ExternalEditorSettings.h"
 #include "Globals/Globals.h"
 #include "ExternalEditor/HdrEditor.h"
@@ -267,6 +268,30 @@ TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
     EXPECT_EQ(reread.apps().size(), 2) << "the removed list is stored";
 }
 
+// Detected editors removed one by one in no particular order are kept in path order, stored so,
+// and none of them comes back by detection, in this process or the next.
+TEST_F(ExternalEditors, RemovedEditorsAreKeptInPathOrder)
+{
+    EditorSettings s(store.get());
+    s.detectAndAppendApps();
+    ASSERT_EQ(s.apps().size(), 3);
+    QStringList sorted = {gimp, krita, pinta};
+    std::sort(sorted.begin(), sorted.end());
+    s.set({App(gimp), App(pinta)}, 0, s.imageOptions());  // krita goes first, then pinta, then gimp
+    s.set({App(gimp)}, 0, s.imageOptions());
+    s.set({}, -1, s.imageOptions());
+    QStringList removed;
+    for (const App& a : s.removedApps())
+        removed << a.path();
+    EXPECT_EQ(removed, sorted);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/removedApps")).toStringList(), sorted);
+    s.detectAndAppendApps();
+    EXPECT_TRUE(s.apps().isEmpty()) << "a removed editor came back";
+    EditorSettings reread(store.get());
+    reread.detectAndAppendApps();
+    EXPECT_TRUE(reread.apps().isEmpty()) << "a removed editor came back after a restart";
+}
+
 TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
 {
     const QString third = standIn(bin + QStringLiteral("/third"));
@@ -438,14 +463,15 @@ TEST_F(HdrLaunch, RunningWhileAChildHoldsTheMarkerLock)
             _exit(3);
         _exit(0);
     }
+    testsupport::ChildGuard holder(child);  // killed if an assertion ends the test first
     char c = 0;
     ASSERT_EQ(read(locked[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     EXPECT_TRUE(HdrEditor::isRunning());
     EXPECT_TRUE(HdrEditor::isRunning()) << "asking does not take the lock away";
     ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = holder.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(HdrEditor::isRunning());
     EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
     for (int fd : {locked[0], locked[1], release[0], release[1]})

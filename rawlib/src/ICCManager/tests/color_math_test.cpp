@@ -104,6 +104,24 @@ TEST(LabConversion, SixteenBitEncodingLimits)
     EXPECT_EQ(rgb[2], 65535);
 }
 
+// A profile's parameters convert Lab to RGB through its tone table at every level, not only its
+// ends: neutral greys of L* 20, 50 and 90 give the sRGB curve's values of their luminance.
+TEST(LabConversion, LabToRgbThroughAProfilesToneTable)
+{
+    SLabbyParam p;
+    ASSERT_TRUE(p.Init(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/Profiles/srgb.icm")));
+    ASSERT_TRUE(p.hasGammaLut);
+    ASSERT_NE(p.gammaLut, nullptr);
+    for (float L : {20.0f, 50.0f, 90.0f}) {
+        const double fy = (L + 16.0) / 116.0, Y = fy * fy * fy;
+        const double expected = 1.055 * std::pow(Y, 1 / 2.4) - 0.055;
+        UPixelF lab{{L, 0, 0}}, rgb;
+        CLabbyConversion::LabToRGB(lab, &rgb, &p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgb[c], expected, 4e-3) << "L* " << L << " channel " << c;
+    }
+}
+
 TEST(LabConversion, ImageLabToRgb)
 {
     CLabbyConversion conv;

@@ -311,17 +311,22 @@ TEST_P(TiffMetadata, MaximumApertureRuleLooksAtTheList)
     EXPECT_EQ(real(alone, "TIFFTAG_MAXAPERTURE"), 1.0);
 }
 
+// A CFA pattern shorter than its values or than its own 4-byte dimensions (1 and 3 bytes: read
+// beyond them, a sanitizer sees it), and short lens values, are passed over.
 TEST_P(TiffMetadata, ShortValuesArePassedOver)
 {
     const bool le = GetParam();
-    Layout layout;
-    layout.exif = {bytes(0xA302, cfaBytes(le, 7)), rat(0xA432, {24, 1, 70, 1, 28, 10}), ascii(0xA434, "   ")};
-    ExifList l;
-    ASSERT_EQ(load(l, file(layout)), 0);
-    for (const char* name : {"CFAPatternColumns", "CFAPatternRows", "CFAPatternValues", "CFAPattern", "EL_TIFFTAG_LENSID"})
-        EXPECT_FALSE(has(l, name)) << name;
-    EXPECT_TRUE(has(l, "TIFFTAG_LENS"));
-    EXPECT_EQ(text(l, "TIFFTAG_LENS"), QString());
+    for (int size : {7, 3, 1}) {
+        SCOPED_TRACE(size);
+        Layout layout;
+        layout.exif = {bytes(0xA302, cfaBytes(le, size)), rat(0xA432, {24, 1, 70, 1, 28, 10}), ascii(0xA434, "   ")};
+        ExifList l;
+        ASSERT_EQ(load(l, file(layout)), 0);
+        for (const char* name : {"CFAPatternColumns", "CFAPatternRows", "CFAPatternValues", "CFAPattern", "EL_TIFFTAG_LENSID"})
+            EXPECT_FALSE(has(l, name)) << name;
+        EXPECT_TRUE(has(l, "TIFFTAG_LENS"));
+        EXPECT_EQ(text(l, "TIFFTAG_LENS"), QString());
+    }
 }
 
 // Both dimension words are whole 16-bit numbers in the file's byte order, also above 255.

@@ -175,6 +175,15 @@ TEST_F(PrintFormats, EmptyGridsAndShrunkSidesGiveAnEmptyLayoutAndFalse)
     grid.insets = 20;
     EXPECT_FALSE(grid.layOut(200, 287));
     EXPECT_TRUE(grid.layout()->cells.isEmpty());
+    sheet.rows = 1;
+    sheet.cols = 16;
+    sheet.insets = 20;
+    EXPECT_FALSE(sheet.layOut(200, 287)) << "a contact sheet whose gaps leave no cell width";
+    EXPECT_TRUE(sheet.layout()->cells.isEmpty());
+    sheet.cols = 1;
+    sheet.rows = 16;
+    EXPECT_FALSE(sheet.layOut(287, 200)) << "nor height";
+    EXPECT_TRUE(sheet.layout()->cells.isEmpty());
     // A print 1000 times longer than wide shrinks to a page 200 mm high: its width truncates to 0.
     FixedSizePrintFormat fixed;
     fixed.millimetres = true;

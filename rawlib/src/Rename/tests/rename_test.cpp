@@ -579,6 +579,21 @@ TEST_F(RenameEngine, FormatsFileLines)
     EXPECT_EQ(store.m_templates.size(), 5);
 }
 
+// Loading again takes the file as it is now: an entry gone from the file (another language's file,
+// or an edit outside) is gone from the store, by its name and by its template.
+TEST_F(RenameEngine, ALoadAgainForgetsWhatTheFileNoLongerHolds)
+{
+    const QString path = home.path() + QStringLiteral("/locale/en/rename.txt");
+    writeFile(path, "Keep|||[oname]\nGone|||[date]\n");
+    RenameFormats store;
+    ASSERT_EQ(store.m_templates.keys(), QStringList({"Gone", "Keep"}));
+    writeFile(path, "Keep|||[oname]\nNew|||[x]\n");
+    store.load();
+    EXPECT_EQ(store.m_templates.keys(), QStringList({"Keep", "New"}));
+    EXPECT_TRUE(store.format(QStringLiteral("Gone")).isEmpty());
+    EXPECT_TRUE(store.name(QStringLiteral("[date]")).isEmpty());
+}
+
 TEST_F(RenameEngine, ShippedDefaultTemplatesParse)
 {
     Globals* held = globals;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -539,4 +540,76 @@ TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
     TMMangler::instance()->wake(&owner.list);
     QThread::msleep(20);
     EXPECT_EQ(w.runs.load(), 1);
+}
+
+// Tasks a task queues while it defers the dispatch wait for it to return, then spread over the
+// resource's workers (the returning one among them) instead of running one after another on it;
+// release() hands them out at once while the task goes on.
+TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
+{
+    constexpr int kChildren = 4;
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released" : "at the task's end");
+        TMResource& res = keep(new TMResource(kChildren, 4, nullptr));
+        std::atomic<int> running{0}, most{0}, startedEarly{0};
+        std::atomic<bool> parentDone{false};
+        std::vector<std::unique_ptr<FnTask>> children;
+        for (int i = 0; i < kChildren; ++i)
+            children.emplace_back(new FnTask(&res, QString("child %1").arg(i), [&](FnTask&) {
+                if (!parentDone.load())
+                    ++startedEarly;
+                const int now = ++running;
+                for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                // Each waits (a while at most) until all are running side by side.
+                waitUntil([&] { return most.load() == kChildren; }, 3000);
+                --running;
+            }));
+        FnTask parent(&res, "parent", [&](FnTask&) {
+            TMMangler::DeferDispatch defer;
+            for (auto& c : children)
+                c->start();
+            if (released) {
+                parentDone = true;
+                defer.release();
+                waitUntil([&] { return most.load() > 0; }, 3000);
+                EXPECT_GT(most.load(), 0) << "release() dispatched nothing";
+            } else {
+                QThread::msleep(50);
+                parentDone = true;
+            }
+        });
+        parent.start();
+        waitUntil([&] {
+            return parent.done() && std::all_of(children.begin(), children.end(), [](auto& c) { return c->done(); });
+        }, 20000);
+        ASSERT_TRUE(parent.done());
+        for (auto& c : children)
+            EXPECT_TRUE(c->done()) << c->m_name.toStdString();
+        EXPECT_EQ(startedEarly.load(), 0) << "a deferred task started while its parent ran";
+        EXPECT_EQ(most.load(), kChildren);
+    }
+}
+
+// The dispatch is deferred only while the DeferDispatch lives: a task queued after it ended starts
+// while the queuing task still runs.
+TEST(Scheduler, ADeferredDispatchEndsWithItsScope)
+{
+    TMResource& res = keep(new TMResource(2, 4, nullptr));
+    std::atomic<bool> started{false};
+    FnTask later(&res, "later", [&](FnTask&) { started = true; });
+    bool seenWhileRunning = false;
+    FnTask parent(&res, "parent", [&](FnTask&) {
+        {
+            TMMangler::DeferDispatch defer;
+        }
+        later.start();
+        waitUntil([&] { return started.load(); }, 3000);
+        seenWhileRunning = started.load();
+    });
+    parent.start();
+    waitUntil([&] { return parent.done() && later.done(); }, 10000);
+    ASSERT_TRUE(parent.done());
+    EXPECT_TRUE(later.done());
+    EXPECT_TRUE(seenWhileRunning) << "the task queued after the scope waited for its parent's end";
 }

@@ -845,6 +845,63 @@ TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
     }
 }
 
+// A maker's raw file that stores 16-bit samples where its camera's white level is far lower (the
+// white-balance table covers twice the white): every sample beyond the table reads its own
+// channel's clip, never the next channel's curve nor past the table's end. (The lookup is the one
+// every maker's file goes through; an uncompressed NEF is the family whose reader takes the
+// stored depth as it is.)
+TEST_F(CameraRawReaders, SamplesBeyondTheTablesRangeReadAsTheirChannelsClip)
+{
+    CameraRawFixture::Camera cam = *CameraRawFixture::camera(CameraRawFixture::Family::Nef);
+    cam.bits = 16;
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.exposure = 8;
+    o.headroom = 16;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("over.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    reader->readExif(wrapper);
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    ASSERT_EQ(reader->whiteLevel(), cam.white);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    int bits = 0;
+    ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
+    ASSERT_EQ(out->size(), uint64_t(r.rawWidth) * uint64_t(r.rawHeight));
+    const int top = *std::max_element(r.raw.begin(), r.raw.end());
+    ASSERT_GT(top, 2 << bits) << "no sample lies beyond the table";
+    const float* wb = reader->whitebal();
+    const double full = (1 << bits) - 1, outScale = std::pow(2.0, 14 - bits);
+    const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
+    int wrong = 0, beyond = 0;
+    for (int y = 0; y < r.rawHeight; ++y)
+        for (int x = 0; x < r.rawWidth; ++x) {
+            const int p = (y & 1) * 2 + (x & 1);
+            const int colour = (y & 1) == ry ? ((x & 1) == rx ? 0 : 1) : ((x & 1) == rx ? 1 : 2);
+            const double gain = colour == 0 ? wb[0] : colour == 2 ? wb[3] : 1.0;
+            const int sample = r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)];
+            beyond += sample >= (2 << bits);
+            const double level = sample - cam.black[p];
+            const double want =
+                std::min(std::min(std::max(0.0, level) * full / (cam.white - cam.black[p]) * gain, full * gain) * outScale,
+                         65535.0);
+            out->seek((unsigned long)(uint64_t(y) * uint64_t(r.rawWidth) + uint64_t(x)));
+            if (std::abs(double(**out) - want) > outScale + 1 + want * 1e-4 && wrong++ < 3)
+                ADD_FAILURE() << "sample " << x << ", " << y << " (" << sample << "): " << **out << " for " << want;
+        }
+    EXPECT_GT(beyond, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(CameraRawFamilies, DevelopsThroughThePipe)
 {
     const CameraRawFixture::Camera& cam = GetParam();

@@ -26,8 +26,13 @@ namespace {
 
 // A little-endian CFA TIFF under a camera's make and model, its directory first and its one
 // strip of 16-bit samples last, as LibRaw reads the model's files.
-QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width = 128, int height = 96)
+QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width = 128, int height = 96,
+                     int rowsPerStrip = 0)
 {
+    if (rowsPerStrip <= 0)
+        rowsPerStrip = height;
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const uint32_t stripBytes = uint32_t(width) * uint32_t(rowsPerStrip) * 2;
     auto u16 = [](uint32_t v) { return QByteArray(1, char(v & 255)) + QByteArray(1, char(v >> 8 & 255)); };
     auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
     QByteArray strip;
@@ -49,21 +54,30 @@ QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width 
         {262, 3, 1, u16(32803) + u16(0)},
         {271, 2, uint32_t(make.size() + 1), make + QByteArray(1, '\0')},
         {272, 2, uint32_t(model.size() + 1), model + QByteArray(1, '\0')},
-        {273, 4, 1, QByteArray()},
+        {273, 4, uint32_t(strips), QByteArray()},
         {277, 3, 1, u16(1) + u16(0)},
-        {278, 4, 1, u32(uint32_t(height))},
-        {279, 4, 1, u32(uint32_t(strip.size()))},
+        {278, 4, 1, u32(uint32_t(rowsPerStrip))},
+        {279, 4, uint32_t(strips), QByteArray()},
         {33421, 3, 2, u16(2) + u16(2)},
         {33422, 1, 4, QByteArray("\0\1\1\2", 4)},
     };
     const uint32_t extraAt = 8 + 2 + 12 * uint32_t(tags.size()) + 4;
     QByteArray ifd = u16(uint32_t(tags.size())), extra;
-    int stripEntry = 0;
+    int stripEntry = 0, countEntry = 0, countsAt = 0;
     for (const Tag& t : tags) {
         ifd += u16(t.tag) + u16(t.type) + u32(t.count);
         if (t.tag == 273) {
             stripEntry = ifd.size();
             ifd += QByteArray(4, '\0');
+        } else if (t.tag == 279) {
+            // One strip: the count in the entry; more: a list among the extra bytes.
+            countEntry = ifd.size();
+            ifd += QByteArray(4, '\0');
+            if (strips > 1) {
+                countsAt = extra.size();
+                for (int i = 0; i < strips; ++i)
+                    extra += u32(i + 1 < strips ? stripBytes : uint32_t(strip.size()) - stripBytes * uint32_t(strips - 1));
+            }
         } else if (t.value.size() <= 4) {
             ifd += t.value + QByteArray(4 - t.value.size(), '\0');
         } else {
@@ -74,7 +88,16 @@ QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width 
         }
     }
     ifd += u32(0);
-    ifd.replace(stripEntry, 4, u32(extraAt + uint32_t(extra.size())));
+    const uint32_t stripsAt = extraAt + uint32_t(extra.size()) + (strips > 1 ? 4 * uint32_t(strips) : 0);
+    if (strips > 1) {
+        ifd.replace(countEntry, 4, u32(extraAt + uint32_t(countsAt)));
+        ifd.replace(stripEntry, 4, u32(extraAt + uint32_t(extra.size())));
+        for (int i = 0; i < strips; ++i)
+            extra += u32(stripsAt + stripBytes * uint32_t(i));
+    } else {
+        ifd.replace(countEntry, 4, u32(uint32_t(strip.size())));
+        ifd.replace(stripEntry, 4, u32(stripsAt));
+    }
     return QByteArray("II*\0\x08\0\0\0", 8) + ifd + extra + strip;
 }
 
@@ -174,6 +197,56 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
         ASSERT_FALSE(ImageDataCheck::jpegRefusal(cut, QStringLiteral("r.jpg")).isEmpty()) << size;
     }
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("empty.arw"), QByteArray())), QStringLiteral("the file is empty"));
+}
+
+// A TIFF cut inside its strips is refused whichever strip the cut falls in, though each strip alone
+// is smaller than the file: a strip's end is checked against the bytes that follow its offset.
+TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = makersRaw("Flatbed", "Scanner", 128, 96, 24);  // four strips of 6144 bytes
+    const int stripsAt = whole.size() - 4 * 6144;
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), whole)), QString());
+    for (const auto& [size, strip] : {std::pair<int, int>{whole.size() - 1, 3}, {whole.size() - 6143, 3},
+                                      {stripsAt + 2 * 6144 + 100, 2}, {stripsAt + 6144, 1}, {stripsAt + 1, 0}}) {
+        SCOPED_TRACE(size);
+        const QString why = ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), whole.left(size)));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'scan.tif' is a truncated TIFF file: strip %1 (6144 bytes at offset %2)")
+                                       .arg(strip)
+                                       .arg(stripsAt + 6144 * strip)))
+            << why.toStdString();
+    }
+}
+
+// A JPEG needs both a frame header and scan data: the segments of one without the other, ended
+// properly, are no image; a file cut just after its scan header has no data and no end.
+TEST(ImageDataCheck, AJpegWithoutScanDataOrFrameHeaderIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray jpeg = readAll(kJpeg), end("\xff\xd9", 2);
+    const int sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+    ASSERT_GT(sos, 0);
+    int sof = -1;
+    for (const char m : {'\xc0', '\xc1', '\xc2'})
+        if (sof < 0)
+            sof = jpeg.indexOf(QByteArray("\xff", 1) + m);
+    ASSERT_GT(sof, 0);
+    ASSERT_LT(sof, sos);
+    const int sofLength = (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])) + 2;
+    const int sosLength = (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3])) + 2;
+    const QByteArray frameOnly = jpeg.left(sos) + end;
+    const QByteArray scanOnly = QByteArray(jpeg).remove(sof, sofLength);
+    const QString none = QStringLiteral("'r.jpg' holds no JPEG image");
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(frameOnly, QStringLiteral("r.jpg")), none);
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(scanOnly, QStringLiteral("r.jpg")), none);
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(2) + end, QStringLiteral("r.jpg")), none);
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(sos + sosLength), QStringLiteral("r.jpg")),
+              QStringLiteral("'r.jpg' is a truncated JPEG file"));
+    // The same through the import's check of a file.
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("r.jpg"), frameOnly)), none);
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("r.jpg"), jpeg)), QString());
 }
 
 // What the import and the job say of a folder of cut and foreign files beside whole ones, run

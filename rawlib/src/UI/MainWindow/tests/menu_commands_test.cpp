@@ -247,6 +247,49 @@ TEST_F(MenuCommands, NewBatchPresetNamesAndTheSubmenu)
     delete excluded;
 }
 
+// A batch preset's hotkey pressed in the submenu sends the organize window's visible selection to
+// every preset with that hotkey, and to no other.
+TEST_F(MenuCommands, EveryPresetWithThePressedHotkeyGetsTheSelection)
+{
+    top = new UberWindow(UberWindow::Bare);
+    top->m_thumbView = new ThumbView(top);
+    window->m_topWindow = top;
+    SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif"));
+    a.flags = b.flags = SelectionRecord::Visible;
+    SelectionList& s = top->m_thumbView->m_selection;
+    s.beginChange();
+    s.setList({a, b});
+    s.endChange();
+    delete globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    auto* first = new BatchQueue(BString("first"));
+    auto* other = new BatchQueue(BString("other key"));
+    auto* second = new BatchQueue(BString("second"));
+    auto* none = new BatchQueue(BString("no key"));
+    const QKeySequence key(QStringLiteral("Ctrl+7"));
+    first->hotkey = second->hotkey = key;
+    other->hotkey = QKeySequence(QStringLiteral("Ctrl+8"));
+    const QList<BatchQueue*> queues = {first, other, second, none};
+    for (BatchQueue* q : queues)
+        q->setPaused(true);  // the items wait; nothing renders them
+    globals->batchQueues->append(queues);
+    bar->HotkeyPress(key);
+    EXPECT_EQ(first->totalCount(), 2);
+    EXPECT_EQ(second->totalCount(), 2);
+    EXPECT_EQ(other->totalCount(), 0);
+    EXPECT_EQ(none->totalCount(), 0);
+    // Another key: its preset alone.
+    bar->HotkeyPress(QKeySequence(QStringLiteral("Ctrl+8")));
+    EXPECT_EQ(other->totalCount(), 2);
+    EXPECT_EQ(first->totalCount(), 2);
+    globals->batchQueues->clear();
+    for (BatchQueue* q : queues) {
+        for (BatchItem* i : q->waitingItems())
+            q->removeItem(i);
+        delete q;
+    }
+}
+
 TEST_F(MenuCommands, MenusRecentBrowsersAndTheDngTarget)
 {
     QStringList titles;

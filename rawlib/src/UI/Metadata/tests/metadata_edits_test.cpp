@@ -432,6 +432,14 @@ TEST_F(MetadataEdits, DateTimeCellWritesOnlyRealChanges)
         EXPECT_EQ(cell.editor()->dateTime().time(), QTime(10, 20, 30, 250));
         cell.dateTimeEditingFinished();
         EXPECT_EQ(stack()->count(), 0) << "milliseconds alone never write";
+        // Other milliseconds in the same second: still nothing to write.
+        for (int ms : {0, 249, 251, 999}) {
+            cell.editor()->setDateTime(QDateTime(QDate(2021, 6, 5), QTime(10, 20, 30, ms)));
+            cell.dateTimeEditingFinished();
+            EXPECT_EQ(stack()->count(), 0) << "milliseconds alone never write: " << ms;
+        }
+        EXPECT_EQ(single(v[1], "DigitizedDateTime"), "2021-06-05 10:20:30.250");
+        cell.editor()->setDateTime(QDateTime(QDate(2021, 6, 5), QTime(10, 20, 30, 250)));
         cell.editor()->setDateTime(cell.editor()->dateTime().addSecs(7));
         cell.dateTimeEditingFinished();
         ASSERT_EQ(stack()->count(), 1);
@@ -439,6 +447,19 @@ TEST_F(MetadataEdits, DateTimeCellWritesOnlyRealChanges)
             << single(v[1], "DigitizedDateTime").toStdString();
     }
     stack()->clear();
+    // Stored without milliseconds, or with an offset after the seconds: the same first 19
+    // characters, so nothing is written.
+    for (const char* stored : {"2021-06-05 10:20:30", "2021-06-05 10:20:30+02:00", "2021-06-05 10:20:30.5"}) {
+        SCOPED_TRACE(stored);
+        seed({v[1]}, "DigitizedDateTime", stored);
+        CDateTimePropertyCell cell("DigitizedDateTime", &display, &parent);
+        cell.setReadOnly(false);
+        cell.update(display, version(v[1]));
+        ASSERT_EQ(cell.editor()->dateTime().time().second(), 30);
+        cell.dateTimeEditingFinished();
+        EXPECT_EQ(stack()->count(), 0);
+        EXPECT_EQ(single(v[1], "DigitizedDateTime"), stored);
+    }
     // A date stored in another form is written anew in the SQL form.
     seed({v[2]}, "DigitizedDateTime", "2021-06-05T10:20:30");
     {

@@ -161,6 +161,46 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
     QCoreApplication::processEvents();
 }
 
+// A settings change of one version, as the snoopers hear it, reaches that version's thumbnail in the
+// grid and no other.
+TEST_F(CatalogueGrid, ASnoopedSettingsChangeReachesOnlyItsVersionsThumbnail)
+{
+    show(folders[0]);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QMutexLocker lock(&view->m_itemLock);
+            if (view->m_items.size() < 18)
+                return false;
+            for (ThumbItem* item : qAsConst(view->m_items))
+                if (!item->hasSettings())
+                    return false;
+            return true;
+        },
+        30000));
+    const Photo* target = nullptr;
+    for (const Photo& p : qAsConst(photos))
+        if (view->m_items.value(p.hid) && p.rating != 5 && !stacked.contains(p.version)) {
+            target = &p;
+            break;
+        }
+    ASSERT_TRUE(target);
+    auto* s = new Settings(false);
+    auto* options = new OptionList(true);
+    options->setInt(OptionId::kRating, 0, 5, false);
+    auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+    layer->layerId = 0;
+    s->addLayer(layer);
+    std::unique_ptr<Settings> change(s);
+    SnooperHub::postSettingsChanged(QList<DbID>{target->version}, change.get());
+    QCoreApplication::processEvents();
+    QMutexLocker lock(&view->m_itemLock);
+    for (const Photo& p : qAsConst(photos)) {
+        ThumbItem* item = view->m_items.value(p.hid);
+        if (item)
+            EXPECT_EQ(item->rating(), &p == target ? 5 : p.rating) << p.file.toStdString();
+    }
+}
+
 TEST_F(CatalogueGrid, QuickImportMakesOneJobPerFolder)
 {
     ImportSettings stored = settings(1, folders[0].id);
@@ -183,6 +223,25 @@ TEST_F(CatalogueGrid, QuickImportMakesOneJobPerFolder)
     // "Import Selected Files..." always asks; a cancelled dialog makes nothing and keeps the settings.
     assets->importJobTable.cleanUp(false);
     grid.importSelectedFiles(selection, 92);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(jobs().isEmpty());
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/LastRun/SelectiveImportSettings")).toString(), stored.toString());
+}
+
+// The previous settings name a catalogue that is not open (closed, or gone): the quick import asks
+// in the dialog instead, and a cancelled dialog makes no job.
+TEST_F(CatalogueGrid, AQuickImportIntoAClosedCatalogueShowsTheDialog)
+{
+    ImportSettings stored = settings(1, folders[0].id);
+    stored.libraryUuid = QUuid::createUuid().toString();
+    globals->settings.setValue(QStringLiteral("/LastRun/SelectiveImportSettings"), stored.toString());
+    int dialogs = 0;
+    g_thumbRunImportDialog = [&](ImportDialog&) { return ++dialogs, 0; };
+    ThumbView grid;
+    SelectionList selection;
+    fiveFromTwoFolders(selection);
+    assets->importJobTable.cleanUp(false);
+    grid.importSelectedFiles(selection, 93);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(jobs().isEmpty());
     EXPECT_EQ(globals->settings.value(QStringLiteral("/LastRun/SelectiveImportSettings")).toString(), stored.toString());

@@ -3,6 +3,10 @@
 // keys with their undo steps, tag cycle and popup texts, removal summaries and the next active
 // thumbnail, drop sides and refusals.
 #include "GridFixture.h"
+#include "Settings/SettingsLayer.h"
+#include "Settings/Settings.h"
+#include "Options/OptionList.h"
+#include "Options/OptionIds.h"
 
 #include "DbManager/Database.h"
 #include "DbManager/DbConnection.h"
@@ -22,6 +26,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <functional>
+#include <memory>
 #include "UI/Toolbars/ThumbZoomBar.h"
 
 using namespace gridfixture;
@@ -110,6 +116,65 @@ TEST_F(Grid, ItemLayoutRectanglesAndFrameImage)
     EXPECT_FALSE(ItemSizeTable::getItemSize(HID(db, 987654), w, h, upright));
     EXPECT_EQ(w, 7u);
     EXPECT_EQ(h, 8u);
+}
+
+// A version's settings change reaches its thumbnail: the rating, label, pick tag, turn and flags the
+// change holds; options the change removes go back to none; a preliminary notice changes nothing.
+TEST_F(Grid, AChangedSettingReachesItsThumbnailAndARemovedOneLeavesIt)
+{
+    ThumbItem item(&view->m_controller, HID(db, 1));
+    auto change = [](const std::function<void(OptionList&)>& set, const std::function<void(OptionList&)>& remove) {
+        auto* s = new Settings(false);
+        auto* options = new OptionList(true);
+        set(*options);
+        auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+        layer->layerId = 0;
+        if (remove) {
+            layer->removedOptions = new OptionList(true);
+            remove(*layer->removedOptions);
+        }
+        s->addLayer(layer);
+        return std::unique_ptr<Settings>(s);
+    };
+    auto set = change(
+        [](OptionList& o) {
+            o.setInt(OptionId::kRating, 0, 4, false);
+            o.setInt(OptionId::kLabel, 0, 2, false);
+            o.setInt(OptionId::kTag, 0, 1, false);
+            o.setInt(OptionId::kAutorotate, 0, 3, false);
+            o.setBool(OptionId::kCropon, 0, true, false);
+            o.setBool(OptionId::kHasSettings, 0, true, false);
+        },
+        {});
+    // A preliminary notice comes before the change applies: nothing yet.
+    item.settingsChanged(AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), set.get(), true);
+    EXPECT_NE(item.rating(), 4);
+    item.settingsChanged(AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), set.get(), false);
+    EXPECT_EQ(item.rating(), 4);
+    EXPECT_EQ(item.label(), 2);
+    EXPECT_EQ(item.tag(), 1);
+    EXPECT_EQ(item.rotation(), 3);
+    EXPECT_TRUE(item.hasCrop());
+    EXPECT_TRUE(item.hasPencil());
+
+    // Only the rating changes: the rest stays.
+    auto rating = change([](OptionList& o) { o.setInt(OptionId::kRating, 0, 2, false); }, {});
+    item.settingsChanged(AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), rating.get(), false);
+    EXPECT_EQ(item.rating(), 2);
+    EXPECT_EQ(item.label(), 2);
+
+    // Removed: the rating and the crop go, the label stays.
+    auto removed = change([](OptionList&) {},
+                          [](OptionList& r) {
+                              r.setInt(OptionId::kRating, 0, 0, false);
+                              r.setBool(OptionId::kCropon, 0, false, false);
+                          });
+    item.settingsChanged(AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), removed.get(), false);
+    EXPECT_EQ(item.rating(), 0);
+    EXPECT_FALSE(item.hasCrop());
+    EXPECT_EQ(item.label(), 2);
+    EXPECT_EQ(item.tag(), 1);
+    EXPECT_TRUE(item.hasPencil());
 }
 
 // The flag slots fill from the picture's right edge: edit flag, tag, label.

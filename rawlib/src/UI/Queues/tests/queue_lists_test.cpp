@@ -2,6 +2,7 @@
 // lists kept apart, new, renamed, duplicated and deleted print queues followed with undo and
 // redo, a destroyed panel never reached, the remembered selection, names for new queues and
 // what a queue name may be.
+#include "Batch/BatchItem.h"
 #include "Batch/BatchQueue.h"
 #include "Globals/Globals.h"
 #include "Asset/OutputFormat.h"
@@ -328,6 +329,39 @@ TEST_F(Lists, AQueueHoldingItemsIsNotDeletedAndAnEmptyOneIsUndoably)
     b->lastJobName = "job";
     bm->doClearJob();
     EXPECT_TRUE(b->lastJobName.isEmpty());
+}
+
+// A batch queue holding an item, waiting or being rendered, is not deleted: the user is told why
+// and the queue stays; once empty it is offered for deletion.
+TEST_F(Lists, ABatchQueueHoldingItemsIsNotDeleted)
+{
+    openWindows();
+    BatchQueue* b = batchQueue("Web");
+    QueueWidget::staticItemAdded(b);
+    QueuePopupMenu* menu = view(batch[0].get())->queuePopupMenu();
+    menu->currentQueue = b;
+    b->setPaused(true);  // the item waits; nothing renders it
+    auto* item = new BatchItem;
+    ASSERT_TRUE(b->queueItem(item));
+    ASSERT_EQ(b->totalCount(), 1);
+    QString said;
+    for (const char* state : {"waiting", "being rendered"}) {
+        SCOPED_TRACE(state);
+        said.clear();
+        answer(QMessageBox::Ok, &said);
+        menu->doDelete();
+        EXPECT_EQ(said, "The batch could not be deleted because it contains items.");
+        EXPECT_TRUE(globals->batchQueues->contains(b));
+        EXPECT_EQ(rows(batch[1].get()), QStringList({"Web"}));
+        b->makeActiveItem(item);
+        ASSERT_EQ(b->activeCount(), 1);
+        ASSERT_EQ(b->totalCount(), 0);
+    }
+    b->removeItem(item);
+    answer(QMessageBox::Cancel, &said);
+    menu->doDelete();
+    EXPECT_EQ(said, "Are you sure you want to delete this batch?");
+    EXPECT_TRUE(globals->batchQueues->contains(b));
 }
 
 TEST_F(Lists, APanelWithItsMenuOpenCanBeLookedAt)

@@ -5,6 +5,7 @@
 #include "Globals/GlobalsServices.h"
 #include "lens/LensDB.h"
 #include "Asset/NoiseLibrary.h"
+#include "Options/OptionIds.h"
 #include "Plugins/Plugin.h"
 #include "Plugins/PluginLibrary.h"
 #include "Plugins/PluginManager.h"
@@ -431,6 +432,24 @@ TEST_F(Dependencies, APluginButtonRunsItsCallbackWithOrWithoutAHotVersion)
     receiver.buttonClick(&foreign);
     EXPECT_EQ(g_pressed.calls, 3) << "a button outside the plug-in's panel reaches no plug-in";
     EXPECT_EQ(stack()->count(), 0) << "no settings button registered";
+
+    // A settings button: one undoable step on the hot version, named after the plug-in and the button.
+    manager.settingsButtonValues.insert(PluginManager::ButtonKey(qint64(&library->pluginData->data), BString("go")),
+                                        int(OptionId::kBnnAuto));
+    receiver.buttonClick(&go);
+    EXPECT_EQ(g_pressed.calls, 4);
+    ASSERT_EQ(stack()->count(), 1);
+    EXPECT_EQ(stack()->text(0), QStringLiteral("Plugin Probe button go pressed"));
+    auto* pushed = dynamic_cast<const SettingsChangedCmd*>(stack()->command(0));
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->versions, QList<DbID>{dng->dbId()});
+    EXPECT_TRUE(stack()->canUndo());
+    // Without a hot version the callback runs and nothing is pushed.
+    makeHot(AssetPtr<VersionAsset>());
+    stack()->clear();
+    receiver.buttonClick(&go);
+    EXPECT_EQ(g_pressed.calls, 5);
+    EXPECT_EQ(stack()->count(), 0);
     globals->pluginManager = saved;
 }
 

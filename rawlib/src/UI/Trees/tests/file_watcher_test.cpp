@@ -2,6 +2,8 @@
 // jobs, one per catalogue and folder; the library's own sidecar writes do not; and on the rows of
 // a real import.
 #include "UI/Trees/FileWatcher.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Catalogue/VersionTable.h"
 #include "Catalogue/ImportJobTable.h"
 #include "Catalogue/ImportSettings.h"
 
@@ -313,6 +315,55 @@ TEST_F(WatchedImport, AnOutsideSidecarChangeOfAnImportedImageFilesAnInPlaceImpor
     EXPECT_EQ(filed.importPath, source);
     EXPECT_EQ(filed.libraryUuid, DbManager::instance()->guid(db).toString());
     EXPECT_EQ(liveVersions(), 1);
+}
+
+// The library's own write of a watched sidecar is no outside change: no import is filed for it,
+// and the sidecar is watched again afterwards, so another program's edit after it is one.
+TEST_F(WatchedImport, TheLibrarysOwnSidecarWriteFilesNoImport)
+{
+    using namespace importfixture;
+    const QString image = source + QStringLiteral("/IMG_1.jpg");
+    const QString xmp = image + QStringLiteral(".xmp");
+    ASSERT_TRUE(writeJpeg(image, "Acme Co.", "X-100", 1, "2021:06:05 10:20:30", 3));
+    ASSERT_TRUE(writeSidecar(xmp, 2, {}));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    assets->importJobTable.cleanUp(false);
+    BSqlQuery q(db, false);
+    ASSERT_TRUE(q.exec(QStringLiteral("select c.hid, v.id from Container c join Version v on v.id = c.childID join "
+                                      "MasterFile m on m.id = v.masterID where c.type = 2 and m.filename = 'IMG_1.jpg'")));
+    ASSERT_TRUE(q.next());
+    const HID hid(db, q.value(0).toULongLong());
+    const DbID version(db, q.value(1).toULongLong());
+    q.finish();
+    QMap<QString, FileWatcher::PathData> items;
+    items.insert(image, FileWatcher::PathData{hid, version, xmp});
+    FileWatcher::instance().addItems(items);
+    ASSERT_EQ(assets->importJobTable.jobs(-1).size(), 0);
+
+    VersionTableItem row;
+    row.id = version;
+    ASSERT_TRUE(assets->versionTable.getItem(row));
+    AssetPtr<ImageMasterAsset> master(assets->getAsset(row.masterID, "", false));
+    ASSERT_FALSE(master.isNull());
+    {
+        AutoUser user;
+        user.record(master.get());
+        ASSERT_EQ(master->waitBlock(user), 0);
+    }
+    ASSERT_TRUE(master->justWrite());
+    {
+        QFile written(xmp);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("versionCount")) << "the library wrote the sidecar";
+    }
+    // Longer than the watcher takes to file a change (and to forget what it ignores).
+    spinUntil([] { return false; }, 2500);
+    EXPECT_EQ(assets->importJobTable.jobs(-1).size(), 0) << "the library's own write was taken for an outside one";
+
+    ASSERT_TRUE(writeSidecar(xmp, 5, {QStringLiteral("harbour")})); // another program's edit
+    EXPECT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000))
+        << "the sidecar is no longer watched";
 }
 
 // In the temporary catalogue, where the watcher follows sidecars: another program edits the
