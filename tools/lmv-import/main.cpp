@@ -394,8 +394,8 @@ bool storeSettings(Settings& settings, const DbID& id, DbIndex db)
 }
 
 // Renders the first tile of the version's stack at mip 2, as far as the pipeline goes; without a
-// tile, says why.
-QString render(const AssetPtr<VersionAsset>& version, const QString& path)
+// tile, or with one that ended on an error (tileFailed), says why.
+QString render(const AssetPtr<VersionAsset>& version, const QString& path, bool* tileFailed)
 {
     try {
         AssetPtr<TileStack> stack = version->tileStack(2);
@@ -413,7 +413,12 @@ QString render(const AssetPtr<VersionAsset>& version, const QString& path)
         AutoUser user;
         user.record(tile.get());
         const int code = tile->waitBlock(user);
-        return QStringLiteral("%1x%2, tile %3").arg(size.width()).arg(size.height()).arg(code);
+        const QString rendered = QStringLiteral("%1x%2, tile %3").arg(size.width()).arg(size.height()).arg(code);
+        // A tile that ended on an error is a photograph the catalogue cannot show: say why.
+        if (code == 0)
+            return rendered;
+        *tileFailed = true;
+        return rendered + QStringLiteral(": ") + unreadable(path);
     } catch (...) {
         return QStringLiteral("render stopped");
     }
@@ -750,7 +755,8 @@ int check(DbIndex db, const QString& folderPath)
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db, true);
     if (folder.isNull() || !folder->valid())
         return fail(QStringLiteral("the folder is not in the catalogue"), 1);
-    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0, stopped = 0;
+    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0, stopped = 0,
+        failed = 0;
     for (const QString& name : photographs(folderPath)) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
         // or a later import would take the file for one it has imported.
@@ -785,9 +791,12 @@ int check(DbIndex db, const QString& folderPath)
             AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
             if (v.isNull())
                 continue;
-            const QString rendered = render(v, folderPath + QLatin1Char('/') + name);
+            bool tileFailed = false;
+            const QString rendered = render(v, folderPath + QLatin1Char('/') + name, &tileFailed);
             if (rendered == QLatin1String("render stopped"))
                 ++stopped;
+            else if (tileFailed)
+                ++failed;
             out() << name << ": version " << id.id << " at mip 2: " << rendered << "\n";
         }
         if (keywords)
@@ -804,6 +813,11 @@ int check(DbIndex db, const QString& folderPath)
         out().flush();
         return fail(QStringLiteral("the rendering of %1 versions stopped on an error (a damaged catalogue?)").arg(stopped),
                     1);
+    }
+    // A version whose tile could not be rendered (image data that cannot be decoded) is one too.
+    if (failed) {
+        out().flush();
+        return fail(QStringLiteral("%1 versions could not be rendered").arg(failed), 1);
     }
     return 0;
 }

@@ -27,6 +27,19 @@ for run in import check; do
     [ -s "$work/$run.rest" ] && fault "$run wrote to the standard error: $(head -3 "$work/$run.rest")"
 done
 
+# A photograph damaged after its import (cut in half, its end marker put back): the check says
+# which version could not be rendered, with the reader's reason, and ends with status 1.
+cp "$work/photos/photo00.jpg" "$work/photo00.whole"
+size=$(wc -c <"$work/photo00.whole")
+{ head -c $((size / 2)) "$work/photo00.whole"; printf '\377\331'; } >"$work/photos/photo00.jpg"
+"$program" check "$work/cat" "$work/photos" >"$work/damaged.out" 2>"$work/damaged.err"
+rc=$?
+[ $rc -eq 1 ] || fault "check of a damaged photograph: status $rc"
+grep -Eq '^photo00\.jpg: version [0-9]+ at mip 2: [0-9]+x[0-9]+, tile [1-9][0-9]*: .*(damaged|truncated) JPEG' "$work/damaged.out" ||
+    fault "check of a damaged photograph: \"$(grep '^photo00' "$work/damaged.out")\""
+grep -q '1 versions could not be rendered' "$work/damaged.err" || fault "check of a damaged photograph: \"$(cat "$work/damaged.err")\""
+cp "$work/photo00.whole" "$work/photos/photo00.jpg"
+
 # A DNG cut short beside a good photograph: the good one is imported, the cut one refused.
 mkdir "$work/cut"
 cp "$work/photos/photo00.jpg" "$work/cut/"
