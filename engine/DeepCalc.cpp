@@ -54,6 +54,50 @@ void untintedHistograms(DeepUntintedBand<Sample>* b)
     *b->result = 0;
 }
 
+// The 8-bit form: each tinted sample is a function of its value alone, so the products are
+// looked up in tables made once a band (the same integers as computed per pixel).
+void tintedHistograms8(DeepTintedBand<uint8_t>* b)
+{
+    const int overflow = b->levels;
+    const int pullTop = DeepTraits<uint8_t>::kPullTop;
+    int active[kVariants];
+    int count = 0;
+    int32_t table[kVariants][3][256];
+    for (int v = 1; v < kVariants; ++v) {
+        if (!b->flags[v - 1])
+            continue;
+        active[count++] = v;
+        const int32_t factors[3] = {b->factorRed[v], b->factorGreen[v], b->factorBlue[v]};
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < 256; ++x)
+                table[v][c][x] = (int32_t)((int64_t)x * factors[c] / 1000);
+    }
+    for (int y = 0; y < b->rows; ++y) {
+        const long row = (long)y * b->stride;
+        for (int x = 0; x < b->width; ++x) {
+            const long i = row + (long)x * b->samplesPerPixel;
+            const int R = b->red[i], G = b->green[i], B = b->blue[i];
+            for (int k = 0; k < count; ++k) {
+                const int v = active[k];
+                int s[3] = {table[v][0][R], table[v][1][G], table[v][2][B]};
+                int hi = s[0] > s[1] ? s[0] : s[1];
+                if (s[2] > hi) hi = s[2];
+                if (hi >= overflow)
+                    pullTowardsMiddle(s, pullTop);
+                for (int& c : s)
+                    if (c > b->ceiling) c = b->ceiling;
+                int m = s[0] > s[1] ? s[0] : s[1];
+                if (s[2] > m) m = s[2];
+                b->bright[v][m]++;
+                b->all[v][s[0]]++;
+                b->all[v][s[1]]++;
+                b->all[v][s[2]]++;
+            }
+        }
+    }
+    *b->result = 0;
+}
+
 template <typename Sample>
 void tintedHistograms(DeepTintedBand<Sample>* b)
 {
@@ -384,7 +428,7 @@ void* DeepHistogramTintCorrectionFalse16(void* workRecord)
 
 void* DeepHistogramTintCorrectionTrue8(void* workRecord)
 {
-    tintedHistograms(static_cast<DeepTintedBand<uint8_t>*>(workRecord));
+    tintedHistograms8(static_cast<DeepTintedBand<uint8_t>*>(workRecord));
     return nullptr;
 }
 

@@ -305,10 +305,10 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
                                          stack->doLV(), stack->doNoise(), stack->doRedEye(), stack->doFB(), false,
                                          false, false, stack->iCalcValue, stack->faces, stack->faceCount, "", aiEngine);
     }
-    // The face analysis's full-size YUV copy is read by the analysis only; the save's own analysis
-    // ends with this call, so its copy goes before the correction's frame-sized steps.
-    if (own)
-        own->destroyFullYUV();
+    // The face analysis's full-size YUV copy is read by the analysis only (a later face edit makes
+    // it again from the same pixels); the save's analysis ends with this call, so its copy goes
+    // back to the pool before the correction's frame-sized steps, whose face retouching takes it.
+    use->destroyFullYUV();
     if (status == 0)
         applyCorrectionToBufferStacked(full, nullptr, stack, use, nullptr, iso, model.c_str(), nullptr, 0, 0, nullptr,
                                        nullptr);

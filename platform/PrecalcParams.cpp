@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 PrecalcParams::PrecalcParams(LMVPlatformImpl* owner) : platform(owner) {}
@@ -261,15 +263,53 @@ int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* 
         lmvImage.data = image->pRed;
     }
 
+    // The face analysis reads only the pixels and writes only the face state, and the engine's
+    // analysis and the red-eye detection neither read that state nor write the pixels (unless
+    // the red-eye step swaps 16-bit samples in place): it runs beside them, and its result is
+    // the one it would have had after them. A failed analysis leaves the face state as the
+    // failure always did: freed.
+    const bool facesAside = sfb && image && !(redEye && !flashNotFired && bgr && image->iFormat == 1);
+    const int longSideBefore = sfbAnalysisLongSide;
+    auto analyseFaces = [this, image, sfbPreview, bgr, faces, faceCount, facesMatch] {
+        SFB_InitAnalyze(image, sfbPreview, true, bgr, fdEnabled, this, facesMatch ? faces : nullptr,
+                        facesMatch ? faceCount : 0);
+    };
+    struct Aside {
+        std::thread thread;
+        bool ran = false;
+        void join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Aside() { join(); }
+    } aside;
+    if (facesAside) {
+        try {
+            aside.thread = std::thread(analyseFaces);
+            aside.ran = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the faces are analysed after the rest, as before.
+        }
+    }
+    auto failed = [&](int code) {
+        aside.join();
+        if (aside.ran) {
+            SFB_Free(this);
+            sfbAnalysisLongSide = longSideBefore;
+        }
+        return code;
+    };
+
     if (runAnalysis) {
         // An engine without its analysis cannot analyse: that is a failure, not an empty success.
         if (!platform || !platform->LMV_Calc || !image)
-            return -1;
+            return failed(-1);
         const std::string model = cameraModel;  // a terminated copy for the engine
         profile = platform->LMV_Calc(&lmvImage, nullptr, platform->getLMV_Engine(), noise ? 0x83 : 0x81, iso,
                                      model.c_str(), nullptr, nullptr, iCalcValue);
         if (!profile)
-            return -1;
+            return failed(-1);
         const bool noiseRan = (profile->iFailureBits & LMV_FAIL_NOISE) == 0;
         auto queryNoise = [&] {
             if (noise && noiseRan && platform->LMV_IsNoiseDetected) {
@@ -280,11 +320,11 @@ int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* 
         // The status bit and the error code both mark a failed core analysis.
         if ((profile->iFailureBits & LMV_FAIL_CORE) || profile->iCoreStatus != 0) {
             if (profile->iCoreStatus == 5)
-                return -9;
+                return failed(-9);
             if (profile->iCoreStatus == 7)
-                return -10;
+                return failed(-10);
             queryNoise();
-            return -1;
+            return failed(-1);
         }
         queryNoise();
 
@@ -355,9 +395,9 @@ int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* 
             m_redeyeDetected = true;
     }
 
-    if (sfb && image)
-        SFB_InitAnalyze(image, sfbPreview, true, bgr, fdEnabled, this, facesMatch ? faces : nullptr,
-                        facesMatch ? faceCount : 0);
+    aside.join();
+    if (sfb && image && !aside.ran)
+        analyseFaces();
     return 0;
 }
 

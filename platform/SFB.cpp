@@ -3,7 +3,6 @@
 #include "ParametersLV.h"
 #include "PrecalcParams.h"
 #include "../engine/BufferPool.h"
-#include "lmv/HugeBlocks.h"
 #include "ScratchBuffer.h"
 
 #include <QtGlobal>
@@ -865,15 +864,31 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
         return true;
 
     // Inside the host the converted copy is the host's memory; a refusal leaves the image as it was.
+    // Outside a host the copy is a block of the frame pool: the block the analysis's copy gave
+    // back (the same size) instead of fresh pages that the kernel clears.
     const size_t bytes = yuvSize(image->iWidth, image->iHeight);
-    pshost::ScratchBuffer buffer(static_cast<const pshost::FilterRecord*>(params->getFilterRecord()), bytes);
-    if (!buffer) {
+    const auto* record = static_cast<const pshost::FilterRecord*>(params->getFilterRecord());
+    const bool fromHost = record && record->bufferProcs;
+    struct PoolBlock {
+        explicit PoolBlock(size_t n) : bytes(n), block(n ? static_cast<uint8_t*>(LmvBufferTake(n)) : nullptr) {}
+        ~PoolBlock() { LmvBufferGive(block, bytes); }
+        PoolBlock(const PoolBlock&) = delete;
+        PoolBlock& operator=(const PoolBlock&) = delete;
+        uint8_t* data() const { return block; }
+        size_t bytes;
+        uint8_t* block;
+    };
+    pshost::ScratchBuffer hostBuffer(fromHost ? record : nullptr, fromHost ? bytes : 0);
+    PoolBlock poolBuffer(fromHost ? 0 : bytes);
+    struct {
+        uint8_t* p;
+        uint8_t* data() const { return p; }
+    } buffer{fromHost ? hostBuffer.data() : poolBuffer.data()};
+    if (!buffer.data()) {
         qWarning("No memory for the face retouching's copy of %zu bytes%s: faces are not retouched", bytes,
-                 buffer.fromHost() ? " from the host" : "");
+                 fromHost ? " from the host" : "");
         return true;
     }
-    if (!buffer.fromHost())
-        lmv::adviseHugePages(buffer.data(), bytes);
     SFB_RGB888toUYVY_420_P3(image, buffer.data(), bgr);
     SFB_IMAGE yuv;
     describe(&yuv, buffer.data(), image->iWidth, image->iHeight);

@@ -249,6 +249,63 @@ TEST(DeepAnalysis, TintedPixelIsPulledAndCounted)
     EXPECT_EQ(3, std::accumulate(all.begin(), all.end(), 0));
 }
 
+// The 8-bit worker's looked-up products are the products the generic form computes per pixel
+// (the 16-bit worker, given 8-bit samples and the 8-bit range; factors that never overflow).
+TEST(DeepAnalysis, EightBitTintedCountsAreThoseOfThePerPixelForm)
+{
+    const int W = 256, H = 7;
+    std::vector<uint8_t> narrow((size_t)W * H * 3);
+    std::vector<uint16_t> wide(narrow.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = &narrow[((size_t)y * W + x) * 3];
+            p[0] = (uint8_t)x;
+            p[1] = (uint8_t)((x * 7 + y * 31) & 255);
+            p[2] = (uint8_t)((255 - x + y * 13) & 255);
+        }
+    std::copy(narrow.begin(), narrow.end(), wide.begin());
+    const int32_t factors[kDeepVariants][3] = {
+        {1000, 1000, 1000}, {999, 1000, 1000}, {437, 998, 1000}, {730, 501, 997}, {1000, 1, 853}};
+    std::vector<std::vector<int32_t>> all8(kDeepVariants, std::vector<int32_t>(256)), bright8 = all8,
+                                                                                      all16 = all8, bright16 = all8;
+    int result = 1;
+    auto fill = [&](auto& band, const auto* samples, std::vector<std::vector<int32_t>>& all,
+                    std::vector<std::vector<int32_t>>& bright) {
+        band.red = samples + 2;
+        band.green = samples + 1;
+        band.blue = samples;
+        for (int v = 0; v < kDeepVariants; ++v) {
+            band.factorRed[v] = factors[v][0];
+            band.factorGreen[v] = factors[v][1];
+            band.factorBlue[v] = factors[v][2];
+            band.all[v] = all[v].data();
+            band.bright[v] = bright[v].data();
+        }
+        band.levels = 256;
+        band.ceiling = 255;
+        band.samplesPerPixel = 3;
+        band.stride = W * 3;
+        band.rows = H;
+        band.width = W;
+        band.flags[0] = band.flags[1] = band.flags[3] = 1;  // variant 3 is left out
+        band.result = &result;
+    };
+    DeepTintedBand<uint8_t> b8{};
+    fill(b8, narrow.data(), all8, bright8);
+    DeepHistogramTintCorrectionTrue8(&b8);
+    DeepTintedBand<uint16_t> b16{};
+    fill(b16, wide.data(), all16, bright16);
+    DeepHistogramTintCorrectionTrue16(&b16);
+    EXPECT_EQ(0, result);
+    for (int v = 0; v < kDeepVariants; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(all8[v], all16[v]);
+        EXPECT_EQ(bright8[v], bright16[v]);
+        const int expected = (v == 0 || v == 3) ? 0 : 3 * W * H;
+        EXPECT_EQ(expected, std::accumulate(all8[v].begin(), all8[v].end(), 0));
+    }
+}
+
 TEST(DeepAnalysis, SixteenBitTintedSampleIsCappedBelowFullScale)
 {
     const uint16_t px[3] = {60000, 30000, 30000};

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -241,6 +242,57 @@ TEST_F(Analysis, FaceBeautificationFindsThePortraitsFace)
     const SFB_FACE& f = p.sfbFaces[0];
     EXPECT_NEAR(f.left, portrait.face.x, 2);
     EXPECT_NEAR(f.eye1X, portrait.eyes[0].centreX(), 2);
+}
+
+// The face analysis runs beside the engine's analysis and the red-eye search: what it finds is
+// what it finds alone, on every run, and a failed analysis leaves no face state behind.
+TEST_F(Analysis, TheFacesBesideTheRestAreTheFacesAloneAndAFailureLeavesNone)
+{
+    auto facesOf = [](const PrecalcParams& p) {
+        std::vector<std::vector<double>> out;
+        for (int i = 0; i < p.sfbFaceCount; ++i) {
+            const SFB_FACE& f = p.sfbFaces[i];
+            out.push_back({double(f.left), double(f.top), double(f.width), double(f.height), double(f.angle),
+                           double(f.eye1X), double(f.eye1Y), double(f.eye2X), double(f.eye2Y)});
+        }
+        return out;
+    };
+    auto configsOf = [](const PrecalcParams& p) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(p.sfbFaceConfigs);
+        return bytes ? std::vector<uint8_t>(bytes, bytes + size_t(p.sfbFaceCount) * sizeof(SFB_CONFIG))
+                     : std::vector<uint8_t>();
+    };
+    PrecalcParams alone(platform);
+    ASSERT_EQ(analyse(alone, false, false, false, true), 0);
+    ASSERT_EQ(alone.sfbFaceCount, 1);
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        PrecalcParams p(platform);
+        ASSERT_EQ(analyse(p, true, true, true, true), 0);
+        EXPECT_EQ(facesOf(p), facesOf(alone));
+        EXPECT_EQ(configsOf(p), configsOf(alone));
+        EXPECT_EQ(p.sfbAnalysisLongSide, alone.sfbAnalysisLongSide);
+    }
+    struct Case {
+        const char* what;
+        bool profile;
+        int failureBits, coreStatus;
+    };
+    for (const Case& c : {Case{"no profile", false, 0, 0}, Case{"error 5", true, 1, 5}, Case{"error 7", true, 1, 7},
+                          Case{"another error", true, 1, 3}}) {
+        SCOPED_TRACE(c.what);
+        config->returnProfile = c.profile;
+        config->failureBits = c.failureBits;
+        config->coreStatus = c.coreStatus;
+        PrecalcParams p(platform);
+        EXPECT_NE(analyse(p, true, false, true, true), 0);
+        EXPECT_EQ(p.sfbFaceCount, 0);
+        EXPECT_EQ(p.sfbFaces, nullptr);
+        EXPECT_EQ(p.sfbFaceConfigs, nullptr);
+        EXPECT_EQ(p.fullYUV, nullptr);
+        EXPECT_EQ(p.sfbEngine, nullptr);
+        EXPECT_EQ(p.sfbAnalysisLongSide, 0);
+    }
 }
 
 TEST_F(Analysis, StoredFacesAreUsedWhenTheFingerprintMatches)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -105,6 +107,9 @@ struct FaceDetector::Impl {
     // Newest first; guarded by `remembered`'s own lock, so a hit never waits for a detection.
     mutable std::mutex rememberedLock;
     mutable std::vector<std::pair<PlaneKey, std::vector<DetectedFace>>> remembered;
+    // Planes being detected now (same lock): a second caller with the same plane waits for that
+    // detection instead of running it again.
+    mutable std::vector<std::pair<PlaneKey, std::shared_future<std::vector<DetectedFace>>>> detecting;
     // The eye and smile cascades are read when a face first needs them: a photograph without
     // faces never does.
     std::string folder;
@@ -211,22 +216,49 @@ std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, i
     if (!grey || width <= 0 || height <= 0 || stride < width || !isReady())
         return {};
     const PlaneKey key = keyOf(grey, width, height, stride);
+    std::promise<std::vector<DetectedFace>> promise;
+    {
+        std::shared_future<std::vector<DetectedFace>> running;
+        {
+            std::lock_guard<std::mutex> guard(m->rememberedLock);
+            for (auto it = m->remembered.begin(); it != m->remembered.end(); ++it)
+                if (it->first == key) {
+                    std::rotate(m->remembered.begin(), it, it + 1);
+                    return m->remembered.front().second;
+                }
+            for (const auto& d : m->detecting)
+                if (d.first == key)
+                    running = d.second;
+            if (!running.valid())
+                m->detecting.emplace_back(key, promise.get_future().share());
+        }
+        if (running.valid())
+            return running.get();
+    }
+    auto finished = [&] {
+        std::lock_guard<std::mutex> guard(m->rememberedLock);
+        for (auto it = m->detecting.begin(); it != m->detecting.end(); ++it)
+            if (it->first == key) {
+                m->detecting.erase(it);
+                break;
+            }
+    };
+    std::vector<DetectedFace> out;
+    try {
+        out = detectOnce(grey, width, height, stride);
+    } catch (...) {
+        finished();
+        promise.set_exception(std::current_exception());
+        throw;
+    }
     {
         std::lock_guard<std::mutex> guard(m->rememberedLock);
-        for (auto it = m->remembered.begin(); it != m->remembered.end(); ++it)
-            if (it->first == key) {
-                std::rotate(m->remembered.begin(), it, it + 1);
-                return m->remembered.front().second;
-            }
+        m->remembered.insert(m->remembered.begin(), {key, out});
+        if (m->remembered.size() > kRememberedPlanes)
+            m->remembered.pop_back();
     }
-    std::vector<DetectedFace> out = detectOnce(grey, width, height, stride);
-    std::lock_guard<std::mutex> guard(m->rememberedLock);
-    for (const auto& r : m->remembered)
-        if (r.first == key)
-            return out;  // another thread detected the same plane meanwhile
-    m->remembered.insert(m->remembered.begin(), {key, out});
-    if (m->remembered.size() > kRememberedPlanes)
-        m->remembered.pop_back();
+    finished();
+    promise.set_value(out);
     return out;
 }
 

@@ -161,6 +161,31 @@ TEST(FaceDetector, TheSamePixelsAreDetectedOnce)
     EXPECT_EQ(FaceDetector::detections(), before + 4);
 }
 
+// Threads that ask about the same new plane at once wait for one detection and get its answer.
+TEST(FaceDetector, ThreadsAskingAtOnceShareOneDetection)
+{
+    const Yuv portrait = loadPortrait();
+    const int w = portrait.width, h = portrait.height;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        FaceDetector detector;
+        const int before = FaceDetector::detections();
+        std::vector<std::vector<DetectedFace>> found(6);
+        std::vector<std::thread> threads;
+        for (auto& f : found)
+            threads.emplace_back([&] { f = detector.detect(portrait.data.data(), w, h, w); });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(FaceDetector::detections(), before + 1);
+        for (const auto& f : found) {
+            ASSERT_EQ(f.size(), 1u);
+            EXPECT_EQ(f[0].face.x, found[0][0].face.x);
+            EXPECT_EQ(f[0].face.width, found[0][0].face.width);
+            EXPECT_EQ(f[0].eyes.size(), found[0][0].eyes.size());
+        }
+    }
+}
+
 // An eye is at most half as wide as the region searched (the upper half of a face): a magnified
 // eye that fills the region is not taken at its full size.
 TEST(FaceDetector, EyesAreAtMostHalfTheRegionWide)
