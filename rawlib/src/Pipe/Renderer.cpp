@@ -9,7 +9,21 @@ Renderer::Renderer(const AssetPtr<TileStack>& stack, int step, Allocator* alloca
 {
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer()
+{
+    // Tiles still queued (a renderer that goes before it ran, as at a stop) lose the link that lent
+    // the renderer their priority, and their waiters are told: nobody fills them now. A list held
+    // elsewhere is left to its holder, which may be this very thread on its way to park on it.
+    for (const AssetPtr<StackTile>& tile : qAsConst(m_queued))
+        removeDependent(tile.get());
+    for (const AssetPtr<StackTile>& tile : m_queued.values() + m_aborted.values()) {
+        TMWaitList* list = tile->waitList();
+        if (!list->lock()->tryLock())
+            continue;
+        tile->setRenderedRevision(tile->stackPointer()->revision(), 1);
+        TMMangler::instance()->wake(list); // releases the lock
+    }
+}
 
 bool Renderer::valid()
 {
@@ -27,36 +41,71 @@ void Renderer::queueTile(int column, int row)
     AssetPtr<StackTile> tile = s->getCachedBuffer(m_step, column, row);
     if (tile.isNull())
         return;
-    QMutexLocker lock(waitList()->lock());
-    addDependent(tile.get(), 5000);
+    AssetPtr<StackTile> replaced;
     {
-        QMutexLocker queue(&m_queueLock);
-        m_queued.insert(Cell(column, row), tile);
+        QMutexLocker lock(waitList()->lock());
+        addDependent(tile.get(), 5000);
+        {
+            QMutexLocker queue(&m_queueLock);
+            replaced = m_queued.take(Cell(column, row));
+            m_queued.insert(Cell(column, row), tile);
+        }
+        if (!replaced.isNull() && replaced != tile)
+            removeDependent(replaced.get());
+        if (!isActive())
+            TMMangler::instance()->run(this, true);
     }
-    if (!isActive())
-        TMMangler::instance()->run(this, true);
+    if (!replaced.isNull() && replaced != tile)
+        releaseReplaced(replaced.get(), StackTile::kStaleRevision);
 }
 
 void Renderer::removeTile(int column, int row)
 {
-    QMutexLocker lock(waitList()->lock());
     AssetPtr<StackTile> tile;
     {
-        QMutexLocker queue(&m_queueLock);
-        tile = m_queued.take(Cell(column, row));
+        QMutexLocker lock(waitList()->lock());
+        {
+            QMutexLocker queue(&m_queueLock);
+            tile = m_queued.take(Cell(column, row));
+        }
+        if (!tile.isNull())
+            removeDependent(tile.get());
     }
-    if (!tile.isNull())
-        removeDependent(tile.get());
+    // The caller fills the stack's buffer for the cell; a queued one the stack has let go since
+    // is filled by nobody, and its waiters look again.
+    if (!tile.isNull() && !isCurrent(tile.get(), column, row))
+        releaseReplaced(tile.get(), StackTile::kStaleRevision);
 }
 
 void Renderer::abortTile(int column, int row)
 {
-    QMutexLocker queue(&m_queueLock);
-    AssetPtr<StackTile> tile = m_queued.take(Cell(column, row));
-    if (tile.isNull())
-        return;
+    AssetPtr<StackTile> tile;
+    {
+        QMutexLocker queue(&m_queueLock);
+        tile = m_queued.take(Cell(column, row));
+        if (tile.isNull())
+            return;
+        m_aborted.insert(Cell(column, row), tile);
+    }
     removeDependent(tile.get());
-    m_aborted.insert(Cell(column, row), tile);
+    // An aborted cell is settled through the stack's buffer for it; one the stack has let go is
+    // released here with a failure. Under the renderer's lock, but only the stack handed it out
+    // and the stack no longer does: nobody holds its list on the way to the renderer's.
+    if (!isCurrent(tile.get(), column, row))
+        releaseReplaced(tile.get(), 1);
+}
+
+bool Renderer::isCurrent(StackTile* tile, int column, int row)
+{
+    AssetPtr<TileStack> s = stack();
+    return !s.isNull() && s->getCachedBuffer(m_step, column, row).get() == tile;
+}
+
+void Renderer::releaseReplaced(StackTile* tile, int error)
+{
+    tile->waitList()->lock()->lock();
+    tile->setRenderedRevision(tile->stackPointer()->revision(), error);
+    TMMangler::instance()->wake(tile->waitList()); // releases the lock
 }
 
 bool Renderer::isQueued(int column, int row)

@@ -43,6 +43,12 @@ protected:
     void completeTile(StackTile* tile, BImage* image, int error);
     // Ends a run: done when nothing was queued meanwhile, else runs again.
     TMReturnStatus finishOrContinue();
+    // Whether a tile is still the stack's buffer at its cell. A stack that lost its last outside
+    // holder lets its buffers go and makes new ones on demand: a tile queued before is then
+    // filled by nobody.
+    bool isCurrent(StackTile* tile, int column, int row);
+    // Wakes the waiters of such a tile with `error`.
+    void releaseReplaced(StackTile* tile, int error);
 
     QMutex m_queueLock; // the two maps
     QMap<Cell, AssetPtr<StackTile>> m_queued;

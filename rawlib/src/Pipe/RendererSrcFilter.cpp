@@ -39,15 +39,21 @@ void RendererSrcFilter::run(const ProcessingSettings&, const PipeSettings&, Stac
     AutoUser user;
     user.record(cached.get());
     if (!cached->valid()) {
-        BaseAssetPtr child = stack->childAsset(m_rendererName);
-        auto* renderer = dynamic_cast<Renderer*>(child.asset());
-        if (!renderer)
-            throw BError(QStringLiteral("No %1").arg(m_rendererName), IBError::NullTile, file, __LINE__);
         TMWaitList* list = cached->waitList();
         list->lock()->lock();
+        // Checked again under the list's lock: a renderer filling the buffer right now holds it, and
+        // the buffer is then ready, renderer or not.
         if (!cached->valid()) {
-            // Woken when the renderer has filled it; the run then starts again and copies.
+            BaseAssetPtr child = stack->childAsset(m_rendererName);
+            auto* renderer = dynamic_cast<Renderer*>(child.asset());
+            if (!renderer) {
+                list->lock()->unlock();
+                throw BError(QStringLiteral("No %1").arg(m_rendererName), IBError::NullTile, file, __LINE__);
+            }
+            // Woken when the renderer has filled it; the run then starts again and copies. The
+            // tile keeps the buffer while it waits: the stack may let its buffers go meanwhile.
             renderer->queueTile(tile.column(), tile.row());
+            tile.holdWhileBlocked(cached);
             throw TMReturnStatus(TMReturnStatus::Blocked, list);
         }
         list->lock()->unlock();

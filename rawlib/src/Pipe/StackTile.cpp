@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 // Gives the stack's settings snapshot back however the run ends.
@@ -250,6 +251,8 @@ void StackTile::addLatePrerequisite(const BaseAssetPtr& asset)
     a->validate();
 }
 
+void StackTile::holdWhileBlocked(const BaseAssetPtr& asset) { m_blockedOnHold = asset; }
+
 void StackTile::setRenderedRevision(int revision, int error)
 {
     int e = error;
@@ -323,6 +326,8 @@ TMReturnStatus StackTile::run()
 
     AutoUser self; // no purge while the tile renders
     self.record(this);
+    // What the last run blocked on: no longer waited for once the tile runs again.
+    const BaseAssetPtr lastBlockedOn = std::move(m_blockedOnHold);
     const int revision = m_stack->revision();
     SettingsHold hold(m_stack);
     const ProcessingSettings& ps = *hold.settings;

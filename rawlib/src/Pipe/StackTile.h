@@ -66,6 +66,9 @@ public:
     QList<BaseAssetPtr> prerequisites() const;
     // Appends, makes this tile its dependent and has it scheduled; the filter then yields.
     void addLatePrerequisite(const BaseAssetPtr& asset);
+    // Keeps the asset whose wait list the filter is about to block on until the tile's next run:
+    // the list must not go while the tile is parked on it.
+    void holdWhileBlocked(const BaseAssetPtr& asset);
 
     // Records the render (stale settings turn the error into 4242) and sets the error on the
     // wait list, whose lock the caller holds; the wake releases it.
@@ -117,4 +120,5 @@ private:
     QList<BaseAssetPtr> m_prerequisites;
     BaseAssetPtr m_input;
     AutoUser m_prerequisiteUsers;
+    BaseAssetPtr m_blockedOnHold;
 };

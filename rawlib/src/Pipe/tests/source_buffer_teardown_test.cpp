@@ -1,0 +1,250 @@
+// A source tile parked on its step's cached buffer while the stack lets its buffers go (its last
+// outside holders went, the caches at the library's shutdown among them): the renderer then fills the stack's new buffer for the cell and drops the
+// one that was queued. The waiting tile must keep that buffer's list alive and be woken, and a
+// priority change through it afterwards must find it alive.
+#include "PipeTestFilters.h"
+
+#include "Asset/AnonAllocator.h"
+#include "Pipe/JpegSrcFilter.h"
+#include "Pipe/Renderer.h"
+#include "Asset/VersionAsset.h"
+#include "Tasks/TMMangler.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <atomic>
+
+using namespace pipetest;
+
+namespace {
+
+class ReaderVersion : public VersionAsset
+{
+public:
+    explicit ReaderVersion(Allocator* a) : VersionAsset(BaseAssetPtr(), a, DbID()) {}
+    BString readerName() override { return BString("GenericJpeg"); }
+};
+
+// Counts the scheduler's warning about a wait list that went with tasks still parked on it.
+std::atomic<int> g_goneLists{0};
+QtMessageHandler g_previous = nullptr;
+
+void countGoneLists(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")))
+        ++g_goneLists;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+enum class Ending { Band, Abort, RendererGoes };
+
+// Fills or aborts the one cell as the ring source renderers do: through the stack's buffer for the
+// cell, found when the run starts. Until told, a run leaves the queue as it is.
+class CellRenderer : public Renderer
+{
+public:
+    CellRenderer(const AssetPtr<TileStack>& stack, int step) : Renderer(stack, step) {}
+    std::atomic<bool> go{false};
+    Ending ending = Ending::Band;
+
+    StackTile* queuedTile()
+    {
+        QMutexLocker queue(&m_queueLock);
+        return m_queued.value(Cell(0, 0)).get();
+    }
+
+    TMReturnStatus run() override
+    {
+        if (!go.load())
+            return finishRun(0);
+        AssetPtr<TileStack> held = stack();
+        AssetPtr<StackTile> tile = held->getCachedBuffer(step(), 0, 0);
+        AutoUser users;
+        users.record(tile.get());
+        if (ending == Ending::Band) {
+            const int ts = held->tileSize().width();
+            tile->ensureImageValid(1, QSize(ts, ts), 3, 2, true, held->tilePad());
+            BImage* img = tile->image();
+            for (int c = 0; c < 3; ++c)
+                for (int y = 0; y < ts; ++y)
+                    for (int x = 0; x < ts; ++x)
+                        px(img, x, y, c) = sourceValue(x, y, c);
+            tile->waitList()->lock()->lock();
+            removeTile(0, 0);
+            tile->setRenderedRevision(held->revision(), 0);
+            TMMangler::instance()->wake(tile->waitList());
+        } else {
+            {
+                QMutexLocker own(waitList()->lock());
+                abortTile(0, 0);
+            }
+            tile->waitList()->lock()->lock();
+            bool aborted;
+            {
+                QMutexLocker own(waitList()->lock());
+                QMutexLocker queue(&m_queueLock);
+                aborted = m_aborted.contains(Cell(0, 0));
+            }
+            if (aborted) {
+                tile->setRenderedRevision(held->revision(), 1018);
+                TMMangler::instance()->wake(tile->waitList());
+            } else {
+                tile->waitList()->lock()->unlock();
+            }
+            QMutexLocker own(waitList()->lock());
+            QMutexLocker queue(&m_queueLock);
+            m_aborted.clear();
+        }
+        held.reset();
+        return finishRun(0);
+    }
+};
+
+struct CountsGoneLists : ::testing::Test
+{
+    void SetUp() override
+    {
+        ensurePipeEnvironment(8);
+        TileSize::s_width = TileSize::s_height = 256;
+        g_goneLists.store(0);
+        g_previous = qInstallMessageHandler(countGoneLists);
+    }
+    void TearDown() override { qInstallMessageHandler(g_previous); }
+};
+
+struct SourceBufferTeardown : CountsGoneLists, ::testing::WithParamInterface<Ending>
+{
+};
+
+using WaitHold = CountsGoneLists;
+
+TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TeardownVersions"));
+    const Ending ending = GetParam();
+    auto* pipe = newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(200, 150)), ImagePipeline::Last); // gives the size only
+    auto* src = new JpegSrcFilter;
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<CellRenderer> renderer(new CellRenderer(stack, src->step()));
+    renderer->ending = ending;
+    stack->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(stack->runsStep(src->step()));
+
+    AssetPtr<StackTile> tile = stack->tileAt(0, 0, -1);
+    ASSERT_FALSE(tile.isNull());
+    TMRequestor asker;
+    asker.addTask(tile.get(), 2000);
+    tile->validate();
+    ASSERT_TRUE(waitFor([&] { return tile->isBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    ASSERT_TRUE(renderer->isQueued(0, 0));
+    StackTile* waitedOn = renderer->queuedTile();
+
+    // The stack's last outside holders go, as at the library's shutdown: the caller, then the
+    // caches. It lets its tiles, buffers and renderer go.
+    stack.reset();
+    MemoryManager::instance()->derefAll();
+    ASSERT_NE(renderer->stack()->getCachedBuffer(src->step(), 0, 0).get(), waitedOn);
+
+    if (ending == Ending::RendererGoes) {
+        renderer.reset(); // before it ran again: its queue goes unfilled
+    } else {
+        renderer->go.store(true);
+        TMMangler::instance()->run(renderer.get(), true);
+        ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    }
+    asker.setPriority(tile.get(), 10); // a lowering, through whatever the tile still waits on
+
+    ASSERT_TRUE(waitFor([&] { return !tile->isActive(); })) << "the tile stayed parked";
+    EXPECT_FALSE(tile->isBlocked());
+    asker.removeTask(tile.get(), true); // the priority falls back along the way it was lent
+    EXPECT_EQ(g_goneLists.load(), 0);
+    if (ending == Ending::Band) {
+        // Woken to look again, it copied the buffer that was filled.
+        ASSERT_TRUE(tile->valid());
+        EXPECT_EQ(px(tile->image(), 10, 20, 1), sourceValue(10, 20, 1));
+    } else {
+        EXPECT_FALSE(tile->valid());
+        EXPECT_NE(tile->waitList()->error(), 0);
+    }
+}
+
+// ---------------------------------------------------------------- the hold itself
+
+// A source that waits once for a gate asset it was handed, and holds it only through the tile
+// while it waits, as the renderer-fed sources hold their buffer.
+class GatedSource : public SourceFilter
+{
+public:
+    using SourceFilter::SourceFilter;
+    AssetPtr<ValueAsset> pending;
+    void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override
+    {
+        if (!pending.isNull()) {
+            AssetPtr<ValueAsset> gate = pending;
+            pending.reset();
+            TMWaitList* list = gate->waitList();
+            list->lock()->lock();
+            tile.holdWhileBlocked(gate);
+            throw TMReturnStatus(TMReturnStatus::Blocked, list);
+        }
+        SourceFilter::run(ps, pipe, tile);
+    }
+};
+
+TEST_F(WaitHold, ATileKeepsWhatItIsBlockedOnUntilItsNextRun)
+{
+    static AnonAllocator* s_gates = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TeardownGates"));
+    auto* pipe = newKeptPipe();
+    auto* source = new GatedSource(QSize(200, 150));
+    pipe->addFilter(source, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AssetPtr<StackTile> tile = stack->tileAt(0, 0, -1);
+    ASSERT_FALSE(tile.isNull());
+    const int live = liveTestAssets().load();
+    source->pending = AssetPtr<ValueAsset>(new ValueAsset(s_gates));
+    ValueAsset* gate = source->pending.get();
+    TMRequestor asker;
+    asker.addTask(tile.get(), 2000);
+    tile->validate();
+    ASSERT_TRUE(waitFor([&] { return tile->isBlocked(); }));
+
+    // Only the parked tile holds the gate now.
+    EXPECT_EQ(liveTestAssets().load(), live + 1);
+    EXPECT_EQ(g_goneLists.load(), 0);
+    ASSERT_EQ(gate->waitList()->waiters().size(), 1);
+    asker.setPriority(tile.get(), 10); // the lowering passes through the gate's list
+
+    gate->waitList()->lock()->lock();
+    gate->waitList()->setError(0);
+    TMMangler::instance()->wake(gate->waitList());
+    ASSERT_TRUE(waitFor([&] { return !tile->isActive(); }));
+    EXPECT_TRUE(tile->valid());
+    EXPECT_EQ(px(tile->image(), 10, 20, 1), sourceValue(10, 20, 1));
+    EXPECT_EQ(liveTestAssets().load(), live); // let go once the tile ran again
+    EXPECT_EQ(g_goneLists.load(), 0);
+    asker.removeTask(tile.get(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SourceBufferTeardown,
+                         ::testing::Values(Ending::Band, Ending::Abort, Ending::RendererGoes),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             switch (info.param) {
+                             case Ending::Band:
+                                 return "TheRendererFillsTheNewBuffer";
+                             case Ending::Abort:
+                                 return "TheRendererAbortsTheCell";
+                             default:
+                                 return "TheRendererGoes";
+                             }
+                         });
+
+} // namespace
