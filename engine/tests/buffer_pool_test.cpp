@@ -195,8 +195,8 @@ TEST_F(BufferPoolTest, TheSmallestKeptSizeIsKeptAndOneByteLessIsNot)
     LmvBufferGive(d, kSmallestKept);
 }
 
-// Two blocks are kept: a third given back releases the oldest to the system, and a drop releases
-// the rest. A block that serves no request goes before a fresh one is mapped.
+// Two blocks are kept: a third given back releases the oldest to the system; half a frame is then
+// a piece of a kept block, not fresh pages, and a drop releases all that is kept.
 TEST_F(BufferPoolTest, TwoBlocksAreKeptAndTheOthersGoBackToTheSystem)
 {
     void* blocks[3];
@@ -210,39 +210,19 @@ TEST_F(BufferPoolTest, TwoBlocksAreKeptAndTheOthersGoBackToTheSystem)
     EXPECT_FALSE(mapped(blocks[0], kFrame));
     EXPECT_TRUE(mapped(blocks[1], kFrame));
     EXPECT_TRUE(mapped(blocks[2], kFrame));
-    // None of the kept ones fits half a frame: they go, and the new block is its own.
-    void* half = LmvBufferTake(kFrame / 2);
+    auto* half = static_cast<uint8_t*>(LmvBufferTake(kFrame / 2));
     ASSERT_NE(half, nullptr);
-    // (The new block may lie where a released one was; only the first page of each is looked at,
-    // which a new mapping placed from the top of the freed range leaves free.)
-    const auto goneOrReused = [&](void* p) {
-        const auto at = reinterpret_cast<uintptr_t>(p), from = reinterpret_cast<uintptr_t>(half);
-        return !mapped(p, 4096) || (at >= from && at < from + lmv::mappedBlockLength(kFrame / 2));
+    const auto within = [&](void* block) {
+        const auto at = reinterpret_cast<uintptr_t>(half), from = reinterpret_cast<uintptr_t>(block);
+        return at >= from && at < from + kFrame;
     };
-    EXPECT_TRUE(goneOrReused(blocks[1]));
-    EXPECT_TRUE(goneOrReused(blocks[2]));
+    EXPECT_TRUE(within(blocks[1]) || within(blocks[2]));
+    EXPECT_EQ(half[0], 7);  // kept pages, not cleared ones
     std::memset(half, 8, kFrame / 2);
     LmvBufferGive(half, kFrame / 2);
-    EXPECT_TRUE(mapped(half, kFrame / 2));
     LmvBufferDrop();
-    EXPECT_FALSE(mapped(half, kFrame / 2));
-}
-
-// A kept block serves a request exactly an eighth smaller than itself, and not one byte less.
-TEST_F(BufferPoolTest, AnEighthSmallerIsTheLastRequestAKeptBlockServes)
-{
-    const size_t capacity = size_t(18) << 20, fits = size_t(16) << 20;  // 18 - 16 = 16 / 8
-    for (const auto& [asked, same] : {std::pair<size_t, bool>{fits, true}, {fits - 8, false}}) {
-        void* a = LmvBufferTake(capacity);
-        ASSERT_NE(a, nullptr);
-        LmvBufferGive(a, capacity);
-        void* b = LmvBufferTake(asked);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b == a, same) << asked;
-        std::memset(b, 1, asked);
-        LmvBufferGive(b, asked);
-        LmvBufferDrop();
-    }
+    EXPECT_FALSE(mapped(blocks[1], 4096));
+    EXPECT_FALSE(mapped(blocks[2], 4096));
 }
 
 }  // namespace

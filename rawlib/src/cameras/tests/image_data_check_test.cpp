@@ -240,7 +240,9 @@ TEST(ImageDataCheck, AJpegWithoutScanDataOrFrameHeaderIsRefused)
     const QByteArray scanOnly = QByteArray(jpeg).remove(sof, sofLength);
     const QString none = QStringLiteral("'r.jpg' holds no JPEG image");
     EXPECT_EQ(ImageDataCheck::jpegRefusal(frameOnly, QStringLiteral("r.jpg")), none);
-    EXPECT_EQ(ImageDataCheck::jpegRefusal(scanOnly, QStringLiteral("r.jpg")), none);
+    // A scan without its frame is refused with the decoder's own reason.
+    const QString scanWhy = ImageDataCheck::jpegRefusal(scanOnly, QStringLiteral("r.jpg"));
+    EXPECT_TRUE(scanWhy.startsWith(QStringLiteral("'r.jpg' is a damaged JPEG file: "))) << scanWhy.toStdString();
     EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(2) + end, QStringLiteral("r.jpg")), none);
     EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(sos + sosLength), QStringLiteral("r.jpg")),
               QStringLiteral("'r.jpg' is a truncated JPEG file"));
