@@ -313,20 +313,8 @@ TEST_F(AppStyle, TheProgressFigureReadsOnTheBarAndOnItsTrough)
         // The figure, centred in the bar.
         const QSize size(metrics.horizontalAdvance(text) + 4, metrics.height());
         const QRect figure(QPoint((shot.width() - size.width()) / 2, (shot.height() - size.height()) / 2), size);
-        QHash<QRgb, int> count;
-        for (int y = figure.top(); y <= figure.bottom(); ++y)
-            for (int x = figure.left(); x <= figure.right(); ++x)
-                ++count[shot.pixel(x, y)];
-        QRgb ground = 0;
-        for (auto it = count.cbegin(); it != count.cend(); ++it)
-            if (it.value() > count.value(ground))
-                ground = it.key();
-        QRgb ink = ground;
-        for (auto it = count.cbegin(); it != count.cend(); ++it)
-            if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
-                ink = it.key();
-        EXPECT_GE(shotcheck::contrast(QColor(ground), QColor(ink)), 4.5)
-            << QColor(ink).name().toStdString() << " on " << QColor(ground).name().toStdString();
+        const auto [ground, ink] = shotcheck::groundAndInk(shot, figure);
+        EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
         shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("progress-%1.png").arg(value)));
     }
 }

@@ -357,20 +357,8 @@ TEST_F(SaveDialog, DisabledFieldsReadOnTheirGround)
         const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
         // Inside the frame, where the text is.
         const QRect inside = shot.rect().adjusted(3, 3, -3, -3);
-        QHash<QRgb, int> count;
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                ++count[shot.pixel(x, y)];
-        QRgb ground = 0;
-        for (auto it = count.cbegin(); it != count.cend(); ++it)
-            if (it.value() > count.value(ground))
-                ground = it.key();
-        QRgb ink = ground;
-        for (auto it = count.cbegin(); it != count.cend(); ++it)
-            if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
-                ink = it.key();
-        EXPECT_GE(shotcheck::contrast(QColor(ground), QColor(ink)), 4.5)
-            << QColor(ink).name().toStdString() << " on " << QColor(ground).name().toStdString();
+        const auto [ground, ink] = shotcheck::groundAndInk(shot, inside);
+        EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
         dialogtest::screenshot(field, QStringLiteral("save-disabled-%1").arg(field->objectName()));
     }
 }

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
@@ -20,10 +21,30 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace shotcheck {
 
 // The contrast ratio of two colours by their relative luminance (1 to 21); text under 3 is hard
+
+// The ground of an area (its commonest colour) and its ink (the colour furthest from the ground in
+// grey), for measuring a text's contrast where the text is drawn; the first is the ground.
+inline std::pair<QColor, QColor> groundAndInk(const QImage& shot, const QRect& area)
+{
+    QHash<QRgb, int> count;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++count[shot.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > count.value(ground))
+            ground = it.key();
+    QRgb ink = ground;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+            ink = it.key();
+    return {QColor(ground), QColor(ink)};
+}
 // to read.
 inline double contrast(const QColor& a, const QColor& b)
 {
