@@ -54,12 +54,29 @@ void untintedHistograms(DeepUntintedBand<Sample>* b)
     *b->result = 0;
 }
 
+// Counts one pixel's tinted samples of variant v: pulled towards the middle when one passes the
+// top, capped at the ceiling, then its brightest and all three counted.
+template <typename Sample>
+inline void countTinted(DeepTintedBand<Sample>* b, int v, int s[3])
+{
+    int hi = s[0] > s[1] ? s[0] : s[1];
+    if (s[2] > hi) hi = s[2];
+    if (hi >= b->levels)
+        pullTowardsMiddle(s, DeepTraits<Sample>::kPullTop);
+    for (int c = 0; c < 3; ++c)
+        if (s[c] > b->ceiling) s[c] = b->ceiling;
+    int m = s[0] > s[1] ? s[0] : s[1];
+    if (s[2] > m) m = s[2];
+    b->bright[v][m]++;
+    b->all[v][s[0]]++;
+    b->all[v][s[1]]++;
+    b->all[v][s[2]]++;
+}
+
 // The 8-bit form: each tinted sample is a function of its value alone, so the products are
 // looked up in tables made once a band (the same integers as computed per pixel).
 void tintedHistograms8(DeepTintedBand<uint8_t>* b)
 {
-    const int overflow = b->levels;
-    const int pullTop = DeepTraits<uint8_t>::kPullTop;
     int active[kVariants];
     int count = 0;
     int32_t table[kVariants][3][256];
@@ -80,18 +97,7 @@ void tintedHistograms8(DeepTintedBand<uint8_t>* b)
             for (int k = 0; k < count; ++k) {
                 const int v = active[k];
                 int s[3] = {table[v][0][R], table[v][1][G], table[v][2][B]};
-                int hi = s[0] > s[1] ? s[0] : s[1];
-                if (s[2] > hi) hi = s[2];
-                if (hi >= overflow)
-                    pullTowardsMiddle(s, pullTop);
-                for (int& c : s)
-                    if (c > b->ceiling) c = b->ceiling;
-                int m = s[0] > s[1] ? s[0] : s[1];
-                if (s[2] > m) m = s[2];
-                b->bright[v][m]++;
-                b->all[v][s[0]]++;
-                b->all[v][s[1]]++;
-                b->all[v][s[2]]++;
+                countTinted(b, v, s);
             }
         }
     }
@@ -101,8 +107,6 @@ void tintedHistograms8(DeepTintedBand<uint8_t>* b)
 template <typename Sample>
 void tintedHistograms(DeepTintedBand<Sample>* b)
 {
-    const int overflow = b->levels;                 // 256 or 65536
-    const int pullTop = DeepTraits<Sample>::kPullTop;
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
         for (int x = 0; x < b->width; ++x) {
@@ -113,18 +117,7 @@ void tintedHistograms(DeepTintedBand<Sample>* b)
                     continue;
                 int s[3] = {(int)((int64_t)R * b->factorRed[v] / 1000), (int)((int64_t)G * b->factorGreen[v] / 1000),
                              (int)((int64_t)B * b->factorBlue[v] / 1000)};
-                int hi = s[0] > s[1] ? s[0] : s[1];
-                if (s[2] > hi) hi = s[2];
-                if (hi >= overflow)
-                    pullTowardsMiddle(s, pullTop);
-                for (int& c : s)
-                    if (c > b->ceiling) c = b->ceiling;
-                int m = s[0] > s[1] ? s[0] : s[1];
-                if (s[2] > m) m = s[2];
-                b->bright[v][m]++;
-                b->all[v][s[0]]++;
-                b->all[v][s[1]]++;
-                b->all[v][s[2]]++;
+                countTinted(b, v, s);
             }
         }
     }
