@@ -193,18 +193,47 @@ bool findExistingGalleryArray(QTextStream* stream, QString& entry)
 
 int findWritePosOfFile(QTextStream* stream, int& count)
 {
-    qint64 offset = 0;
-    while (!stream->atEnd()) {
-        const QString line = stream->readLine();
-        const int bytes = line.toUtf8().size();
+    QIODevice* device = stream->device();
+    if (!device) {
+        // A stream over a string has no bytes of its own: count its lines as UTF-8.
+        qint64 offset = 0;
+        while (!stream->atEnd()) {
+            const QString line = stream->readLine();
+            const int bytes = line.toUtf8().size();
+            if (line.contains(QStringLiteral("galleryarray.push"), Qt::CaseInsensitive))
+                ++count;
+            if (line.contains(kMarker, Qt::CaseInsensitive))
+                return int(offset + bytes - 19);
+            offset += bytes + 1;
+        }
+        return int(offset);
+    }
+    // The offset counts the file's own bytes: a decoded line has lost its "\r" and turned bytes
+    // that are not UTF-8 into characters of another length.
+    qint64 offset = stream->pos();
+    if (offset < 0 || !device->seek(offset))
+        offset = device->pos();
+    while (!device->atEnd()) {
+        const QByteArray raw = device->readLine();
+        if (raw.isEmpty())
+            break;
+        int length = raw.size();
+        if (length > 0 && raw.at(length - 1) == '\n')
+            --length;
+        if (length > 0 && raw.at(length - 1) == '\r')
+            --length;
+        const QString line = QString::fromUtf8(raw.constData(), length);
         if (line.contains(QStringLiteral("galleryarray.push"), Qt::CaseInsensitive))
             ++count;
-        if (line.contains(kMarker, Qt::CaseInsensitive))
-            return int(offset + bytes - 19);
-        offset += bytes + 1;
+        if (line.contains(kMarker, Qt::CaseInsensitive)) {
+            stream->seek(offset + raw.size());
+            return int(offset + length - 19);
+        }
+        offset += raw.size();
     }
     // No marker: the end of the file.
-    return int(stream->device() ? stream->device()->size() : offset);
+    stream->seek(offset);
+    return int(offset);
 }
 
 void fixNextLink(QString previousPage, QString page, QString folder)

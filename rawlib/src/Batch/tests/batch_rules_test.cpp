@@ -385,6 +385,42 @@ TEST_F(Gallery, MarkersAreFoundInAnyCaseAndAMissingMarkerAppends)
     EXPECT_TRUE(text("htmls/three.html").contains("<div id=\"prev\"><!--no previous--></div>"));
 }
 
+// The write position counts the index's own bytes: CRLF line breaks and bytes that are not
+// UTF-8 neither cut into the last entry nor leave part of the old marker behind.
+TEST_F(Gallery, AnIndexWithOtherLineBreaksOrBytesKeepsEveryEntry)
+{
+    struct Case {
+        const char* name;
+        QByteArray (*edit)(QByteArray);
+    };
+    const Case cases[] = {
+        {"CRLF breaks", [](QByteArray b) { return b.replace("\n", "\r\n"); }},
+        {"Latin-1 bytes in the head", [](QByteArray b) { return b.replace("<h1>Heading", "<h1>Caf\xe9 \xff Heading"); }},
+        {"both", [](QByteArray b) { return b.replace("\n", "\r\n").replace("<h1>Heading", "<h1>\xe9\xe9\xe9 Heading"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out + "index.html");
+        ASSERT_TRUE(add("one.jpg"));
+        ASSERT_TRUE(add("two.jpg"));
+        const QByteArray edited = c.edit(bytes(out + "index.html"));
+        ASSERT_TRUE(write(out + "index.html", edited));
+        ASSERT_TRUE(add("three.jpg"));
+        const QByteArray index = bytes(out + "index.html");
+        const int marker = edited.indexOf("//endofgalleryarray");
+        ASSERT_GT(marker, 0);
+        EXPECT_EQ(index.left(marker), edited.left(marker)) << "the bytes before the old marker are kept as they were";
+        EXPECT_TRUE(index.mid(marker).startsWith(
+            "\ngalleryarray.push([\"thumbs/thumb_three.jpg\",\"three.jpg\",\"three.jpg\",\"previews/preview_three.jpg\","
+            "\"htmls/three.html\"]);//endofgalleryarray\nvar style = "))
+            << index.mid(marker - 40, 120).constData();
+        EXPECT_EQ(index.count("galleryarray.push"), 3);
+        EXPECT_EQ(index.count("endofgalleryarray"), 1);
+        EXPECT_TRUE(text("htmls/three.html").contains("index.html?image=3\""));
+        EXPECT_TRUE(text("htmls/three.html").contains("<div id=\"prev\"><a href=\"two.html\">two.html</a></div>"));
+    }
+}
+
 TEST_F(Gallery, HostileNamesAndTextsStayText)
 {
     const QString hostile = QStringLiteral("a<b>&\"c'<!--x\\ -->.jpg");
