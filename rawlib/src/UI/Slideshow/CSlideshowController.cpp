@@ -174,7 +174,8 @@ void CSlideshowController::updateImageList()
         // One selected version or none: the whole thumbnail list.
         const QVector<FilterEntry>& entries = *thumbView->thumbFilter()->entries;
         for (const FilterEntry& entry : entries)
-            ids << entry.id;
+            if (entry.kind != 0) // the list keeps its length; rows the filter hides stay empty entries
+                ids << entry.id;
     }
     QList<AssetPtr<VersionAsset>> list;
     AssetManager* manager = AssetManager::instance();

@@ -325,6 +325,7 @@ TEST_F(SlideshowController, WithoutASelectionTheShowIsTheThumbnailList)
     QVector<FilterEntry> entries(2);
     entries[0].id = coffee->dbId();
     entries[1].id = rocket->dbId();
+    entries[0].kind = entries[1].kind = 1;
     filter.entries = &entries;
     ThumbView thumbs;
     thumbs.m_thumbFilter = &filter;
@@ -343,6 +344,41 @@ TEST_F(SlideshowController, WithoutASelectionTheShowIsTheThumbnailList)
     entries.clear();
     host.show();
     EXPECT_EQ(c.slideA().version.get(), coffee.get());
+    filter.entries = nullptr;
+}
+
+// A thumbnail filter keeps its output list as long as the container; the rows it hides are the
+// empty entries at its end (kind 0). The show takes only the rows the list shows.
+TEST_F(SlideshowController, AFilteredThumbnailListShowsOnlyTheRowsItShows)
+{
+    AssetPtr<VersionAsset> rocket = import(QStringLiteral("rocket.jpg"), 1);
+    AssetPtr<VersionAsset> coffee = import(QStringLiteral("coffee.png"), 1);
+    ASSERT_FALSE(rocket.isNull() || coffee.isNull());
+    ThumbFilter filter;
+    QVector<FilterEntry> entries(4); // two shown rows of four
+    entries[0].id = rocket->dbId();
+    entries[1].id = coffee->dbId();
+    entries[0].kind = entries[1].kind = 1;
+    filter.entries = &entries;
+    ThumbView thumbs;
+    thumbs.m_thumbFilter = &filter;
+    SelectionList none;
+    CSlideshowController c;
+    c.setSelectionList(&none);
+    c.setThumbView(&thumbs);
+    QWidget host;
+    c.createImageView(&host);
+    host.show();
+    EXPECT_EQ(c.slideA().version.get(), rocket.get());
+    EXPECT_EQ(c.slideB().version.get(), coffee.get());
+    for (int step = 0; step < 4; ++step) {
+        c.nextImage();
+        SCOPED_TRACE(step);
+        ASSERT_FALSE(c.slideA().version.isNull()) << "a blank slide";
+        ASSERT_FALSE(c.slideB().version.isNull()) << "a blank slide prepared";
+        EXPECT_NE(c.slideA().version.get(), c.slideB().version.get()) << "a show of two alternates";
+    }
+    host.hide();
     filter.entries = nullptr;
 }
 
