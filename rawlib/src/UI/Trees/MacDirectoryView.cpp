@@ -225,13 +225,12 @@ BaseDirectory* MacDirectoryView::getItem(const QString& path)
     node->setOpen(true);
     const QStringList parts = p.mid(node->m_path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (int i = 0; i < parts.size() && node; ++i) {
+        // Only the reached folder's own entries: an open sibling may hold a folder of the same name.
         MacDirectory* match = nullptr;
-        for (QTreeWidgetItem* item = node; item; item = itemBelow(item)) {
-            auto* candidate = dynamic_cast<MacDirectory*>(item);
-            if (candidate && candidate->parentDir && candidate->text(0) == parts.at(i)) {
+        for (int c = 0; c < node->childCount() && !match; ++c) {
+            auto* candidate = dynamic_cast<MacDirectory*>(node->child(c));
+            if (candidate && candidate->text(0) == parts.at(i))
                 match = candidate;
-                break;
-            }
         }
         node = match;
         if (node)

@@ -105,6 +105,22 @@ TEST_F(PlatformTree, FilesAndLinksShowInATreeOfFilesToo)
     EXPECT_EQ(kinds, QStringList({"2024:folder", "a.jpg:File", "link:Symbolic Link"}));
 }
 
+TEST_F(PlatformTree, APathWalkNeverLandsInAnOpenedSiblingsFolderOfTheSameName)
+{
+    for (const char* d : {"/Archive/Photos/2021", "/Photos/2022"})
+        QDir().mkpath(home + d);
+    MacDirectoryView tree(nullptr, "", true);
+    tree.setup();
+    // The open sibling's Photos comes first in display order.
+    ASSERT_NE(tree.getItem(home + "/Archive/Photos/2021"), nullptr);
+    BaseDirectory* photos = tree.getItem(home + "/Photos/2022");
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->fullName(), home + "/Photos/2022");
+    // A part that is missing under the reached folder is not looked for in the folders after it.
+    EXPECT_EQ(tree.getItem(home + "/Archive/2022"), nullptr);
+    EXPECT_EQ(tree.getItem(home + "/Archive/Photos/2022"), nullptr);
+}
+
 TEST_F(PlatformTree, UnreadableFolderLosesItsIndicator)
 {
     MacDirectoryView tree(nullptr, "", true);
