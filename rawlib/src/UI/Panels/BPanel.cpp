@@ -94,7 +94,7 @@ void BPanel::render(bool openBottom)
                 s *= 1 - f * f;
             }
             s = std::min(1.f, std::max(0.f, s));
-            auto byte = [](float v) { return v > 1 ? uchar(255) : uchar(int(v * 255)); };
+            auto byte = [](float v) { return v > 1 ? uchar(255) : v < 0 ? uchar(0) : uchar(int(v * 255)); };
             uchar* px = line + ix * 4;
             px[0] = byte(s * blueGain + blueOffset);
             px[1] = byte(s * greenGain + greenOffset);

@@ -364,4 +364,26 @@ TEST(PaintedPanel, ImageCacheCornersAndRadiusZero)
     EXPECT_EQ(mu2, 0.f);
 }
 
+TEST(PaintedPanel, ALitPixelTakesEachChannelsGainAndOffsetWithinTheByte)
+{
+    // A flat pixel straight under the light with no fall-off is lit at exactly 1.
+    BPanel panel = makePanel(6, 6, 0);
+    panel.lightX = 3;
+    panel.lightY = 3;
+    panel.lightZ = 10;
+    panel.reach = 1e30f;
+    panel.redGain = 0.5f;
+    panel.redOffset = 0;
+    panel.greenGain = 1;
+    panel.greenOffset = 0.5f;
+    panel.blueGain = 0.2f;
+    panel.blueOffset = -0.21f;
+    const QRgb px = panel.image(false)->pixel(3, 3);
+    EXPECT_EQ(qRed(px), 127) << "0.5 of 255, cut toward zero";
+    EXPECT_EQ(qGreen(px), 255) << "above 1";
+    EXPECT_EQ(qBlue(px), 0) << "below 0 is dark, not a wrapped bright byte";
+    EXPECT_EQ(qAlpha(px), 255);
+    delete panel.img;
+}
+
 } // namespace
