@@ -3,6 +3,7 @@
 #include "UI/Dialogs/CWarningDialog.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
+#include "Options/XMLPropertyScribe.h"
 #include "../../Utilities/SaveFileCommit.h"
 
 #include <QAction>
@@ -280,10 +281,11 @@ void ShortcutSettingsModel::readKeys(BString const& path)
         qDebug("No custom shortcuts found at %s", path.local8Bit());
         return;
     }
+    // Read through the property scribe, which refuses (with a warning naming the file) a document
+    // nested or grown past what the parser can build without running out of stack.
     QDomDocument document;
-    const bool parsed = document.setContent(&file);
-    file.close();
-    if (!parsed)
+    CXMLPropertyScribe scribe(&document);
+    if (!scribe.loadDocument(&file))
         return;
     int lowest = -1, highest = -1;
     const QDomNodeList actions = document.elementsByTagName(QStringLiteral("Action"));

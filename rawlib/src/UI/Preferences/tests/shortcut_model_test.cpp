@@ -254,6 +254,47 @@ TEST_F(Model, ReadingFileCases)
     EXPECT_EQ(live("Undo"), "Ctrl+Z");
 }
 
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        warnings() << message;
+}
+
+// A file built to exhaust the reader (nested without end, or endless elements) is refused before
+// it is parsed: a warning names it and no shortcut changes.
+TEST_F(Model, AFileNestedTooDeeplyIsRefusedAndChangesNothing)
+{
+    ShortcutSettingsModel& m = window->current;
+    const QString path = dir.path() + "/hotkeys-big.xml";
+    const QByteArray first = "<Hotkeys><Action name=\"Undo\" keysequence=\"F9\"/>";
+    const QByteArray deep = first + QByteArray("<g>").repeated(30000) + QByteArray("</g>").repeated(30000) + "</Hotkeys>";
+    const QByteArray many = first + QByteArray("<Action name=\"x\"/>").repeated(100001) + "</Hotkeys>";
+    for (const QByteArray* bytes : {&deep, &many}) {
+        write(path, *bytes);
+        m.setChanged(false);
+        warnings().clear();
+        QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
+        const QtMessageHandler previous = qInstallMessageHandler(&keepWarnings);
+        m.readKeys(BString(path));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(live("Undo"), "Ctrl+Z");
+        EXPECT_FALSE(m.isChanged());
+        EXPECT_EQ(changes.count(), 0);
+        ASSERT_EQ(warnings().size(), 1);
+        EXPECT_TRUE(warnings().at(0).contains(path)) << warnings().at(0).toStdString();
+    }
+    // Within the bounds the same kind of file is read.
+    write(path, first + QByteArray("<g>").repeated(60) + QByteArray("</g>").repeated(60) + "</Hotkeys>");
+    m.readKeys(BString(path));
+    EXPECT_EQ(live("Undo"), "F9");
+}
+
 TEST_F(Model, AModelWithoutEntriesLeavesTheFile)
 {
     write(hotkeys(), "<Hotkeys><Action name=\"Undo\" keysequence=\"F8\"/></Hotkeys>");
