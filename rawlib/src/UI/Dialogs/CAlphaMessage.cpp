@@ -1,5 +1,9 @@
 #include "UI/Dialogs/CAlphaMessage.h"
 
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Kit/DorrinMainWindow.h"
+
 #include <QBitmap>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -91,8 +95,14 @@ void CAlphaMessage::positionInParent()
     case TopRight: at = QPoint(W - w, h); break;
     default: at = QPoint(W / 2 - w / 2, H / 2 - h / 2); break;
     }
-    if (parentWidget())
+    if (parentWidget()) {
         at = parentWidget()->mapToGlobal(at);
+        // In the thumbnail view the box lines up with the main window's left edge.
+        DorrinMainWindow* window = globals ? globals->mainWindow : nullptr;
+        QWidget* main = globals ? globals->dialogParent() : nullptr;
+        if (main && GlobalsServices::mainWindowViewMode(window) == DorrinMainWindow::ThumbnailViewMode)
+            at.setX((main->isMaximized() || main->isFullScreen()) ? main->frameGeometry().x() : main->geometry().x());
+    }
     move(at);
 }
 

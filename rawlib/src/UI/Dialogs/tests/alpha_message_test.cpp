@@ -2,6 +2,7 @@
 // the fade, and a request from a worker thread.
 #include "UI/Dialogs/CAlphaMessage.h"
 #include "../../Kit/tests/KitApp.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +47,48 @@ TEST(AlphaMessage, PositionsWithAndWithoutParent)
             EXPECT_EQ(box.pos(), expectedAt(position, screen, box.frameGeometry().size()));
         }
     }
+}
+
+TEST(AlphaMessage, InTheThumbnailViewTheBoxLinesUpWithTheMainWindow)
+{
+    kitApp();
+    if (!globals)
+        globals = new Globals;
+    auto* main = new DorrinMainWindow;
+    main->setGeometry(37, 20, 900, 700);
+    main->show();
+    globals->mainWindow = main;
+    QWidget parent;
+    parent.setGeometry(300, 150, 401, 301);
+    parent.show();
+    struct Case {
+        int mode;
+        bool maximised;
+    } cases[] = {{DorrinMainWindow::ThumbnailViewMode, false}, {DorrinMainWindow::ThumbnailViewMode, true},
+                 {DorrinMainWindow::StandardViewMode, false}, {DorrinMainWindow::ImageViewMode, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        main->viewMode = c.mode;
+        if (c.maximised)
+            main->showMaximized();
+        QCoreApplication::processEvents();
+        for (int position : {0, 2, 5, 6}) {
+            CAlphaMessage box(&parent, QFont(), CAlphaMessage::msgPosition(position));
+            box.doShowMessage("Saved", 10);
+            const int left = c.maximised ? main->frameGeometry().x() : main->geometry().x();
+            const QPoint at = parent.mapToGlobal(expectedAt(position, parent.size(), box.frameGeometry().size()));
+            EXPECT_EQ(box.pos().y(), at.y()) << position;
+            EXPECT_EQ(box.pos().x(), c.mode == DorrinMainWindow::ThumbnailViewMode ? left : at.x()) << position;
+        }
+        main->showNormal();
+    }
+    // Without a parent the box keeps its place on the screen.
+    main->viewMode = DorrinMainWindow::ThumbnailViewMode;
+    CAlphaMessage box(nullptr, QFont(), CAlphaMessage::BottomRight);
+    box.doShowMessage("Saved", 10);
+    EXPECT_EQ(box.pos(), expectedAt(2, QGuiApplication::primaryScreen()->geometry().size(), box.frameGeometry().size()));
+    globals->mainWindow = nullptr;
+    delete main;
 }
 
 TEST(AlphaMessage, ShowSizeMaskAndTimer)
