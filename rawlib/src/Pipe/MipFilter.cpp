@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kFile = QStringLiteral("src/Pipe/MipFilter");
@@ -24,6 +25,19 @@ int reflect(int i, int n)
     for (int round = 0; round < 64 && (i < 0 || i >= n); ++round)
         i = i < 0 ? -i : 2 * (n - 1) - i;
     return std::min(std::max(i, 0), n - 1);
+}
+
+// The lowest and highest of reflect(i, n) over i in [first, first + count): the reflection of a
+// run of indices is one run again.
+std::pair<int, int> reflectedSpan(int first, int count, int n)
+{
+    int lo = n, hi = -1;
+    for (int i = first; i < first + count; ++i) {
+        const int r = reflect(i, n);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    return {lo, hi};
 }
 } // namespace
 
@@ -63,10 +77,17 @@ QList<BaseAssetPtr> MipFilter::prerequisites(const ProcessingSettings&, const Pi
     const QSize ts = pipe.tileSize();
     const int b = pipe.tilePad();
     const QSize own = stack->sizeAt(step());
-    // The source pixels of the padded tile, edges reflected back inside.
-    const int x0 = std::max(0, tile.x() - b), y0 = std::max(0, tile.y() - b);
-    const int x1 = std::min(own.width(), tile.x() + ts.width() + b), y1 = std::min(own.height(), tile.y() + ts.height() + b);
-    const QRect area(2 * x0, 2 * y0, 2 * (x1 - x0), 2 * (y1 - y0));
+    const QSize above = source->sizeAt(step());
+    if (own.isEmpty() || above.isEmpty())
+        return {};
+    // The source pixels the run reads for the padded tile. Padding past the image's edge is
+    // reflected back inside, and a narrow last column or row reflects it past its own tile onto
+    // the ones before it: those source tiles must be ready too.
+    const std::pair<int, int> xs = reflectedSpan(tile.x() - b, ts.width() + 2 * b, own.width());
+    const std::pair<int, int> ys = reflectedSpan(tile.y() - b, ts.height() + 2 * b, own.height());
+    const int sx0 = std::min(2 * xs.first, above.width() - 1), sx1 = std::min(2 * xs.second + 1, above.width() - 1);
+    const int sy0 = std::min(2 * ys.first, above.height() - 1), sy1 = std::min(2 * ys.second + 1, above.height() - 1);
+    const QRect area(QPoint(sx0, sy0), QPoint(sx1, sy1));
     QList<BaseAssetPtr> out;
     // The source stack is held through its tiles' parent pointers.
     for (const AssetPtr<StackTile>& t : source->tilesIn(area, step()))
