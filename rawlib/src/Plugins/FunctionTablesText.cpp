@@ -38,9 +38,14 @@ const unsigned short* unicodeOf(BHandle h)
     if (!h)
         return nullptr;
     QMutexLocker lock(&s_unicodeLock);
+    const QString text = str(h)->toQString();
     auto it = unicodeForms().find(h);
+    // Other tables (combo boxes, widgets, options) write strings without telling this one,
+    // so the kept form is checked against the text before it is handed out again.
     if (it == unicodeForms().end())
-        it = unicodeForms().insert(h, str(h)->toQString());
+        it = unicodeForms().insert(h, text);
+    else if (*it != text)
+        *it = text;
     return it->utf16(); // zero-terminated, valid until the string changes
 }
 

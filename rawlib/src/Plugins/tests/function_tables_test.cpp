@@ -140,8 +140,12 @@ TEST(FunctionTableSlots, ComboBoxes)
     const BHandle text = BStringAllocFromAscii("c");
     BComboBoxSetText(BHandle(&box), text);
     EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 2);
+    ASSERT_EQ(QString::fromUtf16(BStringUnicode(text)), QStringLiteral("c"));
     BComboBoxGetTextItem(BHandle(&box), text, 1);
     EXPECT_EQ(BStringCompareCString(text, "b"), 0);
+    // The UTF-16 forms follow a string another table wrote.
+    EXPECT_EQ(QString::fromUtf16(BStringUnicode(text)), QStringLiteral("b"));
+    EXPECT_EQ(QString::fromUtf16(BStringUCS2(text)), QStringLiteral("b"));
     BStringFree(text);
     BComboBoxClear(BHandle(&box));
     EXPECT_EQ(BComboBoxCount(BHandle(&box)), 0);
