@@ -300,9 +300,25 @@ void LensDB::fixExifMakerIfIncorrect(QString exifMaker, QString model, QString m
     auto hit = d->cameraIndex.find(stored.toStdString() + model.toStdString());
     if (hit == d->cameraIndex.end())
         return;
-    CameraNode copy = hit->second;
+    const CameraNode original = hit->second;
+    const std::string oldKey = hit->first;
+    const std::string menuKey = menuMake.toStdString() + model.toStdString();
+    const auto oldMenu = d->menuIndex.find(menuKey);
+    const std::string oldMenuTarget = oldMenu != d->menuIndex.end() ? oldMenu->second : oldKey;
+    CameraNode copy = original;
     copy.exifMaker = exifMaker.toStdString();
     d->cameraIndex.erase(hit);
-    d->menuIndex.erase(menuMake.toStdString() + model.toStdString());
-    insertOrUpdateCamera(copy);
+    d->menuIndex.erase(menuKey);
+    if (!insertOrUpdateCamera(copy)) {
+        // A refused copy must not take the camera out of the database.
+        d->cameraIndex.emplace(oldKey, original);
+        d->menuIndex.emplace(menuKey, oldMenuTarget);
+        return;
+    }
+    // A camera already filed under the new key was merged, not inserted, and so got no menu
+    // entry back: without one the panel would list nothing for it.
+    const std::string newKey = copy.exifMaker + copy.model;
+    auto merged = d->cameraIndex.find(newKey);
+    if (merged != d->cameraIndex.end())
+        d->menuIndex.emplace(merged->second.menuMaker + merged->second.model, newKey);
 }

@@ -176,6 +176,38 @@ TEST_F(LensQueries, ExifMakerCorrection)
     EXPECT_TRUE(db.invariantViolations().isEmpty());
 }
 
+// The camera is known both as "NIKON CORPORATION" (which holds the menu entry) and as "NIKON".
+// Refiling merges the two records; the menu must then point at the merged one, or the lens panel
+// finds no camera for "Nikon" "D700" and lists no lenses.
+TEST_F(LensQueries, ExifMakerCorrectionIntoAnExistingRecordKeepsTheMenuEntry)
+{
+    camera("NIKON CORPORATION", "D700", {"nikon f"});
+    camera("NIKON", "D700", {"nikon f"});
+    lens("Nikkor 50", {"nikon f"}, 50, 50);
+    store();
+    ASSERT_EQ(db.getExifMaker("Nikon", "D700"), "NIKON CORPORATION");
+
+    db.fixExifMakerIfIncorrect("NIKON", "D700", "Nikon");
+    EXPECT_EQ(db.p().cameraIndex.count("NIKON CORPORATIOND700"), 0u);
+    EXPECT_EQ(db.getExifMaker("Nikon", "D700"), "NIKON");
+    QStringList lenses;
+    db.getLensesForCamera(lenses, db.getExifMaker("Nikon", "D700").toStdString(), "D700", true);
+    EXPECT_EQ(lenses, QStringList({"Nikkor 50"}));
+    EXPECT_EQ(db.getModelsForMenuMaker("Nikon"), std::vector<std::string>({"D700"}));
+    EXPECT_TRUE(db.invariantViolations().isEmpty()) << db.invariantViolations().join("; ").toStdString();
+}
+
+// A copy that the database refuses (no EXIF maker) leaves the camera where it was.
+TEST_F(LensQueries, ARefusedExifMakerCorrectionKeepsTheCamera)
+{
+    camera("NIKON CORPORATION", "D700", {"nikon f"});
+    db.fixExifMakerIfIncorrect("", "D700", "Nikon");
+    EXPECT_EQ(db.p().cameraIndex.count("NIKON CORPORATIOND700"), 1u);
+    EXPECT_EQ(db.getExifMaker("Nikon", "D700"), "NIKON CORPORATION");
+    EXPECT_TRUE(db.getCamera("NIKON CORPORATION", "D700") != nullptr);
+    EXPECT_TRUE(db.invariantViolations().isEmpty()) << db.invariantViolations().join("; ").toStdString();
+}
+
 TEST_F(LensQueries, StoredOptionValuesAreUpgraded)
 {
     OptionList options(true);
