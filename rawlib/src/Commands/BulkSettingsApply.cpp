@@ -448,9 +448,12 @@ bool BulkSettingsChangedCmd::doSetttingsWork(QList<DbID>& versions, Settings* se
         } catch (const Failed& failure) {
             qDebug().noquote() << "Bulk settings change rolled back on catalogue" << db << failure.statement
                                << failure.error;
+            // Uncounted versions would stay out of the metadata counts until the next start.
+            CommandServices::recountVersions(versions);
             return false;
         } catch (...) {
             qDebug().noquote() << "Bulk settings change rolled back on catalogue" << db;
+            CommandServices::recountVersions(versions);
             return false;
         }
 

@@ -386,8 +386,8 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
     CommandServices::uncountVersions(versions);
 
     bool result = true;
-    // A pass that failed ends the replay before the counts are taken again; a version still
-    // waiting for its preview only makes the answer false.
+    // A pass that failed ends the replay; a version still waiting for its preview only makes
+    // the answer false.
     bool passFailed = false;
     for (const DbID& entry : qAsConst(newRevisions)) {
         const quint64 db = entry.db;
@@ -457,8 +457,7 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
     }
 
     NewSettingsTable::s_rwLock.unlock();
-    if (passFailed)
-        return false;
+    // Also after a failed pass: uncounted versions would stay out of the counts until the next start.
     CommandServices::recountVersions(versions);
-    return result;
+    return passFailed ? false : result;
 }

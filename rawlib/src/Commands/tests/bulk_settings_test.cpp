@@ -421,7 +421,7 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
     std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
     g_recounts = 0;
     auto* failed = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Rate"), QString());
-    EXPECT_EQ(g_recounts, 0) << "the counts are not taken again after a rollback";
+    EXPECT_EQ(g_recounts, 1) << "the versions go back into the counts after a rollback";
     EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Rate Failed"))) << "the failure is shown";
     EXPECT_EQ(failed->newRevisions.size(), 1) << "no entry for the rolled-back catalogue";
     EXPECT_FALSE(failed->previousSteps.contains(db2));
@@ -447,7 +447,7 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
     }
     g_recounts = 0;
     stack()->undo();
-    EXPECT_EQ(g_recounts, 0);
+    EXPECT_EQ(g_recounts, 1) << "also after a replay that rolled back";
     EXPECT_EQ(stack()->index(), 1) << "the stack keeps its place";
     EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral(" Failed")));
     EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2) << "first restored";
