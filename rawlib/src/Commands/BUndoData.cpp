@@ -685,6 +685,18 @@ public:
     QList<MasterMove> moves;
 };
 
+// Whether the record holds an entry that a replay would make or take back.
+bool holdsChanges(const BUndoData& r)
+{
+    return !r.m_containersAdded.isEmpty() || !r.m_childrenAdded.isEmpty() || !r.m_childrenMoved.isEmpty()
+        || !r.m_restoreParents.isEmpty() || !r.m_mastersMoved.isEmpty() || !r.m_stacksToggled.isEmpty()
+        || !r.m_containersRemoved.isEmpty() || !r.m_versionsRemoved.isEmpty() || !r.m_mastersRemoved.isEmpty()
+        || !r.m_settingsRemoved.isEmpty() || !r.m_thumbsRemoved.isEmpty() || !r.m_pathsAdded.isEmpty()
+        || !r.m_associationsAdded.isEmpty() || !r.m_associationsRemoved.isEmpty()
+        || !r.m_associationsMoved.isEmpty() || !r.m_versionMetaRemoved.isEmpty() || !r.m_versionRows.isEmpty()
+        || !r.m_masterFileRows.isEmpty() || !r.m_childRows.isEmpty() || !r.m_xmpMasters.isEmpty();
+}
+
 } // namespace
 
 BUndoData::BUndoData() = default;
@@ -706,6 +718,18 @@ bool BUndoData::undo()
 
 bool BUndoData::replay(bool forward)
 {
+    // A record left at a catalogue that has no connection (index 0, the empty record) cannot be
+    // opened on: asking for it would close the program as a disk failure.
+    DbManager* manager = DbManager::instance();
+    if (!manager || !manager->connection(m_db)) {
+        if (holdsChanges(*this)) {
+            qDebug("Catalogue change replay failed: catalogue %llu is not open", m_db);
+            return false;
+        }
+        if (forward)
+            m_firstRedo = false;
+        return true;
+    }
     std::unique_ptr<BSqlQuery> query;
     std::unique_ptr<Replay> applying;
     bool begun = false;

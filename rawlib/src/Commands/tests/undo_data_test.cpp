@@ -186,6 +186,31 @@ TEST_F(UndoData, EmptyRecordCommitsAndClearRestoresTheStart)
     EXPECT_TRUE(r.m_xmpMasters.isEmpty());
 }
 
+// A record left at catalogue index 0 (a command that never touched a catalogue) replays as
+// nothing; one with entries for a catalogue that has no connection fails. Neither asks for the
+// missing connection, which would close the program as a disk error.
+TEST_F(UndoData, ARecordOfNoOpenCatalogueIsNotReplayedOnIt)
+{
+    LogCapture log;
+    BUndoData empty;
+    EXPECT_TRUE(empty.redo());
+    EXPECT_FALSE(empty.m_firstRedo);
+    EXPECT_TRUE(empty.undo());
+
+    BUndoData held;
+    held.m_db = 987654;
+    held.m_thumbsRemoved << DbID(987654, 3);
+    EXPECT_FALSE(held.redo());
+    EXPECT_TRUE(held.m_firstRedo) << "a failed replay leaves the mark";
+    EXPECT_FALSE(held.undo());
+
+    bool reached = false;
+    QMetaObject::invokeMethod(AssetHub::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(spinUntil([&reached] { return reached; }));
+    EXPECT_FALSE(log.lines().join('\n').contains(QLatin1String("error writing to the disk")))
+        << log.lines().join('\n').toStdString();
+}
+
 TEST_F(UndoData, FirstRedoRunsOnlyTheRowRewrites)
 {
     AssetPtr<ImageMasterAsset> m = master(QStringLiteral("v.jpg"));
