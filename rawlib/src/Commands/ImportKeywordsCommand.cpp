@@ -2,15 +2,27 @@
 
 #include "Asset/AssetManager.h"
 #include "Catalogue/MetaTableItem.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QStringList>
 #include <QTextStream>
 
+#include <stdexcept>
+
 ImportKeywordsCommand::ImportKeywordsCommand(QTextStream& stream, DbID parent)
 {
     MetaDataTable& metaData = AssetManager::instance()->metaDataTable;
-    const unsigned long long db = parent.db;
+    unsigned long long db = parent.db;
+    if (db == 0) {
+        // The menu's import names no catalogue: the keywords go to the first mounted one, whose
+        // keyword tree the browser shows. Without an open catalogue there is nowhere to put them.
+        DbManager* manager = DbManager::instance();
+        const QList<DbIndex> mounted = manager ? manager->mounted() : QList<DbIndex>();
+        if (mounted.isEmpty())
+            throw std::runtime_error("no open catalogue to import keywords into");
+        db = mounted.first();
+    }
     MetaTableItem item;
     QString root;
     if (parent.db != 0 && parent.id != 0) {

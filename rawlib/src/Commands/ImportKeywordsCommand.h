@@ -14,7 +14,8 @@ class ImportKeywordsCommand : public BCommand
 public:
     // One keyword per line; the number of tabs in a line is its depth. A line deeper than the
     // one before nests one level below it; a shallower one goes back up, but never above the
-    // first level of the import. A parent id with a zero half means the keyword root.
+    // first level of the import. A parent id with a zero half means the keyword root; a zero
+    // catalogue means the first mounted one, and throws when none is.
     ImportKeywordsCommand(QTextStream& stream, DbID parent);
 
     bool undo() override { return false; }

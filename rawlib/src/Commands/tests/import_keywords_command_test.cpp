@@ -138,4 +138,42 @@ TEST_F(ImportKeywords, UnderAParentTheFirstLevelGoesDirectlyBelowIt)
     EXPECT_FALSE(keywords().contains("Lost"));
 }
 
+// The menu's Import Keywords names no catalogue (the zero id). With none open the import fails
+// and says so; otherwise the keywords go to the first mounted catalogue, below its keyword root.
+TEST_F(ImportKeywords, TheZeroIdImportsIntoTheFirstMountedCatalogue)
+{
+    DbManager* manager = DbManager::instance();
+    ASSERT_TRUE(manager->mounted().isEmpty());
+    MetaDataTable& table = AssetManager::instance()->metaDataTable;
+    {
+        LogCapture log;
+        QString text = QStringLiteral("Nowhere");
+        QTextStream stream(&text, QIODevice::ReadOnly);
+        EXPECT_FALSE(table.importKeywords(stream, DbID()));
+        bool reached = false;
+        QMetaObject::invokeMethod(AssetHub::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(spinUntil([&reached] { return reached; }));
+        const QString lines = log.lines().join('\n');
+        EXPECT_TRUE(lines.contains(QLatin1String("Error importing keywords"))) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QLatin1String("error writing to the disk"))) << lines.toStdString();
+    }
+    EXPECT_TRUE(keywords().isEmpty());
+
+    const DbIndex other = registerTestCatalogue(dir.path() + QStringLiteral("/other"));
+    ASSERT_NE(other, 0u);
+    manager->mount(db);
+    manager->mount(other);
+    QString text = QStringLiteral("People\n\tFamily");
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    const bool imported = table.importKeywords(stream, DbID());
+    manager->unmount(other);
+    manager->unmount(db);
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(keywords(), QStringList({"People", "People;Family"}));
+    BSqlQuery q(other, false);
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from metaDb.MetaData where path like 'Root of All Meta;Keywords;%'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0) << "the second mounted catalogue gets nothing";
+}
+
 } // namespace
