@@ -88,8 +88,10 @@ NewVersionCommand::NewVersionCommand(const SelectionList& selection, int action)
         made.append(m_records.first().newVersionRow.childID);
         progress.setValue(++count);
     }
-    if (completed) {
+    // Versions made before a failing record stay made: they need their previews all the same.
+    if (!made.isEmpty())
         CommandServices::queuePreviews(made, false);
+    if (completed) {
         if (!m_undo.m_xmpMasters.isEmpty()) {
             CommandServices::queueXmpMasters(m_undo.m_xmpMasters, m_undo.m_db == DbManager::s_tmpDb);
             CommandServices::wakeXmpWriter();

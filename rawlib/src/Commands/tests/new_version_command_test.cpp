@@ -20,6 +20,9 @@ static QString countCall(const char* what, const QList<DbID>& versions)
 void CommandServices::countNewVersions(const QList<DbID>& versions) { g_counts << countCall("new", versions); }
 void CommandServices::recountVersions(const QList<DbID>& versions) { g_counts << countCall("recount", versions); }
 void CommandServices::uncountVersions(const QList<DbID>& versions) { g_counts << countCall("uncount", versions); }
+// The versions handed to the preview queue.
+static QList<DbID> g_previews;
+void CommandServices::queuePreviews(const QList<DbID>& versions, bool) { g_previews += versions; }
 
 namespace {
 
@@ -289,10 +292,13 @@ TEST_F(NewVersions, ARunEndsAtAFailingRecordAndKeepsWhatItMade)
     const SelectionRecord a = item("IMG_0001.jpg"), c = item("IMG_0003.tif");
     SelectionRecord broken(HID(db, 999999), folderId, DbID(db, 999999));
     const QStringList before = state();
+    g_previews.clear();
     ASSERT_TRUE(Commander::instance()->push(make({a, broken, c}, NewVersionCommand::FromCurrent)));
     const auto* cmd = static_cast<const NewVersionCommand*>(Commander::instance()->command(0));
     ASSERT_EQ(cmd->records().size(), 1);
     EXPECT_EQ(cmd->records().first().sourceRowBefore.childID, a.id);
+    EXPECT_EQ(g_previews, QList<DbID>({cmd->records().first().newVersionRow.childID}))
+        << "the version made before the failure gets its preview";
     EXPECT_EQ(one("select count(*) from Version where name like 'IMG_0003_v%'").toInt(), 0);
     Commander::instance()->undo();
     EXPECT_EQ(state(), before);
