@@ -513,7 +513,11 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         bool keep = true;
         QString why;
         AssetPtr<CameraReaderAsset> reader = m_currentMaster->cameraReaderAsset();
-        if (reader.isNull() || reader->runInline() != 0 || !reader->cameraReader()) {
+        // A reader loaded before (a viewer opened the file, an earlier pass stopped short of the
+        // version) answers "already exists": the file still has its reader.
+        if (!reader.isNull() && !reader->cameraReader())
+            reader->runInline();
+        if (reader.isNull() || !reader->cameraReader()) {
             keep = false;
             why = QStringLiteral("no reader takes the file");
         } else {

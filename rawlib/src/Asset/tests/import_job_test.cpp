@@ -8,6 +8,7 @@
 #include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 
+#include "Asset/CameraReaderAsset.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportFilePlacement.h"
 #include "Batch/BatchItem.h"
@@ -238,6 +239,38 @@ TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
     for (const auto& row : assets->importMasterTable.getMasters(again, ImportMasterTable::Done, 10))
         EXPECT_NE(row.id, 0u);
     EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(2, 2));
+}
+
+// A master whose camera reader is already loaded (a viewer opened the file, or an earlier run
+// stopped before the version was made) is imported like any other: the reader it has counts.
+TEST_F(ImportJobRun, AMasterWhoseReaderIsAlreadyLoadedIsImported)
+{
+    ASSERT_TRUE(writeJpeg(source + "/p.jpg", "Acme Co.", "X-100 II", 1, kDate, 6));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    ASSERT_EQ(versionsOf("p.jpg"), 1);
+
+    ASSERT_TRUE(writeJpeg(source + "/r.jpg", "Acme Co.", "X-100 II", 1, kDate, 7));
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    ASSERT_NE(paths, nullptr);
+    const BString stored = DbManager::instance()->compressFilesystemPath(db, BString(QFileInfo(source).absoluteFilePath()));
+    AssetPtr<PathAsset> folder(AssetRef(paths->findAsset(stored, db)));
+    ASSERT_FALSE(folder.isNull());
+    AutoUser user;
+    folder->waitBlock(user);
+    AssetPtr<ImageMasterAsset> master(assets->getAsset(BString("r.jpg"), "Master", folder->dbId()));
+    ASSERT_FALSE(master.isNull());
+    master->runInline();
+    AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+    ASSERT_FALSE(reader.isNull());
+    reader->runInline();
+    ASSERT_NE(reader->cameraReader(), nullptr) << "the reader is loaded before the import";
+
+    AssetPtr<FolderImportAsset> job;
+    ASSERT_EQ(runJob(newJob(settings(2, container)), 10000, &job), 0);
+    EXPECT_EQ(versionsOf("r.jpg"), 1);
+    EXPECT_EQ(versionsOf("p.jpg"), 1);
+    EXPECT_TRUE(job->notImported().isEmpty()) << job->notImported().join('\n').toStdString();
 }
 
 // The cache reducer on the rows a real in-place import writes: the versions of a folder last
