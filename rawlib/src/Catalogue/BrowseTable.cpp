@@ -6,6 +6,7 @@
 #include "Catalogue/MetaVersionList.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
 
@@ -18,6 +19,10 @@ const char* const kChildIndex = "CREATE INDEX IF NOT EXISTS metaDb.ChildId_Id_Id
 const char* const kRemoveIndex = "CREATE INDEX IF NOT EXISTS metaDb.Browse_remove_Idx on Browse(remove)";
 const char* const kInsert = "INSERT INTO Browse (id, childID, value, master, private, implied, remove) "
                             "VALUES(?, ?, ?, ?, ?, ?, '0')";
+
+// Ids are bound one variable each, and a statement takes at most so many variables (SQLite's
+// limit): long lists go in parts of this size.
+const int kIdsPerStatement = 500;
 
 QString placeholders(int count)
 {
@@ -110,22 +115,36 @@ bool BrowseTable::runQuery(const BString& sql, QList<DbID>& versions, QList<DbID
 bool BrowseTable::getKeywordsForVersions(QMap<QString, int>& counts, const QList<DbID>& versions,
                                          const BString& name) const
 {
-    QMap<quint64, QVariantList> byCatalogue;
+    // Each version once: the parts are counted one after another and their counts added.
+    QMap<quint64, QList<quint64>> byCatalogue;
+    QSet<DbID> seen;
     for (const DbID& v : versions)
-        byCatalogue[v.db].append(key(v.id));
+        if (!seen.contains(v)) {
+            seen.insert(v);
+            byCatalogue[v.db].append(v.id);
+        }
     for (auto it = byCatalogue.constBegin(); it != byCatalogue.constEnd(); ++it) {
         BSqlQuery query(it.key(), true);
-        QVariantList values = it.value();
-        values.append(QString(name));
-        if (!run(query,
-                 QStringLiteral("select value,count(*) from NewSettingsMulti where settingsID in (select settingID "
-                                "from Version where id in (%1)) AND name = ? and value is not null group by value "
-                                "order by value")
-                     .arg(placeholders(it.value().size())),
-                 values))
-            return false;
-        while (query.next())
-            counts[query.value(0).toString()] += query.value(1).toInt();
+        const QList<quint64>& ids = it.value();
+        QMap<QString, int> found;
+        for (int from = 0; from < ids.size(); from += kIdsPerStatement) {
+            const QList<quint64> part = ids.mid(from, kIdsPerStatement);
+            QVariantList values;
+            for (quint64 id : part)
+                values.append(key(id));
+            values.append(QString(name));
+            if (!run(query,
+                     QStringLiteral("select value,count(*) from NewSettingsMulti where settingsID in (select settingID "
+                                    "from Version where id in (%1)) AND name = ? and value is not null group by value "
+                                    "order by value")
+                         .arg(placeholders(part.size())),
+                     values))
+                return false;
+            while (query.next())
+                found[query.value(0).toString()] += query.value(1).toInt();
+        }
+        for (auto f = found.constBegin(); f != found.constEnd(); ++f)
+            counts[f.key()] += f.value();
     }
     return true;
 }
@@ -239,16 +258,21 @@ bool BrowseTable::setDataRemoved(QList<HID>& hids, bool remove, bool inTransacti
     if (hids.isEmpty())
         return false;
     BSqlQuery query(hids.first().db, true);
-    QVariantList values{remove ? 1 : 0};
-    for (const HID& h : qAsConst(hids))
-        values.append(key(h.hid));
-    const QString sql =
-        QStringLiteral("UPDATE Browse SET remove = ? WHERE hid IN (%1)").arg(placeholders(hids.size()));
     if (!inTransaction)
         query.connection().transaction(false);
-    const bool ok = run(query, sql, values);
-    if (!ok)
-        qDebug().noquote() << sql;
+    // In parts, all inside the one transaction: the rows change together or not at all.
+    bool ok = true;
+    for (int from = 0; ok && from < hids.size(); from += kIdsPerStatement) {
+        const QList<HID> part = hids.mid(from, kIdsPerStatement);
+        QVariantList values{remove ? 1 : 0};
+        for (const HID& h : part)
+            values.append(key(h.hid));
+        const QString sql =
+            QStringLiteral("UPDATE Browse SET remove = ? WHERE hid IN (%1)").arg(placeholders(part.size()));
+        ok = run(query, sql, values);
+        if (!ok)
+            qDebug().noquote() << sql;
+    }
     if (inTransaction)
         return ok;
     if (!ok) {

@@ -182,23 +182,29 @@ void DbManager::cleanCacheHistory()
             ids.append(query.value(0));
     if (!ids.isEmpty()) {
         qDebug() << "  purging history for" << ids.size() << "versions";
-        QStringList marks;
-        for (int i = 0; i < ids.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString list = marks.join(QLatin1Char(','));
-        AssetDB::run(query,
-                     QStringLiteral("DELETE FROM newsettings WHERE settingsID in (select importsettingID from version "
-                                    "where id in (%1))")
-                         .arg(list),
-                     ids);
-        AssetDB::run(query,
-                     QStringLiteral("DELETE FROM id where id in (select importsettingid FROM version WHERE id in (%1))")
-                         .arg(list),
-                     ids);
+        // One variable per id, and a statement takes only so many: the list goes in parts.
+        const int perStatement = 500;
         QList<QPair<QVariant, QVariant>> rows;
-        if (AssetDB::run(query, QStringLiteral("SELECT id,settingid FROM version WHERE id in (%1)").arg(list), ids))
-            while (query.next())
-                rows.append(qMakePair(query.value(0), query.value(1)));
+        for (int from = 0; from < ids.size(); from += perStatement) {
+            const QVariantList part = ids.mid(from, perStatement);
+            QStringList marks;
+            for (int i = 0; i < part.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString list = marks.join(QLatin1Char(','));
+            AssetDB::run(query,
+                         QStringLiteral("DELETE FROM newsettings WHERE settingsID in (select importsettingID from "
+                                        "version where id in (%1))")
+                             .arg(list),
+                         part);
+            AssetDB::run(query,
+                         QStringLiteral("DELETE FROM id where id in (select importsettingid FROM version WHERE id in "
+                                        "(%1))")
+                             .arg(list),
+                         part);
+            if (AssetDB::run(query, QStringLiteral("SELECT id,settingid FROM version WHERE id in (%1)").arg(list), part))
+                while (query.next())
+                    rows.append(qMakePair(query.value(0), query.value(1)));
+        }
         for (const auto& row : qAsConst(rows)) {
             BSqlQuery second(s_tmpDb, true);
             const DbID fresh = AssetManager::instance()->idTable.addID(IDTable::Settings, s_tmpDb, 0);

@@ -9,6 +9,15 @@
 
 #include "../../Asset/tests/TestAssets.h"
 
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
+
+#include <QSqlDriver>
+
+#include <dlfcn.h>
+#include <sqlite3.h>
+
 namespace {
 const QString kRoot = QStringLiteral("Root of All Meta");
 const QString kKeywords = QStringLiteral("Root of All Meta;Keywords");
@@ -319,6 +328,65 @@ TEST_F(MetaTree, KeywordsOfVersionsSortWithoutCaseAndCountOverCatalogues)
     ASSERT_TRUE(browse().getKeywordsForVersions(counts, {DbID(db, 10), DbID(other, 10)}, BString("keywordlist")));
     EXPECT_EQ(counts.value("c"), 2);
     EXPECT_EQ(counts.value("A"), 1);
+}
+
+// Sets how many variables one statement of the catalogue's connection may bind; the old limit.
+static int variableLimit(DbIndex db, int limit)
+{
+    Database* database = DbManager::instance()->connection(db)->database();
+    const QVariant handle = database->handle().driver()->handle();
+    EXPECT_STREQ(handle.typeName(), "sqlite3*");
+    // The driver's own copy of the library, already loaded.
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(library, nullptr);
+    auto setLimit = reinterpret_cast<decltype(&sqlite3_limit)>(dlsym(library, "sqlite3_limit"));
+    const int old = setLimit(*static_cast<sqlite3* const*>(handle.constData()), SQLITE_LIMIT_VARIABLE_NUMBER, limit);
+    dlclose(library);
+    return old;
+}
+
+// Lists longer than a statement may bind are counted and removed whole: with the limit lowered
+// to 501 variables (500 ids and one more value), 1001 ids take three parts, and the ids on either
+// side of each part's border all count. A failing part leaves every row as it was.
+TEST_F(MetaTree, LongIdListsAreCountedAndRemovedWhole)
+{
+    {
+        BSqlQuery q(db, true);
+        const QString numbers = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) ");
+        ASSERT_TRUE(q.exec(numbers + "insert into Version (id, settingID, remove) select i, i + 5000, 0 from n"));
+        ASSERT_TRUE(q.exec(numbers + "insert into settingsDb.NewSettingsMulti (settingsID, layer, name, value, remove) "
+                                     "select i + 5000, 0, 'keywordlist', case when i in (500, 501, 1000, 1001) then "
+                                     "'border' else 'k' end, 0 from n"));
+        ASSERT_TRUE(q.exec(numbers + "insert into metaDb.Browse (hid, id, childID, value, master, private, implied, "
+                                     "remove) select i + 100000, 1, i, 'v', 0, 0, 0, 0 from n"));
+    }
+    QList<DbID> versions;
+    QList<HID> hids;
+    for (int i = 1; i <= 1001; ++i) {
+        versions << DbID(db, quint64(i));
+        hids << HID(db, quint64(i + 100000));
+    }
+    versions << DbID(db, 1); // named twice, counted once
+    const int old = variableLimit(db, 501);
+
+    QMap<QString, int> counts;
+    const bool counted = browse().getKeywordsForVersions(counts, versions, BString("keywordlist"));
+    const bool removed = browse().setDataRemoved(hids, true, false);
+    {
+        BSqlQuery q(db, true);
+        EXPECT_TRUE(q.exec("create trigger metaDb.refuse before update on Browse when old.hid = 101001 begin "
+                           "select raise(abort, 'refused'); end"));
+    }
+    const bool restored = browse().setDataRemoved(hids, false, false);
+    variableLimit(db, old);
+
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(counts.value("k"), 997);
+    EXPECT_EQ(counts.value("border"), 4);
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(restored) << "the last part failed";
+    EXPECT_EQ(scalar("select count(*) from metaDb.Browse where hid > 100000 and remove = 1").toInt(), 1001)
+        << "every row removed, and none put back by the failed change";
 }
 
 TEST_F(MetaTree, AddVersionsIsAllOrNothing)
