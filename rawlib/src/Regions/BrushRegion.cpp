@@ -213,7 +213,7 @@ bool CBrushStroke::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         meta.SetProperty(uri.constData(), list.constData(),
                          XQString(regionxmp::pointListToString(m_points.toList())), 0);
     } catch (const XMP_Error& e) {
-        regionxmp::logError("CBrushStroke::saveXMP:", e);
+        regionxmp::logErrorItems("CBrushStroke::saveXMP:", e);
         return false;
     } catch (...) {
         qDebug("CBrushStroke::saveXMP:  Unknown XMP Error.");
@@ -254,7 +254,7 @@ bool CBrushStroke::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         m_dirty = true;
         m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
     } catch (const XMP_Error& e) {
-        regionxmp::logError("CBrushStroke::loadXMP:", e);
+        regionxmp::logErrorItems("CBrushStroke::loadXMP:", e);
         return false;
     } catch (...) {
         qDebug("CBrushStroke::loadXMP:  Unknown XMP Error.");
@@ -529,7 +529,7 @@ bool CBrushRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
             result = m_strokes[i]->saveXMP(meta, item, ns) && result;
         }
     } catch (const XMP_Error& e) {
-        regionxmp::logError("CBrushRegion::saveXMP:", e);
+        regionxmp::logErrorItems("CBrushRegion::saveXMP:", e);
         return false;
     } catch (...) {
         qDebug("CBrushRegion::saveXMP:  Unknown XMP Error.");
@@ -574,7 +574,7 @@ bool CBrushRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         m_dirty = true;
         m_inputMode = EditingShape;
     } catch (const XMP_Error& e) {
-        regionxmp::logError("CBrushRegion::loadXMP:", e);
+        regionxmp::logErrorItems("CBrushRegion::loadXMP:", e);
         return false;
     } catch (...) {
         qDebug("CBrushRegion::loadXMP:  Unknown XMP Error.");

@@ -7,6 +7,14 @@ namespace regionxmp {
 
 void logError(const char* operation, const XMP_Error& e)
 {
+    // Built as one text: the debug stream would put its own blanks between the pieces.
+    const QString line = QString::fromLatin1(operation) + QLatin1String("  XMP Error: ") + QString::number(e.GetID())
+                         + QLatin1String(", ") + QString::fromUtf8(e.GetErrMsg());
+    qDebug().noquote() << line;
+}
+
+void logErrorItems(const char* operation, const XMP_Error& e)
+{
     qDebug().noquote() << QString::fromLatin1(operation) + QLatin1String("  XMP Error: ") << e.GetID() << ","
                        << e.GetErrMsg();
 }

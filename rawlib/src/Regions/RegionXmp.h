@@ -11,8 +11,10 @@
 
 namespace regionxmp {
 inline QByteArray key(const QString& path, const char* name) { return (path + QLatin1String(name)).toUtf8(); }
-// "<operation>  XMP Error: <id> , <message>" in the debug log.
+// "<operation>  XMP Error: <id>, <message>" as one line of the debug log.
 void logError(const char* operation, const XMP_Error& e);
+// The brush form: each piece followed by a blank, as the debug stream writes them.
+void logErrorItems(const char* operation, const XMP_Error& e);
 // "x y; x y; ..." with nothing after the last point.
 QString pointListToString(const QList<QPoint>& points);
 QList<QPoint> pointListFromString(const QString& text);

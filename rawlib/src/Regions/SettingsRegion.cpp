@@ -2,6 +2,7 @@
 #include "Regions/SettingsRegion.h"
 
 #include "Options/XmpNamespaces.h"
+#include "Regions/RegionXmp.h"
 
 #include <QDebug>
 
@@ -41,12 +42,6 @@ QByteArray key(const QString& path, const char* name)
 {
     return (path + QLatin1String(name)).toUtf8();
 }
-
-void logXmpError(const char* operation, const XMP_Error& e)
-{
-    qDebug().noquote() << QString::fromLatin1(operation) + QLatin1String("  XMP Error: ") << e.GetID() << ","
-                       << e.GetErrMsg();
-}
 }
 
 bool SettingsRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
@@ -64,7 +59,7 @@ bool SettingsRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         meta.SetProperty_Bool(uri.constData(), key(path, "breg:enabled").constData(), m_enabled, 0);
         meta.SetProperty_Int(uri.constData(), key(path, "breg:blendMode").constData(), int(m_blendMode), 0);
     } catch (const XMP_Error& e) {
-        logXmpError("SettingsRegion::saveXMP:", e);
+        regionxmp::logError("SettingsRegion::saveXMP:", e);
         return false;
     } catch (...) {
         qDebug("SettingsRegion::saveXMP:  Unknown XMP Error.");
@@ -105,7 +100,7 @@ bool SettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         if (isCloneRegion())
             m_blendMode = Additive;
     } catch (const XMP_Error& e) {
-        logXmpError("SettingsRegion::loadXMP:", e);
+        regionxmp::logError("SettingsRegion::loadXMP:", e);
         return false;
     } catch (...) {
         qDebug("SettingsRegion::loadXMP:  Unknown XMP Error.");

@@ -10,6 +10,9 @@
 #include "Options/XmpNamespaces.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,6 +364,48 @@ TEST_F(RegionXmp, BrushStrokeCases)
         Meta m = freshMeta();
         r.saveXMP(m, kPath, ns());
         EXPECT_FALSE(m.DoesPropertyExist(kXmpNsDorrinToplevel, (kPath + "breg:stroke_list").toUtf8().constData()));
+    }
+}
+
+QStringList g_debugLines;
+void collectDebug(QtMsgType, const QMessageLogContext&, const QString& text) { g_debugLines << text; }
+
+// A toolkit error (a namespace nobody registered) makes each operation false and logs, for each
+// operation that met it, the one line "<operation>  XMP Error: <id>, <message>".
+TEST_F(RegionXmp, XmpErrorIsLoggedAsOneLineAndReportsFalse)
+{
+    const QString unknownNs = QStringLiteral("http://unregistered.invalid/ns/");
+    CPolygonRegion polygon;
+    CircularSettingsRegion circle;
+    polygon.regionid = circle.regionid = 1;
+    polygon.regionpos = circle.regionpos = 0;
+    struct Case {
+        QStringList operations; // in the order they log
+        std::function<bool(Meta&)> run;
+    };
+    const std::vector<Case> cases = {
+        {{"SettingsRegion::saveXMP:"}, [&](Meta& m) { return circle.SettingsRegion::saveXMP(m, kPath, unknownNs); }},
+        {{"SettingsRegion::loadXMP:"}, [&](Meta& m) { return circle.SettingsRegion::loadXMP(m, kPath, unknownNs); }},
+        {{"SettingsRegion::saveXMP:", "CShapeRegion::saveXMP:"},
+         [&](Meta& m) { return polygon.saveXMP(m, kPath, unknownNs); }},
+        {{"SettingsRegion::saveXMP:", "CircularSettingsRegion::saveXMP:"},
+         [&](Meta& m) { return circle.saveXMP(m, kPath, unknownNs); }},
+    };
+    for (const Case& c : cases) {
+        Meta m = freshMeta();
+        g_debugLines.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+        const bool result = c.run(m);
+        qInstallMessageHandler(previous);
+        const std::string what = c.operations.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(result) << what;
+        ASSERT_EQ(g_debugLines.size(), c.operations.size())
+            << what << ": " << g_debugLines.join(QLatin1Char('|')).toStdString();
+        for (int i = 0; i < c.operations.size(); ++i) {
+            const QRegularExpression form(QStringLiteral("^") + QRegularExpression::escape(c.operations[i])
+                                          + QStringLiteral("  XMP Error: -?\\d+, \\S.*$"));
+            EXPECT_TRUE(form.match(g_debugLines[i]).hasMatch()) << g_debugLines[i].toStdString();
+        }
     }
 }
 
