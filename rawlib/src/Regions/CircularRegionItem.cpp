@@ -231,8 +231,11 @@ void CircularRegionItem::keyReleaseEvent(QKeyEvent*)
 void CircularRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
     QMutexLocker lock(&m_lock);
-    if (!m_region)
+    // A refused wheel stays unaccepted so that the viewer under the item gets it.
+    if (!m_region) {
+        event->ignore();
         return;
+    }
     float step = float(event->delta());
     if (!RegionViewer::wheelUpZoomsIn())
         step = -step;
@@ -251,8 +254,10 @@ void CircularRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     if (clone && clone->maxCircleDiameter() >= 0) {
         const int D = clone->maxCircleDiameter(), F = clone->maxFeatherRadius();
         const int rad1 = m_region->rad1, rad2 = m_region->rad2;
-        if ((r1 > rad1 && 2 * rad1 >= D) || (r2 - r1 > rad2 - rad1 && rad2 - rad1 >= F))
+        if ((r1 > rad1 && 2 * rad1 >= D) || (r2 - r1 > rad2 - rad1 && rad2 - rad1 >= F)) {
+            event->ignore();
             return;
+        }
         if (2 * r1 > D)
             r1 = D / 2;
         if (r2 - r1 > F)

@@ -169,13 +169,15 @@ protected:
         QKeyEvent e(type, k, Qt::NoModifier);
         scene.sendEvent(item, &e);
     }
-    void wheel(QPointF pos, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    // Whether the item accepted the wheel (an unaccepted one goes on to the viewer).
+    bool wheel(QPointF pos, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QGraphicsSceneWheelEvent e(QEvent::GraphicsSceneWheel);
         e.setPos(pos);
         e.setDelta(delta);
         e.setModifiers(mods);
         scene.sendEvent(item, &e);
+        return e.isAccepted();
     }
 
     template <class T>
@@ -638,8 +640,8 @@ TEST_F(RegionItems, CircleWheelKeysAndMove)
     auto* it = show<CircularRegionItem>(c);
     ASSERT_TRUE(it);
     EXPECT_EQ(it->pos(), QPointF(100, 100)) << "the item stands at the circle's centre";
-    wheel(QPointF(0, 0), 120); // inside the inner circle: both radii grow by 7
-    wheel(QPointF(30, 0), 120); // in the ring: the outer only
+    EXPECT_TRUE(wheel(QPointF(0, 0), 120)); // inside the inner circle: both radii grow by 7
+    EXPECT_TRUE(wheel(QPointF(30, 0), 120)); // in the ring: the outer only
     key(QEvent::KeyPress, Qt::Key_BracketLeft);
     key(QEvent::KeyRelease, Qt::Key_BracketLeft);
     it->setPos(QPointF(120.5, 99.4));
@@ -666,7 +668,7 @@ TEST_F(RegionItems, CircleWheelKeysAndMove)
     item = nullptr;
     show(clone);
     start = Commander::instance()->count();
-    wheel(QPointF(0, 0), 120);
+    EXPECT_FALSE(wheel(QPointF(0, 0), 120)) << "a refused wheel goes on to the viewer";
     EXPECT_TRUE(posted().isEmpty());
 
     // A clone of an unknown mode has no limits: it scales like a plain circle, both ways.
