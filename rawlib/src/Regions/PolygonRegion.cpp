@@ -39,7 +39,12 @@ void CPolygonRegion::discardPaths()
 
 BString CPolygonRegion::genericName() const { return BString(QCoreApplication::translate("QObject", "Polygon")); }
 
-SettingsRegion* CPolygonRegion::duplicate() const { return new CPolygonRegion(this, 0); }
+SettingsRegion* CPolygonRegion::duplicate() const
+{
+    // The copying constructor reads this region's fields unlocked (a mip copy is made under this lock).
+    QMutexLocker lock(&m_lock);
+    return new CPolygonRegion(this, 0);
+}
 
 CShapeRegion* CPolygonRegion::createMipShape(int mip) const { return new CPolygonRegion(this, mip); }
 

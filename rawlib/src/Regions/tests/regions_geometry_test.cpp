@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -234,6 +235,37 @@ TEST(ShapeGeometry, MipCopiesRoundHalvesUpAndKeepFeatherAtTwo)
     EXPECT_EQ(full->mipLevel(), -1);
     EXPECT_EQ(p->getMipShape(0), p.get());
     EXPECT_EQ(p->getMipShape(2), p->getMipShape(2)); // kept
+}
+
+// A render copies the stored region while a settings change rewrites it: each copy is the whole of
+// one state or the whole of the other.
+TEST(ShapeGeometry, ACopyOfARegionBeingRewrittenIsNeverHalfOfEach)
+{
+    std::unique_ptr<CPolygonRegion> small(polygon({QPoint(0, 0), QPoint(10, 0), QPoint(0, 10)}, 5));
+    small->setPos(QPoint(10, 10));
+    std::unique_ptr<CPolygonRegion> large(polygon(square() + QList<QPoint>{QPoint(-5, 50), QPoint(-9, 20)}, 9));
+    large->setPos(QPoint(20, 20));
+    std::unique_ptr<CPolygonRegion> stored(polygon(small->points(), 5));
+    stored->update(*small);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            stored->update(i % 2 ? *small : *large);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        std::unique_ptr<SettingsRegion> copy(stored->duplicate());
+        auto* c = static_cast<CPolygonRegion*>(copy.get());
+        const bool isSmall = c->points() == small->points() && c->getPos() == small->getPos() &&
+                             c->getFeatherRadius() == 5;
+        const bool isLarge = c->points() == large->points() && c->getPos() == large->getPos() &&
+                             c->getFeatherRadius() == 9;
+        if (!isSmall && !isLarge)
+            ++torn;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(ShapeGeometry, CacheStringFollowsPointsAndFeatherButNotPosition)
