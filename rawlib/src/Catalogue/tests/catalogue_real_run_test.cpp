@@ -9,6 +9,7 @@
 #include "Catalogue/ImportJobTable.h"
 #include "Catalogue/ImportMasterTable.h"
 #include "Catalogue/MetaVersionList.h"
+#include "UI/Kit/BSplashScreen.h"
 
 #include "CatalogueFixture.h"
 
@@ -53,6 +54,8 @@ void reportBoxes()
             box->buttons().value(0)->click();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             say("box=question");
+            if (globals->splashScreen)
+                say(QString("splash=") + (globals->splashScreen->isVisible() ? "shown" : "hidden"));
             dialog->reject(); // Cancel: the last work is not resumed
         }
     });
@@ -71,6 +74,10 @@ void startLibrary(const QString& flags)
     if (flags.contains("installed"))
         globals->settings.setValue("camera/install/justInstalled", true);
     globals->recoverImportsAtStart = flags.contains("ask");
+    if (flags.contains("ask")) { // the start-up screen stands while the catalogues open
+        globals->splashScreen = new BSplashScreen;
+        globals->splashScreen->show();
+    }
     globals->lateInit();
     reportBoxes();
 }
@@ -502,6 +509,7 @@ TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
     const ChildRun asked = runChildProcess(home(), folder(), "query:ask:" + row);
     ASSERT_EQ(asked.exitCode, 0) << asked.all.toStdString();
     EXPECT_EQ(asked.boxes, QStringList("question")) << asked.all.toStdString();
+    EXPECT_EQ(asked.said.value("splash"), "hidden") << "the question stands in front of the start-up screen";
     EXPECT_EQ(asked.said.value("selection"), "Invalid");
 }
 
