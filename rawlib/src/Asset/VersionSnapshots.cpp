@@ -36,16 +36,18 @@ ProcessingSettings* VersionAsset::processingSettingsAcquire()
         return nullptr;
     AssetPtr<SettingsAsset> settings = settingsAsset();
     waitReady(settings.get());
+    // The asset mutex comes before the snapshot mutex (a settings change takes them in that order),
+    // so the histogram slot is read first.
+    BaseAssetPtr histogram;
+    {
+        QMutexLocker data(dataLock());
+        histogram = BaseAssetPtr(m_histogram.get());
+    }
     QMutexLocker lock(&m_snapshotLock);
     if (!m_snapshot) {
         {
             QMutexLocker data(settings->dataLock());
             m_snapshot = new ProcessingSettings(&settings->settings);
-        }
-        BaseAssetPtr histogram;
-        {
-            QMutexLocker data(dataLock());
-            histogram = BaseAssetPtr(m_histogram.get());
         }
         if (!histogram.isNull())
             invalidateHistogram(histogram.asset());

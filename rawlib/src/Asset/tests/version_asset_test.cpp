@@ -35,6 +35,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -398,6 +403,53 @@ TEST_F(Versions, EightThreadsOnChildrenAndSnapshots)
         });
     for (auto& t : threads)
         t.join();
+    EXPECT_FALSE(failed.load());
+}
+// A settings change drops the snapshot holding the asset mutex and then the snapshot mutex; a render
+// building the next snapshot must take them in the same order, or the two hang each other.
+TEST_F(Versions, DroppingAndBuildingSnapshotsAtOnceNeverHang)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    ProcessingSettings* warm = v->processingSettingsAcquire();
+    ASSERT_NE(warm, nullptr);
+    v->processingSettingsRelease(warm);
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    // A hang must end the program with its reason, not run into the test runner's time-out.
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(doneLock);
+        if (!doneSignal.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+            std::fprintf(stderr, "DroppingAndBuildingSnapshotsAtOnceNeverHang: the snapshot threads hang each "
+                                 "other (lock order)\n");
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 1500; ++i)
+            v->requestorsReady(0);
+    });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3000; ++i) {
+                ProcessingSettings* s = v->processingSettingsAcquire();
+                if (!s || !s->layerByID(0))
+                    failed = true;
+                v->processingSettingsRelease(s);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    {
+        std::lock_guard<std::mutex> lock(doneLock);
+        done = true;
+    }
+    doneSignal.notify_all();
+    watchdog.join();
     EXPECT_FALSE(failed.load());
 }
 } // namespace
