@@ -227,7 +227,12 @@ int findWritePosOfFile(QTextStream* stream, int& count)
             ++count;
         if (line.contains(kMarker, Qt::CaseInsensitive)) {
             stream->seek(offset + raw.size());
-            return int(offset + length - 19);
+            // Where "//endofgalleryarray" starts: the line's end less its 19 bytes when the marker
+            // ends the line, else the marker's own place, so that nothing of it stays behind.
+            int at = raw.left(length).toLower().lastIndexOf(kMarker.toLatin1());
+            if (at >= 2 && raw.mid(at - 2, 2) == "//")
+                at -= 2;
+            return int(offset + at);
         }
         offset += raw.size();
     }

@@ -385,8 +385,9 @@ TEST_F(Gallery, MarkersAreFoundInAnyCaseAndAMissingMarkerAppends)
     EXPECT_TRUE(text("htmls/three.html").contains("<div id=\"prev\"><!--no previous--></div>"));
 }
 
-// The write position counts the index's own bytes: CRLF line breaks and bytes that are not
-// UTF-8 neither cut into the last entry nor leave part of the old marker behind.
+// The write position counts the index's own bytes and starts where the old marker starts: CRLF
+// line breaks, bytes that are not UTF-8 or a hand-edited marker line neither cut into the last
+// entry nor leave part of the old marker behind.
 TEST_F(Gallery, AnIndexWithOtherLineBreaksOrBytesKeepsEveryEntry)
 {
     struct Case {
@@ -397,6 +398,8 @@ TEST_F(Gallery, AnIndexWithOtherLineBreaksOrBytesKeepsEveryEntry)
         {"CRLF breaks", [](QByteArray b) { return b.replace("\n", "\r\n"); }},
         {"Latin-1 bytes in the head", [](QByteArray b) { return b.replace("<h1>Heading", "<h1>Caf\xe9 \xff Heading"); }},
         {"both", [](QByteArray b) { return b.replace("\n", "\r\n").replace("<h1>Heading", "<h1>\xe9\xe9\xe9 Heading"); }},
+        {"a blank after the marker", [](QByteArray b) { return b.replace("//endofgalleryarray\n", "//endofgalleryarray \n"); }},
+        {"a marker without its slashes", [](QByteArray b) { return b.replace("//endofgalleryarray", "endofgalleryarray"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,8 +410,10 @@ TEST_F(Gallery, AnIndexWithOtherLineBreaksOrBytesKeepsEveryEntry)
         ASSERT_TRUE(write(out + "index.html", edited));
         ASSERT_TRUE(add("three.jpg"));
         const QByteArray index = bytes(out + "index.html");
-        const int marker = edited.indexOf("//endofgalleryarray");
-        ASSERT_GT(marker, 0);
+        int marker = edited.indexOf("endofgalleryarray");
+        ASSERT_GT(marker, 2);
+        if (edited.mid(marker - 2, 2) == "//")
+            marker -= 2;
         EXPECT_EQ(index.left(marker), edited.left(marker)) << "the bytes before the old marker are kept as they were";
         EXPECT_TRUE(index.mid(marker).startsWith(
             "\ngalleryarray.push([\"thumbs/thumb_three.jpg\",\"three.jpg\",\"three.jpg\",\"previews/preview_three.jpg\","
