@@ -18,6 +18,7 @@
 #include <QMetaObject>
 
 #include <functional>
+#include <memory>
 
 class FDFacesLayer;
 class ImageItem;
@@ -178,6 +179,9 @@ private:
     ImagePointSelectionLayer* m_pointLayers[2] = {nullptr, nullptr};
     QFuture<void> m_maskFuture;
     bool m_maskRequestPending = false;
+    // The masks come from the parameters alone, so they are made on a platform object of the
+    // view's own: the document's may be freed (unload, full-size upgrade) while a job waits.
+    std::shared_ptr<QLMVPlatform> m_maskPlatform;
 
     QList<QMetaObject::Connection> m_modelConnections;
     QList<QMetaObject::Connection> m_imageConnections;

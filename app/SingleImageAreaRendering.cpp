@@ -18,6 +18,7 @@
 
 #include <QGraphicsScene>
 #include <QSharedPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -343,7 +344,18 @@ void SingleImageArea::showImageMask()
         return;
     }
     // What the computation reads is taken here, on the GUI thread, where the document changes.
-    QLMVPlatform* platform = m_image ? m_image->platform() : nullptr;
+    std::shared_ptr<QLMVPlatform> platform;
+    if (m_image && m_image->platform()) {
+        if (!m_maskPlatform)
+            m_maskPlatform.reset(new QLMVPlatform(QLMVPlatform::LOWRES_ONLY), [](QLMVPlatform* p) {
+                // The last holder may be a job ending on a pool thread after the view went.
+                if (QThread::currentThread() == p->thread())
+                    delete p;
+                else
+                    p->deleteLater();
+            });
+        platform = m_maskPlatform;
+    }
     const QSize size = m_image ? m_image->sizeFullRes() : QSize();
     QSharedPointer<QLMVParams> params;
     if (m_image && m_image->preset())
@@ -352,7 +364,7 @@ void SingleImageArea::showImageMask()
     const MaskComputation compute = maskComputation();
     const QFuture<QList<QImage>> work =
         Executor::run<QList<QImage>>(0, CancellationToken(), [compute, platform, size, params, keepAlive] {
-            return compute(platform, size, params.data());
+            return compute(platform.get(), size, params.data());
         });
     m_maskFuture = cont::then(this, work, [this](const QFuture<QList<QImage>>& done) {
         if (m_maskFuture.isCanceled() || m_maskFuture.isFinished())

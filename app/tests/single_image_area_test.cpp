@@ -5,6 +5,9 @@
 #include "ImageModel.h"
 #include "ImagePointSelectionLayer.h"
 #include "ImagePointSelectionModel.h"
+#include "LoaderTestHelpers.h"
+#include "Preset.h"
+#include "QLMVParams.h"
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
@@ -12,7 +15,9 @@
 #include "ViewTestHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -661,6 +666,101 @@ TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
     viewtest::spin(100);  // continuations and deferred steps of the dead view are dropped
     SingleImageArea::setMaskComputation(nullptr);
     EXPECT_EQ(gate->started.available(), 0);  // and no further computation started
+}
+
+namespace {
+
+// A shown document the loader loaded for display from a copy of a test photograph.
+struct LoadedDocument : ::testing::Test {
+    static void SetUpTestSuite() { loadertest::useStagedEngine(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("chelsea.png");
+        ASSERT_TRUE(QFile::copy(loadertest::photo("chelsea.png"), path));
+        doc = loadertest::document(path);
+        ASSERT_TRUE(loadertest::settle(loader.loadForDisplay(doc)));
+        ASSERT_EQ(doc->loadStatus(), LmvImage::EDITED_LOADED);
+        ASSERT_TRUE(doc->platform());
+        ASSERT_TRUE(doc->preset());
+    }
+    void TearDown() override
+    {
+        gate->go.release(100);
+        QThreadPool::globalInstance()->waitForDone();
+        SingleImageArea::setMaskComputation(nullptr);
+    }
+    QTemporaryDir dir;
+    ImageLoader loader{true};
+    SharedLmvImage doc;
+    std::shared_ptr<MaskGate> gate = std::make_shared<MaskGate>();
+};
+
+using MaskPlatform = LoadedDocument;
+
+}  // namespace
+
+// An unload frees the document's platform while a mask job waits for its thread; the job makes
+// its masks all the same, on an object nothing else frees.
+TEST_F(MaskPlatform, AMaskJobNeverWorksOnAReleasedPlatform)
+{
+    QPointer<QLMVPlatform> documents(doc->platform());
+    QLMVPlatform* const freed = documents.data();
+    struct Seen {
+        std::atomic<QLMVPlatform*> platform{nullptr};
+        std::atomic<int> status{-1};
+        QSize size;
+    };
+    auto seen = std::make_shared<Seen>();
+    std::shared_ptr<MaskGate> g = gate;
+    SingleImageArea::setMaskComputation([g, seen, freed](QLMVPlatform* platform, QSize size, QLMVParams* params) {
+        g->started.release();
+        g->go.acquire();
+        seen->platform = platform;
+        if (!platform || platform == freed)
+            return QList<QImage>{QImage(), QImage()};  // never touch a freed object, even to fail
+        QImage first, second;
+        seen->status = platform->getMask(first, second, 1, 2, size, params);
+        seen->size = first.size();
+        return QList<QImage>{first, second};
+    });
+    SingleImageArea view;
+    view.setLmvImage(doc);
+    emit doc->showMask();
+    ASSERT_TRUE(g->started.tryAcquire(1, 10000));
+    ASSERT_TRUE(loadertest::settle(loader.unload(doc, true)));
+    ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); }, 10000)) << "the unload frees it";
+    g->go.release();
+    QThreadPool::globalInstance()->waitForDone();
+    viewtest::spin(50);
+    EXPECT_NE(seen->platform.load(), nullptr);
+    EXPECT_NE(seen->platform.load(), freed);
+    EXPECT_EQ(seen->status.load(), 0);
+    EXPECT_FALSE(seen->size.isEmpty());
+}
+
+// The view may make the masks on any platform object because they come from the parameters and
+// the picture's proportions only: a platform that holds the photograph and one that holds nothing
+// give the same pixels, and a moved mask gives other pixels.
+TEST_F(MaskPlatform, MasksDependOnTheParametersOnly)
+{
+    QLMVParams params(doc->preset()->paramsStack());
+    params.setGradFiltersEnabled(true);
+    params.mask(1)->type = MASK_RADIAL;
+    params.mask(1)->width = params.mask(1)->height = 0.4f;
+    const QSize size = doc->sizeFullRes();
+    QImage loadedA, loadedB, emptyA, emptyB;
+    ASSERT_EQ(doc->platform()->getMask(loadedA, loadedB, 1, 2, size, &params), 0);
+    QLMVPlatform empty(QLMVPlatform::LOWRES_ONLY);
+    ASSERT_EQ(empty.getMask(emptyA, emptyB, 1, 2, size, &params), 0);
+    ASSERT_FALSE(loadedA.isNull());
+    EXPECT_EQ(loadedA, emptyA);
+    EXPECT_EQ(loadedB, emptyB);
+
+    params.mask(1)->centerX = 0.2f;
+    QImage movedA, movedB;
+    ASSERT_EQ(empty.getMask(movedA, movedB, 1, 2, size, &params), 0);
+    EXPECT_NE(movedA, emptyA);
 }
 
 TEST_F(ViewFixture, APressOnTheImageShowsTheOriginalWholeUntilRelease)
