@@ -9,11 +9,28 @@
 #include <QFile>
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
 const char* const kStyleKey = "CropOverlayStyle";
 const QRectF kWhole(0.0, 0.0, 1.0, 1.0);
 
 bool isNullRect(const QRectF& r) { return r.width() == 0.0 && r.height() == 0.0; }
+
+// The overlay's pixel arithmetic can leave an edge dragged onto the image's edge a rounding
+// error outside it (1.0000000000000002); such an edge is the image's edge.
+QRectF snappedToImage(const QRectF& r)
+{
+    const double tolerance = 1e-9;
+    const auto snap = [tolerance](double v) {
+        if (std::abs(v) < tolerance)
+            return 0.0;
+        if (std::abs(v - 1.0) < tolerance)
+            return 1.0;
+        return v;
+    };
+    return QRectF(QPointF(snap(r.left()), snap(r.top())), QPointF(snap(r.right()), snap(r.bottom())));
+}
 }  // namespace
 
 CropWidget::CropWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui_CropWidget)
@@ -300,7 +317,7 @@ void CropWidget::on_applyCropButton_clicked()
         toggleCropMode(false, true);
         return;
     }
-    m_cropRect = m_overlay->getCropRect();
+    m_cropRect = snappedToImage(m_overlay->getCropRect());
     const double minimum = double(0.01f);
     if (!isNullRect(m_cropRect) && kWhole.contains(m_cropRect) && m_cropRect.width() >= minimum &&
         m_cropRect.height() >= minimum) {

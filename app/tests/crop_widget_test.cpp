@@ -6,6 +6,8 @@
 #include "CropWidgetUtils.h"
 #include "PanelTestHelpers.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -320,4 +322,71 @@ TEST_F(CropPanel, AClickOnStartCroppingWithTheGroupOffDoesBoth)
     EXPECT_NE(panel.overlay(), nullptr);
     ASSERT_GE(settings.count(), 1);
     EXPECT_TRUE(settingsOf(settings.at(0)).enabled);  // the group switch stores crop on first
+}
+
+namespace {
+void mouse(QWidget* w, QEvent::Type type, QPoint pos)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Drags the middle of one edge of the frame to `to`.
+void dragEdge(CropOverlay* overlay, Qt::Edge edge, QPoint to)
+{
+    const QRectF f = overlay->cropFrame();
+    const QPointF grip = edge == Qt::RightEdge    ? QPointF(f.right(), f.center().y())
+                         : edge == Qt::LeftEdge   ? QPointF(f.left(), f.center().y())
+                         : edge == Qt::BottomEdge ? QPointF(f.center().x(), f.bottom())
+                                                  : QPointF(f.center().x(), f.top());
+    mouse(overlay, QEvent::MouseButtonPress, grip.toPoint());
+    mouse(overlay, QEvent::MouseMove, to);
+    mouse(overlay, QEvent::MouseButtonRelease, to);
+}
+}  // namespace
+
+// A frame's edges dragged past the image stop on its edges, and "Apply Crop" takes that frame,
+// whatever the image and view sizes make of the arithmetic.
+TEST(CropPanelEdges, AFrameDraggedToTheImagesFarEdgesIsApplied)
+{
+    const QSize images[] = {{400, 300}, {6000, 4000}, {3000, 4500}, {1234, 567}, {333, 777}};
+    const QSize views[] = {{800, 500}, {805, 605}, {1001, 333}, {417, 919}};
+    const struct {
+        Qt::Edge first, second;
+        QRectF expected;
+    } drags[] = {
+        {Qt::RightEdge, Qt::BottomEdge, QRectF(0.1, 0.1, 0.9, 0.9)},
+        {Qt::LeftEdge, Qt::TopEdge, QRectF(0, 0, 0.5, 0.5)},
+    };
+    for (const QSize image : images)
+        for (const QSize viewSize : views)
+            for (const auto& d : drags) {
+                SCOPED_TRACE(QStringLiteral("image %1 x %2, view %3 x %4, edges %5 %6")
+                                 .arg(image.width()).arg(image.height())
+                                 .arg(viewSize.width()).arg(viewSize.height())
+                                 .arg(int(d.first)).arg(int(d.second)).toStdString());
+                QWidget target;
+                target.resize(viewSize);
+                CropWidget panel;
+                panel.setOverlayTarget(&target);
+                panel.imageChanged(image, cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+                panel.form()->startCroppingButton->click();
+                ASSERT_NE(panel.overlay(), nullptr);
+                panel.form()->aspectRatioComboBox->setCurrentIndex(FreeResize);
+                const QPoint far = d.first == Qt::RightEdge ? QPoint(5 * viewSize.width(), 5 * viewSize.height())
+                                                            : QPoint(-5 * viewSize.width(), -5 * viewSize.height());
+                dragEdge(panel.overlay(), d.first, far);
+                dragEdge(panel.overlay(), d.second, far);
+                QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+                panel.form()->applyCropButton->click();
+                EXPECT_EQ(panel.overlay(), nullptr) << "the frame was reset instead";
+                ASSERT_EQ(settings.count(), 1);
+                EXPECT_TRUE(settings.last().at(1).toBool());
+                const QRectF applied = settingsOf(settings.last()).cropRect;
+                EXPECT_TRUE(near(applied, d.expected, 1e-6))
+                    << applied.x() << " " << applied.y() << " " << applied.width() << " " << applied.height();
+                EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(applied));
+            }
 }
