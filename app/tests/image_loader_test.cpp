@@ -325,6 +325,81 @@ TEST_F(ImageLoaderTest, UnloadingAQueuedLoadCancelsIt)
     EXPECT_TRUE(loader.imagesInCache().isEmpty());
 }
 
+// A display load asked for while the document's display unload runs waits for that unload and
+// then loads the document again from its file.
+TEST_F(ImageLoaderTest, ADisplayLoadDuringAnUnloadLoadsAgainAfterIt)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("coffee.png"));
+    ASSERT_TRUE(settle(loader.loadForDisplay(d)));
+    ASSERT_EQ(d->loadStatus(), LmvImage::EDITED_LOADED);
+    std::vector<LmvImage::LoadStatus> statuses;
+    QObject::connect(d.data(), &LmvImage::requestLoadStatusChange,
+                     [&statuses](LmvImage::LoadStatus s) { statuses.push_back(s); });
+    const QFuture<void> unload = loader.unloadForDisplay(d);
+    ASSERT_FALSE(unload.isFinished());
+    const QFuture<void> again = loader.loadForDisplay(d);
+    ASSERT_TRUE(settle(again));
+    EXPECT_TRUE(unload.isFinished());
+    EXPECT_FALSE(again.isCanceled());
+    const auto unloaded = std::find(statuses.begin(), statuses.end(), LmvImage::UNLOADED);
+    ASSERT_NE(unloaded, statuses.end()) << "the unload ran to its end";
+    EXPECT_NE(std::find(unloaded, statuses.end(), LmvImage::ORIGINAL_LOADED), statuses.end())
+        << "and the file was decoded again after it";
+    EXPECT_EQ(d->loadStatus(), LmvImage::EDITED_LOADED);
+    EXPECT_NE(d->platform(), nullptr);
+    EXPECT_NE(d->imageModel(), nullptr);
+    EXPECT_NE(d->sfbFacesModel(), nullptr);
+    EXPECT_TRUE(loader.imagesInCache().contains(d));
+    EXPECT_EQ(ImageLoaderProbe::unloadsInProgress(loader), 0);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+    EXPECT_EQ(d->loadStatus(), LmvImage::UNLOADED);
+}
+
+TEST_F(ImageLoaderTest, NegativePendingPrioritiesCountAsZero)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    struct Held {
+        QThreadPool* pool;
+        int threads;
+        QSemaphore entered, release;
+        QFuture<void> blocker;
+        ~Held()
+        {
+            release.release();
+            blocker.waitForFinished();
+            pool->setMaxThreadCount(threads);
+        }
+    } held{pool, pool->maxThreadCount()};
+    pool->setMaxThreadCount(1);
+    held.blocker = Executor::run<void>(100000, [&held] {
+        held.entered.release();
+        held.release.acquire();
+    });
+    held.entered.acquire();
+
+    ImageLoader loader(true);
+    EXPECT_EQ(loader.maxPendingPriority(), 0);  // none pending
+    std::vector<SharedLmvImage> docs;
+    for (int priority : {-5, -100}) {
+        docs.push_back(document(copy("rocket_sky.png", QString("neg%1.png").arg(-priority))));
+        docs.back()->setLoadPriority(priority);
+        loader.loadForDisplay(docs.back());
+    }
+    spin(30);
+    ASSERT_EQ(loader.numPendingLoads(), 2);
+    EXPECT_EQ(loader.maxPendingPriority(), 0);
+    docs.push_back(document(copy("rocket_sky.png", QStringLiteral("pos7.png"))));
+    docs.back()->setLoadPriority(7);
+    loader.loadForDisplay(docs.back());
+    spin(30);
+    EXPECT_EQ(loader.maxPendingPriority(), 7);
+    for (const SharedLmvImage& d : docs)
+        loader.unloadForDisplay(d);
+    EXPECT_EQ(loader.numPendingLoads(), 0);
+    EXPECT_EQ(loader.maxPendingPriority(), 0);
+}
+
 TEST_F(ImageLoaderTest, BurstOfDelayedChangesRendersTheLastStackOnceAndUndoesInOneStep)
 {
     ImageLoader loader(true);
