@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
@@ -223,6 +224,113 @@ TEST_F(BufferPoolTest, TwoBlocksAreKeptAndTheOthersGoBackToTheSystem)
     LmvBufferDrop();
     EXPECT_FALSE(mapped(blocks[1], 4096));
     EXPECT_FALSE(mapped(blocks[2], 4096));
+}
+
+// The bytes the allocator has handed out and not had back.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+bool heapFiguresShow()
+{
+    const size_t before = heapInUse();
+    std::vector<uint8_t> probe(size_t(4) << 20, 1);
+    return heapInUse() >= before + probe.size();
+}
+
+// Each side of the smallest kept size gives its blocks back the way it made them: below it a block
+// is the allocator's and goes back to it whole (nothing left in use, nothing unmapped that the
+// allocator still owns); from it on a block is a mapping on a huge-page boundary, none of it the
+// allocator's, kept when given back, its capacity whole huge pages.
+TEST_F(BufferPoolTest, EachSideOfTheSmallestKeptSizeGivesItsBlocksBackItsOwnWay)
+{
+    if (!heapFiguresShow())
+        GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    constexpr size_t MiB = size_t(1) << 20;
+    // (From some hundred kilobytes on, the allocator's figures follow each block exactly.)
+    for (size_t bytes : {size_t(256) << 10, lmv::kHugePage - 1, lmv::kHugePage, 4 * MiB - 1, 4 * MiB, 4 * MiB + 1,
+                         kSmallestKept - 4096, kSmallestKept - 1}) {
+        SCOPED_TRACE(bytes);
+        const size_t before = heapInUse();
+        auto* a = static_cast<uint8_t*>(LmvBufferTake(bytes));
+        ASSERT_NE(a, nullptr);
+        std::memset(a, 0x44, bytes);
+        EXPECT_GE(heapInUse(), before + bytes) << "not the allocator's";
+        LmvBufferGive(a, bytes);
+        EXPECT_LT(heapInUse(), before + bytes / 2) << "not given back to the allocator";
+        // The allocator's blocks still work around where it was.
+        std::vector<uint8_t> next(bytes + 1, 0x55);
+        EXPECT_EQ(next[bytes], 0x55);
+    }
+    struct Mapped {
+        size_t bytes, capacity;
+    };
+    for (const Mapped& m : {Mapped{kSmallestKept, 8 * MiB}, Mapped{kSmallestKept + 1, 10 * MiB},
+                            Mapped{10 * MiB - 1, 10 * MiB}, Mapped{10 * MiB, 10 * MiB}, Mapped{10 * MiB + 1, 12 * MiB}}) {
+        SCOPED_TRACE(m.bytes);
+        LmvBufferDrop();
+        const size_t before = heapInUse();
+        auto* a = static_cast<uint8_t*>(LmvBufferTake(m.bytes));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % lmv::kHugePage, 0u);
+        EXPECT_LT(heapInUse(), before + 4096) << "the allocator's";
+        std::memset(a, 0x66, m.capacity);  // its capacity is all its own
+        LmvBufferGive(a, m.bytes);
+        EXPECT_TRUE(mapped(a, m.capacity)) << "not kept";
+        EXPECT_LT(heapInUse(), before + 4096);
+        // All of its capacity comes back as one block, as it was left.
+        auto* b = static_cast<uint8_t*>(LmvBufferTake(m.capacity));
+        EXPECT_EQ(b, a);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b[m.capacity - 1], 0x66);
+        LmvBufferGive(b, m.capacity);
+    }
+    // A size whose capacity in whole huge pages is beyond any address gets no block.
+    for (size_t bytes : {SIZE_MAX, SIZE_MAX - lmv::kHugePage + 2})
+        EXPECT_EQ(LmvBufferTake(bytes), nullptr) << bytes;
+}
+
+// The kept pages stop at twice the largest block handed out, to the page: exactly that much stays
+// kept; beyond it the end of the block given back longest ago goes back to the system, its start
+// stays kept and is handed out again.
+TEST_F(BufferPoolTest, TheKeptPagesStopAtTwiceTheLargestBlock)
+{
+    constexpr size_t MiB = size_t(1) << 20;
+    auto* a = static_cast<uint8_t*>(LmvBufferTake(10 * MiB));
+    auto* b = static_cast<uint8_t*>(LmvBufferTake(10 * MiB));
+    auto* c = static_cast<uint8_t*>(LmvBufferTake(8 * MiB));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    std::memset(a, 1, 10 * MiB);
+    std::memset(b, 2, 10 * MiB);
+    std::memset(c, 3, 8 * MiB);
+    LmvBufferGive(a, 10 * MiB);
+    LmvBufferGive(b, 10 * MiB);
+    EXPECT_TRUE(mapped(a, 10 * MiB)) << "twice the largest is kept whole";
+    EXPECT_TRUE(mapped(b, 10 * MiB));
+    LmvBufferGive(c, 8 * MiB);
+    EXPECT_TRUE(mapped(a, 2 * MiB)) << "the oldest block's start stays kept";
+    EXPECT_FALSE(mapped(a + 2 * MiB, 4096));
+    EXPECT_FALSE(mapped(a + 10 * MiB - 4096, 4096));
+    EXPECT_TRUE(mapped(b, 10 * MiB));
+    EXPECT_TRUE(mapped(c, 8 * MiB));
+    // What is kept is handed out again as it was: the two whole blocks, then the start of the first.
+    auto* d = static_cast<uint8_t*>(LmvBufferTake(10 * MiB));
+    auto* e = static_cast<uint8_t*>(LmvBufferTake(8 * MiB));
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(d, b);
+    EXPECT_EQ(e, c);
+    auto* f = static_cast<uint8_t*>(LmvBufferTake(8 * MiB));  // the start of `a` and fresh pages
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(static_cast<size_t>(std::count(f, f + 8 * MiB, 1)), 2 * MiB);
+    std::memset(f, 4, 8 * MiB);
+    LmvBufferGive(d, 10 * MiB);
+    LmvBufferGive(e, 8 * MiB);
+    LmvBufferGive(f, 8 * MiB);
 }
 
 }  // namespace

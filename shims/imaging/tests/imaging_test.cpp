@@ -329,6 +329,33 @@ TEST(BlurScratch, LinesUpToTheirLimitAreKeptAndLargerOnesFreed)
     g_imagingBlurPlain = false;
 }
 
+// The wide instructions' row pass works on two lines of (width + 2 radius) x 32 bytes: the limit
+// counts both. Rows of 50000 pixels take 3.2 MB of them, kept for the next blur; rows of 70000
+// take 6.4 MB, each line alone under the limit, freed when the blur is done.
+TEST(BlurScratch, TheWideRowPassCountsBothItsLinesAgainstTheLimit)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no wide instructions here";
+    {
+        const size_t before = heapInUse();
+        std::vector<uint8_t> probe(size_t(8) << 20, 1);
+        if (heapInUse() < before + probe.size())
+            GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    }
+    ImagePtr small = noise(64, 8), smallOut = hold(ImagingNewDirty("RGB", 64, 8));
+    ImagePtr kept = noise(50000, 8), keptOut = hold(ImagingNewDirty("RGB", 50000, 8));
+    ImagePtr freed = noise(70000, 8), freedOut = hold(ImagingNewDirty("RGB", 70000, 8));
+    ASSERT_TRUE(ImagingGaussianBlur(smallOut.get(), small.get(), 1.0f, 3, 1));
+    const size_t start = heapInUse();
+    ASSERT_TRUE(ImagingGaussianBlur(keptOut.get(), kept.get(), 100.0f, 3, 1));
+    const size_t held = heapInUse();
+    EXPECT_GE(held, start + (size_t(5) << 19));  // less what an earlier blur's smaller lines held
+    ASSERT_TRUE(ImagingGaussianBlur(keptOut.get(), kept.get(), 100.0f, 3, 1));
+    EXPECT_LT(heapInUse(), held + (size_t(256) << 10));
+    ASSERT_TRUE(ImagingGaussianBlur(freedOut.get(), freed.get(), 100.0f, 3, 1));
+    EXPECT_LT(heapInUse(), start + (size_t(512) << 10));
+}
+
 TEST(BlurArguments, RefusesRadiiThatAreNoNumberNegativeOrAbsurd)
 {
     ImagePtr a = hold(ImagingNew("RGB", 4, 4));
