@@ -111,8 +111,13 @@ QString exposureTime(double seconds)
 {
     if (seconds == 0.0)
         return QStringLiteral("0");
-    if (seconds < 1.0)
-        return translated("1/%1 sec").arg(int(1.0 / seconds + 0.5));
+    if (seconds < 1.0) {
+        // A camera may store 1/4294967295 s: the whole part does not fit an int.
+        const double whole = std::trunc(1.0 / seconds + 0.5);
+        if (std::fabs(whole) < 9.0e18)
+            return translated("1/%1 sec").arg(qlonglong(whole));
+        return translated("1/%1 sec").arg(whole, 0, 'f', 0);
+    }
     return translated("%1 sec").arg(seconds, 0, 'g', -1);
 }
 
@@ -126,16 +131,19 @@ void fraction(const QString& text, int& numerator, int& denominator)
 QString exposureBias(const QString& stored)
 {
     const QString text = stored.trimmed();
-    int n = 0;
-    int d = 0;
-    fraction(text, n, d);
+    int storedN = 0;
+    int storedD = 0;
+    fraction(text, storedN, storedD);
+    // In 64 bits, so that a numerator of -2147483648 keeps its size and sign.
+    qint64 n = storedN;
+    qint64 d = storedD;
     const bool negative = n < 0;
-    n = std::abs(n);
+    n = n < 0 ? -n : n;
     if (n % 2 == 0 && d % 2 == 0) {
         n /= 2;
         d /= 2;
     }
-    const int sign = negative ? -1 : 1;
+    const qint64 sign = negative ? -1 : 1;
     QString shown;
     if (n == 0) {
         shown = QStringLiteral("0");
@@ -143,13 +151,14 @@ QString exposureBias(const QString& stored)
         // Nothing to divide by: the value as the file gave it.
         return text;
     } else if (d == 1) {
-        shown = QString::asprintf("%d", sign * n);
+        shown = QString::asprintf("%lld", qlonglong(sign * n));
     } else if (n > d) {
-        const int whole = n / d;
-        const int rest = n % d;
-        shown = rest != 0 ? QString::asprintf("%d %d/%d", sign * whole, rest, d) : QString::asprintf("%d", sign * whole);
+        const qint64 whole = n / d;
+        const qint64 rest = n % d;
+        shown = rest != 0 ? QString::asprintf("%lld %lld/%lld", qlonglong(sign * whole), qlonglong(rest), qlonglong(d))
+                          : QString::asprintf("%lld", qlonglong(sign * whole));
     } else {
-        shown = QString::asprintf("%d/%d", sign * n, d);
+        shown = QString::asprintf("%lld/%lld", qlonglong(sign * n), qlonglong(d));
     }
     return shown + QLatin1String(" EV");
 }

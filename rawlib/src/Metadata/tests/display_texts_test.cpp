@@ -55,6 +55,9 @@ TEST(DisplayTexts, ExifValuesById)
         {1.0, 15, "1 sec"},
         {2.5, 15, "2.5 sec"},
         {0.0, 15, "0"},
+        // The shortest exposure an unsigned rational holds, and one past an int's range.
+        {1.0 / 4294967295.0, 15, "1/4294967295 sec"},
+        {1.0 / 2147483648.0, 15, "1/2147483648 sec"},
         {5.6, 17, "f/5.6"},
         {8.0, 17, "f/8"},
         {0.95, 17, "f/0.95"},
@@ -95,6 +98,11 @@ TEST(DisplayTexts, ExifValuesById)
         {" 1/3 ", 143, "1/3 EV"},
         {"5", 143, "5"},
         {"3/0", 143, "3/0"},
+        // The most negative numerator a signed rational holds keeps its sign.
+        {"-2147483648/2", 143, "-1073741824 EV"},
+        {"-2147483648/1", 143, "-2147483648 EV"},
+        {"-2147483648/3", 143, "-715827882 2/3 EV"},
+        {"-2147483648/2147483647", 143, "-1 1/2147483647 EV"},
         {-1.5, 20, "-1.5"},
         {" keep ", -1, " keep "},
     };
@@ -124,6 +132,8 @@ TEST(DisplayTexts, ValuesByName)
         {0.004, "Shutter Speed", "1/250 sec"},
         {0.004, "TIFFTAG_EXPOSEURETIME", "1/250 sec"},
         {0.004, "shutter speed", "1/250 sec"},
+        {1.0 / 4294967295.0, "Shutter Speed", "1/4294967295 sec"},
+        {"-2147483648/2", "TIFFTAG_EXPOSUREBIASRAT", "-1073741824 EV"},
         {0, "TIFFTAG_SCENETYPE", "Unknown"},
         {2, "Scene Type", "Other"},
         {3, "Resolution", "Centimeters"},
