@@ -106,12 +106,6 @@ IXtransCompressed* CameraReaderObjectsFactory::createXtransCompressed(IMemoryBuf
 
 CameraImageExifList::CameraImageExifList(ExifList* list, bool owns) : m_owns(owns), m_list(list) {}
 
-CameraImageExifList::~CameraImageExifList()
-{
-    if (m_owns)
-        delete m_list;
-}
-
 int CameraImageExifList::getInt(int id, int owner, bool& found) const { return m_list->getInt(id, owner, found); }
 double CameraImageExifList::getDouble(int id, int owner, bool& found) const
 {
@@ -206,7 +200,6 @@ bool CameraImageExifList::tryReadLensModel(ITiffer::IIfdBase& ifd, unsigned shor
 
 int CameraImagePipeSettings::fileType() const { return m_settings->fileType(); }
 int CameraImagePipeSettings::mip() const { return m_settings->mip(); }
-QSize CameraImagePipeSettings::size(int, int) const { return QSize(); }
 QSize CameraImagePipeSettings::tileSize() const { return m_settings->tileSize(); }
 int CameraImagePipeSettings::tilePad() const { return m_settings->tilePad(); }
 int CameraImagePipeSettings::paddedWidth() const { return m_settings->tileSize().width() + 2 * m_settings->tilePad(); }
@@ -215,8 +208,6 @@ int CameraImagePipeSettings::paddedHeight() const
     return m_settings->tileSize().height() + 2 * m_settings->tilePad();
 }
 bool CameraImagePipeSettings::crop() const { return m_settings->crop(); }
-QString CameraImagePipeSettings::versionName() const { return QString(); }
-ICameraImageExifList* CameraImagePipeSettings::exifList() const { return nullptr; }
 
 // ---- tile ----
 
@@ -237,7 +228,6 @@ QSharedPointer<ICameraImagePipeSettings> CameraImageTile::pipeSettings()
         return {};
     return QSharedPointer<ICameraImagePipeSettings>(new CameraImagePipeSettings(&stack->pipeSettings()));
 }
-QSharedPointer<ICameraImageUncompressedRawData> CameraImageTile::uncompressedRawData() { return {}; }
 
 // ---- memory file over a buffer ----
 

@@ -6,8 +6,11 @@
 
 class ICameraReaderEngine;
 class ExifList;
+class ExifAsset;
+class AutoUser;
 class StackTile;
 class PipeSettings;
+template <class T> class AssetPtr;
 
 class CameraReaderObjectsFactory : public ICameraReaderObjectsFactory
 {
@@ -46,6 +49,11 @@ class CameraImageExifList : public ICameraImageExifList
 {
 public:
     CameraImageExifList(ExifList* list, bool owns);
+    // Over the list of an EXIF asset, kept in use while the adapter lives; in a task it throws
+    // the scheduler's blocked status until the asset is valid. With a null asset, a new empty
+    // list. Defined with the pipeline's adapters (Pipe/CameraImageAdapters.cpp), as is the
+    // destructor.
+    explicit CameraImageExifList(const AssetPtr<ExifAsset>& asset);
     ~CameraImageExifList() override;
     CameraImageExifList(const CameraImageExifList&) = delete;
     CameraImageExifList& operator=(const CameraImageExifList&) = delete;
@@ -84,8 +92,11 @@ private:
     bool storeLensModel(const char* text, int length);
     bool m_owns;
     ExifList* m_list;
+    AutoUser* m_user = nullptr;
 };
 
+// size, versionName and exifList reach the version's assets: they are defined with the
+// pipeline's adapters (Pipe/CameraImageAdapters.cpp).
 class CameraImagePipeSettings : public ICameraImagePipeSettings
 {
 public:
@@ -105,6 +116,7 @@ private:
     const PipeSettings* m_settings;
 };
 
+// uncompressedRawData is defined with the pipeline's adapters (Pipe/CameraImageAdapters.cpp).
 class CameraImageTile : public ICameraImageTile
 {
 public:

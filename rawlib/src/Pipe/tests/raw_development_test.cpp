@@ -17,9 +17,11 @@
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "Pipe/DemosaicFilter.h"
 #include "Asset/ExifAsset.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Pipe/CameraImageAdapters.h"
 #include "Pipe/MipFilter.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
@@ -47,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -725,3 +728,65 @@ TEST_F(RawDevelopment, FullSizeMatchesTheCameraSpaceImage)
 }
 
 } // namespace
+
+// What a camera reader plug-in reaches through a tile's adapters: the version's name, its stacks'
+// sizes at other levels, its master's EXIF list and decoded samples. Asked before anything ran,
+// each waits for its asset; two sample readers keep their own place in the samples.
+TEST_F(RawDevelopment, ReaderAdaptersOfATileReachTheVersionsAssets)
+{
+    DngFixture::Options o;
+    o.width = 96;
+    o.height = 64;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("adapters.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.width, o.height));
+    ASSERT_FALSE(v.isNull());
+    v->rename(BString("Harbour at dusk"), false);
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    const int demosaicStep = stepOf("Demosaic");
+    AssetPtr<StackTile> t = s->tileAt(0, 0, demosaicStep);
+    ASSERT_FALSE(t.isNull());
+    AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+    ASSERT_FALSE(u.isNull());
+    ASSERT_FALSE(u->valid());
+
+    CameraImageTile tile(t.get());
+    const QSharedPointer<ICameraImageUncompressedRawData> raw = tile.uncompressedRawData();
+    ASSERT_FALSE(raw.isNull());
+    EXPECT_TRUE(u->valid());
+    EXPECT_TRUE(raw->hasBufferedPointer());
+    EXPECT_EQ(raw->rawData(), nullptr);
+    const std::vector<uint16_t> want = samplesOf(*u);
+    ASSERT_FALSE(want.empty());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> first(raw->rawBufferedPointer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> second(raw->rawBufferedPointer());
+    ASSERT_EQ(first->size(), uint64_t(want.size()));
+    first->seek(10);
+    EXPECT_EQ(second->position(), 0u);
+    std::vector<uint16_t> got(want.size());
+    second->seek(0);
+    second->copyTo(got.data(), (unsigned long)got.size());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(first->position(), 10u);
+
+    const QSharedPointer<ICameraImagePipeSettings> settings = tile.pipeSettings();
+    ASSERT_FALSE(settings.isNull());
+    EXPECT_EQ(settings->versionName(), QStringLiteral("Harbour at dusk"));
+    EXPECT_EQ(settings->size(demosaicStep, -1), s->sizeAt(demosaicStep));
+    const QSize half = settings->size(demosaicStep, 1);
+    EXPECT_EQ(half, v->tileStack(1, true)->sizeAt(demosaicStep));
+    EXPECT_LT(half.width(), s->sizeAt(demosaicStep).width());
+
+    // The list stays in use as long as its adapter lives.
+    const int idle = master->exifAsset()->uses();
+    std::unique_ptr<ICameraImageExifList> exif(settings->exifList());
+    ASSERT_NE(exif, nullptr);
+    EXPECT_TRUE(master->exifAsset()->valid());
+    EXPECT_GT(master->exifAsset()->uses(), idle);
+    bool found = false;
+    EXPECT_EQ(exif->getString(int(ExifId::kModel), 0, found), QStringLiteral("Test Camera"));
+    EXPECT_TRUE(found);
+    exif.reset();
+    EXPECT_EQ(master->exifAsset()->uses(), idle);
+}
