@@ -13,6 +13,7 @@
 #include "../../Pipe/tests/PipeTestFilters.h"
 #include "../../../testsupport/FileSizeLimit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -568,6 +569,52 @@ TEST(SafeFileCommit, ATemporaryOfAnotherSizeThanWrittenIsNeverCommitted)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), overwrite || !right ? 1 : 2);
         }
     }
+}
+
+// Opening a temporary file clears the folder of the ones a killed save left a day or more ago, and
+// of nothing else: a save still writing its own, and a user's files that merely look alike, stay.
+TEST(SafeFileCommit, OnlyTemporariesOfOursOlderThanADayAreCleared)
+{
+    QTemporaryDir dir;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-(25 * 3600));
+    const QDateTime recent = QDateTime::currentDateTimeUtc().addSecs(-(23 * 3600));
+    const QStringList stale = {".photo.xmp.1f2e3d.part", ".a.b.9.part", ".photo.jpg.0123abcd.part"};
+    struct Kept {
+        const char* name;
+        QDateTime when;
+    };
+    const std::vector<Kept> kept = {
+        {".photo.xmp.4c5b6a.part", recent},  // a save still writing it
+        {"photo.xmp.1f2e3d.part", old},     // not hidden
+        {".notes.part", old},                // no number of ours
+        {".photo.xmp.1F2E3D.part", old},     // not our digits
+        {".photo.xmp.1f2e3dz.part", old},
+        {".photo.xmp.123456789.part", old},  // more digits than ours
+        {".photo.xmp.1f2e.partial", old},
+        {"photo.xmp", old},
+    };
+    auto put = [&](const QString& name, const QDateTime& when) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a user's bytes");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    for (const QString& name : stale)
+        put(name, old);
+    for (const Kept& k : kept)
+        put(QString::fromLatin1(k.name), k.when);
+    QFile temp;
+    QString tempPath;
+    ASSERT_TRUE(SafeFileCommit::openTemporary(dir.filePath("photo.xmp"), temp, tempPath));
+    temp.close();
+    SafeFileCommit::discard(tempPath);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : stale)
+        EXPECT_FALSE(left.contains(name)) << name.toStdString();
+    for (const Kept& k : kept)
+        EXPECT_TRUE(left.contains(QString::fromLatin1(k.name))) << k.name;
+    EXPECT_EQ(left.size(), int(kept.size()));
 }
 
 // A write cut short by a full disk fails, names no success, and leaves the good file and nothing else.
