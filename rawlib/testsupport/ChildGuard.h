@@ -6,10 +6,22 @@
 #include <cerrno>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
+
+// Called first in a forked child, with the test's pid from before the fork: the child is killed
+// when the test's process ends by any means (a crash or a timeout's kill runs no guard), so that
+// nothing it started outlives it holding the test's output open.
+inline void endWithTheTest(pid_t test)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test)
+        ::_exit(125);
+}
 
 class ChildGuard
 {

@@ -42,8 +42,10 @@ Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim
     const QByteArray errFile = QFile::encodeName(home.filePath(QStringLiteral(".stderr")));
     const QByteArray program = LMV_DEVELOP;
     const QByteArray data = QFile::encodeName(home.path());
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        testsupport::endWithTheTest(test);
         if (!freopen("/dev/null", "w", stdout) || !freopen(errFile.constData(), "w", stderr))
             _exit(126);
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
@@ -273,8 +275,10 @@ testsupport::ChildGuard start(const QTemporaryDir& home, const std::vector<QByte
 {
     const QByteArray program = LMV_DEVELOP;
     const QByteArray data = QFile::encodeName(home.path());
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        testsupport::endWithTheTest(test);
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
             _exit(126);
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
@@ -314,8 +318,13 @@ TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
     auto holder = [&](const QByteArray& name, bool killed) {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
+        const pid_t test = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
+            testsupport::endWithTheTest(test);
+            // Not the test's output: a child left behind would keep the test command waiting for it.
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+                _exit(126);
             const int fd = ::open((at("out/") + name).constData(), O_CREAT | O_RDWR, 0644);
             ::flock(fd, LOCK_EX);
             (void)!::write(fd, "part of a TIFF", 14);
