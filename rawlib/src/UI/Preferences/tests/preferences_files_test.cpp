@@ -481,6 +481,24 @@ TEST_F(PrefsFiles, CopySetsAddedRenamedAndRemovedOnApply)
     EXPECT_FALSE(globals->copySetDataController->hotkeyInUse(key, owner));
 }
 
+// A name made unique is checked against every set again: with A_1 listed before A, a new A is
+// A_2, not a second A_1 whose file would replace the first one's.
+TEST_F(PrefsFiles, AUniqueCopySetNameIsCheckedAgainstEverySetAgain)
+{
+    CopySetPreferencesWidget::s_runDialog = &answerCopySet;
+    const QString folder = user(QStringLiteral("CopySets"));
+    QDir().mkpath(folder);
+    CopySetPreferencesWidget page;
+    page.loadSettings();
+    copySetNames() = QStringList{"A_1", "A", "A"};
+    for (int i = 0; i < 3; ++i)
+        page.addButton->click();
+    EXPECT_EQ(shown(page), (QStringList{"A", "A_1", "A_2"}));
+    page.saveSettings();
+    EXPECT_EQ(globals->copySetDataController->count(), 3);
+    EXPECT_EQ(QDir(folder).entryList({"*.xmp"}, QDir::Files, QDir::Name), (QStringList{"A.xmp", "A_1.xmp", "A_2.xmp"}));
+}
+
 TEST_F(PrefsFiles, OkRewritesEveryCopySetFile)
 {
     const QString folder = user(QStringLiteral("CopySets"));
