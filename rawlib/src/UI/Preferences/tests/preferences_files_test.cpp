@@ -198,6 +198,18 @@ TEST_F(PrefsFiles, AddedAndRenamedCropSizesGetUniqueNames)
     EXPECT_EQ(read(cropFile()), QByteArray("A;4;3;300;Aspect\n"));
 }
 
+// A made name is checked against every row again: with A_1 listed before A, a new A is A_2.
+TEST_F(PrefsFiles, AUniqueCropSizeNameIsCheckedAgainstEveryRowAgain)
+{
+    CropPreferencesWidget::s_runDialog = &answerCrop;
+    CropPreferencesWidget page;
+    page.loadSettings();
+    cropAnswers() = QStringList{"A_1", "A", "A"};
+    for (int i = 0; i < 3; ++i)
+        page.addNew();
+    EXPECT_EQ(names(page), (QStringList{"A_1", "A", "A_2"}));
+}
+
 TEST_F(PrefsFiles, FailedCropWriteKeepsTheOldFile)
 {
     const QByteArray old("Old;4;3;300;Aspect\nOther;2;1;300;Aspect\n");
