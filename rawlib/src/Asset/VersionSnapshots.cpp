@@ -15,6 +15,7 @@
 #include "Asset/VersionChildFactories.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace {
 int stepOf(const QString& name)
@@ -45,8 +46,22 @@ ProcessingSettings* VersionAsset::processingSettingsAcquire()
     }
     QMutexLocker lock(&m_snapshotLock);
     if (!m_snapshot) {
+        // A layer edit holds the settings lock across its change, and the change takes the snapshot
+        // lock: never wait for the settings while holding it.
+        while (!settings->dataLock()->tryLock()) {
+            lock.unlock();
+            QThread::msleep(1);
+            lock.relock();
+            if (m_snapshot) {
+                ++m_snapshot->refCount;
+                return m_snapshot;
+            }
+        }
         {
-            QMutexLocker data(settings->dataLock());
+            struct Held {
+                QRecursiveMutex* mutex;
+                ~Held() { mutex->unlock(); }
+            } held{settings->dataLock()};
             m_snapshot = new ProcessingSettings(&settings->settings);
         }
         if (!histogram.isNull())

@@ -452,4 +452,57 @@ TEST_F(Versions, DroppingAndBuildingSnapshotsAtOnceNeverHang)
     watchdog.join();
     EXPECT_FALSE(failed.load());
 }
+// A layer edit of the region manager holds the settings lock across its change, and a change that
+// carries curve options takes the snapshot lock inside it: a render building the next snapshot
+// must not hold the snapshot lock while it waits for the settings.
+TEST_F(Versions, ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    AssetPtr<SettingsAsset> settings = v->settingsAsset();
+    ProcessingSettings* warm = v->processingSettingsAcquire();
+    ASSERT_NE(warm, nullptr);
+    v->processingSettingsRelease(warm);
+    std::unique_ptr<Settings> curves(mainChange([](OptionList* o) { o->setBool(OptionId::kCurveson, 0, true,
+                                     false); }));
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(doneLock);
+        if (!doneSignal.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+            std::fprintf(stderr, "ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang: a snapshot build and "
+                                 "a change under the settings lock hang each other\n");
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 1500; ++i) {
+            QMutexLocker held(settings->dataLock());
+            // No requestor: the change is performed at once, the snapshot dropped.
+            v->settingsChanged(curves.get());
+        }
+    });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3000; ++i) {
+                ProcessingSettings* s = v->processingSettingsAcquire();
+                if (!s || !s->layerByID(0))
+                    failed = true;
+                v->processingSettingsRelease(s);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    {
+        std::lock_guard<std::mutex> lock(doneLock);
+        done = true;
+    }
+    doneSignal.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(failed.load());
+}
 } // namespace
