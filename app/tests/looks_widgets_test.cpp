@@ -423,6 +423,46 @@ TEST_F(PanelFixture, ReadParamsTableEmitsNothing)
     }
 }
 
+// A look and its copy in the favourites carry one GUID: the current look stays when it is one
+// of them, another current look gives way to the last of them, and with none the first is taken
+// (the look the lists showed before the read does not count).
+TEST_F(PanelFixture, ReadParamsOfAGuidCarriedTwiceKeepsOrChoosesByTheCurrentLook)
+{
+    Look* warm = findLook(m, "Film", "Warm");
+    browser->addLookToFavorites(warm, true);
+    const QModelIndex favourites = m->findGroup(Environment::FavoritesName());
+    ASSERT_TRUE(favourites.isValid());
+    const QModelIndex copy = m->index(0, 0, favourites);
+    const QModelIndex original = m->indexForLook(warm);
+    ASSERT_NE(copy, original);
+    ASSERT_EQ(m->indexForGuid(warm->guid()), (QList<QModelIndex>{copy, original}));
+    const QModelIndex cold = m->indexForLook(findLook(m, "Film", "Cold"));
+    struct Case {
+        const char* name;
+        QModelIndex before;
+        QModelIndex want;
+    } cases[] = {
+        {"the copy is current", copy, copy},
+        {"the original is current", original, original},
+        {"another look is current", cold, original},
+        {"no look is current", QModelIndex(), copy},
+    };
+    for (const Case& c : cases) {
+        m->setCurrentLook(c.before);
+        ASSERT_EQ(m->currentLook(), c.before) << c.name;
+        QLMVParams stack(4);
+        *stack.params(0) = LMV::DEFAULT_PARAMS;
+        stack.params(0)->bGroupLooks = true;
+        stack.params(0)->boutLUT = true;
+        stack.params(0)->outLUT = guidFromString(warm->guid().toStdString());
+        panel->readParams(&stack);
+        EXPECT_EQ(m->currentLook(), c.want) << c.name;
+        EXPECT_EQ(panel->form()->groupLookComboBox->currentIndex(), c.want.parent().row()) << c.name;
+        EXPECT_EQ(panel->form()->lookComboBox->currentIndex(), c.want.row()) << c.name;
+        EXPECT_TRUE(panel->form()->lookCheckBox->isChecked()) << c.name;
+    }
+}
+
 TEST_F(PanelFixture, ClickingTheSelectedListRowClearsTheLookInBoth)
 {
     browser->form()->listViewButton->click();
