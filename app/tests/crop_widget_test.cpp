@@ -169,6 +169,26 @@ TEST_F(CropPanel, EnteringShowsTheWholeImageAndKeepsTheCrop)
     EXPECT_EQ(manager.operations().size(), 1);
 }
 
+// New settings from the image (an undo, another image) end crop mode without the signals that
+// leaving sends: the view is not told to show the kept frame over the new settings.
+TEST_F(CropPanel, NewSettingsEndCropModeSilently)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    ui()->startCroppingButton->click();
+    ASSERT_NE(panel.overlay(), nullptr);
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    QSignalSpy mode(&panel, &CropWidget::requestCropModeChange);
+    panel.setCropSettings(cropped(QRectF(0.3, 0.3, 0.5, 0.5)));
+    EXPECT_EQ(panel.overlay(), nullptr);
+    EXPECT_FALSE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_TRUE(manager.operations().isEmpty());
+    EXPECT_EQ(settings.count(), 0);
+    ASSERT_EQ(mode.count(), 1);
+    EXPECT_FALSE(mode.last().at(0).toBool());
+    EXPECT_FALSE(mode.last().at(1).toBool());
+    EXPECT_EQ(panel.getCropSettings().cropRect, QRectF(0.3, 0.3, 0.5, 0.5));
+}
+
 TEST_F(CropPanel, AFrameUnderOnePercentIsResetToTheWholeImage)
 {
     panel.imageChanged(QSize(400, 300), cropped(QRectF(0, 0, 1, 1)));

@@ -238,9 +238,13 @@ TEST_F(RenderedDocument, CachedCopiesOutliveThePlatform)
     ASSERT_FALSE(edited.isNull());
     ASSERT_TRUE(LmvImage::isPlatformOwned(edited));
     const QImage expected = edited.copy();
+    const QImage original = image.image(LmvImage::ORIGINAL_LOW_RES);
 
     image.cacheImages();
     EXPECT_EQ(changes.last().at(0).value<LmvImage::ImageTypes>(), LmvImage::ALL_IMAGES);
+    // While the copy exists it is what the document hands out, not the platform's memory.
+    EXPECT_NE(image.image(LmvImage::EDITED_LOW_RES).constBits(), edited.constBits());
+    EXPECT_NE(image.image(LmvImage::ORIGINAL_LOW_RES).constBits(), original.constBits());
     image.setPlatform(nullptr);
     delete platform;
     EXPECT_EQ(image.image(LmvImage::EDITED_LOW_RES), expected);

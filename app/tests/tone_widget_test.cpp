@@ -96,6 +96,25 @@ TEST(ToneWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
     }
 }
 
+// The depth is stored as a fraction in single precision: every whole value set on the panel
+// comes back as itself (0.29 is held as 0.2899999, which plain truncation would show as 28).
+TEST(ToneWidget, EveryDepthComesBackAsItWasSet)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) { p->bGroupTone = p->contrastOn = true; });
+    panel.readParams(&stack);
+    for (int depth = 0; depth <= 100; ++depth) {
+        ui->depthSpinBox->QSpinBox::setValue(depth);
+        panel.fillParams(&stack);
+        ToneWidget reader;
+        reader.readParams(&stack);
+        EXPECT_EQ(reader.form()->depthSpinBox->value(), depth);
+        EXPECT_EQ(reader.form()->depthSlider->value(), depth);
+    }
+}
+
 TEST(ToneWidget, NothingHappensWithoutABlock)
 {
     ToneWidget panel;
