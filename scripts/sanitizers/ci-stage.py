@@ -54,6 +54,8 @@ STAGES = {
             "rawlib_dir_view_commands_test",  # favourites held and deleted across undo and redo
             # the platform
             "platform_platform_impl_test", "platform_load_save_reasons_test", "platform_image_files_test",
+            # wait lists that go while the priority walk or their waker is still on them
+            "rawlib_wait_list_walk_test",
         ],
     },
     "tsan": {

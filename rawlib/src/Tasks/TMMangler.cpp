@@ -384,9 +384,12 @@ void TMMangler::wake(TMWaitList* l)
 {
     if (!l)
         return;
+    // A woken waiter may let the list go before it is cleared: its going waits for this wake.
+    ++l->m_waking;
     releaseWaiters(l, l->error());
     unblock(l);
     l->clear();
+    --l->m_waking;
     l->lock()->unlock();
 }
 

@@ -5,8 +5,26 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSet>
+#include <QWaitCondition>
 
 #include <vector>
+
+namespace {
+// The pins the priority walk holds on wait lists, for every list of the process: one lock, taken
+// by a walk reaching a blocked task's list and by every list as it goes. Never freed, as lists
+// may go during the process's exit.
+struct PinGate
+{
+    QMutex lock;
+    QWaitCondition unpinned;
+};
+
+PinGate& pinGate()
+{
+    static PinGate* s_gate = new PinGate;
+    return *s_gate;
+}
+} // namespace
 
 // ---------------------------------------------------------------- TmTask
 
@@ -172,6 +190,19 @@ TmTask::Step TmTask::changed(bool raised)
     return step;
 }
 
+bool TmTask::pinBlockedOn(TMWaitList* l) const
+{
+    PinGate& gate = pinGate();
+    QMutexLocker pins(&gate.lock);
+    // A wake clears the flag before the woken task can run and let the list go, and a going list
+    // clears the pointers of the tasks still parked on it only after it is marked: read in this
+    // order, a task still blocked on `l` means `l` is there.
+    if (!m_blocked.load() || m_blockedOn.load() != l || l->m_going.load())
+        return false;
+    ++l->m_pins;
+    return true;
+}
+
 int TmTask::calculatePriority()
 {
     bool raised = false;
@@ -233,6 +264,15 @@ void TmTask::propagate(bool raised)
         }
         if (TMWaitList* l = top.blockedOn) {
             top.blockedOn = nullptr;
+            // Recorded under the task's lock, which has been let go since: the task may have
+            // been woken and the list freed.
+            if (!from->pinBlockedOn(l))
+                continue;
+            struct Unpin
+            {
+                TMWaitList* list;
+                ~Unpin() { list->unpin(); }
+            } unpin{l};
             TmTask* owner = l->owner();
             // The owner is on the path: the list takes the change, the owner is not entered again.
             // Its caller may be the one holding this list, so the list is not waited for.
@@ -248,7 +288,8 @@ void TmTask::propagate(bool raised)
                 // A task waiting for its own subtasks may be the one holding that list's lock.
                 if (from->waitLists().contains(l))
                     continue;
-                l->lock()->lock();
+                if (!l->lockWhilePinned())
+                    continue;
             }
             bool listUp = false;
             bool ownerChanged = false;
@@ -395,18 +436,51 @@ TMWaitList::TMWaitList(TmTask* owner) : m_owner(owner) {}
 
 TMWaitList::~TMWaitList()
 {
+    {
+        PinGate& gate = pinGate();
+        QMutexLocker pins(&gate.lock);
+        m_going.store(true);
+        while (m_pins > 0)
+            gate.unpinned.wait(&gate.lock);
+    }
+    // A waker queues the waiters before it clears the list, all under the list's lock, and a woken
+    // waiter may let the owner go in between: the waiters are judged under the lock. A waker always
+    // lets go of it; any other holder (whoever let the owner go may still hold its list) is waited
+    // for a bounded time, and the list goes either way.
+    bool locked = m_lock.tryLock(100);
+    if (!locked && m_waking.load() > 0) {
+        while (!locked && m_waking.load() > 0)
+            locked = m_lock.tryLock(100);
+        // The waker lets go right after its count falls.
+        locked = locked || m_lock.tryLock(100);
+    }
     bool parked = false;
     for (TmTask* w : qAsConst(m_waiters))
         parked = parked || w != m_owner;
-    if (!parked)
-        return;
-    qWarning("TMWaitList %p went with %d waiters parked on it; they are released", static_cast<void*>(this),
-             int(m_waiters.size()));
-    // Whoever let the owner go may still hold its list; the list goes either way.
-    const bool locked = m_lock.tryLock(100);
-    TMMangler::instance()->releaseGoneList(this, 1);
+    if (parked) {
+        qWarning("TMWaitList %p went with %d waiters parked on it; they are released", static_cast<void*>(this),
+                 int(m_waiters.size()));
+        TMMangler::instance()->releaseGoneList(this, 1);
+    }
     if (locked)
         m_lock.unlock();
+}
+
+void TMWaitList::unpin()
+{
+    PinGate& gate = pinGate();
+    QMutexLocker pins(&gate.lock);
+    if (--m_pins == 0 && m_going.load())
+        gate.unpinned.wakeAll();
+}
+
+bool TMWaitList::lockWhilePinned()
+{
+    // The thread letting the list go may hold it and waits for this pin: never wait for good.
+    while (!m_lock.tryLock(5))
+        if (m_going.load())
+            return false;
+    return true;
 }
 
 int TMWaitList::recompute() const

@@ -75,6 +75,9 @@ private:
 
     struct Step;
     void propagate(bool raised);
+    // Pins `l` for the priority walk when this task is still blocked on that very list: a task
+    // woken meanwhile may have let the list go. A pinned list does not go before its unpin().
+    bool pinBlockedOn(TMWaitList* l) const;
     // The rules of one step, under the task's lock: true when the priority changed, with the
     // raised flag of the change in `raised`.
     bool recalculate(bool* raised);
@@ -161,6 +164,9 @@ private:
     friend class TMMangler;
     friend class TmTask;
     int recompute() const;
+    void unpin();
+    // Locked by a pinned walk: false when the list started going meanwhile.
+    bool lockWhilePinned();
     // The waiter's change applied to the list alone: true when the list's priority changed,
     // with the raised flag to pass to the owner.
     bool takeWaiter(TmTask* t, bool raised, bool* raisedOut);
@@ -172,5 +178,10 @@ private:
     std::atomic<bool> m_complete{true};
     std::atomic<int> m_error{0};
     quint64 m_releases = 0;
+    // Walks working on the list, and whether it is going; both under the pins' lock.
+    int m_pins = 0;
+    std::atomic<bool> m_going{false};
+    // Set by a waker from before it queues the waiters until it has cleared the list.
+    std::atomic<int> m_waking{0};
     QMutex m_lock;
 };

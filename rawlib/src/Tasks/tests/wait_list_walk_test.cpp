@@ -1,0 +1,241 @@
+// A wait list that goes while others still work on it. The priority walk records the list a task
+// is blocked on and works on it a moment later, when the task may have been woken and the list let
+// go; a list that goes while the walk works on it waits for the walk; and a list let go by its
+// woken waiter while the waker is still on it judges its waiters once the waker is done. A freed
+// list that is touched is a report under the address sanitizer, where these tests also run.
+#include "WaitUntil.h"
+#include "TestTasks.h"
+#include "Tasks/TMMangler.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Waits at most `ms` for `cond`; a hook inside the walk or a wake must never hang it.
+bool holdUntil(const std::function<bool()>& cond, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond()) {
+        if (timer.elapsed() >= ms)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// A task that never runs. A lowering that reaches it asks it for its wait list's priority, and
+// `hook` runs there, inside the walk; `lent` is the list whose priority it takes, its own by default.
+class HookTask : public TmTask
+{
+public:
+    TMWaitList list{this};
+    TMWaitList* lent = &list;
+    std::function<void()> hook;
+    std::atomic<bool> armed{false};
+    TMResource* resource() const override { return nullptr; }
+    int waitListPriority() override
+    {
+        if (armed.exchange(false) && hook)
+            hook();
+        return lent->priority();
+    }
+    TMReturnStatus run() override { return {}; }
+    QList<TMWaitList*> waitLists() override { return {&list}; }
+};
+
+// Blocks on `*gate` in its first run; in its second it lets the list go when `letGo` is set.
+void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool letGo)
+{
+    task.m_override = [gate, gone, letGo](FnTask& t) {
+        if (t.runs.load() == 1) {
+            (*gate)->lock()->lock();
+            return TMReturnStatus(TMReturnStatus::Blocked, *gate);
+        }
+        if (letGo && t.runs.load() == 2) {
+            delete *gate;
+            gone->store(true);
+        }
+        return TMReturnStatus(-1, nullptr);
+    };
+}
+
+std::atomic<int> g_goneLists{0};
+QtMessageHandler g_previous = nullptr;
+
+void countGoneLists(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")))
+        ++g_goneLists;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+struct CountsGoneLists : ::testing::Test
+{
+    void SetUp() override
+    {
+        g_goneLists.store(0);
+        g_previous = qInstallMessageHandler(countGoneLists);
+    }
+    void TearDown() override { qInstallMessageHandler(g_previous); }
+};
+
+using WaitListWalk = CountsGoneLists;
+using WaitListGoing = CountsGoneLists;
+
+} // namespace
+
+// start -> blocked -> below: a lowering given to `start` walks to `blocked`, records the list it is
+// blocked on, goes on to `below` first, and only then comes back to that list. Meanwhile the list
+// is woken and `blocked`, run again, lets it go: the walk must leave it alone.
+TEST_F(WaitListWalk, ATaskWokenOnTheWayLeavesTheListItWasBlockedOnAlone)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr));
+    TMWaitList* gate = new TMWaitList(nullptr);
+    gate->setComplete(false);
+    std::atomic<bool> gone{false};
+    FnTask blocked(&res, QStringLiteral("blocked"));
+    blockOnceOn(blocked, &gate, &gone, true);
+    HookTask start, below;
+    blocked.addDependent(&start, 0);
+    below.addDependent(&blocked, 0);
+    TMRequestor asker;
+    asker.setBasePriority(0);
+    asker.addTask(&start, 500);
+    blocked.start();
+    waitUntil([&] { return blocked.isBlocked(); });
+    ASSERT_TRUE(blocked.isBlocked());
+    ASSERT_EQ(blocked.priority(), 500);
+
+    std::atomic<bool> reached{false};
+    below.hook = [&] {
+        reached.store(true);
+        holdUntil([&] { return gone.load(); }, 5000);
+    };
+    below.armed.store(true);
+    std::thread waker([&] {
+        holdUntil([&] { return reached.load(); }, 5000);
+        gate->lock()->lock();
+        TMMangler::instance()->wake(gate);
+    });
+    asker.setPriority(&start, 10);
+    waker.join();
+
+    EXPECT_TRUE(reached.load());
+    EXPECT_TRUE(gone.load());
+    waitUntil([&] { return blocked.done(); });
+    EXPECT_TRUE(blocked.done());
+    EXPECT_EQ(blocked.runs.load(), 2);
+    EXPECT_EQ(blocked.priority(), 10);
+    EXPECT_EQ(below.priority(), 10);
+    EXPECT_EQ(g_goneLists.load(), 0);
+    below.removeDependent(&blocked);
+    blocked.removeDependent(&start);
+    asker.removeTask(&start, true);
+}
+
+// A lowering walks from the parked task through its list to the list's owner, and the list is let
+// go while the walk is at the owner: the list goes only once the walk is done with it, and its
+// parked task is then released.
+TEST_F(WaitListWalk, AListGoingWhileTheWalkWorksOnItWaitsForTheWalk)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr));
+    HookTask owner;
+    TMWaitList* gate = new TMWaitList(&owner);
+    gate->setComplete(false);
+    owner.lent = gate;
+    std::atomic<bool> gone{false};
+    FnTask parked(&res, QStringLiteral("parked"));
+    blockOnceOn(parked, &gate, &gone, false);
+    TMRequestor asker;
+    asker.setBasePriority(0);
+    asker.addTask(&parked, 500);
+    parked.start();
+    waitUntil([&] { return parked.isBlocked(); });
+    ASSERT_TRUE(parked.isBlocked());
+    ASSERT_EQ(owner.priority(), 500);
+
+    std::atomic<bool> reached{false};
+    bool goneDuringTheWalk = false;
+    owner.hook = [&] {
+        reached.store(true);
+        // Longer than a going list waits for a lock it cannot get.
+        holdUntil([&] { return gone.load(); }, 300);
+        goneDuringTheWalk = gone.load();
+    };
+    owner.armed.store(true);
+    std::thread goer([&] {
+        holdUntil([&] { return reached.load(); }, 5000);
+        delete gate;
+        gone.store(true);
+    });
+    asker.setPriority(&parked, 10);
+    goer.join();
+    owner.lent = &owner.list;
+
+    EXPECT_TRUE(reached.load());
+    EXPECT_FALSE(goneDuringTheWalk) << "the list went while the walk was on it";
+    waitUntil([&] { return parked.done(); });
+    EXPECT_TRUE(parked.done());
+    EXPECT_EQ(parked.wakeError(), 1);
+    EXPECT_EQ(parked.runs.load(), 2);
+    EXPECT_EQ(g_goneLists.load(), 1);
+    asker.removeTask(&parked, true);
+}
+
+namespace {
+// Dispatches nothing by itself; once armed, its next dispatch runs `hook` on the waker's thread.
+struct HeldDispatch : TMResourceDispatcher
+{
+    std::function<void()> hook;
+    std::atomic<bool> armed{false};
+    void aboutToDispatch(TMResource*) override
+    {
+        if (armed.exchange(false) && hook)
+            hook();
+    }
+};
+} // namespace
+
+// A waker queues the list's waiters, then clears the list, both under its lock. The woken waiter
+// runs at once on another thread and lets the list go before the waker cleared it: the list must
+// not take that waiter for a parked one and release it a second time.
+TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
+{
+    static auto* s_dispatch = new HeldDispatch;
+    TMResource& res = keep(new TMResource(1, 0, s_dispatch));
+    TMWaitList* gate = new TMWaitList(nullptr);
+    gate->setComplete(false);
+    std::atomic<bool> gone{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    blockOnceOn(waiter, &gate, &gone, true);
+    waiter.start();
+    std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
+    ASSERT_TRUE(waiter.isBlocked());
+
+    std::thread runner;
+    s_dispatch->hook = [&] {
+        runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); });
+        // Longer than a going list waits for a lock held by another.
+        holdUntil([&] { return gone.load(); }, 300);
+    };
+    s_dispatch->armed.store(true);
+    gate->lock()->lock();
+    TMMangler::instance()->wake(gate);
+    ASSERT_TRUE(runner.joinable());
+    runner.join();
+    s_dispatch->hook = nullptr;
+
+    EXPECT_TRUE(gone.load());
+    EXPECT_TRUE(waiter.done());
+    EXPECT_EQ(waiter.runs.load(), 2);
+    EXPECT_EQ(g_goneLists.load(), 0);
+}
