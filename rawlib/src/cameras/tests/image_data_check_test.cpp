@@ -21,6 +21,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -215,6 +216,18 @@ TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
         EXPECT_TRUE(why.startsWith(QStringLiteral("'scan.tif' is a truncated TIFF file: strip %1 (6144 bytes at offset %2)")
                                        .arg(strip)
                                        .arg(stripsAt + 6144 * strip)))
+            << why.toStdString();
+    }
+    // A strip placed at or past the file's end is refused as such, however far past it lies.
+    QByteArray lastAt(4, '\0');
+    qToLittleEndian<quint32>(quint32(stripsAt + 3 * 6144), lastAt.data());
+    ASSERT_EQ(whole.count(lastAt), 1);
+    for (const quint32 at : {quint32(whole.size()), quint32(whole.size() + 1), quint32(0xfffffff0u)}) {
+        SCOPED_TRACE(at);
+        QByteArray moved(4, '\0');
+        qToLittleEndian<quint32>(at, moved.data());
+        const QString why = ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), QByteArray(whole).replace(lastAt, moved)));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'scan.tif' is a truncated TIFF file: strip 3 (6144 bytes at offset %1)").arg(at)))
             << why.toStdString();
     }
 }
