@@ -323,6 +323,10 @@ bool createGallery(GalleryOutputFormat* format, const AssetPtr<VersionAsset>& ve
                 const QString element = elements.at(4);
                 previous = QUrl::fromPercentEncoding(element.mid(element.indexOf(QLatin1Char('/')) + 1).toUtf8());
                 qDebug("Gallery: Previous file %s", qPrintable(previous));
+                // Pages are plain names in "htmls": a name from the file that leads elsewhere is
+                // not followed, so no page outside the gallery is rewritten.
+                if (previous.contains(QLatin1Char('/')))
+                    previous = kNoPrevious;
             } else {
                 previous = kNoPrevious;
             }

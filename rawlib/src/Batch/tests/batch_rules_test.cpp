@@ -426,6 +426,29 @@ TEST_F(Gallery, AnIndexWithOtherLineBreaksOrBytesKeepsEveryEntry)
     }
 }
 
+// The previous page named by the index is a page of the gallery's own "htmls" folder: a name
+// that leads out of it is not followed, and the file it names keeps its text.
+TEST_F(Gallery, APreviousPageOutsideTheGalleryIsNotRewritten)
+{
+    const QByteArray victim("<html><!--no next--></html>");
+    ASSERT_TRUE(write(home.path() + "/victim.html", victim));
+    ASSERT_TRUE(write(out + "victim.html", victim));
+    for (const char* page : {"../../victim.html", "../victim.html", "..%2F..%2Fvictim.html", "sub/../../victim.html"}) {
+        SCOPED_TRACE(page);
+        QFile::remove(out + "index.html");
+        ASSERT_TRUE(add("one.jpg"));
+        QByteArray index = bytes(out + "index.html");
+        ASSERT_TRUE(index.contains("\"htmls/one.html\"]);//endofgalleryarray"));
+        index.replace("\"htmls/one.html\"]);", QByteArray("\"htmls/") + page + "\"]);");
+        ASSERT_TRUE(write(out + "index.html", index));
+        ASSERT_TRUE(add("two.jpg"));
+        EXPECT_EQ(bytes(home.path() + "/victim.html"), victim);
+        EXPECT_EQ(bytes(out + "victim.html"), victim);
+        EXPECT_TRUE(text("htmls/two.html").contains("<div id=\"prev\"><!--no previous--></div>"));
+        EXPECT_EQ(text("index.html").count("galleryarray.push"), 2);
+    }
+}
+
 TEST_F(Gallery, HostileNamesAndTextsStayText)
 {
     const QString hostile = QStringLiteral("a<b>&\"c'<!--x\\ -->.jpg");
