@@ -613,3 +613,35 @@ TEST(Scheduler, ADeferredDispatchEndsWithItsScope)
     EXPECT_TRUE(later.done());
     EXPECT_TRUE(seenWhileRunning) << "the task queued after the scope waited for its parent's end";
 }
+
+// A deferred dispatch holds back only the tasks queued on the deferring task's own resource: one
+// queued on another resource starts while the task still runs, and both kinds queued under one
+// deferral each start (the other resource's at once, the own one's when the task returns).
+TEST(Scheduler, ADeferredDispatchHoldsBackOnlyItsOwnResourcesTasks)
+{
+    TMResource& own = keep(new TMResource(2, 4, nullptr));
+    TMResource& other = keep(new TMResource(2, 4, nullptr));
+    std::atomic<bool> otherStarted{false}, ownStarted{false}, parentDone{false};
+    std::atomic<bool> ownEarly{false};
+    FnTask elsewhere(&other, "elsewhere", [&](FnTask&) { otherStarted = true; });
+    FnTask beside(&own, "beside", [&](FnTask&) {
+        ownEarly = !parentDone.load();
+        ownStarted = true;
+    });
+    bool seenWhileRunning = false;
+    FnTask parent(&own, "parent", [&](FnTask&) {
+        TMMangler::DeferDispatch defer;
+        beside.start();
+        elsewhere.start();
+        waitUntil([&] { return otherStarted.load(); }, 3000);
+        seenWhileRunning = otherStarted.load();
+        parentDone = true;
+    });
+    parent.start();
+    waitUntil([&] { return parent.done() && beside.done() && elsewhere.done(); }, 10000);
+    ASSERT_TRUE(parent.done());
+    EXPECT_TRUE(seenWhileRunning) << "the other resource's task waited for the deferring task's end";
+    EXPECT_TRUE(elsewhere.done());
+    EXPECT_TRUE(beside.done()) << "the own resource's task was never dispatched";
+    EXPECT_FALSE(ownEarly.load());
+}
