@@ -67,4 +67,20 @@ TEST(SaveLitter, OnlyTheSavesOwnHiddenTemporariesThatNobodyHoldsGo)
     EXPECT_TRUE(QFile::exists(dir.filePath("target.jpg")));
 }
 
+// Another user's file of a save's name (a shared folder of photographs) is that user's: it stays.
+TEST(SaveLitter, AnotherUsersTemporaryStays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString theirs = dir.filePath(".rocket.jpg.tmp-Ab12Cd"), ours = dir.filePath(".other.jpg.tmp-Zz09Aa");
+    put(theirs);
+    put(ours);
+    const uid_t someoneElse = ::geteuid() + 1;
+    if (::chown(QFile::encodeName(theirs).constData(), someoneElse, gid_t(-1)) != 0)
+        GTEST_SKIP() << "no right here to give a file to another user";
+    removeSaveLitter(QFile::encodeName(dir.path()));
+    EXPECT_TRUE(QFile::exists(theirs));
+    EXPECT_FALSE(QFile::exists(ours));
+}
+
 }  // namespace
