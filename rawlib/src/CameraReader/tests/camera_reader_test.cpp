@@ -649,6 +649,37 @@ TEST(CameraReaderTemperature, RobertsonConversions)
     DNG::get_xy_coord(5000, 0, x2, y2);
     EXPECT_NE(x1, x2);
 
+    // Directions: D65 lies above the locus (towards green), which reads as a positive tint of
+    // about 3000 times its distance of 0.0032; that tint leads back to D65; illuminant A lies on
+    // the locus; a higher temperature is bluer (smaller x).
+    DNG::getTemp(0.3127, 0.3290, t, tint);
+    EXPECT_NEAR(tint, 9.6, 1.5);
+    DNG::get_xy_coord(6504, tint, x1, y1);
+    EXPECT_NEAR(x1, 0.3127, 3e-4);
+    EXPECT_NEAR(y1, 0.3290, 3e-4);
+    DNG::getTemp(0.44757, 0.40745, t, tint);
+    EXPECT_NEAR(t, 2856, 15);
+    EXPECT_NEAR(tint, 0, 1.5);
+    for (double given : {-40.0, -10.0, 10.0, 40.0}) {
+        DNG::get_xy_coord(5000, given, x1, y1);
+        DNG::getTemp(x1, y1, t, tint);
+        EXPECT_NEAR(tint, given, 0.5) << given;
+        EXPECT_NEAR(t, 5000, 50) << given;
+        DNG::get_xy_coord(5000, 0, x2, y2);
+        EXPECT_EQ(y1 > y2, given > 0) << given;
+    }
+    DNG::get_xy_coord(3000, 0, x1, y1);
+    DNG::get_xy_coord(6000, 0, x2, y2);
+    EXPECT_GT(x1, x2);
+    // Below 1e6 / 600 K the last two lines are extrapolated (a weight below 0).
+    {
+        const double r = 1.0e6 / 1500, f = (600 - r) / (600 - 575);
+        const double u = 0.32931 * f + 0.33724 * (1 - f), v = 0.36038 * f + 0.36051 * (1 - f);
+        DNG::get_xy_coord(1500, 0, x1, y1);
+        EXPECT_NEAR(x1, 1.5 * u / (u - 4 * v + 2), 1e-9);
+        EXPECT_NEAR(y1, v / (u - 4 * v + 2), 1e-9);
+    }
+
     Engine e;
     unsigned short lo[3] = {5170, 5170, 5170}, hi[3] = {5171, 5171, 5171};
     double a[3], b[3];
