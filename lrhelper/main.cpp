@@ -155,9 +155,10 @@ RawCommandLine readRawCommandLine(int argc, char** argv)
     return raw;
 }
 
-// A process that only sends (the end of a session, one photograph for the session) must never
-// take the primary role: started while the session is still starting, it would turn into a window
-// that answers nobody and leave the session without its channel.
+// A process that only sends (the end of a session, one photograph for the session) does not take
+// the primary role at start: started while the session is still starting, it would turn into a
+// window that answers nobody and leave the session without its channel. A photograph takes the
+// role only after its wait for a session (main).
 bool onlySends(const RawCommandLine& raw)
 {
     return raw.parsed && !raw.session && (raw.endSession || (raw.positional.size() == 1 && !raw.listFile));
@@ -542,12 +543,13 @@ int main(int argc, char** argv)
     if (parser.isSet(endOption))
         return endSession(app, lock, endDeadline);
 
-    // One photograph: always a request for the session (or a running window), never a window of
-    // its own, so an export's photograph is answered or reported, never left waiting.
+    // One photograph: a request for the session (or a running window). Only when nothing listens
+    // by the end of the wait for a session that may still be starting does it open a window.
     const bool request = raw.positional.size() == 1 && (!parser.isSet(listOption) || app.isSecondary());
     const bool forward = app.isSecondary() && !parser.isSet(listOption) && raw.positional.size() >= 2;
+    bool opensWindow = false, sent = false;
+    QList<QByteArray> paths;
     if (request || forward) {
-        QList<QByteArray> paths;
         for (const QByteArray& p : raw.positional) {
             const QByteArray path = absolutePathForRequest(p);
             if (path.isEmpty() && !p.isEmpty()) {
@@ -558,7 +560,19 @@ int main(int argc, char** argv)
             paths << path;
         }
         const QByteArray message = request ? paths.first() : fileListMessage(paths);
-        const bool sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
+        sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
+        // Nothing listened all through the wait: no session and no window runs, so the photograph
+        // opens the edit-in window, which then takes later photographs. One that took the role
+        // meanwhile gets the photograph instead.
+        if (!sent && request && app.channelError().isEmpty() && !noDisplay) {
+            if (!relock(lock))
+                return -1;
+            opensWindow = app.takePrimaryRole();
+            if (!opensWindow)
+                sent = sendWhenListening(app, lock, message);
+        }
+    }
+    if ((request || forward) && !opensWindow) {
         lock.unlock();
         if (!sent) {
             complain(app.channelError().isEmpty()

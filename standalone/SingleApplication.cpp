@@ -661,6 +661,33 @@ QString SingleApplication::instanceKey() const { return d ? d->instanceKey : QSt
 QString SingleApplication::serverName() const { return d ? d->serverName : QString(); }
 QString SingleApplication::channelError() const { return d ? d->channelError : QString(); }
 
+bool SingleApplication::takePrimaryRole()
+{
+    if (!d)
+        return false;
+    if (isPrimary())
+        return true;
+    // Decided under the decision lock, as at start-up: a process deciding at the same moment
+    // finds either no role held or a primary that listens.
+    if (!d->lockDecision(DecisionWaitLimitMs, nullptr))
+        return false;
+    bool listening = false;
+    if (d->takeRole()) {
+        listening = d->startPrimary();
+        if (!listening)
+            d->giveUpRole();
+    }
+    d->unlockDecision();
+    if (listening && d->socket) {
+        // The secondary's connection is of no use to the primary.
+        disconnect(d->socket, nullptr, d, nullptr);
+        d->socket->abort();
+        d->socket->deleteLater();
+        d->socket = nullptr;
+    }
+    return listening;
+}
+
 bool SingleApplication::sendMessage(const QByteArray& message, int timeout)
 {
     if (!d || isPrimary())

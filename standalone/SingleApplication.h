@@ -56,6 +56,11 @@ public:
     // it to go stale); false, with `error` saying why, when it cannot be had.
     static bool takeLock(QLockFile& lock, const QString& path, int limitMs, QString* error);
 
+    // A secondary takes the primary role after all, when no process holds it, and listens; true
+    // when this process is the primary then. False when another process holds the role (send
+    // to it instead) or the channel cannot listen.
+    bool takePrimaryRole();
+
     // Secondary only: sends one message over this process's connection to the primary. False
     // when this is the primary or no primary could be reached.
     bool sendMessage(const QByteArray& message, int timeout);

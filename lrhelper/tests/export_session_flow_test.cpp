@@ -454,22 +454,58 @@ TEST(ExportSessionFlow, AWindowRefusesANameItCannotCarry)
     removeAllIn(photos);
 }
 
-// With no session at all, a photograph's sender neither becomes a window nor waits for ever: it
-// says nothing listens and ends with 69, the file untouched.
-TEST(ExportSessionFlow, ASenderWithoutASessionEndsWith69)
+// A photograph's process waits for a session that may still be starting: one started two seconds
+// later gets the photograph. With none at all, by the end of the wait the process opens the
+// edit-in window on the photograph, which answers later photographs, refuses a session meanwhile
+// and changes no file; closed, it gives the role back.
+TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
 {
     Sandbox box;
     const QString jpg = box.copyPhoto("rocket.jpg");
-    const QByteArray before = bytesOf(jpg);
-    QProcess* sender = box.start({jpg});
-    EXPECT_EQ(Sandbox::finish(sender, 60000), LRStatus::SessionUnreachable);
-    EXPECT_EQ(bytesOf(jpg), before);
+    const QString png = box.copyPhoto("chelsea.png");
+    const QByteArray before = bytesOf(jpg), pngBefore = bytesOf(png);
+    auto listening = [&] {
+        const QString tmp = box.channel();
+        for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(tmp + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                return true;
+        }
+        return false;
+    };
     // The end of a session that does not run sends nothing and ends with 0.
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
-    // Neither took the channel: a session started now is the primary.
+
+    QProcess* early = box.start({jpg});
+    QThread::msleep(2000);
     QProcess* session = box.startSession();
+    EXPECT_EQ(Sandbox::finish(early), 0);
+    EXPECT_NE(bytesOf(jpg), before);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    ASSERT_TRUE(QFile::remove(jpg));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), jpg));
+
+    QProcess* lone = box.start({jpg});
+    QElapsedTimer waited;
+    waited.start();
+    while (!listening() && lone->state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_EQ(lone->state(), QProcess::Running);
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(Sandbox::finish(box.start({png})), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-p", "Zentro '21", "-q", "0.9"})), LRStatus::SessionAlreadyRunning);
+    EXPECT_EQ(lone->state(), QProcess::Running);
+    EXPECT_EQ(bytesOf(jpg), before);
+    EXPECT_EQ(bytesOf(png), pngBefore);
+    lone->terminate();
+    EXPECT_EQ(Sandbox::finish(lone), 128 + 15);
+    EXPECT_FALSE(listening());
+
+    session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+    EXPECT_NE(bytesOf(jpg), before);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
