@@ -66,6 +66,25 @@ TEST(DetailsWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
     }
 }
 
+// The sharpening is stored as a fraction in single precision; every whole value of the panel
+// comes back as itself.
+TEST(DetailsWidget, EverySharpeningComesBackAsItWasSet)
+{
+    DetailsWidget panel;
+    Ui::DetailsWidget* ui = panel.form();
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) { p->bGroupDetails = p->sharpenOn = true; });
+    panel.readParams(&stack);
+    for (int value = ui->sharpeningSpinBox->minimum(); value <= ui->sharpeningSpinBox->maximum(); ++value) {
+        ui->sharpeningSpinBox->QSpinBox::setValue(value);
+        panel.fillParams(&stack);
+        DetailsWidget reader;
+        reader.readParams(&stack);
+        EXPECT_EQ(reader.form()->sharpeningSpinBox->value(), value);
+        EXPECT_EQ(reader.form()->sharpeningSlider->value(), value);
+    }
+}
+
 TEST(DetailsWidget, TypedSharpeningMovesTheSliderAndIsWritten)
 {
     DetailsWidget panel;
