@@ -503,12 +503,13 @@ TEST_F(JobSave, StopSavesNothingMore)
                                          false);
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
-    // Hold every pool thread so that no closure starts before stop().
+    // Hold every thread of the saves' pool so that no closure starts before stop().
     QSemaphore hold(0), held(0);
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool* pool = SaveFilesTask::savePool();
+    const int threads = pool->maxThreadCount();
     QList<QFuture<void>> blockers;
     for (int i = 0; i < threads; ++i)
-        blockers << Executor::run<void>(1000, [&] {
+        blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
             held.release();
             hold.acquire();
         });

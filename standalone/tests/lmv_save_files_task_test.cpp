@@ -279,10 +279,11 @@ TEST_F(StandaloneSave, StopSavesNothingMore)
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     QSemaphore hold(0), held(0);
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool* pool = SaveFilesTask::savePool();
+    const int threads = pool->maxThreadCount();
     QList<QFuture<void>> blockers;
     for (int i = 0; i < threads; ++i)
-        blockers << Executor::run<void>(1000, [&] {
+        blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
             held.release();
             hold.acquire();
         });
