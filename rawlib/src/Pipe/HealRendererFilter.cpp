@@ -1,5 +1,6 @@
 #include "Pipe/HealRendererFilter.h"
 
+#include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Regions/CloneRegion.h"
 #include "Pipe/LayerHelper.h"
@@ -32,8 +33,19 @@ void HealRendererFilter::run(const ProcessingSettings&, const PipeSettings& pipe
     TMWaitList* list = cached->waitList();
     list->lock()->lock();
     if (!cached->valid()) {
-        if (auto* renderer = dynamic_cast<Renderer*>(stack->childAsset(QStringLiteral("HealingRenderer")).asset()))
-            renderer->queueTile(cached->column(), cached->row());
+        BaseAssetPtr child = stack->childAsset(QStringLiteral("HealingRenderer"));
+        auto* renderer = dynamic_cast<Renderer*>(child.asset());
+        // Nothing would ever fill the buffer: the tile fails instead of waiting for good.
+        if (!renderer) {
+            list->lock()->unlock();
+            throw BError(QStringLiteral("No HealingRenderer"), IBError::NullTile, QStringLiteral("src/Pipe/HealRendererFilter"),
+                         __LINE__);
+        }
+        // Woken when the renderer has filled it; the run then starts again and copies. The tile
+        // keeps the buffer while it waits: the stack may let its buffers go meanwhile.
+        renderer->queueTile(cached->column(), cached->row());
+        if (cached.get() != &tile)
+            tile.holdWhileBlocked(cached);
         throw TMReturnStatus(TMReturnStatus::Blocked, list);
     }
     list->lock()->unlock();

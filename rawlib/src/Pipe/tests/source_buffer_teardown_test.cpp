@@ -1,20 +1,29 @@
-// A source tile parked on its step's cached buffer while the stack lets its buffers go (its last
-// outside holders went, the caches at the library's shutdown among them): the renderer then fills the stack's new buffer for the cell and drops the
-// one that was queued. The waiting tile must keep that buffer's list alive and be woken, and a
-// priority change through it afterwards must find it alive.
+// A tile parked on its step's cached buffer (the photograph's source step, or the heal step) while
+// the stack lets its buffers go (its last outside holders went, the caches at the library's shutdown
+// among them): the renderer then fills the stack's new buffer for the cell and drops the one that
+// was queued. The waiting tile must keep that buffer's list alive and be woken, and a priority
+// change through it afterwards must find it alive. Without the step's renderer the tile fails.
+#include "FilterTestSupport.h"
 #include "PipeTestFilters.h"
 
 #include "Asset/AnonAllocator.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/HealRendererFilter.h"
 #include "Pipe/JpegSrcFilter.h"
 #include "Pipe/Renderer.h"
 #include "Asset/VersionAsset.h"
+#include "Settings/Settings.h"
 #include "Tasks/TMMangler.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QMutex>
+#include <QStringList>
 
 #include <atomic>
+#include <string>
+#include <tuple>
 
 using namespace pipetest;
 
@@ -27,19 +36,80 @@ public:
     BString readerName() override { return BString("GenericJpeg"); }
 };
 
-// Counts the scheduler's warning about a wait list that went with tasks still parked on it.
+// Counts the scheduler's warning about a wait list that went with tasks still parked on it, and
+// keeps the failures the tiles log.
 std::atomic<int> g_goneLists{0};
+QMutex g_failuresLock;
+QStringList g_failures;
 QtMessageHandler g_previous = nullptr;
 
 void countGoneLists(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")))
         ++g_goneLists;
+    if (message.startsWith(QStringLiteral("StackTile: step"))) {
+        QMutexLocker lock(&g_failuresLock);
+        g_failures << message;
+    }
     if (g_previous)
         g_previous(type, context, message);
 }
 
 enum class Ending { Band, Abort, RendererGoes };
+
+// The step whose tiles wait for a renderer's cached buffer.
+enum class Kind { Jpeg, Heal };
+
+// Settings with one heal region, so that the heal step runs.
+ProcessingSettings* healSettings()
+{
+    static ProcessingSettings* s_settings = [] {
+        auto* ps = new ProcessingSettings;
+        filtertest::addLayer(*ps, 0, 0);
+        SettingsLayer* heal = filtertest::addLayer(*ps, Settings::kHealCloneLayerId, 1);
+        auto* r = new CircularCloneRegion;
+        r->setCompositionMode(ICloneRegion::Heal);
+        r->centre = QPoint(60, 50);
+        r->rad1 = 20;
+        r->rad2 = 30;
+        r->regionid = r->regionpos = 0;
+        heal->addRegion(r);
+        return ps;
+    }();
+    return s_settings;
+}
+
+// A pipe whose first step only gives the size, then the step of `kind`; the stack over it, and the
+// name its renderer goes by.
+struct WaitingStep
+{
+    PipeFilter* filter = nullptr;
+    QString rendererName;
+    AssetPtr<TileStack> stack;
+};
+
+WaitingStep makeWaitingStep(Kind kind)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TeardownVersions"));
+    auto* pipe = newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(200, 150)), ImagePipeline::Last);
+    WaitingStep w;
+    AssetPtr<VersionAsset> version;
+    if (kind == Kind::Jpeg) {
+        auto* src = new JpegSrcFilter;
+        w.filter = src;
+        w.rendererName = src->rendererName();
+        version = AssetPtr<VersionAsset>(new ReaderVersion(s_versions));
+    } else {
+        w.filter = new HealRendererFilter;
+        w.rendererName = QStringLiteral("HealingRenderer");
+        version = AssetPtr<VersionAsset>(new filtertest::TestVersion("GenericTiff", healSettings(), nullptr));
+    }
+    pipe->addFilter(w.filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    w.stack = AssetPtr<TileStack>(new TileStack(*pipe, nullptr, version, 0, true));
+    return w;
+}
 
 // Fills or aborts the one cell as the ring source renderers do: through the stack's buffer for the
 // cell, found when the run starts. Until told, a run leaves the queue as it is.
@@ -108,14 +178,23 @@ struct CountsGoneLists : ::testing::Test
     void SetUp() override
     {
         ensurePipeEnvironment(8);
+        filtertest::ensureEnvironment();
         TileSize::s_width = TileSize::s_height = 256;
         g_goneLists.store(0);
+        {
+            QMutexLocker lock(&g_failuresLock);
+            g_failures.clear();
+        }
         g_previous = qInstallMessageHandler(countGoneLists);
     }
     void TearDown() override { qInstallMessageHandler(g_previous); }
 };
 
-struct SourceBufferTeardown : CountsGoneLists, ::testing::WithParamInterface<Ending>
+struct SourceBufferTeardown : CountsGoneLists, ::testing::WithParamInterface<std::tuple<Kind, Ending>>
+{
+};
+
+struct MissingRenderer : CountsGoneLists, ::testing::WithParamInterface<Kind>
 {
 };
 
@@ -123,18 +202,14 @@ using WaitHold = CountsGoneLists;
 
 TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
 {
-    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TeardownVersions"));
-    const Ending ending = GetParam();
-    auto* pipe = newKeptPipe();
-    pipe->addFilter(new SourceFilter(QSize(200, 150)), ImagePipeline::Last); // gives the size only
-    auto* src = new JpegSrcFilter;
-    pipe->addFilter(src, ImagePipeline::Last);
-    pipe->numberSteps();
-    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions));
-    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    const Ending ending = std::get<1>(GetParam());
+    WaitingStep w = makeWaitingStep(std::get<0>(GetParam()));
+    PipeFilter* src = w.filter;
+    AssetPtr<TileStack> stack = w.stack;
+    w.stack.reset();
     AssetPtr<CellRenderer> renderer(new CellRenderer(stack, src->step()));
     renderer->ending = ending;
-    stack->addChildAsset(src->rendererName(), renderer);
+    stack->addChildAsset(w.rendererName, renderer);
     ASSERT_TRUE(stack->runsStep(src->step()));
 
     AssetPtr<StackTile> tile = stack->tileAt(0, 0, -1);
@@ -174,6 +249,30 @@ TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
         EXPECT_FALSE(tile->valid());
         EXPECT_NE(tile->waitList()->error(), 0);
     }
+}
+
+// With no renderer for the step, nothing would ever fill the buffer: the tile fails at once, naming
+// the renderer, and does not stay parked.
+TEST_P(MissingRenderer, TheTileFailsAndDoesNotWait)
+{
+    WaitingStep w = makeWaitingStep(GetParam());
+    ASSERT_TRUE(w.stack->runsStep(w.filter->step()));
+    AssetPtr<StackTile> tile = w.stack->tileAt(0, 0, -1);
+    ASSERT_FALSE(tile.isNull());
+    TMRequestor asker;
+    asker.addTask(tile.get(), 2000);
+    tile->validate();
+    ASSERT_TRUE(waitFor([&] { return !tile->isActive(); })) << "the tile stayed parked";
+    EXPECT_FALSE(tile->isBlocked());
+    EXPECT_FALSE(tile->valid());
+    EXPECT_NE(tile->waitList()->error(), 0);
+    EXPECT_EQ(g_goneLists.load(), 0);
+    {
+        QMutexLocker lock(&g_failuresLock);
+        EXPECT_TRUE(g_failures.join(QLatin1Char('\n')).contains(QStringLiteral("\"No ") + w.rendererName + QLatin1Char('"')))
+            << qPrintable(g_failures.join(QLatin1Char('\n')));
+    }
+    asker.removeTask(tile.get(), true);
 }
 
 // ---------------------------------------------------------------- the hold itself
@@ -234,17 +333,23 @@ TEST_F(WaitHold, ATileKeepsWhatItIsBlockedOnUntilItsNextRun)
     asker.removeTask(tile.get(), true);
 }
 
+std::string kindName(Kind kind) { return kind == Kind::Jpeg ? "Jpeg" : "Heal"; }
+
 INSTANTIATE_TEST_SUITE_P(Endings, SourceBufferTeardown,
-                         ::testing::Values(Ending::Band, Ending::Abort, Ending::RendererGoes),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             switch (info.param) {
+                         ::testing::Combine(::testing::Values(Kind::Jpeg, Kind::Heal),
+                                            ::testing::Values(Ending::Band, Ending::Abort, Ending::RendererGoes)),
+                         [](const ::testing::TestParamInfo<std::tuple<Kind, Ending>>& info) {
+                             switch (std::get<1>(info.param)) {
                              case Ending::Band:
-                                 return "TheRendererFillsTheNewBuffer";
+                                 return kindName(std::get<0>(info.param)) + "TheRendererFillsTheNewBuffer";
                              case Ending::Abort:
-                                 return "TheRendererAbortsTheCell";
+                                 return kindName(std::get<0>(info.param)) + "TheRendererAbortsTheCell";
                              default:
-                                 return "TheRendererGoes";
+                                 return kindName(std::get<0>(info.param)) + "TheRendererGoes";
                              }
                          });
+
+INSTANTIATE_TEST_SUITE_P(Steps, MissingRenderer, ::testing::Values(Kind::Jpeg, Kind::Heal),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
 
 } // namespace
