@@ -683,8 +683,12 @@ testsupport::ChildGuard holdTemporary(const QByteArray& path, bool killed)
     int ready[2];
     if (::pipe(ready) != 0)
         return testsupport::ChildGuard();
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        testsupport::endWithTheTest(test);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
         const int fd = ::open(path.constData(), O_CREAT | O_RDWR, 0644);
         (void)!::write(fd, "part of a photograph", 20);
         (void)!::write(ready[1], "r", 1);
