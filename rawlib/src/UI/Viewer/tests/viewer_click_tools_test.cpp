@@ -294,6 +294,27 @@ TEST_F(ClickTools, ANoWaitPassDrawsNothing)
     item->setImageViewportItem(nullptr);
 }
 
+// The click tool size preference picks the sampled square: sides 16, 12 and 8, each taken with
+// both ends, so 17, 13 and 9 pixels a side.
+TEST_F(ClickTools, TheClickToolSizeSetsTheSampledSquare)
+{
+    const bool made = !globals;
+    if (made)
+        globals = new Globals;
+    for (const auto& c : {std::make_pair(0, 17), std::make_pair(1, 13), std::make_pair(2, 9), std::make_pair(5, 9)}) {
+        globals->setClickSize(c.first);
+        float r = 0, g = 0, b = 0;
+        int count = 0;
+        item->sampleSpot(patchCentre(kColumns + 1), stepOf("SpatialDistortion"), r, g, b, &count);
+        EXPECT_EQ(count, c.second * c.second) << "size " << c.first;
+    }
+    globals->setClickSize(0);
+    if (made) {
+        delete globals;
+        globals = nullptr;
+    }
+}
+
 TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
 {
     int dark = -1, light = -1;
