@@ -259,6 +259,10 @@ TEST(ImageDataCheck, AJpegWithoutScanDataOrFrameHeaderIsRefused)
     EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(2) + end, QStringLiteral("r.jpg")), none);
     EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(sos + sosLength), QStringLiteral("r.jpg")),
               QStringLiteral("'r.jpg' is a truncated JPEG file"));
+    // A scan header followed at once by the end of the image holds no data either.
+    const QString noData = ImageDataCheck::jpegRefusal(jpeg.left(sos + sosLength) + end, QStringLiteral("r.jpg"));
+    EXPECT_TRUE(noData.startsWith(QStringLiteral("'r.jpg' is a damaged JPEG file: its image data end before the picture does")))
+        << noData.toStdString();
     // The same through the import's check of a file.
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("r.jpg"), frameOnly)), none);
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("r.jpg"), jpeg)), QString());
