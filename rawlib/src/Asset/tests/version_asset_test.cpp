@@ -26,12 +26,14 @@
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Asset/VersionChildFactories.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "TestAssets.h"
 
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -504,5 +506,39 @@ TEST_F(Versions, ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang)
     doneSignal.notify_all();
     watchdog.join();
     EXPECT_FALSE(failed.load());
+}
+// The metadata index of a version: each keyword is a path below the keyword node (";" nests, a
+// leading ";" is dropped, a blank keyword is skipped), then rating, label and tag.
+TEST_F(Versions, AppendedMetadataNestsKeywordsAndSkipsBlankOnes)
+{
+    OptionList options(true);
+    options.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Animals;Dogs, ,;Cats"));
+    options.setInt(OptionId::kRating, 0, 3, false);
+    options.setInt(OptionId::kLabel, 0, 2, false);
+    options.setInt(OptionId::kTag, 0, 1, false);
+    QHash<QString, MetaVersionList> meta;
+    VersionAsset::appendMetadataOf(&options, DbID(db, 5), meta);
+    const QString K = options.getMetaName(OptionId::kKeywordlist, 0);
+    QSet<QString> own;
+    QSet<QString> implied;
+    for (auto it = meta.constBegin(); it != meta.constEnd(); ++it)
+        for (const BrowseTableItem& item : it.value().browseItems) {
+            EXPECT_EQ(item.childID, DbID(db, 5));
+            (item.implied ? implied : own) << it.key() + QStringLiteral(" = ") + QString(item.value);
+        }
+    const QSet<QString> expectedOwn{
+        K + QStringLiteral(";Animals = Dogs"), K + QStringLiteral(" = Cats"),
+        options.getMetaName(OptionId::kRating, 0) + QStringLiteral(" = 3"),
+        options.getMetaName(OptionId::kLabel, 0) + QStringLiteral(" = 2"),
+        options.getMetaName(OptionId::kTag, 0) + QStringLiteral(" = 1")};
+    auto text = [](const QSet<QString>& set) {
+        QStringList list = set.values();
+        list.sort();
+        return list.join(QStringLiteral(" | ")).toStdString();
+    };
+    EXPECT_EQ(text(own), text(expectedOwn));
+    EXPECT_TRUE(implied.contains(K + QStringLiteral(" = Animals")));
+    for (const QString& key : meta.keys())
+        EXPECT_FALSE(key.endsWith(QLatin1Char(';'))) << key.toStdString();
 }
 } // namespace
