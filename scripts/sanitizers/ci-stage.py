@@ -68,6 +68,7 @@ STAGES = {
             "rawlib_batch_run_test", "rawlib_batch_queue_test",
             "rawlib_thumb_filter_test",
             "rawlib_exposure_tables_test",  # a version's exposure tables beside layer changes
+            "rawlib_metadata_patterns_test",  # the metadata patterns matched from many threads at once
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {

@@ -1,7 +1,8 @@
 // The converter's tables (tag labels, IPTC character sets), quoting, orientations and fractions.
 #include "Metadata/BModulator.h"
+#include "Metadata/MetadataServices.h"
 
-#include <QRegExp>
+#include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
@@ -87,7 +88,7 @@ BString BModulator::quoteForSQL(const BString& text)
 BString BModulator::quoteForFileName(const BString& text)
 {
     QString name = QString(text).simplified();
-    name.replace(QRegExp(QStringLiteral("[*?<>|:/\\\\\"]")), QStringLiteral("_"));
+    name.replace(compiledPattern(MetadataPattern::FileNameForbidden), QStringLiteral("_"));
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("_");
     return BString(name);
@@ -98,7 +99,7 @@ BString BModulator::quoteForFileName(const BString& text)
 BString BModulator::quoteForDirectoryName(const BString& text)
 {
     QString name = QString(text).simplified();
-    name.replace(QRegExp(QStringLiteral("[*?<>|:\"]")), QStringLiteral("_"));
+    name.replace(compiledPattern(MetadataPattern::DirectoryNameForbidden), QStringLiteral("_"));
     QStringList kept;
     for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part != QLatin1String(".") && part != QLatin1String(".."))

@@ -6,7 +6,7 @@
 #include "Metadata/MetadataServices.h"
 
 #include <QDebug>
-#include <QRegExp>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -48,15 +48,14 @@ QStringList BModulator::parseDate(const BString& text)
     const QString value = text;
     if (value.isEmpty())
         return QStringList();
-    QRegExp pattern(QStringLiteral("([0-9]{1,4}-[0-9]{1,2}-[0-9]{1,2})( |T)+([0-9]{1,2}\\:[0-9]{1,2}\\:[0-9]{1,2})"
-                                   "\\.?([0-9]*)?([\\+\\-][0-9\\:]+)?(Z)?"));
-    if (pattern.indexIn(value) < 0) {
+    const QRegularExpressionMatch match = compiledPattern(MetadataPattern::DateTime).match(value);
+    if (!match.hasMatch()) {
         qDebug() << "Bad date format " << value;
         return QStringList();
     }
     QStringList captures;
     for (int i = 0; i <= 6; ++i)
-        captures << pattern.cap(i);
+        captures << match.captured(i);
     return captures;
 }
 
