@@ -86,7 +86,7 @@ TEST(ImportSettingsText, ReadingRulesAndStops)
     EXPECT_EQ(s.libraryLoc, "loc") << "reading goes on";
     EXPECT_EQ(s.presetList, (QStringList{"p1", "p2"}));
 
-    for (const char* bad : {"7", "-1"}) {
+    for (const char* bad : {"7", "4", "-1"}) {  // 4 is the first number past the range
         ImportSettings r = sentinel();
         XMPHelper xmp;
         registerXMP(xmp);

@@ -198,20 +198,36 @@ TEST_F(BulkSettings, OptionFilterKnowsAPluginOptionByItsGroupAndName)
 }
 
 // A colour temperature other than 5000 K, applied with a white balance type, stores the
-// type as "7" (a custom balance), wherever the type stands among the changed options.
+// type as "7" (a custom balance), wherever the type stands among the changed options; 5000 K
+// itself keeps the type given.
 TEST_F(BulkSettings, AWarmerTemperatureStoresACustomWhiteBalanceType)
 {
     const QList<DbID> versions = importVersions(2, db);
     ASSERT_EQ(versions.size(), 2);
-    stack()->clear();
-    QList<DbID> list = versions;
-    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) {
-        o.setInt(QStringLiteral("whitetype"), 0, 1);
-        o.setInt(QStringLiteral("kelvin"), 0, 6500);
-    }));
-    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Warmer"), QString())));
-    EXPECT_EQ(value(db, "select count(*) from NewSettings where name = 'whitetype' and value = '7'").toInt(), 2);
-    EXPECT_EQ(value(db, "select count(*) from NewSettings where name = 'kelvin' and value = '6500'").toInt(), 2);
+    const struct {
+        int kelvin;
+        const char* type;
+    } cases[] = {{6500, "7"}, {5000, "1"}, {4999, "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kelvin);
+        stack()->clear();
+        QList<DbID> list = versions;
+        std::unique_ptr<Settings> change(mainOptions([&](OptionList& o) {
+            o.setInt(QStringLiteral("whitetype"), 0, 1);
+            o.setInt(QStringLiteral("kelvin"), 0, c.kelvin);
+        }));
+        ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Warmer"), QString())));
+        EXPECT_EQ(value(db, QStringLiteral("select count(*) from NewSettings where name = 'whitetype' and value = '%1' "
+                                            "and settingsID in (select settingID from Version)")
+                                .arg(QLatin1String(c.type)))
+                      .toInt(),
+                  2);
+        EXPECT_EQ(value(db, QStringLiteral("select count(*) from NewSettings where name = 'kelvin' and value = '%1' "
+                                            "and settingsID in (select settingID from Version)")
+                                .arg(c.kelvin))
+                      .toInt(),
+                  2);
+    }
 }
 
 TEST_F(BulkSettings, OptionFilterClearsTheNamedRowsBeforeTheNewOnes)
