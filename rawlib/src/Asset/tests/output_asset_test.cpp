@@ -617,6 +617,25 @@ TEST(SafeFileCommit, OnlyTemporariesOfOursOlderThanADayAreCleared)
     EXPECT_EQ(left.size(), int(kept.size()));
 }
 
+// A file replaced in place keeps the permissions its user gave it.
+TEST(SafeFileCommit, AReplacedFileKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/photo.xmp";
+    for (const QFileDevice::Permissions given :
+         {QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+              QFileDevice::ReadOther | QFileDevice::ExeOther}) {
+        SCOPED_TRACE(int(given));
+        ASSERT_TRUE(SafeFileCommit::writeWhole(target, "before", true));
+        ASSERT_TRUE(QFile::setPermissions(target, given));
+        ASSERT_TRUE(SafeFileCommit::writeWhole(target, "after", true));
+        EXPECT_EQ(readAll(target), QByteArray("after"));
+        EXPECT_EQ(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  given);
+    }
+}
+
 // A write cut short by a full disk fails, names no success, and leaves the good file and nothing else.
 TEST(SafeFileCommit, AWriteCutShortByAFullDiskLeavesTheGoodFile)
 {
