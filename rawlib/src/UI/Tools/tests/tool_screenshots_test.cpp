@@ -28,6 +28,20 @@ void saveShot(const QImage& shot, const char* name)
         shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
+// Notes that the view had a repaint due: an update asked of its window, a paint of its viewport,
+// or a change of its scene.
+class RepaintWatch : public QObject
+{
+public:
+    bool due = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::UpdateLater || e->type() == QEvent::Paint)
+            due = true;
+        return false;
+    }
+};
+
 class Screens : public ToolScene
 {
 protected:
@@ -38,6 +52,9 @@ protected:
         settle();
         view->resize(640, 440);
         view->setSceneRect(QRectF(0, 0, 600, 400));
+        view->installEventFilter(&watch);
+        view->viewport()->installEventFilter(&watch);
+        QObject::connect(&scene, &QGraphicsScene::changed, &watch, [this] { watch.due = true; });
         settle(600);
     }
     void TearDown() override
@@ -45,16 +62,32 @@ protected:
         v.reset();
         ToolScene::TearDown();
     }
-    // The picture once two grabs in a row agree: on a loaded machine a finer rendering can still
-    // replace the first one after the wait.
+    // Until no task has run and no repaint has been due for 300 ms: drawing a picture may ask for a
+    // finer rendering of the photograph, which arrives later, on a loaded machine much later.
+    void quiet()
+    {
+        QElapsedTimer still, limit;
+        still.start();
+        limit.start();
+        watch.due = true;
+        while (limit.elapsed() < 30000) {
+            settle(20);
+            if (watch.due || TmTask::activeCount() != 0 || (item && !item->paintedSinceChange()))
+                still.restart();
+            watch.due = false;
+            if (still.elapsed() >= 300)
+                return;
+        }
+    }
+    // The picture once two grabs in a row agree, each taken once everything was quiet.
     QImage frame()
     {
-        settle(400);
+        quiet();
         QImage last = grab();
         QElapsedTimer clock;
         clock.start();
         for (;;) {
-            settle(150);
+            quiet();
             const QImage now = grab();
             if (now == last || clock.elapsed() > 15000)
                 return now;
@@ -67,6 +100,7 @@ protected:
         return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     AssetPtr<VersionAsset> v;
+    RepaintWatch watch;
 };
 
 int grey(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
