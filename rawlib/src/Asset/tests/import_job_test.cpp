@@ -122,6 +122,26 @@ TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
     EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
 }
 
+// Every sidecar kind goes along with its photograph, under the photograph's placed (numbered)
+// stem: the suffixed and the plain XMP, the thumbnail, the voice memo and the settings file.
+TEST_F(ImportJobRun, EverySidecarKindIsCopiedUnderThePlacedName)
+{
+    ASSERT_TRUE(writeJpeg(source + "/c.jpg", "Acme Co.", "X-100 II", 1, kDate, 5));
+    ASSERT_TRUE(writeSidecar(source + "/c.jpg.xmp", 2, {"gamma"}));
+    ASSERT_TRUE(writeSidecar(source + "/c.xmp", 3, {"delta"}));
+    for (const char* extension : {".thm", ".wav", ".dor"}) {
+        QFile f(source + "/c" + extension);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray("sidecar ") + extension), qint64(8 + strlen(extension)));
+    }
+    ASSERT_TRUE(writeJpeg(library + "/in/c.jpg", "Other", "Cam", 1, kDate, 9)); // the name is taken
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(1, container))), 0);
+    EXPECT_EQ(versionsOf("c_1.jpg"), 1);
+    for (const char* extension : {".jpg.xmp", ".xmp", ".thm", ".wav", ".dor"})
+        EXPECT_EQ(digest(library + "/in/c_1" + extension), digest(source + "/c" + extension)) << extension;
+}
+
 // Among the metadata sources the sidecar's values win over the embedded packet's; an upper-case
 // ".XMP" is read when there is no ".xmp"; the import's keywords are appended to the file's.
 TEST_F(ImportJobRun, SidecarBeforeEmbeddedAndImportKeywordsLast)
