@@ -65,6 +65,21 @@ TEST(Persister, AFullFileLosesItsOldestSessionBeforeTheNextInsert)
     EXPECT_TRUE(hasSession(store, "newer"));
 }
 
+// After a trim the store counts again: the next events do not take the next session with them.
+TEST(Persister, OneTrimIsRecountedAndTheNextSessionsStay)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    fillEvents(db, "old", 400);
+    fillEvents(db, "newer", 600);
+    Persister store(db);
+    for (int i = 0; i < 3; ++i)
+        store.storeEvent("now#" + std::to_string(i), "now");
+    EXPECT_EQ(store.countEvents(), 603);
+    EXPECT_FALSE(hasSession(store, "old"));
+    EXPECT_TRUE(hasSession(store, "newer"));
+}
+
 TEST(Persister, EventsOfTheRunningStoreCountTowardsTheLimit)
 {
     TempFolder dir;
