@@ -8,12 +8,15 @@
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "Asset/ExifAsset.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
+#include "Pipe/LmvNoiseFilter.h"
 #include "Pipe/Pipe.h"
 #include "Pipe/PipeFilter.h"
 #include "Settings/ProcessingSettings.h"
@@ -33,15 +36,18 @@
 #include "TestAssets.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -540,5 +546,86 @@ TEST_F(Versions, AppendedMetadataNestsKeywordsAndSkipsBlankOnes)
     EXPECT_TRUE(implied.contains(K + QStringLiteral(" = Animals")));
     for (const QString& key : meta.keys())
         EXPECT_FALSE(key.endsWith(QLatin1Char(';'))) << key.toStdString();
+}
+
+// An engine measured on a noisy photograph filters the buffer its work record names as packed rows
+// of six bytes a pixel: on an odd width it gives what the library gives for those rows with the
+// same profile, and leaves everything past the rectangle alone.
+TEST_F(Versions, AnEngineFiltersItsRectangleAsPackedRows)
+{
+    if (!globals)
+        globals = new Globals; // binds the noise library
+    ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles")); // the render's profiles
+    ASSERT_NE(NoiseLibraryEntries::filterImage(), nullptr);
+    QImage photo(kPhotos + QStringLiteral("rocket_sky.png"));
+    ASSERT_FALSE(photo.isNull());
+    photo = photo.convertToFormat(QImage::Format_RGB888).scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::mt19937 gen(7);
+    std::normal_distribution<double> grain(0.0, 24.0);
+    for (int y = 0; y < photo.height(); ++y) {
+        uchar* row = photo.scanLine(y);
+        for (int x = 0; x < photo.width() * 3; ++x)
+            row[x] = uchar(std::clamp(row[x] + grain(gen), 0.0, 255.0));
+    }
+    ASSERT_TRUE(photo.save(folderPath + QStringLiteral("/NOISY.JPG"), "JPEG", 100));
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("NOISY.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    AssetPtr<NoiseEngineAsset> engine(AssetRef(v->noiseEngineAsset(nullptr, 0, 4, 0)));
+    ASSERT_FALSE(engine.isNull());
+    {
+        AutoUser user;
+        user.record(engine.get());
+        ASSERT_EQ(engine->waitBlock(user), 0);
+    }
+    ASSERT_TRUE(engine->valid());
+    ASSERT_TRUE(engine->usable()) << "the photograph's noise was measured";
+    LMVNProfile profile{};
+    ASSERT_TRUE(engine->profileAsset()->getLmvProfile(profile));
+
+    // A rectangle of 77 x 40 pixels out of the photograph, followed by a guard the filter must not touch.
+    LmvNoiseWork work{};
+    work.flags = int(kNoiseFlags16);
+    work.left = 101;
+    work.top = 60;
+    work.right = work.left + 76;
+    work.bottom = work.top + 39;
+    const int w = work.right - work.left + 1, h = work.bottom - work.top + 1;
+    const size_t guard = size_t(4) * w;
+    std::vector<LmvNPixel> pixels(size_t(w) * h + guard);
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = photo.constScanLine(work.top + y) + 3 * work.left;
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = LmvNPixel{uint16_t(row[3 * x] * 257), uint16_t(row[3 * x + 1] * 257),
+                                                  uint16_t(row[3 * x + 2] * 257)};
+    }
+    for (size_t i = size_t(w) * h; i < pixels.size(); ++i)
+        pixels[i] = LmvNPixel{0xA5A5, 0x5A5A, 0xA5A5};
+    std::vector<LmvNPixel> expected = pixels;
+
+    LMVNParams params{};
+    params.iISO = -1;
+    NoiseLibraryEntries::setDefaults()(&params, 4);
+    LMVNParams sameParams = params;
+    ASSERT_EQ(engine->removeNoise(&work, &params, reinterpret_cast<unsigned char*>(pixels.data())), 0);
+    ASSERT_EQ(NoiseLibraryEntries::filterImage()(&sameParams, 0, reinterpret_cast<unsigned char*>(expected.data()),
+                                                 kNoiseFlags16, w, h, double(w) * h * 3 / 1000000.0, 6 * w, nullptr,
+                                                 nullptr, &profile),
+              0);
+    int changed = 0, differing = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        const LmvNPixel& a = pixels[i];
+        const LmvNPixel& b = expected[i];
+        differing += a.red != b.red || a.green != b.green || a.blue != b.blue;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = photo.constScanLine(work.top + y) + 3 * work.left;
+        for (int x = 0; x < w; ++x)
+            changed += pixels[size_t(y) * w + x].green != uint16_t(row[3 * x + 1] * 257);
+    }
+    EXPECT_GT(changed, w * h / 2) << "the noise was removed";
+    EXPECT_EQ(differing, 0) << "pixels filtered otherwise than as packed rows of the rectangle's width";
+    for (size_t i = size_t(w) * h; i < pixels.size(); ++i)
+        ASSERT_TRUE(pixels[i].red == 0xA5A5 && pixels[i].green == 0x5A5A && pixels[i].blue == 0xA5A5)
+            << "pixel " << i - size_t(w) * h << " past the rectangle was written";
 }
 } // namespace
