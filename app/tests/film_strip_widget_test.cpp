@@ -105,6 +105,8 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     // Reported at once after the rebuild, not after the delay.
     EXPECT_EQ(files.imagesVisibleOnFilmstrip().size(), range.second);
     EXPECT_FALSE(strip.isIndexVisible(range.second + 1));
+    // The item cut by the right edge is shown, so its thumbnail is made.
+    EXPECT_TRUE(strip.isIndexVisible(range.second));
 
     strip.form()->nextButton->click();
     EXPECT_EQ(bar->value(), 1);
