@@ -835,6 +835,10 @@ TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
                 ADD_FAILURE() << "sample " << x << ", " << y << ": " << **out << " for " << want;
         }
     EXPECT_EQ(wrong, 0);
+    // The black level the decode leaves for later readers is the four channels' mean, to the
+    // nearest level (a half rounds up).
+    const int blackSum = cam.black[0] + cam.black[1] + cam.black[2] + cam.black[3];
+    EXPECT_EQ(reader->blackLevel(), int(std::floor(blackSum / 4.0 + 0.5)));
 
     if (!r.preview.isEmpty()) {
         char* data = nullptr;
