@@ -347,6 +347,9 @@ void ThumbView::removeVersions(SelectionList& actionSelection, int masters, int 
         else
             r = thumbNextActive(m_hids, start, removed);
     }
+    // The next thumbnail is named before the removal runs: the grid may have dropped the removed
+    // rows by the time it returns, and the position would then name a later thumbnail.
+    const HID next = r < 0 || r >= m_hids.size() || r == start ? HID() : m_hids[r];
     auto* command = new RemoveVersionCommand(actionSelection, true, false, removeFiles, actionSelection);
     command->setText(QStringLiteral("Remove version"));
     command->finalize();
@@ -354,13 +357,12 @@ void ThumbView::removeVersions(SelectionList& actionSelection, int masters, int 
     commander->beginMacro(QStringLiteral("Remove version"));
     const bool clear = command->clearUndoHistory;
     commander->push(command);
-    const int n = m_hids.size();
-    if (r < 0 || r >= n || r == start) {
+    if (!next.isValid()) {
         activateThumb(HID(), Qt::NoModifier);
     } else {
-        const HID next = m_hids[r];
         activateThumb(next, Qt::NoModifier);
-        ensureVisible(rectOfIndex(r), 0, 0);
+        if (m_indexOfHid.contains(next))
+            ensureVisible(rectOfIndex(m_indexOfHid.value(next)), 0, 0);
     }
     commander->endMacro();
     if (clear)
