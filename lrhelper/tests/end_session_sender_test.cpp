@@ -229,6 +229,38 @@ TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// A session whose process goes on long after closing its channel is waited for within the end's
+// bound only: the end then says so in one line and answers that the session did not end, while
+// the session goes on ending by itself.
+TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
+{
+    Sandbox box;
+    const QProcessEnvironment plain = box.env;
+    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
+    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "45000");
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    box.env = plain;
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    const qint64 pid = session->processId();
+    t.restart();
+    QProcess* end = box.start({"-s"});
+    ASSERT_TRUE(end->waitForFinished(60000));
+    const qint64 waited = t.elapsed();
+    const QByteArray err = end->readAllStandardError().trimmed();
+    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(end->exitCode(), LRStatus::NoAnswer);
+    delete end;
+    EXPECT_LT(waited, 42000) << "the end waited past its bound";
+    EXPECT_FALSE(gone(pid)) << "the session's slow exit did not take";
+    EXPECT_EQ(err.split('\n').size(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("closed its channel but did not end within 30 s")) << err.toStdString();
+    EXPECT_EQ(Sandbox::finish(session, 60000), 0);
+}
+
 TEST(EndSessionSender, NeverTakesThePrimaryRole)
 {
     Sandbox box;
