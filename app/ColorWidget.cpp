@@ -29,11 +29,14 @@ LMV_GUID chosenLook(const QComboBox* box, const QString& kept)
     return guidFromString(data.toString().toStdString());
 }
 
-// Shows the row of a stored look; a look no row lists shows no row and is kept.
+// Shows the row of a stored look; a look no row lists shows no row and is kept. A stack without
+// a look leaves the row shown, but drops a look kept for an earlier stack.
 void showLook(QComboBox* box, const LMV_GUID& guid, QString& kept)
 {
-    if (guid == zeroGuid())
+    if (guid == zeroGuid()) {
+        kept.clear();
         return;
+    }
     const QString text = lookText(guid);
     const QModelIndexList hits = box->model()->match(box->model()->index(0, box->modelColumn()), Qt::UserRole + 1,
                                                      text, 1, Qt::MatchExactly | Qt::MatchRecursive);

@@ -194,6 +194,32 @@ TEST(ColorWidget, UnknownLookShowsNoRowAndIsKeptUntilALookIsPicked)
     EXPECT_TRUE(stack.params(0)->guidBuiltinInlutSky == f.guidOf(f.sky, 4));
 }
 
+// The look kept for one photograph is not written into the next, whose own look is none.
+TEST(ColorWidget, AKeptUnknownLookGoesWithItsPhotograph)
+{
+    Fixture f;
+    QLMVParams stack;
+    const LMV_GUID stranger = guidFromString("0102030405060708090a0b0c0d0e0f10");
+    makeStack(stack, [&](LMVParams* p) {
+        p->bGroupColor = p->bBuiltinInLutSky = true;
+        p->guidBuiltinInlutSky = stranger;
+    });
+    f.panel.readParams(&stack);
+    ASSERT_EQ(f.ui->comboBoxSky->currentIndex(), -1);
+
+    QLMVParams next;
+    makeStack(next, [](LMVParams* p) {
+        p->bGroupColor = true;
+        p->bBuiltinInLutSky = false;
+        p->guidBuiltinInlutSky = zeroGuid();
+    });
+    f.panel.readParams(&next);
+    f.ui->skyEnhancementCheckBox->setChecked(true);
+    f.panel.fillParams(&next);
+    EXPECT_TRUE(next.params(0)->bBuiltinInLutSky);
+    EXPECT_FALSE(next.params(0)->guidBuiltinInlutSky == stranger);
+}
+
 TEST(ColorWidget, LooksFromAnInputFolderAndNoneWritesZero)
 {
     QTemporaryDir dir;
