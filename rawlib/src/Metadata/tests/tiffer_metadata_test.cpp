@@ -185,13 +185,17 @@ TEST_P(TifferMetadata, ApexValuesReplaceDerivedOnesAndShortValuesArePassedOver)
                        {{0x9201, 10, 1, t.words32({7, 1})},
                         {0x9202, 5, 1, t.words32({4, 1})},
                         {0x920A, 3, 3, t.words16({50, 1, 0})}}, // 6 bytes: short of a rational
-                       {{0x04, 5, 2, t.words32({1, 1, 2, 1})}, // two rationals only
+                       {{0x00, 1, 5, QByteArray("\x02\x02\x00\x00\x01", 5)}, // a version of 5 bytes
+                        {0x04, 5, 2, t.words32({1, 1, 2, 1})}, // two rationals only
+                        {0x0A, 2, 3, ascii("23")},             // a measure mode of 3 bytes
                         {0x1D, 2, 11, ascii("2024:05:06")}}));
     EXPECT_EQ(number(l, "TIFFTAG_SHUTTER"), 7.0);
     EXPECT_EQ(number(l, "TIFFTAG_APERTURE"), 4.0);
     EXPECT_EQ(number(l, "TIFFTAG_MAXAPERTURE"), 4.0);
     EXPECT_FALSE(l.contains(QStringLiteral("TIFFTAG_FOCALLENGTHRAT"), 0));
     EXPECT_FALSE(l.contains(QStringLiteral("GPSLongitudeRAT"), 0));
+    EXPECT_FALSE(l.contains(QStringLiteral("GPSVersionID"), 0));
+    EXPECT_FALSE(l.contains(QStringLiteral("GPSMeasureMode"), 0));
     EXPECT_EQ(text(l, "GPSDateStamp"), QStringLiteral("2024:05:06"));
 }
 
@@ -210,6 +214,8 @@ TEST_P(TifferMetadata, TimeStamps)
         {{23, 1, 59, 1, 59999, 1000}, "23:59:59.1000"},
         {{14, 1, 30, 1, 1234, 100}, "14:30:12.340"},
         {{14, 0, 30, 1, 5, 1}, nullptr},
+        {{14, 1, 30, 0, 5, 1}, nullptr},
+        {{14, 1, 30, 1, 5, 0}, nullptr},
     };
     for (const Case& c : cases) {
         ExifList l;
