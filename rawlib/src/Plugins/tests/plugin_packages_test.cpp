@@ -199,6 +199,10 @@ TEST_F(Packages, FreshInstallUpgradeAndReplace)
     manager.installPlugin(package(QStringLiteral("c.kvzplug"), pluginPackage(1, 2, 0)));
     EXPECT_EQ(ids().value(0), QStringLiteral("plugin.install.replace"));
     EXPECT_EQ(shown.at(0).heading, QStringLiteral("Replace existing plugin: Foo?"));
+    // A higher third number alone is an upgrade.
+    shown.clear();
+    manager.installPlugin(package(QStringLiteral("f.kvzplug"), pluginPackage(1, 2, 1)));
+    EXPECT_EQ(ids().value(0), QStringLiteral("plugin.install.upgrade"));
     manager.installPlugin(package(QStringLiteral("d.kvzplug"), pluginPackage(1, 3, 0)));
     shown.clear();
     manager.installPlugin(package(QStringLiteral("e.kvzplug"), pluginPackage(1, 2, 0)));
