@@ -223,6 +223,16 @@ TEST_F(PresetFileTest, ReadOnlyFlagsAcrossVersions)
                     .endsWith(QLatin1String("<readonly4>true</readonly4></group></profiles>")));
     auto back = read(path("kept.preset"));
     EXPECT_TRUE(back->file.groups()[0]->isReadOnly());
+
+    // a writable version-4 preset alone still makes its group read-only for readers of "readonly" only
+    PresetGroup writable(QStringLiteral("Mine"));
+    QSharedPointer<Preset> mine(new Preset);
+    mine->setName(QStringLiteral("mine"), QStringLiteral("user"));
+    writable.appendPreset(mine);
+    PresetFile own;
+    own.setGroups({&writable});
+    EXPECT_TRUE(QString::fromUtf8(saved(own, path("own.preset"), true)).trimmed()
+                    .endsWith(QLatin1String("<readonly>true</readonly><readonly4>false</readonly4></group></profiles>")));
 }
 
 TEST_F(PresetFileTest, GroupReadOnlyFromItsPresets)
