@@ -101,27 +101,41 @@ void* CalcApplyTintTrue8(void* arg)
             lowest = tinted[c][level] < lowest ? tinted[c][level] : lowest;
         }
     const int span = 256 - lowest;
-    std::vector<uint8_t> stretched(static_cast<size_t>(span));
+    const int black = b->black, stretch1000 = b->stretch1000;
+    std::vector<uint8_t> table(static_cast<size_t>(span));
     for (int v = lowest; v <= 255; ++v)
-        stretched[static_cast<size_t>(v - lowest)] = static_cast<uint8_t>(Clamp255((v - b->black) * b->stretch1000 / 1000));
-    auto stretch = [&](int v) {
-        return v >= lowest ? static_cast<int>(stretched[static_cast<size_t>(v - lowest)])
-                           : Clamp255((v - b->black) * b->stretch1000 / 1000);
+        table[static_cast<size_t>(v - lowest)] = static_cast<uint8_t>(Clamp255((v - black) * stretch1000 / 1000));
+    // Everything the loop reads is held here: its byte stores could otherwise alias the band
+    // record and the table's pointer, and both would be read again for every pixel.
+    const uint8_t* const stretched = table.data();
+    auto stretch = [stretched, lowest, black, stretch1000](int v) {
+        return v >= lowest ? static_cast<int>(stretched[v - lowest]) : Clamp255((v - black) * stretch1000 / 1000);
     };
-    for (int y = 0; y < b->rows; ++y) {
-        int16_t* out = b->brightness + (ptrdiff_t)y * b->W4;
-        const ptrdiff_t srcRow = (ptrdiff_t)y * b->ch.srcStride, dstRow = (ptrdiff_t)y * b->ch.dstStride;
-        for (int x = 0; x < b->width; ++x) {
-            const ptrdiff_t s = srcRow + (ptrdiff_t)x * b->ch.srcStep;
-            const ptrdiff_t d = dstRow + (ptrdiff_t)x * b->ch.dstStep;
-            int v[3] = {tinted[0][b->ch.src[0][s]], tinted[1][b->ch.src[1][s]], tinted[2][b->ch.src[2][s]]};
+    const uint8_t* const src0 = b->ch.src[0];
+    const uint8_t* const src1 = b->ch.src[1];
+    const uint8_t* const src2 = b->ch.src[2];
+    uint8_t* const dst0 = b->ch.dst[0];
+    uint8_t* const dst1 = b->ch.dst[1];
+    uint8_t* const dst2 = b->ch.dst[2];
+    const ptrdiff_t srcStep = b->ch.srcStep, dstStep = b->ch.dstStep;
+    const ptrdiff_t srcStride = b->ch.srcStride, dstStride = b->ch.dstStride;
+    const int rows = b->rows, width = b->width;
+    const ptrdiff_t W4 = b->W4;
+    int16_t* const brightness = b->brightness;
+    for (int y = 0; y < rows; ++y) {
+        int16_t* out = brightness + (ptrdiff_t)y * W4;
+        const ptrdiff_t srcRow = (ptrdiff_t)y * srcStride, dstRow = (ptrdiff_t)y * dstStride;
+        for (int x = 0; x < width; ++x) {
+            const ptrdiff_t s = srcRow + (ptrdiff_t)x * srcStep;
+            const ptrdiff_t d = dstRow + (ptrdiff_t)x * dstStep;
+            int v[3] = {tinted[0][src0[s]], tinted[1][src1[s]], tinted[2][src2[s]]};
             if (Max3(v[0], v[1], v[2]) > 255)
                 ChromaLimit(v);  // otherwise it changes nothing
-            for (int c = 0; c < 3; ++c) {
-                v[c] = stretch(v[c]);
-                b->ch.dst[c][d] = (uint8_t)v[c];
-            }
-            out[x] = (int16_t)(Max3(v[0], v[1], v[2]) * 128);
+            const int r = stretch(v[0]), g = stretch(v[1]), bl = stretch(v[2]);
+            dst0[d] = (uint8_t)r;
+            dst1[d] = (uint8_t)g;
+            dst2[d] = (uint8_t)bl;
+            out[x] = (int16_t)(Max3(r, g, bl) * 128);
         }
     }
     return nullptr;
@@ -129,8 +143,11 @@ void* CalcApplyTintTrue8(void* arg)
 
 void* CalcApplyTintFalse8(void* arg)
 {
-    auto* b = static_cast<TableBand*>(arg);
-    const uint8_t* T = b->table;
+    const TableBand band = *static_cast<const TableBand*>(arg);  // a copy the byte stores cannot alias
+    const TableBand* const b = &band;
+    uint8_t T[256];
+    memcpy(T, b->table, sizeof T);
+    const ptrdiff_t srcStep = b->ch.srcStep, dstStep = b->ch.dstStep;
     for (int y = 0; y < b->rows; ++y) {
         int16_t* out = b->brightness + (ptrdiff_t)y * b->W4;
         const uint8_t* sr = b->ch.src[0] + (ptrdiff_t)y * b->ch.srcStride;
@@ -139,8 +156,9 @@ void* CalcApplyTintFalse8(void* arg)
         uint8_t* dr = b->ch.dst[0] + (ptrdiff_t)y * b->ch.dstStride;
         uint8_t* dg = b->ch.dst[1] + (ptrdiff_t)y * b->ch.dstStride;
         uint8_t* db = b->ch.dst[2] + (ptrdiff_t)y * b->ch.dstStride;
-        for (int x = 0; x < b->width; ++x) {
-            const ptrdiff_t s = (ptrdiff_t)x * b->ch.srcStep, d = (ptrdiff_t)x * b->ch.dstStep;
+        const int width = b->width;
+        for (int x = 0; x < width; ++x) {
+            const ptrdiff_t s = (ptrdiff_t)x * srcStep, d = (ptrdiff_t)x * dstStep;
             const int r = T[sr[s]], g = T[sg[s]], bl = T[sb[s]];
             dr[d] = (uint8_t)r;
             dg[d] = (uint8_t)g;
