@@ -237,6 +237,29 @@ TEST(Groups, DependsOnFacelist)
     EXPECT_FALSE(dependsOnFacelist(&p));
     p.fbLipstickOn = true;  // make-up pairs need no switch
     EXPECT_TRUE(dependsOnFacelist(&p));
+
+    // each of the five make-up pairs on its own, with and without a level
+    struct Pair {
+        const char* name;
+        bool LMVParams::*on;
+        int32_t LMVParams::*level;
+    };
+    const Pair pairs[] = {{"mascara", &LMVParams::fbMascaraOn, &LMVParams::fbMascara},
+                          {"eyeshadow", &LMVParams::fbEyeshadowOn, &LMVParams::fbEyeshadow},
+                          {"eyeliner", &LMVParams::fbEyelinerOn, &LMVParams::fbEyeliner},
+                          {"lipstick", &LMVParams::fbLipstickOn, &LMVParams::fbLipstick},
+                          {"lipliner", &LMVParams::fbLiplinerON, &LMVParams::fbLipliner}};
+    for (const Pair& pair : pairs) {
+        LMVParams q = defaults();
+        disableAllProcessingGroups(&q);
+        for (const Pair& other : pairs)
+            q.*(other.on) = false;
+        q.*(pair.on) = true;
+        q.*(pair.level) = 30;
+        EXPECT_TRUE(dependsOnFacelist(&q)) << pair.name;
+        q.*(pair.level) = 0;
+        EXPECT_FALSE(dependsOnFacelist(&q)) << pair.name;
+    }
 }
 
 TEST(Guids, TextForms)
