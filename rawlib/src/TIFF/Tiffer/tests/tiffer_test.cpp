@@ -238,6 +238,28 @@ TEST(Tiffer, ArraysInsideAndOutsideTheEntry)
     }
 }
 
+// A count that claims more than the file holds reads what the file holds, with no buffer sized by
+// the claim (a damaged header must not make the reader ask for gigabytes).
+TEST(Tiffer, ACountPastTheFileReadsOnlyWhatTheFileHolds)
+{
+    for (bool le : {true, false}) {
+        TiffBuilder t(le);
+        t.header(8);
+        const quint32 dataAt = 8 + 2 + 12 + 4;
+        t.ifd({E{12, 3, 0x40000000u, t.f32(dataAt)}}, 0);
+        t.data += t.n16(7) + t.n16(8) + t.n16(9);
+        Device d(t.data);
+        Tiffer tiffer(d.buffer, 0);
+        ITiffer::IIfdBase* ifd = tiffer.getIfd(0);
+        ifd->parse({12}, false);
+        ASSERT_TRUE(ifd->contains(12));
+        QByteArray a;
+        EXPECT_EQ(ifd->read(12, a, true), 6);
+        EXPECT_EQ(a.size(), 6);
+        EXPECT_EQ(tiffer.toArr16u(a)[2], 9);
+    }
+}
+
 TEST(Tiffer, ReadIntoStripBuffersConvertsAcrossStrips)
 {
     TestSource source(6);
