@@ -36,8 +36,11 @@ struct DeepTraits<uint16_t> {
 };
 
 template <typename Sample>
-void untintedHistograms(DeepUntintedBand<Sample>* b)
+void untintedHistograms(DeepUntintedBand<Sample>* record)
 {
+    // A copy the counts' stores cannot alias: its fields are not read again for every pixel.
+    const DeepUntintedBand<Sample> band = *record;
+    const DeepUntintedBand<Sample>* const b = &band;
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
         for (int x = 0; x < b->width; ++x) {
@@ -75,8 +78,11 @@ inline void countTinted(DeepTintedBand<Sample>* b, int v, int s[3])
 
 // The 8-bit form: each tinted sample is a function of its value alone, so the products are
 // looked up in tables made once a band (the same integers as computed per pixel).
-void tintedHistograms8(DeepTintedBand<uint8_t>* b)
+void tintedHistograms8(DeepTintedBand<uint8_t>* record)
 {
+    // A copy the counts' stores cannot alias: its fields are not read again for every pixel.
+    DeepTintedBand<uint8_t> band = *record;
+    DeepTintedBand<uint8_t>* const b = &band;
     int active[kVariants];
     int count = 0;
     int32_t table[kVariants][3][256];
