@@ -146,6 +146,58 @@ TEST(ClassicTint, CompressionBringsTheLargestChannelToTheTop)
     EXPECT_LT(wide[1], wide[2]);
 }
 
+// The skin-tone bias on one pixel, worked by hand from its curves: a pixel whose first channel is
+// below 0.8 of its largest takes the second curve's gain alone (so curve 2's halving changes
+// nothing there); one whose first channel is the largest takes the first curve's mix and the second
+// curve's shift, each at half weight with curve 2; the work plane sets the brightness.
+TEST(ClassicBias, FirstChannelDecidesBetweenGainAndShift)
+{
+    auto bias = [](int c0, int c1, int c2, float work, BIASCURVE curve) {
+        uint8_t p[3] = {uint8_t(c0), uint8_t(c1), uint8_t(c2)};
+        Bias8S(&p[0], &p[1], &p[2], &work, 1, 1, 1, 1, curve, 1.0f);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto limit = [](float v) { return int(std::max(0.0f, std::min(std::floor(v), 255.0f))); };
+    float T1[256], T2[256], T3[256];
+    voskCurve(1, T1, 1.0f);
+    voskCurve(2, T2, 1.0f);
+    voskCurve(3, T3, 1.0f);
+
+    // First channel 100 of 200: the gain of the second table at 200, at the work plane's 200.
+    const int dull[3] = {100, 200, 50};
+    for (BIASCURVE curve : {kBias1, kBias2, kBias3}) {
+        const float* second = curve == kBias3 ? T3 : T2;
+        std::vector<int> expected;
+        for (int k = 0; k < 3; ++k)
+            expected.push_back(limit(float(dull[k]) * second[200] / (200.0f / 255.0f)));
+        EXPECT_EQ(bias(dull[0], dull[1], dull[2], 200.0f, curve), expected) << "curve " << int(curve);
+    }
+
+    // First channel the largest: mixed through the first table, then shifted by the second.
+    const int warm[3] = {200, 150, 100};
+    for (BIASCURVE curve : {kBias1, kBias2}) {
+        const float weight = curve == kBias2 ? 0.5f : 1.0f;
+        const float g = T1[200];
+        float s[3];
+        for (int k = 0; k < 3; ++k) {
+            const int n = (int(std::floor(warm[k] * g)) + int(std::floor((1.0f - g) * 200.0f))) & 0xFF;
+            s[k] = std::floor(float(n) * weight + float(warm[k]) * (1.0f - weight));
+        }
+        const int m2 = int(std::max(s[0], std::max(s[1], s[2])));
+        const float f = float(m2) / 255.0f;
+        const float shift = (T2[m2] - f) * 255.0f;
+        const float r = 100.0f / 200.0f;
+        std::vector<int> expected;
+        for (int k = 0; k < 3; ++k)
+            expected.push_back(limit(((s[k] + shift) * weight + s[k] * T2[m2] / f * (1.0f - weight)) * r));
+        EXPECT_EQ(bias(warm[0], warm[1], warm[2], 100.0f, curve), expected) << "curve " << int(curve);
+    }
+    EXPECT_NE(bias(200, 150, 100, 100.0f, kBias1), bias(200, 150, 100, 100.0f, kBias2));
+
+    // A black work plane leaves black.
+    EXPECT_EQ(bias(120, 90, 60, 0.0f, kBias1), std::vector<int>({0, 0, 0}));
+}
+
 TEST(ClassicKernel, SharpeningOperatorAndBorderNorm)
 {
     for (float s : {0.0f, 0.5f, 1.0f, 2.0f}) {
