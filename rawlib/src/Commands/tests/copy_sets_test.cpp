@@ -194,6 +194,7 @@ TEST_F(CopySets, LoadTakesValidPacketsInNameOrderWithTheirModesAndKeys)
                           "xmlns:copyset=\"dorrincopyset\" copyset:Hotkey=\"Ctrl+N\"/></rdf:RDF></x:xmpmeta>");
     put(".hidden.xmp", packet(0.7, nullptr, "1"));
     put("notes.txt", packet(0.8, nullptr, "1"));
+    put("Zeta.xmp", packet(0.9, nullptr, "0")); // sorts last only when letter case is ignored
 
     make();
     struct Want {
@@ -203,7 +204,8 @@ TEST_F(CopySets, LoadTakesValidPacketsInNameOrderWithTheirModesAndKeys)
         int mode;
     };
     const QList<Want> want = {{"A", 0.1, "", 1},           {"b", 0.2, "Ctrl+B", 2}, {"c", 0.3, "", 3},
-                              {"d", 0.5, "", 0},           {"e", 0.6, "", 0},       {"x.y", 0.4, "Ctrl+Shift+Y", 0}};
+                              {"d", 0.5, "", 0},           {"e", 0.6, "", 0},       {"x.y", 0.4, "Ctrl+Shift+Y", 0},
+                              {"Zeta", 0.9, "", 0}};
     ASSERT_EQ(controller->count(), want.size());
     for (int i = 0; i < want.size(); ++i) {
         CopySetData* set = controller->getData(i);
