@@ -6,6 +6,7 @@
 
 #include "Batch/BatchItem.h"
 #include "Batch/BatchQueue.h"
+#include "Batch/FileExportBatch.h"
 #include "Catalogue/CFileOpener.h"
 #include "UI/Kit/CustomEvents.h"
 #include "DbManager/DbManager.h"
@@ -273,7 +274,23 @@ TEST_F(MenuCommands, EveryPresetWithThePressedHotkeyGetsTheSelection)
     for (BatchQueue* q : queues)
         q->setPaused(true);  // the items wait; nothing renders them
     globals->batchQueues->append(queues);
+    // The export command's own queue is no preset: the key never reaches it, even when it matches.
+    FileExportBatch* exporting = FileExportBatch::instance(FileExportBatch::exportFiles);
+    ASSERT_NE(exporting, nullptr);
+    const QKeySequence exportingKey = exporting->hotkey;
+    exporting->hotkey = key;
+    const bool exportingPaused = exporting->isPaused();
+    exporting->setPaused(true);
+    const int exportingItems = exporting->totalCount();
+    globals->batchQueues->insert(1, exporting);
     bar->HotkeyPress(key);
+    globals->batchQueues->removeAll(exporting);
+    EXPECT_EQ(exporting->totalCount(), exportingItems);
+    for (BatchItem* i : exporting->waitingItems())
+        if (exporting->totalCount() > exportingItems)
+            exporting->removeItem(i);
+    exporting->hotkey = exportingKey;
+    exporting->setPaused(exportingPaused);
     EXPECT_EQ(first->totalCount(), 2);
     EXPECT_EQ(second->totalCount(), 2);
     EXPECT_EQ(other->totalCount(), 0);
