@@ -328,6 +328,16 @@ TEST(CropOverlayEditing, FreePressOutsideStartsANewFrameThatFlips)
     EXPECT_NEAR(fx.overlay->cropFrame().left(), 100, 1e-9);
 }
 
+// A press in the margin beside the picture acts at the nearest point of the picture's border, so
+// the frame's edge there is taken, not replaced by a new frame.
+TEST(CropOverlayEditing, APressInTheMarginTakesTheFramesEdge)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0, 0, 1, 1)));
+    drag(fx.overlay, QPoint(400, 5), QPoint(400, 105));  // 30 pixels above the picture
+    expectRect(fx.overlay->cropFrame(), QRectF(kImage.left(), 105, kImage.width(), kImage.bottom() - 105));
+}
+
 TEST(CropOverlayEditing, MovingStopsAtTheImageEdge)
 {
     Fixture fx;
@@ -368,4 +378,11 @@ TEST(CropOverlayEditing, AspectPressOutsideStartsANewFrameOfTheRatio)
     EXPECT_NEAR(crop.left(), 100.0, 0.2);
     EXPECT_NEAR(crop.top(), 100.0, 0.2);
     EXPECT_GT(crop.width(), 250.0);
+
+    // A click without a drag leaves the seed frame, which the release gives the ratio too.
+    mouse(fx.overlay, QEvent::MouseButtonPress, QPoint(30, 500));
+    mouse(fx.overlay, QEvent::MouseButtonRelease, QPoint(30, 500));
+    const QRectF seed = fx.overlay->cropFrame();
+    ASSERT_GT(seed.height(), 0.0);
+    EXPECT_NEAR(seed.width() / seed.height(), 1.5, 1e-6);
 }
