@@ -388,6 +388,49 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     EXPECT_FALSE(m->fileExists());
 }
 
+// A stored EXIF row that is hidden sends every asset to the file and stores nothing; an id
+// without its catalogue counts as none, so the list read from the file is stored afresh.
+TEST_F(Masters, ExifRowsThatCannotServeSendTheAssetToTheFile)
+{
+    AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("coffee.tif"));
+    ASSERT_EQ(m->cameraReaderAsset()->runInline(), 0);
+    m->updateProperties();
+    ASSERT_TRUE(m->exifAsset()->runInline());
+    const DbID first = m->exifID();
+    ASSERT_TRUE(first.isValid());
+
+    const struct {
+        const char* what;
+        bool hide;
+        bool storedAnew;
+    } cases[] = {{"hidden row", true, false}, {"row id without its catalogue", false, true}};
+    for (const auto& c : cases) {
+        DbID given = first;
+        if (c.hide) {
+            ASSERT_TRUE(assets->exifTable.removeID(first));
+        } else {
+            ASSERT_TRUE(assets->exifTable.unRemoveID(first));
+            given = DbID(0, first.id);
+        }
+        m->setExifID(given);
+        m->purge();
+        ASSERT_EQ(m->cameraReaderAsset()->runInline(), 0);
+        AssetPtr<ExifAsset> exif = m->exifAsset();
+        ASSERT_TRUE(exif->runInline()) << c.what;
+        bool found = false;
+        exif->exifList->getInt(ExifId::kBitspersample, 0, found);
+        EXPECT_TRUE(found) << c.what << ": the list comes from the file";
+        if (c.storedAnew) {
+            EXPECT_TRUE(m->exifID().isValid()) << c.what;
+            EXPECT_EQ(m->exifID().db, db) << c.what;
+            EXPECT_NE(m->exifID(), first) << c.what << ": a new row";
+        } else {
+            EXPECT_EQ(m->exifID(), given) << c.what << ": nothing stored";
+        }
+        exif.reset();
+    }
+}
+
 TEST_F(Masters, ExifIndexGroupsModelsUnderTheirMake)
 {
     AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
