@@ -172,6 +172,8 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
         {"d3.nef", kNikon, "is damaged: unexpected end of file"},
         {"5d.cr2", kCanon, "is damaged: unexpected end of file"},
         {"rocket.jpg", readAll(kJpeg), "is a truncated JPEG file"},
+        {"rocket.jpeg", readAll(kJpeg), "is a truncated JPEG file"},
+        {"ROCKET.JPG", readAll(kJpeg), "is a truncated JPEG file"},
         {"photo.dng", dngBytes(dir.path()), "lies past the end of the file"},
         // Qt writes the directory last: the cut file has none.
         {"photo.tif", tiffBytes(dir.path()), "is a damaged TIFF file: its first directory lies outside the file"},
@@ -217,6 +219,19 @@ TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
                                        .arg(strip)
                                        .arg(stripsAt + 6144 * strip)))
             << why.toStdString();
+    }
+    // Offsets and byte counts of a different number of strips say nothing sure of the strips.
+    for (const auto& [tag, count] : {std::pair<uint16_t, uint32_t>{279, 3}, {279, 5}, {273, 3}}) {
+        SCOPED_TRACE(testing::Message() << tag << " of " << count);
+        QByteArray entry(8, '\0'), changed(8, '\0');
+        qToLittleEndian<quint16>(tag, entry.data());
+        qToLittleEndian<quint16>(4, entry.data() + 2);
+        qToLittleEndian<quint32>(4, entry.data() + 4);
+        changed = entry;
+        qToLittleEndian<quint32>(count, changed.data() + 4);
+        ASSERT_EQ(whole.count(entry), 1);
+        EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), QByteArray(whole).replace(entry, changed))),
+                  QStringLiteral("'scan.tif' is a damaged TIFF file: the places of its strips cannot be read"));
     }
     // A strip placed at or past the file's end is refused as such, however far past it lies.
     QByteArray lastAt(4, '\0');
