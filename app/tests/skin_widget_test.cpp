@@ -56,6 +56,13 @@ TEST(SkinWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
              p->skinToneScale = 7.0f;
          },
          {}},
+        {"blemish and shine off keep their strengths",
+         [](LMVParams* p) {
+             p->fbBlemishOn = p->fbDeflashOn = false;
+             p->fbBlemish = 150;
+             p->fbDeflash = -7;
+         },
+         {}},
         {"unknown area and type kept", [](LMVParams* p) { p->fbSmoothMode = 2, p->fbSmoothType = -1; }, {}},
     };
     for (int mode = 0; mode <= 1; ++mode)
