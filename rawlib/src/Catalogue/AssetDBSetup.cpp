@@ -8,7 +8,6 @@
 #include "DbManager/DbManager.h"
 #include "Utilities/FileUtilities.h"
 #include "Globals/Globals.h"
-#include "UI/Kit/BSplashScreen.h"
 #include "Utilities/Product.h"
 
 #include <QApplication>
@@ -212,9 +211,6 @@ bool AssetDB::validateRootdb()
             const QString product = Product::applicationNameShortWithVersion();
             bool resume = true;
             if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                // The question is modal: left behind the start-up screen it could not be answered.
-                if (globals->splashScreen)
-                    globals->splashScreen->hide();
                 UserPrompt::Warning question;
                 question.heading = QObject::tr("A problem occurred the last time %1 was running. For example, a "
                                                "corrupt or unreadable file might have caused the application to shut "

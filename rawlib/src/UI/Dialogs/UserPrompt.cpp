@@ -1,13 +1,18 @@
 // The interface's side of Utilities/UserPrompt.h: the library's warning dialog.
 #include "Utilities/UserPrompt.h"
 
+#include "Globals/Globals.h"
 #include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Kit/BSplashScreen.h"
 
 #include <QPushButton>
 #include <QTimer>
 
 bool UserPrompt::run(const Warning& warning)
 {
+    // The question is modal: left behind the start-up screen it could not be answered.
+    if (globals && globals->splashScreen)
+        globals->splashScreen->hide();
     CWarningDialog dialog(warning.heading, warning.id, warning.parent, warning.message, warning.acceptText,
                           warning.cancelText);
     if (!warning.offerHide)
