@@ -387,6 +387,20 @@ TEST_F(HealingCloneStep, RenderOnLeavesTheOuterRowsAndColumnsOfTheArea)
     }
     EXPECT_NE(at(rect.left() + 1, 100), 7); // one column in: painted
     EXPECT_NE(at(110, 100), 7);
+    // Cut at the top and on the right through the disc: that row and that column stay too.
+    const QRect cut(80, 100, 31, 20); // x 80 .. 110, y 100 .. 119
+    BImage corner(1, cut.width(), cut.height(), 3, 2, true, 0);
+    corner.clear(7, 7, 7);
+    r->renderOn(&corner, cut, 1);
+    auto inCut = [&](int x, int y) {
+        return corner.data16[size_t(y - cut.top()) * corner.rowWords() + size_t(x - cut.left())];
+    };
+    for (int x = cut.left(); x <= cut.right(); ++x)
+        EXPECT_EQ(inCut(x, cut.top()), 7) << x;
+    for (int y = cut.top(); y <= cut.bottom(); ++y)
+        EXPECT_EQ(inCut(cut.right(), y), 7) << y;
+    EXPECT_NE(inCut(100, cut.top() + 1), 7); // one row in: painted
+    EXPECT_NE(inCut(cut.right() - 1, 105), 7);
     BImage other(1, 10, 10, 3, 2, true, 0);
     other.clear(7, 7, 7);
     r->renderOn(&other, QRect(0, 0, 10, 10), 99); // no such region: nothing written
