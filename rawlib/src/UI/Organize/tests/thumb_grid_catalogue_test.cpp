@@ -14,6 +14,7 @@
 #include "UI/Organize/ThumbPopups.h"
 #include "UI/Organize/ThumbView.h"
 
+#include <QSet>
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QToolButton>
@@ -177,28 +178,34 @@ TEST_F(CatalogueGrid, ASnoopedSettingsChangeReachesOnlyItsVersionsThumbnail)
             return true;
         },
         30000));
-    const Photo* target = nullptr;
-    for (const Photo& p : qAsConst(photos))
-        if (view->m_items.value(p.hid) && p.rating != 5 && !stacked.contains(p.version)) {
-            target = &p;
-            break;
+    // With the stack closed, the photos after it sit two places earlier in the grid than in the
+    // folder's list. Each shown photo in turn.
+    ASSERT_TRUE(view->m_filter->stackIsOpen(stack));
+    view->toggleStack(stack);
+    ASSERT_TRUE(spinUntil([&] { return view->m_positions.size() == 18; }, 10000));
+    QSet<const Photo*> changed;
+    for (const Photo& target : qAsConst(photos)) {
+        if (!view->m_items.value(target.hid) || target.rating == 5 || stacked.contains(target.version))
+            continue;
+        auto* s = new Settings(false);
+        auto* options = new OptionList(true);
+        options->setInt(OptionId::kRating, 0, 5, false);
+        auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+        layer->layerId = 0;
+        s->addLayer(layer);
+        std::unique_ptr<Settings> change(s);
+        SnooperHub::postSettingsChanged(QList<DbID>{target.version}, change.get());
+        QCoreApplication::processEvents();
+        changed << &target;
+        QMutexLocker lock(&view->m_itemLock);
+        for (const Photo& p : qAsConst(photos)) {
+            ThumbItem* item = view->m_items.value(p.hid);
+            if (item)
+                EXPECT_EQ(item->rating(), changed.contains(&p) ? 5 : p.rating)
+                    << p.file.toStdString() << " after the change of " << target.file.toStdString();
         }
-    ASSERT_TRUE(target);
-    auto* s = new Settings(false);
-    auto* options = new OptionList(true);
-    options->setInt(OptionId::kRating, 0, 5, false);
-    auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
-    layer->layerId = 0;
-    s->addLayer(layer);
-    std::unique_ptr<Settings> change(s);
-    SnooperHub::postSettingsChanged(QList<DbID>{target->version}, change.get());
-    QCoreApplication::processEvents();
-    QMutexLocker lock(&view->m_itemLock);
-    for (const Photo& p : qAsConst(photos)) {
-        ThumbItem* item = view->m_items.value(p.hid);
-        if (item)
-            EXPECT_EQ(item->rating(), &p == target ? 5 : p.rating) << p.file.toStdString();
     }
+    EXPECT_GT(changed.size(), 1);
 }
 
 TEST_F(CatalogueGrid, QuickImportMakesOneJobPerFolder)
