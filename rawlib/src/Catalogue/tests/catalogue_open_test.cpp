@@ -247,6 +247,22 @@ TEST_F(Opening, MountAndUnmountTellListenersOnceAndReleaseTheLock)
     manager()->unmount(db);
     EXPECT_EQ(unmounted, QList<DbIndex>({db}));
     EXPECT_FALSE(QFile::exists(lockOf(folder())));
+    // Mounted again, with the lock now another station's: unmounting tells the listeners and
+    // leaves that station's lock in place.
+    manager()->mount(db);
+    const QByteArray foreign = QUuid::createUuid().toString().toUtf8();
+    {
+        QFile lock(lockOf(folder()));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        ASSERT_EQ(lock.write(foreign), foreign.size());
+    }
+    manager()->unmount(db);
+    EXPECT_EQ(unmounted, QList<DbIndex>({db, db}));
+    QFile kept(lockOf(folder()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "another station's lock stays";
+    EXPECT_EQ(kept.readAll(), foreign);
+    kept.close();
+    QFile::remove(lockOf(folder()));
     QObject::disconnect(manager(), nullptr, nullptr, nullptr);
 }
 

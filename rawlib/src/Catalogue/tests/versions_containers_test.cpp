@@ -1,6 +1,7 @@
 // Versions, thumbnails, EXIF texts, containers and container info.
 #include "CatalogueFixture.h"
 
+#include <QSqlError>
 #include <QThread>
 
 namespace {
@@ -135,6 +136,26 @@ TEST_F(Catalogue, VersionRemovalTakesItsRecordsAlong)
     EXPECT_TRUE(versions.isIDValid(v.id));
     EXPECT_TRUE(assets->thumbTable.isThumbValid(v.thumbID));
     EXPECT_TRUE(assets->settingsTable.getItem(probe));
+
+    // A thumbnail that cannot be shown again makes the undo report false and keep the version
+    // hidden with it.
+    ASSERT_TRUE(versions.removeID(v.id));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER thumbDb.refuseShow BEFORE UPDATE ON Thumb BEGIN SELECT "
+                                          "RAISE(ABORT, 'refused'); END")))
+            << q.lastError().text().toStdString();
+    }
+    EXPECT_FALSE(versions.unRemoveID(v.id));
+    EXPECT_FALSE(versions.isIDValid(v.id));
+    EXPECT_FALSE(assets->thumbTable.isThumbValid(v.thumbID));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER thumbDb.refuseShow")));
+    }
+    ASSERT_TRUE(versions.unRemoveID(v.id));
+    EXPECT_TRUE(versions.isIDValid(v.id));
+    EXPECT_TRUE(assets->thumbTable.isThumbValid(v.thumbID));
 
     // A step that fails rolls the whole removal back: the version stays live.
     {

@@ -467,7 +467,9 @@ TEST_F(Output, SizesAreFilledAndClamped)
     const struct {
         int tw, th, pw, ph;
         int otw, oth, opw, oph;
-    } gallery[] = {{64, 700, 20, 20, 64, 512, 32, 32}, {100, 100, 4000, 3000, 100, 100, 4000, 3000}};
+    } gallery[] = {{64, 700, 20, 20, 64, 512, 32, 32},
+                   {700, 64, 20, 20, 512, 64, 32, 32},
+                   {100, 100, 4000, 3000, 100, 100, 4000, 3000}};
     for (const auto& c : gallery) {
         SettingsDialog d(OutputFormat::gallery, nullptr);
         Ui_GallerySettings* g = d.galleryPage()->form();
@@ -477,8 +479,8 @@ TEST_F(Output, SizesAreFilledAndClamped)
         g->m_previewHeight->setValue(c.ph);
         GalleryOutputFormat out;
         d.SaveConfig(&out);
-        EXPECT_EQ(out.thumbWidth, c.otw);
-        EXPECT_EQ(out.thumbHeight, c.oth);
+        EXPECT_EQ(out.thumbWidth, c.otw) << c.tw << "x" << c.th;
+        EXPECT_EQ(out.thumbHeight, c.oth) << c.tw << "x" << c.th;
         EXPECT_EQ(out.previewWidth, c.opw);
         EXPECT_EQ(out.previewHeight, c.oph);
     }
