@@ -1,7 +1,8 @@
 // Versions over a test catalogue: the "Version" allocator (one asset per id, also under a race,
 // removed rows), tile stacks and the renderers a stack gets, the restart step of a settings
 // change, counted snapshots, the crop refit's refusal of unusable sizes, preview file names,
-// and eight threads on one master's children and one version's snapshots.
+// eight threads on one master's children and one version's snapshots, and the noise engine of a
+// noisy photograph filtering its rectangle.
 #include "Asset/AssetManager.h"
 #include "Asset/AutoNoiseProfileAsset.h"
 #include "Asset/NoiseEngineAsset.h"
