@@ -268,6 +268,33 @@ TEST_F(StoredVersion, WriterStoresThumbnailAndPreviewThatLoadBack)
     EXPECT_EQ(storedRow().thumbID, thumbID);
 }
 
+// A version listed in a container without a folder of its own (a stack) keeps its preview in the
+// cache of the folder above that container, where the preview asset reads it back.
+TEST_F(StoredVersion, PreviewOfAVersionInAContainerWithoutAFolderGoesToTheParentsFolder)
+{
+    ContainerChildItem child;
+    child.hid = master->row().masterVersionHID;
+    ASSERT_TRUE(assets->containerTable.getItemByHid(child));
+    const DbID folder = child.id;
+    ContainerItem stack;
+    stack.parentID = folder;
+    ASSERT_TRUE(assets->containerInfoTable.addItem(stack, IDTable::Container, db));
+    child.id = stack.id;
+    ASSERT_TRUE(assets->containerTable.updateChildItem(child));
+
+    const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
+    ASSERT_FALSE(previewFile.isEmpty());
+    QFile::remove(previewFile);
+    version->setDirty(true);
+    AssetPtr<VersionWriterAsset> writer = version->versionWriterAsset();
+    ASSERT_EQ(runBlocking(writer.get()), 0);
+    EXPECT_FALSE(version->isDirty());
+    EXPECT_FALSE(QImage(previewFile, "JPG").isNull()) << previewFile.toStdString();
+    AssetPtr<VersionPreviewJpegAsset> previewJpeg(AssetRef(version->previewJpeg()));
+    ASSERT_EQ(runBlocking(previewJpeg.get()), 0);
+    EXPECT_EQ(qint64(previewJpeg->data().size()), QFileInfo(previewFile).size());
+}
+
 TEST_F(StoredVersion, WriterOfAnOfflineMasterWritesNothing)
 {
     ASSERT_TRUE(QFile::rename(image, image + QStringLiteral(".away")));
