@@ -29,7 +29,9 @@ public Q_SLOTS:
     void createWatermarkPreset();
     void switchWatermarkTo(QString name);
 
-    // Called by the form after it followed a new hot version, and after it filled its controls.
+public:
+    // Called by the form after it followed a new hot version, and after it filled its controls;
+    // plain hooks, not slots: the designer files connect controls to the slots above only.
     virtual void onHotnessChanged() {}
     virtual void onControlsPopulated() {}
 

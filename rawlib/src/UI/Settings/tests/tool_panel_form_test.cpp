@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -627,6 +628,28 @@ TEST_F(Forms, TheWidgetForwardsOnlyFromItsFormAndOnlyWithASender)
     // Through a control it reaches the receiver.
     find<QSlider>(*f, "newsharpen_slider")->setValue(55);
     EXPECT_EQ(stack()->count(), 1);
+}
+
+// Designer files connect controls to these slots by signature: each must exist, in this order,
+// and the form's two hooks are plain operations, not slots.
+TEST(SettingsWidgetSlots, TheFourteenSlotsInOrderAndNoSignals)
+{
+    const QMetaObject& mo = SettingsWidget::staticMetaObject;
+    const char* expected[] = {"buttonClick()", "buttonClickWhite()", "setOption(int)", "setOption(QString)",
+                              "setOption(bool)", "setOption(QColor)", "clearOption()", "slotPickProfile()",
+                              "slotBrowseForNinjaProfile()", "slotGenerateNinjaProfile()", "addNewWatermark()",
+                              "resetWatermark()", "createWatermarkPreset()", "switchWatermarkTo(QString)"};
+    QStringList own;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+        EXPECT_EQ(mo.method(i).methodType(), QMetaMethod::Slot) << mo.method(i).methodSignature().constData();
+        own << QString::fromLatin1(mo.method(i).methodSignature());
+    }
+    QStringList want;
+    for (const char* e : expected)
+        want << QString::fromLatin1(e);
+    EXPECT_EQ(own.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
+    EXPECT_EQ(mo.indexOfSlot("onHotnessChanged()"), -1);
+    EXPECT_EQ(mo.indexOfSlot("onControlsPopulated()"), -1);
 }
 
 TEST_F(Forms, AMissingFileStopsEditingAndItsReturnAllowsItAgain)
