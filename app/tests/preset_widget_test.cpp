@@ -420,3 +420,26 @@ TEST_F(ReloadFixture, AReloadKeepsWhatWasOpenOpen)
     EXPECT_TRUE(manager.findGroup(QStringLiteral("Warm"))->isExpanded());
     EXPECT_FALSE(manager.findGroup(Environment::FavoritesName())->isExpanded());
 }
+
+// With the tiles hidden, only the latest photograph's thumbnail start waits for them; when they are
+// shown, the thumbnails are made for that photograph, not an earlier one.
+TEST_F(PresetWidgetFixture, AWaitingThumbnailStartIsReplacedByTheLatest)
+{
+    QSettings().setValue(QStringLiteral("PresetPanelView"), 1);
+    PresetWidget panel;
+    panel.show();
+    Ui_PresetWidget* ui = panel.form();
+    ASSERT_FALSE(ui->thumbnailCategoryView->isVisible());
+    const QString first = QStringLiteral("/nonexistent/first.jpg"), latest = QStringLiteral("/nonexistent/latest.jpg");
+    panel.startThumbnailsProcessing(first, nullptr);
+    panel.startThumbnailsProcessing(latest, nullptr);
+    EXPECT_TRUE(panel.model()->thumbnailProcessor()->thumbnailFilePath().isEmpty());
+    ui->thumbnailViewButton->click();
+    ASSERT_TRUE(ui->thumbnailCategoryView->isVisible());
+    EXPECT_EQ(panel.model()->thumbnailProcessor()->thumbnailFilePath(), latest);
+    // shown again later: nothing is started a second time
+    ui->listViewButton->click();
+    panel.model()->startThumbnailsProcessing(QStringLiteral("/nonexistent/other.jpg"), nullptr);
+    ui->thumbnailViewButton->click();
+    EXPECT_EQ(panel.model()->thumbnailProcessor()->thumbnailFilePath(), QStringLiteral("/nonexistent/other.jpg"));
+}
