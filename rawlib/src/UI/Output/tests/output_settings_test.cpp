@@ -2,6 +2,7 @@
 // defaults of new and added outputs, loading and storing file, gallery and copy records, the
 // tab summaries, and the pages' own rules (sizes, templates, colour spaces, presets, keywords).
 #include "UI/Output/AdditionalImageWidget.h"
+#include "DbManager/DbManager.h"
 #include "UI/Trees/DBDialog.h"
 #include "UI/Trees/DBView.h"
 #include "UI/Output/GallerySettingsWidget.h"
@@ -587,6 +588,48 @@ TEST_F(Output, ImportPageWithoutALocationAsks)
     im->askForLibrary->setChecked(false);
     EXPECT_TRUE(im->locationLabel->isEnabled());
     EXPECT_TRUE(im->locationButton->isEnabled());
+}
+
+// Without a catalogue any location, and with one an empty location, shows "<Ask>" and forces the
+// prompt; a named location in a library with a catalogue is shown.
+TEST_F(Output, ImportPageWithACatalogueButNoLocationAsks)
+{
+    DbManager* manager = DbManager::instance();
+    ASSERT_NE(manager, nullptr);
+    DbIndex cache = 0;
+    for (DbIndex i = 1; i < manager->slotCount(); ++i)
+        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
+            cache = i;
+    ASSERT_NE(cache, 0u);
+    const bool wasMounted = manager->mounted().contains(cache);
+    if (manager->firstSpec() == DbSpec::Invalid) {
+        // No catalogue at all: even a named location is asked for.
+        SettingsDialog d(OutputFormat::copy, nullptr);
+        CopyOutputFormat in;
+        in.importSettings.libraryLoc = QStringLiteral("Main/2026");
+        d.SetConfig(&in);
+        EXPECT_EQ(d.importPage()->form()->locationLabel->text(), QStringLiteral("<Ask>"));
+        EXPECT_TRUE(d.importPage()->form()->askForLibrary->isChecked());
+    }
+    manager->mount(cache);
+    ASSERT_NE(manager->firstSpec(), DbSpec::Invalid);
+    {
+        SettingsDialog d(OutputFormat::copy, nullptr);
+        Ui_Import* im = d.importPage()->form();
+        CopyOutputFormat in;
+        in.importaftercopy = true;
+        in.promptforlibrary = false;
+        d.SetConfig(&in);
+        EXPECT_EQ(im->locationLabel->text(), QStringLiteral("<Ask>"));
+        EXPECT_TRUE(im->askForLibrary->isChecked());
+        in.importSettings.libraryLoc = QStringLiteral("Main/2026");
+        SettingsDialog named(OutputFormat::copy, nullptr);
+        named.SetConfig(&in);
+        EXPECT_EQ(named.importPage()->form()->locationLabel->text(), QStringLiteral("Main/2026"));
+        EXPECT_FALSE(named.importPage()->form()->askForLibrary->isChecked());
+    }
+    if (!wasMounted)
+        manager->unmount(cache);
 }
 
 TEST_F(Output, ChoosingAnImportLocation)
