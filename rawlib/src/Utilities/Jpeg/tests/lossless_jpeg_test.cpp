@@ -475,6 +475,38 @@ TEST(LosslessJpegDecoders, CancellationReleasesTheOutput)
     EXPECT_EQ(out2->size(), 0u);
 }
 
+// Counts the polls without ever cancelling.
+class CountingSource : public ICancellationSource
+{
+public:
+    void throwIfCancelled(QString, int) const override { ++calls; }
+    bool isCancelled() const override { return false; }
+    mutable int calls = 0;
+};
+
+TEST(LosslessJpegDngDecoder, CancellationIsAskedOnceBeforeDecodingThenBeforeEvery256thRow)
+{
+    // Rows 0 to 254 need no poll; the one before row 255 is the first; the plain entry asks none.
+    const struct {
+        int height;
+        int polls;
+    } cases[] = {{255, 1}, {256, 2}, {511, 2}, {512, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height);
+        const int width = 2;
+        const auto samples = randomSamples(size_t(width * c.height), 12, unsigned(c.height));
+        const QByteArray stream = encode(samples, width, c.height, Options());
+        Engine e(width, c.height);
+        auto in = byteBuffer(stream);
+        auto out = sampleBuffer(width, c.height);
+        CountingSource counting;
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        ASSERT_TRUE(dng.decode(*out, *in, counting, nullptr));
+        EXPECT_EQ(counting.calls, c.polls);
+        EXPECT_EQ(contents(*out, samples.size()), samples);
+    }
+}
+
 TEST(LosslessJpegDngDecoder, CachedTablesServeOnlyTheirOwnShape)
 {
     CancellationSource never;
