@@ -350,6 +350,21 @@ TEST_F(HealingCloneStep, InvalidateDuringTheAlgorithmRestartsFromTheReset)
     EXPECT_EQ(out.v, expected.v);
 }
 
+// A region too small to have an inside (a mask two pixels across) gets no job and leaves its
+// pixels as they were.
+TEST_F(HealingCloneStep, ARegionTwoPixelsAcrossIsNotHealed)
+{
+    const Plane3 src = gradient(300, 200, 40000);
+    addBlemish(QPoint(100, 100), 1, 1, QPoint(30, 0), 1);
+    AssetPtr<TileStack> stack = makeStack(src);
+    const Plane3 out = render(*stack);
+    HealingCloneRenderer* r = rendererOf(*stack);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->state(), HealingCloneRenderer::kDone);
+    EXPECT_EQ(r->jobCount(), 0);
+    EXPECT_EQ(out.v, src.v);
+}
+
 TEST_F(HealingCloneStep, ADisabledLayerGoesStraightToDoneWithNoJobs)
 {
     const Plane3 src = gradient(300, 200);
