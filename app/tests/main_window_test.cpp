@@ -639,6 +639,20 @@ TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)
     w.findChild<QAction*>("togglePanelsAction")->trigger();
     EXPECT_EQ(state(), qMakePair(true, true));
     EXPECT_TRUE(QSettings().value("leftToolBar").toBool());
+
+    // Tab with only the film strip open closes it; the next Tab opens all three.
+    QAction* tab = w.findChild<QAction*>("togglePanelsAction");
+    w.form()->leftToolBarToggle->click();
+    w.form()->rightToolBarToggle->click();
+    ASSERT_EQ(state(), qMakePair(false, false));
+    w.form()->filmStripWidget->toggle(true);
+    ASSERT_TRUE(w.form()->filmStripWidget->toggled());
+    tab->trigger();
+    EXPECT_EQ(state(), qMakePair(false, false));
+    EXPECT_FALSE(w.form()->filmStripWidget->toggled());
+    tab->trigger();
+    EXPECT_EQ(state(), qMakePair(true, true));
+    EXPECT_TRUE(w.form()->filmStripWidget->toggled());
 }
 }  // namespace
 
