@@ -5,6 +5,7 @@
 #include "../../../Asset/tests/QtApp.h"
 #include "../../../Pipe/tests/PipeTestFilters.h"
 
+#include "UI/Viewer/ViewFrame.h"
 #include "UI/Viewer/ViewFrameKey.h"
 #include "UI/Viewer/ViewTile.h"
 #include "UI/Viewer/ViewTileList.h"
@@ -187,6 +188,42 @@ TEST_F(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         runCase(k);
+    }
+}
+
+// A frame is reused for a region that lies in the same first and last tile columns and rows,
+// counted in list pixels (display pixels divided by the scale of a unity list).
+TEST_F(ViewTileStop, FramesAreCompatibleWhenTheirRegionsCoverTheSameTiles)
+{
+    TMRequestor frames;
+    const struct {
+        const char* what;
+        bool unity;
+        double scale;
+        QRect roi, rect;
+        bool compatible;
+    } cases[] = {
+        {"other regions, same tiles", false, 1.0, QRect(10, 10, 100, 100), QRect(20, 30, 200, 200), true},
+        {"one more tile to the right", false, 1.0, QRect(10, 10, 100, 100), QRect(10, 10, 300, 100), false},
+        {"one more tile below", false, 1.0, QRect(10, 10, 100, 100), QRect(10, 10, 100, 300), false},
+        {"starts a tile further right", false, 1.0, QRect(10, 10, 300, 100), QRect(260, 10, 50, 100), false},
+        {"starts a tile further down", false, 1.0, QRect(10, 10, 100, 300), QRect(10, 260, 100, 50), false},
+        {"unity: display pixels halved", true, 2.0, QRect(0, 0, 100, 100), QRect(0, 0, 400, 400), true},
+        {"unity: past the first tile", true, 2.0, QRect(0, 0, 100, 100), QRect(0, 0, 600, 100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewTileList list(frames);
+        ViewFrameSpec spec;
+        spec.unity = c.unity;
+        list.setSpec(spec);
+        list.setOutputSize(QSize(1000, 1000), c.scale, 0);
+        AssetPtr<ViewFrame> frame(new ViewFrame(nullptr));
+        frame->setTileList(&list);
+        frame->setRoi(c.roi);
+        EXPECT_EQ(frame->isCompatibleWith(c.rect), c.compatible);
+        EXPECT_EQ(frame->isCompatibleWith(c.roi), true);
+        frame->setTileList(nullptr);
     }
 }
 
