@@ -2,8 +2,6 @@
 // brightness plane in level x 128; only the tone mapping and the bias stage use floats.
 #include "Apply.h"
 
-#include <atomic>
-#include <type_traits>
 #include <vector>
 
 #include <pthread.h>
@@ -212,36 +210,6 @@ inline void BandRows(int H, int n, int i, int* first, int* rows)
     const int per = H / n;
     *first = i * per;
     *rows = i == n - 1 ? H - (n - 1) * per : per;
-}
-
-// One band of rows of a pixel-local stage: f(first, rows) on rows [first, first + rows).
-template <typename F>
-struct RowsBand {
-    F* f;
-    int first, rows;
-};
-
-template <typename F>
-void* RunRowsBand(void* arg)
-{
-    auto* b = static_cast<RowsBand<F>*>(arg);
-    (*b->f)(b->first, b->rows);
-    return nullptr;
-}
-
-// Runs f over `bands` bands of the H rows at once (one band: on this thread). Only for stages
-// whose every row is computed on its own, so the bands change no result.
-template <typename F>
-void ForRowBands(int H, int bands, F&& f)
-{
-    using Fn = typename std::remove_reference<F>::type;
-    const int n = bands < 1 ? 1 : bands > H ? (H > 0 ? H : 1) : bands;
-    RowsBand<Fn> rb[kMaxWorkers];
-    for (int i = 0; i < n; ++i) {
-        rb[i].f = &f;
-        BandRows(H, n, i, &rb[i].first, &rb[i].rows);
-    }
-    RunBands(rb, n, RunRowsBand<Fn>);
 }
 
 inline Channels Offset(const Channels& c, int firstRow)
@@ -469,18 +437,12 @@ bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float*
               int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi,
               const ContrastFrame* frame)
 {
-    // Each band resamples its own map rows: a row's blend reads nothing of another's.
-    std::atomic<bool> failed{false};
-    ForRowBands(k.H, k.local ? 1 : k.workers, [&](int first, int rows) {
-        MapBlend blend;
-        if (!blend.Init(k, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi, frame)) {
-            failed = true;
-            return;
-        }
-        for (int y = first; y < first + rows; ++y)
-            blend.Row(y, brightness + (ptrdiff_t)y * k.W4);
-    });
-    return !failed;
+    MapBlend blend;
+    if (!blend.Init(k, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi, frame))
+        return false;
+    for (int y = 0; y < k.H; ++y)
+        blend.Row(y, brightness + (ptrdiff_t)y * k.W4);
+    return true;
 }
 
 // 7a: the tone curve alone on rows of the brightness plane.
@@ -607,8 +569,8 @@ int RunKernel(Kernel& k, const Settings& s)
     if (!brightness)
         return 0;
     if (percentilePass) {
-        // Every pixel is read and written on its own, so bands of rows work in place too.
-        const int bands = k.local ? 1 : WorkerBands(k.workers);
+        const bool inBands = !k.local && k.ch.src[0] != k.ch.dst[0];  // with a blob
+        const int bands = inBands ? WorkerBands(k.workers) : 1;
         if (tint) {
             TintBand tb[kMaxWorkers];
             for (int i = 0; i < bands; ++i) {
@@ -761,16 +723,12 @@ int RunKernel(Kernel& k, const Settings& s)
 
         // 8. Bias stage, 9. skin tone.
         if (!s.progress) {
-            // Both stages are pixel-local: run them strip by strip while the rows are in the cache,
-            // in bands of rows at once.
-            ForRowBands(H, k.local ? 1 : k.workers, [&](int first, int count) {
-                const int end = first + count;
-                for (int y0 = first; y0 < end; y0 += kStripRows) {
-                    const int rows = y0 + kStripRows < end ? kStripRows : end - y0;
-                    bias(y0, rows, brightness + (ptrdiff_t)y0 * W4);
-                    skin(y0, rows);
-                }
-            });
+            // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
+            for (int y0 = 0; y0 < H; y0 += kStripRows) {
+                const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+                bias(y0, rows, brightness + (ptrdiff_t)y0 * W4);
+                skin(y0, rows);
+            }
         } else {
             // With a progress callback the stages stay apart, so a cancel after the bias stage
             // leaves the skin stage undone.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "EngineModules.h"
-#include "LmvWorkThreads.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -57,8 +56,6 @@ void DeallocBuffer(void* buffer)
 
 int TileGridSize(int threads) { return threads < 2 ? 1 : 2; }
 
-int TileBands(int threads) { return threads < 8 ? 1 : threads >= 16 ? 4 : threads / 4; }
-
 TileGeometry TileRect(int width, int height, int grid, int index)
 {
     TileGeometry t{0, 0, width, height};
@@ -99,7 +96,7 @@ void* thread_start(void* arg)
                                      tile->iSkinToneVersion, tile->fInfrared, tile->bDCF, tile->eDCFMode, tile->fDCF,
                                      tile->bLightDiffusion, tile->fLightDiffusion, curveKind, tile->eBiasMode,
                                      tile->fBiasScale, tile->iHighlightPreservation,
-                                     tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, tile->iBands, nullptr, nullptr,
+                                     tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, 0, nullptr, nullptr,
                                      whole);
     } else if (tile->iFormat == 1) {
         ok = ApplyImageUnifiedParam16(&view, nullptr, tile->pImageParam, tile->iTileX, tile->iTileY, tile->fScale,
@@ -186,8 +183,6 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         t.bLightDiffusion = lightDiffusion;
         t.fLightDiffusion = lightDiffusionStrength;
         t.bDynamicRange = dynamicRange;
-        // The engine's count sets the grid; the bands use the machine's threads (or LMV_THREADS).
-        t.iBands = g == 2 ? TileBands(LmvWorkThreads()) : 1;
         t.iResult = 999;
         if (g == 1) {
             thread_start(&t);

@@ -78,12 +78,7 @@ struct ApplyTile {
     int32_t iResult;    // 999 until the tile finishes, then 0 or -1
     // The whole image's size: the tiles of a grid resample the stored map as parts of it.
     int32_t iFrameWidth, iFrameHeight;
-    // Bands of rows each pixel-local stage of the tile runs in at once (0 or 1: one).
-    int32_t iBands;
 };
-
-// Bands per tile of a grid on a machine of `threads` threads: a quarter of them each, one to four.
-int TileBands(int threads);
 
 // Column widths / row heights of the tile grid: g = 1 below two threads, else 2.
 struct TileGeometry {

@@ -399,47 +399,6 @@ TEST(Kernel8, FourTilesOnARecordWithoutMapBuildItFirst)
     EXPECT_EQ(0, memcmp(one.bytes.data(), four.bytes.data(), one.bytes.size()));
 }
 
-// On a machine of eight threads or more (LMV_THREADS), each of the four tiles runs its pixel-local
-// stages (the level-and-tint pass, the map blend, the bias and skin strips) in two to four bands
-// of rows at once: every band count gives the bytes of one band per tile, with tint and percentile
-// levels on and off, every bias mode the strips take, and a map resampled onto a larger image.
-TEST(Kernel8, TileBandsGiveTheBytesOfOneBandPerTile)
-{
-    const Rgb8 photo = calctest::photo("chelsea.png");
-    Record p = analyse(photo);
-    ASSERT_TRUE(p);
-    struct Case {
-        int tint, percentile, bias, skin, contrast;
-        float scale;
-    };
-    const Case cases[] = {
-        {1, 2, 3, 1, 1, 1.0f}, {0, 2, 0, 0, 1, 1.0f},  {1, 100, 4, 1, 1, 1.0f},
-        {1, 0, 3, 1, 0, 1.0f}, {1, 50, 3, 1, 1, 1.7f}, {0, 2, 3, 1, 0, 1.0f},
-    };
-    for (const Case& c : cases) {
-        // The engine's four threads, on a machine of `machine` threads.
-        auto apply = [&](Image8& img, const char* machine) {
-            setenv("LMV_THREADS", machine, 1);
-            LumivantImageTransfer v = img.view();
-            const int r = ApplyImageParamMT(&v, p.get(), c.scale, c.tint, 3, 1.0f, 1, c.percentile, 0, 2, 100, 60,
-                                            c.contrast, 0.87f, 1, 12, c.bias, 1.0f, 50, 0, 1, 1.0f, c.skin, 0, 1.0f,
-                                            0, 0, 1.0f, 0, 1.0f, 1, 4);
-            unsetenv("LMV_THREADS");
-            return r;
-        };
-        Image8 one(photo, 4, 3);
-        ASSERT_EQ(0, apply(one, "4"));
-        EXPECT_NE(0, memcmp(one.bytes.data(), Image8(photo, 4, 3).bytes.data(), one.bytes.size()));
-        for (const char* threads : {"8", "12", "16", "64"}) {
-            Image8 banded(photo, 4, 3);
-            ASSERT_EQ(0, apply(banded, threads));
-            EXPECT_EQ(0, memcmp(one.bytes.data(), banded.bytes.data(), one.bytes.size()))
-                << "threads " << threads << ", percentile " << c.percentile << ", tint " << c.tint << ", bias "
-                << c.bias << ", scale " << c.scale;
-        }
-    }
-}
-
 TEST(Kernel8, EmptyTilesSucceed)
 {
     Rgb8 column = solid(1, 5, 40, 80, 120);
