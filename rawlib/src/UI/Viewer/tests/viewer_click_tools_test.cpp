@@ -693,6 +693,44 @@ TEST_F(ClickTools, ARegionThatChangesTypeGetsANewItem)
 }
 
 
+// A change that deletes a region takes its item off the picture before it is applied, and the
+// applied change does not bring it back; its undo shows the region again.
+TEST_F(ClickTools, ADeletedRegionLosesItsItem)
+{
+    addLayers({1}, 1);
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    auto itemsOfRegion0 = [&] {
+        int n = 0;
+        for (QGraphicsItem* c : item->regionSurface()->childItems())
+            if (auto* r = dynamic_cast<SettingsRegionItem*>(c))
+                if (r->layerId == 1 && r->regionId == 0)
+                    ++n;
+        return n;
+    };
+    ASSERT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }, 5000));
+
+    auto* stub = new SettingsLayer;
+    stub->layerId = 1;
+    stub->layerPos = 1;
+    stub->deletedRegions.append(0);
+    auto* change = new Settings(false);
+    change->addLayer(stub);
+    Commander::instance()->push(new SettingsChangedCmd({version->dbId()}, change, QStringLiteral("Delete"), {}));
+    {
+        QMutexLocker lock(settings->dataLock());
+        ASSERT_FALSE(settings->settings.layerByID(1)->regions.contains(0));
+    }
+    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 0; }, 5000)) << itemsOfRegion0();
+    // Settled: no later notice recreates it.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(itemsOfRegion0(), 0);
+
+    Commander::instance()->undo();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }, 5000)) << itemsOfRegion0();
+}
+
 // The overlay of the current tool comes with the image; the tool switches make and delete
 // overlays as children of the item, and only the crop tool shows the image uncropped.
 TEST_F(ClickTools, ToolOverlaysFollowTheCurrentToolAndTheToolSwitches)
