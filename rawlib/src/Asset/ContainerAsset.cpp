@@ -105,6 +105,12 @@ TMReturnStatus ContainerAsset::run()
                 if (!parent.isNull()) {
                     AssetPtr<ContainerAsset> p = parent;
                     lock.unlock();
+                    // Woken by a parent whose run failed (a folder not found and not to be made):
+                    // waiting again would run it again, and this again, for ever.
+                    if (wakeError() != 0 && !p->valid()) {
+                        qDebug("ContainerAsset::run() - the parent could not be had");
+                        return finishRun(1);
+                    }
                     if (TMWaitList* list = waitOn(p.get(), user))
                         return TMReturnStatus(TMReturnStatus::Blocked, list);
                     lock.relock();

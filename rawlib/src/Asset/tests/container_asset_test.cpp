@@ -151,6 +151,25 @@ TEST_F(Containers, MissingFolderIsCreatedUnderItsParentOnRequest)
     EXPECT_EQ(ContainerAsset::pathFromID(sub->item.id), BString("/top/sub"));
 }
 
+// A folder to be made under a parent whose own folder has no container, and which is not to be
+// made: the parent's run fails, and the child fails with it instead of running it again.
+TEST_F(Containers, AFolderToBeMadeUnderAParentThatCannotBeHadFails)
+{
+    AssetPtr<ContainerAsset> top(new ContainerAsset(BString("gone"), AssetPtr<ContainerAsset>(), folder("/gone")));
+    AssetPtr<ContainerAsset> sub(new ContainerAsset(BString("sub"), AssetPtr<ContainerAsset>(), folder("/gone/sub")));
+    {
+        QMutexLocker lock(sub->dataLock());
+        sub->parent = top;
+        sub->createIfMissing = true;
+    }
+    LogCapture log;
+    EXPECT_EQ(runToEnd(sub), 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - the parent could not be had")));
+    EXPECT_FALSE(sub->valid());
+    EXPECT_FALSE(top->valid());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM ContainerInfo")).toInt(), 0);
+}
+
 TEST_F(Containers, ChildrenRoundTripAndRemovedHidsComeBack)
 {
     AssetPtr<ContainerAsset> c = made("/kids", AssetPtr<ContainerAsset>());

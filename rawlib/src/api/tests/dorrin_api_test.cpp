@@ -337,8 +337,10 @@ TEST(DorrinFreshStart, ANoticeQueuedBeforeTheStartUpDoesNotHoldItUp)
         void run() override {}
         QObject* receiver;
     };
-    QObject onTheHostsThread;
-    AssetHub::instance()->send(new PostsWhenReleased(&onTheHostsThread));
+    // The pump lets the notice go on its own time, as late as the process's exit: its receiver
+    // outlives this body.
+    static QObject* const onTheHostsThread = new QObject;
+    AssetHub::instance()->send(new PostsWhenReleased(onTheHostsThread));
     const QString support = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
     const std::wstring s = wide(support), user = wide(sandboxPath("fresh"));
     ASSERT_TRUE(dorrinInitLibraryExW(s.c_str(), user.c_str(), user.c_str(), nullptr));
