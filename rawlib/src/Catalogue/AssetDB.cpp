@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QStringList>
 
 bool AssetDB::s_removeImports = false;
 
@@ -38,6 +39,14 @@ bool AssetDB::rowForID(DbID id, const QString& sql)
         return false;
     BSqlQuery query(id.db, false);
     return run(query, sql, {key(id.id)}) && query.next();
+}
+
+QString AssetDB::placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
 }
 
 bool AssetDB::run(BSqlQuery& query, const QString& sql, const QVariantList& values)

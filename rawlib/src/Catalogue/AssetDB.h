@@ -69,6 +69,10 @@ public:
     // The same without the failure log.
     static bool runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
     static void logFailure(const BSqlQuery& query);
+    // "?,?,…" for a list bound one variable each. A statement takes only so many variables
+    // (SQLite's limit), so long lists go in parts of idsPerStatement.
+    static QString placeholders(int count);
+    static constexpr int idsPerStatement = 500;
     // One statement whose only value is the row id: a write, true when it ran; a read, true when a row answers.
     // A null id is refused without touching the database.
     static bool writeForID(DbID id, const QString& sql);

@@ -20,17 +20,7 @@ const char* const kRemoveIndex = "CREATE INDEX IF NOT EXISTS metaDb.Browse_remov
 const char* const kInsert = "INSERT INTO Browse (id, childID, value, master, private, implied, remove) "
                             "VALUES(?, ?, ?, ?, ?, ?, '0')";
 
-// Ids are bound one variable each, and a statement takes at most so many variables (SQLite's
-// limit): long lists go in parts of this size.
-const int kIdsPerStatement = 500;
-
-QString placeholders(int count)
-{
-    QStringList marks;
-    for (int i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
+const int kIdsPerStatement = AssetDB::idsPerStatement;
 
 QVariantList insertValues(DbID node, const BrowseTableItem& item)
 {
@@ -137,7 +127,7 @@ bool BrowseTable::getKeywordsForVersions(QMap<QString, int>& counts, const QList
                      QStringLiteral("select value,count(*) from NewSettingsMulti where settingsID in (select settingID "
                                     "from Version where id in (%1)) AND name = ? and value is not null group by value "
                                     "order by value")
-                         .arg(placeholders(part.size())),
+                         .arg(AssetDB::placeholders(part.size())),
                      values))
                 return false;
             while (query.next())
@@ -268,7 +258,7 @@ bool BrowseTable::setDataRemoved(QList<HID>& hids, bool remove, bool inTransacti
         for (const HID& h : part)
             values.append(key(h.hid));
         const QString sql =
-            QStringLiteral("UPDATE Browse SET remove = ? WHERE hid IN (%1)").arg(placeholders(part.size()));
+            QStringLiteral("UPDATE Browse SET remove = ? WHERE hid IN (%1)").arg(AssetDB::placeholders(part.size()));
         ok = run(query, sql, values);
         if (!ok)
             qDebug().noquote() << sql;

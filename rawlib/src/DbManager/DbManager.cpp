@@ -182,15 +182,11 @@ void DbManager::cleanCacheHistory()
             ids.append(query.value(0));
     if (!ids.isEmpty()) {
         qDebug() << "  purging history for" << ids.size() << "versions";
-        // One variable per id, and a statement takes only so many: the list goes in parts.
-        const int perStatement = 500;
+        const int perStatement = AssetDB::idsPerStatement;
         QList<QPair<QVariant, QVariant>> rows;
         for (int from = 0; from < ids.size(); from += perStatement) {
             const QVariantList part = ids.mid(from, perStatement);
-            QStringList marks;
-            for (int i = 0; i < part.size(); ++i)
-                marks << QStringLiteral("?");
-            const QString list = marks.join(QLatin1Char(','));
+            const QString list = AssetDB::placeholders(part.size());
             AssetDB::run(query,
                          QStringLiteral("DELETE FROM newsettings WHERE settingsID in (select importsettingID from "
                                         "version where id in (%1))")
