@@ -306,7 +306,8 @@ class Worker:
             raise RuntimeError("ctest listing failed: " + (show.stderr or "").strip().replace("\n", " ")[:60])
         wanted = {os.path.join(self.build, p) for p in programs}
         return [i for i, t in enumerate(tests, 1)
-                if any(os.path.normpath(c) in wanted for c in (t.get("command") or [])[:1])]
+                # a program may be run through a wrapper (a shell script, cmake -E env): any word counts
+                if any(os.path.normpath(c) in wanted for c in (t.get("command") or []))]
 
     def restore(self, row, original):
         with open(os.path.join(self.tree, row["file"]), "w", encoding="utf-8") as f:
