@@ -565,6 +565,62 @@ TEST_F(RegionItems, BrushWheelAndBracketKeysKeepTheSizeInRange)
     EXPECT_TRUE(posted().isEmpty());
 }
 
+// A shape or circle item draws its region only under a region tool and while the region is on;
+// once the region is deleted from its layer the item stays in the scene and draws nothing.
+TEST_F(RegionItems, ItemsDrawOnlyALiveEnabledRegionUnderARegionTool)
+{
+    auto* circle = new CircularSettingsRegion;
+    circle->centre = QPoint(200, 150);
+    circle->rad1 = 30;
+    circle->rad2 = 60;
+    const struct {
+        const char* name;
+        SettingsRegion* region;
+    } cases[] = {{"polygon", finished(new CPolygonRegion, kSquare)},
+                 {"bezier", finished(new CBezierRegion, kSquare)},
+                 {"circle", circle}};
+    int id = 1;
+    for (const auto& c : cases) {
+        add(c.region, id++);
+        delete item;
+        item = nullptr;
+        show(c.region);
+        ASSERT_TRUE(item) << c.name;
+        auto drawn = [&] {
+            QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+            target.fill(Qt::transparent);
+            {
+                QPainter p(&target);
+                p.translate(item->pos());
+                QStyleOptionGraphicsItem option;
+                option.exposedRect = QRectF(-200, -200, 600, 500);
+                item->paint(&p, &option, nullptr);
+            }
+            int n = 0;
+            for (int y = 0; y < target.height(); ++y)
+                for (int x = 0; x < target.width(); ++x)
+                    n += qAlpha(target.pixel(x, y)) != 0;
+            return n;
+        };
+        EXPECT_GT(drawn(), 0) << c.name;
+        EXPECT_FALSE(item->boundingRect().isEmpty()) << c.name;
+
+        gCursorMode = 3; // not a region tool
+        EXPECT_EQ(drawn(), 0) << c.name;
+        gCursorMode = RegionViewer::CUR_POLY;
+
+        c.region->setEnabled(false);
+        EXPECT_EQ(drawn(), 0) << c.name << " disabled";
+        EXPECT_TRUE(item->boundingRect().isEmpty()) << c.name << " disabled";
+        c.region->setEnabled(true);
+        EXPECT_GT(drawn(), 0) << c.name << " enabled again";
+
+        layer->removeRegionWithID(c.region->regionid);
+        EXPECT_EQ(drawn(), 0) << c.name << " deleted";
+        EXPECT_TRUE(item->boundingRect().isEmpty()) << c.name << " deleted";
+    }
+}
+
 // The brush cursor over a hovered item; an exposed area under one device pixel paints nothing.
 TEST_F(RegionItems, BrushCursorAndAnEmptyExposedArea)
 {
