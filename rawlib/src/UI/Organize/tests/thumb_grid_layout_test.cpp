@@ -3,6 +3,7 @@
 // keys with their undo steps, tag cycle and popup texts, removal summaries and the next active
 // thumbnail, drop sides and refusals.
 #include "GridFixture.h"
+#include "Asset/VersionAsset.h"
 #include "Settings/SettingsLayer.h"
 #include "Settings/Settings.h"
 #include "Options/OptionList.h"
@@ -756,6 +757,31 @@ TEST_F(Grid, ARebuildDuringAnAnimationLeavesTheSelectionToItsEnd)
     EXPECT_EQ(selectedHids(), QList<quint64>{3});
     EXPECT_EQ(Commander::instance()->count(), steps + 1);
     EXPECT_TRUE(view->m_specialVersions.isEmpty());
+}
+
+// A version restored hot from the last run is made hot only while nothing else is hot: a hot
+// version chosen meanwhile stays the one the tools work on.
+TEST_F(Grid, APendingHotVersionDoesNotReplaceTheCurrentHotVersion)
+{
+    for (int i = 0; i < 4; ++i)
+        plain();
+    view->assignPositions();
+    const AssetPtr<VersionAsset> elsewhere(new VersionAsset(BaseAssetPtr(), Asset::s_allocator, DbID(db, 999)));
+    struct Case {
+        bool hotElsewhere;
+        quint64 hot;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 3}}) {
+        Commander::instance()->hotVersion = c.hotElsewhere ? elsewhere : AssetPtr<VersionAsset>();
+        view->m_specialVersions = {HID(db, 2), HID(db, 3)};
+        view->m_specialHot = HID(db, 3);
+        view->selectSpecialVersions();
+        EXPECT_EQ(selectedHids(), (QList<quint64>{2, 3})) << c.hotElsewhere;
+        EXPECT_EQ(view->m_selection.hotness().hid.hid, c.hot) << c.hotElsewhere;
+        EXPECT_TRUE(view->m_specialVersions.isEmpty());
+        EXPECT_EQ(view->m_specialHot, HID());
+    }
+    Commander::instance()->hotVersion = AssetPtr<VersionAsset>();
 }
 
 TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
