@@ -6,8 +6,11 @@
 #include "Options/OptionServices.h"
 #include "Plugins/PluginLibrary.h"
 #include "Plugins/PluginManager.h"
+#include "Plugins/kit/PluginHub_0.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -93,6 +96,68 @@ TEST_F(PluginManagerTest, NumbersAndGroupsFollowTheOrderOfLoading)
     EXPECT_EQ(optionPluginGroupName(1), QStringLiteral("DorrinBuiltin"));
     EXPECT_EQ(optionPluginGroupId(QStringLiteral("Nobody")), -1);
     globals->pluginManager = held;
+}
+
+// A plug-in that writes each registration step into a shared log.
+class LoggingPlugin : public Plugin_0
+{
+public:
+    LoggingPlugin(const QString& name, int priority, QStringList& log) : m_name(name), m_priority(priority), m_log(log) {}
+    int priority() override { return m_priority; }
+    QString name() override { return m_name; }
+    QString group() override { return m_name; }
+    bool init(PluginHub_0*, int, int, const QString&) override { return true; }
+    bool registerFilters() override
+    {
+        m_log.append(QStringLiteral("filters ") + m_name);
+        return true;
+    }
+    bool registerOptions() override { return true; }
+    bool finish() override
+    {
+        m_log.append(QStringLiteral("finish ") + m_name);
+        return true;
+    }
+    PluginDependency* createDependency(const QString&) override { return nullptr; }
+    void toolWidgetCreated(QWidget*) override {}
+    QList<QString> toolFiles() override { return {}; }
+    QList<QWidget*> toolWidgets() override { return {}; }
+
+private:
+    QString m_name;
+    int m_priority;
+    QStringList& m_log;
+};
+
+// Every loaded plug-in registers its filters once, the first loaded as well as the last, in
+// ascending priority, the later load first among equals; a library without a plug-in object
+// (a function-table one) is passed over.
+TEST_F(PluginManagerTest, EveryLoadedPluginRegistersItsFiltersOnceByPriority)
+{
+    struct Loaded
+    {
+        const char* name;
+        int priority;
+    };
+    const Loaded loads[] = {{"First", 5}, {"Low", 0}, {"", 0}, {"Again", 5}, {"Lowest", -1}, {"Last", 0}};
+    static QStringList log; // the manager keeps its plug-ins' objects for the process's life
+    log.clear();
+    {
+        PluginManager manager;
+        for (const Loaded& l : loads) {
+            const QString name = QString::fromLatin1(l.name);
+            auto* library = new PluginLibrary(QStringLiteral("/bundles/") + name + QStringLiteral(".kvplugin"));
+            if (!name.isEmpty())
+                library->plugin = new LoggingPlugin(name, l.priority, log);
+            manager.enter(library, name.isEmpty() ? QStringLiteral("Table") : name, QStringLiteral("id.") + name,
+                          QStringLiteral("G"));
+            manager.admit(library);
+        }
+        manager.initializePlugins();
+    }
+    EXPECT_EQ(log.join(QStringLiteral(", ")),
+              QStringLiteral("filters Lowest, finish Lowest, filters Last, finish Last, filters Low, finish Low, "
+                             "filters Again, finish Again, filters First, finish First"));
 }
 
 TEST_F(PluginManagerTest, FoldersVersionsAndTheWhiteList)
