@@ -52,6 +52,15 @@ TEST(PrintPageRules, FitmentChoosesScaleOffsetCropAndTurn)
          1.0, QPoint(0, 0), QRect(0, 0, 200, 300)},
         {"an image already turned a quarter is not turned again", QRect(0, 0, 300, 200), QRect(0, 0, 200, 300),
          PrintCell::Reduce, true, 1, 1, 1.0, QPoint(0, 0), QRect(0, 0, 200, 300)},
+        // A cell further down the page and a source region away from the image's corner: only
+        // their sizes count.
+        {"best fit keeps a wide region away from the corner wide", QRect(300, 400, 300, 200),
+         QRect(50, 700, 300, 200), PrintCell::Reduce, true, 0, 0, 1.0, QPoint(0, 0), QRect(50, 700, 300, 200)},
+        {"best fit turns a portrait region away from the corner", QRect(300, 400, 300, 200), QRect(20, 10, 200, 300),
+         PrintCell::Reduce, true, 0, 1, 1.0, QPoint(0, 0), QRect(20, 10, 200, 300)},
+        {"crop: a region away from the corner is cropped about its own centre", QRect(300, 400, 200, 200),
+         QRect(40, 60, 400, 200), PrintCell::Crop, false, 0, 0, 1.0, QPoint(0, 0),
+         QRect(QPoint(140, 60), QPoint(339, 259))},
         {"other modes keep the scale", QRect(0, 0, 300, 200), QRect(0, 0, 30, 20), 7, false, 0, 0, 1.0, QPoint(0, 0),
          QRect(0, 0, 30, 20)},
     };
