@@ -34,6 +34,14 @@ AssetPtr<ImageMasterAsset>& testMaster()
     return master;
 }
 
+// A loaded version whose image master can no longer be had.
+class MasterlessVersion : public VersionAsset
+{
+public:
+    using VersionAsset::VersionAsset;
+    AssetPtr<ImageMasterAsset> imageMaster() override { return AssetPtr<ImageMasterAsset>(); }
+};
+
 struct Listener : AssetRequestor
 {
     Listener() { setBasePriority(1); }
@@ -72,9 +80,10 @@ protected:
     }
 
     // A loaded version of the test master whose settings id is its own.
-    AssetPtr<VersionAsset> version(quint64 row)
+    AssetPtr<VersionAsset> version(quint64 row, bool withMaster = true)
     {
-        auto* v = new VersionAsset(testMaster(), Asset::s_allocator);
+        auto* v = withMaster ? new VersionAsset(testMaster(), Asset::s_allocator)
+                             : new MasterlessVersion(testMaster(), Asset::s_allocator);
         VersionTableItem item;
         item.id = DbID(db, row);
         item.masterID = DbID(db, 1);
@@ -251,6 +260,19 @@ TEST_F(SettingsAssets, OlderRegionsAreTurnedBack)
     AssetPtr<SettingsAsset> b = loaded(flat.id);
     EXPECT_TRUE(b->settings.respectsTransform);
     EXPECT_EQ(static_cast<TestRegion*>(b->settings.layerByID(1)->regions.value(0))->centre, QPointF(150, 50));
+
+    // A version whose master cannot be had has no size to turn by: its regions stay as stored and
+    // the log says why, but the settings load all the same.
+    const DbID orphan(db, 603);
+    s.layerByID(0)->options->setDouble(OptionId::kRotateangle, 0, 90.0, false);
+    store(s, orphan);
+    LogCapture log;
+    AssetPtr<SettingsAsset> c = version(orphan.id, false)->settingsAsset();
+    ASSERT_EQ(runToEnd(c), 0);
+    EXPECT_TRUE(c->valid());
+    EXPECT_TRUE(c->settings.respectsTransform);
+    EXPECT_EQ(static_cast<TestRegion*>(c->settings.layerByID(1)->regions.value(0))->centre, QPointF(150, 50));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("SettingsAsset::run() - no image master to turn older regions by")));
 }
 
 TEST_F(SettingsAssets, AddHistoryDropsRecordsAfterTheCurrentOne)
