@@ -102,6 +102,9 @@ bool FujiRafFixture::write(const QString& path, const Options& o, Result& r, QSt
     if (!m || photo.isNull() || o.width < 24 || o.height < 24 || o.width % 6 || o.height % 6 ||
         photo.width() < o.width || photo.height() < o.height)
         return fail(QStringLiteral("the photograph or the size does not fit"));
+    const bool compressed = o.compressedTail >= 0;
+    if (compressed && (o.sensor != Sensor::Xtrans || (o.width + 2 * kMargin) % 24 || o.width + 2 * kMargin < 768))
+        return fail(QStringLiteral("a compressed file needs an X-Trans raw width a multiple of 24 from 768"));
 
     r = Result();
     r.make = QStringLiteral("Fujifilm");
@@ -242,7 +245,19 @@ bool FujiRafFixture::write(const QString& path, const Options& o, Result& r, QSt
     const unsigned subEntries = 6;
     const unsigned blackAt = sub + 2 + 12 * subEntries + 4;
     const unsigned samplesAt = (blackAt + 4 * unsigned(r.black.size()) + 15) / 16 * 16;
-    const unsigned bytes = unsigned(r.samples.size() * 2);
+    // The compressed header: signature, version, type, bits, height, rounded width, width, block
+    // size, blocks per row, lines of six rows (big-endian).
+    QByteArray packed;
+    if (compressed) {
+        be16(packed, 0x4953);
+        packed.append(char(1)).append(char(16)).append(char(m->bits));
+        for (int v : {r.rawHeight, r.rawWidth, r.rawWidth, 768})
+            be16(packed, unsigned(v));
+        packed.append(char(r.rawWidth / 768));
+        be16(packed, unsigned(r.rawHeight / 6));
+        packed.append(QByteArray(o.compressedTail, '\0'));
+    }
+    const unsigned bytes = compressed ? unsigned(packed.size()) : unsigned(r.samples.size() * 2);
     raw.append("II*\0", 4);
     le32(raw, 8);
     le16(raw, 1);
@@ -266,8 +281,11 @@ bool FujiRafFixture::write(const QString& path, const Options& o, Result& r, QSt
         le32(raw, unsigned(b));
     raw.append(QByteArray(int(samplesAt) - raw.size(), '\0'));
     raw.reserve(raw.size() + int(bytes));
-    for (uint16_t s : r.samples)
-        be16(raw, s);
+    if (compressed)
+        raw.append(packed);
+    else
+        for (uint16_t s : r.samples)
+            be16(raw, s);
 
     // The header, then the parts in order.
     QByteArray file("FUJIFILMCCD-RAW 0201FF129502", 28);

@@ -33,6 +33,10 @@ struct Options
     int height = 72;
     double exposure = 0.85;              // the neutral's brightest channel of the photo's white lands here
     double asShotXyz[3] = {0, 0, 0};     // the as-shot white as XYZ; all 0 is D65
+    // 0 or more (X-Trans only, a raw width a multiple of 24 from 768): the raw data is a compressed
+    // header for the raw size followed by this many zero bytes instead of the samples, so LibRaw
+    // takes the file for compressed; no strip of it decodes.
+    int compressedTail = -1;
 };
 
 struct Result

@@ -7,6 +7,7 @@
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/DngFixture.h"
 
+#include "../../../testsupport/FujiRafFixture.h"
 #include "cameras/ImageDataCheck.h"
 
 #include "../../../../shims/imageio/tests/DamagedPhotos.h"
@@ -427,5 +428,34 @@ TEST(ImageDataCheck, TiffPiecesThatCannotBeDecodedAreRefused)
         EXPECT_TRUE(why.startsWith(QStringLiteral("'bad.tif' is a damaged TIFF file: %1 11 cannot be read (LZWDecode: ")
                                        .arg(QLatin1String(tiled ? "tile" : "strip"))))
             << why.toStdString();
+    }
+}
+
+// Compressed X-Trans data, which LibRaw decodes itself, has to begin within the file: data that
+// begins where the file ends (only its header written) is refused, one byte more is enough here.
+TEST(ImageDataCheck, CompressedXtransDataBeginningAtTheFilesEndIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        int tail;
+        bool refused;
+    } cases[] = {{0, true}, {1, false}, {4096, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FujiRafFixture::Options o;
+        o.sensor = FujiRafFixture::Sensor::Xtrans;
+        o.width = 744; // a raw width of 768
+        o.height = 72;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(o.width, o.height);
+        o.compressedTail = c.tail;
+        FujiRafFixture::Result r;
+        QString error;
+        const QString path = dir.filePath(QStringLiteral("xe1.raf"));
+        ASSERT_TRUE(FujiRafFixture::write(path, o, r, &error)) << error.toStdString();
+        EXPECT_EQ(ImageDataCheck::refusal(path),
+                  c.refused ? QStringLiteral("the raw data of 'xe1.raf' is damaged: its data lies outside the file")
+                            : QString());
     }
 }
