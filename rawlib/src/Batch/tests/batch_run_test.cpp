@@ -751,6 +751,43 @@ TEST_F(BatchCopy, ATakenDestinationIsReplacedOnlyWithOverwrite)
     }
 }
 
+// The side files named after the photograph's base take the copy's name up to its last dot: a dot
+// in the folder is no extension, and neither is the dot that starts a hidden name.
+TEST_F(BatchCopy, SideFilesTakeTheCopysNameUpToItsExtension)
+{
+    makePhotos(1);
+    const QString name = photos.at(0).file;
+    ASSERT_TRUE(write(source + "/" + base(name) + ".wav", "a voice note"));
+    const QMap<QString, QByteArray> before = sourceFiles();
+    ASSERT_TRUE(before.contains(base(name) + ".xmp"));
+    const struct {
+        const char* folder;
+        const char* rename;
+        QString copy; // the copy's name, and the stem of its side files
+        QString stem;
+    } cases[] = {
+        {"/out.d", "[oname]_c", base(name) + "_c.jpg", base(name) + "_c"},
+        {"/two", "[oname].v2", base(name) + ".v2.jpg", base(name) + ".v2"},
+        {"/hidden", "[oext]", ".jpg", ".jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rename);
+        const QString out = dir.path() + c.folder;
+        runCopy(QString::fromLatin1(c.rename), true, false, out);
+        EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 0);
+        EXPECT_EQ(fileBytes(out + "/" + c.copy), before.value(name));
+        EXPECT_EQ(fileBytes(out + "/" + c.stem + ".wav"), before.value(base(name) + ".wav"));
+        if (c.stem != c.copy)
+            EXPECT_EQ(fileBytes(out + "/" + c.stem + ".xmp"), before.value(base(name) + ".xmp"));
+        else // also the copy's own sidecar, whose version names the copy then takes
+            EXPECT_FALSE(fileBytes(out + "/" + c.stem + ".xmp").isEmpty());
+        QStringList expected{c.copy, c.stem + ".wav", c.stem + ".xmp"};
+        expected.sort();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected) << "nothing else is written";
+    }
+    EXPECT_EQ(sourceFiles(), before) << "without removal the source folder is as it was";
+}
+
 // A copy-only item of a queue with a JPEG output before and after its copy output: only the copy is
 // made; the same item not copy-only renders both JPEGs too.
 TEST_F(BatchCopy, ACopyOnlyItemRendersNothing)
