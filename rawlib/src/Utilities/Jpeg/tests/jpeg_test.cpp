@@ -317,17 +317,30 @@ TEST(JpegCodec, CreateAndDestroyTakeEffectOnce)
     EXPECT_FALSE(c.isCreated());
 }
 
+// The same streams over the memory source and the file source (which reads 4096 bytes at a time).
 TEST(JpegCodec, BadStreamsThrowOrEndEarly)
 {
-    std::vector<unsigned char> empty;
-    {
-        JpegDecompressor d;
-        d.create();
-        d.setSourceMemory(empty.data(), 0);
-        EXPECT_THROW(d.readHeader(true), LibjpegError);
-    }
-    auto data = encode(64, 64);
-    // Truncated: decodes with a premature-end warning, no exception.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int files = 0;
+    // Hands the bytes to the codec from memory or from a file holding them.
+    auto setSource = [&](JpegDecompressor& d, std::vector<unsigned char>& data, bool fromFile, QFile& file) {
+        if (!fromFile) {
+            d.setSourceMemory(data.data(), data.size());
+            return true;
+        }
+        file.setFileName(dir.filePath(QStringLiteral("%1.jpg").arg(++files)));
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) != qint64(data.size()))
+            return false;
+        file.close();
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        d.setSourceFile(&file);
+        return true;
+    };
+    // A wide image, so that its cut still spans several pieces of the file source.
+    auto data = encode(640, 480);
     size_t sos = 0;
     for (size_t i = 0; i + 1 < data.size(); ++i)
         if (data[i] == 0xFF && data[i + 1] == 0xDA) {
@@ -335,35 +348,58 @@ TEST(JpegCodec, BadStreamsThrowOrEndEarly)
             break;
         }
     ASSERT_GT(sos, 0u);
-    std::vector<unsigned char> cut(data.begin(), data.begin() + long(sos + 40));
-    {
-        JpegDecompressor d;
-        d.create();
-        d.setSourceMemory(cut.data(), cut.size());
-        EXPECT_EQ(d.readHeader(true), 1);
-        ASSERT_TRUE(d.start());
-        std::vector<unsigned char> row(64 * 3);
-        while (d.outputScanline() < d.outputHeight()) {
-            unsigned char* rows[1] = {row.data()};
-            d.readScanlines(rows, 1);
-        }
-        EXPECT_GT(d.codec()->err->num_warnings, 0);
-    }
-    // A broken Huffman table header: the codec's message arrives as the exception text.
+    ASSERT_GT(data.size(), sos + 3 * 4096);
+    std::vector<unsigned char> cut(data.begin(), data.begin() + long(sos + 2 * 4096 + 40));
     std::vector<unsigned char> broken = data;
     for (size_t i = 0; i + 1 < broken.size(); ++i)
         if (broken[i] == 0xFF && broken[i + 1] == 0xC4) {
             broken[i + 4] = 0x7F; // table class/id out of range
             break;
         }
-    JpegDecompressor d;
-    d.create();
-    d.setSourceMemory(broken.data(), broken.size());
-    try {
-        d.readHeader(true);
-        FAIL() << "no exception";
-    } catch (const LibjpegError& e) {
-        EXPECT_GT(std::strlen(e.what()), 5u);
+
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file source" : "memory source");
+        // Empty: the codec's own "empty input" error, not a stream made up of an end marker.
+        std::vector<unsigned char> empty;
+        {
+            JpegDecompressor d;
+            d.create();
+            QFile f;
+            ASSERT_TRUE(setSource(d, empty, fromFile, f));
+            try {
+                d.readHeader(true);
+                ADD_FAILURE() << "no exception";
+            } catch (const LibjpegError& e) {
+                EXPECT_STREQ(e.what(), "Empty input file");
+            }
+        }
+        // Truncated: decodes every row with a premature-end warning, no exception.
+        {
+            JpegDecompressor d;
+            d.create();
+            QFile f;
+            ASSERT_TRUE(setSource(d, cut, fromFile, f));
+            EXPECT_EQ(d.readHeader(true), 1);
+            ASSERT_TRUE(d.start());
+            std::vector<unsigned char> row(640 * 3);
+            while (d.outputScanline() < d.outputHeight()) {
+                unsigned char* rows[1] = {row.data()};
+                ASSERT_EQ(d.readScanlines(rows, 1), 1u);
+            }
+            EXPECT_GT(d.codec()->err->num_warnings, 0);
+            EXPECT_EQ(d.damage(), JpegDecompressor::Damage::Truncated);
+        }
+        // A broken Huffman table header: the codec's message arrives as the exception text.
+        JpegDecompressor d;
+        d.create();
+        QFile f;
+        ASSERT_TRUE(setSource(d, broken, fromFile, f));
+        try {
+            d.readHeader(true);
+            ADD_FAILURE() << "no exception";
+        } catch (const LibjpegError& e) {
+            EXPECT_GT(std::strlen(e.what()), 5u);
+        }
     }
 }
 
