@@ -382,8 +382,10 @@ TEST_F(SettingsChanges, InverseAppliedAfterTheChangeGivesTheBase)
         std::unique_ptr<Settings> base(g.randomSettings());
         std::unique_ptr<Settings> work(new Settings(*base));
         std::unique_ptr<Settings> change(g.randomChange(*base));
+        change->allChanged = round % 2 == 1; // a change of everything (a paste, a reset) is undone as one
         Settings undo(false);
         undo.inverse(base.get(), change.get());
+        EXPECT_EQ(undo.allChanged, change->allChanged) << "round " << round;
         work->update(change.get(), false);
         work->update(&undo, false);
         ASSERT_EQ(contentDifference(*work, *base), QString()) << "round " << round;
