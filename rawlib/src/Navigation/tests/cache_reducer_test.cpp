@@ -99,22 +99,32 @@ protected:
         const QString previews = cacheFolder() + QStringLiteral("/Pictures/") + name + QStringLiteral("/.cache.noindex");
         QDir().mkpath(previews);
         for (int i = 0; i < versions; ++i) {
+            // A master's rows carry the master's own id, never its version's, and the version's
+            // thumbnail, each of its two settings rows and its browse entry are rows of their own.
             const qlonglong v = ++next;
-            exec(QStringLiteral("insert into Exif (id, remove, exif) values (?, 0, x'00')"), {v});
+            const qlonglong m = v + 100000;
+            exec(QStringLiteral("insert into Exif (id, remove, exif) values (?, 0, x'00')"), {m});
             exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (?, 0, x'00')"), {v});
-            exec(QStringLiteral("insert into Master (id, exifID, thumbID, remove) values (?, ?, ?, 0)"), {v, v, v});
+            exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (?, 0, x'00')"), {m});
+            exec(QStringLiteral("insert into Master (id, exifID, thumbID, remove) values (?, ?, ?, 0)"), {m, m, m});
             exec(QStringLiteral("insert into MasterFile (id, filename, pathId, fileDate, xmpDate, remove) values (?, ?, ?, "
                                 "'', '', 0)"),
-                 {v, QStringLiteral("IMG_%1.JPG").arg(v), path});
+                 {m, QStringLiteral("IMG_%1.JPG").arg(v), path});
             exec(QStringLiteral("insert into Version (id, masterID, thumbID, settingID, importSettingID, remove) values "
                                 "(?, ?, ?, ?, ?, 0)"),
-                 {v, v, v, v, v + 500000});
-            exec(QStringLiteral("insert into NewSettings (settingsID, layer, name, value) values (?, 0, 'rating', '3')"), {v});
-            exec(QStringLiteral("insert into NewSettingsMulti (settingsID, layer, name, value) values (?, 0, 'x', '1')"),
-                 {v + 500000});
+                 {v, m, v, v, v + 500000});
+            exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (1, ?, "
+                                "'Pictures', 0, 0, 0, 0)"),
+                 {v});
+            for (qlonglong settings : {v, v + 500000}) {
+                exec(QStringLiteral("insert into NewSettings (settingsID, layer, name, value) values (?, 0, 'rating', '3')"),
+                     {settings});
+                exec(QStringLiteral("insert into NewSettingsMulti (settingsID, layer, name, value) values (?, 0, 'x', '1')"),
+                     {settings});
+            }
             exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) "
                                 "values (?, ?, 0, '', 2, ?, 0, 0)"),
-                 {container, v, v});
+                 {container, v, m});
             QFile preview(previews + QStringLiteral("/%1prv.noindex").arg(v));
             EXPECT_TRUE(preview.open(QIODevice::WriteOnly));
             preview.write("preview");
@@ -204,10 +214,11 @@ TEST_F(Reducer, AgeLimitInWeeksRemovesFoldersViewedBeforeIt)
     EXPECT_EQ(count("Version"), 2);
     EXPECT_EQ(count("Master"), 2);
     EXPECT_EQ(count("MasterFile"), 2);
-    EXPECT_EQ(count("Thumb"), 2);
+    EXPECT_EQ(count("Thumb"), 4);
     EXPECT_EQ(count("Exif"), 2);
-    EXPECT_EQ(count("NewSettings"), 2);
-    EXPECT_EQ(count("NewSettingsMulti"), 2);
+    EXPECT_EQ(count("NewSettings"), 4);
+    EXPECT_EQ(count("NewSettingsMulti"), 4);
+    EXPECT_EQ(count("Browse"), 2);
     EXPECT_EQ(count("ContainerInfo"), 1);
     EXPECT_EQ(globals->settings.value(QStringLiteral("/Preferences/Cache/runsSinceClean")).toInt(), 0);
     EXPECT_FALSE(QFile::exists(cacheFolder() + QStringLiteral("/assets/a/oldprv.noindex")));
