@@ -266,6 +266,76 @@ TEST_F(TiffFiles, RationalArraysAreKeptPerIndex)
     unsigned char more[16] = {0};
     p.setFieldRAT(3, more, 16);
     EXPECT_EQ(TiffClientIo::data(p.tiff())->rationals[3].size(), 16);
+
+    // Pairs that cannot be had are refused and leave what was kept before.
+    struct Bad {
+        unsigned char* data;
+        int length;
+    };
+    for (const Bad& b : {Bad{nullptr, 8}, Bad{data, -1}, Bad{nullptr, -4}}) {
+        SCOPED_TRACE(b.length);
+        EXPECT_EQ(p.setFieldRAT(3, b.data, b.length), 0);
+        EXPECT_EQ(TiffClientIo::data(p.tiff())->rationals[3], QByteArray(16, '\0'));
+        EXPECT_EQ(p.setFieldRAT(4, b.data, b.length), 0);
+        EXPECT_EQ(TiffClientIo::data(p.tiff())->rationals.count(4), 0u);
+    }
+    EXPECT_EQ(p.setFieldRAT(5, nullptr, 0), 1) << "no pairs at all is a value";
+    EXPECT_TRUE(TiffClientIo::data(p.tiff())->rationals[5].isEmpty());
+}
+
+// Every rational entry of a written directory holds the pairs a writer set for its tag, as given
+// (not reduced, not rounded through the codec's single precision), in the file's byte order; an
+// entry nobody set pairs for keeps the codec's.
+TEST_F(TiffFiles, WrittenRationalsAreThePairsSetForTheirTags)
+{
+    QTemporaryDir dir;
+    for (const char* mode : {"wl", "wb"}) {
+        SCOPED_TRACE(mode);
+        const QString path = dir.filePath(QString("rat-%1.tif").arg(mode));
+        {
+            TiffIoProcessor p(path.toLocal8Bit().constData(), mode);
+            ASSERT_TRUE(p.valid());
+            p.setField(TIFFTAG_IMAGEWIDTH, uint32_t(2));
+            p.setField(TIFFTAG_IMAGELENGTH, uint32_t(1));
+            p.setField(TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+            p.setField(TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            p.setField(TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+            p.setField(TIFFTAG_XRESOLUTION, 0.5);
+            p.setField(TIFFTAG_YRESOLUTION, 1.0 / 3.0);
+            p.setField(TIFFTAG_XPOSITION, 2.25);
+            uint32_t x[2] = {2, 4}, y[2] = {100000001, 300000003};
+            ASSERT_EQ(p.setFieldRAT(TIFFTAG_XRESOLUTION, reinterpret_cast<unsigned char*>(x), 8), 1);
+            ASSERT_EQ(p.setFieldRAT(TIFFTAG_YRESOLUTION, reinterpret_cast<unsigned char*>(y), 8), 1);
+            uint8_t row[2] = {1, 2};
+            ASSERT_EQ(p.writeScanline(row, 0, 0), 1);
+            ASSERT_EQ(p.writeDirectory(), 1);
+            const uint64_t first = TiffClientIo::firstDirectoryOffset(p.tiff());
+            ASSERT_GT(first, 0u);
+            EXPECT_TRUE(TiffClientIo::writeExactRationals(p.tiff(), first));
+        }
+        TiffIoProcessor r(path.toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(r.valid());
+        const auto& kept = TiffClientIo::data(r.tiff())->rationals;
+        auto pairs = [&](unsigned tag) {
+            const auto it = kept.find(tag);
+            std::vector<uint32_t> v;
+            if (it != kept.end())
+                for (int k = 0; k + 4 <= it->second.size(); k += 4) {
+                    uint32_t w;
+                    std::memcpy(&w, it->second.constData() + k, 4);
+                    v.push_back(w);
+                }
+            return v;
+        };
+        EXPECT_EQ(pairs(TIFFTAG_XRESOLUTION), (std::vector<uint32_t>{2, 4}));
+        EXPECT_EQ(pairs(TIFFTAG_YRESOLUTION), (std::vector<uint32_t>{100000001, 300000003}));
+        const std::vector<uint32_t> codec = pairs(TIFFTAG_XPOSITION);
+        ASSERT_EQ(codec.size(), 2u);
+        EXPECT_DOUBLE_EQ(double(codec[0]) / double(codec[1]), 2.25);
+        uint8_t back[2] = {0};
+        ASSERT_EQ(r.readScanline(back, 0, 0), 1);
+        EXPECT_EQ(back[1], 2) << "the image data is left as written";
+    }
 }
 
 TEST(MemoryTiff, TruncatedAndCorruptBytesFailCleanly)
