@@ -11,6 +11,8 @@
 #include "Globals/Globals.h"
 #include "DbManager/DbManager.h"
 #include "Options/OptionIds.h"
+#include "Plugins/CameraFileData.h"
+#include "Plugins/PluginManager.h"
 #include "Options/OptionList.h"
 #include "Catalogue/ImportSettings.h"
 #include "Catalogue/MasterFileTable.h"
@@ -67,6 +69,47 @@ TEST(DorrinGuard, ExceptionsFromBelowBecomeTheFailureResult)
     EXPECT_EQ(globals, kept);
     dorrinTerminateLibrary();
     EXPECT_EQ(globals, nullptr);
+}
+
+// The camera modules installed for the application (under the user folder the application's own
+// settings name) load only when the host asks for them before the start-up.
+TEST(DorrinCameraModules, TheApplicationsModulesLoadOnlyWhenTheHostAsks)
+{
+    const QString applicationUser = sandboxPath("application user");
+    {
+        BSettings2 application(Product::ApplicationType);
+        application.setValue(QStringLiteral("/Preferences/General/UserFolder"), applicationUser);
+        application.sync();
+    }
+    CameraFileData module;
+    module.setModelNameProperty(QStringLiteral("ApiCam A1"));
+    module.setMakerProperty(QStringLiteral("Apimaker"));
+    module.setBlackProperty(QStringLiteral("100,512"));
+    module.setWhiteProperty(QStringLiteral("100,16000"));
+    module.setThresholdProperty(QStringLiteral("100,0"));
+    module.setExposureBiasValuesProperty(QStringLiteral("100,0"));
+    module.setCameraProfilesProperty(QStringLiteral("100,Api.icc"));
+    module.setQualNameProperty(QStringLiteral("DngReader"));
+    module.setExtensionProperty(QStringLiteral(".DNG"));
+    module.setExtension1Property(QStringLiteral("NONE"));
+    module.setHasBinaryProperty(false);
+    const QString bundle = PluginManager::getCameraInstallationPath(applicationUser) + QStringLiteral("/ApiCam.kvcamera");
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    ASSERT_TRUE(module.save(bundle));
+
+    const std::wstring support = wide(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+    const std::wstring user = wide(sandboxPath("modules"));
+    auto modulesAtStart = [&] {
+        EXPECT_TRUE(dorrinInitLibraryExW(support.c_str(), user.c_str(), user.c_str(), nullptr));
+        const int count = globals && globals->pluginManager ? globals->pluginManager->cameraModuleCount() : -1;
+        dorrinTerminateLibrary();
+        return count;
+    };
+    EXPECT_EQ(modulesAtStart(), 0) << "not asked for";
+    dorrinSetLoadingKestravonCameraModulesEnabled(true);
+    EXPECT_EQ(modulesAtStart(), 1) << "asked for";
+    dorrinSetLoadingKestravonCameraModulesEnabled(false);
+    EXPECT_EQ(modulesAtStart(), 0) << "asked for no longer";
 }
 
 class DorrinInProcess : public ::testing::Test
