@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -453,6 +454,161 @@ TEST(ExifFieldTable, CustomDefinitions)
     EXPECT_EQ(xtiffFieldInfo[104].field_tag, 30u);
     EXPECT_EQ(xtiffFieldInfo[104].field_type, TIFF_SHORT);
     EXPECT_EQ(xtiffFieldInfo[73].field_tag, 34853u);
+}
+
+// Each definition of the table, in its order: tag, name, type, counts and whether a count comes
+// before the value; a handle the table is merged into knows every GPS tag by the name and type
+// of its row (tags 0 to 30 are no tags of the codec's own directory, so each row is taken).
+TEST(ExifFieldTable, EveryDefinitionIsThePublishedOne)
+{
+    constexpr int V = TIFF_VARIABLE;
+    struct Row {
+        unsigned tag;
+        const char* name;
+        TIFFDataType type;
+        int count;
+        int passCount;
+    };
+    const Row rows[] = {
+        {33434, "TIFFTAG_EXPOSEURETIME", TIFF_RATIONAL, V, 1},
+        {33437, "Intergraph TIFFTAG_FNUMBER", TIFF_RATIONAL, V, 1},
+        {34850, "TIFFTAG_EXPOSUREPROGRAM", TIFF_SHORT, V, 1},
+        {34855, "TIFFTAG_ISO", TIFF_SHORT, V, 1},
+        {36864, "TIFFTAG_EXIFVERSION", TIFF_BYTE, V, 1},
+        {36867, "TIFFTAG_ORIGINALDATETIME", TIFF_ASCII, V, 0},
+        {36868, "TIFFTAG_DIGITZEDDATETIME", TIFF_ASCII, V, 0},
+        {37121, "TIFFTAG_COMPONENTS", TIFF_BYTE, V, 1},
+        {37122, "TIFFTAG_COMPBITPERPIX", TIFF_RATIONAL, V, 1},
+        {37377, "TIFFTAG_SHUTTER", TIFF_RATIONAL, V, 1},
+        {37378, "TIFFTAG_APERTURE", TIFF_RATIONAL, V, 1},
+        {37379, "TIFFTAG_BRIGHTNESS", TIFF_RATIONAL, V, 1},
+        {37380, "TIFFTAG_EXPOSUREBIAS", TIFF_SRATIONAL, V, 1},
+        {37381, "TIFFTAG_MAXAPERTURE", TIFF_RATIONAL, V, 1},
+        {37382, "TIFFTAG_SUBDISTANCE", TIFF_RATIONAL, V, 1},
+        {37383, "TIFFTAG_METERINGMODE", TIFF_SHORT, V, 1},
+        {37384, "TIFFTAG_LIGHT", TIFF_SHORT, V, 1},
+        {37385, "TIFFTAG_FLASH", TIFF_SHORT, V, 1},
+        {37386, "TIFFTAG_FOCALLENGTH", TIFF_RATIONAL, V, 1},
+        {37500, "TIFFTAG_MAKERDATE", TIFF_UNDEFINED, V, 1},
+        {37510, "TIFFTAG_USERCOMMENT", TIFF_BYTE, V, 1},
+        {37520, "TIFFTAG_SUBSECTIME", TIFF_ASCII, V, 0},
+        {37521, "TIFFTAG_SUBSECTIMEORIGINAL", TIFF_ASCII, V, 0},
+        {37522, "TIFFTAG_SUBSECTIMEDIGITIZED", TIFF_ASCII, V, 0},
+        {41495, "TIFFTAG_SENSEMETHOD", TIFF_BYTE, V, 1},
+        {41729, "TIFFTAG_SCENETYPE", TIFF_BYTE, V, 1},
+        {41990, "TIFFTAG_SCENECAPTURETYPE", TIFF_SHORT, V, 1},
+        {41986, "TIFFTAG_EXPMODE", TIFF_SHORT, V, 1},
+        {41987, "TIFFTAG_WBMODE", TIFF_SHORT, V, 1},
+        {41989, "TIFFTAG_FL35", TIFF_SHORT, V, 1},
+        {41990, "TIFFTAG_CAPT", TIFF_SHORT, V, 1},
+        {41992, "TIFFTAG_CONT", TIFF_SHORT, V, 1},
+        {41993, "TIFFTAG_SAT", TIFF_SHORT, V, 1},
+        {41994, "TIFFTAG_SHARP", TIFF_SHORT, V, 1},
+        {41996, "TIFFTAG_DIST", TIFF_SHORT, V, 1},
+        {40960, "TIFFTAG_FLASHPIXVER", TIFF_UNDEFINED, V, 1},
+        {40961, "TIFFTAG_COLORSPACE", TIFF_SHORT, V, 1},
+        {40962, "TIFFTAG_EWIDTH", TIFF_SHORT, V, 1},
+        {40963, "TIFFTAG_EHEIGHT", TIFF_SHORT, V, 1},
+        {40964, "TIFFTAG_SOUNDSFILE", TIFF_ASCII, V, 0},
+        {40965, "TIFFTAG_IMAGEFILE", TIFF_LONG, V, 0},
+        {41486, "TIFFTAG_FOCALX", TIFF_RATIONAL, V, 1},
+        {41487, "TIFFTAG_FOCALY", TIFF_RATIONAL, V, 1},
+        {41488, "TIFFTAG_FOCALUNIT", TIFF_SHORT, V, 1},
+        {34665, "TIFFTAG_EXIFOFFSET", TIFF_LONG, V, 1},
+        {50706, "DNGVersion", TIFF_BYTE, 4, 1},
+        {50708, "DNG_UniqueCameraModel", TIFF_ASCII, V, 0},
+        {50713, "DNG_BlackLevelRepeatDim", TIFF_SHORT, 2, 0},
+        {50714, "DNG_BlackLevel", TIFF_RATIONAL, V, 1},
+        {50721, "DNG_ColorMatrix1", TIFF_SRATIONAL, V, 1},
+        {50778, "DNG_CalibrationIlluminant1", TIFF_SHORT, 1, 0},
+        {50779, "DNG_CalibrationIlluminant2", TIFF_SHORT, 1, 0},
+        {50717, "DNG_WhiteLevel", TIFF_SHORT, 1, 0},
+        {50719, "DNG_DefaultCropOrigin", TIFF_RATIONAL, 2, 0},
+        {50720, "DNG_DefaultCropSize", TIFF_RATIONAL, 2, 0},
+        {50728, "DNG_AsShotNeutral", TIFF_RATIONAL, 3, 0},
+        {50730, "DNG_BaselineExposure", TIFF_SRATIONAL, 1, 0},
+        {50731, "DNG_BaselineNoise", TIFF_RATIONAL, 1, 0},
+        {50732, "DNG_BaselineSharpness", TIFF_RATIONAL, 1, 0},
+        {50733, "DNG_BayerGreenSplit", TIFF_LONG, 1, 0},
+        {50734, "DNG_LinearResponseLimit", TIFF_RATIONAL, 1, 0},
+        {50735, "DNG_CameraSerialNumber", TIFF_ASCII, V, 0},
+        {50736, "DNG_LensInfo", TIFF_RATIONAL, 4, 0},
+        {50738, "DNG_AntiAliasStrength", TIFF_RATIONAL, 1, 0},
+        {50739, "DNG_ShadowScale", TIFF_RATIONAL, 1, 0},
+        {50740, "DNG_DNGPrivateData", TIFF_BYTE, V, 1},
+        {50741, "DNG_MakerNoteSafety", TIFF_SHORT, V, 0},
+        {50781, "DNG_RawDataUniqueID", TIFF_BYTE, 16, 0},
+        {50827, "DNG_OriginalRawFileName", TIFF_ASCII, V, 0},
+        {50828, "DNG_OriginalRawFileData", TIFF_UNDEFINED, V, 1},
+        {50829, "DNG_ActiveArea", TIFF_LONG, 4, 0},
+        {33422, "CFAPattern", TIFF_BYTE, V, 1},
+        {33421, "CFARepeatPatternDim", TIFF_SHORT, 2, 1},
+        {34853, "TIFFTAG_GPSOFFSET", TIFF_LONG, V, 1},
+        {0, "GPSVersionID", TIFF_BYTE, V, 1},
+        {1, "GPSLatitudeRef", TIFF_ASCII, V, 0},
+        {2, "GPSLatitude", TIFF_RATIONAL, V, 1},
+        {3, "GPSLongitudeRef", TIFF_ASCII, V, 0},
+        {4, "GPSLongitude", TIFF_RATIONAL, V, 1},
+        {5, "GPSAltitudeRef", TIFF_BYTE, V, 1},
+        {6, "GPSAltitude", TIFF_RATIONAL, V, 1},
+        {7, "GPSTimeStamp", TIFF_RATIONAL, V, 1},
+        {8, "GPSSatellites", TIFF_ASCII, V, 0},
+        {9, "GPSStatus", TIFF_ASCII, V, 0},
+        {10, "GPSMeasureMode", TIFF_ASCII, V, 0},
+        {11, "GPSDOP", TIFF_RATIONAL, V, 1},
+        {12, "GPSSpeedRef", TIFF_ASCII, V, 0},
+        {13, "GPSSpeed", TIFF_RATIONAL, V, 1},
+        {14, "GPSTrackRef", TIFF_ASCII, V, 0},
+        {15, "GPSTrack", TIFF_RATIONAL, V, 1},
+        {16, "GPSImgDirectionRef", TIFF_ASCII, V, 0},
+        {17, "GPSImgDirection", TIFF_RATIONAL, V, 1},
+        {18, "GPSMapDatum", TIFF_ASCII, V, 0},
+        {19, "GPSDestLatitudeRef", TIFF_ASCII, V, 0},
+        {20, "GPSDestLatitude", TIFF_RATIONAL, V, 1},
+        {21, "GPSDestLongitudeRef", TIFF_ASCII, V, 0},
+        {22, "GPSDestLongitude", TIFF_RATIONAL, V, 1},
+        {23, "GPSDestBearingRef", TIFF_ASCII, V, 0},
+        {24, "GPSDestBearing", TIFF_RATIONAL, V, 1},
+        {25, "GPSDestDistanceRef", TIFF_ASCII, V, 0},
+        {26, "GPSDestDistance", TIFF_RATIONAL, V, 1},
+        {27, "GPSProcessingMethod", TIFF_UNDEFINED, V, 1},
+        {28, "GPSAreaInformation", TIFF_UNDEFINED, V, 1},
+        {29, "GPSDateStamp", TIFF_ASCII, V, 0},
+        {30, "GPSDifferential", TIFF_SHORT, V, 1},
+    };
+    ASSERT_EQ(int(std::size(rows)), xtiffFieldInfoCount);
+    for (int i = 0; i < xtiffFieldInfoCount; ++i) {
+        const TIFFFieldInfo& f = xtiffFieldInfo[i];
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(f.field_tag, r.tag);
+        EXPECT_STREQ(f.field_name, r.name);
+        EXPECT_EQ(f.field_type, r.type);
+        EXPECT_EQ(f.field_readcount, r.count);
+        EXPECT_EQ(f.field_writecount, r.count);
+        EXPECT_EQ(int(f.field_passcount), r.passCount);
+    }
+
+    const long fd = mfs_open(nullptr, 0, 0, "w");
+    ASSERT_GE(fd, 0);
+    TIFF* tif = TIFFMemOpen(int(fd), "GPS", "wl");
+    ASSERT_NE(tif, nullptr);
+    TIFFMergeFieldInfo(tif, xtiffFieldInfo, xtiffFieldInfoCount);
+    int gps = 0;
+    for (const Row& r : rows) {
+        if (r.tag > 30)
+            continue;
+        ++gps;
+        SCOPED_TRACE(r.name);
+        const TIFFField* known = TIFFFindField(tif, r.tag, TIFF_ANY);
+        ASSERT_NE(known, nullptr);
+        EXPECT_STREQ(TIFFFieldName(known), r.name);
+        EXPECT_EQ(TIFFFieldDataType(known), r.type);
+        EXPECT_EQ(TIFFFieldPassCount(known), r.passCount);
+    }
+    EXPECT_EQ(gps, 31);
+    TIFFClose(tif);
+    mfs_destroy(fd, true);
 }
 
 // The JPEG output's way: a big-endian TIFF in a memory file becomes the APP1 "Exif" segment.

@@ -199,6 +199,38 @@ TEST_P(TifferMetadata, ApexValuesReplaceDerivedOnesAndShortValuesArePassedOver)
     EXPECT_EQ(text(l, "GPSDateStamp"), QStringLiteral("2024:05:06"));
 }
 
+// The lens specification: its first four rationals as quotients (a zero denominator gives 0),
+// shortest text; fewer than four rationals leave the lens ID unset.
+TEST_P(TifferMetadata, LensSpecificationIsItsFourQuotients)
+{
+    const bool le = GetParam();
+    TiffBuilder t(le);
+    struct Case {
+        QVector<quint32> words;
+        const char* text; // nullptr: not set
+    };
+    const Case cases[] = {
+        {{24, 1, 70, 1, 28, 10, 40, 10}, "24 70 2.8 4"},
+        {{180, 10, 6000, 100, 35, 10, 63, 10}, "18 60 3.5 6.3"},
+        {{50, 1, 50, 1, 14, 10, 14, 10, 99, 1}, "50 50 1.4 1.4"},
+        {{1, 3, 2, 0, 7, 2, 0, 5}, "0.333333 0 3.5 0"},
+        {{24, 1, 70, 1, 28, 10}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "three rationals");
+        QByteArray words;
+        for (quint32 w : c.words)
+            words += t.n32(w);
+        ExifList l;
+        load(l, sampleFile(le, {{0xA432, 5, quint32(c.words.size() / 2), words}}));
+        if (c.text)
+            EXPECT_EQ(text(l, "EL_TIFFTAG_LENSID"), QString::fromLatin1(c.text));
+        else
+            EXPECT_FALSE(l.contains(QStringLiteral("EL_TIFFTAG_LENSID"), 0));
+        EXPECT_EQ(text(l, "TIFFTAG_LENS"), QStringLiteral("Zoom 24-70")) << "the lens model beside it";
+    }
+}
+
 TEST_P(TifferMetadata, TimeStamps)
 {
     const bool le = GetParam();
