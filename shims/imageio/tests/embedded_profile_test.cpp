@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+#include <malloc.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -182,4 +184,55 @@ TEST(EmbeddedProfile, PngRefusesAProfileNothingCanRead)
     EXPECT_FALSE(io::writeImage(dir / "x.png", Picture(), io::FileType::Png, options, error));
     EXPECT_NE(error.find("colour profile"), std::string::npos) << error;
     EXPECT_TRUE(dir.entries().empty());
+}
+
+namespace {
+
+// The bytes the allocator has handed out and not had back.
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+// Every use of a profile gives back what it took, on success and on refusal alike: a long batch
+// converts photograph after photograph in one process.
+TEST(EmbeddedProfile, RepeatedConversionsAndChecksKeepNoMemory)
+{
+    {
+        const size_t before = HeapInUse();
+        std::vector<uint8_t> probe(size_t(8) << 20, 1);
+        if (HeapInUse() < before + probe.size())
+            GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    }
+    const std::vector<uint8_t> wide = WideProfile();
+    const std::vector<uint8_t> unusable(300, 0x5a);
+    struct Case {
+        const char* name;
+        std::function<void()> use;
+    } cases[] = {
+        {"usable", [&] { EXPECT_TRUE(io::isUsableRgbProfile(wide)); }},
+        {"not usable", [&] { EXPECT_FALSE(io::isUsableRgbProfile(unusable)); }},
+        {"converted", [&] {
+             io::Image img = Picture();
+             std::string error;
+             EXPECT_TRUE(io::convertProfile(img, wide, {}, error)) << error;
+         }},
+        {"refused", [&] {
+             io::Image img = Picture();
+             std::string error;
+             EXPECT_FALSE(io::convertProfile(img, {}, unusable, error));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.use();  // whatever is made once for good
+        const size_t start = HeapInUse();
+        for (int i = 0; i < 300; ++i)
+            c.use();
+        // An open profile alone takes some kilobytes: 300 of them kept are far over this.
+        EXPECT_LT(HeapInUse(), start + (size_t(64) << 10));
+    }
 }
