@@ -152,6 +152,26 @@ TEST(NoiseGradients, SignalProbabilitiesFollowTheWindowRuleAtEverySize) {
     }
 }
 
+// A plane with no rows or no columns is no work: nothing is read or written, also around the
+// planes' first row (a direction row written back before it would land a stride ahead of it).
+TEST(NoiseGradients, SignalProbabilitiesOfAnEmptyPlaneTouchNothing) {
+    const int stride = 8, margin = 4 * stride;
+    for (auto size : {std::pair<int, int>{5, 0}, {5, -1}, {0, 5}, {-1, 5}, {0, 0}}) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        std::vector<uint8_t> strong(2 * margin, 0xA5), dirp(2 * margin, 0xA5), weak(2 * margin, 0xA5),
+            module(2 * margin, 9), direction(2 * margin, 1), threshold(2 * margin, 3);
+        const std::vector<uint8_t> out = strong, dir = direction;
+        CalcProbSignal(strong.data() + margin, dirp.data() + margin, module.data() + margin,
+                       direction.data() + margin, size.first, size.second, stride, threshold.data() + margin);
+        CalcProbWeakSignal(weak.data() + margin, module.data() + margin, size.first, size.second, stride,
+                           threshold.data() + margin);
+        EXPECT_EQ(strong, out);
+        EXPECT_EQ(dirp, out);
+        EXPECT_EQ(weak, out);
+        EXPECT_EQ(direction, dir);
+    }
+}
+
 // The shared tables may be computed instead of looked up (the AVX2 build does); a private copy of
 // the tables is always looked up. Both must give the same module and direction everywhere, also
 // for the steepest gradients.
