@@ -5,6 +5,7 @@
 #include "Curves.h"
 #include "DynamicCorrection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -81,6 +82,58 @@ TEST(Dynamic, TheLocalWeightIsInterpolatedOverTheGrid)
                 ADD_FAILURE() << x << "," << y << ": " << int(px[size_t(y * W + x) * 3 + 1]) << " for " << expected;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// Each curve has nine knots over the levels (a knot every 255 / 8 of the 8-bit range): a value
+// between two knots takes their gain and offset in proportion to its place between them, for the
+// global curves and the local ones alike, each channel by its own curve (blue first when the
+// pixels are stored so).
+TEST(Dynamic, AValueBetweenKnotsTakesTheirCurveInProportion)
+{
+    auto gain = [](int k, int c) { return 0.55 + 0.09 * k - 0.04 * c; };
+    auto offset = [](int k, int c) { return 0.004 * k * k - 0.01 * c; };
+    for (const double weight : {0.0, 1.0}) {
+        for (const bool blueFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << (blueFirst ? ", blue first" : ""));
+            Tables t;
+            for (int k = 0; k < 9; ++k)
+                for (int c = 0; c < 3; ++c) {
+                    // The curves of the side that is not weighed are black: only one side shows.
+                    const int32_t g = int32_t(gain(k, c) * kOne), o = int32_t(offset(k, c) * kOne);
+                    t.global[size_t(k * 6 + c * 2)] = weight == 0.0 ? g : 0;
+                    t.global[size_t(k * 6 + c * 2 + 1)] = weight == 0.0 ? o : 0;
+                    for (int cell = 0; cell < 256; ++cell) {
+                        t.local[size_t(cell * 54 + k * 6 + c * 2)] = weight == 1.0 ? g : 0;
+                        t.local[size_t(cell * 54 + k * 6 + c * 2 + 1)] = weight == 1.0 ? o : 0;
+                    }
+                }
+            for (int32_t& w : t.weights)
+                w = int32_t(weight * kOne);
+            // Every value once, in each channel, a different one per channel.
+            const int W = 256;
+            std::vector<uint8_t> px(size_t(W) * 3);
+            for (int x = 0; x < W; ++x)
+                for (int c = 0; c < 3; ++c)
+                    px[size_t(x) * 3 + c] = uint8_t((x + 85 * c) % 256);
+            const std::vector<uint8_t> in = px;
+            LumivantImageTransfer img = describeBuffer(px.data(), W * 3, W, 1, false, false);
+            ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, blueFirst, 100));
+            int wrong = 0;
+            for (size_t i = 0; i < px.size(); ++i) {
+                const int s = in[i], c = blueFirst ? 2 - int(i % 3) : int(i % 3);
+                const double level = s * 8.0 / 255.0;
+                const int k = std::min(int(level), 7);
+                const double f = level - k;
+                const double g = gain(k, c) * (1 - f) + gain(k + 1, c) * f;
+                const double o = offset(k, c) * (1 - f) + offset(k + 1, c) * f;
+                const double expected = std::clamp(o * 255 + g * s, 0.0, 255.0);
+                if (std::abs(px[i] - expected) > 1.01 && wrong++ < 5)
+                    ADD_FAILURE() << "value " << s << " in channel " << i % 3 << ": " << int(px[i]) << " for "
+                                  << expected;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST(Dynamic, StrengthZeroAndColourBalanceKeepThePixels)
