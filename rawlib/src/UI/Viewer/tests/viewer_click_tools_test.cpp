@@ -2,11 +2,16 @@
 // refuses a spot of luminance 63 and takes one of 64, the curves points write their arrays, and
 // the region tools number, name and refuse regions by layer; the region items' stacking and
 // visibility follow the cursor mode.
+// First: its writer has a member named as a Qt keyword.
+#include "../../../../testsupport/DngFixture.h"
+#include "../../../../testsupport/DngTestCamera.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Settings/tests/SettingsTestSupport.h"
 
 #include "Asset/AssetHub.h"
+#include "Asset/CameraReaderAsset.h"
+#include "CameraReader/CameraReader.h"
 #include "Asset/ReadyWait.h"
 #include "Globals/Globals.h"
 #include "ICCManager/CGammaLut.h"
@@ -49,6 +54,8 @@
 #include <QThread>
 
 #include <tiffio.h>
+
+#include <cmath>
 
 namespace {
 
@@ -129,12 +136,12 @@ protected:
         Catalogue::TearDown();
     }
 
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size)
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, const char* camera = "GenericTiff")
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
         MasterTableItem row = m->row();
-        row.camera = BString("GenericTiff");
+        row.camera = BString(camera);
         row.fileWidth = size.width();
         row.fileHeight = size.height();
         assets->masterTable.updateItem(row);
@@ -363,6 +370,52 @@ TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
         EXPECT_TRUE(o->getBool(OptionId::kWhiteauto, 0, ok));
         EXPECT_TRUE(o->getBool(QStringLiteral("hasSettings"), 0, ok));
     }
+}
+
+// A grey of a raw file is what the camera saw of its as-shot white: a click on it gives the
+// as-shot white balance back, the camera's multipliers being far from 1.
+TEST_F(ClickTools, WhiteBalanceOnAGreyOfARawGivesTheAsShotWhiteBack)
+{
+    ASSERT_TRUE(dngtestcamera::registerOnce());
+    DngFixture::Options o;
+    QImage grey(o.width, o.height, QImage::Format_RGB888);
+    grey.fill(QColor(150, 150, 150));
+    o.photo = grey;
+    DngFixture::Result written;
+    ASSERT_TRUE(DngFixture::write(dir.path() + QStringLiteral("/photos/grey.dng"), o, written));
+    AssetPtr<VersionAsset> raw = versionOf(QStringLiteral("grey.dng"), QSize(o.cropWidth, o.cropHeight), "DngReader");
+    ASSERT_FALSE(raw.isNull());
+    ASSERT_TRUE(item->setImage(raw));
+    AssetPtr<CameraReaderAsset> cra = raw->imageMaster()->cameraReaderAsset();
+    ASSERT_FALSE(cra.isNull());
+    AutoUser user;
+    ASSERT_EQ(cra->waitBlock(user), 0);
+    CameraReader* reader = cra->cameraReader();
+    ASSERT_NE(reader, nullptr);
+    float r = 1, g = 1, b = 1;
+    reader->getWB(r, g, b, 8);
+    ASSERT_GT(std::fabs(r / g - 1), 0.3) << r << " " << g << " " << b;
+    ASSERT_GT(std::fabs(b / g - 1), 0.2) << r << " " << g << " " << b;
+    int kelvin = 0, tint = 0;
+    reader->calcTemp(r, g, b, &kelvin, &tint);
+
+    const int before = Commander::instance()->count();
+    ASSERT_TRUE(press(DorrinToolBar::CUR_WHITE, QPointF(o.cropWidth / 2, o.cropHeight / 2)));
+    ASSERT_EQ(Commander::instance()->count(), before + 1);
+    const SettingsChangedCmd* cmd = lastCommand();
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_NE(cmd->settings, nullptr);
+    OptionList* set = cmd->settings->layerByID(0)->options;
+    bool ok = false;
+    EXPECT_NEAR(set->getInt(OptionId::kKelvin, 0, ok), kelvin, 50) << "as shot: " << kelvin;
+    EXPECT_NEAR(set->getInt(OptionId::kTint, 0, ok), tint, 3) << "as shot: " << tint;
+
+    AssetPtr<ImageMasterAsset> m = raw->imageMaster();
+    item->setImage(version);
+    raw.reset();
+    cra.reset();
+    for (int i = 0; i < 500 && m->isActive(); ++i)
+        QThread::msleep(10);
 }
 
 int2Array curve(std::initializer_list<int> counts)
