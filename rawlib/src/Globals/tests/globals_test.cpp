@@ -159,11 +159,18 @@ TEST_F(GlobalsTest, TearDownInOrder)
     EXPECT_EQ(globals->batchQueues, nullptr);
     EXPECT_EQ(globals->directoryViews, nullptr);
     EXPECT_NE(globals->folderQueues, nullptr) << "deleted with the globals";
+    // The log marks the stages of the tear-down, for a shutdown that hangs or crashes half way.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.startsWith(QLatin1String("delete ")))
+            g_calls.push_back(m.toStdString());
+    });
     delete globals;
     globals = nullptr;
+    qInstallMessageHandler(previous);
     // The lens database could not be opened, so it was already gone.
-    const std::vector<std::string> expected{"pluginCleanup", "renameFormats", "rename",
-                                            "modes", "pluginManager"};
+    const std::vector<std::string> expected{"delete globals", "delete mid globals", "pluginCleanup",
+                                            "renameFormats",  "rename",             "modes",
+                                            "delete done globals", "pluginManager"};
     EXPECT_EQ(g_calls, expected);
 }
 
