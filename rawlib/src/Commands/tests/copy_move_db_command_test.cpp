@@ -9,7 +9,33 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// Renames of preview files: how many were asked for, and how many more to refuse as busy.
+std::atomic<int> g_previewRenames{0};
+std::atomic<int> g_previewRefusals{0};
+} // namespace
+
+// Every no-replace rename of the program passes here; only preview files are counted or refused.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept
+{
+    if (from && std::strstr(from, ".prv.noindex")) {
+        ++g_previewRenames;
+        if (g_previewRefusals.fetch_sub(1) > 0) {
+            errno = EBUSY;
+            return -1;
+        }
+        g_previewRefusals = 0;
+    }
+    return int(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
 
 namespace {
 
@@ -116,6 +142,38 @@ TEST_F(CopyMoveItems, MovingAMasterVersionTakesItsFilesAndPreview)
     cycle(before, moved(files, "in/" + preview, "other/" + preview));
     ASSERT_TRUE(undo());
     EXPECT_EQ(masterPath(a), in() + "/IMG_0001.jpg");
+}
+
+// A busy preview is tried up to five times; after the fifth refusal it stays where it was, and the
+// master with its sidecar moves all the same.
+TEST_F(CopyMoveItems, ABusyPreviewIsTriedFiveTimes)
+{
+    const struct {
+        const char* file;
+        int refusals;
+        bool moves;
+    } cases[] = {{"IMG_0001.jpg", 4, true}, {"IMG_0002.jpg", 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusals);
+        const SelectionRecord a = item(QString::fromLatin1(c.file));
+        const QString preview = makePreview(a, in(), "preview bytes");
+        const QString stem = QFileInfo(QString::fromLatin1(c.file)).completeBaseName();
+        const auto files = libraryFiles();
+        g_previewRenames = 0;
+        g_previewRefusals = c.refusals;
+        ASSERT_EQ(push({a}, other, true), 0);
+        const int renames = g_previewRenames;
+        g_previewRefusals = 0;
+        EXPECT_EQ(renames, c.moves ? c.refusals + 1 : 5);
+        auto expected = moved(files, "in/" + QString::fromLatin1(c.file), "other/" + QString::fromLatin1(c.file));
+        if (files.contains("in/" + stem + ".xmp"))
+            expected = moved(expected, "in/" + stem + ".xmp", "other/" + stem + ".xmp");
+        if (c.moves)
+            expected = moved(expected, "in/" + preview, "other/" + preview);
+        EXPECT_EQ(libraryFiles(), expected);
+        EXPECT_EQ(placeOf(a), other);
+        EXPECT_EQ(masterPath(a), otherPath + "/" + QString::fromLatin1(c.file));
+    }
 }
 
 TEST_F(CopyMoveItems, OnlyAMasterVersionOfAManagedFileTakesTheFile)
