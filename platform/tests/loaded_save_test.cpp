@@ -105,6 +105,39 @@ TEST_F(LoadedSaveTest, AFileChangedSinceTheLoadIsReadAgain)
     EXPECT_EQ(saved, expected);
 }
 
+// An object that is to save once and go gives its loaded pixels to that save: the file written is
+// the one a save of copies writes, the object holds no full-size image afterwards, and only that
+// one save is given them: the next reads the file again and writes the same.
+TEST_F(LoadedSaveTest, TheLoadedImageGivenToTheNextSaveGoesWithItAlone)
+{
+    const std::string photo = temp("shot.bmp");
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(photo, testPicture(240, 160), lmv::imageio::FileType::Bmp, {}, error)) << error;
+    Owned p{create(m_libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    LMVDetector d{};
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, &d, false), LMVSTATUS_OK);
+    auto save = [&](const std::string& name) {
+        LMVSaveSettings settings{};
+        settings.fJpegQuality = 0.92f;
+        EXPECT_EQ(p->ProcessImageFromPath(photo.c_str(), temp(name).c_str(), &r.stack, false, &settings, &r.crop, true,
+                                          "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        lmv::imageio::Image written;
+        EXPECT_TRUE(lmv::imageio::readImage(temp(name), written, error)) << error;
+        return std::vector<uint8_t>(written.pixels.begin(), written.pixels.end());
+    };
+    const std::vector<uint8_t> copied = save("copied.png");
+    ASSERT_FALSE(copied.empty());
+    EXPECT_FALSE(p->getOriginalRep(true).pixels.empty()) << "a save of copies keeps the loaded image";
+    p->giveLoadedImageToNextSave();
+    EXPECT_EQ(save("given.png"), copied);
+    EXPECT_TRUE(p->getOriginalRep(true).pixels.empty()) << "the save was not given the loaded image";
+    EXPECT_EQ(save("again.png"), copied);
+}
+
 // The analysis stands for another only when made from the same pixels with the same arguments.
 TEST(AnalysisInput, AnAnalysisIsKnownByItsPixelsAndEveryArgument)
 {
