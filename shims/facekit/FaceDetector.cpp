@@ -1,5 +1,7 @@
 #include "FaceDetector.h"
 
+#include "StumpCascade.h"
+
 #include <atomic>
 
 #include <opencv2/core/utility.hpp>
@@ -100,6 +102,9 @@ constexpr size_t kRememberedPlanes = 4;
 
 struct FaceDetector::Impl {
     cv::CascadeClassifier face;
+    // The same face cascade, scanned several windows at a time; it keeps no scratch state, so
+    // face scans need no lock. Empty when the file is not one it can scan (then `face` runs).
+    StumpCascade faceScan;
     cv::CascadeClassifier eye;
     cv::CascadeClassifier smile;
     // A cascade classifier keeps scratch state: one detection at a time.
@@ -149,6 +154,8 @@ FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_uniqu
         return;
     ++s_cascadeLoads;
     m->face.load(folder + "/haarcascade_frontalface_default.xml");
+    if (!m->face.empty())
+        m->faceScan.load(folder + "/haarcascade_frontalface_default.xml");
     m->folder = folder;
 }
 
@@ -271,7 +278,9 @@ std::vector<DetectedFace> FaceDetector::detectOnce(const uint8_t* grey, int widt
     cv::equalizeHist(plane, equalised);
     const int minSide = std::max(24, std::min(width, height) / 10);
     std::vector<cv::Rect> faces;
-    {
+    if (!m->faceScan.empty()) {
+        m->faceScan.detectMultiScale(equalised, faces, 1.1, 5, cv::Size(minSide, minSide));
+    } else {
         std::lock_guard<std::mutex> guard(m->lock);
         m->face.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(minSide, minSide));
     }

@@ -1,0 +1,154 @@
+// The face cascade's own scan against OpenCV's classifier on real photographs: the same
+// windows accepted and the same grouped faces, block by block and one window at a time.
+#include "StumpCascade.h"
+
+#include "FaceDetector.h"
+#include "ImageIO.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using lmv::facekit::FaceDetector;
+using lmv::facekit::StumpCascade;
+
+std::string cascade(const char* name) { return FaceDetector::defaultCascadeFolder() + "/" + name; }
+
+struct Case {
+    const char* photo;
+    double scale;     // of the photograph
+    double noise;     // deviation of added grain
+    int minSide;      // 0: the detector's own, a tenth of the shorter side
+    int maxSide;      // 0: none
+};
+
+// Grey, resized, grained and equalised as the detector sees it.
+cv::Mat planeOf(const Case& c)
+{
+    lmv::imageio::Image rgb;
+    std::string error;
+    EXPECT_TRUE(lmv::imageio::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/" + c.photo, rgb, error)) << error;
+    cv::Mat grey(rgb.height, rgb.width, CV_8UC1);
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* p = rgb.row(y) + size_t(x) * rgb.bytesPerPixel();
+            grey.at<uint8_t>(y, x) = uint8_t(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16);
+        }
+    if (c.scale != 1)
+        cv::resize(grey, grey, cv::Size(), c.scale, c.scale, cv::INTER_LINEAR);
+    if (c.noise > 0) {
+        std::mt19937 random(7);
+        std::normal_distribution<double> grain(0, c.noise);
+        for (int y = 0; y < grey.rows; ++y)
+            for (int x = 0; x < grey.cols; ++x)
+                grey.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(grey.at<uint8_t>(y, x) + grain(random));
+    }
+    cv::Mat equalised;
+    cv::equalizeHist(grey, equalised);
+    return equalised;
+}
+
+bool before(const cv::Rect& a, const cv::Rect& b)
+{
+    return std::tie(a.y, a.x, a.width, a.height) < std::tie(b.y, b.x, b.width, b.height);
+}
+
+std::vector<cv::Rect> sorted(std::vector<cv::Rect> v)
+{
+    std::sort(v.begin(), v.end(), before);
+    return v;
+}
+
+// A portrait, a cat, a still life and a rocket; enlarged and grained like the export's photographs
+// (many windows then get deep into the cascade); scales below 2, where every other window is
+// tried; a largest size; a smallest size no window reaches (the nearest scale is used).
+const Case kCases[] = {
+    {"astronaut.png", 1.0, 0, 0, 0},
+    {"astronaut.png", 1.0, 0, 24, 0},
+    {"astronaut.png", 2.0, 8, 0, 0},
+    {"astronaut.png", 1.0, 0, 24, 120},
+    {"astronaut.png", 1.0, 0, 600, 0},
+    {"chelsea.png", 2.5, 8, 0, 0},
+    {"coffee.png", 1.0, 0, 24, 0},
+    {"rocket.jpg", 1.5, 4, 30, 0},
+};
+
+class StumpCascadeMatchesOpenCV : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StumpCascadeMatchesOpenCV, SameWindowsAndFaces)
+{
+    const Case c = GetParam();
+    const cv::Mat plane = planeOf(c);
+    ASSERT_FALSE(plane.empty());
+    const int side = c.minSide ? c.minSide : std::max(24, std::min(plane.cols, plane.rows) / 10);
+    const cv::Size minSize(side, side), maxSize(c.maxSide, c.maxSide);
+
+    cv::CascadeClassifier reference(cascade("haarcascade_frontalface_default.xml"));
+    ASSERT_FALSE(reference.empty());
+    std::vector<cv::Rect> windows, faces;
+    reference.detectMultiScale(plane, windows, 1.1, 0, 0, minSize, maxSize);  // no grouping
+    reference.detectMultiScale(plane, faces, 1.1, 5, 0, minSize, maxSize);
+    windows = sorted(windows);
+    faces = sorted(faces);
+
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "blocks" : "one window at a time");
+        StumpCascade scan;
+        ASSERT_TRUE(scan.load(cascade("haarcascade_frontalface_default.xml")));
+        scan.setBlocks(blocks);
+        std::vector<cv::Rect> raw, grouped;
+        scan.candidates(plane, raw, 1.1, minSize, maxSize);
+        // OpenCV cuts its windows to the plane.
+        std::vector<cv::Rect> cut;
+        for (const cv::Rect& r : raw)
+            if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
+                cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
+        EXPECT_EQ(sorted(cut), windows);
+        scan.detectMultiScale(plane, grouped, 1.1, 5, minSize, maxSize);
+        EXPECT_EQ(sorted(grouped), faces);
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    const std::string photo = info.param.photo;
+    return photo.substr(0, photo.find('.')) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photographs, StumpCascadeMatchesOpenCV, ::testing::ValuesIn(kCases), caseName);
+
+// Windows are found at all: a comparison of two empty lists would prove nothing.
+TEST(StumpCascade, FindsThePortraitsFace)
+{
+    StumpCascade scan;
+    ASSERT_TRUE(scan.load(cascade("haarcascade_frontalface_default.xml")));
+    const cv::Mat plane = planeOf(Case{"astronaut.png", 1.0, 0, 0, 0});
+    std::vector<cv::Rect> faces;
+    scan.detectMultiScale(plane, faces, 1.1, 5, cv::Size(51, 51));
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_GT(faces[0].width, 80);
+}
+
+// What it cannot scan it refuses, so the detector keeps OpenCV's classifier for it.
+TEST(StumpCascade, RefusesWhatItCannotScan)
+{
+    StumpCascade scan;
+    EXPECT_FALSE(scan.load(cascade("haarcascade_smile.xml")));  // tilted features
+    EXPECT_TRUE(scan.empty());
+    EXPECT_FALSE(scan.load(cascade("no_such_cascade.xml")));
+    EXPECT_TRUE(scan.empty());
+    std::vector<cv::Rect> none{cv::Rect(1, 2, 3, 4)};
+    scan.candidates(cv::Mat(100, 100, CV_8UC1, cv::Scalar(0)), none, 1.1, cv::Size(24, 24));
+    EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
