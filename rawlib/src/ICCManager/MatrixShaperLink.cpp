@@ -216,6 +216,86 @@ void MatrixShaperLink::convert4(uint16_t* r, uint16_t* g, uint16_t* b) const
 
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
+// The output curve's samples at `index` and after it, each pair one 64-bit load: as fast again
+// as two gathers of single samples, which the processor splits into as many loads anyway.
+__attribute__((target("avx2"))) inline __m128 curvePair(const float* lut, int k, int l)
+{
+    return _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(lut + k)),
+                                      reinterpret_cast<const double*>(lut + l)));
+}
+
+__attribute__((target("avx2"))) inline void curvePairs8(const float* lut, __m256i index, __m256& a, __m256& a1)
+{
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7: the in-lane shuffles then put them in order.
+    const __m256 p0 = _mm256_insertf128_ps(_mm256_castps128_ps256(curvePair(lut, at[0], at[1])), curvePair(lut, at[4], at[5]), 1);
+    const __m256 p1 = _mm256_insertf128_ps(_mm256_castps128_ps256(curvePair(lut, at[2], at[3])), curvePair(lut, at[6], at[7]), 1);
+    a = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+    a1 = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// convert4() sixteen pixels at a time where the processor has AVX-512: the same operations, in
+// the same order, and no multiply-add fused (the compiler may not contract them here either).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"), optimize("fp-contract=off"))) size_t
+convert16(const double* matrix, bool linear, const std::vector<double>* in, const std::vector<float>* out, uint16_t* r,
+          uint16_t* g, uint16_t* b, size_t count)
+{
+    uint16_t* planes[3] = {r, g, b};
+    const __m512 scale = _mm512_set1_ps(65535.0f), samples = _mm512_set1_ps(float(MatrixShaperLink::kCurveSamples));
+    const __m512 fzero = _mm512_setzero_ps(), fone = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
+    const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512d lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m512i codes = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes[c] + i)));
+            if (linear) {
+                const __m512 x = _mm512_div_ps(_mm512_cvtepi32_ps(codes), scale);
+                lo[c] = _mm512_cvtps_pd(_mm512_castps512_ps256(x));
+                hi[c] = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x), 1)));
+            } else {
+                const double* table = in[c].data();
+                lo[c] = _mm512_i32gather_pd(_mm512_castsi512_si256(codes), table, 8);
+                hi[c] = _mm512_i32gather_pd(_mm512_extracti64x4_epi64(codes, 1), table, 8);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double* row = matrix + 3 * c;
+            const __m512d m0 = _mm512_set1_pd(row[0]), m1 = _mm512_set1_pd(row[1]), m2 = _mm512_set1_pd(row[2]);
+            __m512d y0 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(m0, lo[0]), _mm512_mul_pd(m1, lo[1])), _mm512_mul_pd(m2, lo[2]));
+            __m512d y1 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(m0, hi[0]), _mm512_mul_pd(m1, hi[1])), _mm512_mul_pd(m2, hi[2]));
+            y0 = _mm512_min_pd(_mm512_max_pd(y0, zero), one);
+            y1 = _mm512_min_pd(_mm512_max_pd(y1, zero), one);
+            const __m512 v = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(y0)), _mm512_cvtpd_ps(y1), 1);
+            const __m512 pos = _mm512_mul_ps(_mm512_sqrt_ps(v), samples);
+            const __m512i index = _mm512_cvttps_epi32(pos);
+            const __m512 f = _mm512_sub_ps(pos, _mm512_cvtepi32_ps(index));
+            __m256 a0, a0next, a8, a8next;
+            curvePairs8(out[c].data(), _mm512_castsi512_si256(index), a0, a0next);
+            curvePairs8(out[c].data(), _mm512_extracti64x4_epi64(index, 1), a8, a8next);
+            const __m512 a = _mm512_insertf32x8(_mm512_castps256_ps512(a0), a8, 1);
+            const __m512 a1 = _mm512_insertf32x8(_mm512_castps256_ps512(a0next), a8next, 1);
+            const __m512 t = _mm512_add_ps(a, _mm512_mul_ps(f, _mm512_sub_ps(a1, a)));
+            const __m512i code = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(t, scale), half));
+            // toCode(): not above 0 gives 0, 1 or more 65535, else rounded half up.
+            const __mmask16 positive = _mm512_cmp_ps_mask(t, fzero, _CMP_GT_OQ);
+            const __mmask16 top = _mm512_cmp_ps_mask(t, fone, _CMP_GE_OQ);
+            const __m512i value = _mm512_mask_mov_epi32(_mm512_maskz_mov_epi32(positive, code), top, _mm512_set1_epi32(65535));
+            // 0..65535 in each lane: narrowed without loss.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[c] + i), _mm512_cvtepi32_epi16(value));
+        }
+    }
+    return i;
+}
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
 // convert4() eight pixels at a time where the processor has AVX2: the same operations (no fused
 // multiply-add is enabled here), so the same bits.
 __attribute__((target("avx2"))) size_t convert8(const double* matrix, bool linear, const std::vector<double>* in,
@@ -254,9 +334,8 @@ __attribute__((target("avx2"))) size_t convert8(const double* matrix, bool linea
             const __m256 pos = _mm256_mul_ps(_mm256_sqrt_ps(v), samples);
             const __m256i index = _mm256_cvttps_epi32(pos);
             const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(index));
-            const float* lut = out[c].data();
-            const __m256 a = _mm256_i32gather_ps(lut, index, 4);
-            const __m256 a1 = _mm256_i32gather_ps(lut + 1, index, 4);
+            __m256 a, a1;
+            curvePairs8(out[c].data(), index, a, a1);
             const __m256 t = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(a1, a)));
             const __m256i code = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, scale), half));
             const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(t, fzero, _CMP_GT_OQ));
@@ -286,8 +365,10 @@ void MatrixShaperLink::applyPlanar(uint16_t* data, size_t count, size_t plane) c
     uint16_t* b = data + 2 * plane;
     size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx512())
+        i = convert16(m_matrix, m_inputLinear, m_in, m_out, r, g, b, count);
     if (hasAvx2())
-        i = convert8(m_matrix, m_inputLinear, m_in, m_out, r, g, b, count);
+        i += convert8(m_matrix, m_inputLinear, m_in, m_out, r + i, g + i, b + i, count - i);
 #endif
 #ifdef __SSE2__
     for (; i + 4 <= count; i += 4)

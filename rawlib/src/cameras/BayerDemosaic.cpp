@@ -181,6 +181,71 @@ __attribute__((target("avx2"))) int greenSitePass8(const GreenSiteRows& r, int i
     return i;
 }
 
+// The roots of eight samples side by side (the mosaic's pixels adjacent).
+__attribute__((target("avx2"))) int rootsRow8(const float* root, const uint16_t* from, float* to, int i, int end)
+{
+    for (; i + 8 <= end; i += 8) {
+        const __m256i codes = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm256_storeu_ps(to + i, _mm256_i32gather_ps(root, codes, 4));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int differenceRow8(const float* s, const float* g, float* d, int i, int end)
+{
+    for (; i + 8 <= end; i += 8)
+        _mm256_storeu_ps(d + i, _mm256_sub_ps(load8(s + i), load8(g + i)));
+    return i;
+}
+
+// fromRoot() of eight roots, as 16-bit codes: fromRoot4()'s operations on four lanes twice.
+__attribute__((target("avx2"))) inline __m128i fromRoot8(__m256 p)
+{
+    const __m256d scale = _mm256_set1_pd(65535.0), half = _mm256_set1_pd(0.5);
+    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(p)), hi = _mm256_cvtps_pd(_mm256_extractf128_ps(p, 1));
+    const __m256d vlo = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(lo, lo), scale), half);
+    const __m256d vhi = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(hi, hi), scale), half);
+    const __m256i code = _mm256_setr_m128i(_mm256_cvttpd_epi32(vlo), _mm256_cvttpd_epi32(vhi));
+    // The four 64-bit masks of each half narrowed to 32 bits (their low words).
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i topLo = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_cmp_pd(vlo, scale, _CMP_GE_OQ)), even);
+    const __m256i topHi = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_cmp_pd(vhi, scale, _CMP_GE_OQ)), even);
+    const __m256i top = _mm256_setr_m128i(_mm256_castsi256_si128(topLo), _mm256_castsi256_si128(topHi));
+    const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(p, _mm256_setzero_ps(), _CMP_GT_OQ));
+    // Not above 0 is 0 however large its square; 0..65535 then packs without saturating.
+    const __m256i value = _mm256_and_si256(
+        positive, _mm256_or_si256(_mm256_and_si256(top, _mm256_set1_epi32(65535)), _mm256_andnot_si256(top, code)));
+    return _mm_packus_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+}
+
+struct OutputRow {
+    const float *g, *d0, *d2;
+    const uint16_t* own; // the samples, adjacent
+    uint16_t *red, *green, *blue;
+};
+
+// The last pass eight pixels at a time into adjacent planes; `evenKind` and `oddKind` are the
+// site colours (0 red, 1 green, 2 blue) of the even and odd lanes.
+__attribute__((target("avx2"))) int outputPass8(const OutputRow& r, int i, int end, int evenKind, int oddKind)
+{
+    auto lanes = [&](int k) {
+        const short a = evenKind == k ? -1 : 0, b = oddKind == k ? -1 : 0;
+        return _mm_setr_epi16(a, b, a, b, a, b, a, b);
+    };
+    const __m128i redSite = lanes(0), greenSite = lanes(1), blueSite = lanes(2);
+    auto keep = [](__m128i site, __m128i own, __m128i made) {
+        return _mm_or_si128(_mm_and_si128(site, own), _mm_andnot_si128(site, made));
+    };
+    for (; i + 8 <= end; i += 8) {
+        const __m256 g = load8(r.g + i);
+        const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.own + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.red + i), keep(redSite, own, fromRoot8(_mm256_add_ps(g, load8(r.d0 + i)))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.green + i), keep(greenSite, own, fromRoot8(g)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.blue + i), keep(blueSite, own, fromRoot8(_mm256_add_ps(g, load8(r.d2 + i)))));
+    }
+    return i;
+}
+
 } // namespace
 #endif
 
@@ -229,7 +294,12 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
     for (int j = -r; j < height + r; ++j) {
         float* to = roots + size_t(j + r) * size_t(rw);
         const uint16_t* from = in.origin + ptrdiff_t(j) * in.row - ptrdiff_t(r) * in.pixel;
-        for (int i = 0; i < rw; ++i)
+        int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (in.pixel == 1 && hasAvx2())
+            i = rootsRow8(root, from, to, i, rw);
+#endif
+        for (; i < rw; ++i)
             to[i] = root[from[ptrdiff_t(i) * in.pixel]];
     }
     // Row j of the roots, at column 0.
@@ -339,7 +409,16 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
         const int own = redRow(j) ? 0 : 2;
         const float *s = Sr(j), *g = Gr(j);
         float* d = Dr(own, j);
-        for (int i = -e; i < width + e; ++i)
+        int i = -e;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2())
+            i = differenceRow8(s, g, d, i, width + e);
+#endif
+#ifdef __SSE2__
+        for (; i + 4 <= width + e; i += 4)
+            _mm_storeu_ps(d + i, _mm_sub_ps(load(s + i), load(g + i)));
+#endif
+        for (; i < width + e; ++i)
             d[i] = s[i] - g[i];
     }
     for (int j = -pad; j < height + pad; ++j) {
@@ -450,6 +529,11 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
         uint16_t* row = out.origin + ptrdiff_t(j) * out.row;
         const float *g = Gr(j), *d0 = Dr(0, j), *d2 = Dr(2, j);
         int i = -pad;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (out.pixel == 1 && in.pixel == 1 && hasAvx2())
+            i = outputPass8({g, d0, d2, in.origin + ptrdiff_t(j) * in.row, row, row + out.plane, row + 2 * out.plane}, i,
+                            width + pad, kind(i, j), kind(i + 1, j));
+#endif
 #ifdef __SSE2__
         for (; i + 4 <= width + pad; i += 4) {
             const __m128 gv = load(g + i);

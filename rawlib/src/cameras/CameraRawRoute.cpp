@@ -16,14 +16,20 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 const QString kSource = QStringLiteral("src/cameras/CameraRawRoute");
 // EXIF light source code of D65: LibRaw's matrices are given for that light.
 const int kD65 = 21;
+// Threads that put the samples through the lookup table: the pass is bound by memory, which a
+// few cores fill.
+const int kLookupThreads = 6;
 
 CameraProfileBuilder::Input matricesOf(const CameraRawInfo& info)
 {
@@ -401,26 +407,54 @@ int CameraRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMe
             columnOffsets[size_t(y) * size_t(W) + size_t(x)] = offsets[levels.channelAt(x, y)];
 
     out.allocate((unsigned long)(uint64_t(W) * uint64_t(H)), W);
-    try {
-        for (int r = 0; r < H; ++r) {
-            if ((r & 0xFF) == 0xFF)
+    // The rows' places first (the cursor is one), then the rows themselves in bands on a few
+    // threads: each sample is its own lookup, so the split does not change a value.
+    std::vector<unsigned short*> rows(static_cast<size_t>(H));
+    for (int r = 0; r < H; ++r) {
+        out.seek((unsigned long)(uint64_t(r) * uint64_t(W)));
+        if (out.available() < W) {
+            out.dealloc();
+            return fail(QStringLiteral("'%1': the sample buffer does not hold a row").arg(fileName()));
+        }
+        rows[size_t(r)] = static_cast<unsigned short*>(out);
+    }
+    out.seek(0);
+    // The caller's thread polls the cancellation source (every 256th row of its band) and
+    // stops the others; they never call it.
+    std::atomic<bool> stop{false};
+    const auto band = [&](int from, int to, bool polls) {
+        for (int r = from; r < to && !stop.load(std::memory_order_relaxed); ++r) {
+            if (polls && (r & 0xFF) == 0xFF)
                 cancel.throwIfCancelled(kSource, __LINE__);
-            out.seek((unsigned long)(uint64_t(r) * uint64_t(W)));
-            if (out.available() < W) {
-                out.dealloc();
-                return fail(QStringLiteral("'%1': the sample buffer does not hold a row").arg(fileName()));
-            }
-            unsigned short* dst = static_cast<unsigned short*>(out);
+            unsigned short* dst = rows[size_t(r)];
             const uint16_t* src = samples + size_t(r) * pitch;
             const int* off = columnOffsets.data() + size_t(r % period) * size_t(W);
             for (int x = 0; x < W; ++x)
                 dst[x] = lut[off[x] + int(std::min<unsigned>(src[x], maxIndex))];
         }
-        out.seek(0);
+    };
+    const int threads = std::max(1, std::min({kLookupThreads, int(std::thread::hardware_concurrency()), H / 256}));
+    const int step = (H + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    int started = 1; // bands from `started` on are the caller's when no thread could be had
+    try {
+        for (; started < threads; ++started)
+            helpers.emplace_back(band, started * step, std::min(H, (started + 1) * step), false);
+    } catch (const std::system_error&) {
+    }
+    try {
+        band(0, std::min(H, step), true);
+        for (int t = started; t < threads; ++t)
+            band(t * step, std::min(H, (t + 1) * step), true);
     } catch (...) {
+        stop = true;
+        for (std::thread& t : helpers)
+            t.join();
         out.dealloc();
         throw;
     }
+    for (std::thread& t : helpers)
+        t.join();
     // The levels the data came with, for what reads them later.
     m_engine->setBlackLevel(int((blacks[0] + blacks[1] + blacks[2] + blacks[3] + 2) / 4));
     m_engine->setWhiteLevel(levels.white);

@@ -277,7 +277,9 @@ public:
     Failure failure = Failure::None;
     QString error;
     QString dataReason;
-    std::vector<unsigned char> bytes; // the whole file when opened from a buffer
+    // The whole file when opened from a buffer; every byte is copied in, so none is cleared first.
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t byteCount = 0;
     const unsigned char* memory = nullptr; // the file's bytes when opened from memory
     uint64_t memorySize = 0;
     void (LibRaw::*libRawLoader)() = nullptr;
@@ -504,11 +506,14 @@ bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
     // LibRaw reads from one block of memory; the library's buffers come in blocks of their own.
     d->recycle();
-    d->bytes.resize(size_t(size));
+    d->bytes.reset();
+    d->byteCount = 0;
+    d->bytes.reset(new unsigned char[size_t(size)]);
+    d->byteCount = size_t(size);
     std::unique_ptr<IMemoryBufferPtr<unsigned char>> cursor(bytes.clonedPtr());
     cursor->seek(0);
-    cursor->copyTo(d->bytes.data(), (unsigned long)size);
-    return openMemory(d->bytes.data(), d->bytes.size());
+    cursor->copyTo(d->bytes.get(), (unsigned long)size);
+    return openMemory(d->bytes.get(), d->byteCount);
 }
 
 bool LibRawSource::openMemory(const void* data, size_t size)

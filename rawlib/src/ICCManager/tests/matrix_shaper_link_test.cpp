@@ -147,7 +147,8 @@ TEST(MatrixShaperLink, ManyPixelsAtOnceEqualOneAtATime)
     const std::pair<const char*, const char*> pairs[] = {
         {kLinear, "srgb.icm"}, {kLinear, "ProPhotoRGB.icm"}, {"srgb.icm", "Adobe.icm"}, {"LStar-RGB.icc", kLinear}};
     const std::vector<uint16_t> rgb = samples();
-    const size_t n = rgb.size() / 3 - 5; // no multiple of 4 or 8
+    // Fifteen past a multiple of sixteen: every width of step the link takes has pixels to do.
+    const size_t n = (rgb.size() / 3 - 16) / 16 * 16 + 15;
     for (const auto& p : pairs) {
         cmsHPROFILE in = cmsOpenProfileFromFile((kProfiles + p.first).toLocal8Bit().constData(), "r");
         cmsHPROFILE out = cmsOpenProfileFromFile((kProfiles + p.second).toLocal8Bit().constData(), "r");

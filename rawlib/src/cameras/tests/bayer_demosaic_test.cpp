@@ -310,6 +310,72 @@ TEST(BayerDemosaic, HardEdgesStayInRange)
     }
 }
 
+// The same mosaic with its samples two apart: the demosaic then reads it one sample at a time.
+struct SpacedMosaic
+{
+    TestMosaic& dense;
+    std::vector<uint16_t> samples;
+    explicit SpacedMosaic(TestMosaic& m) : dense(m), samples(m.samples.size() * 2, 12345)
+    {
+        for (size_t k = 0; k < m.samples.size(); ++k)
+            samples[2 * k] = m.samples[k];
+    }
+    BayerDemosaic::Mosaic view()
+    {
+        const size_t origin = 2 * (size_t(dense.border) * size_t(dense.width + 2 * dense.border) + size_t(dense.border));
+        return {&samples[origin], 2, 2 * (dense.width + 2 * dense.border), dense.border};
+    }
+};
+
+// Three planes one after another, each row's pixels adjacent (the pipe's tiles).
+struct AdjacentPlanes
+{
+    int width, height, pad;
+    std::vector<uint16_t> samples;
+    AdjacentPlanes(int w, int h, int p) : width(w), height(h), pad(p), samples(size_t(w + 2 * p) * size_t(h + 2 * p) * 3, 7) {}
+    size_t planeWords() const { return size_t(width + 2 * pad) * size_t(height + 2 * pad); }
+    uint16_t at(int x, int y, int c) const
+    {
+        return samples[size_t(c) * planeWords() + size_t(y + pad) * size_t(width + 2 * pad) + size_t(x + pad)];
+    }
+    BayerDemosaic::Planes view()
+    {
+        return {&samples[size_t(pad) * size_t(width + 2 * pad) + size_t(pad)], 1, width + 2 * pad, ptrdiff_t(planeWords()), pad};
+    }
+};
+
+// Adjacent samples and planes go through the demosaic several pixels at a time; spaced ones one
+// at a time. Both give the same bits, pad included, for widths that leave every remainder, in
+// every phase, with black and clipped white among the photograph's colours.
+TEST(BayerDemosaic, PixelsAtOnceEqualOneAtATime)
+{
+    Photo photo{QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB32)};
+    ASSERT_FALSE(photo.image.isNull());
+    auto colour = [&](int x, int y, int rgb[3]) {
+        photo.colour(x + 140, y + 60, rgb);
+        if ((x + 3 * y) % 11 == 0)
+            rgb[(x + y) & 1 ? 0 : 2] = 65535;
+        if ((2 * x + y) % 13 == 0)
+            rgb[1] = 0;
+    };
+    const int height = 9, pad = 4;
+    for (int width : {1, 2, 3, 5, 7, 8, 9, 12, 15, 17, 23, 31, 40}) {
+        for (const Phase& p : kPhases) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " grx " << p.grx << " gry " << p.gry);
+            TestMosaic m(width, height, 8, p, colour);
+            SpacedMosaic spaced(m);
+            AdjacentPlanes fast(width, height, pad);
+            TestPlanes plain(width, height, pad);
+            ASSERT_TRUE(BayerDemosaic::run(m.view(), fast.view(), width, height, 5, 2, p.grx, p.gry, 85));
+            ASSERT_TRUE(BayerDemosaic::run(spaced.view(), plain.view(), width, height, 5, 2, p.grx, p.gry, 85));
+            for (int y = -pad; y < height + pad; ++y)
+                for (int x = -pad; x < width + pad; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(fast.at(x, y, c), plain.px(x, y)[c]) << x << "," << y << " channel " << c;
+        }
+    }
+}
+
 TEST(BayerDemosaic, RefusesABorderTooSmallForThePad)
 {
     // The output pad needs four samples of border beyond it.
