@@ -1,6 +1,7 @@
 #pragma once
 // Writes small Fuji RAF files for tests: a Bayer camera (X-A1) and an X-Trans camera (X-E1), as
-// LibRaw identifies them, uncompressed. The picture is a sample photograph made linear, taken to
+// LibRaw identifies them, uncompressed (or, for the import's checks, an X-Trans file whose data is
+// a compressed header alone: see `compressedTail`). The picture is a sample photograph made linear, taken to
 // XYZ, lit by the as-shot white instead of its own D65 (Bradford), mapped to camera values
 // through the model's XYZ-to-camera matrix, scaled so that the
 // camera's response to a chosen as-shot white (D65 by default: the photograph's own white) peaks

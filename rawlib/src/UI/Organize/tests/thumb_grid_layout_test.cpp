@@ -771,6 +771,7 @@ TEST_F(Grid, APendingHotVersionDoesNotReplaceTheCurrentHotVersion)
         bool hotElsewhere;
         quint64 hot;
     };
+    // First with another version hot, while the grid has no hot record of its own yet.
     for (const Case c : {Case{true, 0}, Case{false, 3}}) {
         Commander::instance()->hotVersion = c.hotElsewhere ? elsewhere : AssetPtr<VersionAsset>();
         view->m_specialVersions = {HID(db, 2), HID(db, 3)};
