@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <signal.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +262,45 @@ TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
     EXPECT_EQ(err.split('\n').size(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("closed its channel but did not end within 30 s")) << err.toStdString();
     EXPECT_EQ(Sandbox::finish(session, 60000), 0);
+}
+
+// An end asked for is meant for the session started before it: a session started after the end,
+// still starting when the end looks (here held before listening), is neither waited for nor
+// ended, and goes on to run.
+TEST(EndSessionSender, LeavesASessionStartedAfterIt)
+{
+    Sandbox box;
+    ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
+    // The start-up lock held here keeps both processes short of their work until both run. The
+    // lock names its holder by program: this test's, or the lock would be taken as stale.
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
+    const bool locked = held.tryLock(0);
+    QCoreApplication::setApplicationName(application);
+    ASSERT_TRUE(locked);
+    QProcess* end = box.start({"-s"});
+    QThread::msleep(100);  // start times are counted in clock ticks
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const qint64 pid = session->processId();
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    held.unlock();
+    ASSERT_TRUE(end->waitForFinished(60000));
+    const QByteArray err = end->readAllStandardError().trimmed();
+    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
+    delete end;
+    ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    EXPECT_EQ(box.sockets().size(), 1) << "the later session did not come to listen";
+    EXPECT_EQ(session->state(), QProcess::Running);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 TEST(EndSessionSender, NeverTakesThePrimaryRole)
