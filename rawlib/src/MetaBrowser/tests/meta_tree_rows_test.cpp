@@ -63,6 +63,21 @@ TEST_F(TreeRows, NoIndexPastTheLastRow)
     EXPECT_TRUE(model->index(1, 0, exif).isValid());
     EXPECT_FALSE(model->index(2, 0, exif).isValid()) << "two rows below EXIF";
     EXPECT_FALSE(model->index(-1, 0, exif).isValid());
+
+    // The item's own answer for each row: the rows' items, and none past either end.
+    const BrowseItem* item = static_cast<const BrowseItem*>(exif.internalPointer());
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const BrowseItem* child = item->child(row);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child, model->index(row, 0, exif).internalPointer());
+        EXPECT_EQ(child->parent(), item);
+        EXPECT_EQ(child->row(), row);
+    }
+    for (const int row : {2, 3, -1})
+        EXPECT_EQ(item->child(row), nullptr) << row;
 }
 
 TEST_F(TreeRows, ARowWhoseCountHasGoneShowsItsNameAlone)
@@ -77,6 +92,26 @@ TEST_F(TreeRows, ARowWhoseCountHasGoneShowsItsNameAlone)
     EXPECT_EQ(lens.data().toString(), QStringLiteral("Lens"));
     model->updateTree();
     EXPECT_FALSE(model->index(QStringLiteral(";EXIF;Lens")).isValid());
+}
+
+// A burst of requests: each one restarts the single-shot quiet time (20 ms) and the retry
+// (200 ms); the quiet end schedules the count and stops the retry, so nothing is left armed once
+// the counter is valid again.
+TEST_F(TreeRows, ABurstOfRequestsWaitsForTheQuietTimeThenCounts)
+{
+    MetaCountingAsset* c = model->counter();
+    for (int i = 0; i < 5; ++i)
+        c->restartAsset();
+    EXPECT_TRUE(c->restartPending());
+    for (QTimer* t : {c->quietTimer(), c->retryTimer()}) {
+        EXPECT_TRUE(t->isActive());
+        EXPECT_TRUE(t->isSingleShot());
+    }
+    EXPECT_EQ(c->quietTimer()->interval(), 20);
+    EXPECT_EQ(c->retryTimer()->interval(), 200);
+    ASSERT_TRUE(spinUntil([c] { return !c->restartPending() && c->valid() && !c->isActive(); }));
+    EXPECT_FALSE(c->quietTimer()->isActive());
+    EXPECT_FALSE(c->retryTimer()->isActive());
 }
 
 TEST_F(TreeRows, AShutDownCounterNoLongerHearsItsContainer)
