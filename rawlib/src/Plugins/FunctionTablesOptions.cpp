@@ -31,7 +31,7 @@ bool groupOf(BHandle plugin, int& group)
     return true;
 }
 
-// Setters change only a registered plug-in's options.
+// Setters change only a registered plug-in's options, and only in a list they were given.
 bool pluginGroup(BHandle plugin, int& group)
 {
     return plugin != 0 && groupOf(plugin, group);
@@ -64,7 +64,7 @@ bool BOptionListContains(BHandle l, int id, BHandle plugin)
 void BSetOptionBool(BHandle l, int id, BHandle plugin, bool value)
 {
     int group;
-    if (pluginGroup(plugin, group))
+    if (l && pluginGroup(plugin, group))
         list(l)->setBool(id, group, value, false);
 }
 
@@ -81,7 +81,7 @@ bool BGetOptionBool(BHandle l, int id, BHandle plugin, bool& value)
 void BSetOptionString(BHandle l, int id, BHandle plugin, BHandle string)
 {
     int group;
-    if (string && pluginGroup(plugin, group))
+    if (l && string && pluginGroup(plugin, group))
         list(l)->setString(id, group, reinterpret_cast<BString*>(string)->toQString(), false);
 }
 
@@ -98,7 +98,7 @@ bool BGetOptionString(BHandle l, int id, BHandle plugin, BHandle string)
 void BSetOptionDouble(BHandle l, int id, BHandle plugin, double value)
 {
     int group;
-    if (pluginGroup(plugin, group))
+    if (l && pluginGroup(plugin, group))
         list(l)->setDouble(id, group, value, false);
 }
 
@@ -115,7 +115,7 @@ bool BGetOptionDouble(BHandle l, int id, BHandle plugin, double& value)
 void BSetOptionInt(BHandle l, int id, BHandle plugin, int value)
 {
     int group;
-    if (pluginGroup(plugin, group))
+    if (l && pluginGroup(plugin, group))
         list(l)->setInt(id, group, value, false);
 }
 

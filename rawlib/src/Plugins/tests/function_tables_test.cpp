@@ -4,6 +4,7 @@
 #include "Utilities/BString.h"
 #include "Plugins/FunctionTables.h"
 #include "Globals/Globals.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionTable.h"
 #include "Pipe/Pipe.h"
@@ -137,9 +138,28 @@ TEST(FunctionTableSlots, ComboBoxes)
     ASSERT_EQ(BComboBoxCount(BHandle(&box)), 3);
     EXPECT_EQ(box.itemText(0), QStringLiteral("a"));
     EXPECT_EQ(box.itemText(2), QStringLiteral("c"));
+    // A plug-in's own changes of the box are no user's choice: they signal nothing.
+    int signalled = 0;
+    QObject::connect(&box, QOverload<int>::of(&QComboBox::currentIndexChanged), [&] { ++signalled; });
     const BHandle text = BStringAllocFromAscii("c");
     BComboBoxSetText(BHandle(&box), text);
     EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 2);
+    // The first item is chosen by its text as well; a text the box lacks keeps the choice.
+    const BHandle first = BStringAllocFromAscii("a");
+    BComboBoxSetText(BHandle(&box), first);
+    EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 0);
+    const BHandle missing = BStringAllocFromAscii("zz");
+    BComboBoxSetText(BHandle(&box), missing);
+    EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 0);
+    BComboBoxGetText(BHandle(&box), missing);
+    EXPECT_EQ(BStringCompareCString(missing, "a"), 0);
+    BComboBoxAppend(BHandle(&box), "x", 2); // between "b" and "c"
+    EXPECT_EQ(box.itemText(2), QStringLiteral("x"));
+    EXPECT_EQ(signalled, 0);
+    BStringFree(first);
+    BStringFree(missing);
+    BComboBoxSetText(BHandle(&box), text);
+    EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 3);
     ASSERT_EQ(QString::fromUtf16(BStringUnicode(text)), QStringLiteral("c"));
     BComboBoxGetTextItem(BHandle(&box), text, 1);
     EXPECT_EQ(BStringCompareCString(text, "b"), 0);
@@ -258,6 +278,76 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
     const BHandle name = BStringAllocFromAscii("kittablelevel");
     EXPECT_EQ(BGetOptionIDByName(name, 2), 1);
     BStringFree(name);
+
+    // The option table on a list that holds a few of the library's options (group 0, handle 0)
+    // and the plug-in's level: each handle reads its own group, only a registered plug-in's own
+    // options change, and no call needs a list.
+    {
+        OptionList values(true);
+        values.setBool(1, 0, true, false); // the library's "hasSettings", the same id as the level
+        values.setDouble(OptionId::kExposureval, 0, 1.5, false);
+        values.setString(OptionId::kProfilemake, 0, QStringLiteral("Maker"), false);
+        BSetOptionInt(BHandle(&values), 1, 2, 6);
+        const BHandle l = BHandle(&values);
+        const struct
+        {
+            const char* what;
+            BHandle list;
+            int id;
+            BHandle plugin;
+            bool contained;
+        } cases[] = {
+            {"the plug-in's level", l, 1, 2, true},
+            {"an id its group lacks", l, 99, 2, false},
+            {"the library's option of the same id", l, 1, 0, true},
+            {"the library's exposure", l, OptionId::kExposureval, 0, true},
+            {"the library's exposure is no option of the plug-in", l, OptionId::kExposureval, 2, false},
+            {"a library option the list does not hold", l, OptionId::kAutorotate, 0, false},
+            {"an unregistered number", l, 1, 7, false},
+            {"no list", 0, 1, 2, false},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(BOptionListContains(c.list, c.id, c.plugin), c.contained) << c.what;
+
+        bool flag = false;
+        double exposure = 0;
+        const BHandle text = BStringAlloc();
+        EXPECT_TRUE(BGetOptionBool(l, 1, 0, flag));
+        EXPECT_TRUE(flag);
+        EXPECT_TRUE(BGetOptionDouble(l, OptionId::kExposureval, 0, exposure));
+        EXPECT_DOUBLE_EQ(exposure, 1.5);
+        EXPECT_TRUE(BGetOptionString(l, OptionId::kProfilemake, 0, text));
+        EXPECT_EQ(reinterpret_cast<BString*>(text)->toQString(), QStringLiteral("Maker"));
+        EXPECT_FALSE(BGetOptionBool(l, 1, 7, flag));
+        EXPECT_FALSE(BGetOptionDouble(l, OptionId::kExposureval, 7, exposure));
+        EXPECT_FALSE(BGetOptionString(l, OptionId::kProfilemake, 7, text));
+        EXPECT_FALSE(BGetOptionDouble(l, OptionId::kExposureval, 2, exposure)) << "not of the plug-in's group";
+        EXPECT_FALSE(BGetOptionBool(0, 1, 0, flag));
+        EXPECT_FALSE(BGetOptionDouble(0, OptionId::kExposureval, 0, exposure));
+        EXPECT_FALSE(BGetOptionString(0, OptionId::kProfilemake, 0, text));
+        EXPECT_FALSE(BGetOptionString(l, OptionId::kProfilemake, 0, 0));
+
+        // Neither through handle 0, nor an unregistered number, nor without a list.
+        const BHandle other = BStringAllocFromAscii("Other");
+        for (BHandle refused : {BHandle(0), BHandle(7)}) {
+            BSetOptionBool(l, 1, refused, false);
+            BSetOptionDouble(l, OptionId::kExposureval, refused, 3.0);
+            BSetOptionString(l, OptionId::kProfilemake, refused, other);
+            BSetOptionInt(l, 1, refused, 9);
+        }
+        BSetOptionBool(0, 1, 2, false);
+        BSetOptionDouble(0, 1, 2, 3.0);
+        BSetOptionString(0, 1, 2, other);
+        BSetOptionInt(0, 1, 2, 9);
+        bool found = false;
+        EXPECT_TRUE(values.getBool(1, 0, found));
+        EXPECT_DOUBLE_EQ(values.getDouble(OptionId::kExposureval, 0, found), 1.5);
+        EXPECT_EQ(values.getString(OptionId::kProfilemake, 0, found).toQString(), QStringLiteral("Maker"));
+        EXPECT_EQ(values.getInt(1, 2, found), 6);
+        EXPECT_TRUE(found);
+        BStringFree(other);
+        BStringFree(text);
+    }
 
     // Its stage routine stands directly before the step of its stage in a pipe built now.
     {
