@@ -108,6 +108,59 @@ TEST(CurveHelpers, IterativeRootFinders)
     EXPECT_DOUBLE_EQ(z.z, 1);
 }
 
+// Points are row vectors: [x y 1] times the matrix, divided by the third coordinate; a product
+// of matrices acts as its factors one after the other, left first.
+TEST(CurveHelpers, MatricesActOnRowVectorsAndCompose)
+{
+    const struct {
+        const char* what;
+        Matrix3 m;
+        Point2 out; // of (2, 7)
+    } cases[] = {
+        {"translation", {{{1, 0, 0}, {0, 1, 0}, {5, -3, 1}}}, {7, 4}},
+        {"scale", {{{2, 0, 0}, {0, 3, 0}, {0, 0, 1}}}, {4, 21}},
+        {"quarter turn", {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {-7, 2}},
+        {"projective", {{{1, 0, 1}, {0, 1, 0}, {0, 0, 1}}}, {2.0 / 3, 7.0 / 3}},
+        {"zero weight", {{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}}, {3, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Point2 p{2, 7};
+        Matrix3 m = c.m;
+        EXPECT_EQ(V2MulPointByMatrix(&p, &m), &p);
+        EXPECT_DOUBLE_EQ(p.x, c.out.x);
+        EXPECT_DOUBLE_EQ(p.y, c.out.y);
+    }
+    Matrix3 a{{{1.5, -0.5, 0.25}, {2, 3, -0.125}, {-4, 6, 2}}};
+    Matrix3 b{{{0.5, 2, 0.0625}, {-1, 0.75, 0.5}, {3, -2, 1.5}}};
+    Matrix3 ab;
+    EXPECT_EQ(V2MatMul(&a, &b, &ab), &ab);
+    Point2 stepwise{1.25, -2.5};
+    Point2 once = stepwise;
+    V2MulPointByMatrix(V2MulPointByMatrix(&stepwise, &a), &b);
+    V2MulPointByMatrix(&once, &ab);
+    EXPECT_NEAR(once.x, stepwise.x, 1e-12);
+    EXPECT_NEAR(once.y, stepwise.y, 1e-12);
+
+    Point3 q{2, 7, -1};
+    Matrix4 t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, -3, 4, 1}}};
+    EXPECT_EQ(V3MulPointByMatrix(&q, &t), &q);
+    EXPECT_DOUBLE_EQ(q.x, 7);
+    EXPECT_DOUBLE_EQ(q.y, 4);
+    EXPECT_DOUBLE_EQ(q.z, 3);
+    Matrix4 c{{{1.5, -0.5, 0.25, 0.125}, {2, 3, -0.125, 0}, {-4, 6, 2, 0.25}, {1, -2, 0.5, 1}}};
+    Matrix4 d{{{0.5, 2, 0.0625, 0}, {-1, 0.75, 0.5, 0.125}, {3, -2, 1.5, 0}, {0.25, 1, -1, 2}}};
+    Matrix4 cd;
+    EXPECT_EQ(V3MatMul(&c, &d, &cd), &cd);
+    Point3 step3{1.25, -2.5, 0.75};
+    Point3 once3 = step3;
+    V3MulPointByMatrix(V3MulPointByMatrix(&step3, &c), &d);
+    V3MulPointByMatrix(&once3, &cd);
+    EXPECT_NEAR(once3.x, step3.x, 1e-12);
+    EXPECT_NEAR(once3.y, step3.y, 1e-12);
+    EXPECT_NEAR(once3.z, step3.z, 1e-12);
+}
+
 TEST(MaskUtilities, TileKeysAndImages)
 {
     EXPECT_EQ(QImageTile::keyForXY(3, 5), 196613);
