@@ -31,5 +31,28 @@ rm -f "$work/cat/other.db-journal"
 printf 'header %s trailer' "stray.db-mj0A1B2C3D" >"$work/cat/other.db-journal"
 "$program" import "$work/cat" "$work/photos" >/dev/null 2>&1 || fault "a named super-journal: status $?"
 [ -e "$stale" ] || fault "a super-journal that a journal names was removed"
+# The sweep runs as the run starts, not only as it ends: a run stopped at its first photograph
+# has already removed a stale super-journal, so a run killed from then on leaves none behind.
+rm -f "$work/cat/other.db-journal"
+printf 'stray.db' >"$stale"
+mkdir "$work/many"
+for i in $(seq 0 49); do
+    for f in "$work"/photos/*; do cp "$f" "$work/many/$i-$(basename "$f")"; done
+done
+mkfifo "$work/log"
+LMV_VERBOSE=1 "$program" import "$work/cat" "$work/many" >/dev/null 2>"$work/log" &
+pid=$!
+reached=
+while IFS= read -r line; do
+    case $line in *"$work/many/"*) kill -STOP "$pid"; reached=1; break ;; esac
+done <"$work/log"
+if [ -z "$reached" ]; then
+    fault "the run's notes never named a photograph of the folder"
+elif [ -e "$stale" ]; then
+    fault "a run at its first photograph had not yet removed the stale super-journal"
+fi
+kill -9 "$pid" 2>/dev/null
+kill -CONT "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
 [ $failures -eq 0 ] && echo "super-journal sweep: all cases passed"
 [ $failures -eq 0 ]
