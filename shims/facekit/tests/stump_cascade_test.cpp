@@ -11,6 +11,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -30,6 +31,11 @@ struct Case {
     int minSide;      // 0: the detector's own, a tenth of the shorter side
     int maxSide;      // 0: none
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.photo << " x" << c.scale << " grain " << c.noise << " sides " << c.minSide << ".." << c.maxSide;
+}
 
 // Grey, resized, grained and equalised as the detector sees it.
 cv::Mat planeOf(const Case& c)
