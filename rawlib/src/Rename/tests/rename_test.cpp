@@ -2,6 +2,7 @@
 // EXIF exiv2 wrote), widths and case marks, counters and sessions (also from eight threads), the
 // counters file, the rename formats store and the shipped default templates.
 #include <exiv2/exiv2.hpp>
+#include <memory>
 
 #include "Metadata/BModulator.h"
 #include "Batch/BatchItem.h"
@@ -417,6 +418,32 @@ TEST_F(RenameEngine, OutputsOfOneItemShareTheirNumbers)
     EXPECT_EQ(r.m_hash.value(QStringLiteral("queue:Web")), 3);
     EXPECT_EQ(r.m_hash.value(QStringLiteral("seq")), 3);
     EXPECT_EQ(r.m_hash.value(QStringLiteral("cseq")), 1);
+}
+
+// An index that names no output of the item (before the first, past the last, or the place of an
+// output taken off the item) gives no name and reads no output.
+TEST_F(RenameEngine, AnIndexPastTheItemsOutputsNamesNothing)
+{
+    Rename r;
+    BatchItem item;
+    item.jobName = BString("Job");
+    for (const char* name : {"[jobname]-first", "[jobname]-dropped"}) {
+        auto* out = new OutputFormat;
+        out->rename = BString(name);
+        out->subdir = BString(name);
+        item.outputs << out;
+    }
+    std::unique_ptr<OutputFormat> dropped(item.outputs.takeLast());
+    const AssetPtr<ImageMasterAsset> noMaster;
+    const AssetPtr<VersionAsset> noVersion;
+    r.sessionStart(false, false);
+    EXPECT_EQ(r.generateFilename(noMaster, noVersion, &item, 0, nullptr), QStringLiteral("Job-first"));
+    EXPECT_EQ(r.generateDirname(noMaster, noVersion, &item, 0, nullptr), QStringLiteral("Job-first"));
+    for (int index : {-1, 1, 2}) {
+        EXPECT_EQ(r.generateFilename(noMaster, noVersion, &item, index, nullptr), QString()) << index;
+        EXPECT_EQ(r.generateDirname(noMaster, noVersion, &item, index, nullptr), QString()) << index;
+    }
+    r.sessionEnd();
 }
 
 TEST_F(RenameEngine, SessionsAdvanceWhatTheyReadUnlessDry)
