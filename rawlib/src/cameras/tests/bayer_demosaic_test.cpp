@@ -376,6 +376,36 @@ TEST(BayerDemosaic, PixelsAtOnceEqualOneAtATime)
     }
 }
 
+// A pixel's colours come from the samples around it alone: runs of every width over the same
+// samples give each pixel they share, pad included, the same bits as a wide run, whichever of the
+// ways through a row (eight, four or one pixel at a time) reaches it in each.
+TEST(BayerDemosaic, APixelIsTheSameWhereverItsRunEnds)
+{
+    Photo photo{QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB32)};
+    ASSERT_FALSE(photo.image.isNull());
+    auto colour = [&](int x, int y, int rgb[3]) {
+        photo.colour(x + 200, y + 90, rgb);
+        if ((x + 3 * y) % 11 == 0)
+            rgb[(x + y) & 1 ? 0 : 2] = 65535;
+    };
+    const int height = 6, pad = 4, wide = 48;
+    for (const Phase& p : kPhases) {
+        TestMosaic all(wide, height, 8, p, colour);
+        AdjacentPlanes reference(wide, height, pad);
+        ASSERT_TRUE(BayerDemosaic::run(all.view(), reference.view(), wide, height, 2, 2, p.grx, p.gry, 85));
+        for (int width = 1; width < 30; ++width) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " grx " << p.grx << " gry " << p.gry);
+            TestMosaic m(width, height, 8, p, colour);
+            AdjacentPlanes out(width, height, pad);
+            ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), width, height, 2, 2, p.grx, p.gry, 85));
+            for (int y = -pad; y < height + pad; ++y)
+                for (int x = -pad; x < width + pad; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(out.at(x, y, c), reference.at(x, y, c)) << x << "," << y << " channel " << c;
+        }
+    }
+}
+
 TEST(BayerDemosaic, RefusesABorderTooSmallForThePad)
 {
     // The output pad needs four samples of border beyond it.
