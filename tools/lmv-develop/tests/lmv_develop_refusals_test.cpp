@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -267,6 +268,53 @@ TEST_F(LmvDevelopRefusals, AMissingFolderAndAFullDiskAreNamed)
         EXPECT_EQ(QDir(QFile::decodeName(mnt)).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
     }
     std::system(("umount '" + mnt + "'").constData());
+}
+
+// A folder that takes no new file says why: a file system without a file left to make is a full
+// disk, one mounted read-only is named with the system's reason; nothing is written either way.
+TEST_F(LmvDevelopRefusals, AFolderThatTakesNoNewFileSaysWhy)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const QByteArray mnt = at("small");
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(mnt)));
+    struct Mounted {
+        QByteArray at;
+        bool on = false;
+        void off()
+        {
+            if (on)
+                std::system(("umount '" + at + "'").constData());
+            on = false;
+        }
+        ~Mounted() { off(); }
+    } mounted{mnt};
+    struct Case {
+        const char* name;
+        const char* options;
+        QByteArray expected;
+        QStringList left;
+    } cases[] = {
+        // The root folder and the filler take both files there are.
+        {"no file left", "size=1m,nr_inodes=2", "lmv-develop: the disk is full; nothing was written\n", {"filler"}},
+        {"read-only", "size=1m,ro",
+         "lmv-develop: the TIFF could not be written: the folder '" + mnt + "' takes no new file: Read-only file system\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::system(("mount -t tmpfs -o " + QByteArray(c.options) + " tmpfs '" + mnt + "' 2>/dev/null").constData()) != 0)
+            GTEST_SKIP() << "no memory file system can be mounted here";
+        mounted.on = true;
+        if (!c.left.isEmpty()) {
+            QFile filler(QFile::decodeName(mnt + "/filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        }
+        const Outcome r = run(dir, {at("in.dng"), mnt + "/out.tif"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.toStdString(), c.expected.toStdString());
+        EXPECT_EQ(QDir(QFile::decodeName(mnt)).entryList(QDir::Files | QDir::Hidden), c.left);
+        mounted.off();
+    }
 }
 
 // Starts the program on these arguments without waiting; its process, ended (killed if need be)
