@@ -477,6 +477,36 @@ TEST_F(GlobalsTest, DefaultFilesKeepUserEdits)
     EXPECT_FALSE(QFile::exists(user + "preset.xmp.tmp"));
 }
 
+// Defaults offered to a folder that is not there are neither copied nor recorded, so they arrive
+// once it exists; without the globals (no store for the records) nothing is copied at all.
+TEST_F(GlobalsTest, DefaultFilesWaitForTheirFolder)
+{
+    Globals* g = new Globals;
+    globals = g;
+    g->systemHome = sandboxPath("dw/system");
+    const QString defaults = sandboxPath("dw/system/defaults");
+    writeFile(defaults + "/notes.txt", "n1");
+    writeFile(defaults + "/sub/inner.txt", "i1");
+
+    const QString later = sandboxPath("dw/later");
+    copyFiles(defaults, later, false);
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_FALSE(g->settings.contains("/DefaultFiles/notes.txt"));
+    EXPECT_FALSE(g->settings.contains("/DefaultFiles/sub/inner.txt"));
+    ASSERT_TRUE(QDir().mkpath(later));
+    copyFiles(defaults, later, false);
+    EXPECT_EQ(readAll(later + "/notes.txt"), QByteArray("n1"));
+    EXPECT_EQ(readAll(later + "/sub/inner.txt"), QByteArray("i1"));
+    EXPECT_TRUE(g->settings.contains("/DefaultFiles/notes.txt"));
+
+    const QString alone = sandboxPath("dw/alone");
+    ASSERT_TRUE(QDir().mkpath(alone));
+    globals = nullptr;
+    copyFiles(defaults, alone, true);
+    globals = g;
+    EXPECT_TRUE(QDir(alone).isEmpty());
+}
+
 // The start-up rules and the write-through setters, each case on a fresh store and a restart.
 TEST_F(GlobalsTest, PreferenceEdgeCases)
 {
