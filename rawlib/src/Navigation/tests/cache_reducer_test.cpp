@@ -285,6 +285,20 @@ TEST_F(Reducer, SizeLimitTakesWholeLeastRecentlyViewedFolders)
     EXPECT_EQ(previewsOf(QStringLiteral("c")), 1);
 }
 
+TEST_F(Reducer, SizeLimitTakesALoneFolderOfOneVersion)
+{
+    const qlonglong lone = addFolder(QStringLiteral("lone"), 2, 1);
+    makeFile(cacheFolder() + QStringLiteral("/assets/big.bin"), 3 << 20, QDateTime::currentDateTime());
+    set("runsSinceClean", 1);
+    set("time", 0);
+    set("sizeLimit", int(folderSize(QString(), 0) >> 20) - 1);
+    EXPECT_TRUE(reduceCache(spec));
+    EXPECT_EQ(versionsOf(lone), 0);
+    EXPECT_EQ(count("Version"), 0);
+    EXPECT_EQ(previewsOf(QStringLiteral("lone")), 0);
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/Preferences/Cache/runsSinceClean")).toInt(), 0);
+}
+
 TEST_F(Reducer, SizeLimitZeroEmptiesTheCache)
 {
     addFolder(QStringLiteral("a"), 5, 3);
