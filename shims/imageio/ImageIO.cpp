@@ -151,6 +151,10 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
     std::vector<uint8_t> encoded;
     bool ok = false;
     try {
+        if (options.rowsReady && type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
+            error = "cannot write '" + path + "': the image was not finished";
+            return false;
+        }
         switch (type) {
         case FileType::Jpeg: ok = detail::writeJpeg(image, options, encoded, error); break;
         case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -110,6 +111,11 @@ struct WriteOptions {
     // that colour space.
     std::vector<uint8_t> iccProfile;
     MetadataCopy metadata;   // JPEG, PNG and TIFF only
+    // When set, the pixels are still being made: rowsReady(rows) waits until the image's rows
+    // [0, rows) are final and gives how many are, or fewer when they will not come (the write then
+    // fails and leaves no file). The JPEG encoder asks row by row as it reads; the other types wait
+    // for the whole image.
+    std::function<int(int rows)> rowsReady;
 };
 
 // The few metadata values the corrections need.

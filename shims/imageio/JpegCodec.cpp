@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -178,6 +180,55 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
     return true;
 }
 
+namespace {
+
+// The encoder's bytes go straight into the caller's vector: no buffer of the library's own that
+// grows by copies and is copied once more at the end. Its room is reserved from the frame's size
+// (pages that are never written are never touched) and it grows in blocks as the encoder asks.
+struct VectorDestination {
+    jpeg_destination_mgr base;
+    std::vector<uint8_t>* out;
+};
+
+constexpr size_t kDestinationBlock = size_t(1) << 16;
+
+// Gives the room after `used` bytes to the encoder; false when memory is short.
+bool roomAfter(j_compress_ptr cinfo, size_t used)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    try {
+        d->out->resize(used + kDestinationBlock);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    d->base.next_output_byte = d->out->data() + used;
+    d->base.free_in_buffer = d->out->size() - used;
+    return true;
+}
+
+void initDestination(j_compress_ptr cinfo)
+{
+    if (!roomAfter(cinfo, 0))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+}
+
+boolean emptyDestination(j_compress_ptr cinfo)
+{
+    // The library asks when the whole room is full.
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!roomAfter(cinfo, d->out->size()))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d->out->resize(d->out->size() - d->base.free_in_buffer);
+}
+
+}  // namespace
+
 bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     jpeg_compress_struct cinfo;
@@ -186,16 +237,22 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     err.base.error_exit = errorExit;
     err.base.output_message = silent;
     std::vector<uint8_t> line(image.bitsPerSample == 8 ? 0 : size_t(image.width) * 3);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    out.clear();
+    // About half a byte a pixel holds a photograph at the usual qualities.
+    out.reserve(std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2));
+    VectorDestination destination{};
+    destination.base.init_destination = initDestination;
+    destination.base.empty_output_buffer = emptyDestination;
+    destination.base.term_destination = termDestination;
+    destination.out = &out;
     if (setjmp(err.jump)) {
         error = err.message;
         jpeg_destroy_compress(&cinfo);
-        free(buffer);
+        out.clear();
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.dest = &destination.base;
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
     // 8-bit rows go to the encoder as they are (a fourth sample is skipped by its colour
@@ -213,7 +270,17 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     const size_t sampleBytes = size_t(image.bitsPerSample / 8);
     // 16-bit samples keep their high byte (native little-endian: byte 1 of each sample).
     const size_t high = sampleBytes - 1;
+    int ready = options.rowsReady ? 0 : image.height;
     while (cinfo.next_scanline < cinfo.image_height) {
+        if (int(cinfo.next_scanline) >= ready)
+            ready = options.rowsReady(int(cinfo.next_scanline) + 1);
+        if (int(cinfo.next_scanline) >= ready) {
+            // The rows will not come: nothing is written.
+            error = "the image was not finished";
+            jpeg_destroy_compress(&cinfo);
+            out.clear();
+            return false;
+        }
         const uint8_t* src = image.row(int(cinfo.next_scanline));
         if (direct) {
             JSAMPROW row = const_cast<JSAMPROW>(src);
@@ -228,13 +295,6 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    try {
-        out.assign(buffer, buffer + size);
-    } catch (const std::bad_alloc&) {
-        free(buffer);
-        throw;
-    }
-    free(buffer);
     return true;
 }
 

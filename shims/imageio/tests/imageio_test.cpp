@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,69 @@ TEST(ImageIO, JpegBytesDoNotDependOnTheSourceLayout)
         const std::string name = dir / ("x" + std::to_string(channels) + "_" + std::to_string(bits) + ".jpg");
         ASSERT_TRUE(io::writeImage(name, layout(channels, bits), io::FileType::Jpeg, o, error)) << error;
         EXPECT_TRUE(ReadAll(name) == reference) << channels << " samples of " << bits << " bits";
+    }
+}
+
+// A frame still being made: the encoder asks for rows as it reads them, and each row exists only
+// once granted here (before that it is blank), so a row read before its grant changes the bytes.
+// Grants of exactly the rows asked, of several at a time and of all at once, on each layout the
+// encoder reads (8-bit rows as they are, 16-bit ones narrowed).
+TEST(ImageIO, JpegWrittenWhileItsRowsAreMadeHasTheBytesOfTheFinishedFrame)
+{
+    TempDir dir;
+    std::string error;
+    io::WriteOptions o;
+    o.jpegQuality = 92;
+    for (const auto& [channels, bits] : {std::make_pair(4, 8), std::make_pair(3, 8), std::make_pair(3, 16)}) {
+        const io::Image finished = Gradient(45, 37, channels, bits);
+        ASSERT_TRUE(io::writeImage(dir / "whole.jpg", finished, io::FileType::Jpeg, o, error)) << error;
+        const std::string reference = ReadAll(dir / "whole.jpg");
+        for (int grant : {0, 6, 37}) {
+            SCOPED_TRACE(testing::Message() << channels << " samples of " << bits << " bits, " << grant << " more rows");
+            io::Image frame;
+            ASSERT_TRUE(frame.allocate(finished.width, finished.height, channels, bits));
+            int made = 0, lastAsked = 0;
+            bool fell = false;
+            io::WriteOptions gated = o;
+            gated.rowsReady = [&](int rows) {
+                fell = fell || rows <= lastAsked;
+                lastAsked = rows;
+                for (const int end = std::min(finished.height, rows + grant); made < end; ++made)
+                    std::memcpy(frame.row(made), finished.row(made), finished.stride);
+                return made;
+            };
+            ASSERT_TRUE(io::writeImage(dir / "made.jpg", frame, io::FileType::Jpeg, gated, error)) << error;
+            EXPECT_TRUE(ReadAll(dir / "made.jpg") == reference);
+            EXPECT_FALSE(fell);
+            EXPECT_EQ(made, finished.height);
+        }
+    }
+}
+
+// Rows that will not come fail the write, which leaves the file that was there as it was; the
+// types that read the frame whole ask for all of it first.
+TEST(ImageIO, AFrameWhoseRowsDoNotComeIsNotWritten)
+{
+    TempDir dir;
+    std::string error;
+    const io::Image frame = Gradient(40, 30, 4, 8);
+    for (const auto& [type, name] : {std::make_pair(io::FileType::Jpeg, "out.jpg"), std::make_pair(io::FileType::Png, "out.png")}) {
+        SCOPED_TRACE(name);
+        WriteAll(dir / name, "earlier output");
+        std::vector<int> asked;
+        io::WriteOptions o;
+        o.rowsReady = [&](int rows) {
+            asked.push_back(rows);
+            return std::min(rows, 11);
+        };
+        EXPECT_FALSE(io::writeImage(dir / name, frame, type, o, error));
+        EXPECT_NE(error.find("not finished"), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(dir / name), "earlier output");
+        ASSERT_FALSE(asked.empty());
+        if (type == io::FileType::Png)
+            EXPECT_EQ(asked, std::vector<int>{30});
+        else
+            EXPECT_EQ(asked.back(), 12);
     }
 }
 
