@@ -259,8 +259,10 @@ TEST_F(DngReaderTest, PentaxMadeDngReadsTheSameThroughThePentaxReader)
 }
 
 // Overwrites an entry of the raw image's directory (the one with CFA photometric, or another
-// photometric) in a little-endian file: its count, or its value or offset field.
-bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value, quint16 photometric = 32803)
+// photometric) in a little-endian file: its count, or its value or offset field; its type too
+// when one is given.
+bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value, quint16 photometric = 32803,
+                   quint16 type = 0)
 {
     auto u16 = [&](int at) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(file.constData()) + at); };
     auto u32 = [&](int at) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(file.constData()) + at); };
@@ -283,6 +285,8 @@ bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value, qui
                 hit = e;
         }
         if (cfa && hit >= 0) {
+            if (type)
+                qToLittleEndian<quint16>(type, reinterpret_cast<uchar*>(file.data()) + hit + 2);
             qToLittleEndian<quint32>(value, reinterpret_cast<uchar*>(file.data()) + hit + (count ? 4 : 8));
             return true;
         }
@@ -309,6 +313,7 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         const char* message; // a part of the refusal text
         quint16 tag2 = 0;    // a second entry's value, when given
         quint32 value2 = 0;
+        quint16 type = 0;    // the entry's type, when changed
     };
     const Damage damages[] = {
         {"tile offsets past the end", 324, false, 0x7ffffff0u, "past the end"},
@@ -318,6 +323,10 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         {"very tall", 257, false, 0x000ffffeu, "do not cover"},
         {"impossible CFA pattern length", 33422, true, 0x40000000u, "more than"},
         {"deflate compression", 259, false, 8, "compression 8"},
+        // A number no int holds is no compression any check takes, and is named as such.
+        {"compression as a LONG no int holds", 259, false, 0xFFFFFFFFu, "compression -1 is not supported", 0, 0, 4},
+        {"compression as a LONG of 2^31", 259, false, 0x80000000u, "compression -1 is not supported", 0, 0, 4},
+        {"compression 7 as a LONG", 259, false, 7 | 0x10000u, "compression 65543 is not supported", 0, 0, 4},
         {"linear raw", 262, false, 34892, "linear DNG"},
         {"black level table of impossible length", 50714, true, 0x20000000u, "more than"},
         {"20 bits per sample", 258, false, 20, "bits per sample are not supported"},
@@ -326,7 +335,7 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         QByteArray bytes = good;
-        ASSERT_TRUE(patchRawEntry(bytes, d.tag, d.count, d.value));
+        ASSERT_TRUE(patchRawEntry(bytes, d.tag, d.count, d.value, 32803, d.type));
         if (d.tag2)
             ASSERT_TRUE(patchRawEntry(bytes, d.tag2, false, d.value2));
         QFile out(dir.filePath(QStringLiteral("broken.dng")));
