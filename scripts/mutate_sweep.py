@@ -420,6 +420,11 @@ def cmd_run(args):
                 failed = re.findall(r"^\s*\d+ - (\S+) \(([^)]*)\)", listed[0], re.M) if listed else []
                 if any(why != "Not Run" for _, why in failed):
                     return "killed", next(n for n, why in failed if why != "Not Run")
+                # --stop-on-failure can end the run before CTest prints its list of failures: the
+                # progress line of the test that failed still says so
+                stopped = re.search(r"Test\s+#\d+: (\S+) [^\n]*?\*{3}(Failed|Exception|Timeout)", r.stdout)
+                if stopped:
+                    return "killed", stopped.group(1)
                 if r.returncode != 0:
                     # CTest itself failed (a program whose listing crashed, a bad argument): say so
                     tail = (r.stderr or r.stdout).strip().splitlines()[-1:] or [""]
