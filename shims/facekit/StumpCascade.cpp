@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace lmv::facekit {
 
@@ -20,9 +21,10 @@ constexpr float kThresholdEps = 1e-5f;
 // Extra sum columns past a scaled plane's right edge: an eight-window block that starts at the
 // last window reads seven windows further.
 constexpr int kPad = 8;
-// The cascade's first stages run on blocks of eight windows while at least this many of the
-// block's windows are still in; the rest go on one window at a time.
-constexpr int kMinLanes = 3;
+// A block of eight windows goes on through the stages while at least this many of its windows
+// are still in (one: a stage for eight costs little more than for one); the rest go on one
+// window at a time.
+constexpr int kMinLanes = 1;
 constexpr int kPending = 1 << 20;  // a window still in after the block's stages, plus its next stage
 
 struct Feature {
@@ -37,7 +39,7 @@ struct Scale {
     cv::Size plane;    // the scaled plane
     cv::Size windows;  // window positions: columns and rows
     cv::Size window;   // a window's size in the input plane
-    std::vector<int32_t> sum, square;
+    std::unique_ptr<int32_t[]> sum, square;
 };
 
 // CV_SUM_OFS order: top left, top right, bottom left, bottom right.
@@ -345,11 +347,17 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
             Scale& s = scales[size_t(i)];
             small.create(s.plane, CV_8UC1);
             cv::resize(grey, small, s.plane, 1. / s.factor, 1. / s.factor, cv::INTER_LINEAR_EXACT);
-            s.sum.assign(size_t(step) * size_t(s.plane.height + 1), 0);
-            s.square.assign(size_t(step) * size_t(s.plane.height + 1), 0);
-            cv::Mat sum(s.plane.height + 1, s.plane.width + 1, CV_32S, s.sum.data(), size_t(step) * 4);
-            cv::Mat square(s.plane.height + 1, s.plane.width + 1, CV_32S, s.square.data(), size_t(step) * 4);
+            const size_t size = size_t(step) * size_t(s.plane.height + 1);
+            s.sum.reset(new int32_t[size]);
+            s.square.reset(new int32_t[size]);
+            cv::Mat sum(s.plane.height + 1, s.plane.width + 1, CV_32S, s.sum.get(), size_t(step) * 4);
+            cv::Mat square(s.plane.height + 1, s.plane.width + 1, CV_32S, s.square.get(), size_t(step) * 4);
             cv::integral(small, sum, square, CV_32S, CV_32S);
+            // The columns past the plane are read by a row's last block only for windows it drops.
+            for (int y = 0; y <= s.plane.height; ++y) {
+                std::fill_n(s.sum.get() + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
+                std::fill_n(s.square.get() + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
+            }
         }
     });
 
@@ -391,8 +399,8 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
             factor.resize(size_t(count) + 8);
             state.resize(size_t(count) + 8);
             for (int y = band.y0; y < band.y1; y += s.ystep) {
-                const int32_t* rowSum = s.sum.data() + size_t(y) * size_t(step);
-                const int32_t* rowSquare = s.square.data() + size_t(y) * size_t(step);
+                const int32_t* rowSum = s.sum.get() + size_t(y) * size_t(step);
+                const int32_t* rowSquare = s.square.get() + size_t(y) * size_t(step);
                 if (blocks)
                     scan.rowBlocks(rowSum, rowSquare, count, factor.data(), state.data());
                 else
