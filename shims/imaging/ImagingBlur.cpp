@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -323,27 +326,36 @@ __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const ui
 // image's rows), so a row of pass k is made as soon as its input rows are, and the image's rows are
 // read once and written once, the writes far enough behind the reads for the blur to run in place.
 // Rows beyond the image's edges are its first and last, as when the lines are padded.
+// The sweep can stop after any step and go on later from there (steps [begin, end), the first call
+// with begin 0): pass k makes its row y in step y + (k + 1) * lag, so the image's rows [0, y) are
+// final after step y - 1 + passes * lag.
 __attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t rowStep, size_t width,
                                                   const Box &box, int passes, std::vector<uint8_t> &rings,
-                                                  std::vector<uint32_t> &sums, std::vector<size_t> &slots)
+                                                  std::vector<uint32_t> &sums, std::vector<size_t> &slots,
+                                                  long long begin = 0, long long end = -1)
 {
     const int r = box.r, lag = r + 1;
     const int ringRows = static_cast<int>(std::min<long long>(2LL * r + 3, n));
     const size_t ringBytes = static_cast<size_t>(ringRows) * width;
-    rings.resize(ringBytes * static_cast<size_t>(passes));
-    sums.resize(width * static_cast<size_t>(passes));
-    // The ring offset of every row a pass reads, rows -lag .. n + lag - 1 clamped to the image.
-    slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
-    size_t *slot = slots.data() + lag;
-    for (int i = -lag; i < 0; ++i)
-        slot[i] = 0;
-    for (int i = 0, s = 0; i < n; ++i, s = s + 1 == ringRows ? 0 : s + 1)
-        slot[i] = static_cast<size_t>(s) * width;
-    for (int i = n; i < n + lag; ++i)
-        slot[i] = slot[n - 1];
+    size_t *slot = nullptr;
+    if (begin == 0) {
+        rings.resize(ringBytes * static_cast<size_t>(passes));
+        sums.resize(width * static_cast<size_t>(passes));
+        // The ring offset of every row a pass reads, rows -lag .. n + lag - 1 clamped to the image.
+        slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
+        slot = slots.data() + lag;
+        for (int i = -lag; i < 0; ++i)
+            slot[i] = 0;
+        for (int i = 0, s = 0; i < n; ++i, s = s + 1 == ringRows ? 0 : s + 1)
+            slot[i] = static_cast<size_t>(s) * width;
+        for (int i = n; i < n + lag; ++i)
+            slot[i] = slot[n - 1];
+    }
+    slot = slots.data() + lag;
     // Pass k makes its row y in step y + (k + 1) * lag, when its input holds rows up to y + r + 1.
-    const long long steps = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
-    for (long long step = 0; step < steps; ++step) {
+    const long long all = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
+    const long long steps = end < 0 ? all : std::min(end, all);
+    for (long long step = begin; step < steps; ++step) {
         if (step < n)
             std::memcpy(rings.data() + slot[step], top + static_cast<size_t>(step) * rowStep, width);
         for (int pass = 0; pass < passes; ++pass) {
@@ -478,10 +490,45 @@ bool sameShape(Imaging a, Imaging b)
 
 } // namespace
 
-Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads)
+namespace {
+
+// Each row's passes depend on that row alone: eight rows at a time from imIn into imOut (a window
+// wider than the row takes the plain line).
+void horizontalPasses(Imaging imOut, Imaging imIn, float boxRadius, const Box &box, int passes, int threads, bool avx2)
+{
+    const int width = imIn->xsize;
+    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
+#ifdef LMV_HAVE_AVX2_BLUR
+        if (avx2 && box.r < width) {
+            for (int y = y0; y < y1; y += 8)
+                boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
+                             scratch.other);
+            return;
+        }
+#else
+        (void)box;
+        (void)avx2;
+#endif
+        for (int y = y0; y < y1; ++y) {
+            if (imOut != imIn)
+                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+            for (int pass = 0; pass < passes; ++pass)
+                boxLine(imOut->image[y], width, 4, boxRadius, scratch.tmp);
+        }
+    });
+}
+
+bool blurArgumentsOk(Imaging imOut, Imaging imIn, float radius, int passes)
 {
     // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
-    if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || !(radius <= kMaxRadius) || passes < 1)
+    return sameShape(imOut, imIn) && radius >= 0.0f && radius <= kMaxRadius && passes >= 1;
+}
+
+}  // namespace
+
+Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads)
+{
+    if (!blurArgumentsOk(imOut, imIn, radius, passes))
         return nullptr;
     if (radius == 0.0f) {
         if (imOut != imIn)
@@ -495,24 +542,7 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     const Box box = boxOf(boxRadius);
     const int width = imIn->xsize, height = imIn->ysize;
     const bool avx2 = useAvx2();
-    // Each row's passes depend on that row alone: eight rows at a time from imIn into imOut (a
-    // window wider than the row takes the plain line).
-    inPieces(height, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
-#ifdef LMV_HAVE_AVX2_BLUR
-        if (avx2 && box.r < width) {
-            for (int y = y0; y < y1; y += 8)
-                boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
-                             scratch.other);
-            return;
-        }
-#endif
-        for (int y = y0; y < y1; ++y) {
-            if (imOut != imIn)
-                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
-            for (int pass = 0; pass < passes; ++pass)
-                boxLine(imOut->image[y], width, 4, boxRadius, scratch.tmp);
-        }
-    });
+    horizontalPasses(imOut, imIn, boxRadius, box, passes, threads, avx2);
     const size_t rowStep = static_cast<size_t>(imOut->linesize);
     // Then each column's passes once every row is done: strips of columns swept from the top.
 #ifdef LMV_HAVE_AVX2_BLUR
@@ -533,6 +563,82 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
                        scratch.acc);
     });
     return imOut;
+}
+
+Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, int passes, int threads, int bandRows,
+                                   const std::function<void(int, int)> &band, const std::function<void(int)> &ready)
+{
+    if (!blurArgumentsOk(imOut, imIn, radius, passes) || bandRows < 1)
+        return nullptr;
+    const int height = imIn->ysize;
+    const int bands = (height + bandRows - 1) / bandRows;
+    auto bandEnd = [&](int k) { return static_cast<int>(std::min<long long>(height, (k + 1LL) * bandRows)); };
+    const float boxRadius = boxRadiusForGaussian(radius, passes);
+    const Box box = boxOf(boxRadius);
+#ifdef LMV_HAVE_AVX2_BLUR
+    const bool sweeps = radius > 0.0f && useAvx2();
+#else
+    const bool sweeps = false;
+#endif
+    if (!sweeps) {
+        // Only the strip sweep can stop between rows: every row first, then the bands in order.
+        if (!ImagingGaussianBlur(imOut, imIn, radius, passes, threads))
+            return nullptr;
+        for (int k = 0; k < bands; ++k) {
+            band(k * bandRows, bandEnd(k));
+            ready(bandEnd(k));
+        }
+        return imOut;
+    }
+#ifdef LMV_HAVE_AVX2_BLUR
+    horizontalPasses(imOut, imIn, boxRadius, box, passes, threads, true);
+    // The vertical sweep as in ImagingGaussianBlur, strip by strip, but band by band of rows: the
+    // pieces are (band, strip) pairs taken band after band, a strip's state going on from the
+    // piece of the band above it, which was taken before (its taker is waited for).
+    const size_t rowStep = static_cast<size_t>(imOut->linesize);
+    const size_t strip = stripWidth(box, height, passes, rowStep, threads);
+    const int strips = static_cast<int>((rowStep + strip - 1) / strip);
+    const long long lag = box.r + 1LL, delay = static_cast<long long>(passes) * lag;
+    std::vector<Scratch> state(static_cast<size_t>(strips));
+    std::unique_ptr<std::atomic<int>[]> swept(new std::atomic<int>[static_cast<size_t>(strips)]);
+    std::unique_ptr<std::atomic<int>[]> stripsLeft(new std::atomic<int>[static_cast<size_t>(bands)]);
+    for (int s = 0; s < strips; ++s)
+        swept[s] = 0;
+    for (int k = 0; k < bands; ++k)
+        stripsLeft[k] = strips;
+    std::vector<char> complete(static_cast<size_t>(bands), 0);
+    int published = 0;
+    std::mutex lock;
+    std::condition_variable moved;
+    const long long pieces = static_cast<long long>(bands) * strips;
+    if (pieces > std::numeric_limits<int>::max())
+        return nullptr;
+    inPieces(static_cast<int>(pieces), 1, threads, [&](int i, int, Scratch &) {
+        const int k = i / strips, s = i % strips;
+        if (swept[s].load() != k) {
+            std::unique_lock<std::mutex> hold(lock);
+            moved.wait(hold, [&] { return swept[s].load() == k; });
+        }
+        const size_t from = static_cast<size_t>(s) * strip;
+        Scratch &st = state[static_cast<size_t>(s)];
+        const long long begin = k == 0 ? 0 : static_cast<long long>(k) * bandRows + delay;
+        boxStripAvx2(imOut->image[0] + from, height, rowStep, std::min(strip, rowStep - from), box, passes, st.tmp,
+                     st.acc, st.slots, begin, bandEnd(k) + delay);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            swept[s] = k + 1;
+        }
+        moved.notify_all();
+        if (stripsLeft[k].fetch_sub(1) != 1)
+            return;
+        band(k * bandRows, bandEnd(k));
+        std::lock_guard<std::mutex> hold(lock);
+        complete[static_cast<size_t>(k)] = 1;
+        for (; published < bands && complete[static_cast<size_t>(published)]; ++published)
+            ready(bandEnd(published));
+    });
+    return imOut;
+#endif
 }
 
 Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold, int threads)
