@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <malloc.h>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -330,6 +331,31 @@ TEST_F(CLManagerTest, BufferSizeIsAPaddedTileOfFourFloatChannels)
     CLBuffer* again = manager.getBufferPrivate(CLManager::Host, large + 100);
     EXPECT_NE(again, big);
     EXPECT_GE(again->size, large + 100);
+}
+
+// A manager that goes gives back the memory of every buffer it made, lent or free: the heap
+// holds no more than before it (counted by the allocator).
+TEST_F(CLManagerTest, AManagerThatGoesGivesBackItsBuffersMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own counts (and reports leaks itself)";
+#endif
+    auto heldBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t size = CLManager::bufferSize();
+    const size_t before = heldBytes();
+    {
+        CLManager manager(new FakeSource);
+        CLBuffer* lent = manager.getBufferPrivate(CLManager::Host, 1);
+        CLBuffer* freed = manager.getBufferPrivate(CLManager::Device, 1);
+        CLBuffer* large = manager.getBufferPrivate(CLManager::Host, unsigned(2 * size));
+        ASSERT_TRUE(lent && freed && large);
+        manager.freeBufferPrivate(freed);
+        EXPECT_GE(heldBytes(), before + 4 * size) << "the buffers are counted";
+    }
+    EXPECT_LT(heldBytes(), before + size / 2);
 }
 
 TEST_F(CLManagerTest, ConcurrentGetAndFreeNeverLendOneBufferTwice)
