@@ -8,8 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
+
+// Array allocations carry a guard of bytes 1 after their end: a routine that reads past a mask's
+// last row finds pixels of value 1 there (the value the hole search counts), so the over-read
+// shows as a wrong mask instead of depending on what the heap happens to hold.
+namespace {
+constexpr std::size_t kGuard = 512;
+}
+void* operator new[](std::size_t n)
+{
+    if (auto* p = static_cast<unsigned char*>(std::malloc(n + kGuard))) {
+        std::memset(p + n, 1, kGuard);
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
