@@ -10,12 +10,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +214,79 @@ TEST(FaceDetector, EyesAreAtMostHalfTheRegionWide)
             EXPECT_GE(e.width, large.cols / 8) << eye.centreX();
         }
     }
+}
+
+// An eye cascade whose one stage takes every window of `side` pixels, written into `folder`.
+void writeAcceptingEyeCascade(const std::string& folder, int side)
+{
+    const std::string n = std::to_string(side);
+    std::FILE* f = std::fopen((folder + "/haarcascade_eye.xml").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+                 "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+                 "  <height>%s</height>\n  <width>%s</width>\n"
+                 "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+                 "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+                 "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+                 "      <stageThreshold>-1.</stageThreshold>\n      <weakClassifiers>\n        <_>\n"
+                 "          <internalNodes>0 -1 0 0.</internalNodes>\n          <leafValues>1. 1.</leafValues></_>\n"
+                 "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+                 "        <_>0 0 %s %s -1.</_>\n        <_>0 0 1 %s 2.</_></rects></_></features></cascade>\n"
+                 "</opencv_storage>\n",
+                 n.c_str(), n.c_str(), n.c_str(), n.c_str(), n.c_str());
+    std::fclose(f);
+}
+
+// Eyes are sought only in a region of at least 12 by 8 pixels, as clamped to the image: what is
+// found there is given in the image's coordinates, inside the region, at most two that do not
+// overlap, left to right. (A cascade that takes every window finds eyes wherever it looks.)
+TEST(FaceDetector, EyesAreSoughtInRegionsOfTwelveByEightAndUp)
+{
+    char folder[] = "/tmp/lmv-eyes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    writeAcceptingEyeCascade(folder, 4);
+    FaceDetector detector(folder);
+    const int W = 64, H = 48;
+    std::vector<uint8_t> grey(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            grey[size_t(y) * W + size_t(x)] = uint8_t((x * 37 + y * 91) % 251);
+    using lmv::facekit::Rect;
+    struct Case {
+        Rect region, searched;  // searched: the region clamped to the image (empty: none)
+    } cases[] = {
+        {{30, 2, 12, 44}, {30, 2, 12, 44}}, {{30, 2, 11, 44}, {}},          {{20, 10, 30, 8}, {20, 10, 30, 8}},
+        {{20, 10, 30, 7}, {}},              {{-4, 2, 16, 44}, {0, 2, 12, 44}}, {{52, 2, 30, 44}, {52, 2, 12, 44}},
+        {{53, 2, 30, 44}, {}},              {{20, 43, 30, 20}, {}},         {{20, 10, 30, 20}, {20, 10, 30, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.region.x << "," << c.region.y << " " << c.region.width << " x "
+                                        << c.region.height);
+        const auto eyes = detector.detectEyes(grey.data(), W, H, W, c.region);
+        if (c.searched.width == 0) {
+            EXPECT_TRUE(eyes.empty()) << eyes.size();
+            continue;
+        }
+        ASSERT_FALSE(eyes.empty());
+        EXPECT_LE(eyes.size(), 2u);
+        for (size_t i = 0; i < eyes.size(); ++i) {
+            const Rect& e = eyes[i];
+            EXPECT_GE(e.x, c.searched.x) << i;
+            EXPECT_GE(e.y, c.searched.y) << i;
+            EXPECT_LE(e.x + e.width, c.searched.x + c.searched.width) << i;
+            EXPECT_LE(e.y + e.height, c.searched.y + c.searched.height) << i;
+            if (i > 0) {
+                const Rect& l = eyes[i - 1];
+                EXPECT_LE(l.x, e.x);
+                const bool apart = l.x + l.width <= e.x || e.x + e.width <= l.x || l.y + l.height <= e.y ||
+                                   e.y + e.height <= l.y;
+                EXPECT_TRUE(apart) << "overlapping eyes";
+            }
+        }
+    }
+    std::remove((std::string(folder) + "/haarcascade_eye.xml").c_str());
+    ::rmdir(folder);
 }
 
 TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
