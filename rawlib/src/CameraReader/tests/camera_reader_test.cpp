@@ -442,6 +442,38 @@ TEST(CameraReaderMetadata, CfaPhaseFromThePatternText)
     }
 }
 
+// The DNG record of the colour filter: a 6x6 layout is kept as given; any other size, or no
+// layout, is recorded as red, green, green, blue (the phase lives elsewhere). The sizes are kept.
+TEST(CameraReaderMetadata, TheCfaRecordKeepsOnlyASixBySixLayout)
+{
+    unsigned char layout[36];
+    for (int k = 0; k < 36; ++k)
+        layout[k] = uint8_t((k * 7 + 1) % 3); // starts 1, 2, 0: no 2x2 record
+    const struct
+    {
+        int rows, cols;
+        const unsigned char* pattern;
+        bool kept;
+    } cases[] = {{6, 6, layout, true},    {2, 2, layout, false},  {6, 2, layout, false}, {2, 6, layout, false},
+                 {3, 6, layout, false},   {6, 3, layout, false},  {6, 6, nullptr, false}, {2, 2, nullptr, false}};
+    Engine e;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << (c.pattern ? "" : " without a layout"));
+        e.reader->resetDngCfaPattern(c.rows, c.cols, c.pattern);
+        const tag_dngcamerainfo& info = e.reader->dngInfo();
+        EXPECT_EQ(info.cfaRepeatRows, c.rows);
+        EXPECT_EQ(info.cfaRepeatCols, c.cols);
+        ASSERT_NE(info.cfaPattern, nullptr);
+        if (c.kept) {
+            EXPECT_TRUE(std::equal(layout, layout + 36, info.cfaPattern));
+            EXPECT_NE(info.cfaPattern, layout) << "a copy of its own";
+        } else {
+            const unsigned char rggb[4] = {0, 1, 1, 2};
+            EXPECT_TRUE(std::equal(rggb, rggb + 4, info.cfaPattern));
+        }
+    }
+}
+
 TEST(CameraReaderMetadata, CoolpixSoftwareForcesBlackZero)
 {
     for (const char* sw : {"COOLPIX P7000V1.2", "COOLPIX P7000V1.3"}) {
