@@ -106,6 +106,7 @@ struct FaceDetector::Impl {
     // face scans need no lock. Empty when the file is not one it can scan (then `face` runs).
     StumpCascade faceScan;
     cv::CascadeClassifier eye;
+    StumpCascade eyeScan;  // the eye cascade likewise
     cv::CascadeClassifier smile;
     // A cascade classifier keeps scratch state: one detection at a time.
     mutable std::mutex lock;
@@ -124,7 +125,8 @@ struct FaceDetector::Impl {
         std::call_once(featuresRead, [this] {
             if (folder.empty())
                 return;
-            eye.load(folder + "/haarcascade_eye.xml");
+            if (eye.load(folder + "/haarcascade_eye.xml"))
+                eyeScan.load(folder + "/haarcascade_eye.xml");
             smile.load(folder + "/haarcascade_smile.xml");
         });
     }
@@ -193,7 +195,10 @@ std::vector<Rect> FaceDetector::detectEyes(const uint8_t* grey, int width, int h
         return out;
     const cv::Mat plane = wrap(grey, width, height, stride)(roi);
     std::vector<cv::Rect> found;
-    {
+    if (!m->eyeScan.empty()) {
+        m->eyeScan.detectMultiScale(plane, found, 1.1, 4, cv::Size(roi.width / 8, roi.width / 8),
+                                    cv::Size(roi.width / 2, roi.width / 2));
+    } else {
         std::lock_guard<std::mutex> guard(m->lock);
         m->eye.detectMultiScale(plane, found, 1.1, 4, 0, cv::Size(roi.width / 8, roi.width / 8),
                                 cv::Size(roi.width / 2, roi.width / 2));

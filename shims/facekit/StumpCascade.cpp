@@ -272,6 +272,11 @@ bool StumpCascade::load(const std::string& file)
         for (cv::FileNodeIterator r = rects.begin(); r != rects.end(); ++r, ++ri) {
             cv::FileNodeIterator v = (*r).begin();
             v >> f.r[ri].x >> f.r[ri].y >> f.r[ri].width >> f.r[ri].height >> f.weight[ri];
+            // The scan reads nothing outside a window's sums.
+            const cv::Rect& b = f.r[ri];
+            if (b.x < 0 || b.y < 0 || b.width < 0 || b.height < 0 || b.x + b.width > m_window.width ||
+                b.y + b.height > m_window.height)
+                return false;
         }
         features.push_back(f);
     }

@@ -30,11 +30,12 @@ struct Case {
     double noise;     // deviation of added grain
     int minSide;      // 0: the detector's own, a tenth of the shorter side
     int maxSide;      // 0: none
+    const char* cascade = "haarcascade_frontalface_default.xml";
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << c.photo << " x" << c.scale << " grain " << c.noise << " sides " << c.minSide << ".." << c.maxSide;
+    *os << c.cascade << " on " << c.photo << " x" << c.scale << " grain " << c.noise << " sides " << c.minSide << ".." << c.maxSide;
 }
 
 // Grey, resized, grained and equalised as the detector sees it.
@@ -86,6 +87,9 @@ const Case kCases[] = {
     {"chelsea.png", 2.5, 8, 0, 0},
     {"coffee.png", 1.0, 0, 24, 0},
     {"rocket.jpg", 1.5, 4, 30, 0},
+    // The eye cascade (a window of 20), over the whole plane and between an eye search's sizes.
+    {"astronaut.png", 1.0, 0, 20, 0, "haarcascade_eye.xml"},
+    {"astronaut.png", 2.0, 8, 25, 100, "haarcascade_eye.xml"},
 };
 
 class StumpCascadeMatchesOpenCV : public ::testing::TestWithParam<Case> {};
@@ -98,7 +102,7 @@ TEST_P(StumpCascadeMatchesOpenCV, SameWindowsAndFaces)
     const int side = c.minSide ? c.minSide : std::max(24, std::min(plane.cols, plane.rows) / 10);
     const cv::Size minSize(side, side), maxSize(c.maxSide, c.maxSide);
 
-    cv::CascadeClassifier reference(cascade("haarcascade_frontalface_default.xml"));
+    cv::CascadeClassifier reference(cascade(c.cascade));
     ASSERT_FALSE(reference.empty());
     std::vector<cv::Rect> windows, faces;
     reference.detectMultiScale(plane, windows, 1.1, 0, 0, minSize, maxSize);  // no grouping
@@ -109,7 +113,7 @@ TEST_P(StumpCascadeMatchesOpenCV, SameWindowsAndFaces)
     for (const bool blocks : {true, false}) {
         SCOPED_TRACE(blocks ? "blocks" : "one window at a time");
         StumpCascade scan;
-        ASSERT_TRUE(scan.load(cascade("haarcascade_frontalface_default.xml")));
+        ASSERT_TRUE(scan.load(cascade(c.cascade)));
         scan.setBlocks(blocks);
         std::vector<cv::Rect> raw, grouped;
         scan.candidates(plane, raw, 1.1, minSize, maxSize);
@@ -127,7 +131,8 @@ TEST_P(StumpCascadeMatchesOpenCV, SameWindowsAndFaces)
 std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
     const std::string photo = info.param.photo;
-    return photo.substr(0, photo.find('.')) + "_" + std::to_string(info.index);
+    const std::string kind = std::string(info.param.cascade).find("eye") != std::string::npos ? "eyes_" : "";
+    return kind + photo.substr(0, photo.find('.')) + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Photographs, StumpCascadeMatchesOpenCV, ::testing::ValuesIn(kCases), caseName);
