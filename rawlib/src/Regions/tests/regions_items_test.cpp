@@ -621,6 +621,59 @@ TEST_F(RegionItems, ItemsDrawOnlyALiveEnabledRegionUnderARegionTool)
     }
 }
 
+// A clone circle shows its source: a ring of the inner radius at the offset, joined to the circle
+// by a line, and the outer ring there too while hovered; a heal circle, whose source is not
+// dragged, shows none.
+TEST_F(RegionItems, ACloneCircleShowsItsSourceRing)
+{
+    gCursorMode = RegionViewer::CUR_CIRC;
+    auto* clone = add(new CircularCloneRegion, 1);
+    clone->centre = QPoint(100, 150);
+    clone->rad1 = 20;
+    clone->rad2 = 35;
+    clone->setOffset(QPoint(150, 0));
+    show(clone);
+    ASSERT_TRUE(item);
+    auto render = [&] {
+        QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        p.translate(item->pos());
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        item->paint(&p, &option, nullptr);
+        return target;
+    };
+    // Whether anything was drawn within two pixels of a point given from the circle's centre.
+    auto near = [&](const QImage& image, QPoint at) {
+        const QPoint c = at + item->pos().toPoint();
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (qAlpha(image.pixel(c + QPoint(dx, dy))) != 0)
+                    return true;
+        return false;
+    };
+    const QPoint source(150, 0);
+    const QImage still = render();
+    EXPECT_TRUE(near(still, source + QPoint(20, 0))) << "the inner ring's far side";
+    EXPECT_TRUE(near(still, source + QPoint(0, -20))) << "the inner ring's top";
+    EXPECT_FALSE(near(still, source + QPoint(0, 10))) << "nothing fills the ring";
+    EXPECT_TRUE(near(still, QPoint(75, 0))) << "the line to the circle";
+    EXPECT_FALSE(near(still, source + QPoint(0, -35))) << "the outer ring waits for the pointer";
+
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    scene.sendEvent(item, &enter);
+    const QImage hovered = render();
+    EXPECT_TRUE(near(hovered, source + QPoint(0, -35)));
+    EXPECT_TRUE(near(hovered, source + QPoint(20, 0)));
+
+    clone->setCompositionMode(ICloneRegion::Heal);
+    const QImage heal = render();
+    EXPECT_FALSE(near(heal, source + QPoint(20, 0)));
+    EXPECT_FALSE(near(heal, QPoint(75, 0)));
+    EXPECT_TRUE(near(heal, QPoint(20, 0))) << "the circle itself is drawn";
+}
+
 // The brush cursor over a hovered item; an exposed area under one device pixel paints nothing.
 TEST_F(RegionItems, BrushCursorAndAnEmptyExposedArea)
 {
