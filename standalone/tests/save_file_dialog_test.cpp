@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,6 +185,60 @@ TEST_F(SaveDialog, DefaultsWithNothingStored)
     const SaveDialogOptions none = SaveFileDialog::loadOptionsFromSettings();
     EXPECT_EQ(none.colorSpaceOption, 0);
     EXPECT_EQ(none.lmvSaveSettings.fJpegQuality, 0.0f);
+}
+
+// The form opens at 692 by 472 without a context-help button, every control in its cell of the
+// grid (the labels of the middle column right-aligned and centred on their line), "Save" the
+// default button.
+TEST_F(SaveDialog, TheFormOpensAtItsSizeWithEachControlInItsCell)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    auto* grid = dialog.findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    struct Cell {
+        const char* name;
+        int row, column, columns;
+    } cells[] = {
+        {"fileCountLabel", 0, 0, 1},  {"saveLocation", 0, 2, 1},
+        {"choose", 1, 1, 1},          {"customSaveLocation", 1, 2, 1},
+        {"putInSubFolder", 2, 1, 1},  {"customSubfolderName", 2, 2, 1},
+        {"namingLabel", 4, 0, 1},     {"fileNamePredefinedOptions", 4, 2, 1},
+        {"customLabel", 5, 1, 1},     {"customFileName", 5, 2, 1},
+        {"label_3", 6, 1, 1},         {"exampleFileName", 6, 2, 1},
+        {"label_6", 7, 0, 2},         {"fileSettingsLabel", 9, 0, 1},
+        {"label_7", 9, 1, 1},         {"saveFileType", 9, 2, 1},
+        {"label", 10, 1, 1},          {"outputColorSpaceComboBox", 10, 2, 1},
+        {"reduceSize", 11, 1, 1},     {"sizeReductionOptions", 11, 2, 1},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = dialog.findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr);
+        const int index = grid->indexOf(w);
+        ASSERT_GE(index, 0) << "not in the grid";
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(rows, 1);
+        EXPECT_EQ(columns, c.columns);
+        if (c.column == 1)
+            EXPECT_EQ(grid->itemAt(index)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // The three choices for a name already taken share the cell right of their label, in order.
+    QLayoutItem* choices = grid->itemAtPosition(7, 2);
+    ASSERT_TRUE(choices && choices->layout());
+    QStringList order;
+    for (int i = 0; i < choices->layout()->count(); ++i)
+        if (QWidget* w = choices->layout()->itemAt(i)->widget())
+            order << w->objectName();
+    EXPECT_EQ(order, (QStringList{"radioReplaceExisting", "radioKeepBoth", "radioStop"}));
+    EXPECT_TRUE(child<QPushButton>(dialog, "saveButton")->isDefault());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size(), QSize(692, 472));
+    dialog.hide();
 }
 
 // The location choice sits on the line of the file count, the custom folder below it.
