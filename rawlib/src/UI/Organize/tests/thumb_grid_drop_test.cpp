@@ -325,6 +325,36 @@ TEST_F(DropGrid, ADropOverAStackMemberMovesTheThumbnailIntoThatStack)
     }
 }
 
+// The same at the very start of the grid: with the open stack first in the folder, a drop at
+// the start of the first row goes before its first member.
+TEST_F(DropGrid, AStackOpenAtTheGridsStartTakesADropBeforeItsFirstMember)
+{
+    {
+        BSqlQuery w(db, true);
+        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = userOrder + 1 where id = %1").arg(folders[0].id)));
+        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = 0 where hid = %1").arg(stackRow().hid)));
+    }
+    show(5);
+    openStack();
+    ASSERT_EQ(view->m_stackTopHid.value(stack), view->m_hids[0]);
+    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
+    ASSERT_EQ(catalogueOrder(stack), members);
+    const HID moved = view->m_hids[5];
+    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
+    const QMap<quint64, qint64> before = userOrders();
+    SelectionList list;
+    dragged(list, {moved});
+    int g = -1, side = -1;
+    EXPECT_TRUE(dropAt(boundary(0, 20), list, &g, &side));
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(side, 2);
+    EXPECT_EQ(containerOf(moved), stack);
+    EXPECT_EQ(catalogueOrder(stack), (QList<HID>{moved, members[0], members[1], members[2]}));
+    Commander::instance()->undo();
+    EXPECT_EQ(containerOf(moved), folders[0]);
+    EXPECT_EQ(userOrders(), before);
+}
+
 const ThumbOrderCommand* lastOrder()
 {
     Commander* commander = Commander::instance();
