@@ -71,6 +71,20 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Collects the messages written while it lives.
+class LogLines
+{
+public:
+    LogLines() : m_previous(qInstallMessageHandler(&LogLines::handler)) { s_lines.clear(); }
+    ~LogLines() { qInstallMessageHandler(m_previous); }
+    static QStringList s_lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); }
+    QtMessageHandler m_previous;
+};
+QStringList LogLines::s_lines;
+
 } // namespace
 
 TEST(CameraDescriptors, GroupsAndModels)
@@ -122,6 +136,24 @@ TEST_F(Registry, ChoiceByExtensionModelAndTrialReader)
     // Judged by the last extension.
     EXPECT_EQ(CameraReaderFactory::createCameraReader(QString(), BString(file(QStringLiteral("a.hrd.xmp")))), nullptr);
     EXPECT_EQ(CameraReaderFactory::createCameraReader(QString(), BString(QStringLiteral("/no/extension"))), nullptr);
+}
+
+// A path without a dot has no extension to choose a family by: no reader, and the log says so
+// with the path; a path with one is not said to lack it.
+TEST_F(Registry, APathWithoutAnExtensionIsNamedInTheLog)
+{
+    family(QStringLiteral("EasyFam"), QStringLiteral(".EZY"), QStringLiteral("NONE"), true)->add(model(QStringLiteral("M")));
+    const QString kNone = QStringLiteral("CameraReaderFactory: filename has no extension");
+    for (const QString& path : {QStringLiteral("/no/extension"), QStringLiteral("plain")}) {
+        SCOPED_TRACE(path.toStdString());
+        LogLines log;
+        EXPECT_EQ(CameraReaderFactory::createCameraReaderForFile(BString(path)), nullptr);
+        EXPECT_EQ(LogLines::s_lines.count(kNone + QLatin1Char(' ') + path), 1) << LogLines::s_lines.join('\n').toStdString();
+    }
+    LogLines log;
+    EXPECT_EQ(CameraReaderFactory::createCameraReaderForFile(BString(file(QStringLiteral("x.ezy")))), nullptr);
+    for (const QString& line : LogLines::s_lines)
+        EXPECT_FALSE(line.startsWith(kNone)) << line.toStdString();
 }
 
 TEST_F(Registry, SingleDescriptorFamiliesAndQualifiedNames)
