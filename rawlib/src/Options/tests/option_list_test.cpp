@@ -59,6 +59,9 @@ TEST_F(OptionListTest, WrongTypesAndUnknownKeysChangeNothing)
     bool found = true;
     EXPECT_EQ(list.getInt(40, 0, found), 0); // a double option
     EXPECT_FALSE(found);
+    found = true;
+    EXPECT_FALSE(list.getVariant(33, 0, found).isValid()); // an int option has no variant form, nor has its default
+    EXPECT_FALSE(found);
     EXPECT_FALSE(list.setInt(60, 0, 3, false)); // a string option
     EXPECT_FALSE(list.setInt(9999, 0, 3, false));
     EXPECT_FALSE(list.setString(33, 0, "x", false));
