@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -493,6 +495,12 @@ bool LibRawSource::openFile(const QString& path)
     return d->identify(file.size());
 }
 
+namespace {
+// A file's bytes are copied in up to this many parts, each at least this large.
+const uint64_t kCopyParts = 4;
+const uint64_t kCopyPartBytes = 8u << 20;
+} // namespace
+
 bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
 {
     d->failure = Failure::None;
@@ -510,9 +518,33 @@ bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
     d->byteCount = 0;
     d->bytes.reset(new unsigned char[size_t(size)]);
     d->byteCount = size_t(size);
-    std::unique_ptr<IMemoryBufferPtr<unsigned char>> cursor(bytes.clonedPtr());
-    cursor->seek(0);
-    cursor->copyTo(d->bytes.get(), (unsigned long)size);
+    // A large file is copied in parts side by side (each part with a cursor of its own): the
+    // copy's time is mostly the new memory's first touch, which the cores then share.
+    const int parts = int(std::max<uint64_t>(1, std::min<uint64_t>(kCopyParts, size / kCopyPartBytes)));
+    const uint64_t part = (size + uint64_t(parts) - 1) / uint64_t(parts);
+    std::vector<std::unique_ptr<IMemoryBufferPtr<unsigned char>>> cursors;
+    for (int k = 0; k < parts; ++k) {
+        cursors.emplace_back(bytes.clonedPtr());
+        cursors.back()->seek((unsigned long)(uint64_t(k) * part));
+    }
+    unsigned char* to = d->bytes.get();
+    const auto copyPart = [&](int k) {
+        const uint64_t from = uint64_t(k) * part;
+        cursors[size_t(k)]->copyTo(to + from, (unsigned long)(std::min(size, from + part) - from));
+    };
+    std::vector<std::thread> helpers;
+    int started = 1;
+    try {
+        for (; started < parts; ++started)
+            helpers.emplace_back(copyPart, started);
+    } catch (const std::system_error&) {
+    }
+    copyPart(0);
+    for (int k = started; k < parts; ++k)
+        copyPart(k);
+    for (std::thread& t : helpers)
+        t.join();
+    cursors.clear();
     return openMemory(d->bytes.get(), d->byteCount);
 }
 

@@ -245,6 +245,49 @@ TEST_F(CameraRawReaders, SamplesComeThroughTheTablePerChannel)
     EXPECT_EQ((*out)[64], greenSite);
 }
 
+// A file of some tens of megabytes is copied for LibRaw in parts and goes through the table in
+// bands: every sample of every row comes out as every other sample of its channel and value
+// does, and a brighter sample never comes out darker.
+TEST_F(CameraRawReaders, ALargeFileComesThroughWholeInEveryPart)
+{
+    RawFile f = nikonD3();
+    f.width = 4096;
+    f.height = 4100; // 32 MiB and more of samples
+    auto value = [](int x, int y) { return uint16_t(200 + (x * 7 + y * 13) % 3001); };
+    f.sample = value;
+    std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("large.nef"), tiffOf(f)));
+    ASSERT_NE(reader, nullptr);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    ASSERT_TRUE(reader->decompressRawData(*out, *raw, nullptr, Never()));
+    ASSERT_EQ(out->size(), uint64_t(f.width) * uint64_t(f.height));
+    // What each channel's first sample of a value came out as (-1: not met yet).
+    std::vector<int> seen(4 * 65536, -1);
+    std::vector<unsigned short> row(size_t(f.width), 0);
+    for (int y = 0; y < f.height; ++y) {
+        out->seek((unsigned long)(uint64_t(y) * uint64_t(f.width)));
+        out->copyTo(row.data(), (unsigned long)f.width);
+        for (int x = 0; x < f.width; ++x) {
+            int& first = seen[size_t((y & 1) * 2 + (x & 1)) * 65536 + value(x, y)];
+            if (first < 0)
+                first = row[size_t(x)];
+            ASSERT_EQ(row[size_t(x)], first) << x << "," << y;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int last = 0;
+        for (int v = 0; v < 65536; ++v) {
+            const int got = seen[size_t(c) * 65536 + size_t(v)];
+            if (got < 0)
+                continue;
+            ASSERT_GE(got, last) << "channel " << c << " value " << v;
+            last = got;
+        }
+        EXPECT_GT(last, 0) << "channel " << c;
+    }
+}
+
 TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
 {
     RawFile f = nikonD3();
