@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include <malloc.h>
 
 using namespace pshost;
 using namespace pshost::sim;
@@ -132,6 +135,31 @@ TEST_F(SelectorFixture, ContinueEmptiesTheRectanglesAndLaterSelectorsDoNothing)
     EXPECT_EQ(call(6), 0);
     EXPECT_EQ(call(100), 0);
     EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0);
+}
+
+// A run the host leaves at its start (no finish follows) keeps its stack and platform object
+// until the next start or the plug-in's reset: the reset gives every byte of them back.
+TEST_F(SelectorFixture, TheResetFreesWhatAnUnfinishedStartLeft)
+{
+    auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return size_t(m.uordblks + m.hblkhd);
+    };
+    {
+        const size_t before = heapInUse();
+        std::vector<uint8_t> probe(size_t(8) << 20, 1);
+        if (heapInUse() < before + probe.size())
+            GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    }
+    ASSERT_EQ(call(selectorParameters), 0);
+    call(selectorStart);  // here no platform object can be made: the start ends with its stack made
+    resetPluginState();
+    const size_t start = heapInUse();
+    for (int i = 0; i < 200; ++i) {
+        call(selectorStart);
+        resetPluginState();
+    }
+    EXPECT_LT(heapInUse(), start + (size_t(64) << 10));
 }
 
 TEST_F(SelectorFixture, OnlyRgbModesAreAccepted)
