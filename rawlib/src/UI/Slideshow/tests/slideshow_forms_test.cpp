@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,34 @@ TEST(SlideshowForms, TitleAndExifSwitches)
                        static_cast<QWidget*>(exif.btnRemove)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(exif.clrColor->isEnabled());
+}
+
+// As on the designer's forms, every control of a page carries a name of its own: style sheets
+// and look-ups by name reach it through that name.
+TEST(SlideshowForms, EveryControlOfAPageHasANameOfItsOwn)
+{
+    QWidget playbackPage, layoutPage, titlePage, exifPage;
+    Ui_SlideshowPlayback playback;
+    playback.setupUi(&playbackPage);
+    Ui_SlideshowLayout layout;
+    layout.setupUi(&layoutPage);
+    Ui_SlideshowTitle title;
+    title.setupUi(&titlePage);
+    Ui_SlideshowExif exif;
+    exif.setupUi(&exifPage);
+    for (QWidget* page : {&playbackPage, &layoutPage, &titlePage, &exifPage}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        const QList<QWidget*> controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_GT(controls.size(), 5);
+        QSet<QString> names;
+        for (QWidget* w : controls) {
+            EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+            EXPECT_TRUE(!names.contains(w->objectName())) << "twice: " << w->objectName().toStdString();
+            names.insert(w->objectName());
+        }
+    }
+    EXPECT_EQ(titlePage.findChild<CPositionGrid*>(QStringLiteral("positionGrid")), title.positionGrid);
+    EXPECT_EQ(exifPage.findChild<CPositionGrid*>(QStringLiteral("positionGrid")), exif.positionGrid);
 }
 
 int main(int argc, char** argv)
