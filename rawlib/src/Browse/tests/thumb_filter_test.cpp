@@ -666,6 +666,22 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     EXPECT_EQ(model->listed.size(), 40);
 }
 
+// A catalogue that lists nothing here goes without a rebuild: the listing and its notices stay.
+TEST_F(Listing, ACatalogueUnmountedThatListsNothingLeavesTheListAlone)
+{
+    const DbIndex second = registerTestCatalogue(dir.path() + QStringLiteral("/cat three"));
+    ASSERT_NE(second, 0u);
+    DbManager::instance()->mount(second);
+    open();
+    const QList<DbID> before = shown();
+    Changes changed(model.get());
+    DbManager::instance()->unmount(second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0) << "no rebuild, no change notice";
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(model->listed.size(), 40);
+}
+
 // On a loaded machine a writer may hold the catalogue's file longer than a reader waits for it:
 // the container's look at changed entries then fails. Read as an empty answer, it dropped every
 // entry it looked at, and the grid lost those rows for good. Here another connection holds the
