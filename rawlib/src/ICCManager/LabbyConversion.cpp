@@ -8,6 +8,9 @@
 #include <mutex>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "Utilities/Image/BImage.h"
@@ -647,6 +650,69 @@ void matrixRgbToRgbPlanar16(BImage* image, const FMatrixType& m, const uint16_t*
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
+// The four-pixel form below sixteen pixels at a time where the processor has AVX-512: the same
+// operations in the same order (no multiply-add fused), so the same bits. Answers the pixel it
+// stopped at.
+template <int In, int Out>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"), optimize("fp-contract=off"))) int
+matrixRow16(uint16_t* row, int plane, int pixels, const FMatrixType& m, const uint16_t* inLut, const uint16_t* outLut,
+            int inMax, int outMax)
+{
+    const __m512 inScale = _mm512_set1_ps(float(inMax)), outScale = _mm512_set1_ps(float(outMax));
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    __m512 coef[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            coef[c][k] = _mm512_set1_ps(m.m[c][k]);
+    int x = 0;
+    for (; x + 16 <= pixels; x += 16) {
+        uint16_t* p[3] = {row + x, row + x + plane, row + x + 2 * plane};
+        __m512 v[3];
+        for (int c = 0; c < 3; ++c) {
+            __m512i codes;
+            if (In == 0) {
+                codes = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c])));
+            } else {
+                const uint16_t* lut = In == 1 ? inLut : inLut + c * 65536;
+                alignas(64) int32_t at[16];
+                for (int i = 0; i < 16; ++i)
+                    at[i] = lut[p[c][i]];
+                codes = _mm512_load_si512(at);
+            }
+            v[c] = _mm512_min_ps(_mm512_div_ps(_mm512_cvtepi32_ps(codes), inScale), one);
+        }
+        for (int c = 0; c < 3; ++c) {
+            __m512 o = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(coef[c][0], v[0]), _mm512_mul_ps(coef[c][1], v[1])),
+                                     _mm512_mul_ps(coef[c][2], v[2]));
+            o = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(o, o, _CMP_ORD_Q), o); // NaN is 0
+            o = _mm512_min_ps(_mm512_max_ps(o, zero), one);
+            const __m512i k = _mm512_cvtps_epi32(_mm512_mul_ps(o, outScale));
+            if (Out == 0) {
+                // 0..65535 in each lane: narrowed without loss.
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), _mm512_cvtepi32_epi16(k));
+            } else {
+                alignas(64) int32_t at[16];
+                _mm512_store_si512(at, k);
+                const uint16_t* lut = Out == 1 ? outLut : outLut + c * 65536;
+                for (int i = 0; i < 16; ++i)
+                    p[c][i] = lut[at[i]];
+            }
+        }
+    }
+    return x;
+}
+} // namespace
+#endif
+
 // Same arithmetic as the vector kernels: tables indexed by the sample itself, decoded values
 // limited to 1, results limited to 0..1 and rounded to nearest, ties to even.
 template <int In, int Out>
@@ -669,6 +735,10 @@ void matrixRgbToRgbPlanar16SIMD(BImage* image, const FMatrixType& m, const uint1
     for (int y = 0; y < rows; ++y) {
         uint16_t* row = reinterpret_cast<uint16_t*>(image->data8 + size_t(y) * image->rowBytes);
         int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx512())
+            x = matrixRow16<In, Out>(row, plane, pixels, m, inLut, outLut, inMax, outMax);
+#endif
 #ifdef __SSE2__
         // Four pixels at a time through the same operations in the same order as below.
         for (; x + 4 <= pixels; x += 4) {

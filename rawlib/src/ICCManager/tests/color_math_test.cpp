@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include <lcms2.h>
 
@@ -194,6 +196,75 @@ TEST(LabConversion, MatrixKernelLimits)
     img.clear(1, 2, 3);
     CLabbyConversion::matrixRgbToRgb_P16(&img, id, noTable, noTable, 65535, 65535, -1, -1);
     EXPECT_EQ(at(img, 0, 0, 2), 3);
+}
+
+// The planar matrix kernels take a row several pixels at a time (as wide as the processor
+// takes); a pixel alone goes one at a time. Both give the same bits for every kind of input and
+// output table, with samples above the input's scale, a matrix that leaves 0..1 and NaN.
+TEST(LabConversion, MatrixKernelsManyPixelsAtOnceEqualOneAtATime)
+{
+    using Kernel = void (*)(BImage*, const FMatrixType&, const uint16_t*, const uint16_t*, int, int, int, int);
+    const struct {
+        const char* name;
+        Kernel run;
+    } kernels[] = {
+        {"linear to table", [](BImage* i, const FMatrixType& m, const uint16_t*, const uint16_t* o, int a, int b, int w, int h) {
+             CLabbyConversion::matrixLinearRgbToRgb_P16(i, m, o, a, b, w, h);
+         }},
+        {"linear to linear", [](BImage* i, const FMatrixType& m, const uint16_t*, const uint16_t*, int a, int b, int w, int h) {
+             CLabbyConversion::matrixLinearRgbToRgb_P16(i, m, nullptr, a, b, w, h);
+         }},
+        {"linear to three tables", [](BImage* i, const FMatrixType& m, const uint16_t*, const uint16_t* o, int a, int b, int w, int h) {
+             CLabbyConversion::matrixLinearRgbToRgbGamma3_P16(i, m, o, a, b, w, h);
+         }},
+        {"table to table", CLabbyConversion::matrixRgbToRgb_P16},
+        {"three tables to table", CLabbyConversion::matrixRgbGamma3ToRgb_P16},
+        {"table to three tables", CLabbyConversion::matrixRgbToRgbGamma3_P16},
+        {"three tables to three tables", CLabbyConversion::matrixRgbGamma3ToRgbGamma3_P16},
+    };
+    // Tables that differ by channel and are no identity.
+    std::vector<uint16_t> in(3 * 65536), out(3 * 65536);
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 65536; ++v) {
+            in[size_t(c) * 65536 + size_t(v)] = uint16_t(65535.0 * std::pow(v / 65535.0, 1.8 + 0.2 * c) + 0.5);
+            out[size_t(c) * 65536 + size_t(v)] = uint16_t(65535 - (v * (3 + c)) % 65536);
+        }
+    FMatrixType m{};
+    const float rows[3][3] = {{1.2f, -0.15f, -0.05f}, {-0.3f, 1.4f, 0.1f}, {0.05f, -0.4f, 1.35f}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] = rows[r][c];
+    FMatrixType broken = m;
+    broken.m[1][1] = std::numeric_limits<float>::quiet_NaN();
+    const int width = 16 * 5 + 15; // every width of step has pixels to do
+    std::vector<uint16_t> samples(3 * size_t(width));
+    uint32_t seed = 12345;
+    for (uint16_t& v : samples) {
+        seed = seed * 1103515245u + 12345u;
+        v = uint16_t(seed >> 16);
+    }
+    samples[0] = samples[width + 1] = samples[2 * width + 2] = 0;
+    samples[3] = samples[width + 3] = samples[2 * width + 3] = 65535;
+    for (const auto& k : kernels)
+        for (const FMatrixType* matrix : {&m, &broken})
+            for (const int inMax : {65535, 40000})
+                for (const int outMax : {65535, 50000}) {
+                    SCOPED_TRACE(testing::Message() << k.name << " in " << inMax << " out " << outMax
+                                                    << (matrix == &broken ? " NaN" : ""));
+                    BImage row(1, width, 1, 3, 2, true, 0);
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            at(row, x, 0, c) = samples[size_t(c) * size_t(width) + size_t(x)];
+                    k.run(&row, *matrix, in.data(), out.data(), inMax, outMax, -1, -1);
+                    for (int x = 0; x < width; ++x) {
+                        BImage alone(1, 1, 1, 3, 2, true, 0);
+                        for (int c = 0; c < 3; ++c)
+                            at(alone, 0, 0, c) = samples[size_t(c) * size_t(width) + size_t(x)];
+                        k.run(&alone, *matrix, in.data(), out.data(), inMax, outMax, -1, -1);
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(at(row, x, 0, c), at(alone, 0, 0, c)) << "pixel " << x << " channel " << c;
+                    }
+                }
 }
 
 TEST(ProfileParams, CurveKindsFromTheProfile)
