@@ -258,6 +258,26 @@ TEST(SafeWrite, ATargetThatCannotBeReplacedFailsTheWrite)
     EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"taken.png"}) << "nothing else is left";
 }
 
+// A save whose unnamed file cannot be given a name in its folder (the folder went while it was
+// written) fails, and says that the file could not be written and why.
+TEST(SafeWrite, AFileThatCannotBeNamedInItsFolderFailsTheWriteWithTheReason)
+{
+    TempDir dir;
+    const std::string folder = dir / "gone";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/a.png";
+    io::detail::AtomicFile file(target);
+    std::string error;
+    ASSERT_TRUE(file.create(error)) << error;
+    if (!file.tempPath().empty())
+        GTEST_SKIP() << "no unnamed files here";
+    ASSERT_TRUE(file.write("data", 4, error)) << error;
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    EXPECT_FALSE(file.commit(error));
+    EXPECT_EQ(error, "cannot write '" + target + "': " + strerror(ENOENT));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(SafeWrite, AKilledSaveLeavesNothingBehind)
 {
     TempDir dir;
