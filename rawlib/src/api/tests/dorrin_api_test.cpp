@@ -32,6 +32,7 @@
 #include <tiffio.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -245,6 +246,58 @@ TEST_F(DorrinInProcess, AHandlesSettingsStayInMemory)
     // Dropping the settings reads them from the catalogue again.
     a->version->clearSettingsAsset();
     EXPECT_DOUBLE_EQ(exposureOf(a), stored);
+    dorrinCloseFile(a);
+    dorrinCloseFile(b);
+}
+
+// The setters of the settings road each put their value into the handle's own settings: read
+// back from its base layer, and not seen by another handle of the same file.
+TEST_F(DorrinInProcess, EachSetterPutsItsValueIntoTheHandlesSettings)
+{
+    const QString dng = writeDng(sandboxPath("setters"));
+    DorrinImageHandle* a = dorrinOpenFileW(wide(dng).c_str());
+    DorrinImageHandle* b = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    enum Kind { Int, Double, Bool };
+    const struct
+    {
+        const char* what;
+        std::function<bool(DorrinImageHandle*)> set;
+        int id;
+        Kind kind;
+        double value;
+    } cases[] = {
+        {"blacks", [](DorrinImageHandle* h) { return dorrinSetBlacks(h, 0.03); }, OptionId::kBlackPoint, Double, 0.03},
+        {"highlights", [](DorrinImageHandle* h) { return dorrinSetHighlights(h, 40); }, OptionId::kHighlightrecval, Int, 40},
+        {"highlight range", [](DorrinImageHandle* h) { return dorrinSetHighlightRange(h, 7); }, OptionId::kHighlightrange,
+         Int, 7},
+        {"fill light", [](DorrinImageHandle* h) { return dorrinSetFillLight(h, 0.25); }, OptionId::kFillamount, Double,
+         0.25},
+        {"fill range", [](DorrinImageHandle* h) { return dorrinSetFillRange(h, 30.0); }, OptionId::kFillrange, Double, 30},
+        {"contrast", [](DorrinImageHandle* h) { return dorrinSetContrast(h, 25); }, OptionId::kCont, Int, 25},
+        {"lens correction", [](DorrinImageHandle* h) { return dorrinSetLensCorrectionEnabled(h, true); },
+         OptionId::kWarpon, Bool, 1},
+    };
+    auto read = [](DorrinImageHandle* h, int id, Kind kind) {
+        AssetPtr<SettingsAsset> settings = h->version->settingsAsset();
+        AutoUser user;
+        settings->waitBlock(user);
+        const OptionList* o = settings->settings.layerByID(0)->options;
+        bool found = false;
+        return kind == Int ? double(o->getInt(id, 0, found))
+               : kind == Double ? o->getDouble(id, 0, found)
+                                : double(o->getBool(id, 0, found));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = read(b, c.id, c.kind);
+        ASSERT_NE(before, c.value) << "the fixture already holds the value";
+        EXPECT_TRUE(c.set(a));
+        EXPECT_DOUBLE_EQ(read(a, c.id, c.kind), c.value);
+        EXPECT_DOUBLE_EQ(read(b, c.id, c.kind), before) << "another handle keeps its own";
+        EXPECT_FALSE(c.set(nullptr));
+    }
     dorrinCloseFile(a);
     dorrinCloseFile(b);
 }
