@@ -420,6 +420,67 @@ TEST_F(CatalogueCommands, OpenCatalogAsksAgainAfterAFailure)
 
 } // namespace
 
+// Another station's lock naming a process of this host that still runs: taken over only when
+// the process's start time is known on both sides and differs (its id now belongs to a later
+// process); an unknown start time, or the same one, keeps the lock and warns.
+TEST_F(CatalogueCommands, ALockOfALiveProcessIsTakenOverOnlyForAnotherStartTime)
+{
+    const QString lockFile = source + "/" + DbManager::kLockFileName;
+    QFile own(lockFile);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray ours = own.readAll();
+    own.close();
+    auto proc = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    const QByteArray stat = proc(QStringLiteral("/proc/self/stat"));
+    const QByteArray started = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+    ASSERT_FALSE(started.isEmpty());
+    QByteArray host = QSysInfo::machineHostName().toUtf8().replace(' ', '_');
+    if (host.isEmpty())
+        host = "-";
+    const QByteArray boot = proc(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const struct {
+        const char* what;
+        QByteArray process;
+        bool takenOver;
+    } cases[] = {
+        {"start time unknown", self + ' ' + host + ' ' + boot + " -", false},
+        {"start time and boot unknown", self + ' ' + host + " - -", false},
+        {"the same start time", self + ' ' + host + ' ' + boot + ' ' + started, false},
+        {"another start time", self + ' ' + host + ' ' + boot + " 1", true},
+        {"another start time, boot unknown", self + ' ' + host + " - 1", true},
+    };
+    const QByteArray other = QUuid::createUuid().toString().toUtf8();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray foreign = other + '\n' + c.process;
+        {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(foreign);
+        }
+        Answers answers;
+        EXPECT_EQ(m->lockCatalog(m->spec(sourceIndex)), c.takenOver);
+        QFile back(lockFile);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        const QByteArray now = back.readAll();
+        if (c.takenOver) {
+            EXPECT_TRUE(answers.seen.isEmpty());
+            EXPECT_EQ(now, ours) << "this station's lock";
+        } else {
+            ASSERT_EQ(answers.seen.size(), 1);
+            EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+            EXPECT_EQ(now, foreign) << "the holder keeps its lock";
+        }
+    }
+    QFile restore(lockFile);
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    restore.write(ours);
+}
+
 TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
 {
     const QString folder = dir.path() + "/active";
