@@ -39,7 +39,9 @@ struct Scale {
     cv::Size plane;    // the scaled plane
     cv::Size windows;  // window positions: columns and rows
     cv::Size window;   // a window's size in the input plane
-    std::unique_ptr<int32_t[]> sum, square;
+    int32_t* sum = nullptr;     // (plane.height + 1) rows of `step`
+    int32_t* square = nullptr;
+    uint8_t* pixels = nullptr;  // the scaled plane, rows of plane.width
 };
 
 // CV_SUM_OFS order: top left, top right, bottom left, bottom right.
@@ -346,22 +348,36 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
         s.windows = cv::Size(std::max(s.plane.width + 1 - m_window.width, 0), std::max(s.plane.height + 1 - m_window.height, 0));
         s.window = cv::Size(cvRound(m_window.width * s.factor), cvRound(m_window.height * s.factor));
     }
+    // Every scale's planes in one block taken by the calling thread: the pool's threads keep no
+    // memory of their own after the scan.
+    size_t sums = 0, pixels = 0;
+    for (const Scale& s : scales) {
+        sums += size_t(step) * size_t(s.plane.height + 1);
+        pixels += size_t(s.plane.area());
+    }
+    std::unique_ptr<int32_t[]> sumBlock(new int32_t[2 * sums]);
+    std::unique_ptr<uint8_t[]> pixelBlock(new uint8_t[pixels]);
+    sums = pixels = 0;
+    for (Scale& s : scales) {
+        s.sum = sumBlock.get() + sums;
+        sums += size_t(step) * size_t(s.plane.height + 1);
+        s.square = sumBlock.get() + sums;
+        sums += size_t(step) * size_t(s.plane.height + 1);
+        s.pixels = pixelBlock.get() + pixels;
+        pixels += size_t(s.plane.area());
+    }
     cv::parallel_for_(cv::Range(0, int(scales.size())), [&](const cv::Range& range) {
-        cv::Mat small;
         for (int i = range.start; i < range.end; ++i) {
             Scale& s = scales[size_t(i)];
-            small.create(s.plane, CV_8UC1);
+            cv::Mat small(s.plane, CV_8UC1, s.pixels);
             cv::resize(grey, small, s.plane, 1. / s.factor, 1. / s.factor, cv::INTER_LINEAR_EXACT);
-            const size_t size = size_t(step) * size_t(s.plane.height + 1);
-            s.sum.reset(new int32_t[size]);
-            s.square.reset(new int32_t[size]);
-            cv::Mat sum(s.plane.height + 1, s.plane.width + 1, CV_32S, s.sum.get(), size_t(step) * 4);
-            cv::Mat square(s.plane.height + 1, s.plane.width + 1, CV_32S, s.square.get(), size_t(step) * 4);
+            cv::Mat sum(s.plane.height + 1, s.plane.width + 1, CV_32S, s.sum, size_t(step) * 4);
+            cv::Mat square(s.plane.height + 1, s.plane.width + 1, CV_32S, s.square, size_t(step) * 4);
             cv::integral(small, sum, square, CV_32S, CV_32S);
             // The columns past the plane are read by a row's last block only for windows it drops.
             for (int y = 0; y <= s.plane.height; ++y) {
-                std::fill_n(s.sum.get() + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
-                std::fill_n(s.square.get() + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
+                std::fill_n(s.sum + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
+                std::fill_n(s.square + size_t(y) * size_t(step) + size_t(s.plane.width + 1), step - s.plane.width - 1, 0);
             }
         }
     });
@@ -404,8 +420,8 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
             factor.resize(size_t(count) + 8);
             state.resize(size_t(count) + 8);
             for (int y = band.y0; y < band.y1; y += s.ystep) {
-                const int32_t* rowSum = s.sum.get() + size_t(y) * size_t(step);
-                const int32_t* rowSquare = s.square.get() + size_t(y) * size_t(step);
+                const int32_t* rowSum = s.sum + size_t(y) * size_t(step);
+                const int32_t* rowSquare = s.square + size_t(y) * size_t(step);
                 if (blocks)
                     scan.rowBlocks(rowSum, rowSquare, count, factor.data(), state.data());
                 else
