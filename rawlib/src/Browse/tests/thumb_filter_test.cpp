@@ -666,6 +666,21 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     EXPECT_EQ(model->listed.size(), 40);
 }
 
+// A model given a container that has already listed its folders shows every row, in the order
+// the first model shows them.
+TEST_F(Listing, AModelOfAFilledContainerListsItsRows)
+{
+    open();
+    ThumbFilter other;
+    other.setContainer(container);
+    const auto filled = [&] {
+        return other.entries && other.pendingAdded.isEmpty() && other.entries->size() == 40 && other.listed.size() == 40;
+    };
+    ASSERT_TRUE(spinUntil(filled)) << (other.entries ? other.entries->size() : -1);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(other.entries->at(i).id, model->entries->at(i).id) << i;
+}
+
 // A catalogue that lists nothing here goes without a rebuild: the listing and its notices stay.
 TEST_F(Listing, ACatalogueUnmountedThatListsNothingLeavesTheListAlone)
 {
