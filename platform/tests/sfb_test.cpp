@@ -232,6 +232,32 @@ TEST(SfbConversion, FourAndThreeBytePixelsConvertAlike)
     }
 }
 
+// A 16-bit picture gives the planes that its high bytes give as an 8-bit picture: every luma
+// sample, and the chroma of each pair's first pixel on even rows, up to the odd last column.
+TEST(SfbConversion, SixteenBitPixelsConvertAsTheirHighBytes)
+{
+    const int w = 37, h = 9;
+    uint32_t seed = 5;
+    std::vector<uint16_t> deep(size_t(w) * h * 3);
+    std::vector<uint8_t> high(deep.size());
+    for (size_t i = 0; i < deep.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        deep[i] = uint16_t(seed >> 12);
+        high[i] = uint8_t(deep[i] >> 8);
+    }
+    const size_t planes = size_t(w) * h + 2 * size_t(SFB_GetChromaSize420(w, h));
+    for (bool bgr : {false, true}) {
+        SCOPED_TRACE(bgr ? "blue first" : "red first");
+        std::vector<uint8_t> fromDeep(planes, 0xEE), fromHigh(planes, 0x11);
+        LumivantImageTransfer d{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(deep.data()), nullptr, nullptr};
+        LumivantImageTransfer e = view8(high, w, h, 3);
+        SFB_RGB888toUYVY_420_P3(&d, fromDeep.data(), bgr);
+        SFB_RGB888toUYVY_420_P3(&e, fromHigh.data(), bgr);
+        for (size_t i = 0; i < planes; ++i)
+            ASSERT_EQ(fromDeep[i], fromHigh[i]) << (i < size_t(w) * h ? "luma " : "chroma ") << i;
+    }
+}
+
 TEST(SfbFaces, EmptyEyeCentresAreFilledInsideTheFace)
 {
     SFB_FACE faces[3] = {};
