@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,11 @@ void offsetsOf(const cv::Rect& r, int step, int out[4])
     out[3] = r.x + r.width + step * (r.y + r.height);
 }
 
-inline int boxSum(const int32_t* p, const int o[4]) { return p[o[0]] - p[o[1]] - p[o[2]] + p[o[3]]; }
+// In unsigned arithmetic: the sums of a large plane wrap, as OpenCV's 32-bit sums do.
+inline int boxSum(const int32_t* p, const int o[4])
+{
+    return int(uint32_t(p[o[0]]) - uint32_t(p[o[1]]) - uint32_t(p[o[2]]) + uint32_t(p[o[3]]));
+}
 
 #define LMV_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
