@@ -153,6 +153,35 @@ TEST(CameraFileDataRules, ManifestRoundTripAndRefusals)
     EXPECT_TRUE(QFileInfo::exists(newerPath));
 }
 
+// The four crop values lie on one side of zero: all at least 0 (zeros among positives too) or
+// all at most 0.
+TEST(CameraFileDataRules, CropValuesLieOnOneSideOfZero)
+{
+    const struct
+    {
+        int left, top, right, bottom;
+        bool valid;
+    } cases[] = {
+        {0, 0, 0, 0, true},    {2, 4, 2, 4, true},   {0, 4, 0, 4, true},     {3, 0, 0, 0, true},
+        {-1, -1, -1, -1, true}, {-2, 0, -2, 0, true}, {0, 0, 0, -1, true},   {5, -5, 0, 0, false},
+        {0, 1, 0, -1, false},  {-3, 0, 0, 2, false},
+    };
+    const QString message = QStringLiteral("Invalid crop values: all 4 attributes must be non-negative or non-positive.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
+        CameraFileData m;
+        describe(m, QStringLiteral("KitCam"));
+        m.setHasBinaryProperty(false);
+        m.setCropLeftProperty(c.left);
+        m.setCropTopProperty(c.top);
+        m.setCropRightProperty(c.right);
+        m.setCropBottomProperty(c.bottom);
+        QStringList errors;
+        EXPECT_EQ(m.isValid(errors), c.valid);
+        EXPECT_EQ(errors.contains(message), !c.valid) << errors.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // Each check gives its own verdict: a list that already holds its message does not make it pass,
 // and the message is not listed twice.
 TEST(CameraFileDataRules, AFailingCheckFailsWhateverTheListHeld)
