@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -592,51 +590,69 @@ Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, in
     }
 #ifdef LMV_HAVE_AVX2_BLUR
     horizontalPasses(imOut, imIn, boxRadius, box, passes, threads, true);
-    // The vertical sweep as in ImagingGaussianBlur, strip by strip, but band by band of rows: the
-    // pieces are (band, strip) pairs taken band after band, a strip's state going on from the
-    // piece of the band above it, which was taken before (its taker is waited for).
+    // The vertical sweep as in ImagingGaussianBlur, strip by strip, but band by band of rows: a
+    // thread takes whichever free strip has the fewest bands swept and sweeps its next band, so a
+    // thread the machine holds up holds up only its own strip, and the rows come out from the top.
     const size_t rowStep = static_cast<size_t>(imOut->linesize);
     const size_t strip = stripWidth(box, height, passes, rowStep, threads);
     const int strips = static_cast<int>((rowStep + strip - 1) / strip);
     const long long lag = box.r + 1LL, delay = static_cast<long long>(passes) * lag;
     std::vector<Scratch> state(static_cast<size_t>(strips));
     std::unique_ptr<std::atomic<int>[]> swept(new std::atomic<int>[static_cast<size_t>(strips)]);
+    std::unique_ptr<std::atomic<bool>[]> busy(new std::atomic<bool>[static_cast<size_t>(strips)]);
     std::unique_ptr<std::atomic<int>[]> stripsLeft(new std::atomic<int>[static_cast<size_t>(bands)]);
-    for (int s = 0; s < strips; ++s)
+    for (int s = 0; s < strips; ++s) {
         swept[s] = 0;
+        busy[s] = false;
+    }
     for (int k = 0; k < bands; ++k)
         stripsLeft[k] = strips;
+    std::atomic<int> stripsDone{0};
     std::vector<char> complete(static_cast<size_t>(bands), 0);
     int published = 0;
     std::mutex lock;
-    std::condition_variable moved;
-    const long long pieces = static_cast<long long>(bands) * strips;
-    if (pieces > std::numeric_limits<int>::max())
-        return nullptr;
-    inPieces(static_cast<int>(pieces), 1, threads, [&](int i, int, Scratch &) {
-        const int k = i / strips, s = i % strips;
-        if (swept[s].load() != k) {
-            std::unique_lock<std::mutex> hold(lock);
-            moved.wait(hold, [&] { return swept[s].load() == k; });
-        }
+    auto sweepBand = [&](int s, int k) {
         const size_t from = static_cast<size_t>(s) * strip;
         Scratch &st = state[static_cast<size_t>(s)];
         const long long begin = k == 0 ? 0 : static_cast<long long>(k) * bandRows + delay;
         boxStripAvx2(imOut->image[0] + from, height, rowStep, std::min(strip, rowStep - from), box, passes, st.tmp,
                      st.acc, st.slots, begin, bandEnd(k) + delay);
-        {
+    };
+    auto work = [&] {
+        while (stripsDone.load() < strips) {
+            int pick = -1, least = bands;
+            for (int s = 0; s < strips; ++s) {
+                const int k = swept[s].load(std::memory_order_relaxed);
+                if (k < least && !busy[s].load(std::memory_order_relaxed)) {
+                    least = k;
+                    pick = s;
+                }
+            }
+            bool free = false;
+            if (pick < 0 || !busy[pick].compare_exchange_strong(free, true, std::memory_order_acquire)) {
+                std::this_thread::yield();  // every strip left is being swept
+                continue;
+            }
+            const int k = swept[pick].load(std::memory_order_relaxed);
+            if (k == bands) {  // finished since it was seen
+                busy[pick].store(false, std::memory_order_release);
+                continue;
+            }
+            sweepBand(pick, k);
+            swept[pick].store(k + 1, std::memory_order_relaxed);
+            busy[pick].store(false, std::memory_order_release);
+            if (k + 1 == bands)
+                ++stripsDone;
+            if (stripsLeft[k].fetch_sub(1) != 1)
+                continue;
+            band(k * bandRows, bandEnd(k));
             std::lock_guard<std::mutex> hold(lock);
-            swept[s] = k + 1;
+            complete[static_cast<size_t>(k)] = 1;
+            for (; published < bands && complete[static_cast<size_t>(published)]; ++published)
+                ready(bandEnd(published));
         }
-        moved.notify_all();
-        if (stripsLeft[k].fetch_sub(1) != 1)
-            return;
-        band(k * bandRows, bandEnd(k));
-        std::lock_guard<std::mutex> hold(lock);
-        complete[static_cast<size_t>(k)] = 1;
-        for (; published < bands && complete[static_cast<size_t>(published)]; ++published)
-            ready(bandEnd(published));
-    });
+    };
+    inPieces(threads, 1, threads, [&](int, int, Scratch &) { work(); });
     return imOut;
 #endif
 }
