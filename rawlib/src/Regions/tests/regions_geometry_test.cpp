@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -456,6 +457,51 @@ TEST(BezierGeometry, ScalingMovesTheHandlesWithThePoints)
         EXPECT_EQ(b.controlPoints()[i].first, 2 * before[i].first - QPoint(50, 50)) << i;
         EXPECT_EQ(b.controlPoints()[i].second, 2 * before[i].second - QPoint(50, 50)) << i;
     }
+}
+
+// The crossings of a row with a segment are where the segment's own curve passes that row:
+// found here by walking the curve in small steps and looking for sign changes.
+TEST(BezierGeometry, RowCrossingsLieOnTheSegmentsCurve)
+{
+    CBezierRegion b;
+    for (const QPoint& p : {QPoint(0, 0), QPoint(120, 10), QPoint(90, 110), QPoint(-10, 80)})
+        b.addPoint(p, -1);
+    const QList<QPoint> pts = b.points();
+    const QList<CBezierRegion::Handles> handles = b.controlPoints();
+    ASSERT_EQ(handles.size(), pts.size());
+    const int n = pts.size();
+    int crossings = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const QPointF v[4] = {pts[i], handles[i].second, handles[j].first, pts[j]};
+        auto at = [&](double t) {
+            const double m = 1 - t;
+            return m * m * m * v[0] + 3 * m * m * t * v[1] + 3 * m * t * t * v[2] + t * t * t * v[3];
+        };
+        for (int y = -30; y <= 140; y += 3) {
+            const double row = y + 1e-6;
+            QList<int> expected;
+            const int steps = 20000;
+            QPointF last = at(0);
+            for (int s = 1; s <= steps; ++s) {
+                const QPointF p = at(double(s) / steps);
+                if ((last.y() - row) * (p.y() - row) < 0) {
+                    const double f = (row - last.y()) / (p.y() - last.y());
+                    expected.append(int(last.x() + f * (p.x() - last.x()) + 0.5));
+                }
+                last = p;
+            }
+            QList<int> xs;
+            b.findIntersectionsForSegment(i, j, y, xs);
+            std::sort(xs.begin(), xs.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(xs.size(), expected.size()) << "segment " << i << " row " << y;
+            for (int k = 0; k < xs.size(); ++k)
+                EXPECT_NEAR(xs[k], expected[k], 1) << "segment " << i << " row " << y;
+            crossings += xs.size();
+        }
+    }
+    EXPECT_GT(crossings, 60) << "the rows do meet the outline";
 }
 
 TEST(BezierGeometry, HandlesOfTheSquareAndTheTwoPointLens)
