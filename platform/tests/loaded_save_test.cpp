@@ -78,6 +78,27 @@ TEST_F(LoadedSaveTest, GivesTheBytesOfAFreshDecodeAndAnalysis)
     EXPECT_EQ(m_size, std::make_pair(451, 300));
 }
 
+// The loaded pixels stand for a decode only of an 8-bit file: a 16-bit one is decoded afresh, and
+// its 16-bit output keeps every low byte, as a save of the file under another name does.
+TEST_F(LoadedSaveTest, ASixteenBitFileIsDecodedAfresh)
+{
+    const std::string photo = temp("deep.png"), twin = temp("twin.png");
+    lmv::imageio::Image deep;
+    ASSERT_TRUE(deep.allocate(96, 64, 3, 16));
+    for (int y = 0; y < deep.height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(deep.row(y));
+        for (int x = 0; x < deep.width * 3; ++x)
+            row[x] = uint16_t(9000 + 300 * y + 97 * x + (x * 7919 + y * 104729) % 251);
+    }
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(photo, deep, lmv::imageio::FileType::Png, {}, error)) << error;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(photo), QString::fromStdString(twin)));
+    const std::vector<uint8_t> fromLoaded = loadAndSave(photo, photo, temp("a.tif"));
+    const std::vector<uint8_t> fresh = loadAndSave(photo, twin, temp("b.tif"));
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_TRUE(fromLoaded == fresh) << "the save of the loaded file lost what a fresh decode keeps";
+}
+
 // A file replaced after the load is what the save reads, not the pixels loaded before, also when
 // the new file has the old one's size and modification time (and, freed and taken again, its inode).
 TEST_F(LoadedSaveTest, AFileChangedSinceTheLoadIsReadAgain)
