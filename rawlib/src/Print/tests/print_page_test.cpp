@@ -108,6 +108,12 @@ TEST(PrintPageRules, TilesBecomeOpaqueImagesOfTheirHighBytesWithTheirBorder)
     EXPECT_EQ(out.format(), QImage::Format_RGB32);
     EXPECT_EQ(out.pixel(0, 0), qRgba(0, 1, 2, 255));
     EXPECT_EQ(out.pixel(7, 6), qRgba(210, 211, 212, 255));
+
+    // No tile, or one that holds no pixels, gives no image.
+    EXPECT_TRUE(PrintPageAsset::convertBImage(nullptr).isNull());
+    BImage empty(1, 0, 0, 3, 2, true, 0);
+    ASSERT_EQ(empty.origin, nullptr);
+    EXPECT_TRUE(PrintPageAsset::convertBImage(&empty).isNull());
 }
 
 TEST(PrintPageRules, APrintProfileThatIsNoFileFallsBackToSrgb)
