@@ -217,7 +217,9 @@ TEST_F(GlobalsTest, QueueListsAndScans)
     g.addBatchQueue(nullptr);
     EXPECT_EQ(g.batchQueueList(), (QList<BatchQueue*>{mine, other}));
     EXPECT_TRUE(g.removeBatchQueue(mine));
+    EXPECT_FALSE(g.removeBatchQueue(mine)) << "only a queue on the list is removed";
     EXPECT_TRUE(g.removeBatchQueue(other));
+    EXPECT_TRUE(g.batchQueueList().isEmpty());
     delete mine;
     delete other;
 
