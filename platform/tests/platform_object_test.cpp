@@ -675,6 +675,31 @@ TEST_F(PlatformTest, HistogramCountsTheRegionAndSurvivesAnEmptyOne)
     EXPECT_EQ(none->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_FAIL);
 }
 
+// Unsmoothed, a bin is its count over a quarter of the largest sum of four neighbouring bins,
+// times 254: here values below 128 are three times as frequent as the others, which come out at
+// a third of their height.
+TEST_F(PlatformTest, HistogramBinsAreInProportionToTheirCounts)
+{
+    lmv::imageio::Image img;
+    img.allocate(256, 64, 3, 8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t v = uint8_t(y < 32 ? x : x % 128);
+            uint8_t* px = img.row(y) + 3 * x;
+            px[0] = px[1] = px[2] = v;
+        }
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(temp("ramps.png"), img, lmv::imageio::FileType::Png,
+                                         lmv::imageio::WriteOptions(), error));
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, temp("ramps.png"), 256), LMVSTATUS_OK);
+    LMV_HISTOGRAM h{};
+    ASSERT_EQ(p->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_OK);
+    for (const uint8_t* bins : {h.red, h.green, h.blue})
+        for (int v = 0; v < 256; ++v)
+            ASSERT_EQ(bins[v], v < 128 ? 254 : 84) << v;  // 96 and 32 of 96
+}
+
 TEST_F(PlatformTest, ThumbnailsAreScaledCopiesTheObjectFreesOnce)
 {
     const std::string path = picture(240, 160);
