@@ -260,22 +260,35 @@ protected:
                                    QList<AssetPtr<StackTile>>& tiles)
     {
         tiles.clear();
-        for (int row = 0; row < rows; ++row)
-            for (int c = 0; c < columns; ++c) {
-                tiles.append(s->getCachedBuffer(step, c, row));
-                r->queueTile(c, row);
-            }
-        auto state = [](StackTile& t) {
+        std::vector<quint64> releases;
+        {
+            // A run looks the master up through the version before its first band: with the
+            // version held, the run that the first tile starts sees them all queued, instead of
+            // cutting the first band while the rest are still coming.
+            QMutexLocker hold(s->version()->dataLock());
+            for (int row = 0; row < rows; ++row)
+                for (int c = 0; c < columns; ++c) {
+                    tiles.append(s->getCachedBuffer(step, c, row));
+                    QMutexLocker lock(tiles.last()->waitList()->lock());
+                    releases.push_back(tiles.last()->waitList()->releaseCount());
+                    lock.unlock();
+                    r->queueTile(c, row);
+                }
+        }
+        // A tile keeps the code of its last release, a purged one too: only a release after it
+        // was queued settles it.
+        auto state = [&](int i) {
+            StackTile& t = *tiles[i];
             if (t.valid())
                 return 0;
             QMutexLocker lock(t.waitList()->lock());
-            return t.waitList()->error() != 0 ? t.waitList()->error() : -1;
+            return t.waitList()->releaseCount() != releases[size_t(i)] ? t.waitList()->error() : -1;
         };
         std::vector<int> codes;
         for (int i = 0; i < 1000; ++i) {
             codes.clear();
-            for (const AssetPtr<StackTile>& t : tiles)
-                codes.push_back(state(*t));
+            for (int k = 0; k < tiles.size(); ++k)
+                codes.push_back(state(k));
             if (std::find(codes.begin(), codes.end(), -1) == codes.end())
                 break;
             QThread::msleep(10);
