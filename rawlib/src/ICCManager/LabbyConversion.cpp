@@ -700,11 +700,14 @@ matrixRow16(uint16_t* row, int plane, int pixels, const FMatrixType& m, const ui
                 // 0..65535 in each lane: narrowed without loss.
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), _mm512_cvtepi32_epi16(k));
             } else {
-                alignas(64) int32_t at[16];
-                _mm512_store_si512(at, k);
+                // Two table entries from each entry's place (k and k + 1) in one 32-bit load,
+                // from 65534 at most so that no load passes the table's end: the last entry
+                // is then the upper half.
                 const uint16_t* lut = Out == 1 ? outLut : outLut + c * 65536;
-                for (int i = 0; i < 16; ++i)
-                    p[c][i] = lut[at[i]];
+                const __m512i last = _mm512_set1_epi32(65535);
+                const __m512i pairs = _mm512_i32gather_epi32(_mm512_min_epi32(k, _mm512_set1_epi32(65534)), lut, 2);
+                const __m512i value = _mm512_mask_srli_epi32(pairs, _mm512_cmpeq_epi32_mask(k, last), pairs, 16);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), _mm512_cvtepi32_epi16(value));
             }
         }
     }
