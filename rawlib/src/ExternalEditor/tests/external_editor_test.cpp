@@ -152,6 +152,28 @@ TEST_F(ExternalEditors, ADesktopEntryIsReadAsUtf8UnderALatin1Locale)
     EXPECT_EQ(found, program);
 }
 
+// A quoted program in an Exec value: a backslash takes the next character as it is, and a quote
+// that never closes names no program.
+TEST_F(ExternalEditors, AQuotedProgramTakesItsEscapesAndNeedsItsClosingQuote)
+{
+    const QString odd = standIn(bin + QStringLiteral("/say \"cheese\" standin"));
+    const struct
+    {
+        const char* id;
+        QString exec;
+        QString program;
+    } cases[] = {
+        {"escaped.desktop", QStringLiteral("\"") + bin + QStringLiteral("/say \\\"cheese\\\" standin\" %F"), odd},
+        {"unclosed.desktop", QStringLiteral("\"") + gimp + QStringLiteral(" %F"), QString()},
+        {"backslash.desktop", QStringLiteral("\"") + gimp + QStringLiteral("\\"), QString()},
+        {"closed.desktop", QStringLiteral("\"") + gimp + QStringLiteral("\""), gimp},
+    };
+    for (const auto& c : cases) {
+        desktopEntry(QString::fromLatin1(c.id), c.exec);
+        EXPECT_EQ(appFromIdentifier(QString::fromLatin1(c.id)).path(), c.program) << c.id;
+    }
+}
+
 TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
 {
     const struct {
