@@ -79,6 +79,10 @@ TEST_F(ProgramOptions, LmvCorrect)
               {p, {"-x", kCoffee, out}, 2, "unknown option '-x'"},
               {p, {"--preset", "9", kCoffee, out}, 2, "--preset must be a whole number from 0 to 8, not '9'"},
               {p, {"--preset", "-1", kCoffee, out}, 2, "from 0 to 8, not '-1'"},
+              // The first and the last preset are taken: the line fails only at the next option.
+              {p, {"--preset", "0", "--threads", "2", kCoffee, out}, 2, "--threads must be 1 or 4"},
+              {p, {"--preset", "8", "--threads", "2", kCoffee, out}, 2, "--threads must be 1 or 4"},
+              {p, {"--mask", "0", "--threads", "2", kCoffee, out}, 2, "--threads must be 1 or 4"},
               {p, {"--threads", "2", kCoffee, out}, 2, "--threads must be 1 or 4"},
               {p, {"--threads", "8", kCoffee, out}, 2, "--threads must be 1 or 4"},
               {p, {"--mask", "0xZZ", kCoffee, out}, 2, "--mask needs a hexadecimal number"},
