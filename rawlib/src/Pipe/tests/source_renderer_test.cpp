@@ -149,6 +149,14 @@ Pixels decodeJpeg(const QByteArray& bytes)
 // The reflection as stated for images of at least 4 pixels: -1-k reads k, n+k reads n-1-k.
 int mirror(int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); }
 
+// A version whose image master can no longer be had.
+class MasterlessVersion : public VersionAsset
+{
+public:
+    using VersionAsset::VersionAsset;
+    AssetPtr<ImageMasterAsset> imageMaster() override { return AssetPtr<ImageMasterAsset>(); }
+};
+
 class SourceRenderers : public Catalogue
 {
 protected:
@@ -469,6 +477,34 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
             EXPECT_FALSE(masterAsset->fileExists());
         }
     }
+}
+
+// Without a master there is neither camera reader nor EXIF to read the file by: the tiles queued
+// on the renderer are released with code 1, none is left waiting.
+TEST_F(SourceRenderers, ATiffStackWithoutItsMasterReleasesItsTiles)
+{
+    writeTiff(folderPath + QStringLiteral("/lost.tif"), pattern(40, 20, 3, 8), 8);
+    ASSERT_FALSE(stackFor(QStringLiteral("lost.tif"), "GenericTiff", QSize(40, 20)).isNull());
+    AssetPtr<VersionAsset> lost(new MasterlessVersion(masterAsset, Asset::s_allocator));
+    lost->setRow(version->row());
+    lost->setValid(true);
+    auto* pipe = new ImagePipeline;
+    pipe->addFilter(new pipetest::SourceFilter(QSize(40, 20)), ImagePipeline::Last);
+    auto* src = new TiffSrcFilter;
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    pipes.emplace_back(pipe);
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, lost, 0, true));
+    AutoUser u;
+    ASSERT_EQ(s->waitBlock(u), 0);
+    s->addChildAsset(src->rendererName(), AssetPtr<TiffRenderer>(new TiffRenderer(s)));
+    auto* r = dynamic_cast<Renderer*>(s->childAsset(QStringLiteral("TiffRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(src->step(), step);
+    QList<AssetPtr<StackTile>> tiles;
+    const std::vector<int> codes = queueUnwaited(s, r, 1, 1, tiles);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0], 1);
 }
 
 TEST_F(SourceRenderers, JpegTilesEqualTheDecodeWithReflectedPadding)
