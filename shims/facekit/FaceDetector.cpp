@@ -102,11 +102,11 @@ constexpr size_t kRememberedPlanes = 4;
 
 struct FaceDetector::Impl {
     cv::CascadeClassifier face;
-    // The same face cascade, scanned several windows at a time; it keeps no scratch state, so
-    // face scans need no lock. Empty when the file is not one it can scan (then `face` runs).
+    // The face cascade scanned several windows at a time; it keeps no scratch state, so face
+    // scans need no lock. `face` is read only for a file it cannot scan.
     StumpCascade faceScan;
     cv::CascadeClassifier eye;
-    StumpCascade eyeScan;  // the eye cascade likewise
+    StumpCascade eyeScan;  // the eye cascade likewise, `eye` only for a file it cannot scan
     cv::CascadeClassifier smile;
     // A cascade classifier keeps scratch state: one detection at a time.
     mutable std::mutex lock;
@@ -125,8 +125,8 @@ struct FaceDetector::Impl {
         std::call_once(featuresRead, [this] {
             if (folder.empty())
                 return;
-            if (eye.load(folder + "/haarcascade_eye.xml"))
-                eyeScan.load(folder + "/haarcascade_eye.xml");
+            if (!eyeScan.load(folder + "/haarcascade_eye.xml"))
+                eye.load(folder + "/haarcascade_eye.xml");
             smile.load(folder + "/haarcascade_smile.xml");
         });
     }
@@ -155,15 +155,14 @@ FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_uniqu
     if (folder.empty())
         return;
     ++s_cascadeLoads;
-    m->face.load(folder + "/haarcascade_frontalface_default.xml");
-    if (!m->face.empty())
-        m->faceScan.load(folder + "/haarcascade_frontalface_default.xml");
+    if (!m->faceScan.load(folder + "/haarcascade_frontalface_default.xml"))
+        m->face.load(folder + "/haarcascade_frontalface_default.xml");
     m->folder = folder;
 }
 
 FaceDetector::~FaceDetector() = default;
 
-bool FaceDetector::isReady() const { return !m->face.empty(); }
+bool FaceDetector::isReady() const { return !m->faceScan.empty() || !m->face.empty(); }
 
 namespace {
 
@@ -188,7 +187,7 @@ std::vector<Rect> FaceDetector::detectEyes(const uint8_t* grey, int width, int h
     if (!grey || width <= 0 || height <= 0)
         return out;
     m->readFeatures();
-    if (m->eye.empty())
+    if (m->eyeScan.empty() && m->eye.empty())
         return out;
     const cv::Rect roi = clampTo(region, width, height);
     if (roi.width < 12 || roi.height < 8)

@@ -216,16 +216,21 @@ bool StumpCascade::load(const std::string& file)
     m_stages.clear();
     m_stumps.clear();
     m_features.clear();
+    try {
+        return read(file);
+    } catch (const cv::Exception&) {
+        return false;  // a file OpenCV cannot parse either
+    }
+}
+
+bool StumpCascade::read(const std::string& file)
+{
     // OpenCV runs a cascade on an OpenCL device when one is in use; its answers are that device's.
     if (cv::ocl::useOpenCL() && cv::ocl::Device::getDefault().type() != cv::ocl::Device::TYPE_CPU)
         return false;
     cv::FileStorage fs;
-    try {
-        if (!fs.open(file, cv::FileStorage::READ))
-            return false;
-    } catch (const cv::Exception&) {
+    if (!fs.open(file, cv::FileStorage::READ))
         return false;
-    }
     const cv::FileNode root = fs.getFirstTopLevelNode();
     if (std::string(root["stageType"]) != "BOOST" || std::string(root["featureType"]) != "HAAR")
         return false;

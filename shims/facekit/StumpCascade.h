@@ -44,6 +44,8 @@ public:
     };
 
 private:
+    bool read(const std::string& file);
+
     bool m_blocks = true;
     cv::Size m_window;
     std::vector<Rect3> m_features;

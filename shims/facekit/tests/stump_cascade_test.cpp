@@ -11,11 +11,15 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +42,8 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.cascade << " on " << c.photo << " x" << c.scale << " grain " << c.noise << " sides " << c.minSide << ".." << c.maxSide;
 }
 
-// Grey, resized, grained and equalised as the detector sees it.
-cv::Mat planeOf(const Case& c)
+// Grey, resized and grained.
+cv::Mat greyOf(const Case& c)
 {
     lmv::imageio::Image rgb;
     std::string error;
@@ -59,8 +63,14 @@ cv::Mat planeOf(const Case& c)
             for (int x = 0; x < grey.cols; ++x)
                 grey.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(grey.at<uint8_t>(y, x) + grain(random));
     }
+    return grey;
+}
+
+// Equalised as well, as the detector's cascades see it.
+cv::Mat planeOf(const Case& c)
+{
     cv::Mat equalised;
-    cv::equalizeHist(grey, equalised);
+    cv::equalizeHist(greyOf(c), equalised);
     return equalised;
 }
 
@@ -160,6 +170,38 @@ TEST(StumpCascade, RefusesWhatItCannotScan)
     std::vector<cv::Rect> none{cv::Rect(1, 2, 3, 4)};
     scan.candidates(cv::Mat(100, 100, CV_8UC1, cv::Scalar(0)), none, 1.1, cv::Size(24, 24));
     EXPECT_TRUE(none.empty());
+}
+
+// A face cascade the scan cannot read (here one with tilted features) still detects, through
+// OpenCV's classifier: the detector finds what that classifier finds.
+TEST(StumpCascade, DetectorKeepsOpenCVForACascadeItCannotScan)
+{
+    char folder[] = "/tmp/lmv-cascade-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string face = std::string(folder) + "/haarcascade_frontalface_default.xml";
+    {
+        std::ifstream in(cascade("haarcascade_smile.xml"), std::ios::binary);
+        std::ofstream out(face, std::ios::binary);
+        out << in.rdbuf();
+    }
+    StumpCascade scan;
+    EXPECT_FALSE(scan.load(face));
+    FaceDetector detector(folder);
+    EXPECT_TRUE(detector.isReady());
+
+    const cv::Mat grey = greyOf(Case{"astronaut.png", 1.0, 0, 0, 0});
+    const cv::Mat plane = planeOf(Case{"astronaut.png", 1.0, 0, 0, 0});
+    std::vector<cv::Rect> expected;
+    cv::CascadeClassifier reference(face);
+    ASSERT_FALSE(reference.empty());
+    reference.detectMultiScale(plane, expected, 1.1, 5, 0, cv::Size(51, 51));
+    std::vector<cv::Rect> found;
+    for (const auto& f : detector.detect(grey.data, grey.cols, grey.rows, int(grey.step)))
+        found.emplace_back(f.face.x, f.face.y, f.face.width, f.face.height);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(sorted(found), sorted(expected));
+    std::remove(face.c_str());
+    ::rmdir(folder);
 }
 
 }  // namespace
