@@ -106,6 +106,17 @@ grep -qx "lmv-import: empty.CR2: the file is empty; not imported" "$work/reasons
 grep -qx "lmv-import: dng.CR2: 'dng.CR2' cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
     fault "a DNG named .CR2: $(cat "$work/reasons.err")"
 
+# A name of a kind that is not read is said as it is: blanks and punctuation stay, only bytes that
+# are no printable text are escaped.
+mkdir "$work/oddnames"
+printf 'card' >"$work/oddnames/card file (copy)"
+printf 'x' >"$work/oddnames/$(printf 'tab\tshot.x3f')"
+"$program" import "$work/oddcat" "$work/oddnames" >/dev/null 2>"$work/oddnames.err"
+grep -qx "lmv-import: card file (copy): a file without an extension is not read (.*); not imported" "$work/oddnames.err" ||
+    fault "a name with blanks: $(cat -A "$work/oddnames.err")"
+grep -qx 'lmv-import: tab\\x09shot\.x3f: files of this kind (.x3f) are not read; not imported' "$work/oddnames.err" ||
+    fault "a name with a tab: $(cat -A "$work/oddnames.err")"
+
 # A damaged job database is named and called damaged, and left as it is.
 "$program" job "$work/damaged" "$work/cut" >/dev/null 2>&1
 db="$work/damaged/home/rootdb"
