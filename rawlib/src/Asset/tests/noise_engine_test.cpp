@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace pipetest;
@@ -303,6 +304,34 @@ private:
     QSize m_size;
 };
 
+// The same with 16-bit planes, each channel of its own range so that a plane read for another
+// shows.
+class Source16 : public TestFilter
+{
+public:
+    explicit Source16(QSize size) : m_size(size) {}
+    QString name() const override { return QStringLiteral("Source16"); }
+    bool isPixelSource(const ProcessingSettings&, const PipeSettings&) override { return true; }
+    QSize size(const ProcessingSettings&, const PipeSettings&, const QSize&) override { return m_size; }
+    static uint16_t value(int x, int y, int c) { return uint16_t(c * 20000 + ((x * 211 + y * 97) % 19997)); }
+    void run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile) override
+    {
+        tile.ensureImageValid(1, pipe, 3, 2, true);
+        BImage* img = tile.image();
+        const QSize a = tile.activeSize();
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const uint16_t v = value(tile.x() + x, tile.y() + y, c);
+                    std::memcpy(img->origin + size_t(c) * img->planeBytes + size_t(y) * img->rowBytes + 2 * size_t(x),
+                                &v, 2);
+                }
+    }
+
+private:
+    QSize m_size;
+};
+
 TEST(NoiseFilterBuffers, EightBitTilesAreWidenedAndNarrowedWithinTheirPlanes)
 {
     ensurePipeEnvironment(4);
@@ -425,27 +454,38 @@ TEST(NoiseProfileParts, TilesOfAWidthThatIsNoMultipleOfTheTileFillTheBufferExact
     const int savedW = TileSize::s_width, savedH = TileSize::s_height;
     TileSize::s_width = TileSize::s_height = 128;
     const QSize size(300, 150); // 3 x 2 tiles; the last column holds 44 pixels
-    auto* pipe = new ImagePipeline; // outlives the stacks' last tiles
-    pipe->addFilter(new Source8(size), ImagePipeline::Last);
-    pipe->numberSteps();
-    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
-    AutoUser u;
-    ASSERT_EQ(stack->waitBlock(u), 0);
-    QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(QPoint(0, 0), size), 0);
-    ASSERT_EQ(tiles.size(), 6);
-    for (const AssetPtr<StackTile>& t : tiles)
-        ASSERT_EQ(t->waitBlock(u), 0);
-    // One pixel past the image's end shows what the gathering wrote beyond W x H.
-    std::vector<LmvNPixel> buffer(size_t(size.width()) * size.height() + 1, LmvNPixel{7, 7, 7});
-    AutoNoiseProfileAsset::assemble(tiles, size.width(), size.height(), 128, 128, buffer.data());
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const LmvNPixel& p = buffer[size_t(y) * size.width() + x];
-            ASSERT_EQ(p.red, Source8::value(x, y, 0) << 8) << x << "," << y;
-            ASSERT_EQ(p.green, Source8::value(x, y, 1) << 8) << x << "," << y;
-            ASSERT_EQ(p.blue, Source8::value(x, y, 2) << 8) << x << "," << y;
-        }
-    EXPECT_EQ(buffer.back().red, 7);
+    // 8-bit planes are widened into the high byte; 16-bit planes are taken as they are.
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        auto expected = [bits](int x, int y, int c) {
+            return bits == 8 ? uint16_t(Source8::value(x, y, c) << 8) : Source16::value(x, y, c);
+        };
+        auto* pipe = new ImagePipeline; // outlives the stacks' last tiles
+        if (bits == 8)
+            pipe->addFilter(new Source8(size), ImagePipeline::Last);
+        else
+            pipe->addFilter(new Source16(size), ImagePipeline::Last);
+        pipe->numberSteps();
+        AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+        AutoUser u;
+        ASSERT_EQ(stack->waitBlock(u), 0);
+        QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(QPoint(0, 0), size), 0);
+        ASSERT_EQ(tiles.size(), 6);
+        for (const AssetPtr<StackTile>& t : tiles)
+            ASSERT_EQ(t->waitBlock(u), 0);
+        ASSERT_EQ(tiles.first()->image()->bytesPerChannel, bits / 8);
+        // One pixel past the image's end shows what the gathering wrote beyond W x H.
+        std::vector<LmvNPixel> buffer(size_t(size.width()) * size.height() + 1, LmvNPixel{7, 7, 7});
+        AutoNoiseProfileAsset::assemble(tiles, size.width(), size.height(), 128, 128, buffer.data());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const LmvNPixel& p = buffer[size_t(y) * size.width() + x];
+                ASSERT_EQ(p.red, expected(x, y, 0)) << x << "," << y;
+                ASSERT_EQ(p.green, expected(x, y, 1)) << x << "," << y;
+                ASSERT_EQ(p.blue, expected(x, y, 2)) << x << "," << y;
+            }
+        EXPECT_EQ(buffer.back().red, 7);
+    }
     TileSize::s_width = savedW;
     TileSize::s_height = savedH;
 }
