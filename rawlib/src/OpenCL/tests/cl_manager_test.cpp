@@ -4,6 +4,7 @@
 #include "OpenCL/CLManager.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
+#include <CL/cl_icd.h>
 #include "../../Globals/tests/XdgSandbox.h"
 
 #include <QMessageBox>
@@ -92,12 +93,90 @@ public:
 
     QList<CLPlatformEntry> platforms() override { return platformList; }
     QList<CLDeviceEntry> gpuDevices(const CLPlatformEntry& platform) override { return devices.value(platform.vendor); }
+    cl_context context = nullptr;  // what a context request gives
     cl_context createContext(const CLPlatformEntry&, const CLDeviceEntry&) override
     {
         ++contexts;
-        return nullptr;
+        return context;
     }
 };
+
+// ---- a made-up device behind the loader ----
+// The loader hands every call to the dispatch table at the start of the object it is given, so a
+// context of these objects answers the manager's buffer and queue calls here and counts them.
+struct DriverCounts {
+    int buffersMade = 0, buffersReleased = 0, maps = 0, queuesMade = 0, queuesReleased = 0, contextsReleased = 0;
+    std::vector<cl_mem> unmapped;  // in call order
+};
+DriverCounts g_driver;
+
+struct FakeObject {
+    const cl_icd_dispatch* dispatch;
+    std::vector<char> host;  // a buffer's host memory while mapped
+};
+
+cl_mem CL_API_CALL fakeCreateBuffer(cl_context, cl_mem_flags, size_t size, void*, cl_int* status);
+void* CL_API_CALL fakeMap(cl_command_queue, cl_mem memory, cl_bool, cl_map_flags, size_t, size_t size, cl_uint,
+                          const cl_event*, cl_event*, cl_int* status)
+{
+    auto* object = reinterpret_cast<FakeObject*>(memory);
+    object->host.resize(size);
+    ++g_driver.maps;
+    *status = CL_SUCCESS;
+    return object->host.data();
+}
+cl_int CL_API_CALL fakeUnmap(cl_command_queue, cl_mem memory, void*, cl_uint, const cl_event*, cl_event*)
+{
+    g_driver.unmapped.push_back(memory);
+    return CL_SUCCESS;
+}
+cl_int CL_API_CALL fakeReleaseMemory(cl_mem memory)
+{
+    delete reinterpret_cast<FakeObject*>(memory);
+    ++g_driver.buffersReleased;
+    return CL_SUCCESS;
+}
+cl_command_queue CL_API_CALL fakeCreateQueue(cl_context, cl_device_id, cl_command_queue_properties, cl_int* status);
+cl_int CL_API_CALL fakeReleaseQueue(cl_command_queue queue)
+{
+    delete reinterpret_cast<FakeObject*>(queue);
+    ++g_driver.queuesReleased;
+    return CL_SUCCESS;
+}
+cl_int CL_API_CALL fakeReleaseContext(cl_context)
+{
+    ++g_driver.contextsReleased;
+    return CL_SUCCESS;
+}
+
+const cl_icd_dispatch& fakeDispatch()
+{
+    static const cl_icd_dispatch table = [] {
+        cl_icd_dispatch t{};
+        t.clCreateBuffer = &fakeCreateBuffer;
+        t.clEnqueueMapBuffer = &fakeMap;
+        t.clEnqueueUnmapMemObject = &fakeUnmap;
+        t.clReleaseMemObject = &fakeReleaseMemory;
+        t.clCreateCommandQueue = &fakeCreateQueue;
+        t.clReleaseCommandQueue = &fakeReleaseQueue;
+        t.clReleaseContext = &fakeReleaseContext;
+        return t;
+    }();
+    return table;
+}
+
+cl_mem CL_API_CALL fakeCreateBuffer(cl_context, cl_mem_flags, size_t, void*, cl_int* status)
+{
+    ++g_driver.buffersMade;
+    *status = CL_SUCCESS;
+    return reinterpret_cast<cl_mem>(new FakeObject{&fakeDispatch(), {}});
+}
+cl_command_queue CL_API_CALL fakeCreateQueue(cl_context, cl_device_id, cl_command_queue_properties, cl_int* status)
+{
+    ++g_driver.queuesMade;
+    *status = CL_SUCCESS;
+    return reinterpret_cast<cl_command_queue>(new FakeObject{&fakeDispatch(), {}});
+}
 
 CLPlatformEntry platform(const char* vendor, const char* version = "OpenCL 1.2 test")
 {
@@ -356,6 +435,49 @@ TEST_F(CLManagerTest, AManagerThatGoesGivesBackItsBuffersMemory)
         EXPECT_GE(heldBytes(), before + 4 * size) << "the buffers are counted";
     }
     EXPECT_LT(heldBytes(), before + size / 2);
+}
+
+// With OpenCL on, a host buffer is device memory mapped through a queue and a device buffer is
+// not mapped; a manager that goes unmaps only what it mapped and releases every buffer, queue
+// and its context.
+TEST_F(CLManagerTest, AnEnabledManagerUnmapsWhatItMappedAndReleasesAllItMade)
+{
+    g_driver = DriverCounts();
+    store(QStringLiteral("Enabled"), true);
+    FakeObject context{&fakeDispatch(), {}};
+    cl_mem hostMemory = nullptr;
+    {
+        auto* source = new FakeSource;
+        source->platformList = {platform("P")};
+        source->devices.insert(QStringLiteral("P"), {gpu("G")});
+        source->context = reinterpret_cast<cl_context>(&context);
+        CLManager manager(source);
+        ASSERT_TRUE(manager.enabled()) << manager.initializationError().toStdString();
+        CLBuffer* host = manager.getBufferPrivate(CLManager::Host, 1);
+        ASSERT_NE(host->memory, nullptr);
+        EXPECT_TRUE(host->mapped);
+        ASSERT_NE(host->hostPointer, nullptr);
+        std::memset(host->hostPointer, 0x5A, host->size);
+        hostMemory = host->memory;
+        CLBuffer* device = manager.getBufferPrivate(CLManager::Device, 1);
+        ASSERT_NE(device->memory, nullptr);
+        EXPECT_FALSE(device->mapped);
+        manager.freeBufferPrivate(device);
+        // The queue the mapping used is lent again, and one more is made beside it.
+        CommandQueue* first = manager.aquireQueuePrivate(nullptr, false);
+        CommandQueue* second = manager.aquireQueuePrivate(nullptr, false);
+        ASSERT_TRUE(first && second && first != second);
+        manager.releaseQueue(first, nullptr);
+        manager.releaseQueue(second, nullptr);
+        EXPECT_EQ(g_driver.buffersMade, 2);
+        EXPECT_EQ(g_driver.maps, 1);
+        EXPECT_EQ(g_driver.queuesMade, 2);
+        EXPECT_EQ(g_driver.buffersReleased + g_driver.queuesReleased + g_driver.contextsReleased, 0);
+    }
+    EXPECT_EQ(g_driver.unmapped, std::vector<cl_mem>{hostMemory});
+    EXPECT_EQ(g_driver.buffersReleased, 2);
+    EXPECT_EQ(g_driver.queuesReleased, 2);
+    EXPECT_EQ(g_driver.contextsReleased, 1);
 }
 
 TEST_F(CLManagerTest, ConcurrentGetAndFreeNeverLendOneBufferTwice)
