@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -203,6 +204,48 @@ protected:
         f.write(tiff);
     }
 };
+
+// A compressed strip without byte counts is taken to run to the end of the file: the codec asks
+// the client for the file's size, which counts from the TIFF's start offset in a container.
+TEST_F(TiffFiles, AStripWithoutByteCountsRunsToTheEndOfTheFile)
+{
+    QByteArray tiff("II*\0", 4);
+    auto le16 = [&](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto le32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) tiff.append(char((v >> (8 * k)) & 0xFF)); };
+    le32(8);
+    const uint16_t entries = 6;
+    le16(entries);
+    const uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
+    for (const auto& e : {std::array<uint32_t, 3>{256, 3, 3}, {257, 3, 2}, {258, 3, 8}, {259, 3, 32773}, {262, 3, 1},
+                          {273, 4, dataOffset}}) {
+        le16(uint16_t(e[0]));
+        le16(uint16_t(e[1]));
+        le32(1);
+        le32(e[2]);
+    }
+    le32(0);
+    tiff.append("\x02\x0b\x16\x21\x02\x2c\x37\x42", 8); // two rows of three literal bytes (PackBits)
+    QTemporaryDir dir;
+    for (const int prefix : {0, 1000}) {
+        SCOPED_TRACE(prefix);
+        const QString path = dir.filePath(QString("nocounts-%1.bin").arg(prefix));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(prefix, 'z'));
+            out.write(tiff);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.seek(prefix));
+        TiffIoProcessor p(reinterpret_cast<long>(&f), "nocounts.bin", "r");
+        ASSERT_TRUE(p.valid());
+        uint8_t rows[6] = {0};
+        ASSERT_EQ(p.readScanline(rows, 0, 0), 1);
+        ASSERT_EQ(p.readScanline(rows + 3, 1, 0), 1);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rows), 6), QByteArray("\x0b\x16\x21\x2c\x37\x42", 6));
+    }
+}
 
 TEST_F(TiffFiles, EmbeddedTiffIsReadFromItsStartOffset)
 {
