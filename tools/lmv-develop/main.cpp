@@ -53,6 +53,10 @@
 
 #include <tiffio.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <csignal>
 #include <cstdarg>
@@ -476,6 +480,44 @@ struct TiffOutput {
     static constexpr int kStripRows = 16;
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool hasAvx512bw()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// Three planes' samples into red, green, blue triples, 32 pixels at a time; answers the pixels
+// done. Each output vector takes red or green from the first two planes, then blue from the third.
+__attribute__((target("avx512f,avx512bw"))) int interleave32(const uint16_t* const planes[3], uint16_t* to, int count)
+{
+    struct Indices {
+        alignas(64) uint16_t redGreen[3][32];
+        alignas(64) uint16_t blue[3][32];
+    };
+    static const Indices ix = [] {
+        Indices t{};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 32; ++i) {
+                const int e = 32 * k + i, pixel = e / 3, channel = e % 3;
+                t.redGreen[k][i] = uint16_t(channel == 1 ? 32 + pixel : pixel);
+                t.blue[k][i] = uint16_t(channel == 2 ? 32 + pixel : i);
+            }
+        return t;
+    }();
+    int x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const __m512i r = _mm512_loadu_si512(planes[0] + x), g = _mm512_loadu_si512(planes[1] + x),
+                      b = _mm512_loadu_si512(planes[2] + x);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i rg = _mm512_permutex2var_epi16(r, _mm512_load_si512(ix.redGreen[k]), g);
+            _mm512_storeu_si512(to + 3 * x + 32 * k, _mm512_permutex2var_epi16(rg, _mm512_load_si512(ix.blue[k]), b));
+        }
+    }
+    return x;
+}
+#endif
+
 // Where pixel (x, y) of a picture of `size` lies in it turned by an auto-rotate value: 1 a quarter
 // turn counter-clockwise, 2 a half turn, 3 a quarter turn clockwise, as the library's writers turn.
 size_t turnedIndex(int x, int y, QSize size, int turns)
@@ -613,7 +655,14 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                 if (turns == 0) {
                     // Upright, a tile's row is one run of the picture's row.
                     uint16_t* to = rgb.data() + (size_t(t->y() + y - bandStart) * size_t(size.width()) + size_t(t->x())) * 3;
-                    for (int x = 0; x < a.width(); ++x, to += 3) {
+                    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                    if (hasAvx512bw()) {
+                        x = interleave32(planes, to, a.width());
+                        to += size_t(x) * 3;
+                    }
+#endif
+                    for (; x < a.width(); ++x, to += 3) {
                         to[0] = planes[0][x];
                         to[1] = planes[1][x];
                         to[2] = planes[2][x];
