@@ -116,6 +116,11 @@ TEST(BatchRules, ThumbnailSizesKeepTheAspect)
     EXPECT_EQ(BatchAsset::thumbnailSize(QSize(2000, 3000), QSize(150, 150)), QSize(100, 150));
     EXPECT_EQ(BatchAsset::thumbnailSize(QSize(1000, 1000), QSize(640, 480)), QSize(480, 480));
     EXPECT_EQ(BatchAsset::thumbnailSize(QSize(999, 1000), QSize(200, 100)), QSize(99, 100)) << "truncated";
+    // An image of the box's own shape fills the box, though its aspect is no exact binary fraction.
+    EXPECT_EQ(BatchAsset::thumbnailSize(QSize(640, 427), QSize(640, 427)), QSize(640, 427));
+    EXPECT_EQ(BatchAsset::thumbnailSize(QSize(700, 300), QSize(140, 60)), QSize(140, 60));
+    EXPECT_EQ(BatchAsset::thumbnailSize(QSize(427, 640), QSize(1281, 1920)), QSize(1281, 1920));
+    EXPECT_EQ(BatchAsset::thumbnailSize(QSize(0, 100), QSize(150, 150)), QSize()) << "no image, no thumbnail";
 }
 
 TEST(BatchRules, GeneratedNamesStayInTheirFolder)
