@@ -1,0 +1,84 @@
+// The check of a catalogue's files by their own bytes: a file shorter than its header counts is
+// named as cut short, with the bytes left and those it should have; a header that is no
+// database's is named as damaged; whole files pass.
+#include "Catalogue/AssetDB.h"
+
+#include "../../Asset/tests/QtApp.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A database of several pages of `pageSize` bytes.
+QByteArray database(const QString& path, int pageSize)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-maker"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA page_size = %1").arg(pageSize)));
+        EXPECT_TRUE(q.exec(QStringLiteral("create table t (v text)")));
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE(q.exec(QStringLiteral("insert into t values ('%1')").arg(QString(200, QChar('a' + i % 26)))));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check-maker"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(CatalogueFileCheck, AFileShorterThanItsHeaderCountsIsCutShort)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    for (const int pageSize : {1024, 4096}) {
+        SCOPED_TRACE(pageSize);
+        QFile::remove(scratch);
+        const QByteArray whole = database(scratch, pageSize);
+        const quint32 pages = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(whole.constData()) + 28);
+        ASSERT_GT(pages, 2u);
+        ASSERT_EQ(qint64(whole.size()), qint64(pages) * pageSize);
+        const QString thumbs = dir.filePath(QStringLiteral("thumbs"));
+
+        write(thumbs, whole);
+        EXPECT_TRUE(AssetDB::checkFiles(dir.path(), false).isEmpty()) << "a whole file";
+
+        for (const int left : {300, pageSize + 100}) {
+            SCOPED_TRACE(left);
+            write(thumbs, whole.left(left));
+            const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), false);
+            ASSERT_EQ(damage.size(), 1);
+            EXPECT_EQ(damage[0].path, thumbs);
+            EXPECT_EQ(damage[0].found, QStringLiteral("it is cut short (%1 of its %2 bytes are left)")
+                                           .arg(left)
+                                           .arg(qint64(pages) * pageSize));
+        }
+
+        QByteArray foreign = whole.left(300);
+        foreign[0] = 'T';
+        write(thumbs, foreign);
+        const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), false);
+        ASSERT_EQ(damage.size(), 1);
+        EXPECT_EQ(damage[0].found, QStringLiteral("it is not a database file (its header is damaged)"));
+        QFile::remove(thumbs);
+    }
+}
