@@ -8,6 +8,7 @@
 #include "UI/Dialogs/ImportDialog.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace mainwindowfixture;
 
@@ -42,6 +43,33 @@ TEST_F(MainWindowTest, EachFolderArgumentOpensTheImportDialogOnIt)
     globals->programArguments = saved;
     ASSERT_TRUE(both) << opened.join(", ").toStdString();
     EXPECT_EQ(opened, (QStringList{first.path(), second.path()}));
+}
+
+// Without the program's arguments, or without a window, nothing is imported and nothing opens.
+TEST_F(MainWindowTest, WithoutArgumentsOrAWindowNoImportDialogOpens)
+{
+    ProgramArguments* saved = globals->programArguments;
+    bool opened = false;
+    QTimer poll; // gone with the test: nothing waits on past its end
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->reject();
+        }
+    });
+    poll.start(10);
+    globals->programArguments = nullptr;
+    dorrinprogram::importArgumentFolders(window);
+    QTemporaryDir folder;
+    ProgramArguments arguments({QStringLiteral("dorrin"), folder.path()});
+    globals->programArguments = &arguments;
+    dorrinprogram::importArgumentFolders(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    globals->programArguments = saved;
+    EXPECT_FALSE(opened);
 }
 
 } // namespace
