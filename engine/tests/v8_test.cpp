@@ -443,6 +443,41 @@ TEST(V8Records, CloneImageAndUyvy)
     FreeImageParam(static_cast<LMVV8PARAM*>(nullptr));
 }
 
+// Every pair of pixels of every row becomes U of its first, Y of each and V of its second, the
+// last pixel of an odd row paired with itself; four or three bytes to a pixel, either colour order.
+TEST(V8Records, PackedYuvPairsEachPixelWithItsNeighbour)
+{
+    auto Y = [](int r, int g, int b) { return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16; };
+    auto U = [](int r, int g, int b) { return ((112 * b - 38 * r - 74 * g + 128) >> 8) + 128; };
+    auto V = [](int r, int g, int b) { return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128; };
+    uint32_t seed = 3;
+    for (int width : {1, 2, 5, 6})
+        for (int step : {3, 4})
+            for (bool bgr : {false, true}) {
+                if (width == 1 && step == 3)
+                    continue;  // its pair takes four bytes of a row of three
+                SCOPED_TRACE(testing::Message() << width << " wide, " << step << " bytes, " << (bgr ? "bgr" : "rgb"));
+                // Four bytes to a pixel where the row holds four (here with room to spare).
+                const int height = 3, stride = step == 4 ? width * 4 + 2 : width * 3;
+                std::vector<uint8_t> px(size_t(stride) * height);
+                for (uint8_t& v : px)
+                    v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+                const std::vector<uint8_t> in = px;
+                SFB_RGB888toUYVY_422(px.data(), width, height, stride, bgr);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; x += 2) {
+                        const uint8_t* a = in.data() + size_t(y) * stride + size_t(x) * step;
+                        const uint8_t* b = x + 1 < width ? a + step : a;
+                        const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+                        const uint8_t* out = px.data() + size_t(y) * stride + size_t(x) * 2;
+                        EXPECT_EQ(out[0], uint8_t(U(a[ri], a[1], a[bi]))) << x << "," << y;
+                        EXPECT_EQ(out[1], uint8_t(Y(a[ri], a[1], a[bi]))) << x << "," << y;
+                        EXPECT_EQ(out[2], uint8_t(V(b[ri], b[1], b[bi]))) << x << "," << y;
+                        EXPECT_EQ(out[3], uint8_t(Y(b[ri], b[1], b[bi]))) << x << "," << y;
+                    }
+            }
+}
+
 TEST(V8Records, CurveHelpers)
 {
     float log[256];
