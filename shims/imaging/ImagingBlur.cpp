@@ -324,32 +324,39 @@ __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const ui
 // image's rows), so a row of pass k is made as soon as its input rows are, and the image's rows are
 // read once and written once, the writes far enough behind the reads for the blur to run in place.
 // Rows beyond the image's edges are its first and last, as when the lines are padded.
+// The ring offset of every row a pass of the sweep reads, rows -lag .. n + lag - 1 clamped to the
+// image, for strips of `width` bytes.
+void ringSlots(std::vector<size_t> &slots, int n, int lag, int ringRows, size_t width)
+{
+    slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
+    size_t *slot = slots.data() + lag;
+    for (int i = -lag; i < 0; ++i)
+        slot[i] = 0;
+    for (int i = 0, s = 0; i < n; ++i, s = s + 1 == ringRows ? 0 : s + 1)
+        slot[i] = static_cast<size_t>(s) * width;
+    for (int i = n; i < n + lag; ++i)
+        slot[i] = slot[n - 1];
+}
+
 // The sweep can stop after any step and go on later from there (steps [begin, end), the first call
 // with begin 0): pass k makes its row y in step y + (k + 1) * lag, so the image's rows [0, y) are
 // final after step y - 1 + passes * lag.
 __attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t rowStep, size_t width,
                                                   const Box &box, int passes, std::vector<uint8_t> &rings,
                                                   std::vector<uint32_t> &sums, std::vector<size_t> &slots,
-                                                  long long begin = 0, long long end = -1)
+                                                  long long begin = 0, long long end = -1,
+                                                  const std::vector<size_t> *givenSlots = nullptr)
 {
     const int r = box.r, lag = r + 1;
     const int ringRows = static_cast<int>(std::min<long long>(2LL * r + 3, n));
     const size_t ringBytes = static_cast<size_t>(ringRows) * width;
-    size_t *slot = nullptr;
     if (begin == 0) {
         rings.resize(ringBytes * static_cast<size_t>(passes));
         sums.resize(width * static_cast<size_t>(passes));
-        // The ring offset of every row a pass reads, rows -lag .. n + lag - 1 clamped to the image.
-        slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
-        slot = slots.data() + lag;
-        for (int i = -lag; i < 0; ++i)
-            slot[i] = 0;
-        for (int i = 0, s = 0; i < n; ++i, s = s + 1 == ringRows ? 0 : s + 1)
-            slot[i] = static_cast<size_t>(s) * width;
-        for (int i = n; i < n + lag; ++i)
-            slot[i] = slot[n - 1];
+        if (!givenSlots)
+            ringSlots(slots, n, lag, ringRows, width);
     }
-    slot = slots.data() + lag;
+    const size_t *slot = (givenSlots ? givenSlots : &slots)->data() + lag;
     // Pass k makes its row y in step y + (k + 1) * lag, when its input holds rows up to y + r + 1.
     const long long all = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
     const long long steps = end < 0 ? all : std::min(end, all);
@@ -611,12 +618,17 @@ Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, in
     std::vector<char> complete(static_cast<size_t>(bands), 0);
     int published = 0;
     std::mutex lock;
+    // The rows' ring offsets are the same for every strip of the same width: made once for the
+    // full strips (a frame's rows of them for each strip would add up to megabytes).
+    const int ringRows = static_cast<int>(std::min<long long>(2LL * box.r + 3, height));
+    std::vector<size_t> fullSlots;
+    ringSlots(fullSlots, height, box.r + 1, ringRows, strip);
     auto sweepBand = [&](int s, int k) {
-        const size_t from = static_cast<size_t>(s) * strip;
+        const size_t from = static_cast<size_t>(s) * strip, width = std::min(strip, rowStep - from);
         Scratch &st = state[static_cast<size_t>(s)];
         const long long begin = k == 0 ? 0 : static_cast<long long>(k) * bandRows + delay;
-        boxStripAvx2(imOut->image[0] + from, height, rowStep, std::min(strip, rowStep - from), box, passes, st.tmp,
-                     st.acc, st.slots, begin, bandEnd(k) + delay);
+        boxStripAvx2(imOut->image[0] + from, height, rowStep, width, box, passes, st.tmp, st.acc, st.slots, begin,
+                     bandEnd(k) + delay, width == strip ? &fullSlots : nullptr);
     };
     auto work = [&] {
         while (stripsDone.load() < strips) {
