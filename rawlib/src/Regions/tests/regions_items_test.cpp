@@ -740,6 +740,41 @@ TEST_F(RegionItems, StrokeTilesLandUnderTheStrokeAtEveryZoom)
     }
 }
 
+// A turned view at 1:1 is still device pixels: the tiles are built turned, and the stroke lands
+// under itself.
+TEST_F(RegionItems, StrokeTilesOfATurnedViewAtOneToOneAreBuiltTurned)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    b->setShowStrokes(true);
+    auto* s = new CBrushStroke(20, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    s->setPoints(QList<QPoint>{QPoint(40, 50), QPoint(160, 50)});
+    b->appendStroke(s);
+    auto* it = show<CBrushRegionItem>(b);
+    ASSERT_TRUE(it);
+    QImage target(500, 500, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    QTransform view;
+    view.translate(320, 10);
+    view.rotate(90);
+    {
+        QPainter p(&target);
+        p.setTransform(view);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = QRectF(0, 0, 400, 300);
+        it->paint(&p, &option, nullptr);
+    }
+    const QMatrix tiles = it->tileMatrix();
+    EXPECT_NEAR(tiles.m11(), 0, 1e-9);
+    EXPECT_NEAR(tiles.m12(), 1, 1e-9);
+    EXPECT_NEAR(tiles.m21(), -1, 1e-9);
+    EXPECT_NEAR(tiles.m22(), 0, 1e-9);
+    const auto device = [&](QPointF q) { return view.map(q).toPoint(); };
+    EXPECT_GT(qAlpha(target.pixel(device(QPointF(100, 50)))), 100);
+    EXPECT_GT(qAlpha(target.pixel(device(QPointF(60, 45)))), 100);
+    EXPECT_EQ(qAlpha(target.pixel(device(QPointF(100, 80)))), 0);
+    EXPECT_EQ(qAlpha(target.pixel(device(QPointF(200, 50)))), 0);
+}
+
 TEST_F(RegionItems, CircleWheelKeysAndMove)
 {
     auto* c = add(new CircularSettingsRegion, 1);
