@@ -44,4 +44,24 @@ TEST(MfsFileTileLife, ClosedIsUnusableAndDestroyClosesFirst)
     }
 }
 
+// A file destroyed once is done with: destroying it again, or its end, touches no other file,
+// not the one that took its slot since.
+TEST(MfsFileTileLife, ASecondDestroyLeavesTheFileInItsSlotAlone)
+{
+    auto buffer = bytes();
+    auto first = std::make_unique<MfsFileTile>(*buffer, "r");
+    ASSERT_TRUE(first->valid());
+    EXPECT_EQ(first->destroy(false), 0);
+    MfsFileTile second(*buffer, "r");
+    ASSERT_TRUE(second.valid());
+    EXPECT_EQ(first->destroy(false), 0);
+    first.reset();
+    ASSERT_TRUE(second.valid());
+    EXPECT_EQ(second.size(), 16);
+    unsigned char got[4] = {};
+    ASSERT_EQ(second.read(got, 4), 4);
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[3], 4);
+}
+
 } // namespace
