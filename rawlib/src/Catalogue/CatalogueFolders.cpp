@@ -74,11 +74,23 @@ AssetPtr<ContainerAsset> folderContainer(const DbID& path)
         AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path));
 }
 
+// The code of a run of the container. Another import waiting on the same container may queue its
+// next run between the release and the read here, and a queued run starts with no error: a wait
+// that says 0 for a container that is not valid is waited again, on that run.
+int settledCode(const AssetPtr<ContainerAsset>& container, AutoUser& held)
+{
+    for (;;) {
+        const int code = container->waitBlock(held);
+        if (code != 0 || container->valid())
+            return code;
+    }
+}
+
 // Waits for the container; one without rows is then created under parent and waited for again.
 bool ensureContainer(const AssetPtr<ContainerAsset>& container, const AssetPtr<ContainerAsset>& parent,
                      unsigned long long db, bool reference, AutoUser& held)
 {
-    if (container->waitBlock(held) == 0)
+    if (settledCode(container, held) == 0)
         return true;
     {
         QMutexLocker lock(container->dataLock());
@@ -90,7 +102,13 @@ bool ensureContainer(const AssetPtr<ContainerAsset>& container, const AssetPtr<C
         if (container->item.reference.id == 0)
             container->item.reference = DbID(db, reference ? 1 : 0);
     }
-    return container->waitBlock(held) == 0;
+    // "Not found" comes only from a run that began before it was told to make the folder (another
+    // import's first look): the next run makes it.
+    int code;
+    do
+        code = settledCode(container, held);
+    while (code == 2);
+    return code == 0;
 }
 
 } // namespace
