@@ -17,11 +17,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 const QString kSource = QStringLiteral("src/cameras/CameraRawRoute");
@@ -39,6 +42,61 @@ CameraProfileBuilder::Input matricesOf(const CameraRawInfo& info)
     return input;
 }
 
+// A large file is read by a few threads side by side, each its share of the buffer's strips at
+// their places in the file; the bytes had, or less when the file ends early or a read fails.
+const int64_t kReadPartBytes = 16 << 20;
+const int kReadThreads = 4;
+
+int64_t readInParts(int fd, IMemoryBufferPtr<unsigned char>& raw, int64_t size)
+{
+    struct Piece {
+        unsigned char* to;
+        int64_t at, length;
+    };
+    std::vector<Piece> pieces;
+    for (int64_t at = 0; at < size;) {
+        raw.seek((unsigned long)at);
+        const int64_t length = std::min<int64_t>(raw.available(), size - at);
+        if (length <= 0)
+            return 0;
+        pieces.push_back({static_cast<unsigned char*>(raw), at, length});
+        at += length;
+    }
+    std::atomic<int64_t> had{0};
+    const auto readShare = [&](int k, int threads) {
+        for (size_t i = size_t(k); i < pieces.size(); i += size_t(threads)) {
+            const Piece& p = pieces[i];
+            int64_t done = 0;
+            while (done < p.length) {
+                const ssize_t n = ::pread(fd, p.to + done, size_t(p.length - done), off_t(p.at + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            had += done;
+            if (done < p.length)
+                return;
+        }
+    };
+    const int threads = std::max(1, std::min(kReadThreads, int(std::thread::hardware_concurrency())));
+    std::vector<std::thread> helpers;
+    int started = 1;
+    try {
+        for (; started < threads; ++started)
+            helpers.emplace_back(readShare, started, threads);
+    } catch (const std::system_error&) {
+    }
+    // Shares no thread could be had for are read here, after the caller's own.
+    readShare(0, threads);
+    for (int k = started; k < threads; ++k)
+        readShare(k, threads);
+    for (std::thread& t : helpers)
+        t.join();
+    return had.load();
+}
+
 // The file's bytes: the whole file, so that LibRaw reads the container as it was written.
 bool readWholeFile(QFile& file, IMemoryBufferPtr<unsigned char>& raw, QString& error)
 {
@@ -52,7 +110,8 @@ bool readWholeFile(QFile& file, IMemoryBufferPtr<unsigned char>& raw, QString& e
         return false;
     }
     raw.allocate((unsigned long)size, -1);
-    const int64_t got = raw.read(&file, 0, (unsigned long)size, nullptr);
+    const int64_t got = size >= kReadPartBytes && file.handle() >= 0 ? readInParts(file.handle(), raw, size)
+                                                                       : raw.read(&file, 0, (unsigned long)size, nullptr);
     raw.seek(0);
     if (got != size) {
         raw.dealloc();
