@@ -301,6 +301,27 @@ TEST_F(SettingsAssets, AddHistoryDropsRecordsAfterTheCurrentOne)
     EXPECT_EQ(a->currentHistory, -1);
 }
 
+// A history record's id is a fresh revision of the catalogue: above every revision stored, rising
+// from one record to the next, and below whatever revision the catalogue hands out after them.
+TEST_F(SettingsAssets, HistoryRecordsTakeFreshRevisions)
+{
+    AssetPtr<SettingsAsset> a = loaded(1101);
+    for (int r = 100; r < 105; ++r)
+        ASSERT_EQ(assets->revisionTable.writeRevision(db, QStringLiteral("stored"), r), r);
+    ASSERT_TRUE(assets->revisionTable.initRevisions(db));
+    QList<qint64> ids;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<Settings> change(exposureChange(i));
+        std::unique_ptr<SettingsHistoryRecord> record(a->makeNewSettingsHistoryRecord(change.get(), QString::number(i)));
+        ids << record->historyId;
+    }
+    EXPECT_GT(ids[0], 104);
+    EXPECT_GT(ids[1], ids[0]);
+    EXPECT_GT(ids[2], ids[1]);
+    const long long later = assets->revisionTable.newRevision(db, QStringLiteral("later"));
+    EXPECT_GT(later, ids[2]) << "no revision is handed out twice";
+}
+
 TEST_F(SettingsAssets, LikeChangesMergeAndUndoToTheFirstValue)
 {
     AssetPtr<SettingsAsset> a = loaded(801);
