@@ -322,6 +322,35 @@ TEST(FaceCrop, CornerFacesStartAtTheOriginAndPhotosAreLeftAlone)
     EXPECT_EQ(r.p->dCartoonScore, 1.0);
 }
 
+// A face whose enlarged crop lies wholly below the view (here a view of the picture's upper rows
+// only) has no pixels to judge: the image's clip-art verdict stays, and the view is as it was.
+TEST(FaceCrop, AFaceCropWithoutPixelsLeavesTheVerdictAndTheView)
+{
+    cv::Mat m = photo("astronaut.png");
+    cv::Mat half;
+    cv::resize(m, half, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+    // In the view's pixels the crop starts at 2 x 150 - 10 = 290, and the view is 200 rows high.
+    fdfake::Script script;
+    script.results = {fdfake::Face(90, 150, 45, 20)};
+    fdfake::ScopedFake fake(script);
+    Record r;
+    r.p->dCartoonThreshold = -0.5;
+    r.p->dCartoonScore = 3.0;
+    r.p->bCartoon = true;
+    r.p->pFAEFaces = CreateFaceList(0, viewOf(half));
+    r.p->iFAEFaceCount = 1;
+    ASSERT_NE(r.p->pFAEFaces, nullptr);
+    LumivantImageTransfer view = viewOf(m);
+    view.iHeight = 200;
+    LumivantImageTransfer copy = view;
+    detectCartoonInFaceCrop(r.p, &copy, 1);
+    EXPECT_EQ(copy.iWidth, view.iWidth);
+    EXPECT_EQ(copy.iHeight, view.iHeight);
+    EXPECT_EQ(copy.pBlue, view.pBlue);
+    EXPECT_TRUE(r.p->bCartoon);
+    EXPECT_EQ(r.p->dCartoonScore, 3.0);
+}
+
 TEST(HistogramMode, PeaksDecideTheClass)
 {
     struct Case {
