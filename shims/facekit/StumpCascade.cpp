@@ -411,12 +411,17 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
     struct Band {
         int scale, y0, y1;
     };
+    // OpenCV splits every scale's rows into as many stripes as the first scale has 32-column
+    // groups; at a step of 2 the stripes can end short of the last row, which it then never tries.
+    const int stripes = cvCeil(scales[0].windows.width / 32.);
     std::vector<Band> bands;
     for (size_t i = 0; i < scales.size(); ++i) {
         const Scale& s = scales[i];
+        const int stripe = std::max((s.windows.height / s.ystep + stripes - 1) / std::max(stripes, 1), 1) * s.ystep;
+        const int last = std::min(s.windows.height, stripes * stripe);
         const int rows = 8 * s.ystep;
-        for (int y = 0; y < s.windows.height; y += rows)
-            bands.push_back(Band{int(i), y, std::min(s.windows.height, y + rows)});
+        for (int y = 0; y < last; y += rows)
+            bands.push_back(Band{int(i), y, std::min(last, y + rows)});
     }
     std::vector<std::vector<cv::Rect>> found(bands.size());
     const bool blocks = m_blocks && blocksAvailable();

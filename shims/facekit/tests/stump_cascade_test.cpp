@@ -204,4 +204,57 @@ TEST(StumpCascade, DetectorKeepsOpenCVForACascadeItCannotScan)
     ::rmdir(folder);
 }
 
+// A one-stage cascade on a 4 x 4 window: its stump compares the left half of a window with the
+// right half (threshold 0) and gives a leaf a hair under the stage's threshold for "not darker".
+// On columns of 0 and 200 the halves are often equal (the comparison's edge), many windows just
+// pass (the stage threshold's slack decides) and many a rejected window has a neighbour that
+// would pass (the walk skips it).
+TEST(StumpCascade, EdgesOfTheComparisonsAndTheWalkAsOpenCV)
+{
+    char folder[] = "/tmp/lmv-cascade-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/halves.xml";
+    {
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+               "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+               "  <height>4</height>\n  <width>4</width>\n"
+               "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+               "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+               "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+               "      <stageThreshold>5.0000000000000000e-01</stageThreshold>\n      <weakClassifiers>\n"
+               "        <_>\n          <internalNodes>0 -1 0 0.</internalNodes>\n"
+               "          <leafValues>-1. 4.9999900000000000e-01</leafValues></_>\n"
+               "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+               "        <_>0 0 4 4 -1.</_>\n        <_>0 0 2 4 2.</_></rects></_></features></cascade>\n"
+               "</opencv_storage>\n";
+    }
+    cv::Mat plane(12, 96, CV_8UC1);
+    std::mt19937 random(11);
+    for (int x = 0; x < plane.cols; ++x) {
+        const uint8_t v = random() % 2 ? 200 : 0;
+        for (int y = 0; y < plane.rows; ++y)
+            plane.at<uint8_t>(y, x) = v;
+    }
+    cv::CascadeClassifier reference(file);
+    ASSERT_FALSE(reference.empty());
+    std::vector<cv::Rect> expected;
+    reference.detectMultiScale(plane, expected, 1.1, 0, 0, cv::Size(4, 4));
+    EXPECT_GT(expected.size(), 20u);
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "blocks" : "one window at a time");
+        StumpCascade scan;
+        ASSERT_TRUE(scan.load(file));
+        scan.setBlocks(blocks);
+        std::vector<cv::Rect> raw, cut;
+        scan.candidates(plane, raw, 1.1, cv::Size(4, 4));
+        for (const cv::Rect& r : raw)
+            if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
+                cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
+        EXPECT_EQ(sorted(cut), sorted(expected));
+    }
+    std::remove(file.c_str());
+    ::rmdir(folder);
+}
+
 }  // namespace
