@@ -71,3 +71,31 @@ TEST(CanonLosslessJpeg, EveryTableIdUpToThreeIsTaken)
     EXPECT_EQ(CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, noSlices, out.data(), 8, error),
               CanonLosslessJpeg::Result::Damaged);
 }
+
+// Codes longer than the lookup's bits are decoded by their canonical tables, each to its own
+// length: a 13-bit code after a 12-bit one of the same prefix, then 1-bit codes.
+TEST(CanonLosslessJpeg, CodesLongerThanTheLookupKeepTheirLengths)
+{
+    std::vector<uint8_t> f = {0xFF, 0xD8};
+    // Codes "0" (difference of 0 bits), "100000000000" (1 bit) and "1000000000010" (2 bits).
+    const uint8_t dht[] = {0xFF, 0xC4, 0x00, 22, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 2};
+    const uint8_t sof[] = {0xFF, 0xC3, 0x00, 14, 12, 0, 2, 0, 4, 2, 1, 0x11, 0, 2, 0x11, 0};
+    const uint8_t sos[] = {0xFF, 0xDA, 0x00, 10, 2, 1, 0, 2, 0, 1, 0, 0};
+    // The 13-bit code and "11" (+3), the 12-bit code and "1" (+1), fourteen "0"; padded with ones.
+    const uint8_t data[] = {0x80, 0x17, 0x00, 0x10, 0x00, 0x3F};
+    for (const auto& part : {std::vector<uint8_t>(std::begin(dht), std::end(dht)),
+                             std::vector<uint8_t>(std::begin(sof), std::end(sof)),
+                             std::vector<uint8_t>(std::begin(sos), std::end(sos)),
+                             std::vector<uint8_t>(std::begin(data), std::end(data))})
+        f.insert(f.end(), part.begin(), part.end());
+    f.push_back(0xFF);
+    f.push_back(0xD9);
+    const unsigned short noSlices[3] = {0, 0, 0};
+    std::vector<uint16_t> out(16, 7);
+    std::string error;
+    ASSERT_EQ(CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, noSlices, out.data(), 8, error),
+              CanonLosslessJpeg::Result::Decoded)
+        << error;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(out[size_t(k)], k % 2 == 0 ? 2051 : 2049) << k;
+}
