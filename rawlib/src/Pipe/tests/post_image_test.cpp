@@ -172,17 +172,28 @@ TEST_F(PostImage, SharpeningLeavesSmallDifferencesAndRaisesAnEdge)
     EXPECT_GT(r.out.at(150, 100, 0), src.at(150, 100, 0));
 }
 
+// A conversion needs two different profiles: the same name twice, or a name on one side only,
+// leaves the pixels as they are.
 TEST_F(PostImage, EqualProfileNamesConvertNothing)
 {
     const Plane3 src = gradient(300, 200);
-    PostImageExtraPipeSettings e;
-    e.region = QRect(QPoint(1, 1), QPoint(250, 150)); // forces the copy
-    e.inputProfile = e.outputProfile = BString(QStringLiteral("Kestravon Linear RGB.icc"));
-    const Render r = renderBoth(src, e);
-    for (int c = 0; c < 3; ++c)
-        for (int y = 0; y < r.out.h; ++y)
-            for (int x = 0; x < r.out.w; ++x)
-                ASSERT_EQ(r.out.at(x, y, c), src.at(x + 1, y + 1, c));
+    const QString linear = QStringLiteral("Kestravon Linear RGB.icc");
+    const struct {
+        QString in, out;
+    } cases[] = {{linear, linear}, {linear, QString()}, {QString(), linear}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.in + " -> " + c.out));
+        PostImageExtraPipeSettings e;
+        e.region = QRect(QPoint(1, 1), QPoint(250, 150)); // forces the copy
+        e.inputProfile = BString(c.in);
+        e.outputProfile = BString(c.out);
+        EXPECT_FALSE(e.converts());
+        const Render r = renderBoth(src, e);
+        for (int ch = 0; ch < 3; ++ch)
+            for (int y = 0; y < r.out.h; ++y)
+                for (int x = 0; x < r.out.w; ++x)
+                    ASSERT_EQ(r.out.at(x, y, ch), src.at(x + 1, y + 1, ch));
+    }
 }
 
 TEST_F(PostImage, PhotographThroughTheGeometryStepsAndHalfSizeOutput)
