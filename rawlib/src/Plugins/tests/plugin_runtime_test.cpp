@@ -456,6 +456,39 @@ TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
     EXPECT_FALSE(hub->startPluginData(QStringLiteral("KitTest:counter"))); // no hot version
 }
 
+// Dropped plug-in data is reported for the hot version alone, once, also after the hot version
+// went to another photograph and came back.
+TEST_F(PluginRuntime, DroppedDataIsReportedOnceAndOnlyForTheHotVersion)
+{
+    const AssetPtr<VersionAsset> first = version(500), second = version(501);
+    PluginHubImpl* hub = PluginHubImpl::instance();
+    QStringList invalid;
+    QObject receiver;
+    QObject::connect(hub, &PluginHubImpl::pluginDataInvalid, &receiver, [&](const QString& name) { invalid << name; });
+    hub->doHotnessChanged(first);
+    hub->doHotnessChanged(second);
+    hub->doHotnessChanged(first);
+    const int mark = Pipe::instance()->filter(QStringLiteral("KitMark"))->step();
+    auto dropData = [&](const AssetPtr<VersionAsset>& v) {
+        AssetPtr<PluginDataAsset> data(AssetRef(v->pluginData()));
+        ASSERT_FALSE(data.isNull());
+        AssetPtr<PluginDataWrapperAsset> w = data->wrapper(QStringLiteral("KitTest:counter"));
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(waitFor(w.get()), 0);
+        QSignalSpy deleted(data.get(), &PluginDataAsset::pluginDataDeleted);
+        data->invalidate(mark);
+        EXPECT_EQ(deleted.count(), 1);
+    };
+    dropData(first);
+    EXPECT_EQ(invalid, QStringList{QStringLiteral("KitTest:counter")});
+    invalid.clear();
+    dropData(second);
+    EXPECT_TRUE(invalid.isEmpty()) << invalid.join(QLatin1Char(' ')).toStdString();
+    hub->doHotnessChanged(AssetPtr<VersionAsset>());
+    dropData(first);
+    EXPECT_TRUE(invalid.isEmpty()) << "no hot version";
+}
+
 } // namespace
 
 // Settings and installation folders live in a sandbox of the program's own.
