@@ -456,6 +456,41 @@ TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
     }
 }
 
+// The lcms2 engine's in-place transform of a screen image takes 32-bit images only: any other
+// depth, another stripe or a cancelled run is refused and the image is left as it was.
+TEST_F(IccManager, InPlaceScreenImageTakesThirtyTwoBitImagesOnly)
+{
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x111 | ICCManager::kExactTransform, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_LCMS);
+    volatile bool cancel = false;
+    auto filled = [](QImage::Format format) {
+        QImage img(6, 3, format);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x)
+                img.setPixel(x, y, qRgb(40 * x, 90 * y, 130));
+        return img;
+    };
+    for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB16, QImage::Format_Grayscale8}) {
+        SCOPED_TRACE(int(format));
+        QImage img = filled(format);
+        const QImage before = img.copy();
+        EXPECT_FALSE(t->ApplyToQImage(&img, cancel, 0, 0, false, 0));
+        EXPECT_EQ(img, before);
+    }
+    QImage img = filled(QImage::Format_RGB32);
+    const QImage before = img.copy();
+    EXPECT_FALSE(t->ApplyToQImage(&img, cancel, 0, 0, false, 1));
+    cancel = true;
+    EXPECT_FALSE(t->ApplyToQImage(&img, cancel, 0, 0, false, 0));
+    EXPECT_EQ(img, before);
+    cancel = false;
+    EXPECT_TRUE(t->ApplyToQImage(&img, cancel, 0, 0, false, 0));
+    EXPECT_NE(img, before);
+    t->releaseTransform();
+}
+
 TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
 {
     BString names[2] = {BString("Adobe.icm"), BString("srgb.icm")};
