@@ -381,6 +381,35 @@ TYPED_TEST(Classic, CancelledDeepAnalysisReturnsZero)
               0);
 }
 
+// Each of the five passes is measured on its own: untinted passes after a tinted one measure
+// what the first pass measures, and the tinted pass measures something else.
+TYPED_TEST(Classic, EachPassIsMeasuredOnItsOwn)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(40, 30);
+    fillNoise(b, 10 * unit, 90 * unit, 12);
+    LVIMAGEPARAM r{};
+    r.bNeedTintCorrectionArray[0] = 1; // pass 1
+    r.tint_corr_1a[0][0] = 2.5f;
+    r.tint_corr_1a[0][1] = 1.0f;
+    r.tint_corr_1a[0][2] = 0.4f;
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&b.blob, &r, 6, nullptr, nullptr)
+                                     : DeepCalcImageParam8(&b.blob, &r, 6, nullptr, nullptr),
+              1);
+    auto measure = [&r](int p) {
+        std::vector<int> m{r.iTopClip[p]};
+        for (int j = 0; j < 3; ++j)
+            m.push_back(r.iTCC[p][j]);
+        for (int row = 0; row < 3; ++row)
+            m.push_back(r.iRecommendedStrength[row][p]);
+        return m;
+    };
+    EXPECT_GT(r.iRecommendedStrength[0][0], 0) << "a dark image: the strengths have something to say";
+    EXPECT_NE(measure(1), measure(0)) << "the tint changes the measure";
+    for (int p = 2; p < 5; ++p)
+        EXPECT_EQ(measure(p), measure(0)) << "pass " << p;
+}
+
 TYPED_TEST(Classic, BiasCurveFourLeavesTheStretchedPlanes)
 {
     const bool sixteen = sizeof(TypeParam) == 2;
