@@ -230,6 +230,28 @@ TEST_F(ExternalEditors, IdentifierOfTheEarlierFormatIsMigrated)
     EXPECT_EQ(none.selectedEditorIndex(), -1);
 }
 
+// What is set is what the next start reads back from the store: the editors, the selection and
+// each of the image options.
+TEST_F(ExternalEditors, WhatIsSetIsWhatTheNextStartReads)
+{
+    const ImageOptions cases[] = {{1, 7, 300}, {2, 13, 20000}, {2, 0, 1}, {1, 1, 150}};
+    for (const ImageOptions& options : cases) {
+        SCOPED_TRACE(testing::Message() << options.fileFormat << " " << options.colorSpace << " " << options.dpi);
+        store->clear();
+        {
+            EditorSettings s(store.get());
+            s.set({App(gimp), App(krita)}, 1, options);
+        }
+        EditorSettings again(store.get());
+        EXPECT_EQ(again.imageOptions().fileFormat, options.fileFormat);
+        EXPECT_EQ(again.imageOptions().colorSpace, options.colorSpace);
+        EXPECT_EQ(again.imageOptions().dpi, options.dpi);
+        ASSERT_EQ(again.apps().size(), 2);
+        EXPECT_EQ(again.apps()[1].path(), krita);
+        EXPECT_EQ(again.selectedEditorIndex(), 1);
+    }
+}
+
 TEST_F(ExternalEditors, SetSavesAndSignalsWhatChanged)
 {
     EditorSettings s(store.get());
