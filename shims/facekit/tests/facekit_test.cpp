@@ -404,6 +404,48 @@ size_t difference(Yuv& a, Yuv& b)
     return sum;
 }
 
+// A colour laid on a face reaches its rectangle's first and last columns and nothing beside them:
+// here eye shadow on lids whose eyes sit on the face's left and right edges, in a flat picture.
+TEST(RetouchingEdges, ATintReachesTheFacesEdgeColumnsAndNoFurther)
+{
+    Yuv img;
+    img.width = 64;
+    img.height = 64;
+    img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
+    img.describe();
+    SFB_FACE face{};
+    face.left = 20;
+    face.top = 10;
+    face.width = 30;  // columns 20 to 49
+    face.height = 40;
+    face.eye1X = 20;
+    face.eye1Y = 30;
+    face.eye2X = 49;
+    face.eye2Y = 30;
+    face.mouthX = 35;
+    face.mouthY = 44;
+    SFB_CONFIG config{};
+    config.eyeshadowLevel = 255;
+    config.eyeshadowColours[3] = 0;
+    config.eyeshadowColours[4] = 0;
+    config.eyeshadowColours[5] = 255;
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+    engine->Destroy();
+    // Chroma column c covers the picture's columns 2c and 2c + 1.
+    auto tinted = [&](int column) {
+        for (int row = 0; row < 32; ++row)
+            if (img.U(column, row) != 128 || img.V(column, row) != 128)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(tinted(10)) << "the face's first column";
+    EXPECT_TRUE(tinted(24)) << "the face's last columns";
+    EXPECT_FALSE(tinted(9)) << "left of the face";
+    EXPECT_FALSE(tinted(25)) << "right of the face";
+}
+
 TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
 {
     const float dd = d();
