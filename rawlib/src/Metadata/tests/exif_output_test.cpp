@@ -212,6 +212,50 @@ TEST_P(ExifOutput, DirectoriesKeepTypesCountsAndExactRationals)
     EXPECT_EQ(gps.count(10), 0u); // the measure mode is not a text option
 }
 
+// Each number and text option of the EXIF directory lands at its own tag, as SHORT or ASCII.
+TEST_P(ExifOutput, EveryShortAndTextOptionHasItsOwnTag)
+{
+    const bool le = GetParam();
+    const std::pair<int, const char*> shorts[] = {
+        {34850, "TIFFTAG_EXPOSUREPROGRAM"}, {37383, "TIFFTAG_METERINGMODE"}, {37384, "TIFFTAG_LIGHT"},
+        {41488, "TIFFTAG_FOCALUNIT"}, {41986, "TIFFTAG_EXPMODE"}, {41987, "TIFFTAG_WBMODE"},
+        {41989, "TIFFTAG_FL35"}, {41990, "TIFFTAG_CAPT"}, {41992, "TIFFTAG_CONT"}, {41993, "TIFFTAG_SAT"},
+        {41994, "TIFFTAG_SHARP"}, {41996, "TIFFTAG_DIST"}, {37385, "TIFFTAG_FLASH"}, {34855, "TIFFTAG_ISO"}};
+    const std::pair<int, const char*> texts[] = {{271, "TIFFTAG_MAKE"}, {272, "TIFFTAG_MODEL"},
+                                                 {270, "TIFFTAG_IMAGEDESCRIPTION"}, {33432, "TIFFTAG_COPYRIGHT"}};
+    ExifList l;
+    int value = 11;
+    for (const auto& [tag, name] : shorts)
+        ASSERT_TRUE(l.setInt(QString::fromLatin1(name), 0, value++)) << name;
+    for (const auto& [tag, name] : texts)
+        ASSERT_TRUE(l.setString(QString::fromLatin1(name), 0, QStringLiteral("text of %1").arg(tag))) << name;
+    const QString path = dir.filePath(QStringLiteral("tags.tif"));
+    ASSERT_TRUE(writeTiff(path, le, l));
+    const QByteArray file = readAll(path);
+    QByteArray copy = file;
+    QBuffer device(&copy);
+    Tiffer tiffer(device, 0);
+    ITiffer::IIfdBase* first = tiffer.getIfd(0);
+    first->parse({}, true);
+    auto exif = entriesAt(file, first->value(34665).toUInt(), le);
+    value = 11;
+    for (const auto& [tag, name] : shorts) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(exif.count(tag));
+        EXPECT_EQ(exif[tag].type, TIFF_SHORT);
+        EXPECT_EQ(exif[tag].count, 1);
+        quint16 v = 0;
+        std::memcpy(&v, exif[tag].bytes.constData(), 2);
+        EXPECT_EQ(v, value++);
+    }
+    for (const auto& [tag, name] : texts) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(exif.count(tag));
+        EXPECT_EQ(exif[tag].type, TIFF_ASCII);
+        EXPECT_EQ(exif[tag].bytes, QStringLiteral("text of %1").arg(tag).toLatin1() + '\0');
+    }
+}
+
 TEST_P(ExifOutput, CodecExiv2AndOwnLoadersReadItBack)
 {
     const bool le = GetParam();
