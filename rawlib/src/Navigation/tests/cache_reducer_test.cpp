@@ -369,6 +369,21 @@ TEST_F(Reducer, DamagedNodeNamesCannotLeadOutOfTheCache)
     EXPECT_FALSE(QFile::exists(cacheFolder() + QStringLiteral("/.cache.noindex/p.jpg")));
 }
 
+// A damaged parent link that loops (a folder its own parent) ends: the walk up follows at most
+// 4096 folders, as deep as any tree it reads.
+TEST_F(Reducer, APreviewsPathOverALoopingParentLinkEnds)
+{
+    const qlonglong loop = pathOf(QStringLiteral("L"), root());
+    exec(QStringLiteral("update Paths set parentID = id where id = ?"), {loop});
+    const QString path = getPreviewsAt(QString::number(loop), QString(), spec);
+    EXPECT_EQ(path.count(QStringLiteral("/L")), 4096);
+    EXPECT_EQ(path.size(), 2 * 4096);
+    // A sound chain is followed to its root.
+    const qlonglong a = pathOf(QStringLiteral("a"), root());
+    const qlonglong b = pathOf(QStringLiteral("b"), a);
+    EXPECT_EQ(getPreviewsAt(QString::number(pathOf(QStringLiteral("c"), b)), QString(), spec), QStringLiteral("/a/b/c"));
+}
+
 TEST_F(Reducer, FolderSizeCountsFilesAndFolders)
 {
     QTemporaryDir d;
