@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -479,6 +480,32 @@ TEST_F(CatalogueCommands, ALockOfALiveProcessIsTakenOverOnlyForAnotherStartTime)
     QFile restore(lockFile);
     ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
     restore.write(ours);
+}
+
+// Locking a catalogue clears the temporary locks that processes now gone left while placing
+// theirs; a running process's temporary lock, and files of other names, stay.
+TEST_F(CatalogueCommands, TemporaryLocksOfEndedProcessesAreRemoved)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const qint64 gone = ended.processId() != 0 ? qint64(ended.processId()) : qint64(999999);
+    const QString prefix = source + "/" + DbManager::kLockFileName + ".";
+    const QString stale = prefix + QString::number(gone) + ".part";
+    const QString live = prefix + QString::number(QCoreApplication::applicationPid()) + ".part";
+    const QString other = prefix + QString::number(gone) + ".kept";
+    for (const QString& path : {stale, live, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    Answers answers;
+    EXPECT_TRUE(m->lockCatalog(m->spec(sourceIndex))) << "this station's own lock";
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_TRUE(QFile::exists(other));
+    QFile::remove(live);
+    QFile::remove(other);
 }
 
 TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
