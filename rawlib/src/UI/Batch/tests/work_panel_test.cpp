@@ -237,6 +237,15 @@ TEST_F(WorkPanel, TheBatchImageIsFittedBetweenDarkGreyBands)
     for (int y : {50, 100, 149})
         for (int x : {0, 100, 199})
             EXPECT_EQ(shown.pixelColor(x, y), QColor(250, 20, 20)) << x << "," << y;
+    // Every pixel is the picture's inside its place and band grey outside it, to the corners.
+    auto wrongPixels = [&](const QImage& image, const QRect& place, const QColor& inside) {
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                wrong += image.pixelColor(x, y) != (place.contains(x, y) ? inside : grey);
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels(shown, QRect(0, 50, 200, 100), QColor(250, 20, 20)), 0);
 
     // A tall image gets bands at the sides.
     view.resize(300, 200);
@@ -250,6 +259,7 @@ TEST_F(WorkPanel, TheBatchImageIsFittedBetweenDarkGreyBands)
     EXPECT_EQ(wide.pixelColor(100, 100), QColor(Qt::blue));
     EXPECT_EQ(wide.pixelColor(199, 100), QColor(Qt::blue));
     EXPECT_EQ(wide.pixelColor(200, 100), grey);
+    EXPECT_EQ(wrongPixels(wide, QRect(100, 0, 100, 200), QColor(Qt::blue)), 0);
 }
 
 TEST_F(WorkPanel, Snapshot)
