@@ -4,6 +4,7 @@
 #include "Curves.h"
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,6 +80,21 @@ TEST(Curves, BezierShapesAndPartialAmounts)
         EXPECT_GT(up.get()[c.at], c.at) << c.type;
         EXPECT_LT(down.get()[c.at], c.at) << c.type;
     }
+}
+
+// A partial amount moves each level that share of the way to the full curve of its own sign, down
+// to an amount of 1 or -1 (which moves only levels the full curve moves by 100 or more).
+TEST(Curves, APartialAmountIsItsShareOfTheFullCurveOfItsSign)
+{
+    for (LutType type : {LUT_CONTRAST, LUT_BLACKS, LUT_SHADOWS, LUT_HIGHLIGHTS, LUT_WHITES})
+        for (int shape : {0, 100})
+            for (int amount : {1, -1, 37, -37, 99, -99}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", shape " << shape << ", amount " << amount);
+                Table full = Lut(type, amount > 0 ? 100 : -100, shape), part = Lut(type, amount, shape);
+                const int a = std::abs(amount);
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ(part.get()[i], i + int(double(a) * (full.get()[i] - i) / 100.0)) << i;
+            }
 }
 
 TEST(Curves, FinishingCurvesSkipAllZeroAndApplyTo16Bit)
