@@ -162,10 +162,11 @@ void ThumbFilter::postContainerInfoUpdate()
 {
     if (!containerInfoDirty)
         return;
+    // Cleared first: a notice that comes while this one is announced asks for another pass.
+    containerInfoDirty = false;
     repopulateContainerInfo();
     updateSelectionListVisible();
     emit containerChanged();
-    containerInfoDirty = false;
 }
 
 void ThumbFilter::updateSelectionListVisible()

@@ -681,6 +681,25 @@ TEST_F(Listing, AModelOfAFilledContainerListsItsRows)
         EXPECT_EQ(other.entries->at(i).id, model->entries->at(i).id) << i;
 }
 
+// A stack opened or closed is taken up once; one more notice, arriving while the list announces
+// that change, is taken up too.
+TEST_F(Listing, AStackNoticeDuringTheAnnouncementIsNotLost)
+{
+    open();
+    Changes changed(model.get());
+    int reentered = 0;
+    QObject::connect(model.get(), &ThumbFilter::containerChanged, [&] {
+        if (reentered++ == 0)
+            model->snoopedStackStateChanged(stack, false);
+    });
+    model->snoopedStackStateChanged(stack, true);
+    ASSERT_TRUE(spinUntil([&] { return changed.count() >= 2; })) << changed.count();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 2) << "each notice once";
+    EXPECT_EQ(model->listed.size(), 40);
+}
+
 // A catalogue that lists nothing here goes without a rebuild: the listing and its notices stay.
 TEST_F(Listing, ACatalogueUnmountedThatListsNothingLeavesTheListAlone)
 {
