@@ -192,6 +192,30 @@ TEST_F(IptcData, NodesCopyAndInsert)
     EXPECT_EQ(root.find(none), nullptr);
 }
 
+// A list of nodes goes in at a row in its own order, the first row too; a row past the last, or
+// none, appends it.
+TEST_F(IptcData, AListOfNodesGoesInAtItsRowInOrder)
+{
+    const struct {
+        int row;
+        QStringList names;
+    } cases[] = {{0, {"P", "Q", "A", "B", "C"}}, {1, {"A", "P", "Q", "B", "C"}}, {2, {"A", "B", "P", "Q", "C"}},
+                 {3, {"A", "B", "C", "P", "Q"}}, {4, {"A", "B", "C", "P", "Q"}}, {-1, {"A", "B", "C", "P", "Q"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        CIptcData root(QString(), nullptr);
+        for (const char* name : {"A", "B", "C"})
+            root.addChild(new CIptcData(name, nullptr), -1);
+        root.addChildren({new CIptcData("P", nullptr), new CIptcData("Q", nullptr)}, c.row);
+        QStringList names;
+        for (int i = 0; i < root.childCount(); ++i) {
+            names << root.childData(i)->name();
+            EXPECT_EQ(root.childData(i)->parent(), &root);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 class IptcDataSets : public UserFolder
 {
 protected:
