@@ -929,8 +929,17 @@ TEST_F(Exported, ProgressCountsTilesThenTileRowsAndAZeroAnswerCopiesNothing)
     bad.firstRow = kCropH - 1;
     bad.rowCount = 5;
     EXPECT_TRUE(deliver(h, &bad));
+    // No row to copy (a first row past the end, or none asked for): the tiles alone are counted.
+    const std::vector<std::pair<int, int>> tilesOnly{{0, 4}, {1, 4}, {2, 4}, {3, 4}};
+    g_steps.clear();
     bad.firstRow = kCropH;
     EXPECT_TRUE(deliver(h, &bad));
+    EXPECT_EQ(g_steps, tilesOnly);
+    g_steps.clear();
+    bad.firstRow = 0;
+    bad.rowCount = 0;
+    EXPECT_TRUE(deliver(h, &bad));
+    EXPECT_EQ(g_steps, tilesOnly);
     EXPECT_TRUE(setCallBack(nullptr, nullptr));
     close(h);
 }
