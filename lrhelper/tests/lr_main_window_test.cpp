@@ -462,6 +462,31 @@ TEST(ExportHelperWindow, CancelWritesNothing)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// "Apply" in a window without photographs is an export of nothing: it ends with success, and the
+// last preset stays as it was.
+TEST(ExportHelperWindow, ApplyingAnEmptyWindowEndsWithSuccessAndWritesNothing)
+{
+    useStagedEngine();
+    const QString last = Environment::getLastPresetFilePath();
+    QDir().mkpath(QFileInfo(last).path());
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<kept/>");
+    }
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(w.fileManager()->images().isEmpty());
+    QTimer::singleShot(0, &w, [&w] { QMetaObject::invokeMethod(&w, "slotApplyActivated"); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(qApp->exec(), 0);
+    EXPECT_EQ(bytesOf(last), QByteArray("<kept/>"));
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+}
+
 // Files sent by a later helper process: into an empty window the first of them becomes the
 // photograph shown; into a window with a photograph they join the list and the one shown stays.
 // A single file from the system's open request is always shown.
