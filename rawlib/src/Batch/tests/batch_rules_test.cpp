@@ -39,6 +39,23 @@ OutputFormat* record(int type, const QString& tmpl, int fileformat = 0)
     return f;
 }
 
+// The debug lines written while it lives.
+class Heard
+{
+public:
+    Heard() : m_previous(qInstallMessageHandler(&Heard::handle)) { lines().clear(); }
+    ~Heard() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList s;
+        return s;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 TEST(BatchRules, NameTemplatesTakeTheExtensionOfTheirKind)
@@ -343,7 +360,11 @@ TEST_F(Gallery, ImagesAreNumberedAcrossRunsAndLinkedBothWays)
     format.galleryTitle = BString("Another title");
     format.gallerystyle = 2;
     format.showThumbnailName = true;
-    ASSERT_TRUE(add("DSC_9.jpg"));
+    {
+        Heard heard;
+        ASSERT_TRUE(add("DSC_9.jpg"));
+        EXPECT_TRUE(Heard::lines().contains(QStringLiteral("Gallery: Style = 3"))) << "the log names the third style";
+    }
     const QString index = text("index.html");
     EXPECT_TRUE(index.contains("<title>Trip &lt;1&gt;</title>"));
     EXPECT_TRUE(text("htmls/DSC_9.html").contains("index.html?image=4\""));
@@ -366,7 +387,11 @@ TEST_F(Gallery, AnExistingEntryIsNotAddedAgainWhenOverwriting)
     ASSERT_TRUE(add("a.b.jpg"));
     EXPECT_EQ(text("index.html").count("galleryarray.push"), 2);
     format.gallerystyle = 9;
-    ASSERT_TRUE(add("noext"));
+    {
+        Heard heard;
+        ASSERT_TRUE(add("noext"));
+        EXPECT_TRUE(Heard::lines().filter(QStringLiteral("Gallery: Style")).isEmpty()) << "no style of that number";
+    }
     EXPECT_TRUE(QFileInfo::exists(out + "htmls/noext.html"));
     EXPECT_TRUE(text("index.html").contains("var style = 1;"));
 }
