@@ -186,6 +186,7 @@ TEST_F(PrintQueueFile, OddAndAbsentValuesReadAsTheTablesSay)
              EXPECT_EQ(q.colorMode, 0) << "missing reads 0";
              EXPECT_EQ(q.paperSource, 0);
              EXPECT_EQ(q.pageSize, 0);
+             EXPECT_EQ(q.orientation, 0) << "missing: portrait";
          }},
         {"[printer]\npapersize=8.5\nmargins=1, 2, 3\n", [](PrintQueue& q) {
              EXPECT_EQ(q.paperWidth, -1);
