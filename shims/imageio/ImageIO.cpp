@@ -126,54 +126,87 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
     return ok;
 }
 
-bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
-                std::string& error)
+ImageWrite::ImageWrite(std::string path, FileType type) : m_path(std::move(path)), m_type(type) {}
+
+ImageWrite::~ImageWrite() = default;
+
+bool ImageWrite::start(const Image& image, const WriteOptions& options, std::string& error)
 {
+    const std::string& path = m_path;
     if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
         (image.bitsPerSample != 8 && image.bitsPerSample != 16) || image.stride < size_t(image.width) * image.bytesPerPixel() ||
         image.pixels.size() < image.stride * size_t(image.height)) {
         error = "cannot write '" + path + "': the image is empty or malformed";
         return false;
     }
-    if (type == FileType::Unknown) {
+    if (m_type == FileType::Unknown) {
         error = "cannot write '" + path + "': unknown file type (use .jpg, .png, .tif or .bmp)";
         return false;
     }
-    if (type == FileType::Gif) {
+    if (m_type == FileType::Gif) {
         error = "cannot write '" + path + "': GIF files are read only";
         return false;
     }
+    (void)options;
     // The folder is checked before the work of encoding; the encoded bytes, metadata included,
     // then reach the file in one checked write.
-    detail::AtomicFile file(path);
-    if (!file.create(error))
+    m_file = std::make_unique<detail::AtomicFile>(path);
+    if (!m_file->create(error)) {
+        m_file.reset();
         return false;
-    std::vector<uint8_t> encoded;
+    }
+    return true;
+}
+
+bool ImageWrite::encode(const Image& image, const WriteOptions& options, std::string& error)
+{
+    const std::string& path = m_path;
     bool ok = false;
     try {
-        if (options.rowsReady && type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
+        if (options.rowsReady && m_type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
             error = "cannot write '" + path + "': the image was not finished";
             return false;
         }
-        switch (type) {
-        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encoded, error); break;
-        case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;
-        case FileType::Tiff: ok = detail::writeTiff(image, options, encoded, error); break;
-        case FileType::Bmp: ok = detail::writeBmp(image, options, encoded, error); break;
+        switch (m_type) {
+        case FileType::Jpeg: ok = detail::writeJpeg(image, options, m_encoded, error); break;
+        case FileType::Png: ok = detail::writePng(image, options, m_encoded, error); break;
+        case FileType::Tiff: ok = detail::writeTiff(image, options, m_encoded, error); break;
+        case FileType::Bmp: ok = detail::writeBmp(image, options, m_encoded, error); break;
         default: break;
         }
-        if (ok && type != FileType::Bmp &&
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        error = "out of memory";
+    }
+    if (!ok)
+        error = "cannot write '" + path + "': " + error;
+    return ok;
+}
+
+bool ImageWrite::finish(const Image& image, const WriteOptions& options, std::string& error)
+{
+    bool ok = true;
+    try {
+        if (m_type != FileType::Bmp &&
             (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
-            ok = detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
+            ok = detail::writeMetadata(m_encoded, options.metadata, image.width, image.height, error);
     } catch (const std::bad_alloc&) {
         ok = false;
         error = "out of memory";
     }
     if (!ok) {
-        error = "cannot write '" + path + "': " + error;
+        error = "cannot write '" + m_path + "': " + error;
         return false;
     }
-    return file.write(encoded.data(), encoded.size(), error) && file.commit(error);
+    return m_file->write(m_encoded.data(), m_encoded.size(), error) && m_file->commit(error);
+}
+
+bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
+                std::string& error)
+{
+    ImageWrite write(path, type);
+    return write.start(image, options, error) && write.encode(image, options, error) &&
+           write.finish(image, options, error);
 }
 
 }  // namespace lmv::imageio
