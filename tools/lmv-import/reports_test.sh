@@ -27,6 +27,21 @@ for run in import check; do
     [ -s "$work/$run.rest" ] && fault "$run wrote to the standard error: $(head -3 "$work/$run.rest")"
 done
 
+# A version without a row in the metadata index counts none: the check adds nothing for it and
+# succeeds (a count it cannot read is another matter). Its rows are taken out with the sqlite3
+# program where there is one.
+if command -v sqlite3 >/dev/null 2>&1; then
+    cp -r "$work/cat" "$work/unindexed"
+    sqlite3 "$work/unindexed/meta" "delete from Browse where childID = (select min(childID) from Browse)"
+    total=$(sed -n 's/^checked .* \([0-9][0-9]*\) index rows$/\1/p' "$work/check.out")
+    left=$(sqlite3 "$work/unindexed/meta" "select count(*) from Browse where coalesce(remove, 0) = 0")
+    "$program" check "$work/unindexed" "$work/photos" >"$work/unindexed.out" 2>"$work/unindexed.err" ||
+        fault "a version without index rows: status $?: $(cat "$work/unindexed.err")"
+    grep -q "^checked 4 masters, .*, 4 versions, $left index rows$" "$work/unindexed.out" ||
+        fault "a version without index rows: $(tail -1 "$work/unindexed.out") (of $total, $left left)"
+    [ "$left" -lt "$total" ] || fault "no index rows were taken out"
+fi
+
 # A photograph damaged after its import (cut in half, its end marker put back): the check says
 # which version could not be rendered, with the reader's reason, and ends with status 1.
 cp "$work/photos/photo00.jpg" "$work/photo00.whole"
