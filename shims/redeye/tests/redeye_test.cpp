@@ -112,3 +112,46 @@ TEST(RedEyeLibrary, PaintedPupilsAreFoundWhereTheyAreAndCorrected)
     }
     EXPECT_TRUE(found(p).empty());
 }
+
+// A record the library cannot read is refused, by detection and by correction alike, and the
+// pixels are left as they were.
+TEST(RedEyeLibrary, ARecordItCannotReadIsRefused)
+{
+    std::vector<uint8_t> pixels(size_t(40) * 30 * 3, 90);
+    const std::vector<uint8_t> before = pixels;
+    RE_IMAGE good{};
+    good.size = sizeof good;
+    good.width = 40;
+    good.height = 30;
+    good.format = RE_FMT_RGB8;
+    good.stride = 40 * 3;
+    good.pixels = pixels.data();
+    struct Case {
+        const char* name;
+        void (*spoil)(RE_IMAGE&);
+    } cases[] = {
+        {"unknown format", [](RE_IMAGE& r) { r.format = 99; }},
+        {"format 0", [](RE_IMAGE& r) { r.format = 0; }},
+        {"short rows", [](RE_IMAGE& r) { r.stride = 40 * 3 - 1; }},
+        {"rows too short for four bytes", [](RE_IMAGE& r) { r.format = RE_FMT_RGBA8; }},
+        {"short record", [](RE_IMAGE& r) { r.size = sizeof r - 1; }},
+        {"no pixels", [](RE_IMAGE& r) { r.pixels = nullptr; }},
+        {"no width", [](RE_IMAGE& r) { r.width = 0; }},
+        {"no height", [](RE_IMAGE& r) { r.height = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RE_IMAGE image = good;
+        c.spoil(image);
+        RE_LIST list{&list, &list};
+        EXPECT_EQ(ReDetectAutoEx(&image, nullptr, nullptr, nullptr, nullptr, 0, &list), uint32_t(RE_ERR_ARGUMENT));
+        EXPECT_EQ(list.next, &list);
+        EXPECT_EQ(ReCorrectRegions(&image, &list, nullptr, nullptr, 0), uint32_t(RE_ERR_ARGUMENT));
+        EXPECT_EQ(pixels, before);
+    }
+    RE_LIST list{&list, &list};
+    EXPECT_EQ(ReDetectAutoEx(&good, nullptr, nullptr, nullptr, nullptr, 0, &list), uint32_t(RE_OK));
+    EXPECT_EQ(ReListEmpty(&list), uint32_t(RE_OK));
+    RE_LIST broken{nullptr, nullptr};
+    EXPECT_EQ(ReDetectAutoEx(&good, nullptr, nullptr, nullptr, nullptr, 0, &broken), uint32_t(RE_ERR_ARGUMENT));
+}
