@@ -40,4 +40,32 @@ TEST_F(BatchTest, ACompletedSlotMovesTheLaterRanksUpByOne)
     queue->doCancel();
 }
 
+// A flight lowered to none before a run starts nothing and loses no item: the next controller
+// with a flight starts it in its first slot.
+TEST_F(BatchTest, AFlightOfNoneStartsNothing)
+{
+    ASSERT_EQ(ResourceManager::cpu(), nullptr) << "the started items must not run";
+    MemoryManager::instance();
+    const int savedFlight = globals->batchFlight;
+    globals->batchFlight = 2;
+    BatchController c;
+    auto* queue = new BatchQueue(BString("none"));
+    globals->addBatchQueue(queue);
+    queue->queueItem(new BatchItem);
+    globals->batchFlight = 0;
+    c.startOne();
+    EXPECT_EQ(queue->activeCount(), 0);
+    EXPECT_EQ(queue->runableCount(), 1) << "the item waits";
+
+    globals->batchFlight = 2;
+    BatchController next;
+    next.startOne();
+    EXPECT_EQ(queue->activeCount(), 1);
+    EXPECT_EQ(next.slot(0).busy, 1);
+    EXPECT_EQ(next.slot(0).queue, queue);
+
+    globals->batchFlight = savedFlight;
+    queue->doCancel();
+}
+
 LMV_XDG_SANDBOX_MAIN
