@@ -305,7 +305,8 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
                               cv::Size maxSize) const
 {
     out.clear();
-    if (empty() || grey.empty() || grey.type() != CV_8UC1)
+    // A step of 1 or less would never reach the plane's size (OpenCV refuses it too).
+    if (empty() || grey.empty() || grey.type() != CV_8UC1 || !(scaleFactor > 1))
         return;
     const cv::Size image = grey.size();
     if (maxSize.height == 0 || maxSize.width == 0)

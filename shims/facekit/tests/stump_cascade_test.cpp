@@ -157,6 +157,11 @@ TEST(StumpCascade, FindsThePortraitsFace)
     scan.detectMultiScale(plane, faces, 1.1, 5, cv::Size(51, 51));
     ASSERT_EQ(faces.size(), 1u);
     EXPECT_GT(faces[0].width, 80);
+    // A scale step that never grows the window finds nothing, and ends.
+    for (const double step : {1.0, 0.9}) {
+        scan.detectMultiScale(plane, faces, step, 5, cv::Size(51, 51));
+        EXPECT_TRUE(faces.empty()) << step;
+    }
 }
 
 // What it cannot scan it refuses, so the detector keeps OpenCV's classifier for it.
