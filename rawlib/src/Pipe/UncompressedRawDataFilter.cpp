@@ -21,6 +21,7 @@
 #include <QDebug>
 
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -223,18 +224,27 @@ void UncompressedRawDataFilter::run(const ProcessingSettings&, const PipeSetting
                                                                       : clip.intersected(QRect(0, 0, W, H));
     // An X-Trans layout repeats every six samples: its border keeps the phase modulo six.
     const int period = reader->isXtransFilter() ? 6 : 2;
+    // The raw column of each of the tile's columns, the same on every row; only the span of
+    // them is read from each raw row.
+    std::vector<int> source(static_cast<size_t>(cols));
+    int first = W, last = -1;
+    for (int k = 0; k < cols; ++k) {
+        const int rx = x0 + k - area.left();
+        const int x = area.left() + (rx >= 0 && rx < area.width() ? rx : mirrorInPhase(rx, area.width(), period));
+        source[size_t(k)] = x;
+        first = std::min(first, x);
+        last = std::max(last, x);
+    }
     TBufferedPointer<unsigned short> cursor(samples->samples);
     std::vector<unsigned short> line(static_cast<size_t>(W));
     const size_t rowWords = size_t(image->rowBytes) / 2;
-    for (int j = 0; j < rows; ++j) {
+    for (int j = 0; j < rows && last >= first; ++j) {
         const int ry = area.top() + mirrorInPhase(y0 + j - area.top(), area.height(), period);
-        cursor.seek(uint64_t(ry) * uint64_t(W));
-        cursor.copyTo(line.data(), (unsigned long)W);
+        cursor.seek(uint64_t(ry) * uint64_t(W) + uint64_t(first));
+        cursor.copyTo(line.data() + first, (unsigned long)(last - first + 1));
         uint16_t* out = image->data16 + size_t(j) * rowWords;
-        for (int k = 0; k < cols; ++k) {
-            const int rx = x0 + k - area.left();
-            out[k] = line[size_t(area.left() + (rx >= 0 && rx < area.width() ? rx : mirrorInPhase(rx, area.width(), period)))];
-        }
+        for (int k = 0; k < cols; ++k)
+            out[k] = line[size_t(source[size_t(k)])];
     }
     // The colour phase as seen from the buffer's first padded sample.
     tile.setValue(QStringLiteral("dataFormat"), int(reader->dataFormat()));
