@@ -1,7 +1,9 @@
 // A review tool's start: its picture folder (the first argument, else the current folder) made,
 // the program's start-up on a fresh catalogue (what an earlier run left in the cache is gone),
-// the splash up and the framed window built but not shown.
+// the splash up and the framed window built but not shown; the photographs the review tools
+// import.
 #include "../DorrinProgram.h"
+#include "../GeneratedPhotos.h"
 
 #include "../../src/Globals/tests/XdgSandbox.h"
 
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,6 +55,23 @@ TEST(DorrinReviewTool, StartsFreshAndBuildsTheWindowWithoutShowingIt)
     EXPECT_NE(globals->splashScreen, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(frame->isVisible());
+
+    // The review tools' photographs: four distinct pictures, brought in by the folder import job;
+    // the first version comes back loaded.
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    const AssetPtr<VersionAsset> first = dorrinprogram::importPhotos(photos);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->valid());
+    const QStringList files = QDir(photos).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{QStringLiteral("photo_1.jpg"), QStringLiteral("photo_2.jpg"),
+                                  QStringLiteral("photo_3.jpg"), QStringLiteral("photo_4.jpg")}));
+    QSet<QByteArray> distinct;
+    for (const QString& file : files) {
+        const QImage picture(QDir(photos).filePath(file));
+        EXPECT_EQ(picture.size(), QSize(1200, 800)) << file.toStdString();
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), int(picture.sizeInBytes())));
+    }
+    EXPECT_EQ(distinct.size(), 4) << "each photograph its own";
     delete frame;
     dorrinprogram::shutDown();
 }
