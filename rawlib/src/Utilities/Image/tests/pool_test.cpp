@@ -80,6 +80,34 @@ TEST(BImagePool, WholeBuffersAreReusedLastInFirstOut)
     pool.free_p(b);
 }
 
+// A cut is possible while a whole buffer is free or a free piece of the class asked or a larger
+// one (a lower class number) is left.
+TEST(BImagePool, ACutIsAvailableWhileAFittingPieceIsFree)
+{
+    BImagePool pool(kBuffer, 1, false);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_TRUE(pool.is_cut_buffer_available(c)) << "a whole buffer: " << c;
+    char* quarter = pool.allocate_p(kBuffer / 4 - 100, nullptr); // leaves a quarter and a half
+    ASSERT_EQ(pool.freeBufferCount(), 0u);
+    ASSERT_EQ(pool.freePieceCount(1), 1u);
+    ASSERT_EQ(pool.freePieceCount(2), 1u);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_TRUE(pool.is_cut_buffer_available(c)) << c;
+    char* half = pool.allocate_p(kBuffer / 2 - 100, nullptr); // takes the half
+    ASSERT_EQ(pool.freePieceCount(1), 0u);
+    EXPECT_FALSE(pool.is_cut_buffer_available(1)) << "only a quarter is left";
+    EXPECT_TRUE(pool.is_cut_buffer_available(2));
+    EXPECT_TRUE(pool.is_cut_buffer_available(3));
+    char* other = pool.allocate_p(kBuffer / 4 - 100, nullptr); // the last quarter
+    ASSERT_TRUE(pool.inArena(other));
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_FALSE(pool.is_cut_buffer_available(c)) << "nothing left: " << c;
+    pool.free_p(other);
+    pool.free_p(half);
+    pool.free_p(quarter);
+    EXPECT_EQ(pool.freeBufferCount(), 1u);
+}
+
 TEST(BImagePool, FullPoolFallsBackToTheHeap)
 {
     BImagePool pool(kBuffer, 1, false);
