@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <chrono>
 #include <thread>
 
@@ -155,3 +157,25 @@ TEST_F(LoadSaveTest, AFailedSaveSaysWhatFailedAndKeepsTheTarget)
     EXPECT_EQ(save(p.p, source, temp("out.png"), request), LMVSTATUS_OK);
     EXPECT_EQ(p->lastFailure(), "");
 }
+
+// A JPEG is encoded while it is corrected: an analysis that fails (a frame 20 pixels high is too
+// small for it) writes nothing, neither over an earlier output nor over the original in place,
+// and leaves no temporary file; the analysis is the failure told.
+TEST_F(LoadSaveTest, AJpegWhoseAnalysisFailsLeavesTheEarlierFilesAsTheyWere)
+{
+    LibraryFolder libs;
+    Owned p{create(libs.path())};
+    const std::string source = writePicture(m_dir, "strip.jpg", 200, 20);
+    const QByteArray original = bytesOf(source);
+    writeText(temp("out.jpg"), "earlier output");
+    Request request = Request::corrective();
+    for (const std::string& target : {temp("out.jpg"), source}) {
+        EXPECT_NE(save(p.p, source, target, request), LMVSTATUS_OK) << target;
+        EXPECT_NE(p->lastFailure().find("the analysis of"), std::string::npos) << p->lastFailure();
+    }
+    EXPECT_EQ(bytesOf(temp("out.jpg")), QByteArray("earlier output"));
+    EXPECT_EQ(bytesOf(source), original);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"out.jpg", "strip.jpg"}));
+}
+
