@@ -381,6 +381,21 @@ TYPED_TEST(Classic, CancelledDeepAnalysisReturnsZero)
               0);
 }
 
+// A transfer larger than any memory could hold fails the apply and writes nothing.
+TYPED_TEST(Classic, ATransferTooLargeForMemoryFails)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(4, 4);
+    fillNoise(b, 0, sixteen ? 60000 : 230, 3);
+    LVIMAGEPARAM r = identityRecord(sixteen);
+    Planes<TypeParam> out(4, 4);
+    out.t.iWidth = out.t.iHeight = 40000000; // 1.6e15 working values: beyond any address space
+    EXPECT_EQ(apply(out, b, r, 0, 1.0f, 0, 0, kBiasNone), 0);
+    for (int k = 0; k < 3; ++k)
+        for (TypeParam v : out.p[k])
+            EXPECT_EQ(v, 0);
+}
+
 // Each of the five passes is measured on its own: untinted passes after a tinted one measure
 // what the first pass measures, and the tinted pass measures something else.
 TYPED_TEST(Classic, EachPassIsMeasuredOnItsOwn)
