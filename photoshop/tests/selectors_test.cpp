@@ -234,6 +234,26 @@ TEST(SixteenBitSamples, ConvertTheRequestedRectangleOnly)
     TweakOutData(&r);
     EXPECT_EQ(out, (std::vector<uint16_t>{32768, 2, 32767, 9}));
 
+    // A rectangle without columns (its right before its left) or a plane range that ends before
+    // it starts asks for no samples: the buffer stays as it is.
+    struct Empty {
+        VRect rect;
+        int16_t lo, hi;
+    } empties[] = {{{0, 4, 3, 2}, 0, 2}, {{0, 0, 3, 4}, 2, 0}, {{0, 4, 3, 4}, 0, 2}};
+    for (const Empty& e : empties) {
+        std::vector<uint16_t> kept(15 * 3, 32768);
+        FilterRecord k{};
+        k.depth = 16;
+        k.inData = kept.data();
+        k.inRowBytes = 30;
+        k.inRect = e.rect;
+        k.inLoPlane = e.lo;
+        k.inHiPlane = e.hi;
+        TweakInData(&k);
+        EXPECT_EQ(kept, std::vector<uint16_t>(15 * 3, 32768)) << e.rect.left << "-" << e.rect.right << ", planes "
+                                                                << e.lo << "-" << e.hi;
+    }
+
     // 8-bit documents and missing buffers are left alone.
     r.depth = 8;
     TweakOutData(&r);
