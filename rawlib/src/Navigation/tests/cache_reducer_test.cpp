@@ -194,6 +194,11 @@ TEST_F(Reducer, NothingDueTouchesNothing)
     EXPECT_FALSE(reduceCache(spec));
     EXPECT_EQ(versionsOf(old), 2);
     EXPECT_EQ(globals->settings.value(QStringLiteral("/Preferences/Cache/runsSinceClean")).toInt(), 2);
+    // No run counted yet: nothing is due, even cleaning every run.
+    globals->settings.remove(QStringLiteral("/Preferences/Cache/runsSinceClean"));
+    globals->settings.remove(QStringLiteral("/Preferences/Cache/sessions"));
+    EXPECT_FALSE(reduceCache(spec));
+    EXPECT_EQ(versionsOf(old), 2);
 }
 
 TEST_F(Reducer, AgeLimitInWeeksRemovesFoldersViewedBeforeIt)
