@@ -134,8 +134,17 @@ TEST(CurveHelpers, MatricesActOnRowVectorsAndCompose)
     }
     Matrix3 a{{{1.5, -0.5, 0.25}, {2, 3, -0.125}, {-4, 6, 2}}};
     Matrix3 b{{{0.5, 2, 0.0625}, {-1, 0.75, 0.5}, {3, -2, 1.5}}};
-    Matrix3 ab;
+    // The product fills its nine entries and writes nothing after them.
+    struct {
+        Matrix3 m;
+        double after[3];
+    } product;
+    for (double& d : product.after)
+        d = 12345.0;
+    Matrix3& ab = product.m;
     EXPECT_EQ(V2MatMul(&a, &b, &ab), &ab);
+    for (double d : product.after)
+        EXPECT_EQ(d, 12345.0);
     Point2 stepwise{1.25, -2.5};
     Point2 once = stepwise;
     V2MulPointByMatrix(V2MulPointByMatrix(&stepwise, &a), &b);
@@ -151,8 +160,16 @@ TEST(CurveHelpers, MatricesActOnRowVectorsAndCompose)
     EXPECT_DOUBLE_EQ(q.z, 3);
     Matrix4 c{{{1.5, -0.5, 0.25, 0.125}, {2, 3, -0.125, 0}, {-4, 6, 2, 0.25}, {1, -2, 0.5, 1}}};
     Matrix4 d{{{0.5, 2, 0.0625, 0}, {-1, 0.75, 0.5, 0.125}, {3, -2, 1.5, 0}, {0.25, 1, -1, 2}}};
-    Matrix4 cd;
+    struct {
+        Matrix4 m;
+        double after[4];
+    } product4;
+    for (double& v : product4.after)
+        v = 12345.0;
+    Matrix4& cd = product4.m;
     EXPECT_EQ(V3MatMul(&c, &d, &cd), &cd);
+    for (double v : product4.after)
+        EXPECT_EQ(v, 12345.0);
     Point3 step3{1.25, -2.5, 0.75};
     Point3 once3 = step3;
     V3MulPointByMatrix(V3MulPointByMatrix(&step3, &c), &d);
