@@ -213,6 +213,8 @@ TEST_F(IptcData, AListOfNodesGoesInAtItsRowInOrder)
             EXPECT_EQ(root.childData(i)->parent(), &root);
         }
         EXPECT_EQ(names, c.names);
+        EXPECT_EQ(root.childData(root.childCount()), nullptr) << "no node past the last";
+        EXPECT_EQ(root.childData(-1), nullptr);
     }
 }
 
