@@ -413,6 +413,21 @@ TEST_F(JobDialogTest, StoredPasswordMovesIntoTheCredentialStore)
     EXPECT_FALSE(settingsFileBytes().contains("old-secret"));
 }
 
+// A password the store holds is the one shown, also beside a stale one an earlier version left in
+// the settings; the store keeps it as it is.
+TEST_F(JobDialogTest, ThePasswordInTheStoreIsShownAndKept)
+{
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "with a stale one in the settings" : "alone");
+        store.entries[JobDialog::PASSWORD_KEY] = "in-store";
+        if (stale)
+            QSettings().setValue("lastHalcynePassword", "old-secret");
+        auto d = open();
+        EXPECT_EQ(child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->text(), "in-store");
+        EXPECT_EQ(store.entries.value(JobDialog::PASSWORD_KEY), "in-store");
+    }
+}
+
 // Without a reachable store the password is not remembered, and never written in the clear.
 TEST_F(JobDialogTest, UnreachableStoreRemembersNoPassword)
 {
