@@ -341,6 +341,17 @@ TEST(PluginViews, ImagesAndPipeSettings)
     EXPECT_EQ(b, 1u);
     EXPECT_EQ(c, 0u);
     EXPECT_EQ(revision, QStringLiteral("beta"));
+    // Only what stands before the first dash is numbers: a text that starts with one has none.
+    PluginHubImpl::parseVersion(QStringLiteral("-1.2.3"), a, b, c, revision);
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 0u);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(revision, QStringLiteral("1.2.3"));
+    PluginHubImpl::parseVersion(QStringLiteral("5.6.7-rc-2"), a, b, c, revision);
+    EXPECT_EQ(a, 5u);
+    EXPECT_EQ(b, 6u);
+    EXPECT_EQ(c, 7u);
+    EXPECT_EQ(revision, QStringLiteral("rc-2"));
 }
 
 } // namespace
