@@ -478,6 +478,11 @@ TEST_F(RenameEngine, SessionsAdvanceWhatTheyReadUnlessDry)
     EXPECT_FALSE(r.m_hash.contains(QStringLiteral("job:B"))) << "a job counter that falls from 1 goes";
     EXPECT_EQ(r.decreaseSequence(QStringLiteral("cseq")), 2);
     EXPECT_EQ(r.increaseSequence(QStringLiteral("new")), 1);
+    // A counter never counted stands at 0: lowered it gives -1; a job's is not kept.
+    EXPECT_EQ(r.decreaseSequence(QStringLiteral("job:never")), -1);
+    EXPECT_FALSE(r.m_hash.contains(QStringLiteral("job:never")));
+    EXPECT_EQ(r.decreaseSequence(QStringLiteral("never")), -1);
+    EXPECT_EQ(r.increaseSequence(QStringLiteral("never")), 0);
 }
 
 TEST_F(RenameEngine, EightThreadsNeverShareANumber)
