@@ -98,6 +98,13 @@ TEST_F(LensQueries, CamerasAndLensesOfACamera)
     QStringList list;
     db.getLensesForCamera(list, "Canon", "EOS 5D", true);
     EXPECT_EQ(list, QStringList({"Zoom", "Wide"}));  // generic names after the camera's own
+    // A camera is named by its maker and its model, both given: no half of either stands in.
+    for (const auto& [maker, model] : {std::pair<const char*, const char*>{"CanonEOS 5D", ""}, {"", "CanonEOS 5D"},
+                                       {"Canon", ""}, {"", "EOS 5D"}, {"", ""}}) {
+        QStringList none{"stale"};
+        db.getLensesForCamera(none, maker, model, true);
+        EXPECT_TRUE(none.isEmpty()) << '"' << maker << "\" \"" << model << '"';
+    }
     auto found = db.getLens(cam("Canon", "EOS 5D").get(), "  Zoom ");
     ASSERT_NE(found, nullptr);
     EXPECT_DOUBLE_EQ(found->cropMultiplier, 1.5);
