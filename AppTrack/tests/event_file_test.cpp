@@ -189,6 +189,11 @@ TEST(SysInfo, OperatingSystemVersion)
         {"6.1.0", "", "6.1.0"},
         {"", "PRETTY_NAME=Plain\n", "Plain"},
         {"", "", "Unknown Linux Version"},
+        // A name given as an empty quoted text is no name; single quotes are taken off too.
+        {"6.1.0", "PRETTY_NAME=\"\"\n", "6.1.0"},
+        {"", "PRETTY_NAME=''\n", "Unknown Linux Version"},
+        {"", "PRETTY_NAME='Arch Linux'\n", "Arch Linux"},
+        {"", "PRETTY_NAME=\"x\"\n", "x"},
     };
     for (const Case& c : cases) {
         ATSysInfo info;
