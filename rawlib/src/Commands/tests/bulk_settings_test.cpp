@@ -192,9 +192,15 @@ TEST_F(BulkSettings, OptionFilterKnowsAPluginOptionByItsGroupAndName)
     OptionList::s_table = &table;
     const QStringList names = BulkSettingsChangedCmd::filterNames(
         QStringLiteral("'FilterGroup.amount', 'FilterGroup.other', 'NoGroup.amount', 'rating'"));
+    // Empty names are no options, and without an option table no name is known.
+    const QStringList emptyParts = BulkSettingsChangedCmd::filterNames(QStringLiteral("'', \"\", rating"));
+    OptionList::s_table = nullptr;
+    const QStringList withoutTable = BulkSettingsChangedCmd::filterNames(QStringLiteral("'rating', amount"));
     OptionList::s_table = libraryTable;
     globals->pluginManager = saved;
     EXPECT_EQ(names, QStringList({QStringLiteral("FilterGroup.amount"), QStringLiteral("rating")}));
+    EXPECT_EQ(emptyParts, QStringList({QStringLiteral("rating")}));
+    EXPECT_TRUE(withoutTable.isEmpty());
 }
 
 // A colour temperature other than 5000 K, applied with a white balance type, stores the
