@@ -182,6 +182,17 @@ TEST(HttpUpload, EventTextsAndFiles)
         EXPECT_TRUE(cfg.WriteJsonFileHttp(path));
         EXPECT_EQ(parse(server.request().body)["SysInfo"]["ClientID"].asString(), "x");
     }
+    // Comments in the file (JSON readers take them, the server's need not) are not sent.
+    std::ofstream(dir.file("noted.json")) << "// kept here\n{\"Events\":null, /* a note */ \"SysInfo\":{\"ClientID\":\"y\"}}\n";
+    {
+        OneShotServer server(200);
+        ATConfig cfg = uploader(server.url());
+        EXPECT_TRUE(cfg.WriteJsonFileHttp(dir.file("noted.json")));
+        const std::string body = server.request().body;
+        EXPECT_EQ(parse(body)["SysInfo"]["ClientID"].asString(), "y");
+        EXPECT_EQ(body.find("kept here"), std::string::npos) << body;
+        EXPECT_EQ(body.find("a note"), std::string::npos) << body;
+    }
     ATConfig cfg = uploader("http://127.0.0.1:9/unused");
     EXPECT_FALSE(cfg.WriteJsonFileHttp(dir.file("missing.json")));
     std::ofstream(dir.file("broken.json")) << "{not json";
