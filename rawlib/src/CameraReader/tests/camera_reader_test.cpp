@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <tiffio.h>
@@ -723,9 +724,13 @@ TEST(CameraReaderTemperature, RobertsonConversions)
     EXPECT_EQ(e.reader->getToneProfile(3), QStringLiteral("lownormal.icm"));
 
     // Without a profile the built-in primaries answer; a zero multiplier is refused.
-    int temp = 1, tn = 1;
-    EXPECT_FALSE(e.reader->calcTempFromCameraProfile(0, 1, 1, &temp, &tn));
-    EXPECT_EQ(temp, 1);
+    for (const auto& m : {std::array<float, 3>{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 1, -0.5f}, {-1, 1, 1}, {1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << m[0] << " " << m[1] << " " << m[2]);
+        int temp = 1, tn = 1;
+        EXPECT_FALSE(e.reader->calcTempFromCameraProfile(m[0], m[1], m[2], &temp, &tn));
+        EXPECT_EQ(temp, 1);
+        EXPECT_EQ(tn, 1);
+    }
 }
 
 TEST(CameraReaderClip, DeclaredMarginsAndMipSizes)
