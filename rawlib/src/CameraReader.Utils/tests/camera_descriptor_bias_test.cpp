@@ -36,4 +36,29 @@ TEST(CameraDescriptorBias, ByIsoFromTheDescriptorsText)
     EXPECT_EQ(bias, -0.75);
 }
 
+// The camera profile by ISO follows the same rule, and a new text replaces the old entries:
+// none of them answers for an ISO the new text does not cover.
+TEST(CameraDescriptorProfiles, ByIsoAndANewTextReplacesTheEntries)
+{
+    CameraDescriptor d;
+    QString name = QStringLiteral("kept");
+    d.updateIsoMaps();
+    EXPECT_FALSE(d.getCameraProfileNew(100, name));
+    EXPECT_EQ(name, QStringLiteral("kept"));
+
+    d.setCameraProfiles(QStringLiteral("100,Low 1600,High"));
+    d.updateIsoMaps();
+    ASSERT_TRUE(d.getCameraProfileNew(800, name));
+    EXPECT_EQ(name, QStringLiteral("Low"));
+    ASSERT_TRUE(d.getCameraProfileNew(3200, name));
+    EXPECT_EQ(name, QStringLiteral("High"));
+
+    d.setCameraProfiles(QStringLiteral("100,Only"));
+    d.updateIsoMaps();
+    for (const int iso : {50, 800, 1600, 3200}) {
+        ASSERT_TRUE(d.getCameraProfileNew(iso, name)) << iso;
+        EXPECT_EQ(name, QStringLiteral("Only")) << iso;
+    }
+}
+
 } // namespace
