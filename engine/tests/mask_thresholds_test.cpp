@@ -269,6 +269,37 @@ TEST(Sobel, BorderUsesTheEdgeSample)
     EXPECT_EQ(module[1 * w + 4], 40);
 }
 
+// Percentile levels of a flat histogram of 101 levels: the first level past 1 % of the total and
+// the highest below 99 % bound the range, and each level k between is the first whose share of
+// that range passes k %. A histogram with nothing in it leaves both bounds as they were given.
+TEST(Quintile, LevelsOfAFlatHistogramAndBoundsThatNothingPasses)
+{
+    const int count = 101;
+    std::vector<int> histogram(count, 1), levels(count, -1);
+    int histMin = -7, histMax = -9;
+    calcQuintile(levels.data(), histogram.data(), &histMin, &histMax, count);
+    EXPECT_EQ(histMin, 1);   // 2 of 101 > 1.01
+    EXPECT_EQ(histMax, 98);  // 99 of 101 < 99.99
+    EXPECT_EQ(levels[0], 1);
+    EXPECT_EQ(levels[count - 1], 98);
+    // Level i has (i - 1) x 100 / 97 % of the range below it.
+    for (int k = 1; k < count - 1; ++k) {
+        int expected = 98;
+        for (int i = 1; i <= 98; ++i)
+            if ((i - 1) * 100.0 / 97.0 > k) {
+                expected = i;
+                break;
+            }
+        EXPECT_EQ(levels[size_t(k)], expected) << k;
+    }
+    std::vector<int> empty(count, 0);
+    histMin = 7;
+    histMax = 9;
+    calcQuintile(levels.data(), empty.data(), &histMin, &histMax, count);
+    EXPECT_EQ(histMin, 7);
+    EXPECT_EQ(histMax, 9);
+}
+
 TEST(EdgeThreshold, FourTimesTheRootMeanSquare)
 {
     std::vector<unsigned char> flat(50 * 40, 20);
