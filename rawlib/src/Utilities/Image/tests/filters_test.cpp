@@ -117,6 +117,29 @@ TEST(PlaneFilters, SimdFormFallsBackToScalar)
     }
 }
 
+// The strength shift of the vector form: shift 0 adds the difference once, shift 1 half of it
+// and half of that again (three quarters), shift 2 a quarter and an eighth.
+TEST(PlaneFilters, SimdFormStrengthFollowsTheShift)
+{
+    auto edge = [] {
+        auto img = flat(16, 8, 10000);
+        for (int y = -4; y < 12; ++y)
+            for (int x = 8; x < 20; ++x)
+                at(*img, x, y) = 40000;
+        return img;
+    };
+    volatile bool abort = false;
+    double change[3];
+    for (int shift : {0, 1, 2}) {
+        auto img = edge();
+        img->newunsharpenPlaneSIMD(0, shift, 100, 0, 1, abort);
+        change[shift] = double(at(*img, 8, 4)) - 40000.0; // the overshoot after the edge
+    }
+    ASSERT_GT(change[0], 1000);
+    EXPECT_NEAR(change[1] / change[0], 0.75, 0.01);
+    EXPECT_NEAR(change[2] / change[0], 0.375, 0.01);
+}
+
 TEST(PlaneFilters, SimdFormSharpensAnEdge)
 {
     auto img = flat(16, 8, 10000);
