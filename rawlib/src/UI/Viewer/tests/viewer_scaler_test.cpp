@@ -208,6 +208,32 @@ TEST_F(ScalerFixture, MinifiedBlendsOnlyImageSamplesAcrossSeamsCornersAndEdges)
             }
         EXPECT_EQ(wrong, 0);
     }
+    // Each tile's apron, two columns and two rows past its pixels, holds its neighbours' pixels
+    // (at the image's right and bottom edges its last column and row again); the pads beyond it
+    // keep what they held.
+    int apronWrong = 0, beyond = 0;
+    for (const AssetPtr<StackTile>& t : stack->tilesIn(QRect(QPoint(0, 0), kSource))) {
+        BImage* tileImage = t->image();
+        const QSize a = t->activeSize();
+        for (int c = 0; c < 3; ++c)
+            for (int y = -tileImage->padLines; y < tileImage->height + tileImage->padLines; ++y)
+                for (int x = -tileImage->padWidth; x < tileImage->width + tileImage->padWidth; ++x) {
+                    if (x >= 0 && y >= 0 && x < a.width() && y < a.height())
+                        continue;
+                    const uint16_t v =
+                        tileImage->row16(0)[size_t(c) * tileImage->planeWords() + y * tileImage->rowWords() + x];
+                    if (x >= 0 && y >= 0 && x < a.width() + 2 && y < a.height() + 2) {
+                        const int gx = qMin(t->x() + x, kSource.width() - 1), gy = qMin(t->y() + y, kSource.height() - 1);
+                        if (v != sourceValue(gx, gy, c) && apronWrong++ < 3)
+                            ADD_FAILURE() << "apron of tile " << t->x() << "," << t->y() << " at " << x << "," << y
+                                          << " plane " << c << ": " << v << " expected " << sourceValue(gx, gy, c);
+                    } else {
+                        beyond += v != 0xFFFF;
+                    }
+                }
+    }
+    EXPECT_EQ(apronWrong, 0);
+    EXPECT_EQ(beyond, 0);
     // The cases put weight on the samples past the last column and row, and on the corner
     // sample past a tile's bottom-right.
     EXPECT_GT(lastColumnChecked, 0);
