@@ -121,6 +121,26 @@ TEST(ApplyStrength, ScalesPresetTwo)
     EXPECT_EQ(memcmp(&r, &unchanged, sizeof r), 0);
 }
 
+// The last scaled fields, whole numbers and fractions each in its own kind: half again towards the
+// high end at strength 150, halfway to the low end at 50.
+TEST(ApplyStrength, BlackEnhancementDiffusionAndLocalContrastScaleInTheirOwnKind)
+{
+    for (const int strength : {150, 50}) {
+        SCOPED_TRACE(strength);
+        LMVPARAM p = Preset(2);
+        p.core.iBlackEnhancement = 12;
+        p.core.fDCF = 0.4f;
+        p.core.fLightDiffusion = 0.2f;
+        p.core.iLocalContrast = 20;
+        LMV_ApplyStrengthToParam(&p, strength);
+        const bool up = strength > 100;
+        EXPECT_EQ(p.core.iBlackEnhancement, up ? 18 : 6);  // 12 + 13 / 2 = 18.5; 12 / 2
+        EXPECT_NEAR(p.core.fDCF, up ? 0.7f : 0.2f, 1e-6);
+        EXPECT_NEAR(p.core.fLightDiffusion, up ? 0.6f : 0.1f, 1e-6);
+        EXPECT_EQ(p.core.iLocalContrast, up ? 35 : 10);  // 20 + 30 / 2; 20 / 2
+    }
+}
+
 TEST(Recommended, WithoutAnalysisOnlyCopiesTheCoreGroup)
 {
     const LMVPARAM in = Preset(4);
