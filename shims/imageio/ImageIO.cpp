@@ -148,6 +148,16 @@ bool ImageWrite::start(const Image& image, const WriteOptions& options, std::str
         return false;
     }
     (void)options;
+    // The JPEG encoder's room is taken here, on the thread that goes on to finish the write: a
+    // process that writes one file after another then takes it again where it was freed, wherever
+    // the encoding runs.
+    if (m_type == FileType::Jpeg) {
+        try {
+            m_encoded.reserve(detail::jpegRoomFor(image));
+        } catch (const std::bad_alloc&) {
+            // the encoder asks again, and fails the write if it is still short
+        }
+    }
     // The folder is checked before the work of encoding; the encoded bytes, metadata included,
     // then reach the file in one checked write.
     m_file = std::make_unique<detail::AtomicFile>(path);

@@ -229,6 +229,12 @@ void termDestination(j_compress_ptr cinfo)
 
 }  // namespace
 
+// About half a byte a pixel holds a photograph at the usual qualities.
+size_t jpegRoomFor(const Image& image)
+{
+    return std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2);
+}
+
 bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     jpeg_compress_struct cinfo;
@@ -238,8 +244,7 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     err.base.output_message = silent;
     std::vector<uint8_t> line(image.bitsPerSample == 8 ? 0 : size_t(image.width) * 3);
     out.clear();
-    // About half a byte a pixel holds a photograph at the usual qualities.
-    out.reserve(std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2));
+    out.reserve(jpegRoomFor(image));
     VectorDestination destination{};
     destination.base.init_destination = initDestination;
     destination.base.empty_output_buffer = emptyDestination;

@@ -630,8 +630,18 @@ Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, in
         boxStripAvx2(imOut->image[0] + from, height, rowStep, width, box, passes, st.tmp, st.acc, st.slots, begin,
                      bandEnd(k) + delay, width == strip ? &fullSlots : nullptr);
     };
+    // Each strip is swept by one thread at a time: a thread leaves once fewer strips are left than
+    // threads sweeping, rather than waiting its turn at them.
+    std::atomic<int> sweeping{std::max(1, std::min(threads, strips))};
+    auto leaves = [&] {
+        int now = sweeping.load();
+        while (strips - stripsDone.load() < now)
+            if (sweeping.compare_exchange_weak(now, now - 1))
+                return true;
+        return false;
+    };
     auto work = [&] {
-        while (stripsDone.load() < strips) {
+        while (stripsDone.load() < strips && !leaves()) {
             int pick = -1, least = bands;
             for (int s = 0; s < strips; ++s) {
                 const int k = swept[s].load(std::memory_order_relaxed);
