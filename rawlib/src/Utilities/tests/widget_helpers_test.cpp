@@ -167,6 +167,11 @@ TEST(WidgetAnimators, FinishAtOnceAndInvalidTargets)
     animator.animate(&child, QRect(0, 0, -1, -1), false);
     EXPECT_EQ(child.geometry(), QRect(QPoint(-530, -520), QPoint(-501, -501)));
     EXPECT_EQ(finished.count(), 2);
+
+    // A real place, without the animation, is taken at once and as it is.
+    animator.animate(&child, QRect(5, 6, 40, 30), false);
+    EXPECT_EQ(child.geometry(), QRect(5, 6, 40, 30));
+    EXPECT_EQ(finished.count(), 3);
 }
 
 TEST(WidgetAnimators, TwoWidgetsFinishTogether)
