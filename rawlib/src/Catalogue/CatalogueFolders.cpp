@@ -8,6 +8,7 @@
 #include "Asset/FolderImportAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Tasks/TMMangler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,12 +77,13 @@ AssetPtr<ContainerAsset> folderContainer(const DbID& path)
 
 // The code of a run of the container. Another import waiting on the same container may queue its
 // next run between the release and the read here, and a queued run starts with no error: a wait
-// that says 0 for a container that is not valid is waited again, on that run.
+// that says 0 for a container that is not valid is waited again, on that run. (Once the tasks
+// stop, no run comes: the code stands.)
 int settledCode(const AssetPtr<ContainerAsset>& container, AutoUser& held)
 {
     for (;;) {
         const int code = container->waitBlock(held);
-        if (code != 0 || container->valid())
+        if (code != 0 || container->valid() || TMMangler::instance()->isStopRequested())
             return code;
     }
 }
@@ -107,7 +109,7 @@ bool ensureContainer(const AssetPtr<ContainerAsset>& container, const AssetPtr<C
     int code;
     do
         code = settledCode(container, held);
-    while (code == 2);
+    while (code == 2 && !TMMangler::instance()->isStopRequested());
     return code == 0;
 }
 
