@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -299,6 +300,37 @@ TEST(ProfileParams, CurveKindsFromTheProfile)
     cmsCloseProfile(b);
     cmsFreeToneCurve(same);
     cmsFreeToneCurve(other);
+}
+
+namespace {
+QStringList s_logged;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text) { s_logged << text; }
+} // namespace
+
+// A profile that cannot be opened, by name or from bytes, leaves no tables and the log says so.
+TEST(GammaLut, AProfileThatCannotBeOpenedIsRefusedAndLogged)
+{
+    const QString kLine = QStringLiteral("CGammaLut::init Error opening profile");
+    QByteArray noProfile("not a profile at all");
+    QByteArray empty;
+    const std::function<bool(CGammaLut&)> attempts[] = {
+        [](CGammaLut& g) { return g.init(BString("no such profile.icc")); },
+        [](CGammaLut& g) { return g.init(BString()); },
+        [&](CGammaLut& g) { return g.init(noProfile); },
+        [&](CGammaLut& g) { return g.init(empty); },
+    };
+    int n = 0;
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(n++);
+        CGammaLut g;
+        s_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+        const bool ok = attempt(g);
+        qInstallMessageHandler(previous);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(g.m_lut, nullptr);
+        EXPECT_EQ(s_logged.count(kLine), 1) << s_logged.join('\n').toStdString();
+    }
 }
 
 TEST(GammaLut, SrgbAndPowerTables)
