@@ -200,6 +200,35 @@ TEST_F(Grid, FlagSlotsFollowWhatIsShown)
     EXPECT_EQ(arrangement({{"tag", 0}}), "1 2 2");
 }
 
+// A stack's first member shows the stack's count, whole, at its count place.
+TEST_F(Grid, TheStackCountIsDrawnWhole)
+{
+    ThumbController& c = view->m_controller;
+    ThumbItem item(&c, HID(db, 1));
+    c.m_layouts->find(&item)->setSize(QSize(200, 200), 0);
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    item.setImage(picture);
+    item.setStackCount(188);
+    QImage canvas(220, 220, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    item.paint(&p, nullptr, nullptr);
+    p.end();
+    QFont font;
+    font.setPointSize(10);
+    const QRect text = QFontMetrics(font).boundingRect(QStringLiteral("188"));
+    const QRectF place = c.getRect(&item, ThumbController::StackCount);
+    // The rightmost bright column of the count, read on rows above the name band.
+    int right = -1;
+    for (int y = int(place.y()); y < int(place.y()) + 6 && y < canvas.height(); ++y)
+        for (int x = int(place.x()); x < int(place.x()) + text.width() + 8 && x < canvas.width(); ++x)
+            if (qGray(canvas.pixel(x, y)) > 160)
+                right = qMax(right, x);
+    ASSERT_GE(right, 0) << "no count drawn";
+    EXPECT_GE(right - int(place.x()), text.width() - 2) << "the count's last digit is cut";
+}
+
 TEST_F(Grid, StackGapsInAFiveColumnGrid)
 {
     plain();
