@@ -625,7 +625,14 @@ TEST_F(CatalogueCommands, ARegisteredCatalogueThatCannotBeUpdatedIsNotOpened)
                                  {"Stuck", "Stuck", guid.toString(), folder}));
     }
     Answers answers;
-    EXPECT_EQ(m->open(BString(folder), true), 0u);
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    const DbIndex opened = m->open(BString(folder), true);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(opened, 0u);
+    EXPECT_EQ(logged.count("database upgraded failed.  'Assets' exists"), 1) << "the log says why";
     EXPECT_EQ(m->index(guid), 0u);
     EXPECT_TRUE(QFileInfo(folder + "/Stuck").isDir()) << "the old subfolder stays";
     EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
