@@ -286,6 +286,34 @@ TEST_F(HealingCloneStep, AHardRegionReplacesAndUntouchedTilesAreCopies)
     EXPECT_GT(changed, 1000);
 }
 
+// A tile under a blemish waits for the tiles its area, moved by the offset, lies in (the step
+// before), as well as for its own; a tile no region touches waits for its own only.
+TEST_F(HealingCloneStep, ATileUnderABlemishWaitsForItsSourceTiles)
+{
+    const Plane3 src = gradient(800, 400, 40000);
+    addBlemish(QPoint(120, 150), 20, 20, QPoint(450, 0), 1); // the source lies in the third column
+    auto* f = new HealingCloneFilter;
+    AssetPtr<TileStack> stack = makeStack(src, f);
+    AutoUser u;
+    ASSERT_EQ(stack->waitBlock(u), 0);
+    auto has = [](const QList<BaseAssetPtr>& list, const AssetPtr<StackTile>& t) {
+        for (const BaseAssetPtr& p : list)
+            if (p.asset() == t.get())
+                return true;
+        return false;
+    };
+    const int before = f->step() - 1;
+    AssetPtr<StackTile> under = stack->tileAt(0, 0, f->step());
+    const QList<BaseAssetPtr> pre = f->prerequisites(ps, stack->pipeSettings(), *under);
+    EXPECT_TRUE(has(pre, stack->tileAt(0, 0, before))) << "its own input";
+    EXPECT_TRUE(has(pre, stack->tileAt(2, 0, before))) << "the source's tile";
+    EXPECT_FALSE(has(pre, stack->tileAt(0, 1, before))) << "the row below holds no source";
+    AssetPtr<StackTile> clear = stack->tileAt(1, 1, f->step());
+    const QList<BaseAssetPtr> own = f->prerequisites(ps, stack->pipeSettings(), *clear);
+    EXPECT_TRUE(has(own, stack->tileAt(1, 1, before)));
+    EXPECT_FALSE(has(own, stack->tileAt(2, 0, before)));
+}
+
 TEST_F(HealingCloneStep, AFeatheredRegionBlendsThroughItsAlpha)
 {
     const Plane3 src = gradient(500, 300, 40000);
