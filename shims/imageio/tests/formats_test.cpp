@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 
 #include <unistd.h>
@@ -131,6 +132,68 @@ TEST(Formats, PalettedAndRunLengthBmp)
     ASSERT_EQ(img.width, 4);
     const uint8_t row[12] = {0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255};
     EXPECT_EQ(0, memcmp(img.row(0), row, sizeof row));
+}
+
+// A palette PNG (3 x 1: red, transparent, blue) or a grey one (its transparent level 0) written
+// here with libpng, its transparency in a tRNS chunk.
+bool WriteTransparentPng(const std::string& path, bool palette)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 3, 1, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    png_byte alpha[2] = {255, 0};
+    png_color_16 key{};
+    if (palette) {
+        png_set_PLTE(png, info, colours, 3);
+        png_set_tRNS(png, info, alpha, 2, nullptr);
+    } else {
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    png_byte row[3] = {0, 1, 2};
+    if (!palette) {
+        row[0] = 90;
+        row[1] = 0;
+        row[2] = 200;
+    }
+    png_write_row(png, row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// Transparency a PNG keeps in a tRNS chunk is read as a real alpha channel: the transparent
+// entry or level 0, everything else opaque.
+TEST(Formats, PngTransparencyChunkBecomesAlpha)
+{
+    TempDir dir;
+    for (const bool palette : {true, false}) {
+        SCOPED_TRACE(palette ? "palette" : "grey");
+        const std::string path = dir / (palette ? "palette.png" : "grey.png");
+        ASSERT_TRUE(WriteTransparentPng(path, palette));
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        ASSERT_TRUE(io::readImage(path, img, info, error)) << error;
+        ASSERT_EQ(img.channels, 4);
+        EXPECT_TRUE(info.hasAlpha);
+        const uint8_t* px = img.row(0);
+        const std::vector<uint8_t> got(px, px + 12);
+        const std::vector<uint8_t> expected = palette ? std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}
+                                                      : std::vector<uint8_t>{90, 90, 90, 255, 0, 0, 0, 0, 200, 200, 200, 255};
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(Formats, GifFirstFrameWithTransparency)
