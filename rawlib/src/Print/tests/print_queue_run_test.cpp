@@ -413,6 +413,28 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     EXPECT_TRUE(q->systemDialogPending);
 }
 
+// A queue whose printer is not the dialog's (a queue kept from a printer that has gone) takes
+// the dialog's printer and that printer's default margins where the dialog left the margins as
+// they were.
+TEST_F(PrintRun, AnotherPrinterInTheSystemDialogBringsItsOwnDefaults)
+{
+    if (!noPrinters())
+        GTEST_SKIP() << "this machine has printers";
+    PrintQueue* q = gridQueue("Moved");
+    q->setMargins(1.25, 1.5, 1.25, 1.5);
+    q->rebuildPrinter(false);
+    q->printerName = QStringLiteral("A printer that has gone");
+    PrintQueue::s_runPrintDialog = [](QPrinter*, QWidget*) { return int(QDialog::Accepted); };
+    ASSERT_TRUE(q->doShowPrintDialog());
+    EXPECT_TRUE(q->printerName.isEmpty()) << "the dialog's printer";
+    const QPrinter defaults(QPrinter::ScreenResolution);
+    const QMarginsF margins = defaults.pageLayout().margins(QPageLayout::Inch);
+    ASSERT_NE(margins.left(), 1.25);
+    EXPECT_EQ(q->leftMargin, margins.left());
+    EXPECT_EQ(q->topMargin, margins.top());
+    EXPECT_EQ(q->bottomMargin, margins.bottom());
+}
+
 // With the settings dialog open, the system dialog runs over it and a print file chosen there
 // shows in the dialog's print-file controls.
 TEST_F(PrintRun, TheSystemPrintDialogsFileReachesAnOpenSettingsDialog)
