@@ -74,6 +74,45 @@ TEST_F(XmpQueue, TheRebuildKeepsTheRows)
     EXPECT_EQ(own().count(), 2);
 }
 
+// The first upgrade step brings a queue of the oldest form (no one-row-per-master rule) to the
+// current one with its rows; the other steps leave the table as it is.
+TEST_F(XmpQueue, TheFirstStepRebuildsAnOldQueueWithItsRows)
+{
+    const QString name = QString(own().tableName());
+    auto tableSql = [&] {
+        BSqlQuery q(DbManager::instance()->rootConnection(), false);
+        return AssetDB::run(q, QStringLiteral("select sql from sqlite_master where type = 'table' and name = ?"), {name}) &&
+                       q.next()
+                   ? q.value(0).toString()
+                   : QString();
+    };
+    rootSql(QStringLiteral("DROP TABLE %1").arg(name));
+    rootSql(QStringLiteral("CREATE TABLE %1(db TEXT, id INTEGER, tmp INTEGER, inflight INTEGER)").arg(name));
+    const QString guid = DbManager::instance()->guid(db).toString();
+    for (int id : {1, 2})
+        rootSql(QStringLiteral("INSERT INTO %1 (db, id, tmp, inflight) values (?, ?, 0, 0)").arg(name), {guid, id});
+    const QString old = tableSql();
+    ASSERT_FALSE(old.contains(QLatin1String("UNIQUE")));
+    {
+        BSqlQuery q(DbManager::instance()->rootConnection(), true);
+        q.connection().transaction(true);
+        for (unsigned step : {0u, 2u, 7u})
+            EXPECT_TRUE(own().upgrade(step, 0, q)) << step;
+        q.connection().commit();
+    }
+    EXPECT_EQ(tableSql(), old) << "only the first step rebuilds";
+    {
+        BSqlQuery q(DbManager::instance()->rootConnection(), true);
+        q.connection().transaction(true);
+        EXPECT_TRUE(own().upgrade(1, 0, q));
+        q.connection().commit();
+    }
+    EXPECT_TRUE(tableSql().contains(QLatin1String("UNIQUE"))) << tableSql().toStdString();
+    EXPECT_EQ(queue(own()), QStringList({row(db, 1, 0), row(db, 2, 0)}));
+    EXPECT_TRUE(own().addMaster(DbID(db, 2), false));
+    EXPECT_EQ(own().count(), 2) << "a master queued already is not queued twice";
+}
+
 class XmpManagers : public XmpQueue
 {
 protected:
