@@ -649,6 +649,10 @@ TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
                              [&](int i) { return mirror(i, size.height()); });
         };
         auto purgeTiles = [&]() {
+            // The render that cut the last tile waited for holds its band's tiles until it
+            // returns (a thumbnail's goes on through the rest), and a tile in use is not purged.
+            for (int i = 0; i < 1000 && r->isActive(); ++i)
+                QThread::msleep(5);
             for (int row = 0; row < rows; ++row)
                 for (int c = 0; c < columns; ++c) {
                     s->tileAt(c, row, step)->doPurge();
