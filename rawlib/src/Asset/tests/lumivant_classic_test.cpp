@@ -4,13 +4,54 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
 using namespace lvclassic;
+
+// Every block the program allocates carries a tail of known bytes, checked when it is freed: a
+// write past a table's end shows as a damaged tail, and the program fails at its end.
+namespace {
+constexpr std::size_t kHead = 16, kTail = 64;
+std::atomic<int> g_damagedTails{0};
+
+class TailCheck : public ::testing::Environment
+{
+public:
+    void TearDown() override { EXPECT_EQ(g_damagedTails.load(), 0) << "blocks written past their end"; }
+};
+::testing::Environment* const g_tailCheck = ::testing::AddGlobalTestEnvironment(new TailCheck);
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    auto* p = static_cast<unsigned char*>(std::malloc(kHead + n + kTail));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(p, &n, sizeof n);
+    std::memset(p + kHead + n, 0xA5, kTail);
+    return p + kHead;
+}
+void operator delete(void* q) noexcept
+{
+    if (!q)
+        return;
+    auto* p = static_cast<unsigned char*>(q) - kHead;
+    std::size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    for (std::size_t i = 0; i < kTail; ++i)
+        if (p[kHead + n + i] != 0xA5) {
+            ++g_damagedTails;
+            break;
+        }
+    std::free(p);
+}
+void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
 
 namespace {
 
