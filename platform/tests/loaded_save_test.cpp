@@ -159,6 +159,51 @@ TEST_F(LoadedSaveTest, TheLoadedImageGivenToTheNextSaveGoesWithItAlone)
     EXPECT_EQ(save("again.png"), copied);
 }
 
+// Given to a save that does not take them (a 16-bit file is decoded afresh), the loaded pixels
+// come back whole; and a save that makes its own analysis, given the loaded image or not, writes
+// what a save with the loaded analysis writes.
+TEST_F(LoadedSaveTest, PixelsTheSaveDidNotTakeComeBackAndAnOwnAnalysisGivesTheSame)
+{
+    const std::string photo = temp("deep.png");
+    lmv::imageio::Image deep;
+    ASSERT_TRUE(deep.allocate(96, 64, 3, 16));
+    for (int y = 0; y < deep.height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(deep.row(y));
+        for (int x = 0; x < deep.width * 3; ++x)
+            row[x] = uint16_t(7000 + 310 * y + 91 * x);
+    }
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(photo, deep, lmv::imageio::FileType::Png, {}, error)) << error;
+    Owned p{create(m_libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    LMVDetector d{};
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, &d, false), LMVSTATUS_OK);
+    auto save = [&](const std::string& name, bool ownAnalysis) {
+        LMVSaveSettings settings{};
+        settings.fJpegQuality = 0.92f;
+        EXPECT_EQ(p->ProcessImageFromPath(photo.c_str(), temp(name).c_str(), &r.stack, ownAnalysis, &settings,
+                                          &r.crop, true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        lmv::imageio::Image written;
+        EXPECT_TRUE(lmv::imageio::readImage(temp(name), written, error)) << error;
+        return std::vector<uint8_t>(written.pixels.begin(), written.pixels.end());
+    };
+    const LmvBitmap before = p->getOriginalRep(true);
+    ASSERT_FALSE(before.pixels.empty());
+    p->giveLoadedImageToNextSave();
+    const std::vector<uint8_t> given = save("given.png", false);
+    ASSERT_FALSE(given.empty());
+    const LmvBitmap after = p->getOriginalRep(true);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_TRUE(after.pixels == before.pixels) << "the loaded image did not come back whole";
+    EXPECT_EQ(save("own.png", true), given);
+    p->giveLoadedImageToNextSave();
+    EXPECT_EQ(save("own-given.png", true), given);
+}
+
 // The analysis stands for another only when made from the same pixels with the same arguments.
 TEST(AnalysisInput, AnAnalysisIsKnownByItsPixelsAndEveryArgument)
 {
