@@ -2,6 +2,7 @@
 // failing bundles), the placement of its filters in a pipe, its options and the views.
 #include "Utilities/Image/BImage.h"
 #include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 #include "Pipe/ImagePipeline.h"
 #include "Options/OptionList.h"
 #include "Options/OptionIds.h"
@@ -212,6 +213,31 @@ TEST_F(PluginHosting, BundlesLoadAfterTheBuiltinAndFailuresLeaveNothingBehind)
     EXPECT_NE(still, nullptr);
     if (still)
         dlclose(still);
+}
+
+// The translations the globals load are the loaded plug-ins' locale files, in the bundles; without
+// a manager there are none.
+TEST_F(PluginHosting, TheLoadedPluginsLocaleFilesAreTheirBundles)
+{
+    const QString folder = dir.path() + QStringLiteral("/plugins");
+    PluginFileData good;
+    named(good, QStringLiteral("Kit"), QStringLiteral("org.kit"));
+    good.setLocaleFiles({QStringLiteral("locale/kit_de.qm"), QStringLiteral("locale/kit_fr.qm")});
+    const QString bundle = makeBundle(folder, QStringLiteral("Good.kvplugin"), good, QStringLiteral(KIT_TEST_PLUGIN));
+    QDir(bundle).mkpath(QStringLiteral("locale"));
+    for (const QString& file : good.localeFiles()) {
+        QFile f(QDir(bundle).absoluteFilePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+    }
+    PluginManager manager;
+    globals->pluginManager = &manager;
+    EXPECT_TRUE(GlobalsServices::pluginLocaleFiles(&manager).isEmpty()) << "nothing loaded";
+    manager.loadPluginsInFolder(folder);
+    ASSERT_NE(manager.lib(QStringLiteral("KitTest")), nullptr);
+    const QString locale = QDir(bundle).absoluteFilePath(QStringLiteral("locale"));
+    EXPECT_EQ(GlobalsServices::pluginLocaleFiles(&manager),
+              (QStringList{locale + QStringLiteral("/kit_de.qm"), locale + QStringLiteral("/kit_fr.qm")}));
+    EXPECT_TRUE(GlobalsServices::pluginLocaleFiles(nullptr).isEmpty());
 }
 
 TEST_F(PluginHosting, APluginFailingItsChecksIsNotRegisteredAndItsNumberIsReused)
