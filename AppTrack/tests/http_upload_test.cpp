@@ -173,6 +173,15 @@ TEST(HttpUpload, EventTextsAndFiles)
         EXPECT_EQ(doc["Events"][1]["name"].asString(), "b");
         EXPECT_EQ(doc["SysInfo"]["ClientID"].asString(), "client");
     }
+    {
+        // An event's comments stay behind too.
+        OneShotServer server(201);
+        ATConfig cfg = uploader(server.url());
+        EXPECT_TRUE(cfg.WriteJsonEventStringsHttp({"{\"name\":\"c\" /* a remark */}"}, "client"));
+        const std::string body = server.request().body;
+        EXPECT_EQ(parse(body)["Events"][0]["name"].asString(), "c");
+        EXPECT_EQ(body.find("a remark"), std::string::npos) << body;
+    }
     TempFolder dir;
     const std::string path = dir.file("events.json");
     std::ofstream(path) << "{\"Events\":null,\"SysInfo\":{\"ClientID\":\"x\"}}";
