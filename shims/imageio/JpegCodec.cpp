@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -95,6 +96,53 @@ void limitScans(j_common_ptr cinfo)
 
 }  // namespace
 
+// The file read in large pieces: the decoder's fast path needs a few kilobytes of data at hand
+// for each block group, which the library's own four-kilobyte reads leave it short of a quarter
+// of the time. Otherwise what that source does: an empty file is an error, and a file that ends
+// early gets the warning and an end-of-image marker.
+struct FileSource {
+    static constexpr size_t kPiece = size_t(1) << 16;
+    jpeg_source_mgr base;
+    FILE* file;
+    bool startOfFile;
+    std::unique_ptr<JOCTET[]> buffer;
+};
+
+void initFileSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true; }
+
+boolean fillFileSource(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    size_t n = fread(src->buffer.get(), 1, FileSource::kPiece, src->file);
+    if (n == 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = JOCTET(0xFF);
+        src->buffer[1] = JOCTET(JPEG_EOI);
+        n = 2;
+    }
+    src->base.next_input_byte = src->buffer.get();
+    src->base.bytes_in_buffer = n;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void skipFileSource(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        fillFileSource(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void termFileSource(j_decompress_ptr) {}
+
 bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba)
 {
     FILE* f = fopen(path.c_str(), "rb");
@@ -103,6 +151,14 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_decompress_struct cinfo;
+    FileSource source{};
+    try {
+        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+    } catch (const std::bad_alloc&) {
+        fclose(f);
+        error = "'" + path + "': out of memory";
+        return false;
+    }
     ReadErrorManager err;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = errorExit;
@@ -121,7 +177,13 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
     jpeg_progress_mgr progress{};
     progress.progress_monitor = limitScans;
     cinfo.progress = &progress;
-    jpeg_stdio_src(&cinfo, f);
+    source.base.init_source = initFileSource;
+    source.base.fill_input_buffer = fillFileSource;
+    source.base.skip_input_data = skipFileSource;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termFileSource;
+    source.file = f;
+    cinfo.src = &source.base;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     {

@@ -242,6 +242,38 @@ TEST(ImageIO, AFrameWhoseRowsDoNotComeIsNotWritten)
     }
 }
 
+// The decoder reads the file in pieces of 64 KiB: markers it skips across the pieces' ends (three
+// application segments of nearly 64 KiB ahead of the photograph's own) change neither the pixels
+// nor, for a file cut inside its image data after them, the reason given.
+TEST(ImageIO, JpegMarkersAndDataAcrossTheReadsPiecesDecodeAsWithoutThem)
+{
+    TempDir dir;
+    const std::string plain = ReadAll(Photo("rocket.jpg"));
+    std::string padded = plain.substr(0, 2);
+    for (int i = 0; i < 3; ++i) {
+        padded += "\xFF\xE3\xFF\xFF";
+        padded += std::string(65533, char('a' + i));
+    }
+    padded += plain.substr(2);
+    WriteAll(dir / "plain.jpg", plain);
+    WriteAll(dir / "padded.jpg", padded);
+    std::string error;
+    io::Image a, b;
+    ASSERT_TRUE(io::readImage(dir / "plain.jpg", a, error)) << error;
+    ASSERT_TRUE(io::readImage(dir / "padded.jpg", b, error)) << error;
+    EXPECT_TRUE(a.pixels == b.pixels);
+    const size_t cut = plain.size() * 2 / 3;
+    WriteAll(dir / "cut.jpg", plain.substr(0, cut));
+    WriteAll(dir / "cut-padded.jpg", padded.substr(0, padded.size() - plain.size() + cut));
+    std::string plainError, paddedError;
+    EXPECT_FALSE(io::readImage(dir / "cut.jpg", a, plainError));
+    EXPECT_FALSE(io::readImage(dir / "cut-padded.jpg", b, paddedError));
+    EXPECT_FALSE(plainError.empty());
+    const std::string name = dir / "cut.jpg", paddedName = dir / "cut-padded.jpg";
+    ASSERT_NE(paddedError.find(paddedName), std::string::npos) << paddedError;
+    EXPECT_EQ(paddedError.replace(paddedError.find(paddedName), paddedName.size(), name), plainError);
+}
+
 TEST(ImageIO, BadInputGetsOneLineErrors)
 {
     TempDir dir;
