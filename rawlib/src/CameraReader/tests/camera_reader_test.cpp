@@ -802,6 +802,17 @@ TEST(CameraReaderPreviews, ThumbnailFromThePreview)
         delete[] data;
         EXPECT_FALSE(e.reader->extractJpegThumb(&data, &size));
     }
+
+    // No preview bytes, none of them, or nowhere to put the thumbnail: nothing is made.
+    Engine e;
+    unsigned char byte = 0xFF;
+    unsigned char* out = reinterpret_cast<unsigned char*>(&byte);
+    unsigned length = 7;
+    EXPECT_FALSE(e.reader->createThumbJpegFromJpegMem(&out, length, nullptr, 4096));
+    EXPECT_FALSE(e.reader->createThumbJpegFromJpegMem(&out, length, &byte, 0));
+    EXPECT_FALSE(e.reader->createThumbJpegFromJpegMem(nullptr, length, &byte, 1));
+    EXPECT_EQ(out, &byte);
+    EXPECT_EQ(length, 7u);
 }
 
 TEST(CameraReaderAdapters, LensTextByteOrderAndCancellation)
