@@ -2,6 +2,7 @@
 #include "DialogTestHelpers.h"
 #include "SaveFileCollisionDialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,20 @@ TEST_F(Collision, ProposesTheFirstFreeNameAndSendsItsPath)
     EXPECT_EQ(dialog.exec(), 2);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).at(0).toString(), dir.path() + "/IMG_0001_Lumivant-2.jpg");
+}
+
+// The sentence that says the file exists is set at 13 pixels, above the dialog's 11-pixel labels.
+TEST_F(Collision, TheMessageStandsOutFromTheOtherLabels)
+{
+    SaveFileCollisionDialog dialog(conflict);
+    dialog.show();
+    QApplication::processEvents();
+    auto* message = dialog.findChild<QLabel*>("label");
+    auto* name = dialog.findChild<QLabel*>("conflictingFileName");
+    ASSERT_TRUE(message && name);
+    EXPECT_EQ(message->font().pixelSize(), 13);
+    EXPECT_EQ(name->font().pixelSize(), 11);
+    dialog.hide();
 }
 
 TEST_F(Collision, EveryButtonGivesItsResult)
