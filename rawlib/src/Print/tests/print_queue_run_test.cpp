@@ -171,6 +171,9 @@ TEST_F(PrintRun, ALayoutWithoutImagePlacesNeverRuns)
 {
     PrintQueue* q = gridQueue();
     q->changeFormat(PrintQueue::Custom); // no layout file chosen
+    ASSERT_NE(q->layout(), nullptr) << "the custom format's layout, with no image places";
+    EXPECT_EQ(q->layout(), q->formats[PrintQueue::Custom]->layout());
+    EXPECT_EQ(q->layout()->numImages(), 0);
     drop(q, 2);
     q->hitPrintButton();
     q->paused = false;
