@@ -25,6 +25,7 @@
 #include "Plugins/kit/PluginViews_0.h"
 #include "Asset/PluginDataAsset.h"
 #include "Plugins/PluginFileData.h"
+#include "Plugins/BuiltinPlugin.h"
 #include "Plugins/PluginHubImpl.h"
 #include "Plugins/PluginLibrary.h"
 #include "Plugins/PluginManager.h"
@@ -56,6 +57,8 @@
 #include <tiffio.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -390,6 +393,21 @@ TEST_F(PluginRuntime, TheBuiltinHistogramEqualsTheHistogramAsset)
     ASSERT_FALSE(exif.isNull());
     EXPECT_EQ(waitFor(exif.get()), 0);
     EXPECT_TRUE(exif->valid());
+}
+
+// Before its run, or after a run without a version, the histogram counts nothing.
+TEST(BuiltinHistogram, BeforeItsRunItCountsNothing)
+{
+    HistogramDataImpl histogram(QStringLiteral("Curves"));
+    for (const QVector<unsigned int>* bins :
+         {&histogram.redBins(), &histogram.greenBins(), &histogram.blueBins(), &histogram.lumaBins()}) {
+        ASSERT_EQ(bins->size(), 256);
+        EXPECT_EQ(std::count(bins->begin(), bins->end(), 0u), 256);
+    }
+    EXPECT_EQ(histogram.totalSamples(), 0u);
+    EXPECT_EQ(histogram.maxRed(), 0u);
+    EXPECT_EQ(histogram.maxLumaValue(), 0u);
+    EXPECT_EQ(histogram.filterName(), QStringLiteral("Curves"));
 }
 
 TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
