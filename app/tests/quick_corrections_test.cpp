@@ -5,6 +5,8 @@
 #include "ModifierButton.h"
 #include "PanelTestHelpers.h"
 #include "ParameterHelpers.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
 #include "QuickCorrectWidget.h"
 #include "QuickCorrectWidgetForm.h"
 
@@ -226,4 +228,15 @@ TEST(QuickCorrectWidget, CommandButtonsTriggerTheirActions)
     EXPECT_EQ(s3.count(), 1);
     EXPECT_EQ(s4.count(), 1);
     EXPECT_FALSE(ui->categoryPresetPushButton->isVisibleTo(&bar));  // no scene classifier here
+}
+
+// The scene preset asked for before a photograph is shown (the presets known, the button pressed
+// while the bar has no image) does nothing.
+TEST(QuickCorrectWidget, TheScenePresetWithoutAPhotographDoesNothing)
+{
+    QuickCorrectWidget bar;
+    PresetManager presets;
+    bar.setPresetManager(&presets);
+    bar.form()->categoryPresetPushButton->click();
+    SUCCEED();
 }
