@@ -19,7 +19,10 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -554,6 +557,30 @@ TEST(GalleryText, ScriptStringsCannotEndTheirElement)
     EXPECT_EQ(GalleryText::entryElements(QStringLiteral("galleryarray.push([\"a\\x3C/b\",\"\\\"\\n\"]);")),
               QStringList({"a</b", "\"\n"}));
     EXPECT_EQ(GalleryText::html(QStringLiteral("<a href='x'>&\"")), QStringLiteral("&lt;a href=&#39;x&#39;&gt;&amp;&quot;"));
+}
+
+// A line cut anywhere, even just after an escape's backslash, gives its whole elements and is
+// read no further than its end: here the line's last character is the last before a page that
+// cannot be read.
+TEST(GalleryText, ALineCutAnywhereIsReadOnlyToItsEnd)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    void* map = mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(map) + page, size_t(page), PROT_NONE), 0);
+    const QString whole = QStringLiteral("galleryarray.push([\"a\\x3C/b\",\"c\\u0041\",\"d\\\"e\"]);");
+    const QStringList all{"a</b", "cA", "d\"e"};
+    for (int cut = 1; cut <= whole.size(); ++cut) {
+        QChar* at = reinterpret_cast<QChar*>(static_cast<char*>(map) + page) - cut;
+        std::memcpy(static_cast<void*>(at), whole.constData(), size_t(cut) * sizeof(QChar));
+        const QStringList got = GalleryText::entryElements(QString::fromRawData(at, cut));
+        // The elements closed before the cut, each whole.
+        ASSERT_LE(got.size(), all.size()) << cut;
+        for (int k = 0; k < got.size(); ++k)
+            EXPECT_EQ(got[k], all[k]) << cut;
+    }
+    EXPECT_EQ(GalleryText::entryElements(whole), all);
+    munmap(map, size_t(2 * page));
 }
 
 TEST(GalleryFiles, TheShippedScriptsProvideWhatThePagesCall)
