@@ -57,6 +57,7 @@ struct RawFile
     };
     bool zeroStrip = false; // the strip's byte count says 0
     bool bigEndianSamples = false; // as a Fuji RAF stores them
+    int claimedWidth = 0, claimedHeight = 0; // sizes the directory gives instead, when set
 };
 
 // A little-endian TIFF whose one directory is the CFA image, its strip last.
@@ -78,8 +79,8 @@ QByteArray tiffOf(const RawFile& f)
                                         : u16(f.sample(x, y));
     QList<Tag> tags = {
         {254, 4, 1, u32(0)},
-        {256, 4, 1, u32(uint32_t(f.width))},
-        {257, 4, 1, u32(uint32_t(f.height))},
+        {256, 4, 1, u32(uint32_t(f.claimedWidth ? f.claimedWidth : f.width))},
+        {257, 4, 1, u32(uint32_t(f.claimedHeight ? f.claimedHeight : f.height))},
         {258, 3, 1, u16(16) + u16(0)},
         {259, 3, 1, u16(1) + u16(0)},
         {262, 3, 1, u16(32803) + u16(0)},
@@ -87,7 +88,7 @@ QByteArray tiffOf(const RawFile& f)
         {272, 2, uint32_t(f.model.size() + 1), f.model + QByteArray(1, '\0')},
         {273, 4, 1, QByteArray()}, // the strip's offset, filled below
         {277, 3, 1, u16(1) + u16(0)},
-        {278, 4, 1, u32(uint32_t(f.height))},
+        {278, 4, 1, u32(uint32_t(f.claimedHeight ? f.claimedHeight : f.height))},
         {279, 4, 1, u32(f.zeroStrip ? 0u : uint32_t(strip.size()))},
         {33421, 3, 2, u16(2) + u16(2)},
         {33422, 1, 4, QByteArray("\0\1\1\2", 4)},
@@ -666,6 +667,35 @@ TEST_F(CameraRawReaders, ACanonRawTifIsReadAsCanonRawAndAPlainTiffStaysATiff)
         EXPECT_EQ(errors.contains(QLatin1String("is a TIFF image, not a camera raw file")), !c.develops)
             << errors.toStdString();
         EXPECT_EQ(QFile::exists(c.path + QStringLiteral(".out.tif")), c.develops);
+    }
+}
+
+TEST_F(CameraRawReaders, SizesTheFileCannotHoldAreRefusedBeforeUnpacking)
+{
+    // The directory claims far more samples than the file's bytes hold even at one bit each;
+    // the sizes that fit are read as given.
+    struct Case
+    {
+        int width, height;
+    };
+    const Case cases[] = {{64, 48}, {4096, 3072}, {2048, 4096}, {20000, 15000}};
+    for (const Case& c : cases) {
+        RawFile f = nikonD3();
+        const bool fits = c.width == f.width && c.height == f.height;
+        f.claimedWidth = c.width;
+        f.claimedHeight = c.height;
+        const QByteArray bytes = tiffOf(f);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << bytes.size() << " bytes");
+        LibRawSource source;
+        EXPECT_EQ(source.openFile(writeFile(dir.filePath("claims.nef"), bytes)), fits);
+        if (fits)
+            continue;
+        EXPECT_EQ(source.failure(), LibRawSource::Failure::Damaged);
+        EXPECT_EQ(source.error(), QStringLiteral("it claims %1 x %2 samples, more than its %3 bytes can hold")
+                                      .arg(c.width)
+                                      .arg(c.height)
+                                      .arg(bytes.size()));
+        EXPECT_FALSE(source.unpack());
     }
 }
 
