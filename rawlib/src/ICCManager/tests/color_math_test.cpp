@@ -419,6 +419,35 @@ TEST(WhitePoint, NamedRobertsonAndTint)
     EXPECT_GT(tint, 0);
 }
 
+// Robertson's lines span 0 to 600 mired: a white between two neighbouring lines reads between
+// their temperatures, at the bluest span (above 100000 K) as at the reddest.
+TEST(WhitePoint, RobertsonAnswersInEverySpanOfItsLines)
+{
+    struct Case {
+        double u, v;     // CIE 1960, midway between two lines' locus points
+        double lo, hi;   // mired of those lines
+    };
+    const Case cases[] = {{(0.18006 + 0.18066) / 2, (0.26352 + 0.26589) / 2, 0, 10},
+                          {(0.19032 + 0.19462) / 2, (0.29326 + 0.30141) / 2, 100, 125},
+                          {(0.24010 + 0.24792) / 2, (0.34308 + 0.34655) / 2, 300, 325},
+                          {(0.32931 + 0.33724) / 2, (0.36038 + 0.36051) / 2, 575, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << " to " << c.hi << " mired");
+        const double d = 2.0 * c.u - 8.0 * c.v + 4.0;
+        cmsCIExyY w = {3.0 * c.u / d, 2.0 * c.v / d, 1.0};
+        const double T = Robertson(&w);
+        ASSERT_GT(T, 0.0);
+        const double mired = 1.0e6 / T;
+        EXPECT_GT(mired, c.lo);
+        EXPECT_LT(mired, c.hi);
+        cmsCIEXYZ xyz;
+        cmsxyY2XYZ(&xyz, &w);
+        int temperature = 0, tint = 0;
+        ICCManager::identifyWhitePoint(&xyz, temperature, tint);
+        EXPECT_EQ(temperature, int(std::trunc(T)));
+    }
+}
+
 TEST(GammaLut, FromAProfileByName)
 {
     ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
