@@ -187,6 +187,26 @@ void keepImports(QtMsgType, const QMessageLogContext&, const QString& message)
     }
 }
 
+// Without a temporary catalogue (its file could not be opened) a file opens nothing and is
+// imported into no other catalogue.
+TEST_F(DorrinInProcess, WithoutTheTemporaryCatalogueAFileOpensNothing)
+{
+    const QString dng = writeDng(sandboxPath("no-catalogue"));
+    const DbIndex temporary = DbManager::s_tmpDb;
+    ASSERT_NE(temporary, 0u);
+    s_imports.clear();
+    qInstallMessageHandler(keepImports);
+    DbManager::s_tmpDb = 0;
+    DorrinImageHandle* h = dorrinOpenFileW(wide(dng).c_str());
+    DbManager::s_tmpDb = temporary;
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(h, nullptr);
+    if (h)
+        dorrinCloseFile(h);
+    EXPECT_TRUE(s_imports.isEmpty()) << "no import was started";
+    EXPECT_FALSE(inTemporaryCatalogue(QFileInfo(dng).absolutePath()));
+}
+
 // Opening catalogues the one file where it lies, in the temporary catalogue: nothing is moved,
 // copied, renamed or sorted into folders, and no other file of its folder is taken.
 TEST_F(DorrinInProcess, OpeningImportsTheOneFileInPlace)
