@@ -9,6 +9,7 @@
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/DorrinIccTransform.h"
 #include "ICCManager/ICCManager.h"
+#include "ICCManager/LabbyConversion.h"
 
 namespace {
 const QString kHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
@@ -124,6 +125,46 @@ TEST_F(IccManager, EmbeddedBytesAreKeptApartFromTheCachedName)
     EXPECT_TRUE(p->isRgb());
     EXPECT_TRUE(p->rgbToXyzParam()); // parameters from the bytes, the name being no file
     EXPECT_EQ(p->data().size() > 0, true);
+}
+
+// A profile kind with no colour engine of its own: its colour parameters come from the
+// installed file of its name, made once; a profile read from bytes has none from there.
+class NamedOnlyProfile : public ICCProfile
+{
+public:
+    QByteArray data() const override { return {}; }
+    bool load(BString&, bool) override { return false; }
+    bool createDeviceLink(ICCProfile**, int) override { return false; }
+    bool loadMem(BString&, char*, int) override { return false; }
+    bool save(char*) override { return false; }
+    int getType() const override { return 0; }
+};
+
+TEST_F(IccManager, ParametersOfAProfileComeFromItsInstalledFile)
+{
+    BString name("Adobe.icm");
+    auto installed = ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT);
+    ASSERT_TRUE(installed);
+    SLabbyParam* expected = installed->rgbToXyzParam();
+    ASSERT_TRUE(expected);
+
+    NamedOnlyProfile p;
+    p.m_name = name;
+    SLabbyParam* param = p.rgbToXyzParam();
+    ASSERT_TRUE(param);
+    EXPECT_EQ(p.rgbToXyzParam(), param); // made once
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(param->rgbToXyz.m[r][c], expected->rgbToXyz.m[r][c]) << r << c;
+    EXPECT_NEAR(param->gamma, 563.0f / 256.0f, 0.01f);
+
+    NamedOnlyProfile fromBytes;
+    fromBytes.m_name = name;
+    fromBytes.m_digest = QByteArray(16, 'x');
+    EXPECT_EQ(fromBytes.rgbToXyzParam(), nullptr);
+    NamedOnlyProfile missing;
+    missing.m_name = BString("missing-profile.icc");
+    EXPECT_EQ(missing.rgbToXyzParam(), nullptr);
 }
 
 TEST_F(IccManager, BadProfilesAndNamesGiveNull)
