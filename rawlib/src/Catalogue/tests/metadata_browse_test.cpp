@@ -469,6 +469,40 @@ TEST_F(MetaTree, BrowseStepFifteenKeepsOneOfEachLiveRow)
     EXPECT_TRUE(browse().upgrade(2, db, query));
 }
 
+// Keyword nodes whose name starts with a blank are cleaned: one with a clean twin is folded into
+// it (its children and links go to the twin), a lone one is renamed in place; a move that
+// fails makes the step fail.
+TEST_F(MetaTree, MetadataStepFifteenFoldsBlankLedKeywordsIntoTheirTwins)
+{
+    const DbID lone = add(kKeywords + "; lone", "KW");
+    const DbID twin = add(kKeywords + ";both", "KW");
+    const DbID dup = add(kKeywords + "; both", "KW");
+    const DbID child = add(kKeywords + "; both;child", "KW", dup);
+    ASSERT_TRUE(lone.isValid() && twin.isValid() && dup.isValid() && child.isValid());
+    ASSERT_EQ(scalar(QString("select value from MetaData where id = %1").arg(dup.id)).toString(), " both");
+    link(dup, DbID(db, 7), "x");
+    BSqlQuery query(db, true);
+    EXPECT_TRUE(meta().upgrade(15, db, query));
+    EXPECT_EQ(scalar(QString("select path from MetaData where id = %1").arg(lone.id)).toString(), kKeywords + ";lone");
+    EXPECT_EQ(scalar(QString("select value from MetaData where id = %1").arg(lone.id)).toString(), "lone");
+    EXPECT_EQ(scalar(QString("select count(*) from MetaData where id = %1").arg(dup.id)).toInt(), 0);
+    EXPECT_EQ(scalar(QString("select parent from MetaData where id = %1").arg(child.id)).toULongLong(), twin.id);
+    EXPECT_EQ(scalar(QString("select count(*) from Browse where id = %1 and childid = 7").arg(twin.id)).toInt(), 1);
+    EXPECT_EQ(scalar(QString("select count(*) from Browse where id = %1").arg(dup.id)).toInt(), 0);
+
+    // A second blank-led twin whose links cannot be moved.
+    const DbID again = add(kKeywords + ";  both", "KW");
+    ASSERT_TRUE(again.isValid());
+    link(again, DbID(db, 8), "y");
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER metaDb.noMoves BEFORE UPDATE OF id ON Browse BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END"));
+    }
+    BSqlQuery failing(db, true);
+    EXPECT_FALSE(meta().upgrade(15, db, failing));
+}
+
 TEST(MetaVersionLists, RecursiveInsertCases)
 {
     struct Case {
