@@ -202,13 +202,14 @@ protected:
             return AssetPtr<TileStack>();
         // A pipe of a sized source and the renderer-fed step, so the grid is the file's.
         const bool tiff = QByteArray(camera) == "GenericTiff";
-        auto* pipe = new ImagePipeline;
+        // Kept to the end of the program: the allocators keep the stack and its renderer past
+        // the test, and a later purge of the renderer walks the stack's pipe.
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new pipetest::SourceFilter(size), ImagePipeline::Last);
         RendererSrcFilter* src = tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
                                       : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
         pipe->addFilter(src, ImagePipeline::Last);
         pipe->numberSteps();
-        pipes.emplace_back(pipe);
         AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
         AutoUser u;
         EXPECT_EQ(s->waitBlock(u), 0);
@@ -321,7 +322,6 @@ protected:
     AssetPtr<ImageMasterAsset> masterAsset;
     QList<AssetPtr<ImageMasterAsset>> masters;
     AssetPtr<VersionAsset> version;
-    std::vector<std::unique_ptr<ImagePipeline>> pipes;
     int step = -1;
 };
 
@@ -488,12 +488,11 @@ TEST_F(SourceRenderers, ATiffStackWithoutItsMasterReleasesItsTiles)
     AssetPtr<VersionAsset> lost(new MasterlessVersion(masterAsset, Asset::s_allocator));
     lost->setRow(version->row());
     lost->setValid(true);
-    auto* pipe = new ImagePipeline;
+    auto* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new pipetest::SourceFilter(QSize(40, 20)), ImagePipeline::Last);
     auto* src = new TiffSrcFilter;
     pipe->addFilter(src, ImagePipeline::Last);
     pipe->numberSteps();
-    pipes.emplace_back(pipe);
     AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, lost, 0, true));
     AutoUser u;
     ASSERT_EQ(s->waitBlock(u), 0);
@@ -890,6 +889,43 @@ TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCod
             else
                 EXPECT_EQ(codes[size_t(i)], 0);
         }
+    }
+}
+
+// One fixture run after another, as a repeated run of this program has them: each round's JPEG
+// master renderer stays in the allocators after its round, and a later round's render purges it.
+class SourceRendererRound : public SourceRenderers
+{
+public:
+    void run()
+    {
+        SetUp();
+        if (!HasFatalFailure())
+            TestBody();
+        TearDown();
+    }
+
+private:
+    void TestBody() override
+    {
+        const QByteArray bytes = jpegOf(300, 40);
+        QFile f(folderPath + QStringLiteral("/round.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(QStringLiteral("round.jpg"), "GenericJpeg", QSize(300, 40));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+    }
+};
+
+TEST(SourceRendererRounds, JpegMastersRenderInRoundAfterRoundOfTheFixture)
+{
+    for (int round = 0; round < 12 && !testing::Test::HasFailure(); ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        SourceRendererRound().run();
     }
 }
 
