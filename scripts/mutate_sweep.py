@@ -387,7 +387,7 @@ def cmd_run(args):
         rank = {a: i for i, a in enumerate(args.areas)}
         todo = sorted((r for r in todo if r["area"] in rank), key=lambda r: rank[r["area"]])
     lock = threading.Lock()
-    workers = [Worker(i, ref_build, env) for i in range(args.workers)]
+    workers = [Worker(args.first_tree + i, ref_build, env) for i in range(args.workers)]
     free = list(workers)
 
     def one(row):
@@ -501,6 +501,8 @@ def main():
     r.add_argument("--near", action="store_true")
     r.add_argument("--only")
     r.add_argument("--keep", action="store_true")
+    # a second run beside one still going takes other worktrees (s<N>...)
+    r.add_argument("--first-tree", type=int, default=0, help="number of the first worktree (default 0)")
     r.add_argument("--fresh", action="store_true", help="only the mutants not run yet")
     r.add_argument("--areas", nargs="+", help="only these areas, run in the order given")
     r.add_argument("--per-area", type=int, default=0, help="only the first K mutants still to run of each area")
