@@ -576,6 +576,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     if (version.isNull())
         return fail("no version of the image");
     AssetPtr<TileStack> stack = version->tileStack(mip, true);
+    // Only the tiles of the step asked for are read: the steps before hand their images on.
+    stack->setHandsOnImages(true);
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
     if (size.isEmpty()) {
         // A raw file says why it cannot be developed.

@@ -21,6 +21,7 @@ public:
     bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
     int whitePoint(const ProcessingSettings&, const PipeSettings&) override { return 65535; }
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+    bool readsOnlyItsInput() const override { return true; }
     void runLegacy(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile,
                    QSharedPointer<ICCProfile> input);
 

@@ -30,6 +30,9 @@ public:
     virtual bool isLargeRadius(const ProcessingSettings& ps, const PipeSettings& pipe);
     // Makes its pixels from nothing the pipe holds (sources): no input tile either.
     virtual bool isPixelSource(const ProcessingSettings& ps, const PipeSettings& pipe);
+    // Works in place on its input and reads no other tile of the step before: in a stack that
+    // hands images on, its tile takes the input's image instead of a copy.
+    virtual bool readsOnlyItsInput() const { return false; }
     virtual bool isOpenCL();
     virtual bool isTempBuffer(const ProcessingSettings& ps, const PipeSettings& pipe);
     virtual int pixelFormat();

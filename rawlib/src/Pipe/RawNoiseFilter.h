@@ -18,6 +18,7 @@ public:
     bool isPixelSource(const ProcessingSettings&, const PipeSettings&) override { return false; }
     QSize size(const ProcessingSettings&, const PipeSettings&, const QSize& in) override { return in; }
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+    bool readsOnlyItsInput() const override { return true; }
 
     // The smoothing span T from the ISO rating and the threshold exponent (-100..100).
     static int smoothingSpan(int iso, int threshold);

@@ -13,6 +13,7 @@ public:
     QString name() const override { return QStringLiteral("SDKCMFilter"); }
     bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+    bool readsOnlyItsInput() const override { return true; }
 
     // The profile the main pipe's tiles are in after this step for these settings: the working
     // space it converts to, or the linear working space when it does not run.

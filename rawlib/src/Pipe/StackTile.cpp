@@ -109,6 +109,15 @@ void StackTile::setImage(BImage* image, bool adopt)
     m_image->copy(image);
 }
 
+BImage* StackTile::takeImage()
+{
+    QMutexLocker lock(&m_tileLock);
+    BImage* taken = m_image;
+    m_image = nullptr;
+    m_renderedRevision = -1;
+    return taken;
+}
+
 void StackTile::ensureImageValid(int stripes, const PipeSettings& settings, int channels, int bytesPerSample,
                                  bool planar)
 {
@@ -391,13 +400,22 @@ TMReturnStatus StackTile::run()
         }
         defer.release();
 
-        // A filter working in place starts from a copy of its input.
+        // A filter working in place starts from a copy of its input, or from the input's own
+        // image where nothing else reads that tile.
         if (StackTile* in = m_input.tile()) {
-            BImage* src = in->image();
+            // A renderer's buffer is never rendered again: always copied.
+            const bool takes = m_stack->handsOnImages() && f->readsOnlyItsInput() && !in->isCachedBuffer();
+            BImage* src = takes ? in->takeImage() : in->image();
             if (!src)
                 throw BError(QStringLiteral("StackTile's image is NULL"), IBError::NullImage,
                              QStringLiteral("src/Pipe/StackTile"), __LINE__);
-            setImage(src, false);
+            if (takes) {
+                QMutexLocker lock(&m_tileLock);
+                delete m_image;
+                m_image = src;
+            } else {
+                setImage(src, false);
+            }
         }
         f->run(ps, pipe, *this);
     } catch (TMReturnStatus& status) {

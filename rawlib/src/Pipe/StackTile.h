@@ -52,6 +52,8 @@ public:
     // With adopt the tile takes the pointer (the previous image is the caller's); else it copies
     // the image into its own, reusing it when the format matches.
     void setImage(BImage* image, bool adopt);
+    // Gives the image away (the caller owns it) and leaves the tile to render again; its values stay.
+    BImage* takeImage();
     void ensureImageValid(int stripes, const PipeSettings& settings, int channels, int bytesPerSample, bool planar);
     void ensureImageValid(int stripes, QSize size, int channels, int bytesPerSample, bool planar, int pad);
     BImage* tempImage();

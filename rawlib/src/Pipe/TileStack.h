@@ -54,6 +54,10 @@ public:
     int stepRevision(int step) const;
     int workingSpace() const { return m_workingSpace.load(); }
     void setWorkingSpace(int ws) { m_workingSpace.store(ws); }
+    // For a stack of which only the last step's tiles are read (a one-off develop): a tile of a
+    // filter that reads only its input takes that tile's image, which then renders again if asked.
+    bool handsOnImages() const { return m_handsOnImages.load(); }
+    void setHandsOnImages(bool on) { m_handsOnImages.store(on); }
 
     // Per-step data, brought up to date with the settings first.
     void updateRunSteps();
@@ -107,6 +111,7 @@ private:
     std::atomic<int> m_revision{1};
     std::atomic<int> m_stepsRevision{0}; // the revision the per-step data were made for
     std::atomic<int> m_workingSpace{-1};
+    std::atomic<bool> m_handsOnImages{false};
 
     mutable QMutex m_lock; // per-step data, tiles and children
     QVector<bool> m_runSteps;
