@@ -220,6 +220,37 @@ TEST(FilterConnection, AttachesOnceByBoundPathAndDetachesEverything)
     c.database()->setTrace(nullptr);
 }
 
+// A statement run inside a level the connection opened belongs to it: a rollback takes it back,
+// whichever of the two ways the statement was run.
+TEST(FilterConnection, StatementsOfAnOpenLevelAreTakenBackByItsRollback)
+{
+    testApp();
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared statement" : "statement text");
+        ThumbFilterDbConnection c;
+        {
+            BSqlQuery q(c, false);
+            ASSERT_TRUE(c.exec(q, QStringLiteral("create temp table kept (x integer)")));
+        }
+        ASSERT_TRUE(c.transaction(false));
+        {
+            BSqlQuery q(c, false);
+            if (prepared) {
+                q.prepare(QStringLiteral("insert into temp.kept (x) values (?)"));
+                q.addBindValue(5);
+                ASSERT_TRUE(c.exec(q));
+            } else {
+                ASSERT_TRUE(c.exec(q, QStringLiteral("insert into temp.kept (x) values (5)")));
+            }
+        }
+        c.rollback();
+        BSqlQuery count(c, false);
+        ASSERT_TRUE(c.exec(count, QStringLiteral("select count(*) from temp.kept")));
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 0) << "the rolled-back row stayed";
+    }
+}
+
 // ---------------------------------------------------------------- the model over a catalogue
 
 class Listing : public Library
