@@ -564,6 +564,41 @@ TEST(CameraReaderUnpackers, PackedAndUncompressedBytes)
     }
 }
 
+// Each sample is scaled by the white balance of its own CFA channel, the layout's phase
+// deciding which channel a row and column hold.
+TEST(CameraReaderUnpackers, EachSampleTakesTheGainOfItsCfaChannel)
+{
+    CancellationSource never;
+    enum { R, Gr, Gb, B };
+    const float gains[4] = {1.0f, 0.5f, 0.25f, 0.75f}; // red, green of red rows, green of blue rows, blue
+    const struct
+    {
+        int grx, gry;
+        int layout[2][2];
+    } cases[] = {{1, 0, {{R, Gr}, {Gb, B}}},
+                 {0, 0, {{Gr, R}, {B, Gb}}},
+                 {1, 1, {{Gb, B}, {R, Gr}}},
+                 {0, 1, {{B, Gb}, {Gr, R}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grx " << c.grx << " gry " << c.gry);
+        Engine e;
+        e.reader->setRawWidth(4);
+        e.reader->setRawHeight(2);
+        e.reader->setWhiteLevel(255);
+        e.reader->set_grx(c.grx);
+        e.reader->set_gry(c.gry);
+        std::copy(gains, gains + 4, e.reader->whitebal());
+        auto src = bytes(QByteArray(8, char(100)), 4);
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+        ASSERT_TRUE(e.reader->decodeUncompressed8(*out, *src, never, nullptr));
+        const auto v = contents(*out);
+        ASSERT_EQ(v.size(), 8u);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(v[size_t(y * 4 + x)], uint16_t(100.0f * gains[c.layout[y][x & 1]]) << 6) << x << "," << y;
+    }
+}
+
 TEST(CameraReaderUnpackers, CancellationIsPolledFirstAtRow255)
 {
     Engine e;
