@@ -330,4 +330,36 @@ TEST_F(XmpToolkit, IntegerConversionAndVersion)
     EXPECT_NE(std::string(info.message).find("exempi"), std::string::npos);
 }
 
+// Outside the fixture: a registration that throws in a suite's set-up only skips its tests.
+TEST(XmpNamespaces, AnyNamedUriRegistersAndAnEmptyUriOrPrefixIsRefused)
+{
+    ASSERT_TRUE(Meta::Initialize());
+    const char* const uri = "http://lumivant.test/shim/Plain/1.0/";
+    std::string prefix;
+    ASSERT_NO_THROW(EXPECT_TRUE(Meta::RegisterNamespace(uri, "lpl", &prefix)));
+    EXPECT_EQ(prefix, "lpl:");
+    Meta meta;
+    meta.SetProperty(uri, "p", "v");
+    std::string value;
+    EXPECT_TRUE(meta.GetProperty(uri, "p", &value, nullptr));
+    EXPECT_EQ(value, "v");
+
+    struct Case { const char* uri; const char* prefix; int error; };
+    const Case refused[] = {
+        {"", "lempty", kXMPErr_BadSchema},
+        {"http://lumivant.test/shim/NoPrefix/1.0/", "", kXMPErr_BadSchema},
+    };
+    for (const Case& c : refused) {
+        int error = -1;
+        try {
+            Meta::RegisterNamespace(c.uri, c.prefix, &prefix);
+        } catch (const XMP_Error& e) {
+            error = e.GetID();
+        }
+        EXPECT_EQ(error, c.error) << "'" << c.uri << "' as '" << c.prefix << "'";
+    }
+    std::string none;
+    EXPECT_FALSE(Meta::GetNamespacePrefix("http://lumivant.test/shim/NoPrefix/1.0/", &none));
+}
+
 } // namespace
