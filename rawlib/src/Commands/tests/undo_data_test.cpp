@@ -258,6 +258,31 @@ TEST_F(UndoData, FirstRedoRunsOnlyTheRowRewrites)
     }
 }
 
+// A version removed after the record was made is not brought back to be rewritten: its row keeps
+// what it had when it went, and no asset of it is made to carry the old row.
+TEST_F(UndoData, AVersionRemovedSinceIsLeftAsItWent)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("gone.jpg"));
+    const DbID v = m->createVersion(DbID(db, 87), DbID(db, 88));
+    VersionTableItem before;
+    before.id = v;
+    ASSERT_TRUE(assets->versionTable.getItem(before));
+    VersionTableItem after = before;
+    after.name = BString("renamed");
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false;
+    r.m_versionRows.insert(v, qMakePair(before, after));
+    auto name = [&] { return scalar(QStringLiteral("select name from Version where id = %1").arg(v.id)).toString(); };
+    ASSERT_TRUE(r.redo());
+    ASSERT_EQ(name(), "renamed");
+
+    ASSERT_TRUE(assets->versionTable.removeID(v));
+    EXPECT_TRUE(r.undo());
+    EXPECT_EQ(name(), "renamed") << "the removed version's row was rewritten";
+    EXPECT_TRUE(AssetPtr<VersionAsset>(assets->getAsset(v, "", false)).isNull());
+}
+
 TEST_F(UndoData, MasterFilesMoveWithTheirRowsAndKeysInCycles)
 {
     AssetPtr<ImageMasterAsset> m = master(QStringLiteral("x.jpg"));
