@@ -154,3 +154,32 @@ TEST(BusyHandler, AWaiterLeavesNoOtherActiveConnectionToWaitFor)
     busy.inactive();
     EXPECT_EQ(busy.activeCount(), 0);
 }
+
+// With fewer than two connections active and not waiting a busy one goes straight on; from two
+// upwards it sleeps until it is woken.
+TEST(BusyHandler, ABusyConnectionSleepsOnlyWhileTwoAreActive)
+{
+    for (int active = 0; active <= 3; ++active) {
+        SCOPED_TRACE(testing::Message() << active << " active");
+        BSqlQueryBusyHandler busy;
+        for (int k = 0; k < active; ++k)
+            busy.active();
+        std::atomic<bool> done{false};
+        std::thread waiter([&] {
+            busy.tryBlock();
+            done = true;
+        });
+        bool slept = false;
+        while (!done && !slept)
+            slept = busy.waitingCount() == 1;
+        EXPECT_EQ(slept, active >= 2);
+        if (slept) {
+            EXPECT_FALSE(done.load());
+            busy.wakeAll();
+        }
+        waiter.join();
+        EXPECT_EQ(busy.waitingCount(), 0);
+        for (int k = 0; k < active; ++k)
+            busy.inactive();
+    }
+}
