@@ -301,6 +301,32 @@ TEST_F(LmvCorrect, PlatformModeKeepsNamesThatAreNotUtf8ByteForByte)
     EXPECT_EQ(entries, 3u);
 }
 
+// A photograph stored on its side with an orientation tag is written upright, and a file type that
+// carries the tag says so, so that no reader turns it a second time.
+TEST_F(LmvCorrect, PlatformModeWritesATurnedPhotographUpright)
+{
+    const std::string input = Photo("chelsea_orient6.jpg");
+    io::Image stored;
+    io::Metadata tags;
+    std::string error;
+    ASSERT_TRUE(io::readImage(input, stored, error)) << error;
+    ASSERT_TRUE(io::readMetadata(input, tags));
+    ASSERT_EQ(tags.orientation, 6) << "the fixture is stored on its side";
+    for (const char* type : {"jpg", "tif", "png"}) {
+        SCOPED_TRACE(type);
+        const std::string out = dir + "/out." + type;
+        const Outcome r = run({"--platform", input, out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        io::Image written;
+        ASSERT_TRUE(io::readImage(out, written, error)) << error;
+        EXPECT_EQ(written.width, stored.height);
+        EXPECT_EQ(written.height, stored.width);
+        io::Metadata back;
+        if (io::readMetadata(out, back))
+            EXPECT_EQ(back.orientation, 1);
+    }
+}
+
 // Platform mode's report: one object naming the mode, the preview's render, the save's status and
 // the photograph's fingerprint.
 TEST_F(LmvCorrect, PlatformModeReportsJsonWithTheFingerprint)
