@@ -5,6 +5,8 @@
 // back with poppler; presets that reach only the print copy and a missing output profile.
 #include "PrintPageFixture.h"
 
+#include "Batch/PrintControllerAsset.h"
+
 #include "Utilities/Image/BImage.h"
 #include "Options/OptionList.h"
 #include "Settings/ProcessingSettings.h"
@@ -335,6 +337,39 @@ TEST_F(PrintPages, CellsWithoutAVersionAreSkippedAndThePageEnds)
     QImage printed, preview;
     ASSERT_TRUE(printAndPreview(printed, preview, userFolder.path() + QStringLiteral("/skip.pdf")));
     expectOneLetterPage(userFolder.path() + QStringLiteral("/skip.pdf"));
+}
+
+// The print controller over a continuous queue whose grid goes from 2 x 2 to 1 x 1 while its
+// first page prints: the layout follows at the end of that job, and the three images that did not
+// fill a page of four print then, one a page in a second document, with no command in between.
+TEST_F(PrintPages, AContinuousQueuePrintsWhatItsNewGridTakesOnceTheJobEnds)
+{
+    makeQueue(PrintQueue::NxM);
+    auto* grid = static_cast<NxMPrintFormat*>(queue->formats[PrintQueue::NxM]);
+    grid->rows = grid->cols = 2;
+    queue->regenLayout();
+    ASSERT_EQ(queue->layout()->numImages(), 4);
+    queue->continuous = true;
+    globals->addPrintQueue(queue.get());
+    struct Unlisted {
+        PrintQueue* q;
+        ~Unlisted() { globals->printQueues->removeAll(q); }
+    } unlisted{queue.get()};
+    queueVersions(ids + ids + ids.mid(0, 1), files + files + files.mid(0, 1));
+    grid->rows = grid->cols = 1;
+    ASSERT_EQ(queue->layout()->numImages(), 4) << "the layout is regenerated at the job's end";
+    wakePrintController();
+    AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
+    spinUntil([&] { return queue->totalCount() == 0 && !c->isActive() && !c->currentQueue() && !c->previousQueue(); },
+              120000);
+    EXPECT_EQ(queue->totalCount(), 0) << queue->waitCount() << " waiting";
+    EXPECT_EQ(queue->completedCount(), 7);
+    EXPECT_EQ(queue->layout()->numImages(), 1);
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)\\n"));
+    EXPECT_EQ(pages.match(run(QStringLiteral("pdfinfo"), {userFolder.path() + QStringLiteral("/page.pdf")})).captured(1),
+              QStringLiteral("1"));
+    EXPECT_EQ(pages.match(run(QStringLiteral("pdfinfo"), {userFolder.path() + QStringLiteral("/page_1.pdf")})).captured(1),
+              QStringLiteral("3"));
 }
 
 } // namespace
