@@ -561,6 +561,25 @@ TEST_F(RenameEngine, FailedWritesKeepTheOldFiles)
     EXPECT_EQ(readAll(formats), QByteArray());
 }
 
+// The writer under both stores: a write that cannot be finished says so and leaves the file that
+// was there; one that can replaces it.
+TEST_F(RenameEngine, AWriteThatCannotFinishIsReportedAndKeepsTheOldFile)
+{
+    const QString path = home.path() + QStringLiteral("/written.txt");
+    writeFile(path, "old\n");
+    TextFileCommit::failBeforeCommit = [](const QString&) { return true; };
+    EXPECT_FALSE(TextFileCommit::write(path, "new\n")) << "a cancelled write reported as done";
+    EXPECT_EQ(readAll(path), QByteArray("old\n"));
+    TextFileCommit::failBeforeCommit = nullptr;
+
+    EXPECT_FALSE(TextFileCommit::write(home.path() + QStringLiteral("/no such folder/x.txt"), "new\n"));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("written.txt*")}, QDir::Files), QStringList({"written.txt"}))
+        << "no temporary file is left";
+
+    EXPECT_TRUE(TextFileCommit::write(path, "new\n"));
+    EXPECT_EQ(readAll(path), QByteArray("new\n"));
+}
+
 // ---- the rename formats store ----
 
 TEST_F(RenameEngine, FormatsFileLines)
