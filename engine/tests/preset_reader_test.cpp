@@ -119,6 +119,30 @@ TEST_F(PresetFiles, AbsurdSizesAreRefusedBeforeReading)
     EXPECT_TRUE(untouched(p));
 }
 
+// The input limit is a size, not a cut: a preset of exactly the limit is read, from a file or a text,
+// and one character more is refused even when the first part alone is a whole preset.
+TEST_F(PresetFiles, ExactlyTheInputLimitIsReadAndOneCharacterMoreIsRefused)
+{
+    const std::string preset = document(profile("<strength>37</strength>"));
+    const std::string atLimit = preset + std::string(size_t(kPresetInputLimit) - preset.size(), ' ');
+    const std::string over = atLimit + " ";
+    LMVPARAM p = sentinel();
+    EXPECT_EQ(LMV_ReadPresetsFromStream(&p, atLimit.c_str()), 0);
+    EXPECT_EQ(p.core.iStrength, 37);
+    p = sentinel();
+    EXPECT_EQ(LMV_ReadPresets(&p, write("limit.xml", atLimit).c_str()), 0);
+    EXPECT_EQ(p.core.iStrength, 37);
+
+    p = sentinel();
+    EXPECT_EQ(LMV_ReadPresetsFromStream(&p, over.c_str()), -4);
+    EXPECT_TRUE(untouched(p));
+    int error = 0;
+    EXPECT_EQ(ImportPresetFromStream(over.c_str(), &error), nullptr);
+    EXPECT_EQ(error, LMV_PRESET_PARSING);
+    EXPECT_EQ(LMV_ReadPresets(&p, write("over.xml", over).c_str()), -3);
+    EXPECT_TRUE(untouched(p));
+}
+
 // Codes that only come from a parse result other than the loader's own.
 TEST(PresetImport, MapsEveryParseResult)
 {
