@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -400,6 +401,22 @@ TEST_F(Reducer, FolderSizeCountsFilesAndFolders)
     EXPECT_EQ(folderSize(d.path() + QStringLiteral("/missing"), 3), 3u);
     EXPECT_GT(availableDiskSpace(d.path()), 0u);
     EXPECT_EQ(availableDiskSpace(d.path() + QStringLiteral("/missing")), 0u);
+}
+
+// The free space is the file system's own figure for an unprivileged user, in whole megabytes
+// (read twice around ours: other writers on the disk move it a little).
+TEST_F(Reducer, FreeSpaceIsTheFileSystemsAvailableBytesInMegabytes)
+{
+    QTemporaryDir d;
+    QStorageInfo disk(d.path());
+    const qint64 before = disk.bytesAvailable() >> 20;
+    const qint64 ours = qint64(availableDiskSpace(d.path()));
+    disk.refresh();
+    const qint64 after = disk.bytesAvailable() >> 20;
+    ASSERT_GT(before, 8);
+    const qint64 slack = 4 + qMax(before, after) / 100;
+    EXPECT_GE(ours, qMin(before, after) - slack);
+    EXPECT_LE(ours, qMax(before, after) + slack);
 }
 
 } // namespace
