@@ -520,6 +520,47 @@ TEST_F(TiffFiles, DirectoryOffsetsAtTheFirstByteKeepTheCallersPosition)
     TIFFClose(tif);
 }
 
+// Moving to another directory, by the next one, by number or by offset, makes the raw entries
+// those of the directory arrived at.
+TEST_F(TiffFiles, RawEntriesFollowTheDirectoryMovedTo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.tif");
+    {
+        TIFF* tif = TiffClientIo::openPath(path.toLocal8Bit().constData(), "w");
+        ASSERT_TRUE(tif);
+        for (const char* software : {"first", "second"}) {
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(3));
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(1));
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+            TIFFSetField(tif, TIFFTAG_SOFTWARE, software);
+            uint8_t row[3] = {1, 2, 3};
+            ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+            ASSERT_TRUE(TIFFWriteDirectory(tif));
+        }
+        TIFFClose(tif);
+    }
+    TiffIoProcessor p(path.toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(p.valid());
+    auto software = [&] {
+        QByteArray bytes;
+        return TiffClientIo::entryBytes(p.tiff(), TIFFTAG_SOFTWARE, bytes) ? QByteArray(bytes.constData()) : QByteArray();
+    };
+    EXPECT_EQ(software(), "first");
+    const uint64_t firstAt = p.currentDirOffset();
+    ASSERT_EQ(p.readDirectory(), 1);
+    EXPECT_EQ(software(), "second");
+    const uint64_t secondAt = p.currentDirOffset();
+    ASSERT_EQ(p.setDirectory(0), 1);
+    EXPECT_EQ(software(), "first");
+    ASSERT_EQ(p.setSubDirectory(secondAt), 1);
+    EXPECT_EQ(software(), "second");
+    ASSERT_EQ(p.setSubDirectory(firstAt), 1);
+    EXPECT_EQ(software(), "first");
+}
+
 // A handle given to a processor later is its own: closing the processor, or its end, closes the
 // handle, which writes what was set on it.
 TEST_F(TiffFiles, AHandleSetLaterIsClosedAndItsFileWritten)
