@@ -111,6 +111,30 @@ TEST_F(ThumbnailsTest, SameNamedPresetsShareEachResult)
     EXPECT_EQ(first.cacheKey(), itemOf(model, groups[1]->preset(0))->thumbnail().cacheKey());
 }
 
+// A preset added to an open group once the photograph is shown is rendered with its own
+// correction: the same picture as a preset of the same settings gets, and not the original.
+TEST_F(ThumbnailsTest, APresetAddedAfterTheLoadGetsItsOwnCorrection)
+{
+    twins();
+    groups[0]->expand();
+    model.startThumbnailsProcessing(photo("rocket.jpg"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return rendered(model, groups[0]); }));
+    const QImage original = model.thumbnailProcessor()->originalThumbnail();
+    const QImage same = itemOf(model, groups[0]->preset(0))->thumbnail();
+    ASSERT_FALSE(same.isNull());
+    ASSERT_FALSE(samePixels(same, original));
+
+    QSharedPointer<Preset> added = presetview::preset("Added", 9);
+    added->copyParams(groups[0]->preset(0));
+    groups[0]->appendPreset(added);
+    ASSERT_NE(itemOf(model, added), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !itemOf(model, added)->loadingIndicator(); }));
+    const QImage picture = itemOf(model, added)->thumbnail();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(samePixels(picture, same));
+    EXPECT_FALSE(samePixels(picture, original));
+}
+
 TEST_F(ThumbnailsTest, AResultForAnEarlierPathIsIgnored)
 {
     twins();
