@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace filtertest;
 
@@ -619,6 +620,64 @@ TEST_F(RegionItems, ItemsDrawOnlyALiveEnabledRegionUnderARegionTool)
         EXPECT_EQ(drawn(), 0) << c.name << " deleted";
         EXPECT_TRUE(item->boundingRect().isEmpty()) << c.name << " deleted";
     }
+}
+
+// A finished shape shows its feather line while the pointer is over it, and only then.
+TEST_F(RegionItems, AHoveredShapeShowsItsFeatherLine)
+{
+    gCursorMode = RegionViewer::CUR_POLY;
+    auto* p = add(finished(new CPolygonRegion, kSquare, 20), 1);
+    show(p);
+    ASSERT_TRUE(item);
+    auto render = [&] {
+        QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        painter.translate(item->pos());
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = QRectF(-200, -200, 600, 500);
+        item->paint(&painter, &option, nullptr);
+        return target;
+    };
+    const QImage still = render(); // the paths are made for the first paint
+    ASSERT_TRUE(p->featherPath());
+    // Points of the feather line away from the outline and its corners, where nothing else draws.
+    const QPainterPath outline = [] {
+        QPainterPath o;
+        o.addPolygon(QPolygonF(QVector<QPointF>{QPointF(50, 50), QPointF(150, 50), QPointF(150, 150), QPointF(50, 150)}));
+        o.closeSubpath();
+        return o;
+    }();
+    QList<QPoint> along;
+    for (int k = 0; k < 80; ++k) {
+        const QPointF at = p->featherPath()->pointAtPercent(k / 80.0);
+        double nearest = 1e9;
+        for (int j = 0; j <= 400; ++j)
+            nearest = std::min(nearest, QLineF(at, outline.pointAtPercent(j / 400.0)).length());
+        if (nearest > 8)
+            along.append(at.toPoint());
+    }
+    ASSERT_GE(along.size(), 10);
+    auto drawnAlong = [&](const QImage& image) {
+        int n = 0;
+        for (const QPoint& at : along) {
+            bool hit = false;
+            for (int dy = -2; dy <= 2 && !hit; ++dy)
+                for (int dx = -2; dx <= 2 && !hit; ++dx) {
+                    const QPoint c = at + item->pos().toPoint() + QPoint(dx, dy);
+                    hit = image.rect().contains(c) && qAlpha(image.pixel(c)) != 0;
+                }
+            n += hit;
+        }
+        return n;
+    };
+    EXPECT_EQ(drawnAlong(still), 0) << "the feather line waits for the pointer";
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    scene.sendEvent(item, &enter);
+    EXPECT_GT(drawnAlong(render()), along.size() / 2) << along.size() << " points";
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    scene.sendEvent(item, &leave);
+    EXPECT_EQ(drawnAlong(render()), 0);
 }
 
 // A clone circle shows its source: a ring of the inner radius at the offset, joined to the circle
