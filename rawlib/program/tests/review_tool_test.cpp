@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineF>
 #include <QSet>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,12 +67,31 @@ TEST(DorrinReviewTool, StartsFreshAndBuildsTheWindowWithoutShowingIt)
     EXPECT_EQ(files, (QStringList{QStringLiteral("photo_1.jpg"), QStringLiteral("photo_2.jpg"),
                                   QStringLiteral("photo_3.jpg"), QStringLiteral("photo_4.jpg")}));
     QSet<QByteArray> distinct;
+    QList<QPointF> suns;
     for (const QString& file : files) {
-        const QImage picture(QDir(photos).filePath(file));
+        const QImage picture = QImage(QDir(photos).filePath(file)).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(picture.size(), QSize(1200, 800)) << file.toStdString();
         distinct.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), int(picture.sizeInBytes())));
+        // Its pale sun, a disc of radius 80, stands whole inside the frame.
+        qint64 count = 0;
+        QPointF sum;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (qRed(c) >= 235 && qGreen(c) >= 222 && qBlue(c) >= 180 && qBlue(c) <= 225) {
+                    ++count;
+                    sum += QPointF(x, y);
+                }
+            }
+        EXPECT_GT(count, 19000) << file.toStdString();
+        EXPECT_LT(count, 21500) << file.toStdString();
+        if (count > 0)
+            suns << sum / double(count);
     }
     EXPECT_EQ(distinct.size(), 4) << "each photograph its own";
+    for (int i = 0; i < suns.size(); ++i)
+        for (int j = i + 1; j < suns.size(); ++j)
+            EXPECT_GT(QLineF(suns.at(i), suns.at(j)).length(), 100.0) << "the suns of " << i + 1 << " and " << j + 1;
     delete frame;
     dorrinprogram::shutDown();
 }
