@@ -235,6 +235,40 @@ TEST_F(CatalogueCommands, FolderFormReopensItsRowOrForgetsRowsOfAnotherFolder)
     EXPECT_TRUE(answers.seen.isEmpty());
 }
 
+// The folder form opens a catalogue it finds as it stands, checked like any other: one last used by
+// a newer version is refused with its warning, left as it was and not registered.
+TEST_F(CatalogueCommands, FolderFormRefusesACatalogueOfANewerVersion)
+{
+    const QString folder = dir.path() + "/newer";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Newer"));
+    auto version = [&](const char* sql) {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+            db.setDatabaseName(folder + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (sql)
+                    q.exec(QLatin1String(sql));
+                if (q.exec("select value from info where key = 'SchemaVersion'") && q.next())
+                    value = q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase("newer");
+        return value;
+    };
+    const QString newer = version("update info set value = value + 1 where key = 'SchemaVersion'");
+    ASSERT_FALSE(newer.isEmpty());
+    Answers answers;
+    EXPECT_EQ(m->open(BString(folder), true), 0u);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Updated Catalog");
+    EXPECT_TRUE(registryRows(guid).isEmpty());
+    EXPECT_EQ(indexOfFolder(folder), 0u);
+    EXPECT_EQ(version(nullptr), newer);
+}
+
 TEST_F(CatalogueCommands, FolderWithoutCatalogueAnswersZeroAndStaysEmpty)
 {
     const QString empty = dir.path() + "/empty";
