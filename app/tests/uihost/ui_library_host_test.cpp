@@ -144,17 +144,22 @@ protected:
 
 TEST_F(UILibraryHost, ApplyHandsTheImagesStackBackWithSwitchedOffFiltersMaskedOff)
 {
-    HostStack host;
-    host.masks[1].type = MASK_RADIAL;  // what a host may hold from an earlier run
-    host.masks[2].type = MASK_TOP;
-    const QString shot = captureDir().isEmpty() ? QString() : captureDir() + "/plugin-window.png";
-    EXPECT_TRUE(runWindow(host, false, [](QWidget* w) { uidriver::click(w, "applyButton"); }, shot));
-    // The image started from the product's default preset, whose graduated filters are off.
-    EXPECT_NE(host.layers[0].lvOpacity, -1);
-    EXPECT_TRUE(host.layers[0].bGroupTone);
-    EXPECT_EQ(host.masks[1].type, MASK_NONE);
-    EXPECT_EQ(host.masks[2].type, MASK_NONE);
-    EXPECT_EQ(host.masks[0].type, MASK_ALL);
+    // A host's stack of four layers, and the smallest that holds both filter layers.
+    for (int layers : {4, 3}) {
+        SCOPED_TRACE(layers);
+        HostStack host;
+        host.stack.count = layers;
+        host.masks[1].type = MASK_RADIAL;  // what a host may hold from an earlier run
+        host.masks[2].type = MASK_TOP;
+        const QString shot = captureDir().isEmpty() || layers != 4 ? QString() : captureDir() + "/plugin-window.png";
+        EXPECT_TRUE(runWindow(host, false, [](QWidget* w) { uidriver::click(w, "applyButton"); }, shot));
+        // The image started from the product's default preset, whose graduated filters are off.
+        EXPECT_NE(host.layers[0].lvOpacity, -1);
+        EXPECT_TRUE(host.layers[0].bGroupTone);
+        EXPECT_EQ(host.masks[1].type, MASK_NONE);
+        EXPECT_EQ(host.masks[2].type, MASK_NONE);
+        EXPECT_EQ(host.masks[0].type, MASK_ALL);
+    }
 }
 
 TEST_F(UILibraryHost, ApplyKeepsReplayedParametersAndTheirFilters)
