@@ -5,6 +5,7 @@
 #include <lcms2.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -104,6 +105,30 @@ TEST(EmbeddedProfile, EveryWriterSavesTheCommonSrgbProfile)
             EXPECT_EQ(info.iccProfile, srgb) << c.name;
         }
     }
+}
+
+// The built-in sRGB profile is a whole RGB profile, dated 2000-01-01 so that two saves of one picture
+// give the same bytes, and it stands for sRGB: a conversion to sRGB leaves the pixels as they are.
+TEST(EmbeddedProfile, TheBuiltInSrgbProfileIsAFixedUsableSrgbProfile)
+{
+    const std::vector<uint8_t> icc = io::builtinSrgbProfile();
+    ASSERT_GE(icc.size(), 128u);
+    EXPECT_EQ(io::builtinSrgbProfile(), icc);
+    const uint32_t declared = uint32_t(icc[0]) << 24 | uint32_t(icc[1]) << 16 | uint32_t(icc[2]) << 8 | icc[3];
+    EXPECT_EQ(declared, icc.size());
+    EXPECT_EQ(std::string(icc.begin() + 36, icc.begin() + 40), "acsp");
+    const std::vector<uint8_t> date(icc.begin() + 24, icc.begin() + 36);
+    EXPECT_EQ(date, (std::vector<uint8_t>{0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(icc.begin() + 84, icc.begin() + 100), std::vector<uint8_t>(16, 0));
+    EXPECT_TRUE(io::isUsableRgbProfile(icc));
+
+    io::Image img = Picture();
+    const auto before = img.pixels;
+    std::string error;
+    ASSERT_TRUE(io::convertProfile(img, icc, {}, error)) << error;
+    ASSERT_EQ(img.pixels.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_LE(std::abs(int(img.pixels[i]) - int(before[i])), 1) << "sample " << i;
 }
 
 // A BMP's profile is embedded only when its colour space says so ('MBED'): the same header naming a
