@@ -112,6 +112,23 @@ TEST_F(Counting, WholeCatalogueAndOneFolderCountWhatWasGenerated)
     EXPECT_EQ(model->index(QStringLiteral(";Rating")).data().toString(), QStringLiteral("Rating"));
 }
 
+// A counter given another container counts afresh for whoever waits on it next.
+TEST_F(Counting, ANewContainerIsCountedForTheNextWaiter)
+{
+    expand(kGroups);
+    compare(expected([](const Photo&) { return true; }));
+    AssetPtr<NContainerAsset> folder(new NContainerAsset);
+    folder->initialize(RefinementStrings(), QList<DbID>{folders[0]}, false);
+    counter->setContainer(folder);
+    EXPECT_FALSE(counter->valid()) << "the old counts are not taken for the new container's";
+    AutoUser user;
+    EXPECT_EQ(counter->waitBlock(user), 0);
+    const QString first = photos.first().folder;
+    compare(expected([&](const Photo& p) { return p.folder == first; }));
+    counter->setContainer(model->container());
+    ASSERT_TRUE(idle());
+}
+
 TEST_F(Counting, CollapsingAValueAlsoHoldsOutItsSiblingsThatBeginWithItsText)
 {
     // Nested keywords B and BC, each with a value below.
