@@ -50,6 +50,8 @@ inline OptionTable* processingTable()
     registerArrayTypes();
     table = new OptionTable;
     const unsigned meta = OptionTable::MetaIndex;
+    // Id 0 is an option like any other (the first of the real table).
+    table->addBool(0, 0, "optionchanged", "optionchanged", "nogroup", "", "", false, 0xC);
     table->addInt(33, 0, "colormode", "Color Mode", "Color Management", "", "CameraRgbToWorkingspace_Rendered", 1, 0x81800);
     table->addDouble(40, 0, "exposureval", "Exposure", "Exposure", "", "Exposure", 0.5, 0x1000);
     table->addBool(41, 0, "autoexposure", "Auto", "Exposure", "", "Exposure", true, 0);

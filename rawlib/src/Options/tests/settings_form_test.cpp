@@ -341,11 +341,13 @@ TEST_F(SettingsForm, SettingsRowsAndOptionTexts)
     row("colormode", "3", "1");
     row("nosuch", "1", "1");
     row("Tool.gain", "1", "1");
+    row("optionchanged", "1", "0"); // the first option of the table
     OptionList list(true);
     ASSERT_TRUE(list.fromSettingsItems(rows, false, true));
     EXPECT_EQ(QString(list.getString("Category")), "a,b");
     EXPECT_EQ(list.getInt("colormode"), 3);
-    EXPECT_EQ(list.count(), 2);
+    EXPECT_TRUE(list.getBool("optionchanged"));
+    EXPECT_EQ(list.count(), 3);
 
     OptionList undo(true);
     undo.fromSettingsItems(rows, false, false);
