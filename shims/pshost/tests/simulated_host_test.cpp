@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -176,6 +178,45 @@ TEST(HostDescriptor, ReaderFailuresLeaveTheValueAlone)
     EXPECT_EQ(i, 4);
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(flag, 6);
+}
+
+// Text comes zero-terminated and cut to the host's buffer; a failing or mistyped value leaves the
+// buffer as it was.
+TEST(HostDescriptor, TextIsCutToTheBufferAndFailuresLeaveItAlone)
+{
+    Descriptor d;
+    DescEntry text;
+    text.key = fourCharCode("tXt0");
+    const std::string longText(400, 'x');
+    text.items = {DescValue::ofText("short"), DescValue::failing(typeText, -5), DescValue::ofText(longText)};
+    DescEntry number;
+    number.key = fourCharCode("iNt0");
+    number.items = {DescValue::ofInt(3)};
+    d.entries = {text, number};
+    Handle h = descriptorHandle(d);
+    ReadDescriptorProcs* r = readDescriptorProcs();
+    ReadDescriptorToken t = r->openReadDescriptorProc(h, nullptr);
+    ASSERT_NE(t, nullptr);
+    DescriptorKeyID key = 0;
+    DescType type = 0;
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    std::vector<char> buffer(descriptorStringBytes, '#');
+    ASSERT_EQ(r->getStringProc(t, buffer.data()), 0);
+    EXPECT_STREQ(buffer.data(), "short");
+    EXPECT_EQ(buffer.back(), '\0') << "the rest of the buffer is cleared";
+    EXPECT_EQ(r->getStringProc(t, buffer.data()), -5);
+    EXPECT_STREQ(buffer.data(), "short");
+    ASSERT_EQ(r->getStringProc(t, buffer.data()), 0);
+    const std::string cut = longText.substr(0, size_t(descriptorStringBytes - 1));
+    EXPECT_EQ(std::string(buffer.data()), cut);
+    EXPECT_NE(r->getStringProc(t, buffer.data()), 0) << "past the last value";
+    EXPECT_EQ(std::string(buffer.data()), cut);
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getStringProc(t, buffer.data()), resultWrongType);
+    EXPECT_EQ(std::string(buffer.data()), cut);
+    r->closeReadDescriptorProc(t);
+    handleProcs()->disposeProc(h);
+    EXPECT_NE(r->getStringProc(nullptr, buffer.data()), 0);
 }
 
 TEST(SimulatedHost, DeliversRequestsAndTakesBackOutput)
