@@ -254,11 +254,11 @@ def cmd_draw(args):
 class Worker:
     """One worktree of HEAD with its own build folder, reused mutant after mutant."""
 
-    def __init__(self, n, ref_build, env):
+    def __init__(self, n, ref_build, env, rev="HEAD"):
         self.tree = os.path.join(ref_build, f"s{n}")
         self.build = os.path.join(self.tree, "b")
         self.env = env
-        head = mutate.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True).stdout.strip()
+        head = mutate.run(["git", "-C", ROOT, "rev-parse", rev], capture_output=True).stdout.strip()
         if not os.path.isdir(self.tree):
             mutate.run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", self.tree, head])
         else:
@@ -387,7 +387,7 @@ def cmd_run(args):
         rank = {a: i for i, a in enumerate(args.areas)}
         todo = sorted((r for r in todo if r["area"] in rank), key=lambda r: rank[r["area"]])
     lock = threading.Lock()
-    workers = [Worker(args.first_tree + i, ref_build, env) for i in range(args.workers)]
+    workers = [Worker(args.first_tree + i, ref_build, env, args.rev) for i in range(args.workers)]
     free = list(workers)
 
     def one(row):
@@ -503,6 +503,8 @@ def main():
     r.add_argument("--keep", action="store_true")
     # a second run beside one still going takes other worktrees (s<N>...)
     r.add_argument("--first-tree", type=int, default=0, help="number of the first worktree (default 0)")
+    # the mutants a run could not finish are measured where the round began, before its new tests
+    r.add_argument("--rev", default="HEAD", help="the commit the worktrees hold (default HEAD)")
     r.add_argument("--fresh", action="store_true", help="only the mutants not run yet")
     r.add_argument("--areas", nargs="+", help="only these areas, run in the order given")
     r.add_argument("--per-area", type=int, default=0, help="only the first K mutants still to run of each area")
