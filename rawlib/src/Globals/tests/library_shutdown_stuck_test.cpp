@@ -26,6 +26,7 @@ TEST_F(Catalogue, AWorkerThatDoesNotStopFailsTheShutdownAndKeepsThePools)
     ASSERT_TRUE(started.load());
 
     EXPECT_FALSE(LibraryShutdown::run(100));
+    EXPECT_TRUE(LibraryShutdown::started()) << "a shutdown that failed has begun all the same";
     EXPECT_TRUE(TMMangler::instance()->isStopRequested());
     EXPECT_NE(DbManager::instance(), nullptr) << "the worker may still read the catalogue";
     EXPECT_NE(ResourceManager::cpu(), nullptr) << "the pools stay for the worker";

@@ -87,7 +87,9 @@ TEST_F(Catalogue, ShutdownEndsTheTasksBeforeTheCatalogueAndThePools)
     spinUntil([&] { return started.load() == 2; }, 10000);
     ASSERT_EQ(started.load(), 2);
 
+    EXPECT_FALSE(LibraryShutdown::started());
     EXPECT_TRUE(LibraryShutdown::run());
+    EXPECT_TRUE(LibraryShutdown::started()) << "the shutdown is over, not undone";
     EXPECT_TRUE(third.done()) << "the queued task ran";
     EXPECT_EQ(queried.load(), 60) << "every statement of the running tasks ran against an open catalogue";
     EXPECT_EQ(TmTask::activeCount(), 0);
@@ -99,5 +101,6 @@ TEST_F(Catalogue, ShutdownEndsTheTasksBeforeTheCatalogueAndThePools)
     EXPECT_EQ(ResourceManager::io(), nullptr);
     // Once is enough.
     EXPECT_TRUE(LibraryShutdown::run());
+    EXPECT_TRUE(LibraryShutdown::started());
     assets = nullptr; // the fixture's clean-up needs a catalogue
 }
