@@ -301,6 +301,36 @@ TEST_F(LmvCorrect, PlatformModeKeepsNamesThatAreNotUtf8ByteForByte)
     EXPECT_EQ(entries, 3u);
 }
 
+// A copy of the program beside an engine folder without a usable engine: it says why and writes
+// nothing, whether the library is missing or is not the engine.
+TEST_F(LmvCorrect, WithoutAUsableEngineLibraryNothingIsWritten)
+{
+    std::filesystem::create_directories(dir + "/bin");
+    std::filesystem::create_directories(dir + "/lib/lumivant");
+    const std::string program = dir + "/bin/lmv-correct";
+    std::filesystem::copy_file(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", program);
+    struct Case {
+        const char* name;
+        const char* library;  // put under the engine's names; null: none
+        const char* reason;
+    } cases[] = {{"missing", nullptr, "cannot load the engine library"},
+                 {"another library", "/lib/x86_64-linux-gnu/libm.so.6", "has no entry point LMV_CreateEngine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"libLumivantPro.so", "libLumivantProAVX.so"}) {
+            const std::string at = dir + "/lib/lumivant/" + name;
+            std::filesystem::remove(at);
+            if (c.library)
+                std::filesystem::copy_file(c.library, at);
+        }
+        const std::string out = dir + "/out.png";
+        const Outcome r = testrun::Run(program, {Photo("coffee.png"), out}, dir, {{"XDG_DATA_HOME", dir + "/.data"}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // A photograph stored on its side with an orientation tag is written upright, and a file type that
 // carries the tag says so, so that no reader turns it a second time.
 TEST_F(LmvCorrect, PlatformModeWritesATurnedPhotographUpright)
