@@ -116,12 +116,13 @@ TEST_F(Counting, WholeCatalogueAndOneFolderCountWhatWasGenerated)
 TEST_F(Counting, ANewContainerIsCountedForTheNextWaiter)
 {
     expand(kGroups);
-    compare(expected([](const Photo&) { return true; }));
+    ASSERT_TRUE(counter->countsEverything());
     AssetPtr<NContainerAsset> folder(new NContainerAsset);
     folder->initialize(RefinementStrings(), QList<DbID>{folders[0]}, false);
+    AutoUser user;
+    ASSERT_EQ(folder->waitBlock(user), 0);
     counter->setContainer(folder);
     EXPECT_FALSE(counter->valid()) << "the old counts are not taken for the new container's";
-    AutoUser user;
     EXPECT_EQ(counter->waitBlock(user), 0);
     const QString first = photos.first().folder;
     compare(expected([&](const Photo& p) { return p.folder == first; }));
