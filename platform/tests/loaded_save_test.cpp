@@ -32,7 +32,8 @@ protected:
     std::string temp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
 
     // Loads `path` in a new object and saves `source` with the loaded analysis; the written pixels.
-    std::vector<uint8_t> loadAndSave(const std::string& path, const std::string& source, const std::string& out)
+    std::vector<uint8_t> loadAndSave(const std::string& path, const std::string& source, const std::string& out,
+                                     bool freshAnalysis = false)
     {
         Owned p{create(m_libs.path())};
         float scaling = 0;
@@ -45,8 +46,8 @@ protected:
             m_between();
         LMVSaveSettings save{};
         save.fJpegQuality = 0.92f;
-        EXPECT_EQ(p->ProcessImageFromPath(source.c_str(), out.c_str(), &r.stack, false, &save, &r.crop, true, "",
-                                          nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+        EXPECT_EQ(p->ProcessImageFromPath(source.c_str(), out.c_str(), &r.stack, freshAnalysis, &save, &r.crop, true,
+                                          "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
                   LMVSTATUS_OK);
         lmv::imageio::Image written;
         std::string error;
@@ -76,6 +77,20 @@ TEST_F(LoadedSaveTest, GivesTheBytesOfAFreshDecodeAndAnalysis)
     EXPECT_EQ(fromLoaded, fresh);
     // Written in the stored layout's sides turned upright: the orientation is applied once.
     EXPECT_EQ(m_size, std::make_pair(451, 300));
+}
+
+// A save that asks for an analysis of its own, of the loaded file or of its twin, gives the bytes of
+// the save that takes the loaded analysis.
+TEST_F(LoadedSaveTest, ASaveWithItsOwnAnalysisGivesTheSameBytes)
+{
+    const std::string photo = temp("photo.jpg"), twin = temp("twin.jpg");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(LMV_TESTDATA_DIR) + "/photos/chelsea_orient6.jpg"),
+                            QString::fromStdString(photo)));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(photo), QString::fromStdString(twin)));
+    const std::vector<uint8_t> loaded = loadAndSave(photo, photo, temp("a.png"));
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loadAndSave(photo, photo, temp("b.png"), true), loaded);
+    EXPECT_EQ(loadAndSave(photo, twin, temp("c.png"), true), loaded);
 }
 
 // The loaded pixels stand for a decode only of an 8-bit file: a 16-bit one is decoded afresh, and
