@@ -603,4 +603,16 @@ TEST_F(TiffFiles, AHandleSetLaterIsClosedAndItsFileWritten)
         write(p);
     }
     check(ended);
+
+    // A handle replaced with its closing asked for is closed there: its file is whole at once.
+    const QString replaced = dir.filePath("replaced.tif"), next = dir.filePath("next.tif");
+    TiffIoProcessor p(replaced.toLocal8Bit().constData(), "w");
+    ASSERT_TRUE(p.valid());
+    write(p);
+    p.setTiff(TiffClientIo::openPath(next.toLocal8Bit().constData(), "w"), true);
+    ASSERT_TRUE(p.valid());
+    check(replaced);
+    write(p);
+    p.close();
+    check(next);
 }
