@@ -155,6 +155,28 @@ TEST(CameraReaderKernels, MaskValueIsTheMedianOfItsWindowInsideThePaddedImage)
     EXPECT_EQ(calcMaskValue(&img, -1, -1, 2), 120.0f);
 }
 
+// Every edge row and column of the padded image counts as inside: a 3 x 3 window at the middle
+// of each edge has six samples inside (five of 120 and its centre of 100) and three outside
+// (the centre's 100), so its median is 120; an edge taken as outside would make it 100.
+TEST(CameraReaderKernels, MaskWindowsAtEachEdgeOfThePaddedImageReadTheEdge)
+{
+    const struct
+    {
+        int row, column;
+    } centres[] = {{4, 9}, {9, 4}, {4, -2}, {-2, 4}};
+    for (const auto& at : centres) {
+        SCOPED_TRACE(testing::Message() << "row " << at.row << " column " << at.column);
+        PlaneImage img(8, 8, 2);
+        for (int c = 0; c < 3; ++c) {
+            for (int y = -2; y < 10; ++y)
+                for (int x = -2; x < 10; ++x)
+                    img.scanLine16(y)[x + c * img.planeWords()] = 120;
+            img.scanLine16(at.row)[at.column + c * img.planeWords()] = 100;
+        }
+        EXPECT_EQ(calcMaskValue(&img, at.row, at.column, 1), 120.0f);
+    }
+}
+
 TEST(CameraReaderKernels, AutoWhiteBalanceReadsWholePairsAndNeedsSomewhereToWrite)
 {
     // 33 columns: the pair starting at the last column would take its second sample from the
