@@ -481,6 +481,21 @@ TEST(WhitePoint, NamedIlluminantsAndDaylightSteps)
     }
 }
 
+// The matching distance of a named white is inclusive: a white whose squared distance from
+// illuminant A (0.4476, 0.4074) is exactly the limit, 0.000005, is named A. The figures make
+// X + Y + Z exactly 1, so x and y are X and Y as given.
+TEST(WhitePoint, AWhiteAtExactlyTheMatchingDistanceIsNamed)
+{
+    cmsCIEXYZ edge = {0.44983606797749975, 0.4074000003885792, 0.14276393163392104};
+    cmsCIExyY xyY;
+    cmsXYZ2xyY(&xyY, &edge);
+    const double dx = xyY.x - 0.4476, dy = xyY.y - 0.4074;
+    ASSERT_EQ(dx * dx + dy * dy, 0.000005);
+    int T = 0, tint = 0;
+    ICCManager::identifyWhitePoint(&edge, T, tint);
+    EXPECT_EQ(T, 2856);
+}
+
 // A profile's tone curves make the gamma tables only when all three are there (or none, for
 // sRGB's): a profile with some of them gives no tables.
 TEST(GammaLutCurves, AllThreeCurvesOrNoneGiveTables)
