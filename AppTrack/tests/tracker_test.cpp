@@ -37,6 +37,22 @@ TEST(Tracker, AnIdleSessionRecordsStartAndStopUnderOneSessionId)
     EXPECT_TRUE(std::regex_match(session, guidForm)) << session;
 }
 
+// A new tracker holds the machine's description from the start, taken while it was made.
+TEST(Tracker, ANewTrackerHasDescribedTheMachine)
+{
+    TempFolder dir;
+    const uint64_t before = trackerTimeStamp();
+    ATApp app(dir.file("metrics.db"));
+    const uint64_t after = trackerTimeStamp();
+    const ATSysInfo& info = app.GetSysInfo();
+    EXPECT_GE(info.GetTimeStamp(), before);
+    EXPECT_LE(info.GetTimeStamp(), after);
+    EXPECT_GE(info.GetCpuCount(), 1u);
+    EXPECT_GT(info.GetRamTotal(), 0u);
+    EXPECT_EQ(info.GetOsBits(), 64);
+    EXPECT_FALSE(info.GetOsVersion().empty());
+}
+
 TEST(Tracker, TrackersOnOneFileShareTheClientIdButNotTheSession)
 {
     TempFolder dir;
