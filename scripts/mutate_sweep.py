@@ -309,6 +309,12 @@ class Worker:
                 # a program may be run through a wrapper (a shell script, cmake -E env): any word counts
                 if any(os.path.normpath(c) in wanted for c in (t.get("command") or []))]
 
+    def has_target(self, target):
+        if not hasattr(self, "_targets"):
+            listed = mutate.run(["ninja", "-C", self.build, "-t", "targets", "all"], capture_output=True).stdout
+            self._targets = {line.split(":", 1)[0] for line in listed.splitlines()}
+        return target in self._targets
+
     def restore(self, row, original):
         with open(os.path.join(self.tree, row["file"]), "w", encoding="utf-8") as f:
             f.write("\n".join(original))
@@ -394,7 +400,8 @@ def cmd_run(args):
         with lock:
             w = free.pop()
         try:
-            chosen = tests_for(row)
+            # a worktree held at an older commit lacks the test programs added since
+            chosen = [t for t in tests_for(row) if w.has_target(t)]
             if not chosen:
                 return "no-tests", ""
             original = w.plant(row)
