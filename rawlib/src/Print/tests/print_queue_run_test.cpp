@@ -483,6 +483,26 @@ TEST_F(PrintRun, TheSystemDialogRunsWhenForcedOrBeforeContinuousPrinting)
     EXPECT_EQ(shown, 2);
     q->checkShowPrintDialog();
     EXPECT_EQ(shown, 2) << "accepted once";
+
+    // Printing to a file, a forced request runs it only before continuous printing's first full
+    // page, and only until it was accepted.
+    PrintQueue* f = gridQueue("ToFile");
+    f->printToFile = true;
+    f->continuous = true;
+    ASSERT_TRUE(f->systemDialogPending);
+    drop(f, 3);
+    EXPECT_TRUE(f->showPrintDialog(true));
+    EXPECT_EQ(shown, 2) << "less than a page waits";
+    drop(f, 1);
+    EXPECT_TRUE(f->showPrintDialog(true));
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(f->printToFile);
+    EXPECT_TRUE(f->showPrintDialog(true));
+    EXPECT_EQ(shown, 3) << "accepted once";
+    f->continuous = false;
+    f->systemDialogPending = true;
+    EXPECT_TRUE(f->showPrintDialog(true));
+    EXPECT_EQ(shown, 3) << "a single run to a file needs no printer";
 }
 
 // ---- notices ----
