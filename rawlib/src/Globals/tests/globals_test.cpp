@@ -30,6 +30,7 @@ std::vector<std::string> g_calls;
 int g_fake[8];
 bool g_lensOpens = false;
 QString g_message;
+QStringList g_pluginLocales; // the translation files the loaded plug-ins bring
 }
 
 class LensDB;
@@ -50,6 +51,7 @@ void initPluginManager(PluginManager*, bool load) { g_calls.push_back(load ? "pl
 void cleanupPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginCleanup"); }
 void destroyPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginManager"); }
 bool pluginManagerForcesSlowTiles(PluginManager*) { return false; }
+QStringList pluginLocaleFiles(PluginManager* p) { return p ? g_pluginLocales : QStringList(); }
 Rename* createRename() { return reinterpret_cast<Rename*>(&g_fake[4]); }
 void destroyRename(Rename* p) { if (p) g_calls.push_back("rename"); }
 RenameFormats* createRenameFormats() { return reinterpret_cast<RenameFormats*>(&g_fake[5]); }
@@ -424,8 +426,17 @@ TEST_F(GlobalsTest, TranslationsFollowTheLanguage)
     CurrentLanguage::set(Language(1), false);
     EXPECT_EQ(g.translators.size(), 4); // a_de, ui_B_de, ui_DE and the user's file
     EXPECT_EQ(g.settings.value("/Preferences/General/Language").toInt(), 1);
+    // The loaded plug-ins' files of the language come on top; the system files alone leave them out.
+    writeFile(sandboxPath("tr/plugin/locale/kit_de.qm"), qm);
+    writeFile(sandboxPath("tr/plugin/locale/kit_fr.qm"), qm);
+    g_pluginLocales = QStringList{sandboxPath("tr/plugin/locale/kit_de.qm"), sandboxPath("tr/plugin/locale/kit_fr.qm")};
+    g.pluginManager = GlobalsServices::createPluginManager();
+    CurrentLanguage::set(Language(1), false);
+    EXPECT_EQ(g.translators.size(), 5) << "the plug-in's German file";
     CurrentLanguage::set(Language(1), true);
     EXPECT_EQ(g.translators.size(), 3);
+    g.pluginManager = nullptr;
+    g_pluginLocales.clear();
     EXPECT_EQ(QString(g.getHelpLocation()), QString("/webhelp/de/index.html"));
     CurrentLanguage::set(Language(2), true);
     EXPECT_EQ(QString(g.getHelpLocation()), QString("/webhelp/ja/index.html"));
