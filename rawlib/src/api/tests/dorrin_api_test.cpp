@@ -175,6 +175,24 @@ TEST_F(DorrinInProcess, AMissingFileImportsNothing)
     dorrinCloseFile(h);
 }
 
+// A version removed from the temporary catalogue is not opened again through its file.
+TEST_F(DorrinInProcess, AFileWhoseVersionWasRemovedOpensNothing)
+{
+    const QString dng = writeDng(sandboxPath("removed"));
+    DorrinImageHandle* h = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(h, nullptr);
+    const DbID id = h->version->row().id;
+    dorrinCloseFile(h);
+    {
+        BSqlQuery q(DbManager::s_tmpDb, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("update Version set remove = 1 where id = %1").arg(id.id)));
+    }
+    h = dorrinOpenFileW(wide(dng).c_str());
+    EXPECT_EQ(h, nullptr);
+    if (h)
+        dorrinCloseFile(h);
+}
+
 // What the importer reports it runs with, from its own log line.
 QMutex s_importsLock;
 QStringList s_imports;
