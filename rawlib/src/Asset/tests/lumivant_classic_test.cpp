@@ -466,6 +466,43 @@ TYPED_TEST(Classic, EachPassIsMeasuredOnItsOwn)
         EXPECT_EQ(measure(p), measure(0)) << "pass " << p;
 }
 
+// Every tinted pass is measured with its own tint: a pass of four tinted ones measures what the
+// same tint measures as the only one.
+TYPED_TEST(Classic, EachTintedPassUsesItsOwnTint)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(40, 30);
+    fillNoise(b, 10 * unit, 90 * unit, 12);
+    const float tints[4][3] = {{2.5f, 1.0f, 0.4f}, {0.5f, 1.0f, 1.8f}, {1.0f, 2.2f, 0.6f}, {1.6f, 0.3f, 1.0f}};
+    auto run = [&](LVIMAGEPARAM& r) {
+        return sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&b.blob, &r, 6, nullptr, nullptr)
+                                      : DeepCalcImageParam8(&b.blob, &r, 6, nullptr, nullptr);
+    };
+    auto measure = [](const LVIMAGEPARAM& r, int p) {
+        std::vector<int> m{r.iTopClip[p]};
+        for (int j = 0; j < 3; ++j)
+            m.push_back(r.iTCC[p][j]);
+        for (int row = 0; row < 3; ++row)
+            m.push_back(r.iRecommendedStrength[row][p]);
+        return m;
+    };
+    LVIMAGEPARAM all{};
+    for (int m = 0; m < 4; ++m) {
+        all.bNeedTintCorrectionArray[m] = 1;
+        for (int k = 0; k < 3; ++k)
+            all.tint_corr_1a[m][k] = tints[m][k];
+    }
+    ASSERT_EQ(run(all), 1);
+    for (int m = 0; m < 4; ++m) {
+        LVIMAGEPARAM one{};
+        one.bNeedTintCorrectionArray[0] = 1;
+        for (int k = 0; k < 3; ++k)
+            one.tint_corr_1a[0][k] = tints[m][k];
+        ASSERT_EQ(run(one), 1);
+        EXPECT_EQ(measure(all, m + 1), measure(one, 1)) << "pass " << m + 1;
+    }
+}
+
 TYPED_TEST(Classic, BiasCurveFourLeavesTheStretchedPlanes)
 {
     const bool sixteen = sizeof(TypeParam) == 2;
