@@ -4,6 +4,8 @@
 
 #include "Utilities/BError.h"
 #include "Pipe/CameraImage.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/MonitorConversion.h"
 #include "Pipe/ExtraPipeSettings.h"
 #include "Pipe/PassThroughFilter.h"
 #include "Settings/ProcessingSettings.h"
@@ -296,6 +298,18 @@ TEST_F(StackFixture, ChildAssetsAndCachedBuffers)
     s->versionSettingsChanged(0);
     EXPECT_EQ(s->revision(), before + 1);
     EXPECT_EQ(s->workingSpace(), -1);
+}
+
+// A stack that names its working space leaves in that space, the first one included.
+TEST_F(StackFixture, AStackOfAGivenWorkingSpaceIsShownFromThatSpace)
+{
+    AssetPtr<TileStack> s = makeStack(QSize(300, 300), 256);
+    for (int space : {0, 1, 2, 3}) {
+        s->setWorkingSpace(space);
+        const QString expected = ICCManager::workingSpace(space).toQString();
+        ASSERT_FALSE(expected.isEmpty()) << space;
+        EXPECT_EQ(MonitorConversion::stackProfile(*s).toQString(), expected) << space;
+    }
 }
 
 TEST_F(StackFixture, TileMapperLooksUpByCellStepAndMip)
