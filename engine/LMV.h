@@ -338,12 +338,6 @@ LMV_EXPORT int LMV_ReadPresetsFromStream(LMVPARAM* param, const char* xmlText);
 LMV_EXPORT int LMV_Resize(LMVIMAGE* source, LMVIMAGE* target);
 LMV_EXPORT int LMV_TransposeExif(LMVIMAGE* image, int orientation);
 LMV_EXPORT int LMV_Sharpen(LMVIMAGE* image, int percent, int threshold, float radius);
-// LMV_Sharpen's result, told as it is made: rowsDone(context, rows) once the image's rows [0, rows)
-// hold their final values, with rows rising, from any thread; the last call, before the return,
-// gives the height (also when nothing was sharpened). Later rows may still be written meanwhile.
-typedef void (*LMVRowsDone)(void* context, int rows);
-LMV_EXPORT int LMV_SharpenInRows(LMVIMAGE* image, int percent, int threshold, float radius, LMVRowsDone rowsDone,
-                                 void* context);
 LMV_EXPORT int LMV_CropToFill(LMVIMAGE* source, LMVIMAGE* target, int* aspectWidth, int* aspectHeight);
 
 // ---- Sharpness estimate -------------------------------------------------------------------

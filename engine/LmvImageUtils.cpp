@@ -285,41 +285,33 @@ static int unsharpRow8(uint8_t *v, const uint8_t *b, int width, int percent, int
 #endif
 
 // in + (in - blurred) * percent / 100 where |in - blurred| > threshold, for each sample of the
-// 8-bit image's rows [y0, y1).
-static void unsharpRows(LMVIMAGE *image, Imaging blurred, int percent, int threshold, int y0, int y1)
-{
-    const int samples = samplesPerPixel(image->format);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t *v = byteRow(image, y);
-        const uint8_t *b = blurred->image[y];
-        int x = 0;
-#ifdef __AVX2__
-        if (samples == 4)
-            x = unsharpRow8(v, b, image->width, percent, threshold);
-        v += static_cast<size_t>(x) * samples;
-        b += static_cast<size_t>(x) * 4;
-#endif
-        for (; x < image->width; ++x, v += samples, b += 4)
-            for (int c = 0; c < samples; ++c) {
-                const int diff = v[c] - b[c];
-                if (std::abs(diff) > threshold) {
-                    const int out = v[c] + diff * percent / 100;
-                    v[c] = static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
-                }
-            }
-    }
-}
-
-// The same over all rows, in bands on the sharpening's threads.
+// 8-bit image, in bands of rows on the sharpening's threads.
 static void unsharpInto(LMVIMAGE *image, Imaging blurred, int percent, int threshold)
 {
-    inBands(image->height, bandsFor(image->height),
-            [&](int y0, int y1) { unsharpRows(image, blurred, percent, threshold, y0, y1); });
+    const int samples = samplesPerPixel(image->format);
+    auto rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t *v = byteRow(image, y);
+            const uint8_t *b = blurred->image[y];
+            int x = 0;
+#ifdef __AVX2__
+            if (samples == 4)
+                x = unsharpRow8(v, b, image->width, percent, threshold);
+            v += static_cast<size_t>(x) * samples;
+            b += static_cast<size_t>(x) * 4;
+#endif
+            for (; x < image->width; ++x, v += samples, b += 4)
+                for (int c = 0; c < samples; ++c) {
+                    const int diff = v[c] - b[c];
+                    if (std::abs(diff) > threshold) {
+                        const int out = v[c] + diff * percent / 100;
+                        v[c] = static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
+                    }
+                }
+        }
+    };
+    inBands(image->height, bandsFor(image->height), rows);
 }
-
-// Rows of a band of the streamed sharpening: the encoder waits for a band at a time, and smaller
-// bands cost the blur's sweep more hand-overs between its threads.
-static constexpr int kSharpenBandRows = 128;
 
 bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
 {
@@ -486,36 +478,6 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
     }
     releasePlane(&hi);
     releasePlane(&lo);
-    return 0;
-}
-
-int LMV_SharpenInRows(LMVIMAGE *image, int percent, int threshold, float radius, LMVRowsDone rowsDone, void *context)
-{
-    if (!rowsDone)
-        return LMV_Sharpen(image, percent, threshold, radius);
-    if (!image)
-        return LMV_ERR_NO_IMAGE;
-    if (image->width == 0 || image->height == 0)
-        return LMV_ERR_FORMAT;
-    if (!validFormat(image->format) || !rowsFit(image))
-        return LMV_ERR_FORMAT;
-    const int height = image->height;
-    if (is16Bit(image->format)) {
-        const int status = LMV_Sharpen(image, percent, threshold, radius);
-        rowsDone(context, height);
-        return status;
-    }
-    // LMV_Sharpen's steps, the mask laid on each band of rows as soon as the blur has made it.
-    const char *mode = modeOf(image->format);
-    Imaging blurred = keptImage(mode, image->width, image->height);
-    if (blurred && ImagingFromRGBInBands(blurred, image, mode)) {
-        ImagingGaussianBlurInBands(
-            blurred, blurred, radius, 3, sharpenThreads(), kSharpenBandRows,
-            [&](int y0, int y1) { unsharpRows(image, blurred, percent, threshold, y0, y1); },
-            [&](int y) { rowsDone(context, y); });
-    }
-    releaseKeptImage(blurred);
-    rowsDone(context, height);
     return 0;
 }
 

@@ -92,8 +92,7 @@ public:
     // same arguments is used as it is.
     static int processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
                                      bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
-                                     void* aiEngine, uint64_t pixelsId = 0, LMVRowsDone rowsDone = nullptr,
-                                     void* rowsContext = nullptr);
+                                     void* aiEngine, uint64_t pixelsId = 0);
     // Crops, turns and mirrors `source` (a null crop: the whole frame) and scales it to the save
     // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
     static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const lmvplatform::CropSettings* crop,

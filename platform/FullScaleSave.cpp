@@ -19,15 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -255,7 +251,7 @@ bool BitmapUtils::createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBi
 
 int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
                                        bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
-                                       void* aiEngine, uint64_t pixelsId, LMVRowsDone rowsDone, void* rowsContext)
+                                       void* aiEngine, uint64_t pixelsId)
 {
     if (!stack || stack->layerCount < 1)
         return -1;
@@ -315,7 +311,7 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
     use->destroyFullYUV();
     if (status == 0)
         applyCorrectionToBufferStacked(full, nullptr, stack, use, nullptr, iso, model.c_str(), nullptr, 0, 0, nullptr,
-                                       nullptr, rowsDone, rowsContext);
+                                       nullptr);
     return status;
 }
 
@@ -553,14 +549,12 @@ int chooseOutputSpace(SaveJob& job)
 
 // Correction at full size. An analysis failure is reported and nothing is written; only a save
 // without a parameter stack goes on uncorrected.
-int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void* aiEngine,
-            LMVRowsDone rowsDone = nullptr, void* rowsContext = nullptr)
+int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void* aiEngine)
 {
     if (!stack)
         return 0;
     const int status = BitmapUtils::processFullScaleImage(job.bitmap, stack, job.iso, job.camera, job.flashNotFired,
-                                                          precalc, job.platform, aiEngine, job.pixelsId, rowsDone,
-                                                          rowsContext);
+                                                          precalc, job.platform, aiEngine, job.pixelsId);
     if (status != 0)
         return saveFailed(job.platform,
                           QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(status),
@@ -570,24 +564,6 @@ int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void
 
 // Whether the file is written upright: types whose orientation tag readers ignore always are.
 bool writtenUpright(const SaveJob& job, bool fixOrientation) { return fixOrientation || !job.out->orientationTag; }
-
-// Whether geometry hands the corrected frame on as it is: 8 bits, written upright or in the layout
-// it has, no crop, turn, mirror or scaling, no engine resize and no sharpening.
-bool geometryKeepsFrame(SaveJob& job, const CropSettings* crop, bool fixOrientation, const SaveSettings& given)
-{
-    if (job.bitmap.bitsPerSample != 8 || job.settings.bResize() || given.bSharpen() ||
-        (given.bResize() && (given.iResizeMode() == 6 || given.iResizeMode() == 7)))
-        return false;
-    if (!writtenUpright(job, fixOrientation)) {
-        if (job.orientation != 1)
-            return false;
-        return job.storedCrop ? !job.storedCrop->needCropRotate() : !CropSettings().needCropRotate();
-    }
-    if (!crop)
-        return !CropSettings().needCropRotate();
-    return !CropSettings::getCropSettingsForEXIFOrientation(1, crop, QSizeF(job.bitmap.width, job.bitmap.height))
-                ->needCropRotate();
-}
 
 // Back into the stored layout (or kept upright), cropped, turned, mirrored and scaled, then resized
 // and sharpened by the engine.
@@ -607,43 +583,6 @@ int geometry(SaveJob& job, const CropSettings* crop, bool fixOrientation, const 
         return saveFailed(job.platform, "the engine resize failed");
     return 0;
 }
-
-// The rows of the frame that the correction has made final, for the encoder to wait on; a failed
-// correction calls the encoding off.
-class RowGate {
-public:
-    explicit RowGate(int height) : m_height(height) {}
-    static void told(void* gate, int rows) { static_cast<RowGate*>(gate)->open(rows); }
-    void open(int rows)
-    {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_ready = std::max(m_ready, std::min(rows, m_height));
-        }
-        m_moved.notify_all();
-    }
-    void callOff()
-    {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_calledOff = true;
-        }
-        m_moved.notify_all();
-    }
-    // The rows that may be read, at least `rows`; -1 once called off.
-    int waitFor(int rows)
-    {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_moved.wait(hold, [&] { return m_calledOff || m_ready >= std::min(rows, m_height); });
-        return m_calledOff ? -1 : m_ready;
-    }
-private:
-    const int m_height;
-    int m_ready = 0;
-    bool m_calledOff = false;
-    std::mutex m_lock;
-    std::condition_variable m_moved;
-};
 
 // Moves each pixel's first three samples to `to`, writing its whole pixel there: the fourth
 // sample lands where the next pixel's first one goes.
@@ -679,21 +618,6 @@ void dropAlpha(LmvBitmap& output)
     output.pixels.resize(output.stride * size_t(output.height));
 }
 
-// The write options of the output: its profile, quality and the source's metadata where the type
-// carries an orientation tag.
-io::WriteOptions writeOptionsOf(const SaveJob& job, bool fixOrientation, const QString& comment)
-{
-    io::WriteOptions options;
-    options.iccProfile = job.outIcc;
-    options.jpegQuality = jpegQualityPercent(job.settings.getJPEGQuality());
-    if (job.out->orientationTag) {
-        options.metadata.fromPath = job.src;
-        options.metadata.orientation = writtenUpright(job, fixOrientation) ? 1 : job.orientation;
-        options.metadata.software = comment.toStdString();
-    }
-    return options;
-}
-
 // Into the output colour space and written atomically with the source's metadata where the type
 // carries an orientation tag.
 int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& comment)
@@ -706,64 +630,17 @@ int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& 
     if ((!job.info.hasAlpha || !job.out->alpha) && !encoderSkipsAlpha)
         dropAlpha(output);
 
-    if (!io::writeImage(job.dst, output, job.out->type, writeOptionsOf(job, fixOrientation, comment), job.error))
+    io::WriteOptions options;
+    options.iccProfile = job.outIcc;
+    options.jpegQuality = jpegQualityPercent(job.settings.getJPEGQuality());
+    if (job.out->orientationTag) {
+        options.metadata.fromPath = job.src;
+        options.metadata.orientation = writtenUpright(job, fixOrientation) ? 1 : job.orientation;
+        options.metadata.software = comment.toStdString();
+    }
+    if (!io::writeImage(job.dst, output, job.out->type, options, job.error))
         return saveFailed(job.platform, QString("cannot save '%1': %2")
                                             .arg(job.destinationPath, QString::fromStdString(job.error)));
-    qInfo().noquote() << QString("image processed to %1").arg(job.destinationPath);
-    return 0;
-}
-
-// The correction and the encoding at once, for an sRGB JPEG of the frame as it is (see
-// geometryKeepsFrame; encode then neither converts nor packs it): the encoder, on a thread of its
-// own, reads each row as soon as the correction's last step has made it final; the metadata and
-// the file follow on this thread. A failed correction calls the encoding off: nothing is written
-// and the correction's failure is the one reported, as when the steps follow one another.
-int correctAndEncode(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void* aiEngine,
-                     bool fixOrientation, const QString& comment)
-{
-    const LmvBitmap& frame = job.bitmap;
-    io::WriteOptions options = writeOptionsOf(job, fixOrientation, comment);
-    io::ImageWrite write(job.dst, job.out->type);
-    std::string startError;
-    RowGate gate(frame.height);
-    std::thread encoding;
-    bool encoded = false;
-    std::string encodeError;
-    if (write.start(frame, options, startError)) {
-        io::WriteOptions gated = options;
-        gated.rowsReady = [&gate](int rows) { return gate.waitFor(rows); };
-        try {
-            encoding = std::thread([&, gated] { encoded = write.encode(frame, gated, encodeError); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!encoding.joinable()) {
-        // No thread (or a folder the file cannot go into): the steps one after the other.
-        const int failed = correct(job, stack, precalc, aiEngine);
-        return failed ? failed : encode(job, job.bitmap, fixOrientation, comment);
-    }
-    struct Joined {
-        std::thread& t;
-        RowGate& gate;
-        ~Joined()
-        {
-            if (t.joinable()) {
-                gate.callOff();
-                t.join();
-            }
-        }
-    } joined{encoding, gate};
-    const int failed = correct(job, stack, precalc, aiEngine, RowGate::told, &gate);
-    if (failed) {
-        gate.callOff();
-        encoding.join();
-        return failed;
-    }
-    gate.open(frame.height);
-    encoding.join();
-    if (!encoded || !write.finish(frame, options, encodeError))
-        return saveFailed(job.platform, QString("cannot save '%1': %2")
-                                            .arg(job.destinationPath, QString::fromStdString(encodeError)));
     qInfo().noquote() << QString("image processed to %1").arg(job.destinationPath);
     return 0;
 }
@@ -795,9 +672,6 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
         failed = toWorkingSpace(job);
     if (!failed)
         failed = chooseOutputSpace(job);
-    if (!failed && job.outIsSrgb && job.out->type == io::FileType::Jpeg &&
-        geometryKeepsFrame(job, crop, fixOrientation, given))
-        return correctAndEncode(job, stack, precalc, aiEngine, fixOrientation, comment);
     if (!failed)
         failed = correct(job, stack, precalc, aiEngine);
     if (!failed)

@@ -161,7 +161,6 @@ bool LMVPlatformImpl::LoadDynamicLibs()
     LMV_Resize = nullptr;
     LMV_CalcAutoSharpness = nullptr;
     LMV_Sharpen = nullptr;
-    LMV_SharpenInRows = nullptr;
     LMV_CropToFill = nullptr;
 
     if (!folderOk)
@@ -190,7 +189,6 @@ bool LMVPlatformImpl::LoadDynamicLibs()
     bind(engineLib, LMV_Resize, "LMV_Resize");
     bind(engineLib, LMV_CalcAutoSharpness, "LMV_CalcAutoSharpness");
     bind(engineLib, LMV_Sharpen, "LMV_Sharpen");
-    bind(engineLib, LMV_SharpenInRows, "LMV_SharpenInRows");
     bind(engineLib, LMV_CropToFill, "LMV_CropToFill");
     if (LMV_CreateEngine)
         engine = LMV_CreateEngine();

@@ -127,7 +127,6 @@ public:
     decltype(&::LMV_Resize) LMV_Resize = nullptr;
     decltype(&::LMV_CalcAutoSharpness) LMV_CalcAutoSharpness = nullptr;
     decltype(&::LMV_Sharpen) LMV_Sharpen = nullptr;
-    decltype(&::LMV_SharpenInRows) LMV_SharpenInRows = nullptr;
     decltype(&::LMV_CropToFill) LMV_CropToFill = nullptr;
     // 2. The object that loads and corrects the image.
     LMVPlatformObject* mac = nullptr;

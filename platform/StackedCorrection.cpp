@@ -72,7 +72,7 @@ int localContrastRadius(int width, int height)
 bool applyCorrectionToBufferStacked(LumivantImageTransfer image, void* before, ParametersLVStack* stack,
                                     PrecalcParams* precalc, LMVDetector* detector, int iso, const char* camera,
                                     void* filterRecord, int base, int total, LMVProgressCallback callback,
-                                    void* userData, LMVRowsDone rowsDone, void* rowsContext)
+                                    void* userData)
 {
     if (!stack)
         return false;
@@ -145,13 +145,8 @@ bool applyCorrectionToBufferStacked(LumivantImageTransfer image, void* before, P
     if (layer0.bLocalContrast && canSharpen)
         platform->LMV_Sharpen(&composite, layer0.iLocalContrast, 0,
                               float(localContrastRadius(image.iWidth, image.iHeight)));
-    // The sharpening is the last step to change the pixels unless the background balance follows.
-    if (layer0.sharpenOn && canSharpen) {
-        if (rowsDone && platform->LMV_SharpenInRows && !layer0.bgm_bEnabled)
-            platform->LMV_SharpenInRows(&composite, int(layer0.shrp_scal_1 * 100), 0, 1.0f, rowsDone, rowsContext);
-        else
-            platform->LMV_Sharpen(&composite, int(layer0.shrp_scal_1 * 100), 0, 1.0f);
-    }
+    if (layer0.sharpenOn && canSharpen)
+        platform->LMV_Sharpen(&composite, int(layer0.shrp_scal_1 * 100), 0, 1.0f);
 
     const bool wantColour = detector && detector->bDoBGDetection;
     const bool wantBalance = layer0.bgm_bEnabled;

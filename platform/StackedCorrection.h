@@ -11,13 +11,10 @@ class LMVPlatformImpl;
 class ParametersLVStack;
 class PrecalcParams;
 
-// With rowsDone, a correction whose last step is the sharpening tells its rows as that makes them
-// final (LMV_SharpenInRows), from any thread and with rows rising; every row is final once this
-// returns, told or not.
 bool applyCorrectionToBufferStacked(LumivantImageTransfer image, void* before, ParametersLVStack* stack,
                                     PrecalcParams* precalc, LMVDetector* detector, int, const char*,
                                     void* filterRecord, int base, int total, LMVProgressCallback callback,
-                                    void* userData, LMVRowsDone rowsDone = nullptr, void* rowsContext = nullptr);
+                                    void* userData);
 
 // The background mask of the platform object's current image, at full and at preview size.
 class BGMaskManager {

@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -302,66 +299,6 @@ TEST(Sharpen, SixteenBitFollowsTheEightBitResultAtHighBytes)
             for (int s = 0; s < 3; ++s)
                 worst = std::max(worst, std::abs(sampleAt(deep.image, x, y, s) - sampleAt(narrow.image, x, y, s)));
     EXPECT_LE(worst, 3);
-}
-
-// The sharpening told row by row: LMV_Sharpen's bytes, every told row already final, the counts
-// rising to the height; sizes with a last band of a few rows, padded rows, 8 and 16 bits.
-struct RowsTold {
-    const Owned *expected;
-    const LMVIMAGE *image;
-    std::mutex lock;
-    std::vector<int> counts;
-    int notFinal = 0;
-};
-
-void toldRows(void *context, int rows)
-{
-    auto *t = static_cast<RowsTold *>(context);
-    std::lock_guard<std::mutex> hold(t->lock);
-    const size_t line = static_cast<size_t>(t->image->stride);
-    const size_t from = t->counts.empty() ? 0 : static_cast<size_t>(std::max(0, t->counts.back()));
-    for (size_t y = from; y < static_cast<size_t>(rows); ++y)
-        if (std::memcmp(static_cast<const uint8_t *>(t->image->data) + y * line, t->expected->buffer.data() + y * line,
-                        line) != 0)
-            ++t->notFinal;
-    t->counts.push_back(rows);
-}
-
-TEST(Sharpen, RowsToldAsTheyAreSharpenedAreFinalAndTheBytesAreTheWholeSharpening)
-{
-    struct Case {
-        int width, height, format, pad;
-        float radius;
-    };
-    for (const Case &c : {Case{83, 150, 2, 5, 2.5f}, Case{301, 200, 1, 0, 1.0f}, Case{7, 3, 2, 3, 4.0f},
-                          Case{120, 129, 0, 1, 0.7f}, Case{40, 70, 6, 2, 1.5f}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " radius "
-                                        << c.radius);
-        Owned expected = blank(c.width, c.height, c.format, c.pad);
-        uint32_t seed = 5;
-        for (uint8_t &b : expected.buffer) {
-            seed = seed * 1664525u + 1013904223u;
-            b = uint8_t(seed >> 24);
-        }
-        Owned o = expected;
-        o.image.data = o.buffer.data();
-        ASSERT_EQ(LMV_Sharpen(&expected.image, 160, 1, c.radius), 0);
-        RowsTold told;
-        told.expected = &expected;
-        told.image = &o.image;
-        ASSERT_EQ(LMV_SharpenInRows(&o.image, 160, 1, c.radius, toldRows, &told), 0);
-        EXPECT_TRUE(o.buffer == expected.buffer);
-        EXPECT_EQ(told.notFinal, 0);
-        ASSERT_FALSE(told.counts.empty());
-        EXPECT_EQ(told.counts.back(), c.height);
-        EXPECT_TRUE(std::is_sorted(told.counts.begin(), told.counts.end()));
-    }
-    RowsTold none;
-    EXPECT_EQ(LMV_SharpenInRows(nullptr, 100, 0, 1.0f, toldRows, &none), -4);
-    Owned empty = blank(4, 4, 1);
-    empty.image.width = 0;
-    EXPECT_EQ(LMV_SharpenInRows(&empty.image, 100, 0, 1.0f, toldRows, &none), -5);
-    EXPECT_TRUE(none.counts.empty());
 }
 
 TEST(CropToFill, TableOfAspects)

@@ -89,7 +89,6 @@ TEST(PlatformObject, BindsEveryEngineAndRedEyeNameFromTheStagedLibraries)
         {"LMV_Resize", (void*)p->LMV_Resize},
         {"LMV_CalcAutoSharpness", (void*)p->LMV_CalcAutoSharpness},
         {"LMV_Sharpen", (void*)p->LMV_Sharpen},
-        {"LMV_SharpenInRows", (void*)p->LMV_SharpenInRows},
         {"LMV_CropToFill", (void*)p->LMV_CropToFill},
     };
     for (const auto& [name, bound] : engineEntries)

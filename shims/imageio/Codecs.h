@@ -18,8 +18,6 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
 bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
 // Writers encode the whole file into `out`; nothing touches the disk until it is complete.
-// The room the JPEG encoder reserves for the bytes of `image` (touched only as it is written).
-size_t jpegRoomFor(const Image& image);
 bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);

@@ -126,97 +126,54 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
     return ok;
 }
 
-ImageWrite::ImageWrite(std::string path, FileType type) : m_path(std::move(path)), m_type(type) {}
-
-ImageWrite::~ImageWrite() = default;
-
-bool ImageWrite::start(const Image& image, const WriteOptions& options, std::string& error)
+bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
+                std::string& error)
 {
-    const std::string& path = m_path;
     if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
         (image.bitsPerSample != 8 && image.bitsPerSample != 16) || image.stride < size_t(image.width) * image.bytesPerPixel() ||
         image.pixels.size() < image.stride * size_t(image.height)) {
         error = "cannot write '" + path + "': the image is empty or malformed";
         return false;
     }
-    if (m_type == FileType::Unknown) {
+    if (type == FileType::Unknown) {
         error = "cannot write '" + path + "': unknown file type (use .jpg, .png, .tif or .bmp)";
         return false;
     }
-    if (m_type == FileType::Gif) {
+    if (type == FileType::Gif) {
         error = "cannot write '" + path + "': GIF files are read only";
         return false;
     }
-    (void)options;
-    // The JPEG encoder's room is taken here, on the thread that goes on to finish the write: a
-    // process that writes one file after another then takes it again where it was freed, wherever
-    // the encoding runs.
-    if (m_type == FileType::Jpeg) {
-        try {
-            m_encoded.reserve(detail::jpegRoomFor(image));
-        } catch (const std::bad_alloc&) {
-            // the encoder asks again, and fails the write if it is still short
-        }
-    }
     // The folder is checked before the work of encoding; the encoded bytes, metadata included,
     // then reach the file in one checked write.
-    m_file = std::make_unique<detail::AtomicFile>(path);
-    if (!m_file->create(error)) {
-        m_file.reset();
+    detail::AtomicFile file(path);
+    if (!file.create(error))
         return false;
-    }
-    return true;
-}
-
-bool ImageWrite::encode(const Image& image, const WriteOptions& options, std::string& error)
-{
-    const std::string& path = m_path;
+    std::vector<uint8_t> encoded;
     bool ok = false;
     try {
-        if (options.rowsReady && m_type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
+        if (options.rowsReady && type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
             error = "cannot write '" + path + "': the image was not finished";
             return false;
         }
-        switch (m_type) {
-        case FileType::Jpeg: ok = detail::writeJpeg(image, options, m_encoded, error); break;
-        case FileType::Png: ok = detail::writePng(image, options, m_encoded, error); break;
-        case FileType::Tiff: ok = detail::writeTiff(image, options, m_encoded, error); break;
-        case FileType::Bmp: ok = detail::writeBmp(image, options, m_encoded, error); break;
+        switch (type) {
+        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encoded, error); break;
+        case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;
+        case FileType::Tiff: ok = detail::writeTiff(image, options, encoded, error); break;
+        case FileType::Bmp: ok = detail::writeBmp(image, options, encoded, error); break;
         default: break;
         }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-        error = "out of memory";
-    }
-    if (!ok)
-        error = "cannot write '" + path + "': " + error;
-    return ok;
-}
-
-bool ImageWrite::finish(const Image& image, const WriteOptions& options, std::string& error)
-{
-    bool ok = true;
-    try {
-        if (m_type != FileType::Bmp &&
+        if (ok && type != FileType::Bmp &&
             (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
-            ok = detail::writeMetadata(m_encoded, options.metadata, image.width, image.height, error);
+            ok = detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
     } catch (const std::bad_alloc&) {
         ok = false;
         error = "out of memory";
     }
     if (!ok) {
-        error = "cannot write '" + m_path + "': " + error;
+        error = "cannot write '" + path + "': " + error;
         return false;
     }
-    return m_file->write(m_encoded.data(), m_encoded.size(), error) && m_file->commit(error);
-}
-
-bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
-                std::string& error)
-{
-    ImageWrite write(path, type);
-    return write.start(image, options, error) && write.encode(image, options, error) &&
-           write.finish(image, options, error);
+    return file.write(encoded.data(), encoded.size(), error) && file.commit(error);
 }
 
 }  // namespace lmv::imageio

@@ -174,31 +174,6 @@ std::vector<uint8_t> builtinSrgbProfile();
 bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
                 std::string& error);
 
-namespace detail {
-class AtomicFile;
-}
-
-// writeImage in its three steps, for pixels that are encoded on a thread of their own while they
-// are made: start checks the image and the folder, encode makes the file's bytes (on any thread;
-// see WriteOptions::rowsReady), finish adds the metadata and replaces the target. Each step runs
-// once and only after the one before succeeded; until finish succeeds the target is untouched.
-class ImageWrite {
-public:
-    ImageWrite(std::string path, FileType type);
-    ~ImageWrite();
-    ImageWrite(const ImageWrite&) = delete;
-    ImageWrite& operator=(const ImageWrite&) = delete;
-    bool start(const Image& image, const WriteOptions& options, std::string& error);
-    bool encode(const Image& image, const WriteOptions& options, std::string& error);
-    bool finish(const Image& image, const WriteOptions& options, std::string& error);
-
-private:
-    std::string m_path;
-    FileType m_type;
-    std::unique_ptr<detail::AtomicFile> m_file;
-    std::vector<uint8_t> m_encoded;
-};
-
 namespace testing {
 // Makes every following write fail just before its temporary file replaces the target, as a
 // full disk would; pass false to end it. For tests only.

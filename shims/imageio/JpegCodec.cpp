@@ -291,12 +291,6 @@ void termDestination(j_compress_ptr cinfo)
 
 }  // namespace
 
-// About half a byte a pixel holds a photograph at the usual qualities.
-size_t jpegRoomFor(const Image& image)
-{
-    return std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2);
-}
-
 bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     jpeg_compress_struct cinfo;
@@ -306,7 +300,8 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     err.base.output_message = silent;
     std::vector<uint8_t> line(image.bitsPerSample == 8 ? 0 : size_t(image.width) * 3);
     out.clear();
-    out.reserve(jpegRoomFor(image));
+    // About half a byte a pixel holds a photograph at the usual qualities.
+    out.reserve(std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2));
     VectorDestination destination{};
     destination.base.init_destination = initDestination;
     destination.base.empty_output_buffer = emptyDestination;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 struct ImagingMemoryInstance {
     char mode[8];        // "RGB" or "RGBa"/"RGBA"
@@ -73,13 +72,6 @@ Imaging ImagingResample(Imaging imIn, int xsize, int ysize, int filter);
 // or NULL on mismatched images or a radius that is negative, not a number or above 100000.
 // Rows and columns are shared among up to `threads` threads; the result is the same for any count.
 Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads = 1);
-
-// The same blur, whose rows come out band by band from the top: band(y0, y1) is called once rows
-// [y0, y1) of imOut are final (bands of bandRows rows; on any of the threads, several at once and
-// in any order), and ready(y) after band(y - ..., y) of every band above, in order and one at a
-// time. The bytes are ImagingGaussianBlur's. NULL (and no call) on its bad arguments.
-Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, int passes, int threads, int bandRows,
-                                   const std::function<void(int, int)> &band, const std::function<void(int)> &ready);
 
 // True keeps the blur on its plain instructions where the processor has wider ones (the two
 // give the same bytes; tests compare them).

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -324,10 +323,16 @@ __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const ui
 // image's rows), so a row of pass k is made as soon as its input rows are, and the image's rows are
 // read once and written once, the writes far enough behind the reads for the blur to run in place.
 // Rows beyond the image's edges are its first and last, as when the lines are padded.
-// The ring offset of every row a pass of the sweep reads, rows -lag .. n + lag - 1 clamped to the
-// image, for strips of `width` bytes.
-void ringSlots(std::vector<size_t> &slots, int n, int lag, int ringRows, size_t width)
+__attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t rowStep, size_t width,
+                                                  const Box &box, int passes, std::vector<uint8_t> &rings,
+                                                  std::vector<uint32_t> &sums, std::vector<size_t> &slots)
 {
+    const int r = box.r, lag = r + 1;
+    const int ringRows = static_cast<int>(std::min<long long>(2LL * r + 3, n));
+    const size_t ringBytes = static_cast<size_t>(ringRows) * width;
+    rings.resize(ringBytes * static_cast<size_t>(passes));
+    sums.resize(width * static_cast<size_t>(passes));
+    // The ring offset of every row a pass reads, rows -lag .. n + lag - 1 clamped to the image.
     slots.resize(static_cast<size_t>(n) + 2 * static_cast<size_t>(lag));
     size_t *slot = slots.data() + lag;
     for (int i = -lag; i < 0; ++i)
@@ -336,31 +341,9 @@ void ringSlots(std::vector<size_t> &slots, int n, int lag, int ringRows, size_t 
         slot[i] = static_cast<size_t>(s) * width;
     for (int i = n; i < n + lag; ++i)
         slot[i] = slot[n - 1];
-}
-
-// The sweep can stop after any step and go on later from there (steps [begin, end), the first call
-// with begin 0): pass k makes its row y in step y + (k + 1) * lag, so the image's rows [0, y) are
-// final after step y - 1 + passes * lag.
-__attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t rowStep, size_t width,
-                                                  const Box &box, int passes, std::vector<uint8_t> &rings,
-                                                  std::vector<uint32_t> &sums, std::vector<size_t> &slots,
-                                                  long long begin = 0, long long end = -1,
-                                                  const std::vector<size_t> *givenSlots = nullptr)
-{
-    const int r = box.r, lag = r + 1;
-    const int ringRows = static_cast<int>(std::min<long long>(2LL * r + 3, n));
-    const size_t ringBytes = static_cast<size_t>(ringRows) * width;
-    if (begin == 0) {
-        rings.resize(ringBytes * static_cast<size_t>(passes));
-        sums.resize(width * static_cast<size_t>(passes));
-        if (!givenSlots)
-            ringSlots(slots, n, lag, ringRows, width);
-    }
-    const size_t *slot = (givenSlots ? givenSlots : &slots)->data() + lag;
     // Pass k makes its row y in step y + (k + 1) * lag, when its input holds rows up to y + r + 1.
-    const long long all = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
-    const long long steps = end < 0 ? all : std::min(end, all);
-    for (long long step = begin; step < steps; ++step) {
+    const long long steps = static_cast<long long>(n) + static_cast<long long>(passes) * lag;
+    for (long long step = 0; step < steps; ++step) {
         if (step < n)
             std::memcpy(rings.data() + slot[step], top + static_cast<size_t>(step) * rowStep, width);
         for (int pass = 0; pass < passes; ++pass) {
@@ -495,45 +478,10 @@ bool sameShape(Imaging a, Imaging b)
 
 } // namespace
 
-namespace {
-
-// Each row's passes depend on that row alone: eight rows at a time from imIn into imOut (a window
-// wider than the row takes the plain line).
-void horizontalPasses(Imaging imOut, Imaging imIn, float boxRadius, const Box &box, int passes, int threads, bool avx2)
-{
-    const int width = imIn->xsize;
-    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
-#ifdef LMV_HAVE_AVX2_BLUR
-        if (avx2 && box.r < width) {
-            for (int y = y0; y < y1; y += 8)
-                boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
-                             scratch.other);
-            return;
-        }
-#else
-        (void)box;
-        (void)avx2;
-#endif
-        for (int y = y0; y < y1; ++y) {
-            if (imOut != imIn)
-                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
-            for (int pass = 0; pass < passes; ++pass)
-                boxLine(imOut->image[y], width, 4, boxRadius, scratch.tmp);
-        }
-    });
-}
-
-bool blurArgumentsOk(Imaging imOut, Imaging imIn, float radius, int passes)
-{
-    // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
-    return sameShape(imOut, imIn) && radius >= 0.0f && radius <= kMaxRadius && passes >= 1;
-}
-
-}  // namespace
-
 Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads)
 {
-    if (!blurArgumentsOk(imOut, imIn, radius, passes))
+    // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
+    if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || !(radius <= kMaxRadius) || passes < 1)
         return nullptr;
     if (radius == 0.0f) {
         if (imOut != imIn)
@@ -547,7 +495,24 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     const Box box = boxOf(boxRadius);
     const int width = imIn->xsize, height = imIn->ysize;
     const bool avx2 = useAvx2();
-    horizontalPasses(imOut, imIn, boxRadius, box, passes, threads, avx2);
+    // Each row's passes depend on that row alone: eight rows at a time from imIn into imOut (a
+    // window wider than the row takes the plain line).
+    inPieces(height, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
+#ifdef LMV_HAVE_AVX2_BLUR
+        if (avx2 && box.r < width) {
+            for (int y = y0; y < y1; y += 8)
+                boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
+                             scratch.other);
+            return;
+        }
+#endif
+        for (int y = y0; y < y1; ++y) {
+            if (imOut != imIn)
+                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+            for (int pass = 0; pass < passes; ++pass)
+                boxLine(imOut->image[y], width, 4, boxRadius, scratch.tmp);
+        }
+    });
     const size_t rowStep = static_cast<size_t>(imOut->linesize);
     // Then each column's passes once every row is done: strips of columns swept from the top.
 #ifdef LMV_HAVE_AVX2_BLUR
@@ -568,115 +533,6 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
                        scratch.acc);
     });
     return imOut;
-}
-
-Imaging ImagingGaussianBlurInBands(Imaging imOut, Imaging imIn, float radius, int passes, int threads, int bandRows,
-                                   const std::function<void(int, int)> &band, const std::function<void(int)> &ready)
-{
-    if (!blurArgumentsOk(imOut, imIn, radius, passes) || bandRows < 1)
-        return nullptr;
-    const int height = imIn->ysize;
-    const int bands = (height + bandRows - 1) / bandRows;
-    auto bandEnd = [&](int k) { return static_cast<int>(std::min<long long>(height, (k + 1LL) * bandRows)); };
-    const float boxRadius = boxRadiusForGaussian(radius, passes);
-    const Box box = boxOf(boxRadius);
-#ifdef LMV_HAVE_AVX2_BLUR
-    const bool sweeps = radius > 0.0f && useAvx2();
-#else
-    const bool sweeps = false;
-#endif
-    if (!sweeps) {
-        // Only the strip sweep can stop between rows: every row first, then the bands in order.
-        if (!ImagingGaussianBlur(imOut, imIn, radius, passes, threads))
-            return nullptr;
-        for (int k = 0; k < bands; ++k) {
-            band(k * bandRows, bandEnd(k));
-            ready(bandEnd(k));
-        }
-        return imOut;
-    }
-#ifdef LMV_HAVE_AVX2_BLUR
-    horizontalPasses(imOut, imIn, boxRadius, box, passes, threads, true);
-    // The vertical sweep as in ImagingGaussianBlur, strip by strip, but band by band of rows: a
-    // thread takes whichever free strip has the fewest bands swept and sweeps its next band, so a
-    // thread the machine holds up holds up only its own strip, and the rows come out from the top.
-    const size_t rowStep = static_cast<size_t>(imOut->linesize);
-    const size_t strip = stripWidth(box, height, passes, rowStep, threads);
-    const int strips = static_cast<int>((rowStep + strip - 1) / strip);
-    const long long lag = box.r + 1LL, delay = static_cast<long long>(passes) * lag;
-    std::vector<Scratch> state(static_cast<size_t>(strips));
-    std::unique_ptr<std::atomic<int>[]> swept(new std::atomic<int>[static_cast<size_t>(strips)]);
-    std::unique_ptr<std::atomic<bool>[]> busy(new std::atomic<bool>[static_cast<size_t>(strips)]);
-    std::unique_ptr<std::atomic<int>[]> stripsLeft(new std::atomic<int>[static_cast<size_t>(bands)]);
-    for (int s = 0; s < strips; ++s) {
-        swept[s] = 0;
-        busy[s] = false;
-    }
-    for (int k = 0; k < bands; ++k)
-        stripsLeft[k] = strips;
-    std::atomic<int> stripsDone{0};
-    std::vector<char> complete(static_cast<size_t>(bands), 0);
-    int published = 0;
-    std::mutex lock;
-    // The rows' ring offsets are the same for every strip of the same width: made once for the
-    // full strips (a frame's rows of them for each strip would add up to megabytes).
-    const int ringRows = static_cast<int>(std::min<long long>(2LL * box.r + 3, height));
-    std::vector<size_t> fullSlots;
-    ringSlots(fullSlots, height, box.r + 1, ringRows, strip);
-    auto sweepBand = [&](int s, int k) {
-        const size_t from = static_cast<size_t>(s) * strip, width = std::min(strip, rowStep - from);
-        Scratch &st = state[static_cast<size_t>(s)];
-        const long long begin = k == 0 ? 0 : static_cast<long long>(k) * bandRows + delay;
-        boxStripAvx2(imOut->image[0] + from, height, rowStep, width, box, passes, st.tmp, st.acc, st.slots, begin,
-                     bandEnd(k) + delay, width == strip ? &fullSlots : nullptr);
-    };
-    // Each strip is swept by one thread at a time: a thread leaves once fewer strips are left than
-    // threads sweeping, rather than waiting its turn at them.
-    std::atomic<int> sweeping{std::max(1, std::min(threads, strips))};
-    auto leaves = [&] {
-        int now = sweeping.load();
-        while (strips - stripsDone.load() < now)
-            if (sweeping.compare_exchange_weak(now, now - 1))
-                return true;
-        return false;
-    };
-    auto work = [&] {
-        while (stripsDone.load() < strips && !leaves()) {
-            int pick = -1, least = bands;
-            for (int s = 0; s < strips; ++s) {
-                const int k = swept[s].load(std::memory_order_relaxed);
-                if (k < least && !busy[s].load(std::memory_order_relaxed)) {
-                    least = k;
-                    pick = s;
-                }
-            }
-            bool free = false;
-            if (pick < 0 || !busy[pick].compare_exchange_strong(free, true, std::memory_order_acquire)) {
-                std::this_thread::yield();  // every strip left is being swept
-                continue;
-            }
-            const int k = swept[pick].load(std::memory_order_relaxed);
-            if (k == bands) {  // finished since it was seen
-                busy[pick].store(false, std::memory_order_release);
-                continue;
-            }
-            sweepBand(pick, k);
-            swept[pick].store(k + 1, std::memory_order_relaxed);
-            busy[pick].store(false, std::memory_order_release);
-            if (k + 1 == bands)
-                ++stripsDone;
-            if (stripsLeft[k].fetch_sub(1) != 1)
-                continue;
-            band(k * bandRows, bandEnd(k));
-            std::lock_guard<std::mutex> hold(lock);
-            complete[static_cast<size_t>(k)] = 1;
-            for (; published < bands && complete[static_cast<size_t>(published)]; ++published)
-                ready(bandEnd(published));
-        }
-    };
-    inPieces(threads, 1, threads, [&](int, int, Scratch &) { work(); });
-    return imOut;
-#endif
 }
 
 Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold, int threads)

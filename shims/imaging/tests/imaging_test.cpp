@@ -5,7 +5,6 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -294,88 +292,6 @@ TEST(BlurThreads, ALargeImageGivesThePlainBytes)
             EXPECT_EQ(maxDifference(toRgb(wide.get()), toRgb(plain.get())), 0) << radius << ", " << threads;
         }
     }
-}
-
-// The blur band by band: the bytes of the line-by-line blur, each band reported once its rows are
-// final, and the ready rows in order, each after its band. Sizes and radii as above, bands of one
-// row, of a few, of more than the image; in place and into a second image.
-TEST(BlurInBands, EveryBandIsFinalWhenReportedAndTheBytesAreTheLineByLineOnes)
-{
-    struct Case {
-        int width, height;
-        float radius;
-        int passes, bandRows, threads;
-        bool plain, inPlace;
-    };
-    const Case cases[] = {
-        {97, 61, 2.0f, 3, 7, 4, false, true},    {97, 61, 2.0f, 3, 7, 4, true, true},
-        {5, 300, 7.3f, 3, 1, 3, false, false},   {300, 3, 0.8f, 3, 2, 8, false, true},
-        {203, 37, 40.0f, 3, 64, 2, false, false}, {33, 33, 0.5f, 1, 5, 1, false, true},
-        {70, 90, 3.0f, 2, 16, 6, false, true},   {1531, 203, 1.0f, 3, 64, 15, false, true},
-        {61, 45, 0.0f, 3, 8, 3, false, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " radius " << c.radius << ", " << c.passes
-                                        << " passes, bands of " << c.bandRows << ", " << c.threads << " threads"
-                                        << (c.plain ? ", plain" : "") << (c.inPlace ? ", in place" : ""));
-        ImagePtr in = noise(c.width, c.height);
-        ImagePtr expected = noise(c.width, c.height);
-        if (c.radius > 0.0f)
-            referenceBlur(expected.get(), c.radius, c.passes);
-        ImagePtr out = c.inPlace ? noise(c.width, c.height) : hold(ImagingNewDirty("RGB", c.width, c.height));
-        const int bands = (c.height + c.bandRows - 1) / c.bandRows;
-        std::unique_ptr<std::atomic<int>[]> calls(new std::atomic<int>[bands]);
-        for (int k = 0; k < bands; ++k)
-            calls[k] = 0;
-        std::atomic<int> wrongBands{0}, notFinal{0};
-        std::vector<int> readies;
-        bool readyBeforeBand = false;
-        const size_t line = static_cast<size_t>(out->linesize);
-        g_imagingBlurPlain = c.plain;
-        Imaging done = ImagingGaussianBlurInBands(
-            out.get(), c.inPlace ? out.get() : in.get(), c.radius, c.passes, c.threads, c.bandRows,
-            [&](int y0, int y1) {
-                if (y0 % c.bandRows != 0 || y1 != std::min(c.height, y0 + c.bandRows)) {
-                    ++wrongBands;
-                    return;
-                }
-                ++calls[y0 / c.bandRows];
-                for (int y = y0; y < y1; ++y)
-                    if (std::memcmp(out->image[y], expected->image[y], line) != 0)
-                        ++notFinal;
-            },
-            [&](int y) {
-                readies.push_back(y);
-                if (calls[(y - 1) / c.bandRows] != 1)
-                    readyBeforeBand = true;
-            });
-        g_imagingBlurPlain = false;
-        ASSERT_EQ(done, out.get());
-        EXPECT_EQ(maxDifference(toRgb(out.get()), toRgb(expected.get())), 0);
-        EXPECT_EQ(wrongBands, 0);
-        EXPECT_EQ(notFinal, 0);
-        EXPECT_FALSE(readyBeforeBand);
-        for (int k = 0; k < bands; ++k)
-            EXPECT_EQ(calls[k], 1) << "band " << k;
-        std::vector<int> inOrder;
-        for (int k = 0; k < bands; ++k)
-            inOrder.push_back(std::min(c.height, (k + 1) * c.bandRows));
-        EXPECT_EQ(readies, inOrder);
-    }
-}
-
-TEST(BlurInBands, RefusesBadArgumentsWithoutReportingABand)
-{
-    ImagePtr a = noise(20, 20), b = noise(21, 20);
-    int calls = 0;
-    auto band = [&](int, int) { ++calls; };
-    auto ready = [&](int) { ++calls; };
-    EXPECT_EQ(ImagingGaussianBlurInBands(a.get(), b.get(), 1.0f, 3, 2, 8, band, ready), nullptr);
-    EXPECT_EQ(ImagingGaussianBlurInBands(a.get(), a.get(), -1.0f, 3, 2, 8, band, ready), nullptr);
-    EXPECT_EQ(ImagingGaussianBlurInBands(a.get(), a.get(), NAN, 3, 2, 8, band, ready), nullptr);
-    EXPECT_EQ(ImagingGaussianBlurInBands(a.get(), a.get(), 1.0f, 0, 2, 8, band, ready), nullptr);
-    EXPECT_EQ(ImagingGaussianBlurInBands(a.get(), a.get(), 1.0f, 3, 2, 0, band, ready), nullptr);
-    EXPECT_EQ(calls, 0);
 }
 
 // The bytes the allocator has handed out and not had back.
