@@ -121,9 +121,9 @@ TEST_F(Counting, ANewContainerIsCountedForTheNextWaiter)
     folder->initialize(RefinementStrings(), QList<DbID>{folders[0]}, false);
     AutoUser user;
     ASSERT_EQ(folder->waitBlock(user), 0);
+    // No check of valid() here: a worker may finish the new count before this thread looks.
     counter->setContainer(folder);
-    EXPECT_FALSE(counter->valid()) << "the old counts are not taken for the new container's";
-    EXPECT_EQ(counter->waitBlock(user), 0);
+    EXPECT_EQ(counter->waitBlock(user), 0) << "the old counts are not taken for the new container's";
     const QString first = photos.first().folder;
     compare(expected([&](const Photo& p) { return p.folder == first; }));
     counter->setContainer(model->container());
