@@ -284,7 +284,7 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
     // options change, and no call needs a list.
     {
         OptionList values(true);
-        values.setBool(1, 0, true, false); // the library's "hasSettings", the same id as the level
+        values.setBool(OptionId::kHasSettings, 0, true, false); // the same id as the level
         values.setDouble(OptionId::kExposureval, 0, 1.5, false);
         values.setString(OptionId::kProfilemake, 0, QStringLiteral("Maker"), false);
         BSetOptionInt(BHandle(&values), 1, 2, 6);
@@ -340,7 +340,7 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
         BSetOptionString(0, 1, 2, other);
         BSetOptionInt(0, 1, 2, 9);
         bool found = false;
-        EXPECT_TRUE(values.getBool(1, 0, found));
+        EXPECT_TRUE(values.getBool(OptionId::kHasSettings, 0, found));
         EXPECT_DOUBLE_EQ(values.getDouble(OptionId::kExposureval, 0, found), 1.5);
         EXPECT_EQ(values.getString(OptionId::kProfilemake, 0, found).toQString(), QStringLiteral("Maker"));
         EXPECT_EQ(values.getInt(1, 2, found), 6);
