@@ -199,9 +199,9 @@ TEST_P(TifferMetadata, ApexValuesReplaceDerivedOnesAndShortValuesArePassedOver)
     EXPECT_EQ(text(l, "GPSDateStamp"), QStringLiteral("2024:05:06"));
 }
 
-// The lens specification: its first four rationals as quotients (a zero denominator gives 0),
+// The lens range tag (focal lengths and apertures): its first four rationals as quotients (a zero denominator gives 0),
 // shortest text; fewer than four rationals leave the lens ID unset.
-TEST_P(TifferMetadata, LensSpecificationIsItsFourQuotients)
+TEST_P(TifferMetadata, LensRangeIsItsFourQuotients)
 {
     const bool le = GetParam();
     TiffBuilder t(le);
