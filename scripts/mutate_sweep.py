@@ -375,12 +375,17 @@ def cmd_run(args):
                                              s.startswith(os.path.basename(row["area"]) + "/")
                                              for s in own.get(p, []))]
             chosen = near or chosen
-        cache[key] = chosen
-        return chosen
+        # a program or library the tests start or load from the stage (not linked into them) holds the
+        # mutant too: it is built with them
+        staged = sorted(o for o in reached if o.startswith("stage/") and not o.endswith(".o"))
+        cache[key] = (chosen, staged)
+        return cache[key]
 
     todo = [r for r in rows if (r["status"] == args.only if args.only else r["status"] not in FINAL)]
     if args.fresh:
         todo = [r for r in todo if not r["status"]]
+    if args.ids:
+        todo = [r for r in rows if r["id"] in set(args.ids)]
     if args.per_area:
         # the first K of each area still to run, the areas taken in turn (a partial run still measures
         # every area a little)
@@ -401,14 +406,16 @@ def cmd_run(args):
             w = free.pop()
         try:
             # a worktree held at an older commit lacks the test programs added since
-            chosen = [t for t in tests_for(row) if w.has_target(t)]
+            progs_of_row, staged = tests_for(row)
+            chosen = [t for t in progs_of_row if w.has_target(t)]
             if not chosen:
                 return "no-tests", ""
             original = w.plant(row)
             if original is None:
                 return "stale", "the line is no longer the one drawn"
             try:
-                b = mutate.run(["cmake", "--build", w.build, f"-j{args.j}", "--target"] + sorted(chosen),
+                b = mutate.run(["cmake", "--build", w.build, f"-j{args.j}", "--target"] + sorted(chosen) +
+                               [t for t in staged if w.has_target(t)],
                                env=env, capture_output=True)
                 if b.returncode != 0:
                     return "not-built", ""
@@ -514,6 +521,7 @@ def main():
     r.add_argument("--rev", default="HEAD", help="the commit the worktrees hold (default HEAD)")
     r.add_argument("--fresh", action="store_true", help="only the mutants not run yet")
     r.add_argument("--areas", nargs="+", help="only these areas, run in the order given")
+    r.add_argument("--ids", nargs="+", help="only these rows (area#n), whatever their status")
     r.add_argument("--per-area", type=int, default=0, help="only the first K mutants still to run of each area")
     # a mutant that makes a test wait for ever costs this much; the slowest tests take some 15 s
     r.add_argument("--timeout", type=int, default=90, help="seconds a test may take (default 90)")
