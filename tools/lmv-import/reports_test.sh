@@ -42,6 +42,33 @@ if command -v sqlite3 >/dev/null 2>&1; then
     [ "$left" -lt "$total" ] || fault "no index rows were taken out"
 fi
 
+# A master counts with keywords only where one of its versions holds the import's keyword: not
+# one whose version lost it (its other keyword is no import's), nor one without a version.
+grep -q '^checked 4 masters, .*, 4 with keywords, ' "$work/check.out" || fault "check: not every master with keywords"
+for how in keyword version; do
+    rm -rf "$work/no$how"
+    cp -r "$work/cat" "$work/no$how"
+    python3 - "$work/no$how" "$how" <<'PY' || fault "no $how could be taken out"
+import sqlite3, sys
+cat, how = sys.argv[1], sys.argv[2]
+base = sqlite3.connect(cat + "/base")
+version, setting = base.execute("select v.id, v.settingID from Version v join MasterFile m on v.masterID = m.id "
+                                "where m.filename = 'photo01.tif'").fetchone()
+if how == "keyword":
+    settings = sqlite3.connect(cat + "/settings")
+    gone = settings.execute("delete from NewSettingsMulti where settingsID = ? and name = 'keywordlist' "
+                            "and value = 'lmv-import'", (setting,)).rowcount
+    settings.commit()
+    sys.exit(0 if gone == 1 else 1)
+base.execute("delete from Container where childID = ?", (version,))
+base.execute("delete from Version where id = ?", (version,))
+base.commit()
+PY
+    "$program" check "$work/no$how" "$work/photos" >"$work/no$how.out" 2>/dev/null || fault "without a $how: status $?"
+    grep -q '^checked 4 masters, .*, 3 with keywords, ' "$work/no$how.out" ||
+        fault "photo01.tif without its $how: $(tail -1 "$work/no$how.out")"
+done
+
 # A photograph damaged after its import (cut in half, its end marker put back): the check says
 # which version could not be rendered, with the reader's reason, and ends with status 1.
 cp "$work/photos/photo00.jpg" "$work/photo00.whole"
