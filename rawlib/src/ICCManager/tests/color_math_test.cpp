@@ -531,6 +531,59 @@ TEST(GammaLutCurves, AllThreeCurvesOrNoneGiveTables)
         cmsFreeToneCurve(k);
 }
 
+// The tables go both ways, so the three channels must agree both ways. A power curve and a
+// table of its own 16-bit samples read the same going in (every code gives the same value) but
+// reverse differently (the power curve exactly, the table numerically): such a profile gives
+// no tables, even after one that gave them, and never just one direction.
+TEST(GammaLutCurves, ChannelsThatAgreeOnlyOneWayGiveNoTables)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* power[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.2)};
+    const cmsInt32Number n = cmsGetToneCurveEstimatedTableEntries(power[0]);
+    const cmsUInt16Number* samples = cmsGetToneCurveEstimatedTable(power[0]);
+    cmsToneCurve* table = cmsBuildTabulatedToneCurve16(nullptr, n, samples);
+    cmsToneCurve* steeper = cmsBuildGamma(nullptr, 2.4);
+    ASSERT_TRUE(table && steeper);
+    // The fixture is what it claims: alike going in, apart coming back.
+    cmsToneCurve* back[2] = {cmsReverseToneCurve(power[0]), cmsReverseToneCurve(table)};
+    int inDiffer = 0, backDiffer = 0;
+    for (int i = 0; i < 65536; ++i) {
+        inDiffer += cmsEvalToneCurve16(power[0], cmsUInt16Number(i)) != cmsEvalToneCurve16(table, cmsUInt16Number(i));
+        backDiffer += cmsEvalToneCurve16(back[0], cmsUInt16Number(i)) != cmsEvalToneCurve16(back[1], cmsUInt16Number(i));
+    }
+    ASSERT_EQ(inDiffer, 0);
+    ASSERT_GT(backDiffer, 0);
+    struct Case
+    {
+        const char* what;
+        cmsToneCurve* curves[3];
+        bool tables;
+    };
+    const Case cases[] = {{"three power curves", {power[0], power[1], power[2]}, true},
+                          {"power curve, table, power curve", {power[0], table, power[2]}, false},
+                          {"blue alone steeper", {power[0], power[1], steeper}, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        cmsToneCurve* curves[3] = {k.curves[0], k.curves[1], k.curves[2]};
+        cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, curves);
+        ASSERT_TRUE(p);
+        CGammaLut g;
+        ASSERT_TRUE(g.init(2.2));
+        EXPECT_EQ(g.init(static_cast<void*>(p)), k.tables);
+        EXPECT_EQ(g.m_lut != nullptr, k.tables);
+        EXPECT_EQ(g.m_inverseLut != nullptr, k.tables);
+        if (k.tables) {
+            // Encoded middle grey to linear and back lands where it started.
+            EXPECT_NEAR(g.m_lut[32768], 65535.0 * std::pow(0.5, 2.2), 40);
+            EXPECT_NEAR(g.m_inverseLut[g.m_lut[32768]], 32768, 300);
+        }
+        cmsCloseProfile(p);
+    }
+    for (cmsToneCurve* k : {power[0], power[1], power[2], table, steeper, back[0], back[1]})
+        cmsFreeToneCurve(k);
+}
+
 // A width and height of 0 ask for the whole padded image, on the plain path as on the vector one.
 TEST(MatrixKernels, ZeroSizeMeansTheWholePaddedImage)
 {
