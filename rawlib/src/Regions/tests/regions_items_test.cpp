@@ -16,6 +16,7 @@
 #include "Regions/ShapeCloneRegions.h"
 #include "Regions/QImageTile.h"
 #include "Regions/ShapeRegionItem.h"
+#include "StrokeRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <iterator>
 
 using namespace filtertest;
 
@@ -731,6 +733,129 @@ TEST_F(RegionItems, ACloneCircleShowsItsSourceRing)
     EXPECT_FALSE(near(heal, source + QPoint(20, 0)));
     EXPECT_FALSE(near(heal, QPoint(75, 0)));
     EXPECT_TRUE(near(heal, QPoint(20, 0))) << "the circle itself is drawn";
+}
+
+// What an item draws, seen through a device that keeps each stroke's pen and place on screen,
+// with the view at a zoom (the painter scaled) and the item at its place.
+std::vector<Stroke> strokesOf(QGraphicsItem* item, double zoom)
+{
+    StrokeRecorder device(QSize(1200, 900));
+    {
+        QPainter p(&device);
+        p.scale(zoom, zoom);
+        p.translate(item->pos());
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        item->paint(&p, &option, nullptr);
+    }
+    return device.strokes;
+}
+
+std::string described(const Stroke& s)
+{
+    return QStringLiteral("%1 width %2 style %3 at (%4,%5 %6x%7)")
+        .arg(s.colour, 8, 16, QLatin1Char('0'))
+        .arg(s.width)
+        .arg(int(s.style))
+        .arg(s.onDevice.x())
+        .arg(s.onDevice.y())
+        .arg(s.onDevice.width())
+        .arg(s.onDevice.height())
+        .toStdString();
+}
+
+// A polygon clone shows its source, the outline moved by the offset: a pale halo 4 pixels wide
+// under a red line 2 pixels wide, each also along the line joining the two centroids; at every
+// zoom the widths on screen stay the same. The shape itself keeps its halo and its own pen.
+TEST_F(RegionItems, ACloneShapeShowsItsSourceAsARedLineOverAPaleHalo)
+{
+    gCursorMode = RegionViewer::CUR_POLY;
+    auto* clone = add(finished(new PolygonCloneRegion, kSquare), 1);
+    clone->setOffset(QPoint(150, 0));
+    show(clone);
+    ASSERT_TRUE(item);
+    const QRgb halo = qRgba(255, 255, 255, 120), red = qRgba(255, 0, 0, 220), own = qRgba(0, 0, 0, 255);
+    for (double zoom : {1.0, 2.0, 0.5}) {
+        // In scene units: the square at (50,50) 100 wide, its source 150 to the right, and the
+        // line between the centres of the two.
+        const QRectF shape(50, 50, 100, 100), source(200, 50, 100, 100), join(100, 100, 150, 0);
+        const struct {
+            QRgb colour;
+            double width;
+            QRectF at;
+        } expected[] = {{halo, 4, shape}, {own, 2, shape},  {halo, 4, source},
+                        {halo, 4, join},  {red, 2, source}, {red, 2, join}};
+        const std::vector<Stroke> drawn = strokesOf(item, zoom);
+        ASSERT_EQ(drawn.size(), std::size(expected)) << zoom;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const QRectF at(expected[i].at.topLeft() * zoom, expected[i].at.size() * zoom);
+            EXPECT_EQ(drawn[i].colour, expected[i].colour) << "stroke " << i << " at zoom " << zoom << ": " << described(drawn[i]);
+            EXPECT_DOUBLE_EQ(drawn[i].width, expected[i].width) << "stroke " << i << " at zoom " << zoom;
+            EXPECT_EQ(drawn[i].style, Qt::SolidLine) << "stroke " << i;
+            EXPECT_EQ(drawn[i].fill, Qt::NoBrush) << "stroke " << i;
+            EXPECT_EQ(drawn[i].onDevice, at) << "stroke " << i << " at zoom " << zoom << ": " << described(drawn[i]);
+        }
+    }
+
+    // While hovered the source's feather line shows too: faint red under the red line, pale over
+    // it (the source strokes are the last the item draws).
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    scene.sendEvent(item, &enter);
+    const QRectF source(200, 50, 100, 100), join(100, 100, 150, 0), feather = source.adjusted(-4, -4, 4, 4);
+    const struct {
+        QRgb colour;
+        double width;
+        QRectF at;
+    } hovered[] = {{halo, 4, source}, {halo, 4, join}, {qRgba(255, 0, 0, 50), 4, feather},
+                   {red, 2, source},  {red, 2, join},  {qRgba(255, 255, 255, 150), 2, feather}};
+    const std::vector<Stroke> drawn = strokesOf(item, 1);
+    ASSERT_GE(drawn.size(), std::size(hovered));
+    const size_t first = drawn.size() - std::size(hovered);
+    for (size_t i = 0; i < std::size(hovered); ++i) {
+        const Stroke& s = drawn[first + i];
+        EXPECT_EQ(s.colour, hovered[i].colour) << "hovered source stroke " << i << ": " << described(s);
+        EXPECT_DOUBLE_EQ(s.width, hovered[i].width) << "hovered source stroke " << i;
+        EXPECT_EQ(s.onDevice, hovered[i].at) << "hovered source stroke " << i << ": " << described(s);
+    }
+}
+
+// The feather hulls of a polygon (the band the feather reaches along each edge) are outlined
+// with a translucent black line 2 pixels wide on screen, solid whatever the pen's style, under
+// the hull's own pen at the same width.
+TEST(PolygonHulls, AHullIsOutlinedInTranslucentBlackTwoPixelsWide)
+{
+    CPolygonRegion polygon;
+    for (const QPoint& p : kSquare)
+        polygon.addPoint(p, -1);
+    polygon.setFeatherRadius(10);
+    polygon.setInputMode(CShapeRegion::EditingShape);
+    polygon.buildShape();
+    const QList<CPolygonRegion*> hulls = polygon.scaledPolygons();
+    ASSERT_EQ(hulls.size(), 4);
+    hulls[0]->setPen(QPen(QBrush(Qt::blue), 5, Qt::DashLine));
+    for (double zoom : {1.0, 2.0}) {
+        StrokeRecorder device(QSize(600, 600));
+        {
+            QPainter p(&device);
+            p.scale(zoom, zoom);
+            p.translate(100, 100);
+            hulls[0]->paint(p, nullptr, nullptr);
+        }
+        // The first edge's hull spans (-15,-15) to (115,15).
+        const QRectF at = QRectF(85, 85, 130, 30);
+        const QRectF onDevice(at.topLeft() * zoom, at.size() * zoom);
+        ASSERT_EQ(device.strokes.size(), 2u) << zoom;
+        const Stroke& outline = device.strokes[0];
+        EXPECT_EQ(outline.colour, qRgba(0, 0, 0, 120)) << described(outline);
+        EXPECT_DOUBLE_EQ(outline.width, 2) << zoom;
+        EXPECT_EQ(outline.style, Qt::SolidLine);
+        EXPECT_EQ(outline.onDevice, onDevice) << described(outline);
+        const Stroke& own = device.strokes[1];
+        EXPECT_EQ(own.colour, QColor(Qt::blue).rgba()) << described(own);
+        EXPECT_DOUBLE_EQ(own.width, 2) << zoom;
+        EXPECT_EQ(own.style, Qt::DashLine);
+        EXPECT_EQ(own.onDevice, onDevice) << described(own);
+    }
 }
 
 // The brush cursor over a hovered item; an exposed area under one device pixel paints nothing.
