@@ -1,7 +1,8 @@
 // The print controller over a real print queue: six photographs at four per page printed to a
 // PDF file become one document of two pages under a free file name, a file that cannot be
 // written cancels the queue's printing with the write-access message, and a queue deleted while
-// its page prints goes only once that page has ended.
+// its page prints goes only once that page has ended; a page the controller has moved on from is
+// no longer held by it.
 #include "Batch/PrintControllerAsset.h"
 #include "Print/PrintQueueCommands.h"
 
@@ -9,7 +10,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPointer>
+
+#include <vector>
 
 namespace {
 
@@ -138,6 +142,75 @@ TEST_F(PrintController, AFileThatCannotBeWrittenCancelsWithTheWriteAccessMessage
     EXPECT_TRUE(queue->printing.isEmpty());
     EXPECT_EQ(queue->waitCount(), 6) << "no image was moved before the printer opened";
     EXPECT_EQ(PrintControllerAsset::instance()->currentQueue(), nullptr);
+}
+
+// Keeps every page task the controller queues, passing all it hears on to the monitor it stands in
+// for. Never destroyed: a worker may still be inside one of its calls after it stands down.
+class PageWatch : public TMMonitor
+{
+public:
+    static PageWatch* start()
+    {
+        static PageWatch* watch = new PageWatch;
+        QMutexLocker hold(&watch->m_lock);
+        watch->m_pages.clear();
+        watch->m_next = TMMangler::instance()->monitor();
+        TMMangler::instance()->setMonitor(watch);
+        return watch;
+    }
+    // Stands down and hands over the pages it kept.
+    std::vector<AssetPtr<PrintPageAsset>> stop()
+    {
+        TMMangler::instance()->setMonitor(m_next);
+        QMutexLocker hold(&m_lock);
+        std::vector<AssetPtr<PrintPageAsset>> pages;
+        pages.swap(m_pages);
+        return pages;
+    }
+
+    void taskQueued(TmTask* task) override
+    {
+        auto* page = dynamic_cast<PrintPageAsset*>(task);
+        if (page && page->hasRequestor(PrintControllerAsset::instance().get())) {
+            QMutexLocker hold(&m_lock);
+            bool known = false;
+            for (const AssetPtr<PrintPageAsset>& p : m_pages)
+                known = known || p.get() == page;
+            if (!known)
+                m_pages.push_back(AssetPtr<PrintPageAsset>(page));
+        }
+        if (m_next)
+            m_next->taskQueued(task);
+    }
+    void taskComplete(TmTask* task, int error) override
+    {
+        if (m_next)
+            m_next->taskComplete(task, error);
+    }
+    void taskHeapExhausted(TmTask* task) override
+    {
+        if (m_next)
+            m_next->taskHeapExhausted(task);
+    }
+
+private:
+    QMutex m_lock;
+    TMMonitor* m_next = nullptr;
+    std::vector<AssetPtr<PrintPageAsset>> m_pages;
+};
+
+// Each page task holds a rendered copy of its versions: the controller lets a page go once the
+// next one starts, so a long run does not keep every page it printed.
+TEST_F(PrintController, APageIsLetGoWhenTheNextOneStarts)
+{
+    PageWatch* watch = PageWatch::start();
+    const bool printed = printAll();
+    const std::vector<AssetPtr<PrintPageAsset>> pages = watch->stop();
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(queue->totalCount(), 0);
+    ASSERT_EQ(pages.size(), 2u) << "six images at four per page";
+    AssetRequestor* controller = PrintControllerAsset::instance().get();
+    EXPECT_FALSE(pages[0]->hasRequestor(controller)) << "the first page is still held after the second started";
 }
 
 // The same over a queue that tells when it goes.

@@ -1,14 +1,30 @@
 // The metadata counting asset and its tree over a catalogue made by importing generated files
 // with values set through the bulk command: counts over the whole catalogue and over one folder
 // equal those of the generated list; collapsing and expanding; a bulk change counted before it
-// returns; a second catalogue mounted adds its counts.
+// returns; a second catalogue mounted adds its counts; a member change filed while a run counts
+// is in what that run publishes.
 #include "MetaBrowser/MetaDataModel.h"
 
 #include "../../Browse/tests/BrowseLibrary.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace browselib;
+
+// Whether the counter still has expansions that no run has taken up.
+struct MetaCountingTestAccess {
+    static bool pathsWaiting(MetaCountingAsset* counter)
+    {
+        QMutexLocker lock(&counter->m_dataLock);
+        return !counter->m_pathsToAdd.isEmpty();
+    }
+};
 
 namespace {
 
@@ -225,5 +241,61 @@ TEST_F(Counting, ASecondMountedCatalogueAddsItsCounts)
     ASSERT_TRUE(idle());
     EXPECT_EQ(counter->count(";Rating;4"), fours);
 }
+
+// A version joins (true) or leaves (false) the counted folder while a run is counting.
+class CountingDuringARun : public Counting, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CountingDuringARun, AMemberChangeFiledMeanwhileIsInTheCountsThatRunPublishes)
+{
+    const bool joins = GetParam();
+    model->container()->initialize(RefinementStrings(), QList<DbID>{folders[0]}, false);
+    model->container()->reinitialized();
+    ASSERT_TRUE(idle());
+    expand({";Rating"});
+    ASSERT_FALSE(counter->countsEverything());
+    const QString first = photos.first().folder;
+    const Photo& changed =
+        *std::find_if(photos.begin(), photos.end(), [&](const Photo& p) { return (p.folder == first) != joins; });
+    {
+        // Held here, the catalogue's connection stops the run at its first statement, after it
+        // has taken up what it was asked.
+        BSqlQuery hold(db, false);
+        counter->addPath(QStringLiteral(";Color Label"));
+        counter->doRestartAsset();
+        const QDeadlineTimer limit(60000);
+        while (MetaCountingTestAccess::pathsWaiting(counter) && !limit.hasExpired())
+            QThread::msleep(1);
+        ASSERT_FALSE(MetaCountingTestAccess::pathsWaiting(counter)) << "no run took up the expansion";
+        ASSERT_TRUE(counter->isActive());
+        const NCPairList members{qMakePair(changed.hid, changed.version)};
+        if (joins)
+            counter->containerChildrenAdded(model->container(), members);
+        else
+            counter->containerChildrenRemoved(model->container(), members);
+    }
+    // No event is processed from here on: the debounce timers cannot start another run.
+    AutoUser user;
+    ASSERT_EQ(counter->waitBlock(user), 0);
+
+    auto counted = [](const QString& key) {
+        return key.startsWith(QLatin1String(";Rating;")) || key.startsWith(QLatin1String(";Color Label;"));
+    };
+    std::map<std::string, int> want, got;
+    const QMap<QString, int> all =
+        expected([&](const Photo& p) { return (p.folder == first) != (p.version == changed.version); });
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+        if (counted(it.key()))
+            want[it.key().toStdString()] = it.value();
+    counter->lock();
+    for (auto it = counter->counts().constBegin(); it != counter->counts().constEnd(); ++it)
+        if (counted(it.key()))
+            got[it.key().toStdString()] = it.value();
+    counter->unlock();
+    EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(JoinsOrLeaves, CountingDuringARun, ::testing::Bool());
 
 } // namespace
