@@ -1,7 +1,7 @@
 // A review tool's start: its picture folder (the first argument, else the current folder) made,
 // the program's start-up on a fresh catalogue (what an earlier run left in the cache is gone),
 // the splash up and the framed window built but not shown; the photographs the review tools
-// import.
+// import, with their colours.
 #include "../DorrinProgram.h"
 #include "../GeneratedPhotos.h"
 
@@ -26,6 +26,39 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+struct Ends {
+    double top[3], bottom[3];
+};
+
+// The colours a photograph's vertical gradient runs between, read off a straight line fitted to
+// the mean of each row over the band x in [0, 200), where no sun stands: the fit averages the
+// compression's error away where a single pixel would be off by one.
+Ends gradientEnds(const QImage& picture)
+{
+    const int rows = picture.height();
+    Ends out{};
+    for (int c = 0; c < 3; ++c) {
+        double st = 0, stt = 0, sv = 0, stv = 0;
+        for (int y = 0; y < rows; ++y) {
+            double v = 0;
+            for (int x = 0; x < 200; ++x) {
+                const QRgb p = picture.pixel(x, y);
+                v += c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
+            }
+            v /= 200;
+            const double t = (y + 0.5) / rows;
+            st += t;
+            stt += t * t;
+            sv += v;
+            stv += t * v;
+        }
+        const double slope = (rows * stv - st * sv) / (rows * stt - st * st);
+        out.top[c] = (sv - slope * st) / rows;
+        out.bottom[c] = out.top[c] + slope;
+    }
+    return out;
+}
 
 TEST(DorrinReviewTool, StartsFreshAndBuildsTheWindowWithoutShowingIt)
 {
@@ -66,11 +99,23 @@ TEST(DorrinReviewTool, StartsFreshAndBuildsTheWindowWithoutShowingIt)
     const QStringList files = QDir(photos).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{QStringLiteral("photo_1.jpg"), QStringLiteral("photo_2.jpg"),
                                   QStringLiteral("photo_3.jpg"), QStringLiteral("photo_4.jpg")}));
+    // Sky, sunset, field and dusk at the top, each fading into the next one's colour darkened to
+    // 1/1.8 at the bottom.
+    const int tops[4][3] = {{70, 130, 200}, {240, 160, 60}, {90, 160, 90}, {180, 80, 120}};
+    const int bottoms[4][3] = {{133, 89, 33}, {50, 89, 50}, {100, 44, 67}, {39, 72, 111}};
     QSet<QByteArray> distinct;
     QList<QPointF> suns;
-    for (const QString& file : files) {
+    for (int n = 0; n < files.size(); ++n) {
+        const QString& file = files.at(n);
         const QImage picture = QImage(QDir(photos).filePath(file)).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(picture.size(), QSize(1200, 800)) << file.toStdString();
+        if (picture.size() == QSize(1200, 800) && n < 4) {
+            const Ends ends = gradientEnds(picture);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(ends.top[c], tops[n][c], 0.5) << file.toStdString() << " channel " << c;
+                EXPECT_NEAR(ends.bottom[c], bottoms[n][c], 0.8) << file.toStdString() << " channel " << c;
+            }
+        }
         distinct.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), int(picture.sizeInBytes())));
         // Its pale sun, a disc of radius 80, stands whole inside the frame.
         qint64 count = 0;

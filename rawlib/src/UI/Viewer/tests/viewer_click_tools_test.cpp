@@ -1,7 +1,7 @@
 // The click tools of the image item on a version of a catalogue on disk: the white balance
 // refuses a spot of luminance 63 and takes one of 64, the curves points write their arrays, and
 // the region tools number, name and refuse regions by layer; the region items' stacking and
-// visibility follow the cursor mode.
+// visibility follow the cursor mode; a snooped settings change reaches the item for its version.
 // First: its writer has a member named as a Qt keyword.
 #include "../../../../testsupport/DngFixture.h"
 #include "../../../../testsupport/DngTestCamera.h"
@@ -10,6 +10,7 @@
 #include "../../../Settings/tests/SettingsTestSupport.h"
 
 #include "Asset/AssetHub.h"
+#include "Browser/SnooperHub.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader/CameraReader.h"
 #include "Asset/ReadyWait.h"
@@ -564,6 +565,51 @@ TEST_F(ClickTools, RegionsAreNumberedNamedAndRefusedByLayer)
     // The clone layer's circle is the clone variant, not the plain circle.
     ASSERT_EQ(cloneNames.size(), 1);
     EXPECT_NE(cloneNames.first(), plainNames.first());
+}
+
+// A settings change heard by snooping reaches the item on a later turn of the hub when it is of
+// the shown version and the item still requests that version; others leave the item as it was.
+TEST_F(ClickTools, ASnoopedChangeReachesTheItemOnlyForItsOwnRequestedVersion)
+{
+    enum Post { OfTheVersion, ListWithTheVersion, ListWithoutIt, WithoutAVersion };
+    const DbID shown = version->dbId(), other(shown.db, shown.id + 1000);
+    const struct {
+        const char* what;
+        Post post;
+        bool active;
+        int orientation;
+        bool follows;
+    } cases[] = {{"the shown version's change", OfTheVersion, true, 6, true},
+                 {"a list holding the shown version", ListWithTheVersion, true, 3, true},
+                 {"a list of another version", ListWithoutIt, true, 8, false},
+                 {"a change without a version", WithoutAVersion, true, 5, false},
+                 {"the shown version's change, the item inactive", OfTheVersion, false, 7, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        item->setActive(k.active);
+        const int before = item->orientation();
+        ASSERT_NE(before, k.orientation);
+        Settings change(true);
+        ASSERT_TRUE(change.layerByID(0)->options->setInt(OptionId::kAutorotate, 0, k.orientation, false));
+        switch (k.post) {
+        case OfTheVersion:
+            SnooperHub::postSettingsChanged(settings, version, &change);
+            break;
+        case ListWithTheVersion:
+            SnooperHub::postSettingsChanged(QList<DbID>{other, shown}, &change);
+            break;
+        case ListWithoutIt:
+            SnooperHub::postSettingsChanged(QList<DbID>{other}, &change);
+            break;
+        case WithoutAVersion:
+            SnooperHub::postSettingsChanged(settings, AssetPtr<VersionAsset>(), &change);
+            break;
+        }
+        EXPECT_EQ(item->orientation(), before) << "taken up at once, not on the hub's next turn";
+        QCoreApplication::sendPostedEvents(AssetHub::instance(), 0);
+        EXPECT_EQ(item->orientation(), k.follows ? k.orientation : before);
+        item->setActive(true);
+    }
 }
 
 // Hears the settings notices of one settings asset.
