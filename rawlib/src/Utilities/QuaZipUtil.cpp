@@ -148,7 +148,12 @@ bool QuaZipUtil::unzip(const QFileInfo& archiveInfo, QString target)
 
     // Refuse the whole archive before writing anything when one entry would land outside.
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        const QString name = archive.getCurrentFileName();
+        // The whole stored name, as the unpack below reads it: the short form cuts long names,
+        // and a climb out of the target could hide past the cut.
+        QuaZipFileInfo64 info;
+        if (!archive.getCurrentFileInfo(&info))
+            continue; // reported by the unpack
+        const QString name = info.name;
         if (placeInside(target, name).isEmpty()) {
             qDebug() << "Refusing archive entry outside the target folder: " << name;
             archive.close();

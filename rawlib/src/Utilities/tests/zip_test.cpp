@@ -10,6 +10,13 @@
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipnewinfo.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
 namespace {
 
 QStringList entryNames(const QString& archivePath)
@@ -34,6 +41,37 @@ void makeArchive(const QString& path, const QList<QPair<QString, QByteArray>>& e
         out.close();
     }
     zip.close();
+}
+
+// Runs `work` in a child whose files cannot grow past `limit` bytes (a write beyond fails as on a
+// full disk); its answer comes back as the exit status: 0 true, 1 false, -1 when it did not exit.
+int underFileSizeLimit(qint64 limit, const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+        const rlimit l{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &l);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Bytes that deflate cannot shrink, the same on every run.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x >> 24);
+    }
+    return bytes;
 }
 } // namespace
 
@@ -155,4 +193,114 @@ TEST(Zip, LinkLoopsArePackedOnce)
     QString written;
     ASSERT_TRUE(QuaZipUtil::zip(QDir(pack), nullptr, &written));
     EXPECT_EQ(entryNames(written), QStringList({"Loop/f.txt"}));
+}
+
+// Names that look harmless in part and climb out of the target as a whole: one hides the climb behind
+// a NUL, one behind a first folder name longer than a short name buffer holds. The archive is refused
+// whole: nothing lands outside and a file already in the target keeps its bytes.
+TEST(Zip, ANameThatClimbsOutBehindAHarmlessStartRefusesTheArchive)
+{
+    const QByteArray climb = "/../../escape.txt";
+    const QList<QPair<QByteArray, QByteArray>> names = {
+        {"good.txt#" + climb, QByteArray("good.txt") + '\0' + climb},
+        {QByteArray(300, 'a') + climb, QByteArray(300, 'a') + climb},
+    };
+    for (const auto& name : names) {
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/n.zip";
+        makeArchive(archive, {{"first.txt", "first"}, {QString::fromLatin1(name.first), "bad"}});
+        QByteArray bytes = readAll(archive);
+        ASSERT_EQ(bytes.count(name.first), 2) << "the local and the central name";
+        bytes.replace(name.first, name.second);
+        touch(archive, bytes);
+
+        const QString target = dir.path() + "/deep/target";
+        touch(target + "/first.txt", "previous");
+        EXPECT_FALSE(QuaZipUtil::unzip(QFileInfo(archive), target)) << name.first.left(20).toStdString();
+        EXPECT_FALSE(QFile::exists(dir.path() + "/deep/escape.txt"));
+        EXPECT_FALSE(QFile::exists(dir.path() + "/escape.txt"));
+        EXPECT_EQ(readAll(target + "/first.txt"), QByteArray("previous")) << name.first.left(20).toStdString();
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"first.txt"}));
+    }
+}
+
+// A disk that fills while an archive is packed fails the pack and leaves no archive behind: in an
+// entry's header, or in its data, which deflate holds back until the entry is closed.
+TEST(Zip, PackingOntoAFullDiskFailsAndLeavesNoArchive)
+{
+    QTemporaryDir dir;
+    const QString pack = dir.path() + "/Pack";
+    touch(pack + "/a.bin", noise(40000));
+    QString written;
+    ASSERT_TRUE(QuaZipUtil::zip(QDir(pack), nullptr, &written));
+    const qint64 size = QFileInfo(written).size();
+    ASSERT_GT(size, 40000);
+    ASSERT_TRUE(QFile::remove(written));
+
+    for (const qint64 limit : {20, 1000, 30000}) {
+        SCOPED_TRACE(testing::Message() << "room for " << limit << " of " << size << " bytes");
+        EXPECT_EQ(underFileSizeLimit(limit, [&] { return QuaZipUtil::zip(QDir(pack), nullptr, nullptr); }), 1);
+        EXPECT_FALSE(QFile::exists(written));
+        QFile::remove(written);
+    }
+    EXPECT_EQ(underFileSizeLimit(size, [&] { return QuaZipUtil::zip(QDir(pack), nullptr, nullptr); }), 0)
+        << "exactly room enough";
+    EXPECT_EQ(readAll(written).size(), size);
+}
+
+// An entry can pass the check of the whole archive and still be refused while unpacking: a target
+// reached through a link to a deep folder, whose folders, once the archive makes them, have real
+// paths past the system's limit, so they can no longer be resolved inside the target. Such an
+// entry is not written, and the unpack does not report success.
+TEST(Zip, AnEntryRefusedWhileUnpackingFailsTheUnpack)
+{
+    QTemporaryDir dir;
+    QString real = dir.path();
+    for (char c = 'a'; real.size() < 3000; ++c)
+        real += "/" + QString(250, QChar(c));
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString target = dir.path() + "/t";
+    ASSERT_TRUE(QFile::link(real, target));
+    QStringList parts;
+    for (char c = 'm'; c < 's'; ++c)
+        parts << QString(200, QChar(c));
+    const QString deep = parts.join('/');
+    ASSERT_LT((target + "/" + deep + "/f.txt").size(), 4000) << "the path the unpack writes stays short";
+    ASSERT_GT((real + "/" + deep).size(), 4200) << "its real path does not";
+    // The folder tree is too deep to be removed by its real paths; through the link it is not.
+    struct RemoveThroughTheLink
+    {
+        QString folder;
+        ~RemoveThroughTheLink() { QDir(folder).removeRecursively(); }
+    } removal{target + "/" + parts[0]};
+
+    const QString archive = dir.path() + "/deep.zip";
+    makeArchive(archive, {{deep + "/", ""}, {deep + "/f.txt", "f"}});
+    const bool unpacked = QuaZipUtil::unzip(QFileInfo(archive), target);
+    EXPECT_TRUE(QFileInfo(target + "/" + deep).isDir());
+    EXPECT_EQ(unpacked, QFile::exists(target + "/" + deep + "/f.txt"))
+        << "reported " << unpacked << ": the entry " << (unpacked ? "is missing" : "landed");
+}
+
+// A disk that fills while an entry is unpacked fails the unpack and keeps the file the entry would
+// have replaced, whether the write itself fails (a large entry) or only the last buffered bytes do.
+TEST(Zip, UnpackingOntoAFullDiskFailsAndKeepsTheOldFile)
+{
+    for (const int size : {40000, 10000}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/big.zip";
+        makeArchive(archive, {{"first.txt", noise(size)}});
+        const QString target = dir.path() + "/target";
+        touch(target + "/first.txt", "previous");
+
+        EXPECT_EQ(underFileSizeLimit(1000, [&] { return QuaZipUtil::unzip(QFileInfo(archive), target); }), 1);
+        EXPECT_EQ(readAll(target + "/first.txt"), QByteArray("previous"));
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"first.txt"}))
+            << "no temporary file is left behind";
+
+        EXPECT_EQ(underFileSizeLimit(size, [&] { return QuaZipUtil::unzip(QFileInfo(archive), target); }), 0)
+            << "exactly room enough";
+        EXPECT_EQ(readAll(target + "/first.txt"), noise(size));
+    }
 }

@@ -221,3 +221,44 @@ TEST_F(TileFiles, ReadsWritesSeeksAndRefusals)
     mfstile_destroy(wd, true); // a caller's buffer stays
     EXPECT_EQ(buf->size(), 2500u);
 }
+
+// A handle is an index of the table: one past its last entry is refused like -1 by every call,
+// whether the table's entries are free or all closed (what a destroy looks for), and the refusals
+// leave every entry as it was.
+TEST_F(TileFiles, HandlesOutsideTheTableAreRefused)
+{
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> buf(createNewUint8Buffer());
+    buf->allocate(100, -1);
+    auto refused = [](const char* table) {
+        for (const long fd : {-1L, long(kMfsTileMaxFiles)}) {
+            SCOPED_TRACE(testing::Message() << table << ", handle " << fd);
+            unsigned char byte = 0;
+            IMemoryBufferPtr<unsigned char>* mapped = nullptr;
+            EXPECT_EQ(mfstile_tell(fd), -1);
+            EXPECT_EQ(mfstile_lseek(fd, 0, 1), -1);
+            EXPECT_EQ(mfstile_read(fd, &byte, 1), -1);
+            EXPECT_EQ(mfstile_write(fd, &byte, 1), -1);
+            EXPECT_EQ(mfstile_size(fd), -1);
+            EXPECT_EQ(mfstile_map(fd, &mapped), -1);
+            EXPECT_EQ(TIFFTileMemOpen(int(fd), "outside.tif", "r"), nullptr);
+            EXPECT_EQ(mfstile_close(fd), -1);
+            EXPECT_EQ(mfstile_destroy(fd, false), -1);
+        }
+    };
+    // One handle used and given back: the table is set up and its first entry is free.
+    const int first = mfstile_open(*buf, "a");
+    ASSERT_EQ(first, 0);
+    ASSERT_EQ(mfstile_close(first), 0);
+    ASSERT_EQ(mfstile_destroy(first, false), 0);
+    refused("every entry free");
+
+    for (int i = 0; i < kMfsTileMaxFiles; ++i) {
+        ASSERT_EQ(mfstile_open(*buf, "a"), i);
+        ASSERT_EQ(mfstile_close(i), 0);
+    }
+    refused("every entry closed");
+    for (int i = 0; i < kMfsTileMaxFiles; ++i) {
+        EXPECT_EQ(mfstile_size(i), 100) << i;
+        EXPECT_EQ(mfstile_destroy(i, false), 0) << i;
+    }
+}
