@@ -382,6 +382,118 @@ TEST(Ciecam02, PublishedExample)
     EXPECT_LT(h, 360.0);
 }
 
+namespace {
+struct Viewing
+{
+    double Xw, Yw, Zw, Yb, La, F, c, Nc;
+};
+
+// The inverse step by step as written, with the choice between the sine's and the cosine's
+// formulas made by `sine` (given the two magnitudes of sin hr and cos hr).
+void jchToXyzAsWritten(double out[3], double J, double C, double h, const Viewing& v,
+                       const std::function<bool(double, double)>& sine)
+{
+    const double cat02[3][3] = {{0.7328, 0.4296, -0.1624}, {-0.7036, 1.6975, 0.0061}, {0.0030, 0.0136, 0.9834}};
+    const double cat02Inv[3][3] = {
+        {1.096124, -0.278869, 0.182745}, {0.454369, 0.473533, 0.072098}, {-0.009628, -0.005698, 1.015326}};
+    const double toCones[3][3] = {
+        {0.7409792, 0.218025, 0.0410058}, {0.2853532, 0.6242014, 0.0904454}, {-0.009628, -0.005698, 1.015326}};
+    const double hpeInv[3][3] = {{1.9102, -1.11212, 0.20191}, {0.37095, 0.62905, -0.00001}, {0, 0, 1}};
+    auto mul = [](const double m[3][3], const double x[3], double y[3]) {
+        for (int i = 0; i < 3; ++i)
+            y[i] = m[i][0] * x[0] + m[i][1] * x[1] + m[i][2] * x[2];
+    };
+    const double D = v.F * (1.0 - std::exp((-v.La - 42.0) / 92.0) / 3.6);
+    const double k = 1.0 / (5.0 * v.La + 1.0), k4 = k * k * k * k;
+    const double FL = 0.2 * k4 * (5.0 * v.La) + 0.1 * (1.0 - k4) * (1.0 - k4) * std::cbrt(5.0 * v.La);
+    const double n = v.Yb / v.Yw, Nbb = 0.725 * std::pow(1.0 / n, 0.2), z = 1.48 + std::sqrt(n);
+    const double white[3] = {v.Xw, v.Yw, v.Zw};
+    double rgbW[3], factor[3], adapted[3], coneW[3], respW[3];
+    mul(cat02, white, rgbW);
+    for (int i = 0; i < 3; ++i) {
+        factor[i] = v.Yw * D / rgbW[i] + 1.0 - D;
+        adapted[i] = factor[i] * rgbW[i];
+    }
+    mul(toCones, adapted, coneW);
+    for (int i = 0; i < 3; ++i) {
+        const double p = std::pow(FL * coneW[i] / 100.0, 0.42);
+        respW[i] = 400.0 * p / (p + 27.13) + 0.1;
+    }
+    const double Aw = (2.0 * respW[0] + respW[1] + respW[2] / 20.0 - 0.305) * Nbb;
+
+    const double hr = h * 3.14159265358979323846 / 180.0;
+    const double t = std::pow(C / (std::sqrt(J / 100.0) * std::pow(1.64 - std::pow(0.29, n), 0.73)), 1.0 / 0.9);
+    const double A = Aw * std::pow(J / 100.0, 1.0 / (v.c * z));
+    const double p2 = A / Nbb + 0.305, q = 3.05 * 0.32787 * p2;
+    const double e = (12500.0 / 13.0) * v.Nc * Nbb * (std::cos(hr + 2.0) + 3.8);
+    const double sh = std::sin(hr), ch = std::cos(hr);
+    double a, b;
+    if (sine(std::fabs(sh), std::fabs(ch))) {
+        b = q / (e / (t * sh) + 0.4782705 * ch / sh + 4.695659);
+        a = b * ch / sh;
+    } else {
+        a = q / (e / (t * ch) + 0.4782705 + 4.695659 * sh / ch);
+        b = a * sh / ch;
+    }
+    const double resp[3] = {0.32787 * p2 + 0.32145 * a + 0.20527 * b, 0.32787 * p2 - 0.63507 * a - 0.18603 * b,
+                            0.32787 * p2 - 0.15681 * a - 4.49038 * b};
+    double cone[3], xyzP[3], rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        const double u = std::fabs(resp[i] - 0.1);
+        cone[i] = (100.0 / FL) * std::pow(27.13 * u / (400.0 - u), 1.0 / 0.42);
+    }
+    mul(hpeInv, cone, xyzP);
+    mul(cat02, xyzP, rgb);
+    for (int i = 0; i < 3; ++i)
+        rgb[i] /= factor[i];
+    mul(cat02Inv, rgb, out);
+}
+} // namespace
+
+// The inverse gives what its steps give, to the last bit, on either side of the diagonals. At
+// 1305 degrees (225 three turns on) sin hr and cos hr are the same double, at 414282195 they are
+// each other's negative: there the sine's formulas are taken, which round differently from the
+// cosine's.
+TEST(Ciecam02, InverseFollowsItsStepsAndTiesTakeTheSine)
+{
+    const Viewing v{95.05, 100.0, 108.88, 20.0, 64.0, 1.0, 0.69, 1.0};
+    const auto sineFromTheTie = [](double s, double c) { return s >= c; };
+    const auto sineBeyondTheTie = [](double s, double c) { return s > c; };
+    struct Hue
+    {
+        double h;
+        bool tie;
+    };
+    const Hue hues[] = {{10.0, false}, {45.0, false}, {100.0, false}, {191.0, false},
+                        {300.0, false}, {1305.0, true}, {414282195.0, true}};
+    for (const Hue& hue : hues) {
+        const double hr = hue.h * 3.14159265358979323846 / 180.0;
+        const bool tied = std::fabs(std::sin(hr)) == std::fabs(std::cos(hr));
+        if (hue.tie && !tied) {
+            // Another libm may round these two apart: the case then needs a hue found anew.
+            ADD_FAILURE() << "sine and cosine of " << hue.h << " degrees are no longer the same double";
+            continue;
+        }
+        int tiesApart = 0;
+        for (double J = 5.0; J <= 100.0; J += 5.0)
+            for (double C = 5.0; C <= 80.0; C += 5.0) {
+                SCOPED_TRACE(testing::Message() << "J " << J << " C " << C << " h " << hue.h);
+                double got[3], want[3], other[3];
+                jch2xyz_ciecam02(&got[0], &got[1], &got[2], J, C, hue.h, v.Xw, v.Yw, v.Zw, v.Yb, v.La, v.F, v.c, v.Nc);
+                jchToXyzAsWritten(want, J, C, hue.h, v, sineFromTheTie);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(got[i], want[i]) << "component " << i;
+                jchToXyzAsWritten(other, J, C, hue.h, v, sineBeyondTheTie);
+                tiesApart += other[0] != want[0] || other[1] != want[1] || other[2] != want[2];
+            }
+        // Off the diagonals both choices agree; on them some colours come out apart.
+        if (hue.tie)
+            EXPECT_GT(tiesApart, 0) << hue.h;
+        else
+            EXPECT_EQ(tiesApart, 0) << hue.h;
+    }
+}
+
 TEST(WhitePoint, NamedRobertsonAndTint)
 {
     cmsCIExyY d65 = {0.3127, 0.3291, 1.0};

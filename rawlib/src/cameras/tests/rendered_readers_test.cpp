@@ -138,6 +138,40 @@ TEST_F(RenderedReadersTest, JpegWithoutExifStillReads)
     EXPECT_EQ(name, QStringLiteral("srgb.icm"));
 }
 
+// An engine that counts how often its file is opened.
+class CountingEngine : public CameraReader
+{
+public:
+    explicit CountingEngine(const QString& path) : CameraReader(nullptr, nullptr, BString(path)) {}
+    QFile* openFile() override
+    {
+        ++opens;
+        return CameraReader::openFile();
+    }
+    int opens = 0;
+};
+
+// A JPEG reader reads the file's segments once, whichever step asks first: the EXIF handles and
+// thumbnail steps after it answer from that reading without opening the file again.
+TEST_F(RenderedReadersTest, JpegSegmentsAreReadOnce)
+{
+    const QString path = tagged("rocket.jpg", QStringLiteral("rocket.jpg"), QByteArray());
+    CountingEngine engine(path);
+    JpegReader reader(&engine);
+    char* data = nullptr;
+    int size = 0;
+    EXPECT_EQ(reader.extractJpegThumb(&data, &size), -1);
+    EXPECT_TRUE(engine.embeddedXMP().contains("Orvalis test")); // the segments were read
+    const int opens = engine.opens;
+    EXPECT_GT(opens, 0);
+    for (int k = 0; k < 3; ++k) {
+        TiffHandle handle;
+        EXPECT_EQ(reader.openTiff(handle), 1);
+        EXPECT_EQ(reader.extractJpegThumb(&data, &size), -1);
+    }
+    EXPECT_EQ(engine.opens, opens);
+}
+
 TEST_F(RenderedReadersTest, TiffMetadata)
 {
     const QString path = tagged("coffee_rgb16.tif", QStringLiteral("coffee.tif"), QByteArray());

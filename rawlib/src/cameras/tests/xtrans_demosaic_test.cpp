@@ -171,6 +171,55 @@ TEST(XtransDemosaic, RampsWithinOneLevelOnItsScale)
                 }
 }
 
+// Red and blue come from the tightest triangles around a pixel: on a curved colour field (red and
+// blue on a paraboloid over flat green, on the root scale) a triangle's linear estimate misses
+// by the curvature times its spread, so wider triangles can only add error. In this layout the
+// tightest few miss by about 3.5 times the curvature on the average and 6.2 at worst, in every
+// phase; taking wider ones as well makes that 4.2 and 7.8.
+TEST(XtransDemosaic, CurvedColourFollowsTheTightestTriangles)
+{
+    const double k = 40.0; // root levels per squared pixel
+    auto field = [&](int x, int y, double root[3]) {
+        const double d2 = double((x - 15) * (x - 15) + (y - 12) * (y - 12));
+        root[0] = 12000.0 + k * d2;
+        root[1] = 32000.0;
+        root[2] = 60000.0 - k * d2;
+    };
+    auto curved = [&](int x, int y, double rgb[3]) {
+        double r[3];
+        field(x, y, r);
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = std::round(r[c] * r[c] / 65535);
+    };
+    for (int py = 0; py < 6; ++py)
+        for (int px = 0; px < 6; ++px) {
+            SCOPED_TRACE(testing::Message() << "phase " << px << "," << py);
+            TestMosaic m(30, 24, 8, px, py, curved);
+            TestPlanes out(30, 24, 4);
+            ASSERT_TRUE(demosaic(m, out, px, py));
+            double sum[3] = {0, 0, 0}, worst[3] = {0, 0, 0};
+            int n[3] = {0, 0, 0};
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 30; ++x) {
+                    const int own = kLayout[mod6(y + py)][mod6(x + px)];
+                    double want[3];
+                    field(x, y, want);
+                    for (int c = 0; c < 3; c += 2) {
+                        if (c == own)
+                            continue;
+                        const double e = std::abs(std::sqrt(double(out.px(x, y)[c]) * 65535.0) - want[c]);
+                        sum[c] += e;
+                        worst[c] = std::max(worst[c], e);
+                        ++n[c];
+                    }
+                }
+            for (int c = 0; c < 3; c += 2) {
+                EXPECT_LE(sum[c] / n[c], 3.8 * k) << "channel " << c;
+                EXPECT_LE(worst[c], 6.8 * k) << "channel " << c;
+            }
+        }
+}
+
 // A maze is the layout's 6x6 period printed into the picture: the mean error of each phase
 // differing from the others. On a smooth colour field it stays a few levels in tens of thousands;
 // on flat grey with noise under a tenth of the noise, where a choice of axis biased by the noise
