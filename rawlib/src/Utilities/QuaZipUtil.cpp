@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
+#include <memory>
 #include "Utilities/SaveFileCommit.h"
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -22,22 +23,39 @@ bool QuaZipUtil::zip(const QDir& folder, const QString* extension, QString* arch
     QDir parent = info.absoluteDir();
     const QString path = parent.absolutePath() + QLatin1Char('/') + info.completeBaseName() + suffix;
 
-    QuaZip archive(path);
-    if (!archive.open(QuaZip::mdCreate)) {
-        qWarning("QuaZipUtil::zip(): zip.open(): %d", archive.getZipError());
+    // Written beside the final name and put in place only once whole: quazip does not report a
+    // failed last flush on close, and an earlier archive of this name must survive a failed pack.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("QuaZipUtil::zip(): cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
-    if (!zipFolder(folder, archive, parent)) {
-        qDebug() << "Error zipping folder: " + folder.absolutePath() + ", err = " << archive.getZipError();
-        archive.close();
-        QFile::remove(path);
+    auto archive = std::make_unique<QuaZip>(&file);
+    archive->setAutoClose(false); // QSaveFile must not be closed, only committed
+    if (!archive->open(QuaZip::mdCreate)) {
+        qWarning("QuaZipUtil::zip(): zip.open(): %d", archive->getZipError());
+        file.cancelWriting();
         return false;
     }
-    archive.close();
-    if (archive.getZipError() != 0) {
+    const bool packed = zipFolder(folder, *archive, parent);
+    if (!packed)
+        qDebug() << "Error zipping folder: " + folder.absolutePath() + ", err = " << archive->getZipError();
+    archive->close();
+    if (archive->getZipError() != 0) {
         qDebug() << "Error zipping folder: " + folder.absolutePath() + ", zip.close(): err = "
-                 << archive.getZipError();
-        QFile::remove(path);
+                 << archive->getZipError();
+        // A failed close has freed quazip's state but leaves the archive marked open, and its
+        // destructor would close (and free) it again: the small object is left behind instead.
+        archive.release();
+        file.cancelWriting();
+        return false;
+    }
+    if (!packed) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!commitSaveFile(file)) {
+        qDebug() << "Error zipping folder: " + folder.absolutePath() + ", writing " + path + ": " + file.errorString();
         return false;
     }
     if (archivePath)

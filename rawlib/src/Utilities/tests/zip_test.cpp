@@ -225,7 +225,9 @@ TEST(Zip, ANameThatClimbsOutBehindAHarmlessStartRefusesTheArchive)
 }
 
 // A disk that fills while an archive is packed fails the pack and leaves no archive behind: in an
-// entry's header, or in its data, which deflate holds back until the entry is closed.
+// entry's header, in its data, which deflate holds back until the entry is closed, or in the closing
+// central directory, which only reaches the disk with the last flush. An earlier archive of the same
+// name keeps its bytes, and no temporary file is left beside it.
 TEST(Zip, PackingOntoAFullDiskFailsAndLeavesNoArchive)
 {
     QTemporaryDir dir;
@@ -235,17 +237,38 @@ TEST(Zip, PackingOntoAFullDiskFailsAndLeavesNoArchive)
     ASSERT_TRUE(QuaZipUtil::zip(QDir(pack), nullptr, &written));
     const qint64 size = QFileInfo(written).size();
     ASSERT_GT(size, 40000);
-    ASSERT_TRUE(QFile::remove(written));
 
-    for (const qint64 limit : {20, 1000, 30000}) {
-        SCOPED_TRACE(testing::Message() << "room for " << limit << " of " << size << " bytes");
-        EXPECT_EQ(underFileSizeLimit(limit, [&] { return QuaZipUtil::zip(QDir(pack), nullptr, nullptr); }), 1);
-        EXPECT_FALSE(QFile::exists(written));
-        QFile::remove(written);
+    for (const qint64 limit : {qint64(20), qint64(1000), qint64(30000), size - 30, size - 1}) {
+        for (const bool hadOne : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "room for " << limit << " of " << size << " bytes"
+                                            << (hadOne ? ", an earlier archive in place" : ""));
+            QFile::remove(written);
+            QByteArray before;
+            if (hadOne) {
+                ASSERT_TRUE(QuaZipUtil::zip(QDir(pack), nullptr, nullptr));
+                before = readAll(written);
+                ASSERT_EQ(before.size(), size);
+            }
+            QString reported = "untouched";
+            EXPECT_EQ(underFileSizeLimit(limit,
+                                         [&] {
+                                             const bool ok = QuaZipUtil::zip(QDir(pack), nullptr, &reported);
+                                             return ok || reported != "untouched";
+                                         }),
+                      1);
+            if (hadOne)
+                EXPECT_EQ(readAll(written), before);
+            else
+                EXPECT_FALSE(QFile::exists(written));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      hadOne ? QStringList({"Pack", "Pack.zip"}) : QStringList({"Pack"}));
+        }
     }
+    QFile::remove(written);
     EXPECT_EQ(underFileSizeLimit(size, [&] { return QuaZipUtil::zip(QDir(pack), nullptr, nullptr); }), 0)
         << "exactly room enough";
     EXPECT_EQ(readAll(written).size(), size);
+    EXPECT_EQ(entryNames(written), QStringList({"Pack/a.bin"}));
 }
 
 // An entry can pass the check of the whole archive and still be refused while unpacking: a target
