@@ -337,6 +337,111 @@ TEST_F(PlatformTest, SavingAnotherPictureBalancesWithAMaskOfItsOwn)
     EXPECT_EQ(MaskSpy::fills, 2);
 }
 
+// An object that works on the reduced image makes its full-size mask from the full-size copy it
+// was given; a copy of no pixels, no row length or no rows is no copy: the earlier one is gone
+// too, and no mask is made (none of the full size could be read from it).
+TEST_F(PlatformTest, AReducedObjectMasksFromTheFullSizeCopyItKeeps)
+{
+    const std::string path = picture(240, 160);
+    Owned whole{create(m_libs.path())};
+    ASSERT_EQ(load(whole.p, path, 100), LMVSTATUS_OK);
+    LMVImageTransfer full{};
+    ASSERT_EQ(whole->GetImage(&full, true, true), LMVSTATUS_OK);
+    ASSERT_EQ(full.iWidth, 240);
+    Owned reduced{create(m_libs.path(), true)};
+    ASSERT_EQ(load(reduced.p, path, 100), LMVSTATUS_OK);
+    LMVImageTransfer shown{};
+    ASSERT_EQ(reduced->GetImage(&shown, true, true), LMVSTATUS_OK);
+    ASSERT_EQ(shown.iWidth, 100);  // the kept copy is the only full-size source
+
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    const LMVParams record = r.params;
+    PrecalcParams* precalc = reduced->getMac()->getPrecalcParams();
+    BGMaskManager direct(reduced.p, precalc);
+    ASSERT_TRUE(direct.calcBGMaskFull(&record, full.channels[0], 240, 160, full.iStride, false, false, full.bAlpha));
+    const unsigned char* expected = direct.getBGMask(&record, true);
+    ASSERT_NE(expected, nullptr);
+
+    BGMaskManager kept(reduced.p, precalc);
+    kept.createCopyOfOriginal(full.channels[0], full.iStride, 240, 160);
+    const unsigned char* made = kept.getBGMask(&record, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(made, made + 240 * 160), std::vector<uint8_t>(expected, expected + 240 * 160));
+    ASSERT_NE(kept.getBGMask(&record, false), nullptr);
+    EXPECT_EQ(kept.previewWidth(), 100);
+
+    struct Case {
+        const char* name;
+        const unsigned char* pixels;
+        int stride, height;
+    };
+    const Case cases[] = {
+        {"no pixels", nullptr, full.iStride, 160},
+        {"no row length", full.channels[0], 0, 160},
+        {"no rows", full.channels[0], full.iStride, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BGMaskManager m(reduced.p, precalc);
+        m.createCopyOfOriginal(full.channels[0], full.iStride, 240, 160);
+        m.createCopyOfOriginal(c.pixels, c.stride, 240, c.height);
+        EXPECT_EQ(m.getBGMask(&record, true), nullptr);
+    }
+}
+
+// A save that fails leaves the analysis of an object that works on the reduced image as its load
+// made it from the full-size picture: a face edit afterwards is analysed at the full size (the
+// object has no full-size pixels to make that copy again), as it is without the failed save.
+TEST_F(PlatformTest, AFailedSaveLeavesAReducedObjectsFullSizeFaceAnalysis)
+{
+    const std::string photo = std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png";
+    struct Edited {
+        int status = -1;
+        std::vector<int32_t> faces;  // id, rectangle, eyes of each face
+        std::vector<uint8_t> shown;  // the preview with the faces retouched
+    };
+    auto edit = [&](bool failedSaveFirst) {
+        Edited e;
+        Owned p{create(m_libs.path(), true)};
+        EXPECT_EQ(load(p.p, photo, 128), LMVSTATUS_OK);
+        Request r = Request::corrective(true);
+        if (failedSaveFirst) {
+            LMVSaveSettings save{};
+            save.fJpegQuality = 0.9f;
+            EXPECT_NE(p->ProcessImageFromPath(photo.c_str(), temp("out.xyz").c_str(), &r.stack, false, &save, &r.crop,
+                                              true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                      LMVSTATUS_OK);
+        }
+        LMV_FACE* list = nullptr;
+        int count = 0;
+        EXPECT_EQ(p->GetFaceList(&list, &count), LMVSTATUS_OK);
+        EXPECT_EQ(count, 1);
+        if (count < 1)
+            return e;
+        LMV_FACE face = list[0];
+        face.left += 4;  // the user moved the face a little
+        e.status = p->ReplaceFace(&face);
+        EXPECT_EQ(p->GetFaceList(&list, &count), LMVSTATUS_OK);
+        for (int i = 0; i < count; ++i)
+            e.faces.insert(e.faces.end(), {list[i].id, list[i].left, list[i].top, list[i].width, list[i].height,
+                                           list[i].eye1X, list[i].eye1Y, list[i].eye2X, list[i].eye2Y});
+        EXPECT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+        LMVImageTransfer shown{};
+        EXPECT_EQ(p->GetImage(&shown, false, false), LMVSTATUS_OK);
+        e.shown = pixelsOf(shown);
+        return e;
+    };
+    const Edited plain = edit(false);
+    ASSERT_EQ(plain.status, LMVSTATUS_OK);
+    const Edited afterFailure = edit(true);
+    EXPECT_EQ(afterFailure.status, plain.status);
+    EXPECT_EQ(afterFailure.faces, plain.faces);
+    EXPECT_TRUE(afterFailure.shown == plain.shown) << "the retouched preview differs";
+}
+
 TEST_F(PlatformTest, NullStackIsRefused)
 {
     Owned p{create(m_libs.path())};

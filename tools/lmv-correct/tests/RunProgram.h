@@ -1,6 +1,7 @@
 // Runs a program as a user runs it and collects its exit status and both outputs.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ inline std::string ReadAll(const std::string& path)
 struct Outcome {
     int status = -1;
     std::string out, err;
+    long peakKiB = 0;  // the child's largest resident set
 };
 
 // `scratch` is a folder for the captured outputs; `env` are NAME=value settings for the child.
@@ -44,9 +46,12 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
         _exit(127);
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    rusage usage{};
     Outcome r;
+    if (pid < 0 || wait4(pid, &wstatus, 0, &usage) != pid)
+        return r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.peakKiB = usage.ru_maxrss;
     r.out = ReadAll(outFile);
     r.err = ReadAll(errFile);
     unlink(outFile.c_str());

@@ -405,6 +405,35 @@ TEST_F(LmvCorrect, PlatformModePreviewsAtTwelveHundredPixelsOnTheLongSide)
     }
 }
 
+// Platform mode previews a large photograph and saves it from the loaded pixels with the load's
+// analysis: beside what a small photograph costs, its peak is under two and three quarters
+// full-size RGBA frames (the decode, the loaded image, the analysis's copies). A full-size render
+// of the preview's correction adds a frame, a second analysis for the save over half of one.
+TEST_F(LmvCorrect, PlatformModeHoldsFewFullSizeFramesOfALargePhotograph)
+{
+    const int width = 4800, height = 3200;
+    const std::string in = dir + "/large.png";
+    {
+        io::Image photo, large;
+        std::string error;
+        ASSERT_TRUE(io::readImage(Photo("coffee.png"), photo, error)) << error;
+        ASSERT_TRUE(large.allocate(width, height, photo.channels, photo.bitsPerSample));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(large.row(y) + size_t(x) * large.bytesPerPixel(),
+                            photo.row(y * photo.height / height) + size_t(x * photo.width / width) * photo.bytesPerPixel(),
+                            photo.bytesPerPixel());
+        ASSERT_TRUE(io::writeImage(in, large, io::FileType::Png, io::WriteOptions(), error)) << error;
+    }
+    const Outcome small = run({"--platform", Photo("coffee.png"), dir + "/small.jpg"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Outcome large = run({"--platform", in, dir + "/large.jpg"});
+    ASSERT_EQ(large.status, 0) << large.err;
+    const double frames = double(large.peakKiB - small.peakKiB) * 1024.0 / (double(width) * height * 4);
+    EXPECT_LT(frames, 2.75) << "frames " << frames << ", peak " << large.peakKiB << " KiB, " << small.peakKiB
+                           << " KiB for a small photograph";
+}
+
 // A feature mask of 0 (no feature) and one with an upper-case prefix are masks like any other.
 TEST_F(LmvCorrect, EveryHexadecimalMaskIsTaken)
 {

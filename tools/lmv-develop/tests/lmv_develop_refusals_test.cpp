@@ -37,8 +37,9 @@ struct Outcome
 };
 
 // Runs the program with these argument bytes (names that are not UTF-8 included), under a
-// file-size limit in bytes when `fileLimit` is not 0.
-Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim_t fileLimit = 0)
+// file-size limit in bytes when `fileLimit` is not 0, with `env` ("NAME=value") added.
+Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim_t fileLimit = 0,
+            const std::vector<QByteArray>& env = {})
 {
     const QByteArray errFile = QFile::encodeName(home.filePath(QStringLiteral(".stderr")));
     const QByteArray program = LMV_DEVELOP;
@@ -47,10 +48,13 @@ Outcome run(const QTemporaryDir& home, const std::vector<QByteArray>& args, rlim
     const pid_t pid = fork();
     if (pid == 0) {
         testsupport::endWithTheTest(test);
-        if (!freopen("/dev/null", "w", stdout) || !freopen(errFile.constData(), "w", stderr))
+        if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
+            !freopen(errFile.constData(), "w", stderr))
             _exit(126);
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             setenv(v, data.constData(), 1);
+        for (const QByteArray& e : env)
+            putenv(const_cast<char*>(e.constData()));
         if (fileLimit) {
             const rlimit limit{fileLimit, fileLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -444,6 +448,22 @@ TEST_F(LmvDevelopRefusals, AWriteThatDoesNotFitSaysWhatIsLeft)
     EXPECT_EQ(over.status, 1);
     EXPECT_TRUE(over.err.contains("nothing was written and the earlier file is left as it was")) << over.err.constData();
     EXPECT_EQ(digest(QFile::decodeName(at("old.tif"))), before);
+}
+
+// Descriptor 0 is a descriptor like any other: where the copy of the temporary TIFF's is 0 (a
+// program started without a standard input), the TIFF is written and the run succeeds.
+TEST_F(LmvDevelopRefusals, ACopiedDescriptorOfZeroWritesTheTiff)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(at("out"))));
+    const Outcome plain = run(dir, {at("in.dng"), at("out/plain.tif")});
+    ASSERT_EQ(plain.status, 0) << plain.err.constData();
+    const Outcome zero = run(dir, {at("in.dng"), at("out/zero.tif")}, 0,
+                             {"LD_PRELOAD=" LMV_DUP_GIVES_ZERO, "LMV_TEST_DUP_ZERO_IN=" + at("out")});
+    EXPECT_EQ(zero.status, 0) << zero.err.constData();
+    EXPECT_EQ(zero.err, QByteArray());
+    EXPECT_EQ(digest(QFile::decodeName(at("out/zero.tif"))), digest(QFile::decodeName(at("out/plain.tif"))));
+    EXPECT_EQ(litter(QFile::decodeName(at("out"))), QStringList());
 }
 
 } // namespace
