@@ -1,6 +1,11 @@
 // The metadata field table and the field tree built from it, and metadata sets with their file:
 // keys in order, names, groups and control types, values written back, the tree's labels and
 // lookups, a second fill, synchronisation, direct set operations and the sets file.
+// The field node is compiled in here with Qt's precondition checks on, as a debug build has them:
+// a read past the end of its children aborts instead of answering what lies there.
+#define QT_FORCE_ASSERTS
+#include "../CIptcData.cpp"
+
 #include "Keywords/CIptcData.h"
 #include "Keywords/CIptcDataController.h"
 #include "Keywords/CIptcDataSet.h"
@@ -216,6 +221,27 @@ TEST_F(IptcData, AListOfNodesGoesInAtItsRowInOrder)
         EXPECT_EQ(root.childData(root.childCount()), nullptr) << "no node past the last";
         EXPECT_EQ(root.childData(-1), nullptr);
     }
+}
+
+// A set removes only its own members: a field of another set with the same path, or none at all,
+// is refused with false, and both sets keep every field.
+TEST_F(IptcData, ASetRemovesOnlyItsOwnMembers)
+{
+    CIptcDataSet set("S");
+    set.setIptcDataList({";Headline", ";Credit"});
+    CIptcDataSet other("T");
+    other.setIptcDataList({";Headline"});
+    CIptcData* foreign = other.members().first();
+
+    EXPECT_FALSE(set.removeIptcData(foreign));
+    EXPECT_FALSE(set.removeIptcData(nullptr));
+    EXPECT_EQ(set.iptcDataList(), (QStringList{";Headline", ";Credit"}));
+    EXPECT_EQ(other.iptcDataList(), QStringList{";Headline"});
+    EXPECT_EQ(foreign->owningSet(), &other);
+
+    EXPECT_TRUE(set.removeIptcData(set.members().first()));
+    EXPECT_EQ(set.iptcDataList(), QStringList{";Credit"});
+    EXPECT_FALSE(set.removeIptcData(foreign)) << "nor after a removal";
 }
 
 class IptcDataSets : public UserFolder

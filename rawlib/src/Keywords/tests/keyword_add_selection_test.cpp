@@ -1,5 +1,10 @@
 // Where the Add and Add Child commands of the keyword window put the new keyword: beside or under
 // the selected keyword, and at the top level when nothing is selected.
+// The controller is compiled in here with Qt's precondition checks on, as a debug build has them:
+// asking an empty selection for its first keyword aborts instead of reading past the list.
+#define QT_FORCE_ASSERTS
+#include "../CKeywordsController.cpp"
+
 #include "../../UI/Keywords/tests/KeywordUiSupport.h"
 
 #include "UI/Keywords/CKeywordManager.h"

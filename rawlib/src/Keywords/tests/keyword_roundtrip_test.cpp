@@ -13,6 +13,7 @@
 #include "../../Commands/tests/BulkSettingsFixture.h"
 
 #include "Asset/AssetHub.h"
+#include "Asset/ExifAsset.h"
 #include "Metadata/BModulator.h"
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "Asset/ImageMasterAsset.h"
@@ -21,11 +22,14 @@
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Asset/XmpWriterAsset.h"
+#include "Tasks/TMMangler.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QTimer>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -268,6 +272,99 @@ TEST_F(KeywordRoundTrip, ACatalogueWithoutConnectionSuggestsNothingAndTheProgram
             ::_exit(empty && answered ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "error writing to the disk and will now close");
+}
+
+// Moves a file back into place the moment one task has failed, before its waiters wake: what they
+// do next finds the file. Passes every notice on to the monitor it stands in for.
+class PutBackOnFailure : public TMMonitor
+{
+public:
+    void arm(TmTask* task, QString away, QString home)
+    {
+        m_away = away;
+        m_home = home;
+        m_previous = TMMangler::instance()->monitor();
+        m_putBack.store(false);
+        m_task.store(task);
+        TMMangler::instance()->setMonitor(this);
+    }
+    void disarm()
+    {
+        m_task.store(nullptr);
+        TMMangler::instance()->setMonitor(m_previous);
+    }
+    bool putBack() const { return m_putBack.load(); }
+
+    void taskQueued(TmTask* t) override
+    {
+        if (m_previous)
+            m_previous->taskQueued(t);
+    }
+    void taskComplete(TmTask* t, int error) override
+    {
+        if (error != 0 && t == m_task.load() && !m_putBack.exchange(true))
+            QFile::rename(m_away, m_home);
+        if (m_previous)
+            m_previous->taskComplete(t, error);
+    }
+    void taskHeapExhausted(TmTask* t) override
+    {
+        if (m_previous)
+            m_previous->taskHeapExhausted(t);
+    }
+
+private:
+    std::atomic<TmTask*> m_task{nullptr};
+    std::atomic<bool> m_putBack{false};
+    TMMonitor* m_previous = nullptr;
+    QString m_away;
+    QString m_home;
+};
+
+// An EXIF field of a photograph whose file could not be read is read again: once the file is back
+// the data arrive without another look at the field.
+TEST_F(KeywordRoundTrip, AnExifFieldThatCouldNotBeReadIsReadAgain)
+{
+    const QList<DbID> versions = importVersions(1, db, "ex");
+    AssetPtr<VersionAsset> version = versionAsset(versions.first());
+    ASSERT_FALSE(version.isNull());
+    AssetPtr<ImageMasterAsset> master = version->imageMaster();
+    ASSERT_FALSE(master.isNull());
+    // No copy of the EXIF data in the catalogue, none in memory (as the memory manager leaves it):
+    // they can only come from the file.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from Exif")));
+    }
+    master->purge();
+    AssetPtr<ExifAsset> exif = master->exifAsset();
+    ASSERT_FALSE(exif.isNull());
+    ASSERT_FALSE(exif->valid()) << "the data are held still";
+    const QString file = QString(master->filePathName());
+    const QString away = file + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(file, away));
+
+    // Never deleted: a worker may still be inside one of its notices when the test ends.
+    static auto* monitor = new PutBackOnFailure;
+    monitor->arm(exif.get(), away, file);
+    // The look waits for the failed read however slow the machine: a wait cut short would find the
+    // read still under way and leave it at that.
+    const int savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
+    TMMangler::s_blockTimeoutMs.store(120000);
+    struct Restore
+    {
+        int blockTimeout;
+        ~Restore()
+        {
+            monitor->disarm();
+            TMMangler::s_blockTimeoutMs.store(blockTimeout);
+        }
+    } restore{savedBlockTimeout};
+    IptcDataDisplay display;
+    display.getDisplayValue("TIFFTAG_MAKE", version);
+    ASSERT_TRUE(monitor->putBack()) << "the first read did not fail";
+    EXPECT_TRUE(spinUntil([&] { return exif->valid(); }, 30000));
+    EXPECT_EQ(display.getDisplayValue("TIFFTAG_MAKE", version), "Acme");
 }
 
 TEST_F(KeywordRoundTrip, DisplayValuesOfAVersion)
