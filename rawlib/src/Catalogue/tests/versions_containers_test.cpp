@@ -285,6 +285,37 @@ TEST_F(Catalogue, FailedContainerWritesLeaveNothingHalfDone)
     EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
 }
 
+// Opening or closing a container writes its flag into its own row and nothing else; a write that
+// fails says so.
+TEST_F(Catalogue, ContainerOpenFlagGoesToItsOwnRow)
+{
+    ContainerInfoTable& infos = assets->containerInfoTable;
+    ContainerItem one, two;
+    one.pathID = DbID(db, 11);
+    two.pathID = DbID(db, 12);
+    ASSERT_TRUE(infos.addItem(one, IDTable::Container, db));
+    ASSERT_TRUE(infos.addItem(two, IDTable::Container, db));
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        one.open = open;
+        one.description = BString("not written");
+        EXPECT_TRUE(infos.updateOpen(one));
+        ContainerItem a, b;
+        a.id = one.id;
+        b.id = two.id;
+        ASSERT_TRUE(infos.getItem(a));
+        ASSERT_TRUE(infos.getItem(b));
+        EXPECT_EQ(a.open, open);
+        EXPECT_EQ(QString(a.description), QString()) << "only the flag is written";
+        EXPECT_FALSE(b.open);
+    }
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("DROP TABLE ContainerInfo"));
+    }
+    EXPECT_FALSE(infos.updateOpen(one));
+}
+
 TEST_F(Catalogue, ContainerInfo)
 {
     ContainerInfoTable& infos = assets->containerInfoTable;

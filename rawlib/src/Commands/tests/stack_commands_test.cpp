@@ -279,6 +279,33 @@ TEST_F(Stacks, FailedStackLeavesTheCatalogueAsBefore)
     EXPECT_EQ(folder->item.childItemMap().size(), inMemory) << "memory follows the rows";
 }
 
+// A master taken out of the catalogue while its record loads: the load ends without an error but
+// leaves the master without a record, and the stack is refused with nothing changed.
+TEST_F(Stacks, AMasterDeportedWhileItLoadsRefusesTheStack)
+{
+    const SelectionRecord a = version(folder), b = version(folder);
+    const AssetPtr<ImageMasterAsset> first = masters.first();
+    first->dissociate(); // its record is read again by the command
+    static int runs;
+    runs = 0;
+    struct Hook {
+        Hook()
+        {
+            ImageMasterAsset::s_afterFileCheck = [](ImageMasterAsset* master) {
+                ++runs;
+                master->dissociate();
+            };
+        }
+        ~Hook() { ImageMasterAsset::s_afterFileCheck = nullptr; }
+    } hook;
+    const QList<quint64> rows = rowsOf(folder->dbId());
+    std::unique_ptr<SelectionList> l(listOf({a, b}));
+    EXPECT_THROW(StackCommand cmd(*l), int);
+    EXPECT_GT(runs, 0) << "the master was loaded by the command";
+    EXPECT_EQ(rowsOf(folder->dbId()), rows);
+    EXPECT_TRUE(stacksOf(folder->dbId()).isEmpty());
+}
+
 // Stacks of two catalogues: each catalogue toggled with its own record; a failure in the
 // second catalogue takes back the first one's toggle.
 TEST_F(Stacks, TwoCataloguesToggleApartAndAFailureTakesBothBack)

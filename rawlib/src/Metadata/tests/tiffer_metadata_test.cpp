@@ -295,6 +295,47 @@ TEST_P(TifferMetadata, CutCfaValuesStoreNothing)
     EXPECT_FALSE(l.contains(QStringLiteral("CFAPattern"), 0));
 }
 
+// A file device that answers a read starting at one of the given offsets with no bytes, as a
+// device failing part-way through a file does. Unbuffered, so each value is one read of its own.
+class HoleyBuffer : public QBuffer
+{
+public:
+    HoleyBuffer(QByteArray* data, const QList<qint64>& holes) : QBuffer(data), m_holes(holes) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        return m_holes.contains(pos()) ? 0 : QBuffer::readData(data, maxSize);
+    }
+
+private:
+    QList<qint64> m_holes;
+};
+
+// The lens specification and lens model values whose read reports no bytes store nothing.
+TEST_P(TifferMetadata, LensValuesReadAsNoBytesStoreNothing)
+{
+    const bool le = GetParam();
+    TiffBuilder t(le);
+    QByteArray bytes = sampleFile(le);
+    const qint64 model = bytes.indexOf("  Zoom 24-70  ");
+    const qint64 range = bytes.indexOf(t.words32({24, 1, 70, 1, 0, 0, 0, 0}));
+    ASSERT_GT(model, 0);
+    ASSERT_GT(range, 0);
+    for (const bool holes : {false, true}) {
+        SCOPED_TRACE(holes);
+        HoleyBuffer device(&bytes, holes ? QList<qint64>{model, range} : QList<qint64>());
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        Tiffer tiffer(device, 0);
+        ExifList l;
+        l.loadExif(tiffer);
+        EXPECT_EQ(l.contains(QStringLiteral("TIFFTAG_LENS"), 0), !holes);
+        EXPECT_EQ(l.contains(QStringLiteral("EL_TIFFTAG_LENSID"), 0), !holes);
+        EXPECT_EQ(text(l, "TIFFTAG_MAKE"), QStringLiteral("Cam")) << "the other values are read";
+        EXPECT_EQ(text(l, "CFAPattern"), QStringLiteral("2 2 0 1 1 2 "));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TifferMetadata, ::testing::Bool());
 
 TEST(RationalTexts, SignedUnsignedAndLists)

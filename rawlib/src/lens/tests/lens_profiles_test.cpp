@@ -5,6 +5,8 @@
 #include "../../../testsupport/FileSizeLimit.h"
 #include "lens/LensXml.h"
 
+#include <cmath>
+
 namespace {
 
 class LensLoading : public LensSandbox
@@ -363,6 +365,38 @@ TEST_F(LensUserProfiles, SavingReplacesOrAddsByFocalLength)
         EXPECT_EQ(std::count_if(stored->distortion.begin(), stored->distortion.end(),
                                 [](const Coefficients& k) { return k.a == 0.5; }),
                   1);
+    }
+}
+
+// The focal tolerance at its edge: a set exactly 1e-9 from an entry replaces it, anything farther
+// (or not a number) is added. Near 0 the difference is exact, so the edge itself is reachable.
+TEST_F(LensUserProfiles, AFocalLengthWithinTheToleranceIncludesItsEdge)
+{
+    ASSERT_TRUE(writeText(root() + "/edge.xml",
+                          lenseDb(cameraXml("Canon", "Canon EOS 5D", {"canon ef"}) +
+                                  lensXml("EF 50mm F1.8", {"canon ef"}, 50, 50, {"0:0:0:0", "50:0.1:0.2:0.3"}))));
+    struct Case {
+        double focal;
+        size_t entries;
+    } cases[] = {{1e-9, 2}, {-1e-9, 2}, {2e-9, 3}, {std::nan(""), 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focal);
+        InspectableLensDB fresh;
+        QString error;
+        ASSERT_TRUE(fresh.loadDatabaseXml(root() + "/edge.xml", "edge", error, false));
+        info.coefficients = {c.focal, 0.5, 0.6, 0.7};
+        QString path;
+        ASSERT_TRUE(fresh.saveAndGetUserXmlProfilePath(info, path, error)) << error.toStdString();
+        const LensNode* stored = fresh.stored("canon ef", "EF 50mm f/1.8");
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->distortion.size(), c.entries);
+        EXPECT_EQ(std::count_if(stored->distortion.begin(), stored->distortion.end(),
+                                [](const Coefficients& k) { return k.a == 0.5; }),
+                  1);
+        EXPECT_EQ(std::count_if(stored->distortion.begin(), stored->distortion.end(),
+                                [](const Coefficients& k) { return k.a == 0.1; }),
+                  1)
+            << "the entry at 50 stays";
     }
 }
 
