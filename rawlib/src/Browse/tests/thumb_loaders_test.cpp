@@ -2,6 +2,7 @@
 // catalogue serves on-screen items first and ends even for an item the catalogue never answers;
 // the image loader starts on-screen images first and never has more than four loading.
 #include "ThumbLoaderItems.h"
+#include "Asset/AnonAllocator.h"
 
 using namespace browselib;
 
@@ -234,4 +235,53 @@ TEST(Loaders, ARunAfterTheGridHasGoneEndsWithoutIt)
     EXPECT_TRUE(spinUntil([&] { return data->valid() && !data->isActive(); }));
     EXPECT_TRUE(spinUntil([&] { return thumbs->valid() && !thumbs->isActive(); }));
     EXPECT_EQ(thumbs->inFlightCount(), 0);
+}
+
+// However its run ends (the work done, or the grid gone), a loader is marked as used at its
+// allocator, as any asset is that has just done its work.
+TEST(Loaders, ARunThatEndsMarksItsLoaderAsUsed)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    auto* allocator = dynamic_cast<AnonAllocator*>(Asset::s_allocator);
+    ASSERT_NE(allocator, nullptr);
+    // Whether `a` was used after `b` (other assets may be used meanwhile, in any order).
+    auto usedLater = [&](Asset* a, Asset* b) {
+        const QList<Asset*> used = allocator->listFromHead();
+        const int ia = used.indexOf(a), ib = used.indexOf(b);
+        return ia >= 0 && ib >= 0 && ia < ib;
+    };
+    // The data loader over a grid without items needs no catalogue; the image loader's items have
+    // no thumbnail to load, so its pass walks them and ends.
+    TestView empty({});
+    TestView items({HID(1, 1), HID(1, 2)});
+    auto check = [&](auto loader, TestView& t, bool gone) {
+        Holder holder;
+        holder.addAsset(loader, 30000);
+        loader->viewGone.store(gone);
+        {
+            QMutexLocker lock(&t.view.m_itemLock);
+            loader->onScreen = t.visible({});
+        }
+        AssetPtr<ThumbDataAsset> other(new ThumbDataAsset(&t.view));
+        other->touch();
+        ASSERT_TRUE(usedLater(other.get(), loader.get())) << "another asset was used after the loader was made";
+        loader->restart();
+        ASSERT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+        EXPECT_TRUE(usedLater(loader.get(), other.get()));
+        holder.removeAsset(loader);
+    };
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the grid has gone" : "the grid is there");
+        {
+            SCOPED_TRACE("data loader");
+            check(AssetPtr<ThumbDataAsset>(new ThumbDataAsset(&empty.view)), empty, gone);
+        }
+        {
+            SCOPED_TRACE("image loader");
+            check(AssetPtr<ThumbThumbAsset>(new ThumbThumbAsset(&items.view)), items, gone);
+        }
+    }
 }

@@ -2,6 +2,11 @@
 // stored state and its limits, the "identifier" migration, set() and its signals, list upkeep,
 // and launches whose every path reaches the program as one argument. The HDR program: its
 // argument lists, a missing program, and its running marker locked by a child process.
+// The desktop-entry reader is compiled in here with Qt's precondition checks on, as a debug build
+// has them: a read past the end of an Exec value aborts instead of answering what lies there.
+#define QT_FORCE_ASSERTS
+#include "../ExternalEditorApp.cpp"
+
 #include "../../../testsupport/ChildGuard.h"
 #include "ExternalEditor/ExternalEditorSettings.h"
 #include "Globals/Globals.h"

@@ -16,6 +16,7 @@
 #include "ICCManager/ICCManager.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
 #include "Pipe/Pipe.h"
@@ -178,16 +179,18 @@ protected:
         Catalogue::TearDown();
     }
 
-    AssetPtr<VersionAsset> version(quint64 id)
+    // `rotation`: the version's rotation setting in degrees (0: none).
+    AssetPtr<VersionAsset> version(quint64 id, double rotation = 0)
     {
         QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
         photo = photo.convertToFormat(QImage::Format_RGB888);
         const QString name = QStringLiteral("coffee%1.tif").arg(id);
         EXPECT_TRUE(writeTiff(folderPath + QLatin1Char('/') + name, photo));
-        return versionOf(name, "GenericTiff", photo.size(), id);
+        return versionOf(name, "GenericTiff", photo.size(), id, rotation);
     }
 
-    AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size, quint64 id)
+    AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size, quint64 id,
+                                     double rotation = 0)
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
@@ -203,6 +206,8 @@ protected:
         const DbID vid = m->createVersion(DbID(db, id), DbID(db, id + 1));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
+        if (rotation != 0)
+            EXPECT_TRUE(settings.layerByID(0)->options->setDouble(OptionId::kRotateangle, 0, rotation, false));
         settings.toSettingsItems(rows, vid, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(vid)));
@@ -259,6 +264,39 @@ TEST_F(PluginRuntime, TheFiltersRunOnEveryTileOfADevelopedPhotograph)
         EXPECT_EQ(view->step(), mark);
         EXPECT_EQ(view->activeSize(), t->activeSize());
         EXPECT_EQ(view->image(), static_cast<PluginImage_0*>(image->getProxy()));
+    }
+}
+
+// A plug-in asks its pipe settings for the image's size and transform after any step, at its own
+// mip level or another: each step answers as the stack at that level does, a step outside the
+// pipe answers an empty size and no transform.
+TEST_F(PluginRuntime, ThePipeSettingsAnswerEveryStepOfThePipeAndNoOther)
+{
+    const AssetPtr<VersionAsset> v = version(110, 90);
+    ASSERT_FALSE(v.isNull());
+    const AssetPtr<TileStack> full = v->tileStack(0, true);
+    const AssetPtr<TileStack> half = v->tileStack(1, true);
+    ASSERT_FALSE(full.isNull());
+    ASSERT_FALSE(half.isNull());
+    const PluginPipeSettings_0* view = full->pipeSettings().proxy();
+    ASSERT_NE(view, nullptr);
+    const int steps = full->stepCount();
+    ASSERT_GT(steps, 2);
+    ASSERT_FALSE(full->sizeAt(steps - 1).isEmpty());
+    ASSERT_NE(half->sizeAt(steps - 1), full->sizeAt(steps - 1));
+    ASSERT_FALSE(half->transformAt(steps - 1).isIdentity()) << "the rotation moves the pixels";
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(view->size(step, -1), full->sizeAt(step)) << "its own level";
+        EXPECT_EQ(view->size(step, 0), full->sizeAt(step));
+        EXPECT_EQ(view->size(step, 1), half->sizeAt(step)) << "another level";
+        EXPECT_EQ(view->transform(step, -1), full->transformAt(step));
+        EXPECT_EQ(view->transform(step, 1), half->transformAt(step));
+    }
+    for (const int step : {-1, steps, steps + 1}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(view->size(step, -1), QSize());
+        EXPECT_EQ(view->transform(step, 1), QTransform());
     }
 }
 
