@@ -5,17 +5,22 @@
 #include <vector>
 namespace {
 // One Huffman table: a lookup of the first kBits bits (code length, 0 for a longer code, and the
-// difference's bit count), and the canonical tables for the longer codes.
+// difference's bit count; and where the code and the difference's bits both fit, the difference
+// itself and the bits they take together), and the canonical tables for the longer codes.
 struct Huff {
-    static constexpr int kBits = 11;
+    static constexpr int kBits = 12;
     uint8_t len[1 << kBits];
     uint8_t ssss[1 << kBits];
+    uint8_t whole[1 << kBits]; // bits of code and difference, 0 when they do not both fit
+    int16_t diff[1 << kBits];
     int maxcode[18];
     int valptr[17];
     int mincode[17];
     uint8_t vals[256];
     bool ok = false;
 };
+// The difference of an s-bit value (1 <= s <= 15).
+inline int extend(int v, int s) { return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v; }
 bool buildHuff(const uint8_t* counts, const uint8_t* values, int nvalues, Huff& h)
 {
     std::memset(h.len, 0, sizeof h.len);
@@ -42,6 +47,21 @@ bool buildHuff(const uint8_t* counts, const uint8_t* values, int nvalues, Huff& 
         code <<= 1;
     }
     h.maxcode[17] = 0x7FFFFFFF;
+    for (int look = 0; look < (1 << Huff::kBits); ++look) {
+        const int l = h.len[look], sBits = h.ssss[look];
+        h.whole[look] = 0;
+        h.diff[look] = 0;
+        if (!l)
+            continue;
+        if (sBits == 0 || sBits == 16) {
+            h.whole[look] = uint8_t(l);
+            h.diff[look] = int16_t(sBits ? -32768 : 0);
+        } else if (l + sBits <= Huff::kBits) {
+            const int v = (look >> (Huff::kBits - l - sBits)) & ((1 << sBits) - 1);
+            h.whole[look] = uint8_t(l + sBits);
+            h.diff[look] = int16_t(extend(v, sBits));
+        }
+    }
     h.ok = true;
     return true;
 }
@@ -55,6 +75,38 @@ struct Bits {
     int pad = 0;       // zero bits at the bottom of acc that no data gave
     bool past = false; // read beyond the data or up to a marker
     inline void fill()
+    {
+        // Eight bytes without a 0xFF among them go in at once, as whole bytes.
+        if (n <= 56 && end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            w = __builtin_bswap64(w);
+#elif !defined(__GNUC__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+            w = 0;
+            for (int k = 0; k < 8; ++k)
+                w = w << 8 | p[k];
+#endif
+            const uint64_t x = ~w;
+            if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
+                const int take = (64 - n) >> 3;
+                const int kept = n + 8 * take;
+                uint64_t add = w >> n;
+                if (kept < 64)
+                    add &= ~(~uint64_t(0) >> kept);
+                acc |= add;
+                n = kept;
+                p += take;
+                return;
+            }
+        }
+        fillBytes();
+    }
+    // A byte at a time: the stuffed zeros, a marker, the data's end.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void fillBytes()
     {
         while (n <= 56) {
             uint8_t b = 0;
@@ -82,11 +134,12 @@ struct Bits {
     inline unsigned peek(int k) const { return unsigned(acc >> (64 - k)); }
     inline void skip(int k) { acc <<= k; n -= k; }
 };
-inline int decodeDiff(Bits& b, const Huff& h, bool& bad)
+// A code longer than the lookup, or one whose difference's bits do not fit in it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int decodeLong(Bits& b, const Huff& h, unsigned look, bool& bad)
 {
-    if (b.n < 32)
-        b.fill();
-    const unsigned look = b.peek(Huff::kBits);
     int s, l = h.len[look];
     if (l) {
         s = h.ssss[look];
@@ -113,7 +166,59 @@ inline int decodeDiff(Bits& b, const Huff& h, bool& bad)
         b.fill();
     const int v = int(b.peek(s));
     b.skip(s);
-    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+    return extend(v, s);
+}
+inline int decodeDiff(Bits& b, const Huff& h, bool& bad)
+{
+    if (b.n < 32)
+        b.fill();
+    const unsigned look = b.peek(Huff::kBits);
+    if (const int whole = h.whole[look]) {
+        b.skip(whole);
+        return h.diff[look];
+    }
+    return decodeLong(b, h, look, bad);
+}
+// The rest of a frame row after its first pixel, C components interleaved: each sample its
+// left neighbour's value plus its difference. The predictors and the bits stay in registers.
+template <int C>
+void decodeRow(Bits& state, const Huff* const huff[4], uint16_t* row, int rowSamples, bool& bad)
+{
+    // decodeDiff() with the accumulator and its count in locals, the state's copy of them
+    // brought up to date only around a refill or a long code.
+    uint64_t acc = state.acc;
+    int n = state.n;
+    uint16_t pred[C];
+    for (int c = 0; c < C; ++c)
+        pred[c] = row[c];
+    for (int i = C; i < rowSamples; i += C)
+        for (int c = 0; c < C; ++c) {
+            const Huff& h = *huff[c];
+            if (n < 32) {
+                state.acc = acc;
+                state.n = n;
+                state.fill();
+                acc = state.acc;
+                n = state.n;
+            }
+            const unsigned look = unsigned(acc >> (64 - Huff::kBits));
+            int diff;
+            if (const int whole = h.whole[look]) {
+                acc <<= whole;
+                n -= whole;
+                diff = h.diff[look];
+            } else {
+                state.acc = acc;
+                state.n = n;
+                diff = decodeLong(state, h, look, bad);
+                acc = state.acc;
+                n = state.n;
+            }
+            pred[c] = uint16_t(pred[c] + diff);
+            row[i + c] = pred[c];
+        }
+    state.acc = acc;
+    state.n = n;
 }
 } // namespace
 
@@ -206,10 +311,16 @@ CanonLosslessJpeg::Result CanonLosslessJpeg::decode(const uint8_t* data, size_t 
             const int pred = r == 0 ? 1 << (precision - 1) : prev[size_t(c)];
             row[size_t(c)] = uint16_t(pred + diff);
         }
-        for (int i = comps; i < rowSamples; ++i) {
-            const int diff = decodeDiff(bits, *huff[i % comps], bad);
-            row[size_t(i)] = uint16_t(row[size_t(i - comps)] + diff);
-        }
+        if (comps == 2)
+            decodeRow<2>(bits, huff, row.data(), rowSamples, bad);
+        else if (comps == 4)
+            decodeRow<4>(bits, huff, row.data(), rowSamples, bad);
+        else
+            for (int i = comps; i < rowSamples; i += comps)
+                for (int c = 0; c < comps; ++c) {
+                    const int diff = decodeDiff(bits, *huff[c], bad);
+                    row[size_t(i + c)] = uint16_t(row[size_t(i + c - comps)] + diff);
+                }
         if (bad) { error = "corrupt data"; return Result::Damaged; }
         // The frame row goes down the slices: each fills its columns row by row.
         for (int i = 0; i < rowSamples;) {

@@ -13,12 +13,17 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <endian.h>
+#include <strings.h>
 
 namespace {
 
@@ -241,6 +246,146 @@ public:
             return;
         libRawLoader = load_raw;
         load_raw = static_cast<void (LibRaw::*)()>(&Private::canonLosslessLoadRaw);
+    }
+    // LibRaw's loaders of plain bit-packed and of 16-bit samples take the bytes one call at a
+    // time (or copy, then swap them) on one thread: where the file's bytes are in memory and
+    // hold all the data, the rows are unpacked here on a few threads, to the same values. Any
+    // other layout (load flags), and samples LibRaw would call corrupt, go to LibRaw's own.
+    void useRowLoaders()
+    {
+        if (!memory || libRawLoader || get_internal_data_pointer()->unpacker_data.load_flags != 0)
+            return;
+        const char* name = unpack_function_name();
+        void (LibRaw::*mine)() = nullptr;
+        if (std::strcmp(name, "packed_load_raw()") == 0)
+            mine = static_cast<void (LibRaw::*)()>(&Private::packedLoadRaw);
+        // LibRaw lifts the white level of a Hasselblad's unpacked data for the unpacking (and,
+        // as below, a Nikon's): such files keep LibRaw's loader.
+        else if (std::strcmp(name, "unpacked_load_raw()") == 0 && strcasecmp(imgdata.idata.make, "Hasselblad") != 0)
+            mine = static_cast<void (LibRaw::*)()>(&Private::unpackedLoadRaw);
+        if (!mine)
+            return;
+        libRawLoader = load_raw;
+        load_raw = mine;
+    }
+    // Runs work(from, to) over bands of `rows` rows on up to kRowThreads threads.
+    template <class Work> static void inBands(int rows, const Work& work)
+    {
+        const int threads = std::max(1, std::min({kRowThreads, int(std::thread::hardware_concurrency()), rows / 64}));
+        const int step = (rows + threads - 1) / threads;
+        std::vector<std::thread> helpers;
+        int started = 1;
+        // Bands no thread could be had for are unpacked here, after the caller's own.
+        try {
+            helpers.reserve(size_t(threads - 1));
+            for (; started < threads; ++started)
+                helpers.emplace_back(work, started * step, std::min(rows, (started + 1) * step));
+        } catch (const std::exception&) {
+        }
+        work(0, std::min(rows, step));
+        for (int t = started; t < threads; ++t)
+            work(t * step, std::min(rows, (t + 1) * step));
+        for (std::thread& t : helpers)
+            t.join();
+    }
+    static constexpr int kRowThreads = 8;
+    void packedLoadRaw()
+    {
+        const libraw_internal_data_t* internal = get_internal_data_pointer();
+        const int64_t at = internal->unpacker_data.data_offset;
+        const int bps = internal->unpacker_data.tiff_bps;
+        const int W = imgdata.sizes.raw_width, H = imgdata.sizes.raw_height;
+        uint16_t* out = imgdata.rawdata.raw_image;
+        // Each row starts a whole number of bytes on (LibRaw skips or reads again the bits
+        // between); the bytes LibRaw would read must all be in the file.
+        const int64_t rowBytes = int64_t(W) * bps / 8;
+        const int64_t used = H > 0 ? ((int64_t(H) - 1) * rowBytes * 8 + int64_t(W) * bps + 7) / 8 : 0;
+        // Rows that end inside a byte carry LibRaw's bit count over to the next row: its own loader.
+        if (bps < 1 || bps > 16 || W <= 0 || H <= 0 || !out || at <= 0 || (int64_t(W) * bps) % 8 != 0 ||
+            uint64_t(at) + uint64_t(used) > memorySize) {
+            (this->*libRawLoader)();
+            return;
+        }
+        const unsigned char* const data = memory + at;
+        const unsigned char* const end = memory + memorySize;
+        inBands(H, [&](int from, int to) {
+            for (int row = from; row < to; ++row) {
+                const unsigned char* line = data + int64_t(row) * rowBytes;
+                uint16_t* dst = out + size_t(row) * size_t(W);
+                for (int col = 0; col < W; ++col) {
+                    const int64_t bit = int64_t(col) * bps;
+                    const unsigned char* p = line + (bit >> 3);
+                    uint64_t v = 0;
+                    if (end - p >= 8) {
+                        std::memcpy(&v, p, 8);
+                        v = be64toh(v);
+                    } else {
+                        for (int k = 0; k < 8; ++k)
+                            v = v << 8 | (p + k < end ? p[k] : 0);
+                    }
+                    dst[col] = uint16_t(v << (bit & 7) >> (64 - bps));
+                }
+            }
+        });
+        // Where LibRaw's reading would have left the file.
+        internal->internal_data.input->seek(at + used, SEEK_SET);
+    }
+    void unpackedLoadRaw()
+    {
+        const libraw_internal_data_t* internal = get_internal_data_pointer();
+        const int64_t at = internal->unpacker_data.data_offset;
+        const int W = imgdata.sizes.raw_width, H = imgdata.sizes.raw_height;
+        uint16_t* out = imgdata.rawdata.raw_image;
+        const uint64_t bytes = uint64_t(W) * uint64_t(H) * 2;
+        // A sample of the image area above its white level's bits is corrupt data, except for a
+        // Nikon, whose level LibRaw lifts to 65535 for the unpacking (when its own loader runs).
+        const bool nikon = strcasecmp(imgdata.idata.make, "Nikon") == 0;
+        const auto libRaws = [&]() {
+            const unsigned level = imgdata.color.maximum;
+            if (nikon)
+                imgdata.color.maximum = 65535;
+            (this->*libRawLoader)();
+            imgdata.color.maximum = level;
+        };
+        if (W <= 0 || H <= 0 || !out || at <= 0 || uint64_t(at) + bytes > memorySize) {
+            libRaws();
+            return;
+        }
+        // As LibRaw's: samples in the file's byte order.
+        const bool swap = (internal->unpacker_data.order == 0x4949) == (ntohs(0x1234) == 0x1234);
+        int bits = 0;
+        while (1 << ++bits < int(imgdata.color.maximum))
+            ;
+        const bool checked = imgdata.color.maximum < 0xffff && !nikon;
+        const unsigned top = imgdata.sizes.top_margin, left = imgdata.sizes.left_margin;
+        const unsigned height = imgdata.sizes.height, width = imgdata.sizes.width;
+        const unsigned char* const data = memory + at;
+        std::atomic<bool> corrupt{false};
+        inBands(H, [&](int from, int to) {
+            bool bad = false;
+            for (int row = from; row < to; ++row) {
+                uint16_t* dst = out + size_t(row) * size_t(W);
+                const unsigned char* src = data + size_t(row) * size_t(W) * 2;
+                if (swap) {
+                    for (int col = 0; col < W; ++col)
+                        dst[col] = uint16_t(src[2 * col] << 8 | src[2 * col + 1]);
+                } else {
+                    std::memcpy(dst, src, size_t(W) * 2);
+                }
+                if (checked && unsigned(row) - top < height)
+                    for (unsigned col = left; col < left + width && col < unsigned(W); ++col)
+                        bad |= (dst[col] >> bits) != 0;
+            }
+            if (bad)
+                corrupt = true;
+        });
+        if (corrupt) {
+            // LibRaw says where, as it reads.
+            internal->internal_data.input->seek(at, SEEK_SET);
+            libRaws();
+            return;
+        }
+        internal->internal_data.input->seek(at + int64_t(bytes) - 2, SEEK_SET);
     }
     void canonLosslessLoadRaw()
     {
@@ -589,6 +734,7 @@ bool LibRawSource::unpack()
         return d->fail(Failure::Damaged, QStringLiteral("its raw data's slices have no width"));
     try {
         d->useCanonLossless();
+        d->useRowLoaders();
         rc = d->unpack();
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
