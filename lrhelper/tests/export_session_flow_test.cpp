@@ -454,6 +454,39 @@ TEST(ExportSessionFlow, AWindowRefusesANameItCannotCarry)
     removeAllIn(photos);
 }
 
+// The helper's window opens JPEG, TIFF, BMP and PNG files and no other type, camera raws
+// included: the others are refused with the message that names the helper's types, and a window
+// left with no file to open ends with 1 without showing.
+TEST(ExportSessionFlow, AWindowOpensOnlyTheHelpersFileTypes)
+{
+    Sandbox box;
+    const QString log = box.dir.path() + "/messages.txt";
+    box.env.insert("LD_PRELOAD", LMV_LR_MESSAGE_BOX_LOG);
+    box.env.insert("LMV_TEST_MESSAGE_LOG", log);
+    const QString bmp = box.photo("scan.bmp"), gif = box.photo("clip.gif"), raw = box.photo("shot.cr2");
+    ASSERT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/camera.png")).save(bmp, "BMP"));
+    ASSERT_TRUE(writeBytesToPath(QFile::encodeName(gif), "GIF89a"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), raw));
+    const QByteArray types = "Supported files formats are: JPEG TIF BMP PNG\n";
+
+    // Not one of them opens: the window says so and the program ends.
+    QProcess* window = box.start({gif, raw});
+    EXPECT_EQ(Sandbox::finish(window, 60000), 1);
+    EXPECT_EQ(bytesOf(log), "Files are in unsupported format, the application will close\n" + types);
+
+    // The BMP opens; the window refuses the GIF and stays.
+    ASSERT_TRUE(QFile::remove(log));
+    window = box.start({bmp, gif});
+    QElapsedTimer waited;
+    waited.start();
+    while (bytesOf(log).isEmpty() && window->state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    EXPECT_EQ(bytesOf(log), "One or more files are in unsupported format\n" + types);
+    EXPECT_EQ(window->state(), QProcess::Running);
+    window->terminate();
+    EXPECT_EQ(Sandbox::finish(window), 128 + 15);
+}
+
 // A photograph's process waits for a session that may still be starting: one started two seconds
 // later gets the photograph. With none at all, by the end of the wait the process opens the
 // edit-in window on the photograph, which answers later photographs, refuses a session meanwhile

@@ -1,0 +1,47 @@
+// Preloaded into the helper by the tests: every message box the helper shows is written to the
+// file LMV_TEST_MESSAGE_LOG names (its text, then its informative text, a line each) and closed
+// with Ok, as a user who read it would.
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+class MessageBoxLog : public QObject {
+public:
+    explicit MessageBoxLog(QString path) : QObject(qApp), m_path(std::move(path)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            // Renamed into place: a test reading the log meanwhile never sees half a message.
+            QByteArray text;
+            QFile before(m_path);
+            if (before.open(QIODevice::ReadOnly))
+                text = before.readAll();
+            text += box->text().toUtf8() + '\n' + box->informativeText().toUtf8() + '\n';
+            QSaveFile log(m_path);
+            if (log.open(QIODevice::WriteOnly) && log.write(text) == text.size())
+                log.commit();
+            QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+};
+
+void installMessageBoxLog()
+{
+    const QString path = qEnvironmentVariable("LMV_TEST_MESSAGE_LOG");
+    if (!path.isEmpty())
+        qApp->installEventFilter(new MessageBoxLog(path));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installMessageBoxLog)
