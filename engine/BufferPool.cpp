@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -170,4 +174,18 @@ void LmvBufferDrop()
     }
     for (const Piece& d : all)
         munmap(d.at, d.length);
+}
+
+// Threads that come and go would each get an arena of their own (up to eight a core), and what an
+// arena's threads free stays in it for that arena alone: the face detection's and the analysis's
+// full-size planes of each photograph then lay freed in the arenas of several threads at once, and
+// a session held some 80 MiB more at its peak than a photograph needs. One arena for all threads
+// reuses what any of them freed; the frame-sized blocks come from the pool, the engine's threads
+// allocate little else. It holds for the arenas made after it.
+void LmvTuneAllocator()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+#endif
 }

@@ -20,3 +20,7 @@ LMV_BUFFER_POOL_API void LmvBufferGive(void* block, size_t bytes);
 
 // Frees every kept block.
 LMV_BUFFER_POOL_API void LmvBufferDrop();
+
+// Tunes the C library's allocator of the process for frame-sized work, once (later calls do
+// nothing): the threads made after it share one arena, so that what one frees another takes.
+LMV_BUFFER_POOL_API void LmvTuneAllocator();

@@ -15,6 +15,8 @@ constexpr size_t kHostHeader = 12;  // 8-byte identifier, 4-byte size
 
 void SetFilterRecord(void* record) { g_FilterRecord = static_cast<LmvFilterRecord*>(record); }
 
+bool BuffersFromHost() { return g_FilterRecord != nullptr; }
+
 unsigned char* AllocBuffer(size_t size)
 {
     LmvFilterRecord* record = g_FilterRecord;

@@ -31,6 +31,8 @@ LMV_API void SetFilterRecord(void* record);
 // bytes) are refused in host mode.
 LMV_API unsigned char* AllocBuffer(size_t size);
 LMV_API void DeallocBuffer(void* buffer);
+// Whether the engine's buffers are the host's (a filter record is set).
+bool BuffersFromHost();
 
 // ---- Apply driver ----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // PNG with the source's metadata.
 #include "BitmapUtils.h"
 
+#include "../engine/BufferPool.h"
 #include "CropSettings.h"
 #include "FileTypes.h"
 #include "LMVPlatformImpl.h"
@@ -23,11 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using lmvplatform::CropSettings;
 
@@ -92,19 +88,6 @@ bool developRaw(const QString& path, LMVPlatformImpl* platform, void* rawLibHand
 }
 
 constexpr int kRedEyeSide = 1200;  // the longer side of the red-eye detection's copy
-
-// A save's steps run on threads that come and go, and the allocator gives each new thread an arena
-// of its own (up to eight a core): the frame-sized steps' freed memory then stays behind in arenas
-// that the next photograph's threads do not take, and a session's peak grew by some 30 MB a
-// photograph. A few shared arenas are reused instead. The cap holds for arenas made after it, so it
-// is set before a process's first save makes any.
-void capAllocatorArenas()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_ARENA_MAX, 4); });
-#endif
-}
 
 int jpegQualityPercent(float q) { return std::clamp(int(std::lround(q * 100.0f)), 1, 100); }
 
@@ -657,7 +640,8 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
 {
     if (dst.empty())
         return -1;
-    capAllocatorArenas();
+    // Before the save's first frame-sized step makes its arenas and blocks.
+    LmvTuneAllocator();
     SaveJob job(src, dst, platform);
     if (const int failed = chooseOutputType(job))
         return failed;

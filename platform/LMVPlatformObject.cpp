@@ -1,6 +1,7 @@
 // State, loading and analysis of the platform object's worker.
 #include "LMVPlatformObject.h"
 
+#include "../engine/BufferPool.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "Lut3D.h"
@@ -178,6 +179,8 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
                                           LMVRAWParams* rawParams, void* aiEngineDynamic)
 {
     std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
+    // Before the load's decode and analysis make their arenas and blocks.
+    LmvTuneAllocator();
     Destroy(false);
     m_iFullWidth = m_iFullHeight = 0;
     m_loadError.clear();

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+extern char end;  // the end of the program's data, where its heap begins
 
 namespace {
 
@@ -331,6 +337,44 @@ TEST_F(BufferPoolTest, TheKeptPagesStopAtTwiceTheLargestBlock)
     LmvBufferGive(d, 10 * MiB);
     LmvBufferGive(e, 8 * MiB);
     LmvBufferGive(f, 8 * MiB);
+}
+
+// Whether, once tuned, blocks that threads made afterwards allocate come from the main arena, the
+// program's heap (between the end of its data and the break), where every thread reuses what the
+// others freed, rather than from arenas of their own mapped elsewhere; its findings go to stderr.
+bool newThreadsShareTheMainArena()
+{
+    LmvTuneAllocator();
+    LmvTuneAllocator();  // a second call changes nothing
+    bool all = true;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<void*> blocks(64, nullptr);
+        std::thread worker([&] {
+            for (void*& b : blocks)
+                b = std::malloc(256);
+        });
+        worker.join();
+        const auto* top = static_cast<const char*>(sbrk(0));
+        for (void* b : blocks) {
+            const auto* at = static_cast<const char*>(b);
+            if (!b || at < &end || at >= top) {
+                std::fprintf(stderr, "thread %d: a block at %p, the heap ends at %p\n", i, b, static_cast<const void*>(top));
+                all = false;
+            }
+            std::free(b);
+        }
+    }
+    return all;
+}
+
+// Left alone, every new thread gets an arena of its own, whose freed memory no other thread takes.
+// Threads of a process keep the arenas they have, so the check runs in a process of its own.
+TEST(AllocatorTuningDeathTest, ThreadsMadeAfterItShareTheMainArena)
+{
+    if (!heapFiguresShow())
+        GTEST_SKIP() << "the allocator is not the C library's (a sanitizer's)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(newThreadsShareTheMainArena() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Allocator.h"
+#include "BufferPool.h"
 #include "Core.h"
 
 namespace {
@@ -124,6 +125,51 @@ TEST_F(HostBuffers, AllocatorReleasesNewestFirstAndKeepsPersistent)
     ASSERT_NE(persistent, nullptr);
     DeallocBuffer(persistent);
     EXPECT_EQ(host.freed.back(), 43);
+}
+
+constexpr size_t kFrameBytes = size_t(24) << 20;
+
+// Without a host, a frame-sized temporary buffer is a block of the pool: once the pass is over, the
+// next frame-sized request takes the same pages as they were left, not fresh ones.
+TEST(HeapBuffers, AFrameSizedTemporaryBufferGoesBackToThePool)
+{
+    LmvBufferDrop();
+    void* first = nullptr;
+    {
+        Allocator a;
+        first = a.Allocate(kFrameBytes);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5a, kFrameBytes);
+    }
+    auto* again = static_cast<unsigned char*>(LmvBufferTake(kFrameBytes));
+    EXPECT_EQ(again, first);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[kFrameBytes - 1], 0x5a);
+    LmvBufferGive(again, kFrameBytes);
+    LmvBufferDrop();
+}
+
+// A persistent frame-sized buffer is released by its user with DeallocBuffer: it stays the heap's.
+TEST(HeapBuffers, AFrameSizedPersistentBufferIsTheHeaps)
+{
+    Allocator a;
+    auto* p = static_cast<unsigned char*>(a.AllocatePersist(kFrameBytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, kFrameBytes);
+    DeallocBuffer(p);
+}
+
+// With a host, every buffer of a pass is the host's, a frame-sized one as well.
+TEST_F(HostBuffers, AFrameSizedTemporaryBufferIsTheHosts)
+{
+    {
+        Allocator a;
+        ASSERT_NE(a.Allocate(kFrameBytes), nullptr);  // id 41
+        ASSERT_NE(a.Allocate(16), nullptr);           // id 42
+    }
+    ASSERT_EQ(host.requested.size(), 2u);
+    EXPECT_GE(size_t(host.requested[0]), kFrameBytes);
+    EXPECT_EQ(host.freed, (std::vector<int64_t>{42, 41}));
 }
 
 }  // namespace

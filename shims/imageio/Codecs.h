@@ -17,8 +17,10 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
-// Writers encode the whole file into `out`; nothing touches the disk until it is complete.
-bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
+// Writers encode the whole file into `out`; nothing touches the disk until it is complete. A
+// JPEG file of a frame is megabytes written front to back, so its bytes are a block of the frame
+// pool (pages kept from the photograph's steps, not fresh ones the kernel clears).
+bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out, std::string& error);
 bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
@@ -28,6 +30,7 @@ std::vector<uint8_t> resavedProfile(const std::vector<uint8_t>& icc);
 
 // Writes the metadata of `copy` into the encoded file held in `file` (exiv2, in memory).
 bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error);
+bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int height, std::string& error);
 
 // Whether a header's claim of `width` x `height` pixels is believable for a file of `fileSize`
 // bytes whose data hold at most `pixelsPerByte` pixels a byte (a ratio no real file of the format

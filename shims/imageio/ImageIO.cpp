@@ -149,22 +149,26 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
     if (!file.create(error))
         return false;
     std::vector<uint8_t> encoded;
+    PixelBuffer encodedJpeg;
     bool ok = false;
+    const bool withMetadata = type != FileType::Bmp && (!options.metadata.fromPath.empty() ||
+                                                        options.metadata.orientation > 0 || !options.metadata.software.empty());
     try {
         if (options.rowsReady && type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
             error = "cannot write '" + path + "': the image was not finished";
             return false;
         }
         switch (type) {
-        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encoded, error); break;
+        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encodedJpeg, error); break;
         case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;
         case FileType::Tiff: ok = detail::writeTiff(image, options, encoded, error); break;
         case FileType::Bmp: ok = detail::writeBmp(image, options, encoded, error); break;
         default: break;
         }
-        if (ok && type != FileType::Bmp &&
-            (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
-            ok = detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
+        if (ok && withMetadata)
+            ok = type == FileType::Jpeg
+                     ? detail::writeMetadata(encodedJpeg, options.metadata, image.width, image.height, error)
+                     : detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
     } catch (const std::bad_alloc&) {
         ok = false;
         error = "out of memory";
@@ -173,7 +177,9 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
         error = "cannot write '" + path + "': " + error;
         return false;
     }
-    return file.write(encoded.data(), encoded.size(), error) && file.commit(error);
+    const uint8_t* bytes = type == FileType::Jpeg ? encodedJpeg.data() : encoded.data();
+    const size_t size = type == FileType::Jpeg ? encodedJpeg.size() : encoded.size();
+    return file.write(bytes, size, error) && file.commit(error);
 }
 
 }  // namespace lmv::imageio

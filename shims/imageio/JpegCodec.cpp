@@ -249,7 +249,7 @@ namespace {
 // (pages that are never written are never touched) and it grows in blocks as the encoder asks.
 struct VectorDestination {
     jpeg_destination_mgr base;
-    std::vector<uint8_t>* out;
+    PixelBuffer* out;
 };
 
 constexpr size_t kDestinationBlock = size_t(1) << 16;
@@ -291,7 +291,7 @@ void termDestination(j_compress_ptr cinfo)
 
 }  // namespace
 
-bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
+bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out, std::string& error)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;

@@ -86,7 +86,10 @@ bool readMetadata(const std::string& path, Metadata& out)
 
 namespace detail {
 
-bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error)
+namespace {
+
+template <typename Bytes>
+bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
     initialiseOnce();
     try {
@@ -138,19 +141,42 @@ bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int wid
             error = "cannot write the metadata";
             return false;
         }
-        std::vector<uint8_t> rewritten(size_t(io.size()));
-        const long got = rewritten.empty() ? 0 : io.read(rewritten.data(), long(rewritten.size()));
+        // The rewritten file is exiv2's own copy: it is read back into the encoded file's buffer,
+        // which is no longer read (a fresh buffer when exiv2 still reads from it).
+        const size_t size = size_t(io.size());
+        const auto* held = io.mmap();
+        const auto* from = reinterpret_cast<const Exiv2::byte*>(file.data());
+        const bool shared = held && held < from + file.size() && from < held + size;
+        Bytes fresh;
+        Bytes& into = shared ? fresh : file;
+        into.resize(size);
+        const long got = size == 0 ? 0 : io.read(reinterpret_cast<Exiv2::byte*>(into.data()), long(size));
+        io.munmap();
         io.close();
-        if (got != long(rewritten.size()) || rewritten.empty()) {
+        if (got != long(size) || size == 0) {
+            // Without the metadata the file is not written: the encoded bytes need not survive.
             error = "cannot write the metadata: the rewritten file came out short";
             return false;
         }
-        file = std::move(rewritten);
+        if (shared)
+            file.swap(fresh);
         return true;
     } catch (const std::exception& e) {
         error = std::string("cannot write the metadata: ") + e.what();
         return false;
     }
+}
+
+}  // namespace
+
+bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error)
+{
+    return rewriteMetadata(file, copy, width, height, error);
+}
+
+bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int height, std::string& error)
+{
+    return rewriteMetadata(file, copy, width, height, error);
 }
 
 }  // namespace detail
