@@ -300,7 +300,7 @@ public:
         // between); the bytes LibRaw would read must all be in the file.
         const int64_t rowBytes = int64_t(W) * bps / 8;
         const int64_t used = H > 0 ? ((int64_t(H) - 1) * rowBytes * 8 + int64_t(W) * bps + 7) / 8 : 0;
-        // Rows that end inside a byte carry LibRaw's bit count over to the next row: its own loader.
+        // Rows that end inside a byte, which no camera writes, are left to LibRaw's own loader.
         if (bps < 1 || bps > 16 || W <= 0 || H <= 0 || !out || at <= 0 || (int64_t(W) * bps) % 8 != 0 ||
             uint64_t(at) + uint64_t(used) > memorySize) {
             (this->*libRawLoader)();
