@@ -1053,6 +1053,145 @@ TEST_P(CutCameraRaws, SayTheirDataEndEarly)
     EXPECT_TRUE(why.contains(QLatin1String("unexpected end of file"))) << why.toStdString();
 }
 
+// Samples of a family's raw area as LibRaw unpacks them: from the bytes in memory (as the
+// decoding reads a file) and from the file by LibRaw's own loaders; false with `why` set.
+bool unpackBoth(const QString& path, std::vector<uint16_t> (&samples)[2], QString (&why)[2])
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    bool ok[2];
+    for (int way = 0; way < 2; ++way) {
+        LibRawSource source;
+        ok[way] = (way == 0 ? source.openMemory(bytes.constData(), size_t(bytes.size())) : source.openFile(path)) &&
+                  source.unpack();
+        why[way] = source.error();
+        samples[way].clear();
+        if (ok[way])
+            for (int y = 0; y < source.info().rawHeight; ++y)
+                samples[way].insert(samples[way].end(), source.samples() + size_t(y) * size_t(source.pitch()),
+                                    source.samples() + size_t(y) * size_t(source.pitch()) + size_t(source.info().rawWidth));
+    }
+    EXPECT_EQ(ok[0], ok[1]) << why[0].toStdString() << " / " << why[1].toStdString();
+    return ok[0] && ok[1];
+}
+
+// A 16-bit sample of the image area above the bits of its white level is corrupt data: the file
+// is refused, saying where, as LibRaw's own loader says it; a Nikon's level is lifted for the
+// unpacking, so its file decodes with the sample as stored.
+TEST_F(CameraRawReaders, SixteenBitSamplesAboveTheWhiteLevelAreCorruptButANikonsAreKept)
+{
+    struct Case
+    {
+        CameraRawFixture::Family family;
+        uint16_t sample;
+        bool refused;
+    };
+    const Case cases[] = {
+        {CameraRawFixture::Family::Arw, 16384, true},
+        {CameraRawFixture::Family::Arw, 65535, true},
+        {CameraRawFixture::Family::Arw, 16383, false},
+        {CameraRawFixture::Family::Nef, 16384, false},
+        {CameraRawFixture::Family::Nef, 65535, false},
+    };
+    for (const Case& c : cases) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
+        SCOPED_TRACE(std::string(cam.extension) + " " + std::to_string(c.sample));
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+        const int64_t at = source.info().dataOffset;
+        ASSERT_GT(at, 0);
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        // One sample inside the visible area, in the file's byte order.
+        const int x = r.left + 37, y = r.top + 21;
+        const size_t index = size_t(y) * size_t(r.rawWidth) + size_t(x);
+        const int64_t byte = at + int64_t(index) * 2;
+        ASSERT_LE(byte + 2, bytes.size());
+        const bool big = bytes.startsWith("MM");
+        bytes[int(byte)] = char(big ? c.sample >> 8 : c.sample & 255);
+        bytes[int(byte + 1)] = char(big ? c.sample & 255 : c.sample >> 8);
+        const QString name = QStringLiteral("over.%1").arg(QLatin1String(cam.extension));
+        const QString path = writeFile(dir.filePath(name), bytes);
+
+        std::vector<uint16_t> samples[2];
+        QString why[2];
+        const bool decoded = unpackBoth(path, samples, why);
+        EXPECT_EQ(why[0], why[1]);
+        const QString refusal = CameraRawRoute::refusal(path);
+        if (c.refused) {
+            EXPECT_FALSE(decoded);
+            EXPECT_TRUE(why[0].contains(QLatin1String("corrupt data at offset "))) << why[0].toStdString();
+            EXPECT_TRUE(refusal.contains(QStringLiteral("'%1'").arg(name))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QLatin1String("is damaged: corrupt data at offset "))) << refusal.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(decoded) << why[0].toStdString();
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        std::vector<uint16_t> want = r.raw;
+        want[index] = c.sample;
+        EXPECT_TRUE(samples[0] == want);
+        EXPECT_TRUE(samples[1] == want);
+    }
+}
+
+// Packed rows whose bits do not end on a byte (12-bit rows of an odd width) decode from memory as
+// LibRaw's own loader decodes them from the file. The test support writes even widths only: its
+// file's width entry is made one less.
+TEST_F(CameraRawReaders, PackedRowsThatEndInsideAByteDecodeAsLibRawsOwnLoaderDecodesThem)
+{
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Srw}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        ASSERT_EQ(cam.bits, 12);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        // The image width entry (a long of 96), in the file's byte order.
+        CameraRawFixture::Order od;
+        od.big = bytes.startsWith("MM");
+        QByteArray entry;
+        od.u16(entry, 0x0100);
+        od.u16(entry, CameraRawFixture::Long);
+        od.u32(entry, 1);
+        QByteArray narrower = entry;
+        od.u32(entry, uint32_t(r.rawWidth));
+        od.u32(narrower, uint32_t(r.rawWidth - 1));
+        const int at = bytes.indexOf(entry);
+        ASSERT_GT(at, 0);
+        ASSERT_EQ(bytes.indexOf(entry, at + 1), -1);
+        bytes.replace(at, entry.size(), narrower);
+        const QString path = writeFile(dir.filePath(QStringLiteral("odd.%1").arg(QLatin1String(cam.extension))), bytes);
+
+        std::vector<uint16_t> samples[2];
+        QString why[2];
+        ASSERT_TRUE(unpackBoth(path, samples, why)) << why[0].toStdString() << " / " << why[1].toStdString();
+        EXPECT_TRUE(samples[0] == samples[1]);
+        // The first row is the codes as written (LibRaw's rows after it start where its reading
+        // of the bits between puts them).
+        ASSERT_EQ(samples[0].size(), size_t(r.rawWidth - 1) * size_t(r.rawHeight));
+        EXPECT_TRUE(std::equal(samples[0].begin(), samples[0].begin() + (r.rawWidth - 1), r.raw.begin()));
+    }
+}
+
 std::vector<CameraRawFixture::Camera> plainlyStoredCameras()
 {
     std::vector<CameraRawFixture::Camera> out;
