@@ -147,7 +147,10 @@ def main():
         # the test discovery starts widget programs: they need a platform plug-in with no display
         show = run(["ctest", "--show-only=json-v1"], cwd=ref_build, capture_output=True,
                    env=dict(env, QT_QPA_PLATFORM="offscreen"))
-        tests = json.loads(show.stdout).get("tests", []) if show.returncode == 0 else []
+        if show.returncode != 0:
+            # a program that cannot be listed (one being linked by another build, say): not "no tests"
+            die("CTest's listing of the reference build failed: " + (show.stderr or "").strip()[:200])
+        tests = json.loads(show.stdout).get("tests", [])
 
         def programs_of(test):
             cmd = test.get("command") or []
@@ -193,12 +196,22 @@ def main():
             print("\n".join(tail))
             print("NOT BUILT")
             return 3
-        names = "^(" + "|".join(re.escape(n) for n in chosen) + ")$"
         env["QT_QPA_PLATFORM"] = "offscreen"
         listing = os.path.join(build, "mutant-tests.txt")
         with open(listing, "w") as f:
             f.write("\n".join(chosen) + "\n")
-        r = run(["ctest", "-j", str(args.j), "--timeout", "300", "--output-on-failure", "-R", names],
+        # The tests by their numbers in the worktree's own listing: a pattern of every name passes
+        # CTest's limit on regular expressions for a few hundred tests, and then matches none.
+        own = run(["ctest", "--show-only=json-v1"], cwd=build, env=env, capture_output=True)
+        if own.returncode != 0:
+            die("CTest's listing of the worktree's build failed: " + (own.stderr or "").strip()[:200])
+        wanted = set(chosen)
+        numbers = [i for i, t in enumerate(json.loads(own.stdout).get("tests", []), 1) if t["name"] in wanted]
+        if not numbers:
+            print("NO TESTS")
+            return 4
+        r = run(["ctest", "-j", str(args.j), "--timeout", "300", "--output-on-failure",
+                 "-I", "0,0,0," + ",".join(map(str, numbers))],
                 cwd=build, env=env, capture_output=True)
         failed = [l.strip() for l in r.stdout.splitlines()
                   if re.search(r"\d+/\d+ Test", l) and re.search(r"\*\*\*(Failed|Exception|Timeout)|Not Run", l)]

@@ -274,6 +274,10 @@ class Worker:
         if not os.path.isfile(os.path.join(self.build, "build.ninja")):
             mutate.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, capture_output=True)
+        else:
+            # a test file added since this build was configured is a program of its own, unknown to
+            # the build until its globs are checked again: without this its tests are never chosen
+            mutate.run(["ninja", "-C", self.build, "build.ninja"], env=env, capture_output=True)
 
     def plant(self, row):
         path = os.path.join(self.tree, row["file"])
