@@ -351,39 +351,67 @@ TEST(ExportSessionFlow, QualityFromZeroPointOneToOneInclusive)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// Waits, within a bound far above any run's, for `marker`; false at once if `process` ended.
+bool waitForMarker(const QString& marker, QProcess* process)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(marker) && process->state() == QProcess::Running && t.elapsed() < 120000)
+        QThread::msleep(20);
+    return QFile::exists(marker);
+}
+
+// The session is killed inside the save of the first photograph (held by the preload just
+// before the rename over it), with the second photograph's request sent and waiting.
 TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
 {
     Sandbox box;
-    // A photograph large enough that the session is still busy with it when it is killed.
-    const QString large = box.photo("large.jpg");
-    ASSERT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"))
-                    .scaled(4096, 4096, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                    .save(large, "JPEG", 90));
+    const QString first = box.photo("first.jpg");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), first));
     const QString small = box.copyPhoto("rocket.jpg");
-    const QByteArray largeBefore = bytesOf(large), smallBefore = bytesOf(small);
+    const QByteArray firstBefore = bytesOf(first), smallBefore = bytesOf(small);
+    const QString held = box.dir.filePath("save-held"), sent = box.dir.filePath("second-sent");
 
+    box.env.insert("LD_PRELOAD", LMV_LR_HOLD_SAVE);
+    box.env.insert("LMV_TEST_HOLD_RENAME_INTO", box.photos);
+    box.env.insert("LMV_TEST_HOLD_MARKER", held);
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
-    QProcess* first = box.start({large});
-    QThread::msleep(300);
+    box.env.remove("LMV_TEST_HOLD_RENAME_INTO");
+    box.env.remove("LMV_TEST_HOLD_MARKER");
+    QProcess* firstSender = box.start({first});
+    ASSERT_TRUE(waitForMarker(held, session)) << "the session never reached the save's rename";
+    box.env.insert("LMV_TEST_SENT_NEEDLE", small);
+    box.env.insert("LMV_TEST_SENT_MARKER", sent);
     QProcess* second = box.start({small});
-    QThread::msleep(700);
+    ASSERT_TRUE(waitForMarker(sent, second)) << "the second request was never sent";
+    box.env.remove("LD_PRELOAD");
+    box.env.remove("LMV_TEST_SENT_NEEDLE");
+    box.env.remove("LMV_TEST_SENT_MARKER");
+    ASSERT_EQ(session->state(), QProcess::Running);
     session->kill();
     Sandbox::finish(session);
 
-    EXPECT_EQ(Sandbox::finish(first, 20000), LRStatus::NoAnswer);
+    EXPECT_EQ(Sandbox::finish(firstSender, 20000), LRStatus::NoAnswer);
     EXPECT_EQ(Sandbox::finish(second, 20000), LRStatus::NoAnswer);
-    EXPECT_EQ(bytesOf(large), largeBefore);
+    EXPECT_EQ(bytesOf(first), firstBefore);
     EXPECT_EQ(bytesOf(small), smallBefore);
-    EXPECT_EQ(box.leftovers().size(), 2);
+    // The killed save's temporary file stays beside its photograph, and nothing else.
+    QStringList left = box.leftovers();
+    EXPECT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    left.removeAll("first.jpg");
+    left.removeAll("rocket.jpg");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().startsWith(".first.jpg.tmp-")) << left.first().toStdString();
 
-    // The killed session's role is taken by the next one, which answers.
+    // The killed session's role is taken by the next one, which answers and clears that litter.
     session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running) << "the next session did not take the role";
     EXPECT_EQ(Sandbox::finish(box.start({small})), 0);
     EXPECT_NE(bytesOf(small), smallBefore);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(box.leftovers().join(' ').toStdString(), "first.jpg rocket.jpg");
 }
 
 TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
