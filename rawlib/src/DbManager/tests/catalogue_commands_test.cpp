@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -94,8 +95,15 @@ private:
                 dialog->reject();
                 return;
             }
-            dialog->setDirectory(folder);
-            dialog->selectFile(folder);
+            // Typed into the name field, as a user would: selectFile() leaves that field as it is
+            // once it has the focus, and the dialog would then answer with the folder it shows.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "the folder dialog has no name field";
+                dialog->reject();
+                return;
+            }
+            name->setText(folder);
             static_cast<QDialog*>(dialog)->accept();
         }
     }
