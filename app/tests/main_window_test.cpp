@@ -1433,10 +1433,16 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
                 shown = box->objectName() + ": " + static_cast<QMessageBox*>(box)->text();
                 box->accept();
             });
+            // The folder is read on the dialog's own thread, which can clear the selection, and
+            // selectFile() leaves the name field alone once it has the focus: the name is typed too.
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                ADD_FAILURE() << "the export dialog has no file name field";
+                files->reject();
+                return;
+            }
             files->selectFile(dir.filePath("api"));  // ".txt" is added
-            // The folder is read on the dialog's own thread, which can clear the selection.
-            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(dir.filePath("api"));
+            edit->setText(dir.filePath("api"));
             static_cast<QDialog*>(files)->accept();
         });
         w.form()->actionExport_To_API->trigger();

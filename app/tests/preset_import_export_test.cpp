@@ -53,15 +53,20 @@ Answer chooseFile(const QString& path)
         auto* files = qobject_cast<QFileDialog*>(d);
         ASSERT_NE(files, nullptr);
         // The dialog's folder is still being read on its own thread, which can clear a selection
-        // made now: the name goes into the name field as well, and accepting is tried again until
-        // the dialog takes it.
+        // made now, and selectFile() leaves the name field alone once it has the focus: the name is
+        // typed into that field as well, and accepting is tried again until the dialog takes it.
         QPointer<QFileDialog> guard(files);
         auto take = [guard, path] {
             if (!guard || !guard->isVisible())
                 return true;
+            auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                ADD_FAILURE() << "the file dialog has no file name field";
+                guard->reject();
+                return true;
+            }
             guard->selectFile(path);
-            if (auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(path);
+            edit->setText(path);
             static_cast<QDialog*>(guard.data())->accept();
             return !guard || !guard->isVisible();
         };

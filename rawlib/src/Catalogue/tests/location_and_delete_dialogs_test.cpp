@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -190,7 +191,15 @@ TEST_F(Dialogs, FolderChoosersReplaceTheTextOnlyWhenAFolderIsChosen)
                 return;
             }
             chooser->setDirectory(chosen.path());
-            chooser->selectFile(chosen.path());
+            // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
+            // and accept() would then answer with whatever folder it shows.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "the folder chooser has no name field";
+                chooser->reject();
+                return;
+            }
+            name->setText(chosen.path());
             static_cast<QDialog*>(chooser)->accept();
         });
     };

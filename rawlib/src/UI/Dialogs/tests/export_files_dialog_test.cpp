@@ -13,6 +13,7 @@
 #include "../../Kit/tests/ShotCheck.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -139,7 +140,15 @@ TEST_F(ExportDialog, BrowseRemembersTheFolder)
         startedIn = chooser->directory().absolutePath();
         caption = chooser->windowTitle();
         chooser->setDirectory(chosen);
-        chooser->selectFile(chosen);
+        // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
+        // and accept() would then answer with whatever folder it shows.
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "the folder chooser has no name field";
+            chooser->reject();
+            return;
+        }
+        name->setText(chosen);
         QMetaObject::invokeMethod(chooser, "accept");
     });
     d.on_m_browseButton_pressed();

@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,7 +268,15 @@ TEST_F(MainWindowTest, InstallCameraInstallsThePackagesChosenInItsDialog)
     bool chose = false;
     mainwindowfixture::whenModal([&](QWidget* modal) {
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(package);
+            // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
+            // and accept() would then have no package to open and stay open.
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "the package dialog has no file name field";
+                files->reject();
+                return;
+            }
+            name->setText(package);
             QMetaObject::invokeMethod(files, "accept");
             chose = true;
         }

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -803,7 +804,15 @@ TEST_F(Output, BrowsingForAProfile)
                         *informed += QLatin1Char('|') + l->text();
                     box->close();
                 });
-            chooser->selectFile(file);
+            // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
+            // and accept() would then have no profile to open and stay open.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "the profile chooser has no file name field";
+                chooser->reject();
+                return;
+            }
+            name->setText(file);
             QMetaObject::invokeMethod(chooser, "accept");
         });
         combo->setCurrentIndex(combo->count() - 1);

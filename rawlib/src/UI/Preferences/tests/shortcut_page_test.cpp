@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -458,11 +459,17 @@ struct FileAnswer {
                 dialog->reject();
                 return;
             }
-            // The folder is read on another thread and may clear the selection: the name goes
-            // into the name field too, and accepting is tried again until the dialog is gone.
+            // The folder is read on another thread and may clear the selection, and selectFile()
+            // leaves the name field alone once it has the focus: the name is typed into that field
+            // too, and accepting is tried again until the dialog is gone.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "the file dialog has no file name field";
+                dialog->reject();
+                return;
+            }
             dialog->selectFile(path);
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
+            name->setText(path);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         poll.start(5);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -210,7 +211,15 @@ TEST_F(WithGlobals, ApplicationDialogResetsDefaultsAndPicks)
             startedIn = chooser->directory().absolutePath();
             caption = chooser->windowTitle();
             if (choose) {
-                chooser->selectFile(app);
+                // Typed, not selectFile(): the shown dialog's focused name field ignores
+                // selectFile(), and accept() would then answer with the folder or stay open.
+                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    ADD_FAILURE() << "the chooser has no file name field";
+                    chooser->reject();
+                    return;
+                }
+                name->setText(app);
                 QMetaObject::invokeMethod(chooser, "accept");
             } else {
                 chooser->reject();
