@@ -312,7 +312,7 @@ private:
     QList<qint64> m_holes;
 };
 
-// The lens specification and lens model values whose read reports no bytes store nothing.
+// The lens range and lens model values whose read reports no bytes store nothing.
 TEST_P(TifferMetadata, LensValuesReadAsNoBytesStoreNothing)
 {
     const bool le = GetParam();
