@@ -8,6 +8,7 @@
 #include "Utilities/Image/ICancellationSource.h"
 #include "cameras/BayerDemosaic.h"
 #include "cameras/CameraProfileBuilder.h"
+#include "cameras/SideBySide.h"
 #include "cameras/XtransCompressed.h"
 #include "cameras/XtransDemosaic.h"
 
@@ -81,19 +82,7 @@ int64_t readInParts(int fd, IMemoryBufferPtr<unsigned char>& raw, int64_t size)
         }
     };
     const int threads = std::max(1, std::min(kReadThreads, int(std::thread::hardware_concurrency())));
-    std::vector<std::thread> helpers;
-    int started = 1;
-    try {
-        for (; started < threads; ++started)
-            helpers.emplace_back(readShare, started, threads);
-    } catch (const std::system_error&) {
-    }
-    // Shares no thread could be had for are read here, after the caller's own.
-    readShare(0, threads);
-    for (int k = started; k < threads; ++k)
-        readShare(k, threads);
-    for (std::thread& t : helpers)
-        t.join();
+    runSideBySide(threads, [&](int k) { readShare(k, threads); });
     return had.load();
 }
 

@@ -4,6 +4,7 @@
 
 #include "cameras/CanonLosslessJpeg.h"
 #include "cameras/CiffHeap.h"
+#include "cameras/SideBySide.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 
@@ -273,20 +274,7 @@ public:
     {
         const int threads = std::max(1, std::min({kRowThreads, int(std::thread::hardware_concurrency()), rows / 64}));
         const int step = (rows + threads - 1) / threads;
-        std::vector<std::thread> helpers;
-        int started = 1;
-        // Bands no thread could be had for are unpacked here, after the caller's own.
-        try {
-            helpers.reserve(size_t(threads - 1));
-            for (; started < threads; ++started)
-                helpers.emplace_back(work, started * step, std::min(rows, (started + 1) * step));
-        } catch (const std::exception&) {
-        }
-        work(0, std::min(rows, step));
-        for (int t = started; t < threads; ++t)
-            work(t * step, std::min(rows, (t + 1) * step));
-        for (std::thread& t : helpers)
-            t.join();
+        runSideBySide(threads, [&](int k) { work(k * step, std::min(rows, (k + 1) * step)); });
     }
     static constexpr int kRowThreads = 8;
     void packedLoadRaw()
@@ -677,18 +665,7 @@ bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
         const uint64_t from = uint64_t(k) * part;
         cursors[size_t(k)]->copyTo(to + from, (unsigned long)(std::min(size, from + part) - from));
     };
-    std::vector<std::thread> helpers;
-    int started = 1;
-    try {
-        for (; started < parts; ++started)
-            helpers.emplace_back(copyPart, started);
-    } catch (const std::system_error&) {
-    }
-    copyPart(0);
-    for (int k = started; k < parts; ++k)
-        copyPart(k);
-    for (std::thread& t : helpers)
-        t.join();
+    runSideBySide(parts, copyPart);
     cursors.clear();
     return openMemory(d->bytes.get(), d->byteCount);
 }
