@@ -56,6 +56,8 @@ STAGES = {
             "platform_platform_impl_test", "platform_load_save_reasons_test", "platform_image_files_test",
             # wait lists that go while the priority walk or their waker is still on them
             "rawlib_wait_list_walk_test",
+            # the tile files' handle table, whose last slot's neighbour is another array
+            "rawlib_tile_memory_files_test",
         ],
     },
     "tsan": {
