@@ -148,38 +148,41 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
     detail::AtomicFile file(path);
     if (!file.create(error))
         return false;
-    std::vector<uint8_t> encoded;
-    PixelBuffer encodedJpeg;
-    bool ok = false;
     const bool withMetadata = type != FileType::Bmp && (!options.metadata.fromPath.empty() ||
                                                         options.metadata.orientation > 0 || !options.metadata.software.empty());
-    try {
-        if (options.rowsReady && type != FileType::Jpeg && options.rowsReady(image.height) < image.height) {
-            error = "cannot write '" + path + "': the image was not finished";
+    // Encodes into `bytes`, adds the metadata and puts the file in place.
+    const auto save = [&](auto& bytes, const auto& encode) {
+        bool ok = false;
+        try {
+            ok = encode(bytes) &&
+                 (!withMetadata || detail::writeMetadata(bytes, options.metadata, image.width, image.height, error));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = "out of memory";
+        }
+        if (!ok) {
+            error = "cannot write '" + path + "': " + error;
+            return false;
+        }
+        return file.write(bytes.data(), bytes.size(), error) && file.commit(error);
+    };
+    if (type == FileType::Jpeg) {
+        PixelBuffer bytes;
+        return save(bytes, [&](PixelBuffer& out) { return detail::writeJpeg(image, options, out, error); });
+    }
+    std::vector<uint8_t> bytes;
+    return save(bytes, [&](std::vector<uint8_t>& out) {
+        if (options.rowsReady && options.rowsReady(image.height) < image.height) {
+            error = "the image was not finished";
             return false;
         }
         switch (type) {
-        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encodedJpeg, error); break;
-        case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;
-        case FileType::Tiff: ok = detail::writeTiff(image, options, encoded, error); break;
-        case FileType::Bmp: ok = detail::writeBmp(image, options, encoded, error); break;
-        default: break;
+        case FileType::Png: return detail::writePng(image, options, out, error);
+        case FileType::Tiff: return detail::writeTiff(image, options, out, error);
+        case FileType::Bmp: return detail::writeBmp(image, options, out, error);
+        default: return false;
         }
-        if (ok && withMetadata)
-            ok = type == FileType::Jpeg
-                     ? detail::writeMetadata(encodedJpeg, options.metadata, image.width, image.height, error)
-                     : detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-        error = "out of memory";
-    }
-    if (!ok) {
-        error = "cannot write '" + path + "': " + error;
-        return false;
-    }
-    const uint8_t* bytes = type == FileType::Jpeg ? encodedJpeg.data() : encoded.data();
-    const size_t size = type == FileType::Jpeg ? encodedJpeg.size() : encoded.size();
-    return file.write(bytes, size, error) && file.commit(error);
+    });
 }
 
 }  // namespace lmv::imageio
