@@ -311,16 +311,12 @@ CanonLosslessJpeg::Result CanonLosslessJpeg::decode(const uint8_t* data, size_t 
             const int pred = r == 0 ? 1 << (precision - 1) : prev[size_t(c)];
             row[size_t(c)] = uint16_t(pred + diff);
         }
-        if (comps == 2)
-            decodeRow<2>(bits, huff, row.data(), rowSamples, bad);
-        else if (comps == 4)
-            decodeRow<4>(bits, huff, row.data(), rowSamples, bad);
-        else
-            for (int i = comps; i < rowSamples; i += comps)
-                for (int c = 0; c < comps; ++c) {
-                    const int diff = decodeDiff(bits, *huff[c], bad);
-                    row[size_t(i + c)] = uint16_t(row[size_t(i + c - comps)] + diff);
-                }
+        switch (comps) {
+        case 1: decodeRow<1>(bits, huff, row.data(), rowSamples, bad); break;
+        case 2: decodeRow<2>(bits, huff, row.data(), rowSamples, bad); break;
+        case 3: decodeRow<3>(bits, huff, row.data(), rowSamples, bad); break;
+        default: decodeRow<4>(bits, huff, row.data(), rowSamples, bad); break;  // the header allows 1 to 4
+        }
         if (bad) { error = "corrupt data"; return Result::Damaged; }
         // The frame row goes down the slices: each fills its columns row by row.
         for (int i = 0; i < rowSamples;) {
