@@ -73,6 +73,7 @@
 #include <cstdio>
 
 #include <unistd.h>
+#include "../../rawlib/testsupport/FileDialogAnswer.h"
 
 using namespace loadertest;
 
@@ -1435,15 +1436,8 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
             });
             // The folder is read on the dialog's own thread, which can clear the selection, and
             // selectFile() leaves the name field alone once it has the focus: the name is typed too.
-            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!edit) {
-                ADD_FAILURE() << "the export dialog has no file name field";
-                files->reject();
-                return;
-            }
             files->selectFile(dir.filePath("api"));  // ".txt" is added
-            edit->setText(dir.filePath("api"));
-            static_cast<QDialog*>(files)->accept();
+            testsupport::typeIntoFileDialog(files, dir.filePath("api"), "the export dialog");
         });
         w.form()->actionExport_To_API->trigger();
         EXPECT_EQ(shown, QString("largeMessageBox: ") + c.message);

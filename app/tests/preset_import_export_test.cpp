@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "../../rawlib/testsupport/FileDialogAnswer.h"
 
 using presetview::userGroup;
 
@@ -59,15 +60,9 @@ Answer chooseFile(const QString& path)
         auto take = [guard, path] {
             if (!guard || !guard->isVisible())
                 return true;
-            auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!edit) {
-                ADD_FAILURE() << "the file dialog has no file name field";
-                guard->reject();
-                return true;
-            }
             guard->selectFile(path);
-            edit->setText(path);
-            static_cast<QDialog*>(guard.data())->accept();
+            if (!testsupport::typeIntoFileDialog(guard.data(), path, "the file dialog"))
+                return true;
             return !guard || !guard->isVisible();
         };
         if (take())

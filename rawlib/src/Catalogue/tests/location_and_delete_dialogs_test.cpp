@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
+#include "../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -193,14 +194,7 @@ TEST_F(Dialogs, FolderChoosersReplaceTheTextOnlyWhenAFolderIsChosen)
             chooser->setDirectory(chosen.path());
             // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
             // and accept() would then answer with whatever folder it shows.
-            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) {
-                ADD_FAILURE() << "the folder chooser has no name field";
-                chooser->reject();
-                return;
-            }
-            name->setText(chosen.path());
-            static_cast<QDialog*>(chooser)->accept();
+            testsupport::typeIntoFileDialog(chooser, chosen.path(), "the folder chooser");
         });
     };
     answer(false);

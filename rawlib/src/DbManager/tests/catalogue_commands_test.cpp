@@ -27,6 +27,7 @@
 #include <memory>
 #include <chrono>
 #include <thread>
+#include "../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -97,14 +98,7 @@ private:
             }
             // Typed into the name field, as a user would: selectFile() leaves that field as it is
             // once it has the focus, and the dialog would then answer with the folder it shows.
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) {
-                ADD_FAILURE() << "the folder dialog has no name field";
-                dialog->reject();
-                return;
-            }
-            name->setText(folder);
-            static_cast<QDialog*>(dialog)->accept();
+            testsupport::typeIntoFileDialog(dialog, folder, "the folder dialog");
         }
     }
     QStringList m_folders;

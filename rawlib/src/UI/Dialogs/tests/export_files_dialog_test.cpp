@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -142,14 +143,7 @@ TEST_F(ExportDialog, BrowseRemembersTheFolder)
         chooser->setDirectory(chosen);
         // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
         // and accept() would then answer with whatever folder it shows.
-        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            ADD_FAILURE() << "the folder chooser has no name field";
-            chooser->reject();
-            return;
-        }
-        name->setText(chosen);
-        QMetaObject::invokeMethod(chooser, "accept");
+        testsupport::typeIntoFileDialog(chooser, chosen, "the folder chooser");
     });
     d.on_m_browseButton_pressed();
     EXPECT_EQ(caption, QStringLiteral("Select a destination"));

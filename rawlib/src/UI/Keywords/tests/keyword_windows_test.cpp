@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 using kwui::dump;
 
@@ -237,14 +238,7 @@ TEST_F(Windows, ExportNames)
                 dialog->setDirectory(folder);
                 // Typed, not selectFile(): once the dialog is active its focused name field ignores
                 // selectFile(), and accept() would then only re-enter the folder and stay open.
-                auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!nameEdit) {
-                    ADD_FAILURE() << "the save dialog has no file name field";
-                    dialog->reject();
-                    return;
-                }
-                nameEdit->setText(name);
-                static_cast<QDialog*>(dialog)->accept();
+                testsupport::typeIntoFileDialog(dialog, name, "the save dialog");
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
             }

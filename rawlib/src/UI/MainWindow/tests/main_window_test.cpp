@@ -36,6 +36,7 @@
 
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 using namespace mainwindowfixture;
 
@@ -270,14 +271,8 @@ TEST_F(MainWindowTest, InstallCameraInstallsThePackagesChosenInItsDialog)
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
             // and accept() would then have no package to open and stay open.
-            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) {
-                ADD_FAILURE() << "the package dialog has no file name field";
-                files->reject();
+            if (!testsupport::typeIntoFileDialog(files, package, "the package dialog"))
                 return;
-            }
-            name->setText(package);
-            QMetaObject::invokeMethod(files, "accept");
             chose = true;
         }
     });

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -806,14 +807,7 @@ TEST_F(Output, BrowsingForAProfile)
                 });
             // Typed, not selectFile(): the shown dialog's focused name field ignores selectFile(),
             // and accept() would then have no profile to open and stay open.
-            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) {
-                ADD_FAILURE() << "the profile chooser has no file name field";
-                chooser->reject();
-                return;
-            }
-            name->setText(file);
-            QMetaObject::invokeMethod(chooser, "accept");
+            testsupport::typeIntoFileDialog(chooser, file, "the profile chooser");
         });
         combo->setCurrentIndex(combo->count() - 1);
     };

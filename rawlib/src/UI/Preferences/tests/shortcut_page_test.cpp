@@ -23,6 +23,7 @@
 #include "UI/Kit/tests/ShotCheck.h"
 
 #include <cmath>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -462,15 +463,8 @@ struct FileAnswer {
             // The folder is read on another thread and may clear the selection, and selectFile()
             // leaves the name field alone once it has the focus: the name is typed into that field
             // too, and accepting is tried again until the dialog is gone.
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) {
-                ADD_FAILURE() << "the file dialog has no file name field";
-                dialog->reject();
-                return;
-            }
             dialog->selectFile(path);
-            name->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+            testsupport::typeIntoFileDialog(dialog, path, "the file dialog");
         });
         poll.start(5);
     }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "../../../../testsupport/FileDialogAnswer.h"
 
 namespace {
 
@@ -213,14 +214,7 @@ TEST_F(WithGlobals, ApplicationDialogResetsDefaultsAndPicks)
             if (choose) {
                 // Typed, not selectFile(): the shown dialog's focused name field ignores
                 // selectFile(), and accept() would then answer with the folder or stay open.
-                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!name) {
-                    ADD_FAILURE() << "the chooser has no file name field";
-                    chooser->reject();
-                    return;
-                }
-                name->setText(app);
-                QMetaObject::invokeMethod(chooser, "accept");
+                testsupport::typeIntoFileDialog(chooser, app, "the chooser");
             } else {
                 chooser->reject();
             }
