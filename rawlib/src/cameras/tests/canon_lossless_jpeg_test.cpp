@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,4 +99,60 @@ TEST(CanonLosslessJpeg, CodesLongerThanTheLookupKeepTheirLengths)
         << error;
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(out[size_t(k)], k % 2 == 0 ? 2051 : 2049) << k;
+}
+
+namespace {
+
+// A 12-bit frame of `comps` components and 2 rows of `width` columns: the first pixel's
+// differences are 0, 1, 2 and 3 by component, every other difference 0.
+std::vector<uint8_t> frameOf(int comps, int width)
+{
+    std::vector<uint8_t> f = {0xFF, 0xD8};
+    const uint8_t dht[] = {0xFF, 0xC4, 0x00, 22, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+    f.insert(f.end(), std::begin(dht), std::end(dht));
+    const uint8_t sof[] = {0xFF, 0xC3, 0x00, uint8_t(8 + 3 * comps), 12, 0, 2, 0, uint8_t(width), uint8_t(comps)};
+    f.insert(f.end(), std::begin(sof), std::end(sof));
+    for (int c = 0; c < comps; ++c)
+        f.insert(f.end(), {uint8_t(c + 1), 0x11, 0});
+    const uint8_t sos[] = {0xFF, 0xDA, 0x00, uint8_t(6 + 2 * comps), uint8_t(comps)};
+    f.insert(f.end(), std::begin(sos), std::end(sos));
+    for (int c = 0; c < comps; ++c)
+        f.insert(f.end(), {uint8_t(c + 1), 0});
+    f.insert(f.end(), {1, 0, 0});
+    // Codes "00", "01" and "10" for differences of 0, 1 and 2 bits.
+    std::string bits;
+    for (int i = 0; i < 2 * width * comps; ++i) {
+        const int d = i < comps ? i : 0;
+        bits += d == 0 ? "00" : d == 1 ? "011" : d == 2 ? "1010" : "1011";
+    }
+    while (bits.size() % 8)
+        bits += '1';
+    for (size_t k = 0; k < bits.size(); k += 8) {
+        const uint8_t b = uint8_t(std::stoi(bits.substr(k, 8), nullptr, 2));
+        f.push_back(b);
+        if (b == 0xFF)
+            f.push_back(0);
+    }
+    f.insert(f.end(), {0xFF, 0xD9});
+    return f;
+}
+
+} // namespace
+
+// Each component is predicted from its own left neighbour, whatever the number of components.
+TEST(CanonLosslessJpeg, EachComponentFollowsItsOwnLeftNeighbour)
+{
+    const unsigned short noSlices[3] = {0, 0, 0};
+    for (int comps = 1; comps <= 4; ++comps) {
+        SCOPED_TRACE(comps);
+        const int width = 6, samples = width * comps;
+        const std::vector<uint8_t> f = frameOf(comps, width);
+        std::vector<uint16_t> out(size_t(2 * samples), 7);
+        std::string error;
+        ASSERT_EQ(CanonLosslessJpeg::decode(f.data(), f.size(), samples, 2, noSlices, out.data(), size_t(samples), error),
+                  CanonLosslessJpeg::Result::Decoded)
+            << error;
+        for (int k = 0; k < 2 * samples; ++k)
+            EXPECT_EQ(out[size_t(k)], 2048 + k % comps) << k;
+    }
 }
