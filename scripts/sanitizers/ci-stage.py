@@ -33,6 +33,7 @@ STAGES = {
         "programs": [
             # the image layer
             "imageio_formats_test", "imageio_hostile_files_test", "imageio_safe_write_test",
+            "imageio_jpeg_bands_test",  # bits read and stored past a band's end if unchecked
             # TIFF, DNG and JPEG readers of the raw library
             "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
             "rawlib_jpeg_test",
@@ -71,6 +72,7 @@ STAGES = {
             "rawlib_thumb_filter_test",
             "rawlib_exposure_tables_test",  # a version's exposure tables beside layer changes
             "rawlib_metadata_patterns_test",  # the metadata patterns matched from many threads at once
+            "imageio_jpeg_bands_test",  # the bands of a JPEG file coded and decoded side by side
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {

@@ -12,6 +12,10 @@ namespace lmv::imageio::detail {
 // Readers fill `info` (model, alpha, embedded profile) besides the pixels. What a header claims is
 // bounded by what the file can hold before anything is allocated.
 bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba = false);
+// The same decode in `bands` bands of rows side by side (1: in one piece; 0: as many as a frame of
+// its size is read in). The pixels and errors do not depend on the count.
+bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba,
+                     int bands);
 bool readPng(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);
@@ -21,6 +25,10 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
 // JPEG file of a frame is megabytes written front to back, so its bytes are a block of the frame
 // pool (pages kept from the photograph's steps, not fresh ones the kernel clears).
 bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out, std::string& error);
+// The same file coded in `bands` bands of rows side by side and joined (1: in one piece). A
+// large frame is coded in as many as jpegBandsFor gives; the bytes do not depend on the count.
+bool writeJpegInBands(const Image& image, const WriteOptions& options, int bands, PixelBuffer& out, std::string& error);
+int jpegBandsFor(const Image& image);
 bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -143,7 +145,117 @@ void skipFileSource(j_decompress_ptr cinfo, long count)
 
 void termFileSource(j_decompress_ptr) {}
 
+namespace {
+
+// What one band's decoder met: damage, or an error of the library.
+struct BandResult {
+    Damage damage = Damage::None;
+    bool failed = false;
+    std::string message;
+};
+
+// Decodes rows [first, end) of the file into `out`, which the whole decode has sized: a decoder of
+// its own reads the file from its start and passes over the rows before `first` without making
+// them (their data still have to be read to find where the band's begin).
+void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, bool last, Image& out, BandResult& r)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        r.failed = true;
+        r.message = "cannot open the file again";
+        return;
+    }
+    jpeg_decompress_struct cinfo;
+    FileSource source{};
+    try {
+        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+    } catch (const std::bad_alloc&) {
+        fclose(f);
+        r.failed = true;
+        r.message = "out of memory";
+        return;
+    }
+    ReadErrorManager err;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = silent;
+    err.base.emit_message = emitMessage;
+    err.message[0] = '\0';
+    if (setjmp(err.jump)) {
+        r.damage = err.damage;
+        r.failed = true;
+        r.message = err.message;
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+    jpeg_create_decompress(&cinfo);
+    source.base.init_source = initFileSource;
+    source.base.fill_input_buffer = fillFileSource;
+    source.base.skip_input_data = skipFileSource;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termFileSource;
+    source.file = f;
+    cinfo.src = &source.base;
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != out.width || int(cinfo.output_height) != out.height) {
+        r.failed = true;
+        r.message = "the file changed while it was read";
+    }
+    if (!r.failed && first > 0 && err.damage == Damage::None)
+        jpeg_skip_scanlines(&cinfo, JDIMENSION(first));
+    while (!r.failed && int(cinfo.output_scanline) < end && err.damage == Damage::None) {
+        JSAMPROW row = out.row(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    if (!r.failed && last && err.damage == Damage::None)
+        jpeg_finish_decompress(&cinfo);
+    r.damage = err.damage;
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+}
+
+constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
+constexpr int kMaxReadBands = 4;  // each band's decoder also reads all the data before it
+
+// Where the bands begin: later bands pass over more data first, so they make fewer rows, in
+// block rows of `unit`, and all end about together. Passing over costs about 0.7 of decoding.
+std::vector<int> readBandRows(int height, int unit, int count)
+{
+    const double skip = 0.7;
+    double lo = 0, hi = 1;
+    auto reach = [&](double wall) {
+        double s = 0;
+        for (int k = 0; k < count; ++k)
+            s = std::max(s, s + (wall - s * skip));
+        return s;
+    };
+    for (int i = 0; i < 50; ++i)
+        (reach((lo + hi) / 2) >= 1 ? hi : lo) = (lo + hi) / 2;
+    std::vector<int> at(size_t(count) + 1, 0);
+    double s = 0;
+    for (int k = 1; k < count; ++k) {
+        s = std::min(1.0, s + (hi - s * skip));
+        at[size_t(k)] = std::min(height, int(s * height / unit) * unit);
+    }
+    at[size_t(count)] = height;
+    // Every band has rows of its own: one passed over to the end would never read the data's end.
+    for (int k = 1; k < count; ++k)
+        at[size_t(k)] = std::max(at[size_t(k) - 1] + unit, std::min(at[size_t(k)], height - (count - k) * unit));
+    return at;
+}
+
+}  // namespace
+
 bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba)
+{
+    return readJpegInBands(path, out, info, error, asRgba, 0);
+}
+
+bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba,
+                     int requested)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -224,6 +336,59 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         fclose(f);
         return false;
     }
+    // A large frame of one scan is decoded in bands side by side.
+    const int unit = int(cinfo.max_v_samp_factor) * DCTSIZE;
+    int bands = 1;
+    if (err.damage == Damage::None && !jpeg_has_multiple_scans(&cinfo)) {
+        if (requested > 0) {
+            bands = std::min(requested, int(cinfo.output_height) / unit);
+        } else if (size_t(cinfo.output_width) * cinfo.output_height >= kReadBandsFrom) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            bands = std::max(1, std::min({int(cores), kMaxReadBands, int(cinfo.output_height) / (unit * 8)}));
+        }
+    }
+    if (bands > 1) {
+        const std::vector<int> at = readBandRows(int(cinfo.output_height), unit, bands);
+        const J_COLOR_SPACE space = cinfo.out_color_space;
+        // Every band has a decoder of its own, the first one's on this thread: a library error
+        // inside a band ends that band alone.
+        std::vector<BandResult> results(static_cast<size_t>(bands));
+        std::vector<std::thread> threads;
+        std::vector<int> left;
+        for (int k = 1; k < bands; ++k) {
+            try {
+                threads.emplace_back([&, k] {
+                    readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
+                });
+            } catch (const std::system_error&) {
+                left.push_back(k);
+            }
+        }
+        readBand(path, space, 0, at[1], false, out, results[0]);
+        for (int k : left)
+            readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
+        for (std::thread& t : threads)
+            t.join();
+        // The first band that met something met what the whole decode would have met first.
+        std::string failure;
+        for (size_t k = 0; k < results.size() && err.damage == Damage::None && failure.empty(); ++k) {
+            if (results[k].damage != Damage::None)
+                err.damage = results[k].damage;
+            else if (results[k].failed)
+                failure = "'" + path + "' is not a readable JPEG file: " + results[k].message;
+        }
+        if (err.damage != Damage::None)
+            error = damageText(err.damage, path, cinfo);
+        else
+            error = failure;
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        if (!error.empty()) {
+            out = Image();
+            return false;
+        }
+        return true;
+    }
     // Past missing data the decoder invents rows: stop at the first warning of it.
     while (cinfo.output_scanline < cinfo.output_height && err.damage == Damage::None) {
         JSAMPROW row = out.row(int(cinfo.output_scanline));
@@ -291,7 +456,72 @@ void termDestination(j_compress_ptr cinfo)
 
 }  // namespace
 
-bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out, std::string& error)
+namespace {
+
+// What the encoder's settings make of a frame: the components' sampling and Huffman tables, and
+// whether its data are one sequential scan coded with fixed tables, the only kind whose bands
+// can be coded apart and joined.
+struct ScanLayout {
+    int components = 0;
+    int h[MAX_COMPONENTS] = {};
+    int v[MAX_COMPONENTS] = {};
+    int dcTable[MAX_COMPONENTS] = {};
+    int acTable[MAX_COMPONENTS] = {};
+    JHUFF_TBL dc[NUM_HUFF_TBLS] = {};
+    JHUFF_TBL ac[NUM_HUFF_TBLS] = {};
+    bool joinable = false;
+    // Rows of one group of blocks: a band boundary falls between two.
+    int unitRows() const
+    {
+        int most = 1;
+        for (int c = 0; c < components; ++c)
+            most = std::max(most, v[c]);
+        return components == 1 ? 8 : 8 * most;
+    }
+};
+
+void setUp(jpeg_compress_struct& cinfo, const Image& image, const WriteOptions& options, int rows)
+{
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(rows);
+    // 8-bit rows go to the encoder as they are (a fourth sample is skipped by its colour
+    // conversion, which is the same as for three); others are narrowed row by row.
+    const bool direct = image.bitsPerSample == 8;
+    cinfo.input_components = direct ? image.channels : 3;
+    cinfo.in_color_space = direct && image.channels == 4 ? JCS_EXT_RGBX : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    const int quality = options.jpegQuality;
+    jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+}
+
+void takeLayout(const jpeg_compress_struct& cinfo, ScanLayout& layout)
+{
+    layout.components = cinfo.num_components;
+    bool tables = cinfo.num_components <= MAX_COMPS_IN_SCAN;
+    for (int c = 0; c < cinfo.num_components && tables; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        layout.h[c] = comp.h_samp_factor;
+        layout.v[c] = comp.v_samp_factor;
+        layout.dcTable[c] = comp.dc_tbl_no;
+        layout.acTable[c] = comp.ac_tbl_no;
+        tables = tables && cinfo.dc_huff_tbl_ptrs[comp.dc_tbl_no] && cinfo.ac_huff_tbl_ptrs[comp.ac_tbl_no];
+    }
+    for (int t = 0; t < NUM_HUFF_TBLS && tables; ++t) {
+        if (cinfo.dc_huff_tbl_ptrs[t])
+            layout.dc[t] = *cinfo.dc_huff_tbl_ptrs[t];
+        if (cinfo.ac_huff_tbl_ptrs[t])
+            layout.ac[t] = *cinfo.ac_huff_tbl_ptrs[t];
+    }
+    layout.joinable = tables && !cinfo.optimize_coding && !cinfo.arith_code && !cinfo.progressive_mode &&
+                      cinfo.num_scans <= 1 && cinfo.restart_interval == 0 && cinfo.restart_in_rows == 0 &&
+                      cinfo.data_precision == 8;
+}
+
+// Encodes rows [first, end) of `image` as a picture of its own: the whole file when they are all
+// of them. Only that one waits for rows still being made, and only band 0 carries the profile
+// (the headers of the other bands are dropped).
+bool compressRows(const Image& image, const WriteOptions& options, int first, int end, bool markers,
+                  PixelBuffer& out, std::string& error)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -301,7 +531,7 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
     std::vector<uint8_t> line(image.bitsPerSample == 8 ? 0 : size_t(image.width) * 3);
     out.clear();
     // About half a byte a pixel holds a photograph at the usual qualities.
-    out.reserve(std::max(kDestinationBlock, size_t(image.width) * size_t(image.height) / 2));
+    out.reserve(std::max(kDestinationBlock, size_t(image.width) * size_t(end - first) / 2));
     VectorDestination destination{};
     destination.base.init_destination = initDestination;
     destination.base.empty_output_buffer = emptyDestination;
@@ -315,35 +545,29 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
     }
     jpeg_create_compress(&cinfo);
     cinfo.dest = &destination.base;
-    cinfo.image_width = JDIMENSION(image.width);
-    cinfo.image_height = JDIMENSION(image.height);
-    // 8-bit rows go to the encoder as they are (a fourth sample is skipped by its colour
-    // conversion, which is the same as for three); others are narrowed row by row.
-    const bool direct = image.bitsPerSample == 8;
-    cinfo.input_components = direct ? image.channels : 3;
-    cinfo.in_color_space = direct && image.channels == 4 ? JCS_EXT_RGBX : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    const int quality = options.jpegQuality;
-    jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+    setUp(cinfo, image, options, end - first);
     jpeg_start_compress(&cinfo, TRUE);
-    if (!options.iccProfile.empty())
+    if (markers && !options.iccProfile.empty())
         jpeg_write_icc_profile(&cinfo, options.iccProfile.data(), unsigned(options.iccProfile.size()));
+    const bool direct = image.bitsPerSample == 8;
     const size_t bpp = image.bytesPerPixel();
     const size_t sampleBytes = size_t(image.bitsPerSample / 8);
     // 16-bit samples keep their high byte (native little-endian: byte 1 of each sample).
     const size_t high = sampleBytes - 1;
-    int ready = options.rowsReady ? 0 : image.height;
+    const bool wait = options.rowsReady && first == 0 && end == image.height;
+    int ready = wait ? 0 : image.height;
     while (cinfo.next_scanline < cinfo.image_height) {
-        if (int(cinfo.next_scanline) >= ready)
-            ready = options.rowsReady(int(cinfo.next_scanline) + 1);
-        if (int(cinfo.next_scanline) >= ready) {
+        const int y = first + int(cinfo.next_scanline);
+        if (y >= ready)
+            ready = options.rowsReady(y + 1);
+        if (y >= ready) {
             // The rows will not come: nothing is written.
             error = "the image was not finished";
             jpeg_destroy_compress(&cinfo);
             out.clear();
             return false;
         }
-        const uint8_t* src = image.row(int(cinfo.next_scanline));
+        const uint8_t* src = image.row(y);
         if (direct) {
             JSAMPROW row = const_cast<JSAMPROW>(src);
             jpeg_write_scanlines(&cinfo, &row, 1);
@@ -358,6 +582,479 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return true;
+}
+
+// Canonical Huffman codes of a table, both ways: a nine-bit look-up for the common short codes
+// when reading, the code and its length of each symbol when writing.
+struct HuffmanCodes {
+    uint16_t lookup[512] = {};  // (length << 8) | symbol; 0 for longer codes
+    int maxCode[18] = {};       // by length: the largest code, -1 when none
+    int offset[18] = {};        // by length: index of its first symbol less its first code
+    uint8_t symbols[256] = {};
+    uint16_t code[256] = {};
+    uint8_t length[256] = {};
+    bool valid = true;
+    explicit HuffmanCodes(const JHUFF_TBL& table)
+    {
+        int code = 0, k = 0;
+        for (int len = 1; len <= 16; ++len) {
+            offset[len] = k - code;
+            for (int i = 0; i < table.bits[len]; ++i, ++k, ++code) {
+                if (k >= 256 || code >= (1 << len)) {
+                    valid = false;
+                    return;
+                }
+                const uint8_t sym = table.huffval[k];
+                symbols[k] = sym;
+                this->code[sym] = uint16_t(code);
+                this->length[sym] = uint8_t(len);
+                if (len <= 9)
+                    for (int j = 0; j < (1 << (9 - len)); ++j)
+                        lookup[(code << (9 - len)) | j] = uint16_t((len << 8) | sym);
+            }
+            maxCode[len] = table.bits[len] ? code - 1 : -1;
+            code <<= 1;
+        }
+        maxCode[17] = 0x7FFFFFFF;
+    }
+};
+
+// Reads the bits of unstuffed entropy-coded data, most significant first.
+struct BitReader {
+    const uint8_t* data;
+    size_t bytes;
+    size_t at = 0;  // in bits
+    uint32_t peek32() const
+    {
+        const size_t b = at >> 3;
+        uint64_t v = 0;
+        if (b + 8 <= bytes) {
+            std::memcpy(&v, data + b, 8);
+            v = __builtin_bswap64(v);
+        } else {
+            for (size_t i = 0; i < 8; ++i)
+                v = (v << 8) | (b + i < bytes ? data[b + i] : 0xFF);
+        }
+        return uint32_t((v << (at & 7)) >> 32);
+    }
+    int symbol(const HuffmanCodes& codes)
+    {
+        const uint32_t w = peek32();
+        const uint16_t e = codes.lookup[w >> 23];
+        if (e >> 8) {
+            at += e >> 8;
+            return e & 0xFF;
+        }
+        for (int len = 10; len <= 16; ++len) {
+            const int c = int(w >> (32 - len));
+            if (c <= codes.maxCode[len]) {
+                at += size_t(len);
+                return codes.symbols[codes.offset[len] + c];
+            }
+        }
+        return -1;
+    }
+};
+
+// Appends bits to a buffer, most significant first; `pending` bits wait in the top of `acc`.
+// Nothing is stored at or past `room` bytes: the bytes there are another band's.
+struct BitWriter {
+    uint8_t* out;
+    size_t room;
+    size_t at = 0;  // whole bytes written
+    uint64_t acc = 0;
+    int pending = 0;
+    void put(uint32_t value, int length)
+    {
+        if (length == 0)
+            return;
+        acc |= (uint64_t(value) & ((uint64_t(1) << length) - 1)) << (64 - pending - length);
+        pending += length;
+        while (pending >= 8) {
+            out[at++] = uint8_t(acc >> 56);
+            acc <<= 8;
+            pending -= 8;
+        }
+    }
+    // Bits [from, to) of `src`, which has 8 readable bytes past the byte of bit `to`.
+    void copy(const uint8_t* src, size_t from, size_t to)
+    {
+        for (; from < to && (from & 7); ++from)
+            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
+        const uint8_t* p = src + (from >> 3);
+        // Seven bytes at a time, stored as eight.
+        for (; from + 56 <= to && at + 8 <= room; from += 56, p += 7) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            v = __builtin_bswap64(v) >> 8;
+            const uint64_t joined = acc | ((v << 8) >> pending);
+            const uint64_t big = __builtin_bswap64(joined);
+            std::memcpy(out + at, &big, 8);
+            at += 7;
+            acc = joined << 56;
+        }
+        for (; from + 8 <= to; from += 8)
+            put(*p++, 8);
+        for (; from < to; ++from)
+            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
+    }
+};
+
+// One band of the frame coded as a picture of its own, and what joining it needs: where each
+// component's first DC difference lies in its bits (coded against 0 at the band's start, against
+// the band before's last DC in the whole file), and that last DC of each component.
+struct Band {
+    PixelBuffer bytes;  // the band's file; its entropy-coded data unstuffed in place
+    size_t headerEnd = 0;
+    size_t dataBytes = 0;
+    size_t bits = 0;    // of the data, without the padding
+    size_t before[MAX_COMPS_IN_SCAN] = {};
+    size_t after[MAX_COMPS_IN_SCAN] = {};
+    int firstDc[MAX_COMPS_IN_SCAN] = {};
+    int lastDc[MAX_COMPS_IN_SCAN] = {};
+    size_t joinedBits = 0;
+    size_t offset = 0;  // of its bits in the joined data
+    uint8_t tail = 0;   // its bits of the byte it shares with the band after
+    bool ok = false;
+    std::string error;
+};
+
+int magnitudeBits(int v)
+{
+    int a = v < 0 ? -v : v, n = 0;
+    for (; a; a >>= 1)
+        ++n;
+    return n;
+}
+
+// Finds the band's entropy-coded data, unstuffs it and walks its blocks.
+bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc[], const HuffmanCodes* const ac[],
+              int width, int rows)
+{
+    PixelBuffer& b = band.bytes;
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[b.size() - 2] != 0xFF || b[b.size() - 1] != JPEG_EOI)
+        return false;
+    size_t i = 2;
+    for (;;) {
+        if (i + 4 > b.size() || b[i] != 0xFF)
+            return false;
+        const int marker = b[i + 1];
+        i += 2 + ((size_t(b[i + 2]) << 8) | b[i + 3]);
+        if (marker == 0xDA)  // start of scan
+            break;
+    }
+    const size_t end = b.size() - 2;
+    if (i > end)
+        return false;
+    band.headerEnd = i;
+    size_t n = 0;
+    uint8_t* data = b.data() + i;
+    for (size_t k = i; k < end; ++k) {
+        data[n++] = b[k];
+        if (b[k] == 0xFF) {
+            if (k + 1 >= end || b[k + 1] != 0)
+                return false;  // a marker inside the data: not the kind of scan joined here
+            ++k;
+        }
+    }
+    band.dataBytes = n;
+    BitReader reader{data, n};
+    const int comps = layout.components;
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < comps; ++c) {
+        maxH = std::max(maxH, layout.h[c]);
+        maxV = std::max(maxV, layout.v[c]);
+    }
+    // A single component is one scan of single blocks; several are interleaved in groups.
+    const int unitW = comps == 1 ? 8 : 8 * maxH, unitH = comps == 1 ? 8 : 8 * maxV;
+    const int across = (width + unitW - 1) / unitW, down = (rows + unitH - 1) / unitH;
+    int blocks[MAX_COMPS_IN_SCAN];
+    for (int c = 0; c < comps; ++c)
+        blocks[c] = comps == 1 ? 1 : layout.h[c] * layout.v[c];
+    int pred[MAX_COMPS_IN_SCAN] = {};
+    const size_t limit = n * 8;
+    for (int my = 0; my < down; ++my) {
+        for (int mx = 0; mx < across; ++mx) {
+            for (int c = 0; c < comps; ++c) {
+                const HuffmanCodes& d = *dc[c];
+                const HuffmanCodes& a = *ac[c];
+                for (int k = 0; k < blocks[c]; ++k) {
+                    const bool first = my == 0 && mx == 0 && k == 0;
+                    if (first)
+                        band.before[c] = reader.at;
+                    const int s = reader.symbol(d);
+                    if (s < 0 || s > 15)
+                        return false;
+                    if (s) {
+                        const uint32_t v = reader.peek32() >> (32 - s);
+                        reader.at += size_t(s);
+                        pred[c] += v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
+                    }
+                    if (first) {
+                        band.after[c] = reader.at;
+                        band.firstDc[c] = pred[c];
+                    }
+                    for (int z = 1; z < 64;) {
+                        const int rs = reader.symbol(a);
+                        if (rs < 0)
+                            return false;
+                        const int run = rs >> 4, size = rs & 15;
+                        if (size) {
+                            z += run + 1;
+                            reader.at += size_t(size);
+                        } else if (run == 15) {
+                            z += 16;
+                        } else {
+                            break;
+                        }
+                    }
+                    if (reader.at > limit)
+                        return false;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < comps; ++c)
+        band.lastDc[c] = pred[c];
+    band.bits = reader.at;
+    // What is left is the padding to a whole byte: fewer than eight bits, all ones.
+    if (limit - reader.at >= 8)
+        return false;
+    for (size_t k = reader.at; k < limit; ++k)
+        if (!((data[k >> 3] >> (7 - (k & 7))) & 1))
+            return false;
+    return true;
+}
+
+// Runs job(k) for k in [0, count): one thread each, band 0 and any a thread could not be had for
+// on the calling thread.
+template <typename Job>
+void runBands(int count, const Job& job)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> left;
+    try {
+        threads.reserve(size_t(count));
+        left.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        for (int k = 0; k < count; ++k)
+            job(k);
+        return;
+    }
+    for (int k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(job, k);
+        } catch (const std::system_error&) {
+            left.push_back(k);
+        }
+    }
+    job(0);
+    for (int k : left)
+        job(k);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+constexpr size_t kBandedFrom = size_t(2) << 20;  // pixels: below this the threads cost more than they save
+constexpr int kMaxBands = 16;
+constexpr int kMinUnitsPerBand = 8;
+
+}  // namespace
+
+int jpegBandsFor(const Image& image)
+{
+    if (image.channels < 3 || size_t(image.width) * size_t(image.height) < kBandedFrom)
+        return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    // Bands of at least eight block rows of 16.
+    const int most = image.height / (16 * kMinUnitsPerBand);
+    return std::max(1, std::min({int(cores == 0 ? 1 : cores), kMaxBands, most}));
+}
+
+bool writeJpegInBands(const Image& image, const WriteOptions& options, int count, PixelBuffer& out, std::string& error)
+{
+    const auto whole = [&] { return compressRows(image, options, 0, image.height, true, out, error); };
+    if (count <= 1 || options.rowsReady || image.height <= 0 || image.width <= 0)
+        return whole();
+    ScanLayout layout;
+    {
+        jpeg_compress_struct cinfo;
+        ErrorManager err;
+        cinfo.err = jpeg_std_error(&err.base);
+        err.base.error_exit = errorExit;
+        err.base.output_message = silent;
+        if (setjmp(err.jump)) {
+            jpeg_destroy_compress(&cinfo);
+            return whole();
+        }
+        jpeg_create_compress(&cinfo);
+        setUp(cinfo, image, options, image.height);
+        takeLayout(cinfo, layout);
+        jpeg_destroy_compress(&cinfo);
+    }
+    if (!layout.joinable)
+        return whole();
+    std::vector<std::unique_ptr<HuffmanCodes>> tables;
+    const HuffmanCodes* dc[MAX_COMPS_IN_SCAN];
+    const HuffmanCodes* ac[MAX_COMPS_IN_SCAN];
+    try {
+        for (int c = 0; c < layout.components; ++c) {
+            tables.emplace_back(new HuffmanCodes(layout.dc[layout.dcTable[c]]));
+            dc[c] = tables.back().get();
+            tables.emplace_back(new HuffmanCodes(layout.ac[layout.acTable[c]]));
+            ac[c] = tables.back().get();
+            if (!dc[c]->valid || !ac[c]->valid)
+                return whole();
+        }
+    } catch (const std::bad_alloc&) {
+        return whole();
+    }
+    // Bands of whole block rows: each codes the same blocks as the whole file would.
+    const int unit = layout.unitRows();
+    const int units = (image.height + unit - 1) / unit;
+    count = std::min(count, units);
+    std::vector<int> rowAt(size_t(count) + 1);
+    std::vector<Band> bands;
+    try {
+        bands.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return whole();
+    }
+    for (int k = 0; k <= count; ++k)
+        rowAt[size_t(k)] = std::min(image.height, int(int64_t(units) * k / count) * unit);
+    rowAt[size_t(count)] = image.height;
+    runBands(count, [&](int k) {
+        Band& band = bands[size_t(k)];
+        const int first = rowAt[size_t(k)], end = rowAt[size_t(k) + 1];
+        try {
+            band.ok = compressRows(image, options, first, end, k == 0, band.bytes, band.error) &&
+                      walkBand(band, layout, dc, ac, image.width, end - first);
+        } catch (const std::bad_alloc&) {
+            band.ok = false;
+        }
+    });
+    for (const Band& band : bands) {
+        if (!band.ok) {
+            // An encoder error is the whole file's; anything else the file coded in one piece.
+            if (!band.error.empty()) {
+                error = band.error;
+                out.clear();
+                return false;
+            }
+            return whole();
+        }
+    }
+    // Each band's bits with its first DC differences coded against the band before's.
+    const int comps = layout.components;
+    size_t total = 0;
+    for (int k = 0; k < count; ++k) {
+        Band& band = bands[size_t(k)];
+        band.joinedBits = band.bits;
+        if (k > 0)
+            for (int c = 0; c < comps; ++c) {
+                const int diff = band.firstDc[c] - bands[size_t(k) - 1].lastDc[c];
+                const int s = magnitudeBits(diff);
+                if (s > 15 || dc[c]->length[s] == 0)
+                    return whole();
+                band.joinedBits = band.joinedBits - (band.after[c] - band.before[c]) + dc[c]->length[s] + size_t(s);
+            }
+        band.offset = total;
+        total += band.joinedBits;
+    }
+    const size_t dataBytes = (total + 7) / 8;
+    PixelBuffer joined;
+    try {
+        joined.resize(dataBytes + 8);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        out.clear();
+        return false;
+    }
+    // Each band stores the bytes that begin with its bits; the last, partly filled byte of a band
+    // is the next band's first, so it goes aside and is added once all are done.
+    runBands(count, [&](int k) {
+        Band& band = bands[size_t(k)];
+        const uint8_t* src = band.bytes.data() + band.headerEnd;
+        const size_t start = band.offset >> 3;
+        const size_t next = k + 1 < count ? bands[size_t(k) + 1].offset >> 3 : dataBytes;
+        BitWriter w{joined.data() + start, next - start};
+        w.pending = int(band.offset & 7);
+        size_t from = 0;
+        if (k > 0)
+            for (int c = 0; c < comps; ++c) {
+                w.copy(src, from, band.before[c]);
+                const int diff = band.firstDc[c] - bands[size_t(k) - 1].lastDc[c];
+                const int s = magnitudeBits(diff);
+                w.put(dc[c]->code[s], dc[c]->length[s]);
+                if (s)
+                    w.put(uint32_t(diff < 0 ? diff - 1 : diff), s);
+                from = band.after[c];
+            }
+        w.copy(src, from, band.bits);
+        if (k + 1 == count && w.pending)
+            w.put(0x7F, 8 - w.pending);  // the padding: ones to a whole byte
+        band.tail = w.pending ? uint8_t(w.acc >> 56) : 0;
+    });
+    for (int k = 0; k + 1 < count; ++k)
+        if (bands[size_t(k) + 1].offset & 7)
+            joined[bands[size_t(k) + 1].offset >> 3] |= bands[size_t(k)].tail;
+
+    // The file: band 0's headers with the whole height, the data with a zero after each 0xFF.
+    const Band& top = bands[0];
+    std::vector<size_t> ones(size_t(count) + 1, 0);
+    std::vector<size_t> chunkAt(size_t(count) + 1);
+    for (int k = 0; k <= count; ++k)
+        chunkAt[size_t(k)] = dataBytes * size_t(k) / size_t(count);
+    runBands(count, [&](int k) {
+        size_t n = 0;
+        for (size_t i = chunkAt[size_t(k)]; i < chunkAt[size_t(k) + 1]; ++i)
+            n += joined[i] == 0xFF;
+        ones[size_t(k) + 1] = n;
+    });
+    for (int k = 0; k < count; ++k)
+        ones[size_t(k) + 1] += ones[size_t(k)];
+    try {
+        out.resize(top.headerEnd + dataBytes + ones[size_t(count)] + 2);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        out.clear();
+        return false;
+    }
+    std::memcpy(out.data(), top.bytes.data(), top.headerEnd);
+    for (size_t i = 2; i + 9 <= top.headerEnd;) {
+        const int marker = out[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            out[i + 5] = uint8_t(image.height >> 8);
+            out[i + 6] = uint8_t(image.height & 0xFF);
+            break;
+        }
+        i += 2 + ((size_t(out[i + 2]) << 8) | out[i + 3]);
+    }
+    runBands(count, [&](int k) {
+        const uint8_t* p = joined.data() + chunkAt[size_t(k)];
+        const uint8_t* end = joined.data() + chunkAt[size_t(k) + 1];
+        uint8_t* q = out.data() + top.headerEnd + chunkAt[size_t(k)] + ones[size_t(k)];
+        while (p < end) {
+            const uint8_t* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)));
+            const uint8_t* stop = ff ? ff : end;
+            std::memcpy(q, p, size_t(stop - p));
+            q += stop - p;
+            p = stop;
+            if (ff) {
+                *q++ = 0xFF;
+                *q++ = 0;
+                ++p;
+            }
+        }
+    });
+    out[out.size() - 2] = 0xFF;
+    out[out.size() - 1] = JPEG_EOI;
+    return true;
+}
+
+bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out, std::string& error)
+{
+    return writeJpegInBands(image, options, options.rowsReady ? 1 : jpegBandsFor(image), out, error);
 }
 
 }  // namespace lmv::imageio::detail

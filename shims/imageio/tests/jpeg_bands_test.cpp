@@ -1,0 +1,264 @@
+// A large frame's JPEG file is coded in bands of rows side by side and joined: the file must be
+// the one the encoder writes in one piece, whatever the number of bands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "Codecs.h"
+#include "ImageIO.h"
+#include "TempDir.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+// Grain over blocks of very different brightness: the DC values jump between neighbouring blocks
+// and at every band boundary, up and down, by small and large steps.
+io::Image Grainy(int w, int h, int channels, int bits, unsigned seed)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(w, h, channels, bits));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> grain(-40, 40);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int base = ((x / 24 + y / 40) % 5) * 60;
+            for (int c = 0; c < channels; ++c) {
+                const int v = std::clamp(base + grain(rng) + c * 17, 0, 255);
+                if (bits == 8)
+                    img.row(y)[size_t(x) * size_t(channels) + size_t(c)] = uint8_t(v);
+                else
+                    reinterpret_cast<uint16_t*>(img.row(y))[size_t(x) * size_t(channels) + size_t(c)] =
+                        uint16_t(v * 257 + (x & 0xFF));
+            }
+        }
+    return img;
+}
+
+io::Image Read(const char* name)
+{
+    io::Image img;
+    std::string error;
+    EXPECT_TRUE(io::readImage(Photo(name), img, error)) << error;
+    return img;
+}
+
+std::vector<uint8_t> Coded(const io::Image& image, const io::WriteOptions& options, int bands)
+{
+    io::PixelBuffer out;
+    std::string error;
+    EXPECT_TRUE(io::detail::writeJpegInBands(image, options, bands, out, error)) << error;
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
+{
+    struct Case {
+        const char* what;
+        io::Image image;
+        int quality;
+        bool profile;
+    };
+    const std::vector<Case> cases = {
+        {"a photograph", Read("chelsea.png"), 92, false},
+        {"a JPEG photograph, RGBA", [] {
+             io::Image i = Read("rocket.jpg");
+             io::Image rgba;
+             EXPECT_TRUE(rgba.allocate(i.width, i.height, 4, 8));
+             for (int y = 0; y < i.height; ++y)
+                 for (int x = 0; x < i.width; ++x)
+                     for (int c = 0; c < 4; ++c)
+                         rgba.row(y)[size_t(x) * 4 + size_t(c)] = c < 3 ? i.row(y)[size_t(x) * 3 + size_t(c)] : 0x5A;
+             return rgba;
+         }(), 92, true},
+        {"grain, odd size, RGB", Grainy(1001, 999, 3, 8, 1), 92, false},
+        {"grain, RGBA, best quality", Grainy(640, 517, 4, 8, 2), 100, false},
+        {"grain, RGBA, low quality", Grainy(333, 480, 4, 8, 3), 10, false},
+        {"grain, 16-bit", Grainy(517, 301, 3, 16, 4), 75, false},
+        {"one block row of 16 more", Grainy(64, 33, 3, 8, 5), 92, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io::WriteOptions options;
+        options.jpegQuality = c.quality;
+        if (c.profile)
+            options.iccProfile.assign(3000, 0x42);
+        const std::vector<uint8_t> whole = Coded(c.image, options, 1);
+        ASSERT_GT(whole.size(), 100u);
+        for (int bands : {2, 3, 7, 16, 1000}) {
+            SCOPED_TRACE(bands);
+            EXPECT_TRUE(Coded(c.image, options, bands) == whole);
+        }
+    }
+}
+
+// The public writer takes the banded road on a large frame: what it writes reads back at the
+// frame's size and is the file coded in one piece.
+TEST(JpegBands, ALargeFrameIsWrittenAsInOnePiece)
+{
+    const io::Image big = Grainy(2400, 1600, 4, 8, 6);
+    io::WriteOptions options;
+    io::PixelBuffer out;
+    std::string error;
+    ASSERT_TRUE(io::detail::writeJpeg(big, options, out, error)) << error;
+    EXPECT_TRUE(std::vector<uint8_t>(out.begin(), out.end()) == Coded(big, options, 1));
+}
+
+}  // namespace
+
+namespace {
+
+struct Coding {
+    const char* what;
+    int width, height, components;
+    int h, v;  // sampling of the first component; the others 1 x 1
+    int restartRows;
+    bool progressive;
+};
+
+// A file coded by the library with the given layout.
+std::string Encoded(const std::string& dir, const Coding& c)
+{
+    const std::string path = dir + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
+                             std::to_string(c.components) + std::to_string(c.h) + std::to_string(c.v) + "-" +
+                             std::to_string(c.restartRows) + (c.progressive ? "p" : "") + ".jpg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(c.width);
+    cinfo.image_height = JDIMENSION(c.height);
+    cinfo.input_components = c.components;
+    cinfo.in_color_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.comp_info[0].h_samp_factor = c.h;
+    cinfo.comp_info[0].v_samp_factor = c.v;
+    cinfo.restart_in_rows = c.restartRows;
+    if (c.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const io::Image pixels = Grainy(c.width, c.height, 3, 8, unsigned(c.width * 31 + c.height));
+    std::vector<uint8_t> row(size_t(c.width) * size_t(c.components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint8_t* src = pixels.row(int(cinfo.next_scanline));
+        for (int x = 0; x < c.width; ++x)
+            for (int k = 0; k < c.components; ++k)
+                row[size_t(x) * size_t(c.components) + size_t(k)] = src[size_t(x) * 3 + size_t(k)];
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    return path;
+}
+
+bool Decoded(const std::string& path, bool rgba, int bands, io::Image& image, std::string& error)
+{
+    io::SourceInfo info;
+    error.clear();
+    return io::detail::readJpegInBands(path, image, info, error, rgba, bands);
+}
+
+TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
+{
+    TempDir dir;
+    const Coding codings[] = {
+        {"4:2:0", 1003, 997, 3, 2, 2, 0, false},
+        {"4:2:2", 640, 333, 3, 2, 1, 0, false},
+        {"4:4:0", 517, 640, 3, 1, 2, 0, false},
+        {"4:4:4", 400, 301, 3, 1, 1, 0, false},
+        {"grey", 333, 517, 1, 1, 1, 0, false},
+        {"restart markers", 800, 600, 3, 2, 2, 1, false},
+        {"progressive (one piece)", 600, 400, 3, 2, 2, 0, true},
+    };
+    for (const Coding& c : codings) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Encoded(dir.path, c);
+        for (bool rgba : {false, true}) {
+            io::Image whole;
+            std::string error;
+            ASSERT_TRUE(Decoded(path, rgba, 1, whole, error)) << error;
+            for (int bands : {2, 3, 4, 9}) {
+                SCOPED_TRACE(bands);
+                io::Image banded;
+                ASSERT_TRUE(Decoded(path, rgba, bands, banded, error)) << error;
+                ASSERT_EQ(banded.width, whole.width);
+                ASSERT_EQ(banded.height, whole.height);
+                ASSERT_EQ(banded.channels, whole.channels);
+                for (int y = 0; y < whole.height; ++y)
+                    ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                        << "row " << y;
+            }
+        }
+    }
+}
+
+// A file cut or spoilt anywhere is refused with the words of a decode in one piece, whichever
+// band's data the damage lies in.
+TEST(JpegBands, DamageInAnyBandIsTheWholeFilesDamage)
+{
+    TempDir dir;
+    const std::string good = Encoded(dir.path, {"4:2:0", 960, 1200, 3, 2, 2, 0, false});
+    std::string bytes;
+    {
+        std::FILE* f = std::fopen(good.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    struct Spoil {
+        const char* what;
+        double at;  // of the file's length
+        bool cut;   // cut there, or a marker put in the data there
+    } spoils[] = {{"cut early", 0.15, true},   {"cut in the middle", 0.5, true}, {"cut near the end", 0.95, true},
+                  {"a marker early", 0.1, false}, {"a marker late", 0.8, false}};
+    for (const Spoil& sp : spoils) {
+        SCOPED_TRACE(sp.what);
+        std::string damaged = bytes;
+        const size_t at = size_t(double(bytes.size()) * sp.at);
+        if (sp.cut) {
+            damaged.resize(at);
+        } else {
+            damaged[at] = char(0xFF);
+            damaged[at + 1] = char(0xD0 + 3);  // a restart marker the file has no interval for
+        }
+        const std::string path = dir.path + "/damaged.jpg";
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(damaged.data(), 1, damaged.size(), f);
+            std::fclose(f);
+        }
+        io::Image whole;
+        std::string wholeError;
+        EXPECT_FALSE(Decoded(path, true, 1, whole, wholeError));
+        ASSERT_FALSE(wholeError.empty());
+        for (int bands : {2, 4, 7}) {
+            SCOPED_TRACE(bands);
+            io::Image banded;
+            std::string error;
+            EXPECT_FALSE(Decoded(path, true, bands, banded, error));
+            EXPECT_EQ(error, wholeError);
+            EXPECT_EQ(banded.pixels.size(), 0u);
+        }
+    }
+}
+
+}  // namespace
