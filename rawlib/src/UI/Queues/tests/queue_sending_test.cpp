@@ -68,9 +68,9 @@ protected:
         for (BatchQueue* q : batchQueues)
             globals->deleteBatchQueue(q);
         for (PrintQueue* q : printQueues)
-            globals->printQueues->removeAll(q);
+            globals->removePrintQueue(q);
         qDeleteAll(printQueues);
-        globals->printQueues->removeAll(queue.get());
+        globals->removePrintQueue(queue.get());
         Fixture::TearDown();
     }
     HID hidOf(const DbID& version)
@@ -91,7 +91,8 @@ protected:
         // The batch controller of the import fixture would run the items: they only wait here.
         q->setPaused(true);
         batchQueues << q;
-        globals->batchQueues->append(q);
+        // Through the lists' lock: the fixture's batch controller scans them on its own thread.
+        globals->addBatchQueue(q);
         return q;
     }
     PrintQueue* print(const QString& name)
@@ -101,7 +102,7 @@ protected:
         q->printToFile = true;
         q->printFileName = userFolder.path() + QStringLiteral("/") + name + QStringLiteral(".pdf");
         printQueues << q;
-        globals->printQueues->append(q);
+        globals->addPrintQueue(q);
         return q;
     }
     static QList<DbID> queuedVersions(BatchQueue* q)
@@ -356,7 +357,7 @@ TEST_F(Send, ProgressAndTheClosingMessage)
     // The print variant counts alike.
     values.clear();
     makeQueue(PrintQueue::Contact);
-    globals->printQueues->append(queue.get());
+    globals->addPrintQueue(queue.get());
     PrintQueueWidget::staticQueueItems({}, many, queue.get(), true);
     EXPECT_EQ(values, QList<int>({1, 11, 21, 25}));
     EXPECT_TRUE(logHas("25 versions sent to Pages print batch"));
@@ -516,11 +517,11 @@ TEST_F(Send, ImportNoticesReachANamedQueueOnly)
 
     // A built-in batch is never fed, even by its name.
     FileDownloadBatch* download = FileDownloadBatch::instance();
-    globals->batchQueues->prepend(download);
+    globals->addBatchQueue(download);
     const int before = download->totalCount();
     NotifyBatchQueueItems(true, hids, BString(download->name())).run();
     EXPECT_EQ(download->totalCount(), before);
-    globals->batchQueues->removeAll(download);
+    globals->removeBatchQueue(download);
 
     // An empty list still reaches the send, which asks for the job name.
     BatchQueue* jobs = batch("Jobs");
@@ -531,12 +532,12 @@ TEST_F(Send, ImportNoticesReachANamedQueueOnly)
 
     // Print notices skip the built-in print queue of the same name.
     FilePrintBatch* builtIn = FilePrintBatch::instance();
-    globals->printQueues->append(builtIn);
+    globals->addPrintQueue(builtIn);
     PrintQueue* mine = print(builtIn->name());
     NotifyPrintQueueItems(true, {hids[2]}, BString(builtIn->name())).run();
     EXPECT_EQ(builtIn->totalCount(), 0);
     EXPECT_EQ(mine->totalCount(), 1);
-    globals->printQueues->removeAll(builtIn);
+    globals->removePrintQueue(builtIn);
 
     // The posting form, used on another thread, leaves itself empty and the copy runs on the
     // GUI thread.
