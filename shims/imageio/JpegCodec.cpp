@@ -619,36 +619,59 @@ struct HuffmanCodes {
     }
 };
 
-// Reads the bits of unstuffed entropy-coded data, most significant first.
+// Reads the bits of unstuffed entropy-coded data, most significant first, from a 64-bit window
+// topped up eight bytes at a time (past the end it reads ones, as the padding is).
 struct BitReader {
-    const uint8_t* data;
-    size_t bytes;
-    size_t at = 0;  // in bits
-    uint32_t peek32() const
+    const uint8_t* start;
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t window = 0;
+    int have = 0;     // valid bits at the top of the window
+    size_t past = 0;  // bytes of padding taken in past the end
+    BitReader(const uint8_t* data, size_t bytes) : start(data), p(data), end(data + bytes) {}
+    size_t at() const { return (size_t(p - start) + past) * 8 - size_t(have); }
+    void fill()
     {
-        const size_t b = at >> 3;
-        uint64_t v = 0;
-        if (b + 8 <= bytes) {
-            std::memcpy(&v, data + b, 8);
-            v = __builtin_bswap64(v);
-        } else {
-            for (size_t i = 0; i < 8; ++i)
-                v = (v << 8) | (b + i < bytes ? data[b + i] : 0xFF);
+        if (have >= 32)
+            return;
+        if (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            window |= __builtin_bswap64(v) >> have;
+            p += (63 - have) >> 3;
+            have |= 56;
+            return;
         }
-        return uint32_t((v << (at & 7)) >> 32);
+        while (have <= 56) {
+            window |= uint64_t(p < end ? *p : 0xFF) << (56 - have);
+            if (p < end)
+                ++p;
+            else
+                ++past;
+            have += 8;
+        }
     }
+    uint32_t bits(int n)
+    {
+        const uint32_t v = uint32_t(window >> (64 - n));
+        window <<= n;
+        have -= n;
+        return v;
+    }
+    // Decodes one symbol; -1 for a code the table does not have.
     int symbol(const HuffmanCodes& codes)
     {
-        const uint32_t w = peek32();
-        const uint16_t e = codes.lookup[w >> 23];
+        const uint16_t e = codes.lookup[window >> 55];
         if (e >> 8) {
-            at += e >> 8;
+            window <<= e >> 8;
+            have -= e >> 8;
             return e & 0xFF;
         }
         for (int len = 10; len <= 16; ++len) {
-            const int c = int(w >> (32 - len));
+            const int c = int(window >> (64 - len));
             if (c <= codes.maxCode[len]) {
-                at += size_t(len);
+                window <<= len;
+                have -= len;
                 return codes.symbols[codes.offset[len] + c];
             }
         }
@@ -758,7 +781,7 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
         }
     }
     band.dataBytes = n;
-    BitReader reader{data, n};
+    BitReader reader(data, n);
     const int comps = layout.components;
     int maxH = 1, maxV = 1;
     for (int c = 0; c < comps; ++c) {
@@ -780,35 +803,36 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
                 const HuffmanCodes& a = *ac[c];
                 for (int k = 0; k < blocks[c]; ++k) {
                     const bool first = my == 0 && mx == 0 && k == 0;
+                    reader.fill();
                     if (first)
-                        band.before[c] = reader.at;
+                        band.before[c] = reader.at();
                     const int s = reader.symbol(d);
                     if (s < 0 || s > 15)
                         return false;
                     if (s) {
-                        const uint32_t v = reader.peek32() >> (32 - s);
-                        reader.at += size_t(s);
+                        const uint32_t v = reader.bits(s);
                         pred[c] += v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
                     }
                     if (first) {
-                        band.after[c] = reader.at;
+                        band.after[c] = reader.at();
                         band.firstDc[c] = pred[c];
                     }
                     for (int z = 1; z < 64;) {
+                        reader.fill();
                         const int rs = reader.symbol(a);
                         if (rs < 0)
                             return false;
                         const int run = rs >> 4, size = rs & 15;
                         if (size) {
                             z += run + 1;
-                            reader.at += size_t(size);
+                            reader.bits(size);
                         } else if (run == 15) {
                             z += 16;
                         } else {
                             break;
                         }
                     }
-                    if (reader.at > limit)
+                    if (reader.at() > limit)
                         return false;
                 }
             }
@@ -816,11 +840,12 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
     }
     for (int c = 0; c < comps; ++c)
         band.lastDc[c] = pred[c];
-    band.bits = reader.at;
+    const size_t walked = reader.at();
+    band.bits = walked;
     // What is left is the padding to a whole byte: fewer than eight bits, all ones.
-    if (limit - reader.at >= 8)
+    if (walked > limit || limit - walked >= 8)
         return false;
-    for (size_t k = reader.at; k < limit; ++k)
+    for (size_t k = walked; k < limit; ++k)
         if (!((data[k >> 3] >> (7 - (k & 7))) & 1))
             return false;
     return true;
