@@ -347,7 +347,19 @@ void* TintCore16QuadWrapper(void* record)
     return nullptr;
 }
 
+namespace {
+int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads,
+              const std::function<int()>& freeNow);
+}
+
 int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads)
+{
+    return calcOrig8(blobPtr, statsPtr, options, tintAnalysis, threads, {});
+}
+
+namespace {
+int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads,
+              const std::function<int()>& freeNow)
 {
     auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
     auto* p = static_cast<LVIMAGEPARAM*>(statsPtr);
@@ -468,13 +480,15 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
                 p->fTintGain[m][c] = 1.0f;
     }
 
-    // 14. Deep analysis.
-    const int deep = DeepCalcImageParam8(blob, p, threads, 6, nullptr, nullptr);
+    // 14. Deep analysis, with any threads that are free by now (its counts are sums over bands).
+    const int deepThreads = clampThreads(threads + (freeNow ? freeNow() : 0));
+    const int deep = DeepCalcImageParam8(blob, p, deepThreads, 6, nullptr, nullptr);
 
     // 15. Put the static white back.
     shiftBlob<uint8_t>(blob, lowest, +1, threads);
     return deep ? 0 : -1;
 }
+}  // namespace
 
 int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
 {
@@ -537,7 +551,8 @@ void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*pro
 }
 
 void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (*progress)(int, int, void*),
-                             void* progressData, int threads, const std::function<int()>& moreThreads)
+                             void* progressData, int threads, const std::function<int()>& moreThreads,
+                             const std::function<int()>& freeNow)
 {
     auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
     if (!blob)
@@ -557,7 +572,7 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         return p;
 
     // 4. The measurements.
-    const int r = CalcImageBlobParamOrig8(blob, p, options, tintAnalysis, threads);
+    const int r = calcOrig8(blob, p, options, tintAnalysis, threads, freeNow);
     if (r < 0) {
         free(p);
         return reinterpret_cast<void*>((intptr_t)-r);

@@ -105,10 +105,12 @@ static_assert(offsetof(LVIMAGEPARAM, dPeakShare) - offsetof(LVIMAGEPARAM, dBrigh
 extern "C" LMV_API void* CalcImageBlobParam(void* blob, int options, int tintAnalysis,
                                             int (*progress)(int, int, void*), void* progressData, int threads);
 // The same, the kernel run given `threads` and as many more as `moreThreads` returns: it is
-// called once, just before that run, and may wait until the threads it lends are free. The
-// record does not depend on the number.
+// called once, just before that run, and may wait until the threads it lends are free. The deep
+// analysis before it also takes the threads `freeNow` gives, which answers at once (0 when they
+// are still at work). The record does not depend on the number.
 void* CalcImageBlobParamLent(void* blob, int options, int tintAnalysis, int (*progress)(int, int, void*),
-                             void* progressData, int threads, const std::function<int()>& moreThreads);
+                             void* progressData, int threads, const std::function<int()>& moreThreads,
+                             const std::function<int()>& freeNow = {});
 // 0 done, -1 out of memory or deep analysis failed, -2 narrow or flat histogram, -3 clip art.
 int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalysis, int threads);
 // 1 done, 0 flat image / early failure / deep analysis failed, -1 out of memory for band buffers.

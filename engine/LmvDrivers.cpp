@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <chrono>
 #include <future>
 #include <initializer_list>
 #include <system_error>
@@ -150,7 +151,8 @@ namespace {
 
 // PrecalcLMV whose statistics may borrow threads for their kernel run (CalcImageBlobParamLent).
 LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
-                          int threads, const std::function<int()>& moreThreads)
+                          int threads, const std::function<int()>& moreThreads,
+                          const std::function<int()>& freeNow = {})
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
@@ -172,7 +174,8 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
     };
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
     void* result =
-        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend)
+        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend,
+                                      freeNow)
              : nullptr;
     FreeImageBlob(blob);
     if (faceThread.joinable())
@@ -319,12 +322,16 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             // no thread to spare: one after the other
         }
     }
-    std::function<int()> noiseThreadsWhenFree;
-    if (noiseAside.joinable())
+    std::function<int()> noiseThreadsWhenFree, noiseThreadsIfFree;
+    if (noiseAside.joinable()) {
         noiseThreadsWhenFree = [noiseDone, noiseThreads] {
             noiseDone.wait();
             return noiseThreads;
         };
+        noiseThreadsIfFree = [noiseDone, noiseThreads] {
+            return noiseDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? noiseThreads : 0;
+        };
+    }
     if (noiseRuns && !noiseAside.joinable())
         keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
@@ -358,7 +365,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             if (mask & LMV_MASK_V8_CLIPART)
                 calcOptions |= 0x80;
             LVIMAGEPARAM* block = PrecalcLent(&view, calcOptions, tintAnalysis, faeMode,
-                                              (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads, noiseThreadsWhenFree);
+                                              (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads, noiseThreadsWhenFree,
+                                              noiseThreadsIfFree);
             const uintptr_t code = reinterpret_cast<uintptr_t>(block);
             if (code <= 3) {
                 profile->iCoreStatus = code == 2 ? 5 : code == 3 ? 7 : 4;

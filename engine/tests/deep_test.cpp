@@ -368,3 +368,39 @@ TEST(DeepAnalysis, SixteenBitTwinMeasuresOnItsOwnScale)
 }
 
 }  // namespace
+
+namespace {
+
+// Threads that fall free while the statistics run join the deep pass: they are asked for once,
+// and the record is the one the statistics give on their own threads alone.
+TEST(DeepAnalysis, ThreadsFreeForTheDeepPassChangeNoMeasurement)
+{
+    Blob b(640, 480, [](int x, int y, uint8_t* p) {
+        p[0] = (uint8_t)((x * 3 + y) % 200 + 20);
+        p[1] = (uint8_t)((y * 5 + x / 3) % 180 + 30);
+        p[2] = (uint8_t)(((x * y) >> 4) % 230 + 10);
+    });
+    Blob copy = b;
+    copy.blob.pData = copy.data.data();
+    auto* alone = static_cast<LVIMAGEPARAM*>(CalcImageBlobParam(&b.blob, 1, 1, nullptr, nullptr, 1));
+    int asked = 0;
+    auto* helped = static_cast<LVIMAGEPARAM*>(CalcImageBlobParamLent(&copy.blob, 1, 1, nullptr, nullptr, 1, {}, [&] {
+        ++asked;
+        return 3;
+    }));
+    ASSERT_GT(reinterpret_cast<uintptr_t>(alone), 3u);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(helped), 3u);
+    EXPECT_EQ(asked, 1);
+    // A cast the tint analysis finds, so the deep pass measures tinted variants too.
+    EXPECT_TRUE(alone->bTintFound[0] || alone->bTintFound[1] || alone->bTintFound[2] || alone->bTintFound[3]);
+    EXPECT_EQ(0, memcmp(alone->bTintFound, helped->bTintFound, sizeof alone->bTintFound));
+    EXPECT_EQ(0, memcmp(alone->iPercentileLevel, helped->iPercentileLevel, sizeof alone->iPercentileLevel));
+    EXPECT_EQ(0, memcmp(alone->iWhiteLevel, helped->iWhiteLevel, sizeof alone->iWhiteLevel));
+    EXPECT_EQ(0, memcmp(alone->iExposureStrength, helped->iExposureStrength, sizeof alone->iExposureStrength));
+    EXPECT_EQ(0, memcmp(alone->iExposureStrengthDark, helped->iExposureStrengthDark,
+                        sizeof alone->iExposureStrengthDark));
+    FreeImageParam(alone);
+    FreeImageParam(helped);
+}
+
+}  // namespace
