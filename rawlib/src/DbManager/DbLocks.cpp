@@ -177,6 +177,18 @@ bool placeLock(const QString& lockFile, const QByteArray& text, int* error)
 }
 } // namespace
 
+void DbManager::removeLock(const QString& folder, const QUuid& holder)
+{
+    const QString lockFile = lockFileIn(folder);
+    const FolderGuard guard(folder);
+    if (!QFile::exists(lockFile))
+        return;
+    if (!holder.isNull() && readHolder(lockFile) != holder)
+        return;
+    qDebug().noquote() << "Unlocking catalog: " << folder;
+    QFile::remove(lockFile);
+}
+
 QUuid DbManager::stationId()
 {
     return QUuid(InfoTable().property(m_root, QStringLiteral("StationID")).toString());
@@ -273,21 +285,11 @@ bool DbManager::prepareCatalog(DbSpec& spec, bool* lockMade)
 
 void DbManager::unlockAllCatalogs()
 {
-    const QString station = stationId().toString();
+    const QUuid station = stationId();
     const DbIndex count = slotCount();
-    for (DbIndex i = 1; i < count; ++i) {
-        const QString url = spec(i).url;
-        const QString lockFile = lockFileIn(url);
-        if (!QFile::exists(lockFile))
-            continue;
-        const QByteArray text = readLock(lockFile);
-        if (text.isEmpty())
-            continue;
-        if (QString::fromUtf8(firstLine(text)) == station) {
-            qDebug().noquote() << "Unlocking catalog: " << url;
-            QFile::remove(lockFile);
-        }
-    }
+    for (DbIndex i = 1; i < count; ++i)
+        if (!station.isNull())
+            removeLock(QString(spec(i).url), station);
 }
 
 void DbManager::mount(DbIndex index)
@@ -328,11 +330,9 @@ void DbManager::unmount(DbIndex index)
     }
     if (!removed)
         return;
-    const QString lockFile = lockFileIn(described.url);
-    if (QFile::exists(lockFile) && readHolder(lockFile) == stationId()) {
-        qDebug().noquote() << "Unlocking catalog: " << QString(described.url);
-        QFile::remove(lockFile);
-    }
+    const QUuid station = stationId();
+    if (!station.isNull())
+        removeLock(QString(described.url), station);
     emit databaseUnmounted(index);
 }
 

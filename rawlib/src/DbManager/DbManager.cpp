@@ -479,12 +479,11 @@ bool DbManager::createSchema(DbIndex n, unsigned long long rowId, bool lockMade,
 void DbManager::abandonOpen(DbIndex n, bool removeLock)
 {
     unmount(n);
-    QString lockFile;
+    QString lockFolder;
     QMutexLocker lock(&m_specLock);
     if (removeLock && int(n) < m_specs.size()) {
         const QFileInfo url(QString(m_specs.at(int(n)).url));
-        lockFile = QDir(url.isDir() ? url.absoluteFilePath() : url.absolutePath()).absoluteFilePath(
-            QLatin1String(kLockFileName));
+        lockFolder = url.isDir() ? url.absoluteFilePath() : url.absolutePath();
     }
     if (int(n) < m_connections.size()) {
         delete m_connections.at(int(n));
@@ -494,8 +493,8 @@ void DbManager::abandonOpen(DbIndex n, bool removeLock)
     m_connections.resize(int(n));
     m_remappings.resize(int(n));
     // The lock this open made goes with it; another station may take the catalogue now.
-    if (!lockFile.isEmpty())
-        QFile::remove(lockFile);
+    if (!lockFolder.isEmpty())
+        DbManager::removeLock(lockFolder, QUuid());
 }
 
 int DbManager::busyCallback(void*, int)

@@ -132,6 +132,10 @@ private:
     void abandonOpen(DbIndex n, bool removeLock);
     bool createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind);
     static QStringList catalogueFiles(const QString& folder);
+    // Removes the lock file of `folder` when `holder` holds it (any holder when it is null), under
+    // the same guard as another process's test of the lock: that test never finds a lock that is
+    // gone before it can be read.
+    static void removeLock(const QString& folder, const QUuid& holder);
     void cleanCacheHistory();
 
     mutable QMutex m_specLock;

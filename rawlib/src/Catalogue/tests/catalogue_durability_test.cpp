@@ -7,6 +7,12 @@
 #include <QProcess>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <thread>
 #include <vector>
 
@@ -287,4 +293,24 @@ TEST_F(Catalogue, EightThreadsShareOneCatalogue)
     EXPECT_EQ(count(db, QStringLiteral("Paths where nodeName = 'common'")), 1);
     EXPECT_EQ(count(db, QStringLiteral("NewSettings")), threads * files);
     EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
+}
+
+// A station letting its catalogue go removes the lock only between another process's tests of it:
+// that test reads a lock that exists, so it never takes a lock that vanished under it for one of
+// another station in use (the second of two imports started together refused the catalogue).
+TEST_F(Catalogue, ALockIsRemovedOnlyBetweenAnotherProcesssTestsOfIt)
+{
+    const QString folder = dir.path() + QStringLiteral("/cat");
+    const QString lockFile = folder + QStringLiteral("/kestravon.lock");
+    ASSERT_TRUE(QFile::exists(lockFile));
+    // What another process's test of the lock holds while it reads the lock.
+    const int guard = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(guard, 0);
+    ASSERT_EQ(::flock(guard, LOCK_EX), 0);
+    std::thread release([] { DbManager::instance()->unlockAllCatalogs(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(QFile::exists(lockFile)) << "removed while another process tested it";
+    ::close(guard);
+    release.join();
+    EXPECT_FALSE(QFile::exists(lockFile)) << "the station's own lock goes once the test is done";
 }
