@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <cstring>
 #include <exiv2/exiv2.hpp>
 
 #include <memory>
@@ -174,9 +175,72 @@ bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int wid
     return rewriteMetadata(file, copy, width, height, error);
 }
 
+namespace {
+
+// Where the entropy-coded data of a JPEG file of one scan begin (just past its scan header), 0
+// when the file is not of that kind.
+size_t jpegDataStart(const PixelBuffer& file)
+{
+    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8)
+        return 0;
+    for (size_t i = 2; i + 4 <= file.size();) {
+        if (file[i] != 0xFF)
+            return 0;
+        const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
+        if (file[i + 1] == 0xDA)
+            return end < file.size() ? end : 0;
+        i = end;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
-    return rewriteMetadata(file, copy, width, height, error);
+    // exiv2 rewrites the headers and copies what follows the scan header as it is: it is given the
+    // headers alone, with the end marker in place of the data, and the data then follow its
+    // headers. Copying megabytes of data twice into fresh memory is spared.
+    const size_t dataAt = jpegDataStart(file);
+    if (dataAt == 0)
+        return rewriteMetadata(file, copy, width, height, error);
+    std::vector<uint8_t> head;
+    try {
+        head.reserve(dataAt + 2);
+        head.assign(file.begin(), file.begin() + long(dataAt));
+        head.push_back(0xFF);
+        head.push_back(0xD9);
+    } catch (const std::bad_alloc&) {
+        error = "cannot write the metadata: out of memory";
+        return false;
+    }
+    if (!rewriteMetadata(head, copy, width, height, error))
+        return false;
+    // What exiv2 wrote ends with the scan header it was given and the stand-in end marker.
+    size_t scanHeader = dataAt;
+    for (size_t i = 2; i + 4 <= dataAt;) {
+        const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
+        if (file[i + 1] == 0xDA)
+            scanHeader = i;
+        i = end;
+    }
+    const size_t tail = dataAt - scanHeader + 2;
+    if (head.size() < tail || std::memcmp(head.data() + head.size() - tail, file.data() + scanHeader, tail - 2) != 0 ||
+        head[head.size() - 2] != 0xFF || head[head.size() - 1] != 0xD9)
+        return rewriteMetadata(file, copy, width, height, error);
+    const size_t headers = head.size() - 2;
+    const size_t data = file.size() - dataAt;
+    try {
+        if (headers > dataAt)
+            file.resize(headers + data);
+    } catch (const std::bad_alloc&) {
+        error = "cannot write the metadata: out of memory";
+        return false;
+    }
+    std::memmove(file.data() + headers, file.data() + dataAt, data);
+    std::memcpy(file.data(), head.data(), headers);
+    file.resize(headers + data);
+    return true;
 }
 
 }  // namespace detail

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <exiv2/exiv2.hpp>
 #include <jpeglib.h>
+#include <lcms2.h>
 
 #include "Codecs.h"
 #include "ImageIO.h"
@@ -258,6 +260,70 @@ TEST(JpegBands, DamageInAnyBandIsTheWholeFilesDamage)
             EXPECT_EQ(error, wholeError);
             EXPECT_EQ(banded.pixels.size(), 0u);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The metadata of a written JPEG file are put in by rewriting its headers alone: the file is the
+// one a rewrite of the whole file gives, with Exif, XMP and IPTC of a source, an orientation and
+// a software name, and with an embedded profile before them.
+TEST(JpegMetadata, TheHeadersRewrittenAloneGiveTheFileOfAWholeRewrite)
+{
+    TempDir dir;
+    // A source with XMP and IPTC besides its Exif.
+    const std::string source = dir.path + "/source.jpg";
+    {
+        std::FILE* in = std::fopen(Photo("chelsea_orient6.jpg").c_str(), "rb");
+        std::FILE* out = std::fopen(source.c_str(), "wb");
+        ASSERT_TRUE(in && out);
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+            std::fwrite(buf, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+        auto image = Exiv2::ImageFactory::open(source);
+        image->readMetadata();
+        image->xmpData()["Xmp.dc.title"] = "a cat";
+        image->iptcData()["Iptc.Application2.Caption"] = "a cat on a sofa";
+        image->writeMetadata();
+    }
+    struct Case {
+        const char* what;
+        io::MetadataCopy copy;
+        bool profile;
+    };
+    std::vector<Case> cases(4);
+    cases[0] = {"nothing to copy, a software name", {}, false};
+    cases[0].copy.software = "Lumivant Omnis";
+    cases[1] = {"Exif, XMP and IPTC of a source", {}, false};
+    cases[1].copy.fromPath = source;
+    cases[2] = {"a source, an orientation, a profile", {}, true};
+    cases[2].copy.fromPath = source;
+    cases[2].copy.orientation = 3;
+    cases[3] = {"a source that is not a picture", {}, false};
+    cases[3].copy.fromPath = dir.path + "/missing.jpg";
+    const io::Image frame = Grainy(640, 480, 4, 8, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        io::WriteOptions options;
+        if (c.profile) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            cmsUInt32Number size = 0;
+            ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+            options.iccProfile.resize(size);
+            ASSERT_TRUE(cmsSaveProfileToMem(srgb, options.iccProfile.data(), &size));
+            cmsCloseProfile(srgb);
+        }
+        io::PixelBuffer coded;
+        std::string error;
+        ASSERT_TRUE(io::detail::writeJpeg(frame, options, coded, error)) << error;
+        std::vector<uint8_t> whole(coded.begin(), coded.end());
+        ASSERT_TRUE(io::detail::writeMetadata(whole, c.copy, frame.width, frame.height, error)) << error;
+        ASSERT_TRUE(io::detail::writeMetadata(coded, c.copy, frame.width, frame.height, error)) << error;
+        EXPECT_TRUE(std::vector<uint8_t>(coded.begin(), coded.end()) == whole);
     }
 }
 
