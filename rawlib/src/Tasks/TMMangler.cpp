@@ -752,18 +752,33 @@ void GuiMangler::aboutToDispatch(TMResource*)
     QCoreApplication::postEvent(this, new QEvent(QEvent::None));
 }
 
+namespace {
+// Milliseconds on a steady clock. The time of day wraps at midnight: a window ending after it
+// would end at once on every poll, and a poll across it would count as minus a day of use, the
+// next one then running tasks for a day.
+qint64 steadyMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+}  // namespace
+
 void GuiMangler::poll(bool idle)
 {
-    QTime now = QTime::currentTime();
-    if (!m_windowEnd.isValid() || now > m_windowEnd) {
+    const qint64 now = steadyMs();
+    if (m_windowEnd < 0 || now > m_windowEnd) {
         m_used = 0;
-        m_windowEnd = now.addMSecs(s_waitTime + s_runTime);
+        m_windowEnd = now + s_waitTime + s_runTime;
     }
     if (idle && m_used > s_runTime)
         m_used = s_runTime - s_bonusTime;
     if (m_used < s_runTime)
         TMMangler::instance()->processTasks(m_resource, unsigned(s_runTime - m_used));
-    m_used += now.msecsTo(QTime::currentTime());
+    m_used += int(steadyMs() - now);
     if (idle && m_used > s_runTime)
         aboutToDispatch(m_resource);
 }

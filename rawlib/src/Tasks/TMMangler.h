@@ -214,7 +214,7 @@ public Q_SLOTS:
 
 private:
     TMResource* m_resource;
-    QTime m_windowEnd;
+    qint64 m_windowEnd = -1;  // on the steady clock, ms; none before the first poll
     int m_used = 0;
 };
 
