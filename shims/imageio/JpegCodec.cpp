@@ -147,6 +147,60 @@ void termFileSource(j_decompress_ptr) {}
 
 namespace {
 
+// Runs job(k) for k in [0, count): one thread each, band 0 and any a thread could not be had for
+// on the calling thread.
+template <typename Job>
+void runBands(int count, const Job& job)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> left;
+    try {
+        threads.reserve(size_t(count));
+        left.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        for (int k = 0; k < count; ++k)
+            job(k);
+        return;
+    }
+    for (int k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(job, k);
+        } catch (const std::system_error&) {
+            left.push_back(k);
+        }
+    }
+    job(0);
+    for (int k : left)
+        job(k);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The decoder's error handling of a read: warnings of missing data recorded, nothing printed.
+void useReadErrors(jpeg_decompress_struct& cinfo, ReadErrorManager& err)
+{
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = silent;
+    err.base.emit_message = emitMessage;
+    err.message[0] = '\0';
+}
+
+void useFileSource(jpeg_decompress_struct& cinfo, FileSource& source, FILE* f)
+{
+    source.base.init_source = initFileSource;
+    source.base.fill_input_buffer = fillFileSource;
+    source.base.skip_input_data = skipFileSource;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termFileSource;
+    source.file = f;
+    cinfo.src = &source.base;
+}
+
+}  // namespace
+
+namespace {
+
 // What one band's decoder met: damage, or an error of the library.
 struct BandResult {
     Damage damage = Damage::None;
@@ -176,11 +230,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
         return;
     }
     ReadErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = errorExit;
-    err.base.output_message = silent;
-    err.base.emit_message = emitMessage;
-    err.message[0] = '\0';
+    useReadErrors(cinfo, err);
     if (setjmp(err.jump)) {
         r.damage = err.damage;
         r.failed = true;
@@ -190,13 +240,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
         return;
     }
     jpeg_create_decompress(&cinfo);
-    source.base.init_source = initFileSource;
-    source.base.fill_input_buffer = fillFileSource;
-    source.base.skip_input_data = skipFileSource;
-    source.base.resync_to_restart = jpeg_resync_to_restart;
-    source.base.term_source = termFileSource;
-    source.file = f;
-    cinfo.src = &source.base;
+    useFileSource(cinfo, source, f);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = space;
     jpeg_start_decompress(&cinfo);
@@ -272,11 +316,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         return false;
     }
     ReadErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = errorExit;
-    err.base.output_message = silent;
-    err.base.emit_message = emitMessage;
-    err.message[0] = '\0';
+    useReadErrors(cinfo, err);
     if (setjmp(err.jump)) {
         // A file that ends inside its headers says so rather than what libjpeg made of the end.
         error = err.damage != Damage::None ? damageText(err.damage, path, cinfo)
@@ -289,13 +329,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     jpeg_progress_mgr progress{};
     progress.progress_monitor = limitScans;
     cinfo.progress = &progress;
-    source.base.init_source = initFileSource;
-    source.base.fill_input_buffer = fillFileSource;
-    source.base.skip_input_data = skipFileSource;
-    source.base.resync_to_restart = jpeg_resync_to_restart;
-    source.base.term_source = termFileSource;
-    source.file = f;
-    cinfo.src = &source.base;
+    useFileSource(cinfo, source, f);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     {
@@ -353,22 +387,9 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         // Every band has a decoder of its own, the first one's on this thread: a library error
         // inside a band ends that band alone.
         std::vector<BandResult> results(static_cast<size_t>(bands));
-        std::vector<std::thread> threads;
-        std::vector<int> left;
-        for (int k = 1; k < bands; ++k) {
-            try {
-                threads.emplace_back([&, k] {
-                    readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
-                });
-            } catch (const std::system_error&) {
-                left.push_back(k);
-            }
-        }
-        readBand(path, space, 0, at[1], false, out, results[0]);
-        for (int k : left)
+        runBands(bands, [&](int k) {
             readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
-        for (std::thread& t : threads)
-            t.join();
+        });
         // The first band that met something met what the whole decode would have met first.
         std::string failure;
         for (size_t k = 0; k < results.size() && err.damage == Damage::None && failure.empty(); ++k) {
@@ -849,35 +870,6 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
         if (!((data[k >> 3] >> (7 - (k & 7))) & 1))
             return false;
     return true;
-}
-
-// Runs job(k) for k in [0, count): one thread each, band 0 and any a thread could not be had for
-// on the calling thread.
-template <typename Job>
-void runBands(int count, const Job& job)
-{
-    std::vector<std::thread> threads;
-    std::vector<int> left;
-    try {
-        threads.reserve(size_t(count));
-        left.reserve(size_t(count));
-    } catch (const std::bad_alloc&) {
-        for (int k = 0; k < count; ++k)
-            job(k);
-        return;
-    }
-    for (int k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(job, k);
-        } catch (const std::system_error&) {
-            left.push_back(k);
-        }
-    }
-    job(0);
-    for (int k : left)
-        job(k);
-    for (std::thread& t : threads)
-        t.join();
 }
 
 constexpr size_t kBandedFrom = size_t(2) << 20;  // pixels: below this the threads cost more than they save

@@ -177,21 +177,24 @@ bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int wid
 
 namespace {
 
-// Where the entropy-coded data of a JPEG file of one scan begin (just past its scan header), 0
-// when the file is not of that kind.
-size_t jpegDataStart(const PixelBuffer& file)
+// Where the scan header of a JPEG file of one scan begins and where its entropy-coded data begin
+// (just past that header); false when the file is not of that kind.
+bool findScan(const PixelBuffer& file, size_t& header, size_t& data)
 {
     if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8)
-        return 0;
+        return false;
     for (size_t i = 2; i + 4 <= file.size();) {
         if (file[i] != 0xFF)
-            return 0;
+            return false;
         const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
-        if (file[i + 1] == 0xDA)
-            return end < file.size() ? end : 0;
+        if (file[i + 1] == 0xDA) {
+            header = i;
+            data = end;
+            return end < file.size();
+        }
         i = end;
     }
-    return 0;
+    return false;
 }
 
 }  // namespace
@@ -201,8 +204,8 @@ bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int h
     // exiv2 rewrites the headers and copies what follows the scan header as it is: it is given the
     // headers alone, with the end marker in place of the data, and the data then follow its
     // headers. Copying megabytes of data twice into fresh memory is spared.
-    const size_t dataAt = jpegDataStart(file);
-    if (dataAt == 0)
+    size_t scanHeader = 0, dataAt = 0;
+    if (!findScan(file, scanHeader, dataAt))
         return rewriteMetadata(file, copy, width, height, error);
     std::vector<uint8_t> head;
     try {
@@ -217,13 +220,6 @@ bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int h
     if (!rewriteMetadata(head, copy, width, height, error))
         return false;
     // What exiv2 wrote ends with the scan header it was given and the stand-in end marker.
-    size_t scanHeader = dataAt;
-    for (size_t i = 2; i + 4 <= dataAt;) {
-        const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
-        if (file[i + 1] == 0xDA)
-            scanHeader = i;
-        i = end;
-    }
     const size_t tail = dataAt - scanHeader + 2;
     if (head.size() < tail || std::memcmp(head.data() + head.size() - tail, file.data() + scanHeader, tail - 2) != 0 ||
         head[head.size() - 2] != 0xFF || head[head.size() - 1] != 0xD9)
