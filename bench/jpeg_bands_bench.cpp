@@ -4,6 +4,7 @@
 #include "BenchMain.h"
 #include "BenchPhoto.h"
 
+#include "BufferPool.h"
 #include "Codecs.h"
 #include "ImageIO.h"
 
@@ -62,8 +63,25 @@ void Decode(benchmark::State& state)
     }
 }
 
+// Each decode into pages fresh from the system, as a process's first photograph is.
+void DecodeFresh(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        LmvBufferDrop();
+        state.ResumeTiming();
+        io::Image image;
+        io::SourceInfo info;
+        std::string error;
+        if (!io::detail::readJpegInBands(g_photo, image, info, error, true, int(state.range(0))))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
 BENCHMARK(Encode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecodeFresh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

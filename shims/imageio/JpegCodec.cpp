@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -261,6 +263,19 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     fclose(f);
 }
 
+// Has the kernel map the pages of share k of `count` of [data, data + size) that are not yet
+// there, leaving every byte as it is (other bands may be writing theirs meanwhile).
+void touchPages(uint8_t* data, size_t size, int k, int count)
+{
+    const uintptr_t page = 4096;
+    const auto at = [&](size_t offset) { return (reinterpret_cast<uintptr_t>(data) + offset) & ~(page - 1); };
+    const uintptr_t from = at(size / size_t(count) * size_t(k));
+    const uintptr_t to = k + 1 == count ? at(size + page - 1) : at(size / size_t(count) * size_t(k + 1));
+    // Only a hint: a kernel without it leaves each band to fault its own pages.
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
 constexpr int kMaxReadBands = 4;  // each band's decoder also reads all the data before it
 
@@ -388,6 +403,10 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         // inside a band ends that band alone.
         std::vector<BandResult> results(static_cast<size_t>(bands));
         runBands(bands, [&](int k) {
+            // The first band makes most of the rows: a buffer fresh from the system would have
+            // it alone wait for the kernel to clear most of the pages. Each band first has an
+            // equal share of them mapped (a kept buffer's are there already).
+            touchPages(out.pixels.data(), out.pixels.size(), k, bands);
             readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
         });
         // The first band that met something met what the whole decode would have met first.
