@@ -17,9 +17,9 @@
 
 namespace {
 
-// Smaller blocks come from the allocator's own free lists. Large blocks are mapped on huge pages
-// where the kernel has them: a frame is then some fifty page faults when it is first touched
-// instead of twenty thousand, and a block of kept pages none at all.
+// Smaller blocks come from the allocator's own free lists. Large blocks are mappings of whole
+// huge-page lengths, so that kept ones can be cut and moved together; a block of kept pages takes
+// no page fault at all.
 constexpr size_t kSmallest = size_t(8) << 20;
 static_assert(kSmallest >= lmv::kMappedBlockFrom, "every kept block is a mapped one");
 constexpr size_t kPage = lmv::kHugePage;

@@ -1991,7 +1991,7 @@ struct NoiseFilterScratch {
         uint8_t* data() const { return bytes; }
     };
     size_t W = 0, P = 0;
-    // One block for the planes below: frame-sized scratch is mapped in huge pages where it can be.
+    // One block for the planes below: frame-sized scratch comes from the pool.
     ScratchBytes block;
     // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
     // place), a level's coefficients and the directions of the even and the odd levels.

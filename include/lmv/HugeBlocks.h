@@ -1,7 +1,10 @@
-// Frame-sized blocks straight from the kernel, in 2 MB-aligned runs that may be backed by huge
-// pages: a 24 MP frame in small pages takes some 18,000 page faults on first touch, a cost that
-// shows beside the decode itself. Smaller blocks go to operator new. The two sides decide by the
-// size alone, so a block is always freed the way it was made.
+// Frame-sized blocks straight from the kernel, in 2 MB-aligned runs that the pool can cut and move
+// in whole huge pages. They are not advised for huge pages: on a machine whose free memory has
+// been handed back to its host, a fresh huge page costs some five times the clearing of its small
+// pages (a 24 MP frame 190-330 ms on one thread against 40-50 ms), and a process that starts
+// after another used much memory meets exactly that; the system's own setting still applies.
+// Smaller blocks go to operator new. The two sides decide by the size alone, so a block is always
+// freed the way it was made.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +39,6 @@ inline void* allocateBlock(std::size_t bytes)
     const std::size_t tail = std::size_t(base + length + kHugePage - (start + length));
     if (tail)
         munmap(start + length, tail);
-    // Advice only: where huge pages are off or none is free, the block has small pages.
-    madvise(start, length, MADV_HUGEPAGE);
     return start;
 }
 
@@ -49,19 +50,6 @@ inline void releaseBlock(void* p, std::size_t bytes) noexcept
         ::operator delete(p);
     else
         munmap(p, mappedBlockLength(bytes));
-}
-
-// For a block that came from elsewhere (malloc, a library) and is written whole soon after: only
-// the whole small pages inside it are advised, and the kernel may still decline.
-inline void adviseHugePages(void* block, std::size_t bytes)
-{
-    constexpr std::uintptr_t kSmallPage = 4096;
-    if (!block || bytes < kMappedBlockFrom)
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kSmallPage - 1) & ~(kSmallPage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kSmallPage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace lmv

@@ -31,7 +31,7 @@ struct UninitializedAllocator : std::allocator<T> {
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
     // Frame-sized buffers are written whole soon after: a kept block of the process's pool spares
-    // the kernel clearing fresh pages for every photograph (and huge pages spare the page faults).
+    // the kernel clearing fresh pages for every photograph.
     T* allocate(std::size_t n)
     {
         if (n > std::size_t(-1) / sizeof(T))

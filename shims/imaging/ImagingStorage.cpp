@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "lmv/HugeBlocks.h"
 
 namespace {
 
@@ -77,8 +76,6 @@ Imaging allocate(const char *mode, int xsize, int ysize, bool clear)
     im->linesize = static_cast<int>(linesize);
     const size_t total = linesize * static_cast<size_t>(ysize);
     im->block = static_cast<uint8_t *>(clear ? std::calloc(total, 1) : std::malloc(total));
-    // Mapped afresh for every image and then written whole.
-    lmv::adviseHugePages(im->block, total);
     im->image = static_cast<uint8_t **>(std::malloc(sizeof(uint8_t *) * static_cast<size_t>(ysize)));
     if (!im->block || !im->image) {
         ImagingDelete(im);

@@ -1,5 +1,6 @@
-// Frame-sized pixel buffers come from their own mapping, start on a huge page and are advised for
-// huge pages; small ones come from the heap. Both keep their bytes through growth and copies.
+// Frame-sized pixel buffers come from their own mapping and start on a huge page, with the
+// system's own page setting (no advice of ours: fresh huge pages can cost more than they spare);
+// small ones come from the heap. Both keep their bytes through growth and copies.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,18 +59,18 @@ bool holds(const PixelBuffer& b, size_t n, uint8_t seed)
     return true;
 }
 
-TEST(PixelBuffer, AFrameStartsOnAHugePageAndIsAdvisedForHugePages)
+TEST(PixelBuffer, AFrameStartsOnAHugePageAndTakesTheSystemsPageSetting)
 {
     Image frame;
     ASSERT_TRUE(frame.allocate(6000, 4000, 4, 8));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(frame.pixels.data()) % lmv::kHugePage, 0u);
     const std::string mode = hugePageMode();
-    if (mode != "madvise" && mode != "always")
-        GTEST_SKIP() << "huge pages are '" << mode << "' here";
+    if (mode != "madvise")
+        GTEST_SKIP() << "huge pages are '" << mode << "' here, whatever a program advises";
     const int eligible = hugePageEligible(frame.pixels.data());
     if (eligible < 0)
         GTEST_SKIP() << "the kernel does not report huge-page eligibility";
-    EXPECT_EQ(eligible, 1);
+    EXPECT_EQ(eligible, 0);
 }
 
 TEST(PixelBuffer, BuffersKeepTheirBytesThroughGrowthCopiesAndMovesAcrossTheThreshold)
