@@ -349,7 +349,7 @@ void* TintCore16QuadWrapper(void* record)
 
 namespace {
 int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads,
-              const std::function<int()>& freeNow);
+              const LaterThreads& later);
 }
 
 int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads)
@@ -359,7 +359,7 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
 
 namespace {
 int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads,
-              const std::function<int()>& freeNow)
+              const LaterThreads& later)
 {
     auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
     auto* p = static_cast<LVIMAGEPARAM*>(statsPtr);
@@ -480,9 +480,17 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
                 p->fTintGain[m][c] = 1.0f;
     }
 
-    // 14. Deep analysis, with any threads that are free by now (its counts are sums over bands).
-    const int deepThreads = clampThreads(threads + (freeNow ? freeNow() : 0));
-    const int deep = DeepCalcImageParam8(blob, p, deepThreads, 6, nullptr, nullptr);
+    // 14. Deep analysis, with the lent threads that are free by now, or else with each of them as
+    // it falls free (its counts are sums over rows).
+    int deepThreads = threads;
+    LaterThreads stillBusy;
+    if (later.count > 0 && later.freeWithin) {
+        if (later.freeWithin(0))
+            deepThreads = clampThreads(threads + later.count);
+        else
+            stillBusy = later;
+    }
+    const int deep = DeepCalcImageParam8Lent(blob, p, deepThreads, stillBusy, 6);
 
     // 15. Put the static white back.
     shiftBlob<uint8_t>(blob, lowest, +1, threads);
@@ -552,7 +560,7 @@ void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*pro
 
 void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (*progress)(int, int, void*),
                              void* progressData, int threads, const std::function<int()>& moreThreads,
-                             const std::function<int()>& freeNow)
+                             const LaterThreads& later)
 {
     auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
     if (!blob)
@@ -572,7 +580,7 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         return p;
 
     // 4. The measurements.
-    const int r = calcOrig8(blob, p, options, tintAnalysis, threads, freeNow);
+    const int r = calcOrig8(blob, p, options, tintAnalysis, threads, later);
     if (r < 0) {
         free(p);
         return reinterpret_cast<void*>((intptr_t)-r);

@@ -104,13 +104,21 @@ static_assert(offsetof(LVIMAGEPARAM, dPeakShare) - offsetof(LVIMAGEPARAM, dBrigh
 // failed; narrow or flat histogram; clip art).
 extern "C" LMV_API void* CalcImageBlobParam(void* blob, int options, int tintAnalysis,
                                             int (*progress)(int, int, void*), void* progressData, int threads);
+// Threads that another pass still holds and lends once it is done: `count` of them, free once
+// freeWithin(ms) answers true (it waits at most ms milliseconds). Each thread that asks has a copy
+// of its own.
+struct LaterThreads {
+    int count = 0;
+    std::function<bool(int)> freeWithin;
+};
 // The same, the kernel run given `threads` and as many more as `moreThreads` returns: it is
 // called once, just before that run, and may wait until the threads it lends are free. The deep
-// analysis before it also takes the threads `freeNow` gives, which answers at once (0 when they
-// are still at work). The record does not depend on the number.
+// analysis before it also takes the `later` threads: at once when they are free by then, else
+// each as it falls free while the pass still has rows to count. The record does not depend on
+// the number.
 void* CalcImageBlobParamLent(void* blob, int options, int tintAnalysis, int (*progress)(int, int, void*),
                              void* progressData, int threads, const std::function<int()>& moreThreads,
-                             const std::function<int()>& freeNow = {});
+                             const LaterThreads& later = {});
 // 0 done, -1 out of memory or deep analysis failed, -2 narrow or flat histogram, -3 clip art.
 int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalysis, int threads);
 // 1 done, 0 flat image / early failure / deep analysis failed, -1 out of memory for band buffers.

@@ -6,8 +6,12 @@
 #include "Calculate.h"
 #include "Curves.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,9 +215,53 @@ void analyseVariant(LVIMAGEPARAM* stats, int v, int64_t N, const int32_t* all, c
     }
 }
 
+// Counts the tinted variants of every row in pieces taken in turn: the records' first `now` run
+// at once (the first on this thread), the others each on a thread that starts counting once the
+// lent threads are free, if rows are left by then. Each record keeps its own histograms.
+template <typename Sample>
+void countTintedInPieces(void* (*worker)(void*), std::vector<DeepTintedBand<Sample>>& records, int now,
+                         const LaterThreads& later, const Sample* base, int stride, int H)
+{
+    const int pieces = std::min(H, 16 * int(records.size()));
+    std::atomic<int> next{0};
+    auto count = [&](int slot) {
+        for (int k; (k = next.fetch_add(1)) < pieces;) {
+            const int y0 = int((long long)H * k / pieces), y1 = int((long long)H * (k + 1) / pieces);
+            DeepTintedBand<Sample> piece = records[slot];
+            const Sample* p = base + (long)y0 * stride;
+            piece.red = p + 2;
+            piece.blue = p + 0;
+            piece.green = p + 1;
+            piece.rows = y1 - y0;
+            worker(&piece);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int slot = 1; slot < int(records.size()); ++slot) {
+        try {
+            if (slot < now) {
+                threads.emplace_back(count, slot);
+            } else {
+                threads.emplace_back([&count, &next, pieces, slot, mine = later] {
+                    while (next.load() < pieces)
+                        if (mine.freeWithin(1)) {
+                            count(slot);
+                            break;
+                        }
+                });
+            }
+        } catch (const std::system_error&) {
+            // the threads that run count its rows
+        }
+    }
+    count(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
 template <typename Sample>
 int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
-             int (*progress)(int, int, void*), void* progressData)
+             int (*progress)(int, int, void*), void* progressData, const LaterThreads* later = nullptr)
 {
     constexpr int L = DeepTraits<Sample>::kLevels;
     if (!blob || !stats || !blob->pData)
@@ -242,8 +290,11 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     int64_t* B = buffers.take<int64_t>(L);
     if (!gain || !second || !A || !B)
         return 0;
-    std::vector<int32_t*> tAll((size_t)threads * kVariants), tBright((size_t)threads * kVariants);
-    for (int t = 0; t < threads; ++t)
+    // The lent threads have records of their own for the tinted variants, up to four in all.
+    const int lent = later && later->freeWithin ? std::max(0, std::min(later->count, 4 - threads)) : 0;
+    const int records = threads + lent;
+    std::vector<int32_t*> tAll((size_t)records * kVariants), tBright((size_t)records * kVariants);
+    for (int t = 0; t < records; ++t)
         for (int v = 0; v < kVariants; ++v) {
             tAll[t * kVariants + v] = buffers.take<int32_t>(L);
             tBright[t * kVariants + v] = buffers.take<int32_t>(L);
@@ -315,7 +366,8 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     if (!anyFlagged)
         return 1;
 
-    std::vector<DeepTintedBand<Sample>> bands(threads);
+    std::vector<DeepTintedBand<Sample>> bands(records);
+    std::vector<int> tintedResults(records, 0);
     int32_t factor[3][kVariants];
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < kVariants; ++v)
@@ -325,7 +377,7 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
             continue;
         std::memset(hAll[v], 0, histBytes);
         std::memset(hBright[v], 0, histBytes);
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < records; ++t) {
             std::memset(tAll[t * kVariants + v], 0, histBytes);
             std::memset(tBright[t * kVariants + v], 0, histBytes);
         }
@@ -334,8 +386,8 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
         for (int c = 0; c < 3; ++c)
             factor[c][v] = f[c];
     }
-    for (int t = 0; t < threads; ++t) {
-        const Sample* p = bandStart(t);
+    for (int t = 0; t < records; ++t) {
+        const Sample* p = bandStart(std::min(t, threads - 1));
         DeepTintedBand<Sample>& b = bands[t];
         b.red = p + 2;
         b.blue = p + 0;
@@ -351,19 +403,21 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
         b.ceiling = DeepTraits<Sample>::kCeiling;
         b.samplesPerPixel = 3;
         b.stride = stride;
-        b.rows = bandHeight(t);
+        b.rows = t < threads ? bandHeight(t) : 0;
         b.width = W;
         for (int m = 0; m < 4; ++m)
             b.flags[m] = flags[m];
-        results[t] = 0;
-        b.result = &results[t];
+        b.result = &tintedResults[t];
     }
-    runBands(sizeof(Sample) == 1 ? DeepHistogramTintCorrectionTrue8 : DeepHistogramTintCorrectionTrue16,
-             bands.data(), sizeof(bands[0]), threads, threads > 1);
+    void* (*tinted)(void*) = sizeof(Sample) == 1 ? DeepHistogramTintCorrectionTrue8 : DeepHistogramTintCorrectionTrue16;
+    if (lent > 0)
+        countTintedInPieces(tinted, bands, threads, *later, base, stride, H);
+    else
+        runBands(tinted, bands.data(), sizeof(bands[0]), threads, threads > 1);
     for (int v = 1; v < kVariants; ++v) {
         if (!flags[v - 1])
             continue;
-        for (int t = 0; t < threads; ++t)
+        for (int t = 0; t < records; ++t)
             for (int i = 0; i < L; ++i) {
                 hAll[v][i] += tAll[t * kVariants + v][i];
                 hBright[v][i] += tBright[t * kVariants + v][i];
@@ -441,6 +495,12 @@ int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int thread
                         int (*progress)(int, int, void*), void* progressData)
 {
     return deepCalc<uint8_t>(blob, stats, threads, curveVersion, progress, progressData);
+}
+
+int DeepCalcImageParam8Lent(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, const LaterThreads& later,
+                            int curveVersion)
+{
+    return deepCalc<uint8_t>(blob, stats, threads, curveVersion, nullptr, nullptr, &later);
 }
 
 int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,

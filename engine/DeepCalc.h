@@ -8,12 +8,18 @@
 #include "LMV.h"
 
 struct LVIMAGEPARAM;
+struct LaterThreads;
 
 // 1 when every field was written; 0 when a buffer could not be had or the progress callback, asked
 // with (0, 0, progressData), answered non-zero. `threads` is the number of bands (at least 1);
 // `curveVersion` 6 or 18 selects the measured tone curve, any other value curve 2.
 int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
                             int (*progress)(int, int, void*), void* progressData);
+// The same without progress reports, the tinted variants' count also on the `later` threads, each
+// joining as it falls free while rows are left (the counts are sums over rows, so the fields are
+// the same whoever counts them).
+int DeepCalcImageParam8Lent(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, const LaterThreads& later,
+                            int curveVersion);
 // The same for blobs of 16-bit samples; iExposureStrengthDark is left alone.
 int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
                              int (*progress)(int, int, void*), void* progressData);

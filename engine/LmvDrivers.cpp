@@ -152,7 +152,7 @@ namespace {
 // PrecalcLMV whose statistics may borrow threads for their kernel run (CalcImageBlobParamLent).
 LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
                           int threads, const std::function<int()>& moreThreads,
-                          const std::function<int()>& freeNow = {})
+                          const LaterThreads& later = {})
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
@@ -175,7 +175,7 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
     void* result =
         blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend,
-                                      freeNow)
+                                      later)
              : nullptr;
     FreeImageBlob(blob);
     if (faceThread.joinable())
@@ -322,14 +322,16 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             // no thread to spare: one after the other
         }
     }
-    std::function<int()> noiseThreadsWhenFree, noiseThreadsIfFree;
+    std::function<int()> noiseThreadsWhenFree;
+    LaterThreads noiseThreadsLater;
     if (noiseAside.joinable()) {
         noiseThreadsWhenFree = [noiseDone, noiseThreads] {
             noiseDone.wait();
             return noiseThreads;
         };
-        noiseThreadsIfFree = [noiseDone, noiseThreads] {
-            return noiseDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? noiseThreads : 0;
+        noiseThreadsLater.count = noiseThreads;
+        noiseThreadsLater.freeWithin = [noiseDone](int ms) {
+            return noiseDone.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
         };
     }
     if (noiseRuns && !noiseAside.joinable())
@@ -366,7 +368,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
                 calcOptions |= 0x80;
             LVIMAGEPARAM* block = PrecalcLent(&view, calcOptions, tintAnalysis, faeMode,
                                               (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads, noiseThreadsWhenFree,
-                                              noiseThreadsIfFree);
+                                              noiseThreadsLater);
             const uintptr_t code = reinterpret_cast<uintptr_t>(block);
             if (code <= 3) {
                 profile->iCoreStatus = code == 2 ? 5 : code == 3 ? 7 : 4;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "AutoStrength.h"
@@ -371,11 +374,12 @@ TEST(DeepAnalysis, SixteenBitTwinMeasuresOnItsOwnScale)
 
 namespace {
 
-// Threads that fall free while the statistics run join the deep pass: they are asked for once,
-// and the record is the one the statistics give on their own threads alone.
-TEST(DeepAnalysis, ThreadsFreeForTheDeepPassChangeNoMeasurement)
+// Threads lent by another pass join the deep pass: at once when they are free by then, else each
+// as it falls free while rows are left, or never. The record is the one the statistics give on
+// their own thread alone.
+TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
 {
-    Blob b(640, 480, [](int x, int y, uint8_t* p) {
+    Blob b(1800, 1200, [](int x, int y, uint8_t* p) {
         p[0] = (uint8_t)((x * 3 + y) % 200 + 20);
         p[1] = (uint8_t)((y * 5 + x / 3) % 180 + 30);
         p[2] = (uint8_t)(((x * y) >> 4) % 230 + 10);
@@ -383,24 +387,40 @@ TEST(DeepAnalysis, ThreadsFreeForTheDeepPassChangeNoMeasurement)
     Blob copy = b;
     copy.blob.pData = copy.data.data();
     auto* alone = static_cast<LVIMAGEPARAM*>(CalcImageBlobParam(&b.blob, 1, 1, nullptr, nullptr, 1));
-    int asked = 0;
-    auto* helped = static_cast<LVIMAGEPARAM*>(CalcImageBlobParamLent(&copy.blob, 1, 1, nullptr, nullptr, 1, {}, [&] {
-        ++asked;
-        return 3;
-    }));
     ASSERT_GT(reinterpret_cast<uintptr_t>(alone), 3u);
-    ASSERT_GT(reinterpret_cast<uintptr_t>(helped), 3u);
-    EXPECT_EQ(asked, 1);
     // A cast the tint analysis finds, so the deep pass measures tinted variants too.
     EXPECT_TRUE(alone->bTintFound[0] || alone->bTintFound[1] || alone->bTintFound[2] || alone->bTintFound[3]);
-    EXPECT_EQ(0, memcmp(alone->bTintFound, helped->bTintFound, sizeof alone->bTintFound));
-    EXPECT_EQ(0, memcmp(alone->iPercentileLevel, helped->iPercentileLevel, sizeof alone->iPercentileLevel));
-    EXPECT_EQ(0, memcmp(alone->iWhiteLevel, helped->iWhiteLevel, sizeof alone->iWhiteLevel));
-    EXPECT_EQ(0, memcmp(alone->iExposureStrength, helped->iExposureStrength, sizeof alone->iExposureStrength));
-    EXPECT_EQ(0, memcmp(alone->iExposureStrengthDark, helped->iExposureStrengthDark,
-                        sizeof alone->iExposureStrengthDark));
+    const struct {
+        const char* name;
+        int count;
+        int busyAnswers;  // answers "not yet" this many times, then "free"; -1 never free
+    } cases[] = {{"free at once", 3, 0}, {"free at its first wait", 2, 1}, {"free after some waits", 3, 4},
+                 {"never free", 3, -1}, {"more than the slots", 9, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> asked{0};
+        LaterThreads later;
+        later.count = c.count;
+        later.freeWithin = [&asked, &c](int ms) {
+            const int n = asked.fetch_add(1);
+            if (ms > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return c.busyAnswers >= 0 && n >= c.busyAnswers;
+        };
+        std::memcpy(copy.data.data(), b.data.data(), b.data.size());
+        auto* helped =
+            static_cast<LVIMAGEPARAM*>(CalcImageBlobParamLent(&copy.blob, 1, 1, nullptr, nullptr, 1, {}, later));
+        ASSERT_GT(reinterpret_cast<uintptr_t>(helped), 3u);
+        EXPECT_GE(asked.load(), 1);
+        EXPECT_EQ(0, memcmp(alone->bTintFound, helped->bTintFound, sizeof alone->bTintFound));
+        EXPECT_EQ(0, memcmp(alone->iPercentileLevel, helped->iPercentileLevel, sizeof alone->iPercentileLevel));
+        EXPECT_EQ(0, memcmp(alone->iWhiteLevel, helped->iWhiteLevel, sizeof alone->iWhiteLevel));
+        EXPECT_EQ(0, memcmp(alone->iExposureStrength, helped->iExposureStrength, sizeof alone->iExposureStrength));
+        EXPECT_EQ(0, memcmp(alone->iExposureStrengthDark, helped->iExposureStrengthDark,
+                            sizeof alone->iExposureStrengthDark));
+        FreeImageParam(helped);
+    }
     FreeImageParam(alone);
-    FreeImageParam(helped);
 }
 
 }  // namespace

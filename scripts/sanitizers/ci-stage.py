@@ -73,6 +73,7 @@ STAGES = {
             "rawlib_exposure_tables_test",  # a version's exposure tables beside layer changes
             "rawlib_metadata_patterns_test",  # the metadata patterns matched from many threads at once
             "imageio_jpeg_bands_test",  # the bands of a JPEG file coded and decoded side by side
+            "engine_deep_test",  # threads lent to the deep analysis join it as they fall free
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
