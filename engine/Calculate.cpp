@@ -49,19 +49,6 @@ struct HistogramBand16 {
 };
 
 template <typename Sample>
-struct StaticWhiteBand {
-    Sample* red;
-    Sample* green;
-    Sample* blue;
-    int value;
-    int samplesPerPixel;
-    int stride;  // bytes for 8-bit, samples for 16-bit
-    int rows;
-    int width;
-    int* result;
-};
-
-template <typename Sample>
 struct TintRun {
     Sample* red;
     Sample* green;
@@ -85,6 +72,18 @@ template <typename Sample>
 void shiftBand(StaticWhiteBand<Sample>* b, int sign)
 {
     const int delta = sign * b->value;
+    // Packed pixels, blue first: each row's samples are one run, shifted as plain bytes or words
+    // (the same wrapping sums, in vector registers).
+    if (b->samplesPerPixel == 3 && b->green == b->blue + 1 && b->red == b->blue + 2) {
+        const long n = 3L * b->width;
+        for (int y = 0; y < b->rows; ++y) {
+            Sample* row = b->blue + (long)y * b->stride;
+            for (long i = 0; i < n; ++i)
+                row[i] = (Sample)(row[i] + delta);
+        }
+        *b->result = 0;
+        return;
+    }
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
         for (int x = 0; x < b->width; ++x) {

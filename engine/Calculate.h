@@ -124,6 +124,21 @@ int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalys
 // 1 done, 0 flat image / early failure / deep analysis failed, -1 out of memory for band buffers.
 extern "C" LMV_API int CalcImageBlobParamOrig16(void* blob, void* stats, int threads);
 
+// The record of a static-white band: every sample of its rows lowered or raised by `value`
+// (wrapping as the sample type does).
+template <typename Sample>
+struct StaticWhiteBand {
+    Sample* red;
+    Sample* green;
+    Sample* blue;
+    int value;
+    int samplesPerPixel;
+    int stride;  // bytes for 8-bit, samples for 16-bit
+    int rows;
+    int width;
+    int* result;
+};
+
 // Band workers; each takes its band record and returns 0.
 void* CalcHistogram8(void* band);
 void* CalcHistogram16(void* band);

@@ -168,6 +168,46 @@ TEST(StatisticsPass, NoTintAnalysisMeansUnitGains)
     }
 }
 
+// The static-white workers shift every sample of a band's rows and nothing else, packed pixels
+// (one run per row) as well as other layouts, wrapping as the sample type does.
+template <typename Sample>
+void checkStaticWhiteShift(void* (*down)(void*), void* (*up)(void*), int top)
+{
+    const struct {
+        const char* what;
+        int samplesPerPixel;
+        int order[3];  // offsets of red, green, blue in a pixel
+    } layouts[] = {{"packed, blue first", 3, {2, 1, 0}}, {"packed, red first", 3, {0, 1, 2}}, {"four samples", 4, {2, 1, 0}}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.what);
+        const int width = 37, rows = 5, stride = width * l.samplesPerPixel + 7;
+        std::vector<Sample> data(size_t(stride) * (rows + 1));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = Sample((i * 7919) % size_t(top + 1));
+        const std::vector<Sample> before = data;
+        int result = -1;
+        StaticWhiteBand<Sample> b{data.data() + l.order[0], data.data() + l.order[1], data.data() + l.order[2], 30,
+                                  l.samplesPerPixel, stride, rows, width, &result};
+        down(&b);
+        EXPECT_EQ(0, result);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const size_t y = i / size_t(stride), x = i % size_t(stride);
+            const bool sample = y < size_t(rows) && x < size_t(width * l.samplesPerPixel) &&
+                                (l.samplesPerPixel == 3 || x % 4 != 3);
+            const Sample expected = sample ? Sample(before[i] - 30) : before[i];
+            ASSERT_EQ(expected, data[i]) << "row " << y << " sample " << x;
+        }
+        up(&b);
+        EXPECT_EQ(before, data);
+    }
+}
+
+TEST(StatisticsPass, StaticWhiteWorkersShiftEverySampleOfTheirRowsAlone)
+{
+    checkStaticWhiteShift<uint8_t>(CalcSubtractStaticWhite8, CalcAddStaticWhite8, 255);
+    checkStaticWhiteShift<uint16_t>(CalcSubtractStaticWhite16, CalcAddStaticWhite16, 65535);
+}
+
 TEST(StatisticsPass, SamplesAreRestored)
 {
     Blob8 b(calctest::photo("coffee.png"), 1.0f, 0.9f, 0.8f);
