@@ -51,9 +51,16 @@ void Encode(benchmark::State& state)
     state.counters["bands"] = bands;
 }
 
-void Decode(benchmark::State& state)
+// range(0): bands, 0 for as many as the reader takes for this frame; `fresh`: each decode into
+// pages fresh from the system, as a process's first photograph is.
+void decode(benchmark::State& state, bool fresh)
 {
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            LmvBufferDrop();
+            state.ResumeTiming();
+        }
         io::Image image;
         io::SourceInfo info;
         std::string error;
@@ -63,21 +70,8 @@ void Decode(benchmark::State& state)
     }
 }
 
-// Each decode into pages fresh from the system, as a process's first photograph is.
-void DecodeFresh(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        LmvBufferDrop();
-        state.ResumeTiming();
-        io::Image image;
-        io::SourceInfo info;
-        std::string error;
-        if (!io::detail::readJpegInBands(g_photo, image, info, error, true, int(state.range(0))))
-            state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-}
+void Decode(benchmark::State& state) { decode(state, false); }
+void DecodeFresh(benchmark::State& state) { decode(state, true); }
 
 BENCHMARK(Encode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
