@@ -271,9 +271,15 @@ void touchPages(uint8_t* data, size_t size, int k, int count)
     const auto at = [&](size_t offset) { return (reinterpret_cast<uintptr_t>(data) + offset) & ~(page - 1); };
     const uintptr_t from = at(size / size_t(count) * size_t(k));
     const uintptr_t to = k + 1 == count ? at(size + page - 1) : at(size / size_t(count) * size_t(k + 1));
+    if (to <= from)
+        return;
+    // A kept buffer has its pages already: asking for them again would cost a walk of every one.
+    std::vector<unsigned char> resident((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) == 0 &&
+        std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }))
+        return;
     // Only a hint: a kernel without it leaves each band to fault its own pages.
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
