@@ -29,6 +29,10 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
 // large frame is coded in as many as jpegBandsFor gives; the bytes do not depend on the count.
 bool writeJpegInBands(const Image& image, const WriteOptions& options, int bands, PixelBuffer& out, std::string& error);
 int jpegBandsFor(const Image& image);
+// In a JPEG file of `size` bytes, where its first scan header begins (`header`) and where that
+// scan's entropy-coded data begin (`data`, just past the header, not checked against `size`);
+// false when the file does not start as a JPEG file or a marker before the scan is not whole.
+bool findFirstScan(const uint8_t* file, size_t size, size_t& header, size_t& data);
 bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);

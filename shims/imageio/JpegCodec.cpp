@@ -796,22 +796,37 @@ int magnitudeBits(int v)
     return n;
 }
 
+}  // namespace
+
+bool findFirstScan(const uint8_t* file, size_t size, size_t& header, size_t& data)
+{
+    if (size < 4 || file[0] != 0xFF || file[1] != 0xD8)  // start of image
+        return false;
+    for (size_t i = 2; i + 4 <= size;) {
+        if (file[i] != 0xFF)
+            return false;
+        const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
+        if (file[i + 1] == 0xDA) {  // start of scan
+            header = i;
+            data = end;
+            return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
+namespace {
+
 // Finds the band's entropy-coded data, unstuffs it and walks its blocks.
 bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc[], const HuffmanCodes* const ac[],
               int width, int rows)
 {
     PixelBuffer& b = band.bytes;
-    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[b.size() - 2] != 0xFF || b[b.size() - 1] != JPEG_EOI)
+    size_t scanHeader = 0, i = 0;
+    if (b.size() < 4 || b[b.size() - 2] != 0xFF || b[b.size() - 1] != JPEG_EOI ||
+        !findFirstScan(b.data(), b.size(), scanHeader, i))
         return false;
-    size_t i = 2;
-    for (;;) {
-        if (i + 4 > b.size() || b[i] != 0xFF)
-            return false;
-        const int marker = b[i + 1];
-        i += 2 + ((size_t(b[i + 2]) << 8) | b[i + 3]);
-        if (marker == 0xDA)  // start of scan
-            break;
-    }
     const size_t end = b.size() - 2;
     if (i > end)
         return false;

@@ -175,37 +175,13 @@ bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int wid
     return rewriteMetadata(file, copy, width, height, error);
 }
 
-namespace {
-
-// Where the scan header of a JPEG file of one scan begins and where its entropy-coded data begin
-// (just past that header); false when the file is not of that kind.
-bool findScan(const PixelBuffer& file, size_t& header, size_t& data)
-{
-    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8)
-        return false;
-    for (size_t i = 2; i + 4 <= file.size();) {
-        if (file[i] != 0xFF)
-            return false;
-        const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
-        if (file[i + 1] == 0xDA) {
-            header = i;
-            data = end;
-            return end < file.size();
-        }
-        i = end;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool writeMetadata(PixelBuffer& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
     // exiv2 rewrites the headers and copies what follows the scan header as it is: it is given the
     // headers alone, with the end marker in place of the data, and the data then follow its
     // headers. Copying megabytes of data twice into fresh memory is spared.
     size_t scanHeader = 0, dataAt = 0;
-    if (!findScan(file, scanHeader, dataAt))
+    if (!findFirstScan(file.data(), file.size(), scanHeader, dataAt) || dataAt >= file.size())
         return rewriteMetadata(file, copy, width, height, error);
     std::vector<uint8_t> head;
     try {
