@@ -58,12 +58,15 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -480,6 +483,68 @@ struct TiffOutput {
     static constexpr int kStripRows = 16;
 };
 
+// Whole strips go to the TIFF on a thread of their own while the next row of tiles is gathered:
+// the copy into the file's pages is as long as the gathering, and one thread did both in turn.
+// One band at a time is handed over; its rows stay untouched until wait() returns.
+class StripWriter
+{
+public:
+    explicit StripWriter(TiffOutput& out) : m_out(out), m_thread([this] { run(); }) {}
+    ~StripWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // `count` rows from `rgb` on, after the band handed before is written.
+    void write(const uint16_t* rgb, int count)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_rgb == nullptr; });
+        m_rgb = rgb;
+        m_count = count;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // Until the band handed over is written: the output's state may be read after it.
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_rgb == nullptr; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_rgb != nullptr || m_done; });
+            if (!m_rgb)
+                return;
+            lock.unlock();
+            // After a failed write nothing more is written; the failure is said at the end.
+            if (m_out.ok)
+                m_out.write(m_rgb, m_count);
+            lock.lock();
+            m_rgb = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    TiffOutput& m_out;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    const uint16_t* m_rgb = nullptr;
+    int m_count = 0;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 bool hasAvx512bw()
 {
@@ -587,6 +652,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     // Made once the first tiles are handed out, so that its clearing overlaps the decoding of the
     // raw file that they wait for.
     std::vector<uint16_t> rgb;
+    // A streamed picture's second band: gathered into while the first is written.
+    std::vector<uint16_t> spare;
     // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
     const QSize turned = (turns & 1) ? size.transposed() : size;
     // An upright picture goes to the TIFF a row of tiles at a time, as its rows arrive: only
@@ -594,6 +661,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     // rest renders. A turned one is gathered whole first.
     const bool streamed = turns == 0;
     TiffOutput out;
+    StripWriter writer(out);
     int bandStart = 0; // the picture's row of the band's first (streamed)
     // The profile goes in before the first strip: a streamed picture's is read once its first
     // row of tiles is in (from the stack's settings, which do not change while it renders).
@@ -626,9 +694,12 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     for (int index = 0; index < columns * tileRows; ++index) {
         for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
             request(k);
-        if (rgb.empty())
+        if (rgb.empty()) {
             rgb.resize(size_t(size.width()) * 3 *
                        size_t(streamed ? std::min(size.height(), ts.height() + TiffOutput::kStripRows) : size.height()));
+            if (streamed)
+                spare.resize(rgb.size());
+        }
         Requested held = std::move(requested[index]);
         requested.erase(index);
         AssetPtr<StackTile>& t = held.tile;
@@ -690,10 +761,14 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                 const int rowEnd = t->y() + a.height();
                 const int held = rowEnd - bandStart;
                 const int count = rowEnd >= size.height() ? held : held / TiffOutput::kStripRows * TiffOutput::kStripRows;
-                if (profileOk && out.refusal.isEmpty() && out.ok)
-                    out.write(rgb.data(), count);
                 const size_t rowSamples = size_t(size.width()) * 3;
-                std::memmove(rgb.data(), rgb.data() + size_t(count) * rowSamples, size_t(held - count) * rowSamples * 2);
+                // The other band is free once the strips handed over before are written; it
+                // takes the rows short of a strip and gathers the next row of tiles.
+                writer.wait();
+                std::memcpy(spare.data(), rgb.data() + size_t(count) * rowSamples, size_t(held - count) * rowSamples * 2);
+                if (profileOk && out.refusal.isEmpty())
+                    writer.write(rgb.data(), count);
+                rgb.swap(spare);
                 bandStart += count;
             }
         }
@@ -704,6 +779,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail("the profile of the output colour space could not be read");
     if (!streamed && out.open(target, turned.width(), turned.height(), icc))
         out.write(rgb.data(), turned.height());
+    writer.wait();
     if (const int failed = out.finish())
         return failed;
     std::printf("%s: %dx%d at mip %d\n", lmv::printableText(QFile::encodeName(target)).constData(), turned.width(),
