@@ -111,6 +111,13 @@ void* CalcApplyTintTrue8(void* arg)
     auto stretch = [stretched, lowest, black, stretch1000](int v) {
         return v >= lowest ? static_cast<int>(stretched[v - lowest]) : Clamp255((v - black) * stretch1000 / 1000);
     };
+    // Where no tinted level of a pixel is above 255 the chroma limit leaves it alone and each
+    // channel is a function of its own level: the tint and the stretch in one table per channel,
+    // bit 8 set for a level tinted above 255 (whose pixel takes the steps one by one).
+    uint16_t direct[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int level = 0; level < 256; ++level)
+            direct[c][level] = tinted[c][level] > 255 ? uint16_t(0x100) : static_cast<uint16_t>(stretch(tinted[c][level]));
     const uint8_t* const src0 = b->ch.src[0];
     const uint8_t* const src1 = b->ch.src[1];
     const uint8_t* const src2 = b->ch.src[2];
@@ -128,10 +135,15 @@ void* CalcApplyTintTrue8(void* arg)
         for (int x = 0; x < width; ++x) {
             const ptrdiff_t s = srcRow + (ptrdiff_t)x * srcStep;
             const ptrdiff_t d = dstRow + (ptrdiff_t)x * dstStep;
-            int v[3] = {tinted[0][src0[s]], tinted[1][src1[s]], tinted[2][src2[s]]};
-            if (Max3(v[0], v[1], v[2]) > 255)
-                ChromaLimit(v);  // otherwise it changes nothing
-            const int r = stretch(v[0]), g = stretch(v[1]), bl = stretch(v[2]);
+            const int l0 = src0[s], l1 = src1[s], l2 = src2[s];
+            int r = direct[0][l0], g = direct[1][l1], bl = direct[2][l2];
+            if ((r | g | bl) & 0x100) {
+                int v[3] = {tinted[0][l0], tinted[1][l1], tinted[2][l2]};
+                ChromaLimit(v);
+                r = stretch(v[0]);
+                g = stretch(v[1]);
+                bl = stretch(v[2]);
+            }
             dst0[d] = (uint8_t)r;
             dst1[d] = (uint8_t)g;
             dst2[d] = (uint8_t)bl;
