@@ -466,20 +466,4 @@ TEST_F(LmvDevelopRefusals, ACopiedDescriptorOfZeroWritesTheTiff)
     EXPECT_EQ(litter(QFile::decodeName(at("out"))), QStringList());
 }
 
-// The strips are written on a thread of their own while the next tiles are gathered: a disk
-// slower than the rendering still gets every row, in its place, and the same file.
-TEST_F(LmvDevelopRefusals, ADiskSlowerThanTheRenderingGetsTheSameTiff)
-{
-    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
-    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(at("out"))));
-    const Outcome plain = run(dir, {at("in.dng"), at("out/plain.tif")});
-    ASSERT_EQ(plain.status, 0) << plain.err.constData();
-    const Outcome slow = run(dir, {at("in.dng"), at("out/slow.tif")}, 0,
-                             {"LD_PRELOAD=" LMV_SLOW_WRITES, "LMV_TEST_SLOW_WRITES_IN=" + at("out")});
-    EXPECT_EQ(slow.status, 0) << slow.err.constData();
-    EXPECT_EQ(slow.err, QByteArray());
-    EXPECT_EQ(digest(QFile::decodeName(at("out/slow.tif"))), digest(QFile::decodeName(at("out/plain.tif"))));
-    EXPECT_EQ(litter(QFile::decodeName(at("out"))), QStringList());
-}
-
 } // namespace

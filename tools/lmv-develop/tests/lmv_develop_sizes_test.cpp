@@ -1,9 +1,11 @@
 // The staged lmv-develop on DNGs whose developed size falls on the pipe's tile grid (256
-// pixels) and beside it: every one develops whole, at its own size, down to its last row.
+// pixels) and beside it: every one develops whole, at its own size, down to its last row; and
+// with a disk slower than the rendering, every row in its place.
 #include "../../../rawlib/testsupport/DngFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,6 +42,7 @@ struct Tiff
     uint16_t samples = 0, bits = 0;
     std::vector<uint16_t> lastRow;
     int jumpsAtTheLeftEdge = 0; // rows whose first pixel is far from the one beside it
+    std::vector<double> greenMeans; // of every row, top to bottom
 };
 
 bool readTiff(const QString& path, Tiff& t)
@@ -56,6 +59,10 @@ bool readTiff(const QString& path, Tiff& t)
         t.lastRow.resize(size_t(TIFFScanlineSize(tif)) / 2);
         for (uint32_t y = 0; ok && y < t.height; ++y) {
             ok = TIFFReadScanline(tif, t.lastRow.data(), y, 0) == 1;
+            double green = 0;
+            for (uint32_t x = 0; ok && x < t.width; ++x)
+                green += t.lastRow[size_t(x) * 3 + 1];
+            t.greenMeans.push_back(t.width ? green / t.width : 0);
             // The photograph is a smooth gradient: a row's first two pixels are nearly the same.
             for (int c = 0; ok && t.width > 1 && c < 3; ++c)
                 if (std::abs(int(t.lastRow[size_t(c)]) - int(t.lastRow[size_t(3 + c)])) > 3000) {
@@ -66,6 +73,49 @@ bool readTiff(const QString& path, Tiff& t)
     }
     TIFFClose(tif);
     return ok;
+}
+
+// The strips go to the disk on a thread of their own while the next row of tiles is gathered: a
+// disk that holds up every write gets each row in its place, not one gathered after it, and the
+// same file as a disk at its own pace.
+TEST(LmvDevelopSizes, ADiskSlowerThanTheRenderingGetsEveryRowInItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString dng = dir.filePath(QStringLiteral("in.dng"));
+    const QString plain = dir.filePath(QStringLiteral("out/plain.tif")), slow = dir.filePath(QStringLiteral("out/slow.tif"));
+    ASSERT_TRUE(writeDng(dng, 512, 700)); // three rows of tiles
+    const auto develop = [&](const QString& out, bool slowly) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        if (slowly) {
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_SLOW_WRITES));
+            env.insert(QStringLiteral("LMV_TEST_SLOW_WRITES_IN"), dir.filePath(QStringLiteral("out")));
+        }
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    };
+    develop(plain, false);
+    develop(slow, true);
+    // The photograph's green rises from its top to its bottom, and so does every row's mean.
+    Tiff t;
+    ASSERT_TRUE(readTiff(slow, t));
+    const std::vector<double>& means = t.greenMeans;
+    ASSERT_EQ(means.size(), size_t(700));
+    int outOfPlace = 0;
+    for (size_t y = 1; y < means.size(); ++y)
+        if (means[y] < means[y - 1] - 300)
+            ++outOfPlace;
+    EXPECT_EQ(outOfPlace, 0);
+    EXPECT_GT(means.back() - means.front(), 3000);
+    QFile a(slow), b(plain);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
 }
 
 TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)

@@ -1,5 +1,5 @@
 /* Preloaded into lmv-develop by the tests: every write to a file in the folder LMV_TEST_SLOW_WRITES_IN
-   names waits 5 ms first, a disk slower than the rendering, so that the rows of the next tiles are
+   names waits 20 ms first, a disk slower than the rendering, so that the rows of the next tiles are
    gathered while the strips before them are still on their way. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -23,7 +23,7 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer,
         const ssize_t n = readlink(link, path, sizeof path - 1);
         const size_t length = strlen(folder);
         if (n > (ssize_t)length && strncmp(path, folder, length) == 0 && path[length] == '/') {
-            const struct timespec pause = {0, 5 * 1000 * 1000};
+            const struct timespec pause = {0, 20 * 1000 * 1000};
             nanosleep(&pause, NULL);
         }
     }
