@@ -466,9 +466,14 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     if (lowest >= highest)  // one value, or no pixel at all
         return -2;
 
-    // 12. Take the static white off every sample.
+    // 12. Take the static white off every sample; the lent threads free by now take their share
+    // (each sample is shifted alone: the bytes do not depend on the split).
+    const auto shiftThreads = [&] {
+        return later.count > 0 && later.freeWithin && later.freeWithin(0) ? clampThreads(threads + later.count)
+                                                                         : threads;
+    };
     p->iStaticWhite = lowest;
-    shiftBlob<uint8_t>(blob, lowest, -1, threads);
+    shiftBlob<uint8_t>(blob, lowest, -1, shiftThreads());
 
     // 13. Tint per mode.
     if (tintAnalysis) {
@@ -492,7 +497,7 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     const int deep = DeepCalcImageParam8Lent(blob, p, deepThreads, stillBusy, 6);
 
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob, lowest, +1, threads);
+    shiftBlob<uint8_t>(blob, lowest, +1, shiftThreads());
     return deep ? 0 : -1;
 }
 }  // namespace

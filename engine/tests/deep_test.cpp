@@ -376,7 +376,7 @@ namespace {
 
 // Threads lent by another pass join the deep pass: at once when they are free by then, else each
 // as it falls free while rows are left, or never. The record is the one the statistics give on
-// their own thread alone.
+// their own thread alone, and the image comes back as it was.
 TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
 {
     Blob b(1800, 1200, [](int x, int y, uint8_t* p) {
@@ -418,6 +418,8 @@ TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
         EXPECT_EQ(0, memcmp(alone->iExposureStrength, helped->iExposureStrength, sizeof alone->iExposureStrength));
         EXPECT_EQ(0, memcmp(alone->iExposureStrengthDark, helped->iExposureStrengthDark,
                             sizeof alone->iExposureStrengthDark));
+        // The static white the lent threads helped take off is back on every sample.
+        EXPECT_EQ(0, memcmp(copy.data.data(), b.data.data(), b.data.size()));
         FreeImageParam(helped);
     }
     FreeImageParam(alone);
