@@ -468,12 +468,10 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
 
     // 12. Take the static white off every sample; the lent threads free by now take their share
     // (each sample is shifted alone: the bytes do not depend on the split).
-    const auto shiftThreads = [&] {
-        return later.count > 0 && later.freeWithin && later.freeWithin(0) ? clampThreads(threads + later.count)
-                                                                         : threads;
-    };
+    const bool lends = later.count > 0 && later.freeWithin;
+    const auto withFreeLent = [&] { return lends && later.freeWithin(0) ? clampThreads(threads + later.count) : threads; };
     p->iStaticWhite = lowest;
-    shiftBlob<uint8_t>(blob, lowest, -1, shiftThreads());
+    shiftBlob<uint8_t>(blob, lowest, -1, withFreeLent());
 
     // 13. Tint per mode.
     if (tintAnalysis) {
@@ -486,18 +484,12 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
 
     // 14. Deep analysis, with the lent threads that are free by now, or else with each of them as
     // it falls free (its counts are sums over rows).
-    int deepThreads = threads;
-    LaterThreads stillBusy;
-    if (later.count > 0 && later.freeWithin) {
-        if (later.freeWithin(0))
-            deepThreads = clampThreads(threads + later.count);
-        else
-            stillBusy = later;
-    }
+    const int deepThreads = withFreeLent();
+    const LaterThreads stillBusy = lends && deepThreads == threads ? later : LaterThreads{};
     const int deep = DeepCalcImageParam8Lent(blob, p, deepThreads, stillBusy, 6);
 
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob, lowest, +1, shiftThreads());
+    shiftBlob<uint8_t>(blob, lowest, +1, withFreeLent());
     return deep ? 0 : -1;
 }
 }  // namespace
