@@ -1,10 +1,15 @@
 #include "Core.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "Apply.h"
 #include "EngineModules.h"
+#include "LmvWorkThreads.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -118,6 +123,93 @@ void* thread_start(void* arg)
     return nullptr;
 }
 
+namespace {
+
+struct RowJob {
+    ApplyTile* tile;
+    int32_t y, rows;
+    int32_t result;
+};
+
+struct RowJobs {
+    RowJob* jobs;
+    int count;
+    std::atomic<int> next{0};
+};
+
+void* drainRowJobs(void* arg)
+{
+    auto* q = static_cast<RowJobs*>(arg);
+    for (int i = q->next.fetch_add(1); i < q->count; i = q->next.fetch_add(1)) {
+        RowJob& job = q->jobs[i];
+        ApplyTile part = *job.tile;
+        part.iTileY += job.y;
+        part.iHeight = job.rows;
+        thread_start(&part);
+        job.result = part.iResult;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int RunTileRows(ApplyTile* tiles, int count, int workers, int minRows)
+{
+    workers = std::max(workers, 1);
+    minRows = std::max(minRows, 1);
+    std::vector<RowJob> jobs;
+    try {
+        // About three jobs a thread: short enough that the last ones even out the tiles' costs.
+        const int wanted = std::max(1, (3 * workers + count - 1) / count);
+        for (int t = 0; t < count; ++t) {
+            const int H = std::max(tiles[t].iHeight, 0);
+            const int parts = std::max(1, std::min(wanted, H / minRows));
+            for (int i = 0; i < parts; ++i) {
+                const int y0 = (int)((int64_t)H * i / parts), y1 = (int)((int64_t)H * (i + 1) / parts);
+                jobs.push_back(RowJob{&tiles[t], y0, y1 - y0, 999});
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    RowJobs queue;
+    queue.jobs = jobs.data();
+    queue.count = (int)jobs.size();
+    const int threads = std::min(workers, queue.count);
+    std::vector<pthread_t> started;
+    int result = 0;
+    try {
+        started.reserve((size_t)threads);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (int i = 1; i < threads; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, drainRowJobs, &queue) != 0) {
+            result = -2;  // the threads already running and this one still take every job
+            break;
+        }
+        started.push_back(thread);
+    }
+    drainRowJobs(&queue);
+    for (pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    for (int t = 0; t < count; ++t)
+        tiles[t].iResult = 0;
+    for (const RowJob& job : jobs)
+        if (job.result != 0)
+            job.tile->iResult = -1;
+    if (result == 0) {
+        for (int t = 0; t < count; ++t) {
+            if (tiles[t].iResult != 0) {
+                result = tiles[t].iResult;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, float scale, int tint, int tintMode,
                       float tintScale, int vibrancy, int vibrancyIndex, int autoStrength, int aggressiveness,
                       int maxStrength, int strength, int contrast, float contrastAmount, int contrastMode,
@@ -135,6 +227,10 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
     auto* tiles = static_cast<ApplyTile*>(calloc(size_t(count), sizeof(ApplyTile)));
     if (!tiles)
         return -1;
+    // Four tiles of unequal cost kept three threads waiting for the slowest: where every row is
+    // corrected from itself alone, the tiles' rows are shared out among all the work threads.
+    const bool inRows = g == 2 && view->iFormat == 0 && imageParam &&
+                        KernelRowsIndependent8(imageParam, vibrancyIndex, contrast);
 
     int started = 0;
     int result = 0;
@@ -186,6 +282,8 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         t.fLightDiffusion = lightDiffusionStrength;
         t.bDynamicRange = dynamicRange;
         t.iResult = 999;
+        if (inRows)
+            continue;
         if (g == 1) {
             thread_start(&t);
         } else {
@@ -197,6 +295,11 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         }
     }
 
+    if (inRows) {
+        result = RunTileRows(tiles, count, LmvWorkThreads(), kRowJobMinRows);
+        free(tiles);
+        return result;
+    }
     for (int i = 0; i < started; ++i)
         pthread_join(tiles[i].thread, nullptr);
     if (result == 0) {

@@ -100,6 +100,12 @@ LMV_API int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imagePa
                               int lightDiffusion, float lightDiffusionStrength, int dynamicRange, int threads);
 LMV_API void* thread_start(void* tile);
 
+// Runs the tiles' rows as jobs of at least minRows rows (fewer in a shorter tile) on `workers`
+// threads, the calling thread among them, and sets each tile's iResult (-1 when any of its rows
+// failed). The result as ApplyImageParamMT's. For kernels that correct each row from itself alone.
+constexpr int kRowJobMinRows = 64;
+int RunTileRows(ApplyTile* tiles, int count, int workers, int minRows);
+
 // ---- Interleaved copy and record helpers ------------------------------------------------------
 LMV_API LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* view);
 LMV_API void FreeImageBlob(LUMIVANTIMAGEBLOB* blob);

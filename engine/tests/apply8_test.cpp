@@ -378,6 +378,92 @@ TEST(Kernel8, TilesResampleTheMapOnTheWholeImagesGrid)
     EXPECT_NE(0, memcmp(four.bytes.data(), alone.bytes.data(), four.bytes.size()));
 }
 
+// The four tiles' rows shared out among any number of work threads: on an image four times the
+// analysed one (tiles of 600 rows in up to nine jobs each), every split gives the single tile's
+// pixels, the stored map resampled at each row's own place on the whole image.
+TEST(Kernel8, TileRowsOnAnyNumberOfThreadsGiveTheSingleTilesPixels)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Rgb8 big{photo.width * 4, photo.height * 4, {}};
+    big.rgb.resize((size_t)big.width * big.height * 3);
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                big.rgb[((size_t)y * big.width + x) * 3 + c] =
+                    (uint8_t)(photo.rgb[((size_t)(y / 4) * photo.width + x / 4) * 3 + c] ^ ((x + y) & 3));
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(KernelRowsIndependent8(p.get(), 0, 1));
+    Image8 one(big, 4, 3);
+    ASSERT_EQ(0, applyDriver(one, p.get(), 1, 4.0f));
+    for (const char* workers : {"1", "2", "3", "7", "16", "40"}) {
+        setenv("LMV_THREADS", workers, 1);
+        Image8 split(big, 4, 3);
+        const int result = applyDriver(split, p.get(), 4, 4.0f);
+        unsetenv("LMV_THREADS");
+        ASSERT_EQ(0, result) << workers;
+        EXPECT_EQ(0, memcmp(one.bytes.data(), split.bytes.data(), one.bytes.size())) << workers;
+    }
+}
+
+// A tile one of whose row jobs fails reports -1 and so does the driver; the other tile is
+// corrected in full all the same.
+TEST(Kernel8, AFailedRowJobFailsItsTileAlone)
+{
+    const Rgb8 photo = calctest::photo("coffee.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    Image8 expected(photo, 3, 0), image(photo, 3, 0);
+    ASSERT_EQ(0, applyDriver(expected, p.get(), 1));
+    LumivantImageTransfer v = image.view();
+    ApplyTile tiles[2];
+    for (int i = 0; i < 2; ++i) {
+        ApplyTile& t = tiles[i];
+        memset(&t, 0, sizeof t);
+        t.iFormat = 0;
+        t.iWidth = v.iWidth;
+        t.iHeight = i == 0 ? v.iHeight / 2 : v.iHeight - v.iHeight / 2;
+        t.iStride = v.iStride;
+        t.iColumnStep = v.iColumnStep;
+        t.pRed = v.pRed;
+        t.pGreen = v.pGreen;
+        t.pBlue = v.pBlue;
+        t.pImageParam = i == 0 ? p.get() : nullptr;  // the second tile's kernel cannot run
+        t.iTileY = i == 0 ? 0 : v.iHeight / 2;
+        t.iGridSize = 2;
+        t.iFrameWidth = v.iWidth;
+        t.iFrameHeight = v.iHeight;
+        t.fScale = 1.0f;
+        t.bTint = 1, t.eTintMode = 3, t.fTintScale = 1.0f, t.bVibrancy = 1, t.eAggressiveness = 2;
+        t.iMaxStrength = 100, t.iStrength = 60, t.bContrast = 1, t.fContrast = 0.87f, t.eContrastMode = 1;
+        t.iBlackEnhancement = 12, t.eBiasMode = 3, t.fBiasScale = 1.0f, t.iHighlightPreservation = 50;
+        t.bSharpen = 1, t.fSharpenScale = 1.0f, t.bInfrared = 1, t.fInfrared = 1.0f, t.fDCF = 1.0f;
+        t.fLightDiffusion = 1.0f, t.bDynamicRange = 1;
+        t.iResult = 999;
+    }
+    EXPECT_EQ(-1, RunTileRows(tiles, 2, 3, 8));
+    EXPECT_EQ(0, tiles[0].iResult);
+    EXPECT_EQ(-1, tiles[1].iResult);
+    const size_t half = (size_t)image.stride * (image.height / 2);
+    EXPECT_EQ(0, memcmp(expected.bytes.data(), image.bytes.data(), half));
+    EXPECT_EQ(0, memcmp(Image8(photo, 3, 0).bytes.data() + half, image.bytes.data() + half, image.bytes.size() - half));
+}
+
+// Percentile bands or a missing map: rows of a tile cannot be corrected apart.
+TEST(Kernel8, RowsOfATileAreIndependentOnlyWithoutPercentileBandsAndWithAMap)
+{
+    Record p = blankRecord(8, 8);
+    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 0, 0));
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 0, 1));
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 5, 0));
+    std::vector<int16_t> map(64);
+    p->pContrastMap = map.data();
+    p->bContrastMapReady = 1;
+    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 0, 1));
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 1, 1));
+    p->pContrastMap = nullptr;
+}
+
 // A record without a map split into four tiles: the driver builds the map once from the whole
 // image before the tiles start, so the result equals the single-tile apply.
 TEST(Kernel8, FourTilesOnARecordWithoutMapBuildItFirst)
