@@ -574,7 +574,7 @@ int RunKernel(Kernel& k, const Settings& s)
     const bool percentilePass = k.local || pi != 0;
     // Without a progress callback, with pixel-local stages only (no percentile bands, and a stored
     // map or no contrast), every stage runs strip by strip on a strip-sized brightness buffer.
-    const bool fused = !s.progress && !k.local && KernelRowsIndependent8(p, s.percentileIndex, s.contrastOn);
+    const bool fused = !s.progress && !percentilePass && KernelRowsIndependent8(p, s.contrastOn);
     const int planeRows = fused ? (H < kStripRows ? H : kStripRows) : H;
     auto* brightness = static_cast<int16_t*>(alloc.Allocate((size_t)planeRows * W4 * sizeof(int16_t) + 16));
     if (!brightness)
@@ -765,10 +765,9 @@ int RunKernel(Kernel& k, const Settings& s)
 
 }  // namespace
 
-bool KernelRowsIndependent8(const LVIMAGEPARAM* p, int percentileIndex, int contrastOn)
+bool KernelRowsIndependent8(const LVIMAGEPARAM* p, int contrastOn)
 {
-    const bool mapReady = p->bContrastMapReady && p->pContrastMap;
-    return percentileIndex <= 0 && (!contrastOn || mapReady);
+    return !contrastOn || (p->bContrastMapReady && p->pContrastMap);
 }
 
 void ChromaLimit(int* v)

@@ -50,10 +50,10 @@ LMV_API int ApplyImageUnifiedParamLocal8(LumivantImageTransfer* view, LUMIVANTIM
 int PrepareContrastMap8(const LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, int tintOn, int tintMode,
                         float tintScale, int vibrancyOn, int percentileIndex, int dynamicRangeOn);
 
-// Whether the 8-bit kernel (without a blob, progress callback or local window) corrects each row
-// from that row alone: no percentile bands, and a stored map or no local contrast. Rows of a tile
-// may then be corrected apart, on any split, with the same bytes.
-bool KernelRowsIndependent8(const LVIMAGEPARAM* imageParam, int percentileIndex, int contrastOn);
+// Whether the 8-bit kernel (without a blob or local window) corrects each row from that row alone:
+// with a stored map or without local contrast (a map of its own would be smoothed over the tile).
+// Rows of a tile may then be corrected apart, on any split, with the same bytes.
+bool KernelRowsIndependent8(const LVIMAGEPARAM* imageParam, int contrastOn);
 
 // The chroma limit of the level pass: a triple whose largest value exceeds 255 is pulled toward
 // its mid value until the largest is 255.

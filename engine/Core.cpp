@@ -230,7 +230,7 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
     // Four tiles of unequal cost kept three threads waiting for the slowest: where every row is
     // corrected from itself alone, the tiles' rows are shared out among all the work threads.
     const bool inRows = g == 2 && view->iFormat == 0 && imageParam &&
-                        KernelRowsIndependent8(imageParam, vibrancyIndex, contrast);
+                        KernelRowsIndependent8(imageParam, contrast);
 
     int started = 0;
     int result = 0;

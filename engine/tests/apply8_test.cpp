@@ -316,10 +316,10 @@ TEST(Kernel8, MapCoefficientHalvesTheRadiusInFloatingPoint)
 }
 
 // Same kernel settings as the built-in preset 7 through the apply driver.
-int applyDriver(Image8& img, LVIMAGEPARAM* p, int threads, float scale = 1.0f)
+int applyDriver(Image8& img, LVIMAGEPARAM* p, int threads, float scale = 1.0f, int percentileIndex = 0)
 {
     LumivantImageTransfer v = img.view();
-    return ApplyImageParamMT(&v, p, scale, 1, 3, 1.0f, 1, 0, 0, 2, 100, 60, 1, 0.87f, 1, 12, 3, 1.0f, 50, 0, 1, 1.0f,
+    return ApplyImageParamMT(&v, p, scale, 1, 3, 1.0f, 1, percentileIndex, 0, 2, 100, 60, 1, 0.87f, 1, 12, 3, 1.0f, 50, 0, 1, 1.0f,
                              1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
 }
 
@@ -379,8 +379,9 @@ TEST(Kernel8, TilesResampleTheMapOnTheWholeImagesGrid)
 }
 
 // The four tiles' rows shared out among any number of work threads: on an image four times the
-// analysed one (tiles of 600 rows in up to nine jobs each), every split gives the single tile's
-// pixels, the stored map resampled at each row's own place on the whole image.
+// analysed one (tiles of 600 rows in up to nine jobs each), with and without the percentile
+// levels, every split gives the single tile's pixels, the stored map resampled at each row's own
+// place on the whole image.
 TEST(Kernel8, TileRowsOnAnyNumberOfThreadsGiveTheSingleTilesPixels)
 {
     const Rgb8 photo = calctest::photo("chelsea.png");
@@ -393,16 +394,20 @@ TEST(Kernel8, TileRowsOnAnyNumberOfThreadsGiveTheSingleTilesPixels)
                     (uint8_t)(photo.rgb[((size_t)(y / 4) * photo.width + x / 4) * 3 + c] ^ ((x + y) & 3));
     Record p = analyse(photo);
     ASSERT_TRUE(p);
-    ASSERT_TRUE(KernelRowsIndependent8(p.get(), 0, 1));
-    Image8 one(big, 4, 3);
-    ASSERT_EQ(0, applyDriver(one, p.get(), 1, 4.0f));
-    for (const char* workers : {"1", "2", "3", "7", "16", "40"}) {
-        setenv("LMV_THREADS", workers, 1);
-        Image8 split(big, 4, 3);
-        const int result = applyDriver(split, p.get(), 4, 4.0f);
-        unsetenv("LMV_THREADS");
-        ASSERT_EQ(0, result) << workers;
-        EXPECT_EQ(0, memcmp(one.bytes.data(), split.bytes.data(), one.bytes.size())) << workers;
+    ASSERT_TRUE(KernelRowsIndependent8(p.get(), 1));
+    for (int percentile : {0, 2}) {
+        Image8 one(big, 4, 3);
+        ASSERT_EQ(0, applyDriver(one, p.get(), 1, 4.0f, percentile));
+        EXPECT_NE(0, memcmp(one.bytes.data(), Image8(big, 4, 3).bytes.data(), one.bytes.size()));
+        for (const char* workers : {"1", "2", "3", "7", "16", "40"}) {
+            setenv("LMV_THREADS", workers, 1);
+            Image8 split(big, 4, 3);
+            const int result = applyDriver(split, p.get(), 4, 4.0f, percentile);
+            unsetenv("LMV_THREADS");
+            ASSERT_EQ(0, result) << workers;
+            EXPECT_EQ(0, memcmp(one.bytes.data(), split.bytes.data(), one.bytes.size()))
+                << workers << " threads, percentile " << percentile;
+        }
     }
 }
 
@@ -449,19 +454,20 @@ TEST(Kernel8, AFailedRowJobFailsItsTileAlone)
     EXPECT_EQ(0, memcmp(Image8(photo, 3, 0).bytes.data() + half, image.bytes.data() + half, image.bytes.size() - half));
 }
 
-// Percentile bands or a missing map: rows of a tile cannot be corrected apart.
-TEST(Kernel8, RowsOfATileAreIndependentOnlyWithoutPercentileBandsAndWithAMap)
+// Local contrast without a stored map smooths a map of the tile's own: its rows cannot be
+// corrected apart.
+TEST(Kernel8, RowsOfATileAreIndependentWithAStoredMapOrWithoutContrast)
 {
     Record p = blankRecord(8, 8);
-    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 0, 0));
-    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 0, 1));
-    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 5, 0));
+    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 0));
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 1));
     std::vector<int16_t> map(64);
     p->pContrastMap = map.data();
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 1));  // not marked ready
     p->bContrastMapReady = 1;
-    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 0, 1));
-    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 1, 1));
+    EXPECT_TRUE(KernelRowsIndependent8(p.get(), 1));
     p->pContrastMap = nullptr;
+    EXPECT_FALSE(KernelRowsIndependent8(p.get(), 1));
 }
 
 // A record without a map split into four tiles: the driver builds the map once from the whole
