@@ -72,6 +72,17 @@ struct HistBand {
     int64_t count;
 };
 
+// Rows of the local deviation (|brightness - mean|) or, once it is `smoothed`, of the map from it
+// (written over it); then, with `hist`, that band's histogram of the map.
+struct MapBand {
+    const int16_t* brightness;
+    const int16_t* mean;
+    int16_t* out;
+    bool smoothed;
+    HistBand* hist;
+    int width, rows, W4;
+};
+
 // Tint factors in thousandths: the gains moved toward 1 by the tint scale, normalised by their mid.
 void TintFactors(const float* gain, float tintScale, int* F)
 {
@@ -196,6 +207,29 @@ void* CalcPostL1NormHist8(void* arg)
     return nullptr;
 }
 
+void* CalcMapRows8(void* arg)
+{
+    const MapBand& b = *static_cast<const MapBand*>(arg);
+    for (int y = 0; y < b.rows; ++y) {
+        const ptrdiff_t at = (ptrdiff_t)y * b.W4;
+        const int16_t* __restrict v = b.brightness + at;
+        const int16_t* __restrict m = b.mean + at;
+        int16_t* __restrict out = b.out + at;
+        if (!b.smoothed) {
+            for (int x = 0; x < b.width; ++x)
+                out[x] = (int16_t)abs(v[x] - m[x]);
+            continue;
+        }
+        for (int x = 0; x < b.width; ++x) {
+            const int d = out[x] > 8 ? out[x] : 8;
+            out[x] = (int16_t)((v[x] - m[x]) * d / 32640);
+        }
+    }
+    if (b.hist)
+        CalcPostL1NormHist8(b.hist);
+    return nullptr;
+}
+
 // Runs `count` band records of one worker; threads when more than one, each reporting through its
 // status slot. A band whose thread cannot be started runs on the calling thread, so every row is
 // always processed.
@@ -277,29 +311,25 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
 
     memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
     L1NormTask::DoL1NormTasks(M, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const ptrdiff_t i = (ptrdiff_t)y * W4 + x;
-            D[i] = (int16_t)abs(brightness[i] - M[i]);
-        }
-    L1NormTask::DoL1NormTasks(D, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const ptrdiff_t i = (ptrdiff_t)y * W4 + x;
-            const int d = D[i] > 8 ? D[i] : 8;
-            D[i] = (int16_t)((brightness[i] - M[i]) * d / 32640);
-        }
-
-    // Histogram of the map: in worker bands (the kernel) or at once (the local-layer variant).
+    // The deviation, the map and its histogram: in worker bands (the kernel) or at once (the
+    // local-layer variant). Each pixel is its own, so the bands change no value.
     const int bands = k.local ? 1 : WorkerBands(k.workers);
     HistBand hb[kMaxWorkers];
+    MapBand mb[kMaxWorkers];
     for (int i = 0; i < bands; ++i) {
         int first, rows;
         BandRows(H, bands, i, &first, &rows);
-        hb[i] = HistBand{D + (ptrdiff_t)first * W4, W, rows, W4, k.local ? 7 : 5,
-                         histogram + (size_t)kMapBins * (i + 1), 0};
+        const ptrdiff_t at = (ptrdiff_t)first * W4;
+        hb[i] = HistBand{D + at, W, rows, W4, k.local ? 7 : 5, histogram + (size_t)kMapBins * (i + 1), 0};
+        mb[i] = MapBand{brightness + at, M + at, D + at, false, nullptr, W, rows, W4};
     }
-    RunBands(hb, bands, CalcPostL1NormHist8);
+    RunBands(mb, bands, CalcMapRows8);
+    L1NormTask::DoL1NormTasks(D, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
+    for (int i = 0; i < bands; ++i) {
+        mb[i].smoothed = true;
+        mb[i].hist = &hb[i];
+    }
+    RunBands(mb, bands, CalcMapRows8);
     int64_t total = 0;
     for (int i = 0; i < bands; ++i) {
         total += hb[i].count;
