@@ -74,6 +74,7 @@ STAGES = {
             "rawlib_metadata_patterns_test",  # the metadata patterns matched from many threads at once
             "imageio_jpeg_bands_test",  # the bands of a JPEG file coded and decoded side by side
             "engine_deep_test",  # threads lent to the deep analysis join it as they fall free
+            "engine_apply8_test",  # the tiles' rows shared out among the work threads
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
