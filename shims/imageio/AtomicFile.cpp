@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,11 +28,13 @@ std::atomic<bool> g_failBeforeCommit{false};
 std::atomic<bool> g_dropLastByte{false};
 std::atomic<bool> g_failSync{false};
 std::atomic<int> g_syncs{0};
+std::atomic<bool> g_refuseDirect{false};
 }
 void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
 void testing::dropLastByteBeforeCommit(bool drop) { g_dropLastByte = drop; }
 void testing::failSyncBeforeCommit(bool fail) { g_failSync = fail; }
 int testing::dataSyncs() { return g_syncs.load(); }
+void testing::refuseDirectWrites(bool refuse) { g_refuseDirect = refuse; }
 }  // namespace lmv::imageio
 
 namespace lmv::imageio::detail {
@@ -40,6 +44,7 @@ namespace {
 constexpr char kTempMarker[] = ".tmp-";
 constexpr size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
 constexpr time_t kStaleAge = 24 * 60 * 60;
+constexpr size_t kDirectFrom = size_t(1) << 20;  // bytes: smaller writes gain nothing from it
 
 // A full disk is said as the other programs of the suite say it, not as the system call's text.
 std::string errnoText(int code) { return code == ENOSPC || code == EDQUOT ? "the disk is full" : strerror(code); }
@@ -157,13 +162,55 @@ bool AtomicFile::create(std::string& error)
     return true;
 }
 
+bool AtomicFile::setDirect(bool on)
+{
+    const int flags = fcntl(m_fd, F_GETFL);
+    return flags >= 0 && fcntl(m_fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+
+// The whole blocks of a large write go straight to the disk where the file system takes them so:
+// the data is brought to the disk before the rename anyway, and a copy in the page cache only
+// costs the kernel fresh pages for every photograph (and pushes other files out of the cache in a
+// batch). The rest, and everything where direct writing is refused, goes the usual way.
 bool AtomicFile::write(const void* data, size_t size, std::string& error)
 {
     const char* p = static_cast<const char*>(data);
+    size_t direct = 0;
+#ifdef STATX_DIOALIGN
+    struct statx sx {};
+    if (size >= kDirectFrom && statx(m_fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 &&
+        (sx.stx_mask & STATX_DIOALIGN) && sx.stx_dio_mem_align > 0 && sx.stx_dio_offset_align > 0 &&
+        reinterpret_cast<uintptr_t>(p) % sx.stx_dio_mem_align == 0 && m_written % sx.stx_dio_offset_align == 0) {
+        direct = size / sx.stx_dio_offset_align * sx.stx_dio_offset_align;
+        if (!setDirect(true))
+            direct = 0;
+    }
+#endif
+    if (direct > 0) {
+        const uint64_t before = m_written;
+        const bool ok = writeAll(p, direct, true, error);
+        setDirect(false);
+        if (!ok)
+            return false;
+        const size_t done = size_t(m_written - before);
+        p += done;
+        size -= done;
+    }
+    return writeAll(p, size, false, error);
+}
+
+// With `direct`, stops (true) at the first write the file system refuses to take directly or
+// takes in part, for the rest to go the usual way.
+bool AtomicFile::writeAll(const char* p, size_t size, bool direct, std::string& error)
+{
     while (size > 0) {
+        if (direct && g_refuseDirect)
+            return true;
         const ssize_t n = ::write(m_fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (direct && n < 0 && errno == EINVAL)
+            return true;
         if (n <= 0) {
             error = "cannot write '" + m_target + "': " + errnoText(n < 0 ? errno : ENOSPC);
             return false;
@@ -171,6 +218,8 @@ bool AtomicFile::write(const void* data, size_t size, std::string& error)
         p += n;
         size -= size_t(n);
         m_written += uint64_t(n);
+        if (direct && size_t(n) < size)
+            return true;
     }
     return true;
 }

@@ -82,6 +82,8 @@ public:
 
 private:
     bool linkIntoFolder(std::string& error);
+    bool writeAll(const char* p, size_t size, bool direct, std::string& error);
+    bool setDirect(bool on);
 
     std::string m_target;
     std::string m_dir;

@@ -27,6 +27,8 @@ struct UninitializedAllocator : std::allocator<T> {
     struct rebind {
         using other = UninitializedAllocator<U>;
     };
+    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kPageAlignedFrom = std::size_t(1) << 20;
     UninitializedAllocator() noexcept = default;
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
@@ -37,6 +39,10 @@ struct UninitializedAllocator : std::allocator<T> {
         if (n > std::size_t(-1) / sizeof(T))
             throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
+        // An encoded file of some size starts on a page: its whole blocks can go straight to the
+        // disk (see the saving of files).
+        if (bytes >= kPageAlignedFrom && bytes < lmv::kMappedBlockFrom)
+            return static_cast<T*>(::operator new(bytes, std::align_val_t(kPage)));
         if (bytes < lmv::kMappedBlockFrom)
             return static_cast<T*>(lmv::allocateBlock(bytes));  // operator new's
         void* block = LmvBufferTake(bytes);
@@ -46,7 +52,10 @@ struct UninitializedAllocator : std::allocator<T> {
     }
     void deallocate(T* p, std::size_t n) noexcept
     {
-        if (n * sizeof(T) < lmv::kMappedBlockFrom)
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kPageAlignedFrom && bytes < lmv::kMappedBlockFrom)
+            ::operator delete(p, std::align_val_t(kPage));
+        else if (bytes < lmv::kMappedBlockFrom)
             lmv::releaseBlock(p, n * sizeof(T));
         else
             LmvBufferGive(p, n * sizeof(T));
@@ -186,6 +195,9 @@ void dropLastByteBeforeCommit(bool drop);
 void failSyncBeforeCommit(bool fail);
 // The data syncs of temporary files so far, in this process.
 int dataSyncs();
+// Makes the file system refuse every following write that goes straight to the disk (EINVAL), as
+// one that claims to take them and does not would; pass false to end it. For tests only.
+void refuseDirectWrites(bool refuse);
 }  // namespace testing
 
 }  // namespace lmv::imageio

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -402,6 +403,126 @@ TEST(SafeWrite, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
             EXPECT_EQ(modeOf(dir / "p.tif"), 0666 & ~mask);
         }
     umask(saved);
+}
+
+// Whether files in `dir` can be written straight to the disk (the file system gives the
+// alignment of such writes).
+bool takesDirectWrites(const std::string& dir)
+{
+    const std::string probe = dir + "/.probe";
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    struct statx sx {};
+    const bool takes = statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN) &&
+                       sx.stx_dio_offset_align > 0 && sx.stx_dio_offset_align <= 4096 &&
+                       sx.stx_dio_mem_align > 0 && sx.stx_dio_mem_align <= 4096;
+    close(fd);
+    unlink(probe.c_str());
+    return takes;
+}
+
+// Whether the first page of a file is in the page cache (a file written straight to the disk has
+// none of its whole blocks there).
+bool firstPageCached(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    void* map = mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return false;
+    unsigned char resident = 0;
+    const bool cached = mincore(map, kPage, &resident) == 0 && (resident & 1);
+    munmap(map, kPage);
+    return cached;
+}
+
+// Large writes whose whole blocks go straight to the disk, those whose buffer or length does not
+// allow it and those the file system refuses come out byte for byte as written.
+TEST(SafeWrite, LargeWritesComeOutByteForByteWhicheverWayTheyGo)
+{
+    TempDir dir;
+    const bool direct = takesDirectWrites(dir.path);
+    const size_t most = (size_t(3) << 20) + 4097;
+    std::vector<char> source(most + 4096 + 1);
+    uint32_t state = 99;
+    for (char& c : source) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    // 4096-aligned start within the vector: the pool's blocks are page-aligned too.
+    char* aligned = source.data() + (4096 - reinterpret_cast<uintptr_t>(source.data()) % 4096) % 4096;
+    const struct {
+        size_t size;
+        size_t shift;  // bytes past the aligned start
+        bool refused;
+    } cases[] = {{size_t(1) << 20, 0, false}, {(size_t(1) << 20) + 1, 0, false}, {most, 0, false},
+                 {most, 1, false},            {most, 0, true},                   {(size_t(1) << 20) - 512, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes from +" << c.shift << (c.refused ? ", refused" : ""));
+        io::testing::refuseDirectWrites(c.refused);
+        const std::string target = dir / "big.jpg";
+        io::detail::AtomicFile file(target);
+        std::string error;
+        const bool ok = file.create(error) && file.write(aligned + c.shift, c.size, error) && file.commit(error);
+        io::testing::refuseDirectWrites(false);
+        ASSERT_TRUE(ok) << error;
+        if (direct) {
+            const bool straight = c.shift == 0 && !c.refused && c.size >= (size_t(1) << 20);
+            EXPECT_EQ(firstPageCached(target), !straight);
+        }
+        EXPECT_EQ(readAll(target), std::string(aligned + c.shift, c.size));
+        EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"big.jpg"});
+    }
+}
+
+// A disk that fills up during a write straight to it: the save fails with the reason, and the
+// file it was to replace is left as it was, with nothing else beside it.
+TEST(SafeWrite, ADiskFullDuringADirectWriteKeepsTheOriginal)
+{
+    TempDir dir;
+    if (!takesDirectWrites(dir.path))
+        GTEST_SKIP() << "this file system takes no direct writes";
+    const io::Image original = noise(4, 4), picture = noise(2000, 1500);
+    std::string error;
+    // A JPEG of this size goes straight to the disk (its bytes are in a page-aligned block).
+    ASSERT_TRUE(io::writeImage(dir / "roomy.jpg", picture, io::FileType::Jpeg, {}, error)) << error;
+    const uint64_t size = sizeOf(dir / "roomy.jpg");
+    ASSERT_GT(size, uint64_t(2) << 20);
+    EXPECT_FALSE(firstPageCached(dir / "roomy.jpg"));
+    ASSERT_EQ(unlink((dir / "roomy.jpg").c_str()), 0);
+
+    ASSERT_TRUE(io::writeImage(dir / "out.jpg", original, io::FileType::Jpeg, {}, error)) << error;
+    const std::string before = readAll(dir / "out.jpg");
+    // Cut short in the middle of its whole blocks.
+    EXPECT_TRUE(saveFailsUnderFileSizeLimit(size / 2 + 100, [&](std::string& e) {
+        return io::writeImage(dir / "out.jpg", picture, io::FileType::Jpeg, {}, e);
+    }));
+    EXPECT_EQ(readAll(dir / "out.jpg"), before);
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"out.jpg"});
+
+    // A small disk of its own where one can be made: the disk is said to be full.
+    const std::string image = dir / "disk.img", mountPoint = dir / "disk";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
+    const std::string make = "truncate -s " + std::to_string(size / 2) + " '" + image + "' && mkfs.ext4 -q -F '" +
+                             image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mountPoint +
+                             "' >/dev/null 2>&1";
+    if (geteuid() != 0 || system(make.c_str()) != 0)
+        GTEST_SKIP() << "no small disk of its own here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string target = mountPoint + "/out.jpg";
+    ASSERT_TRUE(io::writeImage(target, original, io::FileType::Jpeg, {}, error)) << error;
+    EXPECT_FALSE(io::writeImage(target, picture, io::FileType::Jpeg, {}, error));
+    EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
+    EXPECT_EQ(readAll(target), before);
+    std::vector<std::string> left = namesIn(mountPoint);
+    left.erase(std::remove(left.begin(), left.end(), "lost+found"), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"out.jpg"});
 }
 
 }  // namespace
