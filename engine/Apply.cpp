@@ -602,17 +602,60 @@ int RunKernel(Kernel& k, const Settings& s)
     // 6. Level-and-tint pass.
     const bool tint = s.tintOn && p->bTintFound[tintMode];
     const bool percentilePass = k.local || pi != 0;
-    // Without a progress callback, with pixel-local stages only (no percentile bands, and a stored
-    // map or no contrast), every stage runs strip by strip on a strip-sized brightness buffer.
-    const bool fused = !s.progress && !percentilePass && KernelRowsIndependent8(p, s.contrastOn);
+    const bool inBands = percentilePass && !k.local && k.ch.src[0] != k.ch.dst[0];  // with a blob
+    // Without a progress callback, with pixel-local stages only (a stored map or no contrast, and
+    // the percentile levels, if any, read in place), every stage runs strip by strip on a
+    // strip-sized brightness buffer.
+    const bool fused = !s.progress && !k.local && !inBands && KernelRowsIndependent8(p, s.contrastOn);
     const int planeRows = fused ? (H < kStripRows ? H : kStripRows) : H;
     auto* brightness = static_cast<int16_t*>(alloc.Allocate((size_t)planeRows * W4 * sizeof(int16_t) + 16));
     if (!brightness)
         return 0;
+    // 6 to 9 on each strip in turn, its level pass by `level`; the strip's brightness rows are
+    // reused by the next.
+    auto runFused = [&](const auto& level) {
+        MapBlend blend;
+        const bool blended = s.contrastOn && (s.sharpenOn || s.biasMode != 4);
+        if (blended && !blend.Init(k, A, B, static_cast<const int16_t*>(p->pContrastMap), p->iWidth, p->iHeight,
+                                   p->iWidthAligned, k.mapScale, k.mapX, k.mapY, p->lContrastLow,
+                                   p->lContrastHigh, k.frame))
+            return false;
+        for (int y0 = 0; y0 < H; y0 += kStripRows) {
+            const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+            level(y0, y0 + rows, brightness);
+            if (!s.contrastOn)
+                ToneRows(brightness, W, W4, rows, A);
+            else if (blended)
+                for (int y = 0; y < rows; ++y)
+                    blend.Row(y0 + y, brightness + (ptrdiff_t)y * W4);
+            bias(y0, rows, brightness);
+            skin(y0, rows);
+        }
+        return true;
+    };
     if (percentilePass) {
-        const bool inBands = !k.local && k.ch.src[0] != k.ch.dst[0];  // with a blob
         const int bands = inBands ? WorkerBands(k.workers) : 1;
-        if (tint) {
+        uint8_t T[256];
+        if (!tint)
+            for (int i = 0; i < 256; ++i)
+                T[i] = (uint8_t)(s.dynamicRangeOn ? Clamp255((i - p->iStaticWhite - black) * S1000 / 1000)
+                                                  : Clamp255(i - black));
+        // Rows [y0, y1) of the pass into `level`, the brightness row of y0.
+        auto percentileRows = [&](int y0, int y1, int16_t* level) {
+            if (tint) {
+                TintBand b{Offset(k.ch, y0), level, W, y1 - y0, W4,
+                           {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
+                           s.tintScale, p->iStaticWhite, black, S1000};
+                CalcApplyTintTrue8(&b);
+            } else {
+                TableBand b{Offset(k.ch, y0), level, W, y1 - y0, W4, T};
+                CalcApplyTintFalse8(&b);
+            }
+        };
+        if (fused) {
+            if (!runFused(percentileRows))
+                return 0;
+        } else if (tint) {
             TintBand tb[kMaxWorkers];
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
@@ -623,10 +666,6 @@ int RunKernel(Kernel& k, const Settings& s)
             }
             RunBands(tb, bands, CalcApplyTintTrue8);
         } else {
-            uint8_t T[256];
-            for (int i = 0; i < 256; ++i)
-                T[i] = (uint8_t)(s.dynamicRangeOn ? Clamp255((i - p->iStaticWhite - black) * S1000 / 1000)
-                                                  : Clamp255(i - black));
             TableBand tb[kMaxWorkers];
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
@@ -681,25 +720,8 @@ int RunKernel(Kernel& k, const Settings& s)
         if (!fused) {
             for (int y0 = 0; y0 < H; y0 += kStripRows)
                 levelStrip(y0, y0 + kStripRows < H ? y0 + kStripRows : H, brightness + (ptrdiff_t)y0 * W4);
-        } else {
-            // 6 to 9 on each strip in turn; the strip's brightness rows are reused by the next.
-            MapBlend blend;
-            const bool blended = s.contrastOn && (s.sharpenOn || s.biasMode != 4);
-            if (blended && !blend.Init(k, A, B, static_cast<const int16_t*>(p->pContrastMap), p->iWidth, p->iHeight,
-                                       p->iWidthAligned, k.mapScale, k.mapX, k.mapY, p->lContrastLow,
-                                       p->lContrastHigh, k.frame))
-                return 0;
-            for (int y0 = 0; y0 < H; y0 += kStripRows) {
-                const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
-                levelStrip(y0, y0 + rows, brightness);
-                if (!s.contrastOn)
-                    ToneRows(brightness, W, W4, rows, A);
-                else if (blended)
-                    for (int y = 0; y < rows; ++y)
-                        blend.Row(y0 + y, brightness + (ptrdiff_t)y * W4);
-                bias(y0, rows, brightness);
-                skin(y0, rows);
-            }
+        } else if (!runFused(levelStrip)) {
+            return 0;
         }
     }
     if (!fused) {

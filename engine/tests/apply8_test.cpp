@@ -411,6 +411,31 @@ TEST(Kernel8, TileRowsOnAnyNumberOfThreadsGiveTheSingleTilesPixels)
     }
 }
 
+// Strip by strip (no progress callback) or stage by stage over the whole plane (with one that
+// never cancels): the same pixels, with and without the percentile levels and the tint.
+TEST(Kernel8, StripsGiveTheWholePlanesPixels)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p && p->bContrastMapReady);
+    auto never = [](int, int, void*) { return 0; };
+    for (int percentile : {0, 2})
+        for (int tint : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "percentile " << percentile << ", tint " << tint);
+            Image8 strips(photo, 4, 3), whole(photo, 4, 3);
+            for (Image8* image : {&strips, &whole}) {
+                LumivantImageTransfer v = image->view();
+                int strength = 60;
+                ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, nullptr, p.get(), 0, 0, 1.0f, 1, tint, 3, 1.0f, 1, percentile,
+                                                     12, 0, 2, 100, &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0,
+                                                     1.0f, 0, 1.0f, 18, 3, 1.0f, 50, 0, 1, 0,
+                                                     image == &whole ? +never : nullptr, nullptr));
+            }
+            EXPECT_NE(0, memcmp(strips.bytes.data(), Image8(photo, 4, 3).bytes.data(), strips.bytes.size()));
+            EXPECT_EQ(0, memcmp(strips.bytes.data(), whole.bytes.data(), strips.bytes.size()));
+        }
+}
+
 // A tile one of whose row jobs fails reports -1 and so does the driver; the other tile is
 // corrected in full all the same.
 TEST(Kernel8, AFailedRowJobFailsItsTileAlone)
