@@ -282,36 +282,51 @@ TEST(Kernel8, MapIsStoredWithoutToneMappingInBiasModeFour)
 }
 
 // The coefficient takes half the radius in floating point: a 25-pixel side gives radius 5 and
-// a = exp(-1 / 2.5), not exp(-1 / 2). A plane whose map is computed is smoothed with that a.
+// a = exp(-1 / 2.5), not exp(-1 / 2). A plane whose map is computed is smoothed with that a. On a
+// line of 40000 pixels a lone bright pixel's smoothed deviation is below 8: the map takes 8 there.
 TEST(Kernel8, MapCoefficientHalvesTheRadiusInFloatingPoint)
 {
-    Rgb8 ramp{25, 1, std::vector<uint8_t>(75)};
-    for (int x = 0; x < 25; ++x)
-        ramp.rgb[x * 3] = ramp.rgb[x * 3 + 1] = ramp.rgb[x * 3 + 2] = (uint8_t)(x % 2 ? 200 : 20);
-    Record p = blankRecord(25, 1);
-    Image8 img(ramp, 3, 0);
-    LumivantImageTransfer v = img.view();
-    Call call;
-    call.contrastOn = 1;
-    ASSERT_EQ(1, call.run(&v, p.get()));
-    ASSERT_TRUE(p->pContrastMap);
+    const struct {
+        int width;
+        float a;
+        bool spike;  // one bright pixel in the middle of a dark line, else a line of 20 and 200
+    } cases[] = {{25, expf(-1.0f / 2.5f), false}, {40000, expf(-1.0f / 4000.0f), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int W = c.width, W4 = (W + 3) / 4 * 4;
+        Rgb8 line{W, 1, std::vector<uint8_t>((size_t)W * 3)};
+        for (int x = 0; x < W; ++x) {
+            const uint8_t v = c.spike ? (uint8_t)(x == W / 2 ? 255 : 0) : (uint8_t)(x % 2 ? 200 : 20);
+            line.rgb[(size_t)x * 3] = line.rgb[(size_t)x * 3 + 1] = line.rgb[(size_t)x * 3 + 2] = v;
+        }
+        Record p = blankRecord(W, 1);
+        Image8 img(line, 3, 0);
+        LumivantImageTransfer v = img.view();
+        Call call;
+        call.contrastOn = 1;
+        ASSERT_EQ(1, call.run(&v, p.get()));
+        ASSERT_TRUE(p->pContrastMap);
 
-    // The same map computed by hand with a = exp(-0.4).
-    const float a = expf(-1.0f / 2.5f);
-    std::vector<uint16_t> t(25);
-    L1NormTable(a, 25, nullptr, t.data());
-    std::vector<int16_t> b(28), M(28), D(28);
-    for (int x = 0; x < 25; ++x)
-        b[x] = (int16_t)(ramp.rgb[x * 3] * 128);
-    M = b;
-    L1NormFilter16H(M.data(), 25, 1, t.data(), a, 0, 28);
-    for (int x = 0; x < 25; ++x)
-        D[x] = (int16_t)abs(b[x] - M[x]);
-    L1NormFilter16H(D.data(), 25, 1, t.data(), a, 0, 28);
-    const auto* map = static_cast<const int16_t*>(p->pContrastMap);
-    for (int x = 0; x < 25; ++x) {
-        const int d = D[x] > 8 ? D[x] : 8;
-        EXPECT_EQ(map[x], (int16_t)((b[x] - M[x]) * d / 32640)) << x;
+        // The same map computed by hand with that a.
+        std::vector<uint16_t> t((size_t)W);
+        L1NormTable(c.a, W, nullptr, t.data());
+        std::vector<int16_t> b((size_t)W4), M((size_t)W4), D((size_t)W4);
+        for (int x = 0; x < W; ++x)
+            b[(size_t)x] = (int16_t)(line.rgb[(size_t)x * 3] * 128);
+        M = b;
+        L1NormFilter16H(M.data(), W, 1, t.data(), c.a, 0, W4);
+        for (int x = 0; x < W; ++x)
+            D[(size_t)x] = (int16_t)abs(b[(size_t)x] - M[(size_t)x]);
+        L1NormFilter16H(D.data(), W, 1, t.data(), c.a, 0, W4);
+        if (c.spike)
+            ASSERT_LT(D[(size_t)W / 2], 8);
+        const auto* map = static_cast<const int16_t*>(p->pContrastMap);
+        for (int x = 0; x < W; ++x) {
+            const int d = D[(size_t)x] > 8 ? D[(size_t)x] : 8;
+            ASSERT_EQ(map[x], (int16_t)((b[(size_t)x] - M[(size_t)x]) * d / 32640)) << x;
+        }
+        if (c.spike)
+            EXPECT_NE(map[W / 2], 0);
     }
 }
 
