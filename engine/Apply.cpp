@@ -640,29 +640,34 @@ int RunKernel(Kernel& k, const Settings& s)
             for (int i = 0; i < 256; ++i)
                 T[i] = (uint8_t)(s.dynamicRangeOn ? Clamp255((i - p->iStaticWhite - black) * S1000 / 1000)
                                                   : Clamp255(i - black));
-        // Rows [y0, y1) of the pass into `level`, the brightness row of y0.
-        auto percentileRows = [&](int y0, int y1, int16_t* level) {
-            if (tint) {
-                TintBand b{Offset(k.ch, y0), level, W, y1 - y0, W4,
-                           {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
-                           s.tintScale, p->iStaticWhite, black, S1000};
-                CalcApplyTintTrue8(&b);
-            } else {
-                TableBand b{Offset(k.ch, y0), level, W, y1 - y0, W4, T};
-                CalcApplyTintFalse8(&b);
-            }
+        // The pass's record of `rows` rows from `first` on, into `level`, the brightness row of
+        // `first`.
+        auto tintBand = [&](int first, int rows, int16_t* level) {
+            return TintBand{Offset(k.ch, first), level, W, rows, W4,
+                            {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
+                            s.tintScale, p->iStaticWhite, black, S1000};
+        };
+        auto tableBand = [&](int first, int rows, int16_t* level) {
+            return TableBand{Offset(k.ch, first), level, W, rows, W4, T};
         };
         if (fused) {
-            if (!runFused(percentileRows))
+            const bool done = runFused([&](int y0, int y1, int16_t* level) {
+                if (tint) {
+                    TintBand b = tintBand(y0, y1 - y0, level);
+                    CalcApplyTintTrue8(&b);
+                } else {
+                    TableBand b = tableBand(y0, y1 - y0, level);
+                    CalcApplyTintFalse8(&b);
+                }
+            });
+            if (!done)
                 return 0;
         } else if (tint) {
             TintBand tb[kMaxWorkers];
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
-                tb[i] = TintBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
-                                 {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
-                                 s.tintScale, p->iStaticWhite, black, S1000};
+                tb[i] = tintBand(first, rows, brightness + (ptrdiff_t)first * W4);
             }
             RunBands(tb, bands, CalcApplyTintTrue8);
         } else {
@@ -670,8 +675,7 @@ int RunKernel(Kernel& k, const Settings& s)
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
-                tb[i] = TableBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
-                                  T};
+                tb[i] = tableBand(first, rows, brightness + (ptrdiff_t)first * W4);
             }
             RunBands(tb, bands, CalcApplyTintFalse8);
         }

@@ -469,9 +469,10 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     // 12. Take the static white off every sample; the lent threads free by now take their share
     // (each sample is shifted alone: the bytes do not depend on the split).
     const bool lends = later.count > 0 && later.freeWithin;
-    const auto withFreeLent = [&] { return lends && later.freeWithin(0) ? clampThreads(threads + later.count) : threads; };
+    const auto lentFree = [&] { return lends && later.freeWithin(0); };
+    const auto withLent = [&](bool free) { return free ? clampThreads(threads + later.count) : threads; };
     p->iStaticWhite = lowest;
-    shiftBlob<uint8_t>(blob, lowest, -1, withFreeLent());
+    shiftBlob<uint8_t>(blob, lowest, -1, withLent(lentFree()));
 
     // 13. Tint per mode.
     if (tintAnalysis) {
@@ -484,12 +485,12 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
 
     // 14. Deep analysis, with the lent threads that are free by now, or else with each of them as
     // it falls free (its counts are sums over rows).
-    const int deepThreads = withFreeLent();
-    const LaterThreads stillBusy = lends && deepThreads == threads ? later : LaterThreads{};
-    const int deep = DeepCalcImageParam8Lent(blob, p, deepThreads, stillBusy, 6);
+    const bool freeForDeep = lentFree();
+    const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
+    const int deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
 
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob, lowest, +1, withFreeLent());
+    shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
     return deep ? 0 : -1;
 }
 }  // namespace

@@ -137,6 +137,15 @@ struct RowJobs {
     std::atomic<int> next{0};
 };
 
+// The result of the first tile, in tile order, that did not succeed; 0 when all did.
+int firstTileFailure(const ApplyTile* tiles, int count)
+{
+    for (int t = 0; t < count; ++t)
+        if (tiles[t].iResult != 0)
+            return tiles[t].iResult;
+    return 0;
+}
+
 void* drainRowJobs(void* arg)
 {
     auto* q = static_cast<RowJobs*>(arg);
@@ -199,15 +208,7 @@ int RunTileRows(ApplyTile* tiles, int count, int workers, int minRows)
     for (const RowJob& job : jobs)
         if (job.result != 0)
             job.tile->iResult = -1;
-    if (result == 0) {
-        for (int t = 0; t < count; ++t) {
-            if (tiles[t].iResult != 0) {
-                result = tiles[t].iResult;
-                break;
-            }
-        }
-    }
-    return result;
+    return result != 0 ? result : firstTileFailure(tiles, count);
 }
 
 int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, float scale, int tint, int tintMode,
@@ -302,14 +303,8 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
     }
     for (int i = 0; i < started; ++i)
         pthread_join(tiles[i].thread, nullptr);
-    if (result == 0) {
-        for (int i = 0; i < count; ++i) {
-            if (tiles[i].iResult != 0) {
-                result = tiles[i].iResult;
-                break;
-            }
-        }
-    }
+    if (result == 0)
+        result = firstTileFailure(tiles, count);
     free(tiles);
     return result;
 }
