@@ -318,15 +318,17 @@ TEST(Kernel8, MapCoefficientHalvesTheRadiusInFloatingPoint)
         for (int x = 0; x < W; ++x)
             D[(size_t)x] = (int16_t)abs(b[(size_t)x] - M[(size_t)x]);
         L1NormFilter16H(D.data(), W, 1, t.data(), c.a, 0, W4);
-        if (c.spike)
+        if (c.spike) {
             ASSERT_LT(D[(size_t)W / 2], 8);
+        }
         const auto* map = static_cast<const int16_t*>(p->pContrastMap);
         for (int x = 0; x < W; ++x) {
             const int d = D[(size_t)x] > 8 ? D[(size_t)x] : 8;
             ASSERT_EQ(map[x], (int16_t)((b[(size_t)x] - M[(size_t)x]) * d / 32640)) << x;
         }
-        if (c.spike)
+        if (c.spike) {
             EXPECT_NE(map[W / 2], 0);
+        }
     }
 }
 
