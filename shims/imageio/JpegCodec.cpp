@@ -283,7 +283,9 @@ void touchPages(uint8_t* data, size_t size, int k, int count)
 }
 
 constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
-constexpr int kMaxReadBands = 4;  // each band's decoder also reads all the data before it
+// Each band's decoder also passes over all the data before it: a fourth band takes 1 % off the
+// time of three and adds 30 % to their processor time.
+constexpr int kMaxReadBands = 3;
 
 // Where the bands begin: later bands pass over more data first, so they make fewer rows, in
 // block rows of `unit`, and all end about together. Passing over costs about 0.7 of decoding.
