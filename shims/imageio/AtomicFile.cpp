@@ -204,9 +204,13 @@ bool AtomicFile::write(const void* data, size_t size, std::string& error)
 bool AtomicFile::writeAll(const char* p, size_t size, bool direct, std::string& error)
 {
     while (size > 0) {
-        if (direct && g_refuseDirect)
-            return true;
-        const ssize_t n = ::write(m_fd, p, size);
+        ssize_t n;
+        if (direct && g_refuseDirect) {
+            n = -1;
+            errno = EINVAL;
+        } else {
+            n = ::write(m_fd, p, size);
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (direct && n < 0 && errno == EINVAL)
@@ -218,7 +222,7 @@ bool AtomicFile::writeAll(const char* p, size_t size, bool direct, std::string& 
         p += n;
         size -= size_t(n);
         m_written += uint64_t(n);
-        if (direct && size_t(n) < size)
+        if (direct && size > 0)
             return true;
     }
     return true;

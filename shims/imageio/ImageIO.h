@@ -56,9 +56,9 @@ struct UninitializedAllocator : std::allocator<T> {
         if (bytes >= kPageAlignedFrom && bytes < lmv::kMappedBlockFrom)
             ::operator delete(p, std::align_val_t(kPage));
         else if (bytes < lmv::kMappedBlockFrom)
-            lmv::releaseBlock(p, n * sizeof(T));
+            lmv::releaseBlock(p, bytes);
         else
-            LmvBufferGive(p, n * sizeof(T));
+            LmvBufferGive(p, bytes);
     }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
