@@ -9,6 +9,7 @@
 #include "ImageIO.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -18,6 +19,15 @@ namespace {
 
 std::string g_photo;
 io::Image g_frame;
+
+// The processor time of all the process's threads, in milliseconds: the bands' cost beside
+// their wall time.
+double processMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 bool prepare()
 {
@@ -41,6 +51,7 @@ void Encode(benchmark::State& state)
 {
     const int bands = state.range(0) ? int(state.range(0)) : io::detail::jpegBandsFor(g_frame);
     io::WriteOptions options;
+    const double cpu = processMs();
     for (auto _ : state) {
         io::PixelBuffer out;
         std::string error;
@@ -49,12 +60,14 @@ void Encode(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bands"] = bands;
+    state.counters["cpu_ms"] = (processMs() - cpu) / double(state.iterations());
 }
 
 // range(0): bands, 0 for as many as the reader takes for this frame; `fresh`: each decode into
 // pages fresh from the system, as a process's first photograph is.
 void decode(benchmark::State& state, bool fresh)
 {
+    const double cpu = processMs();
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
@@ -68,6 +81,7 @@ void decode(benchmark::State& state, bool fresh)
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(image.pixels.data());
     }
+    state.counters["cpu_ms"] = (processMs() - cpu) / double(state.iterations());
 }
 
 void Decode(benchmark::State& state) { decode(state, false); }

@@ -198,6 +198,8 @@ int dataSyncs();
 // Makes the file system refuse every following write that goes straight to the disk (EINVAL), as
 // one that claims to take them and does not would; pass false to end it. For tests only.
 void refuseDirectWrites(bool refuse);
+// The JPEG files so far, in this process, whose bands were joined (not coded again in one piece).
+int jpegBandsJoined();
 }  // namespace testing
 
 }  // namespace lmv::imageio

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <jerror.h>
 
 #include "Codecs.h"
+#include "ImageIO.h"
 
 namespace lmv::imageio::detail {
 
@@ -636,6 +638,14 @@ bool compressRows(const Image& image, const WriteOptions& options, int first, in
 // when reading, the code and its length of each symbol when writing.
 struct HuffmanCodes {
     uint16_t lookup[512] = {};  // (length << 8) | symbol; 0 for longer codes
+    // For walking AC codes without their values: by the next eleven bits, the bits a code of at
+    // most eleven and its extra bits take, and how far it moves along the block (64 at the end
+    // of the block); 0 bits for longer codes.
+    struct Skip {
+        uint8_t bits;
+        uint8_t advance;
+    };
+    Skip skip[2048] = {};
     int maxCode[18] = {};       // by length: the largest code, -1 when none
     int offset[18] = {};        // by length: index of its first symbol less its first code
     uint8_t symbols[256] = {};
@@ -659,6 +669,12 @@ struct HuffmanCodes {
                 if (len <= 9)
                     for (int j = 0; j < (1 << (9 - len)); ++j)
                         lookup[(code << (9 - len)) | j] = uint16_t((len << 8) | sym);
+                if (len <= 11) {
+                    const int run = sym >> 4, size = sym & 15;
+                    const Skip e{uint8_t(len + size), uint8_t(size ? run + 1 : run == 15 ? 16 : 64)};
+                    for (int j = 0; j < (1 << (11 - len)); ++j)
+                        skip[(code << (11 - len)) | j] = e;
+                }
             }
             maxCode[len] = table.bits[len] ? code - 1 : -1;
             code <<= 1;
@@ -835,13 +851,19 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
     band.headerEnd = i;
     size_t n = 0;
     uint8_t* data = b.data() + i;
-    for (size_t k = i; k < end; ++k) {
-        data[n++] = b[k];
-        if (b[k] == 0xFF) {
-            if (k + 1 >= end || b[k + 1] != 0)
-                return false;  // a marker inside the data: not the kind of scan joined here
-            ++k;
-        }
+    // Runs between stuffed bytes move down whole; before the first one nothing moves.
+    for (size_t k = i; k < end;) {
+        const void* found = std::memchr(b.data() + k, 0xFF, end - k);
+        const size_t stop = found ? size_t(static_cast<const uint8_t*>(found) - b.data()) : end;
+        if (data + n != b.data() + k)
+            std::memmove(data + n, b.data() + k, stop - k);
+        n += stop - k;
+        if (stop == end)
+            break;
+        if (stop + 1 >= end || b[stop + 1] != 0)
+            return false;  // a marker inside the data: not the kind of scan joined here
+        data[n++] = 0xFF;
+        k = stop + 2;
     }
     band.dataBytes = n;
     BitReader reader(data, n);
@@ -882,6 +904,13 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
                     }
                     for (int z = 1; z < 64;) {
                         reader.fill();
+                        const HuffmanCodes::Skip e = a.skip[reader.window >> 53];
+                        if (e.bits) {
+                            reader.window <<= e.bits;
+                            reader.have -= e.bits;
+                            z += e.advance;
+                            continue;
+                        }
                         const int rs = reader.symbol(a);
                         if (rs < 0)
                             return false;
@@ -913,6 +942,8 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
             return false;
     return true;
 }
+
+std::atomic<int> g_joined{0};
 
 constexpr size_t kBandedFrom = size_t(2) << 20;  // pixels: below this the threads cost more than they save
 constexpr int kMaxBands = 16;
@@ -1108,6 +1139,7 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     });
     out[out.size() - 2] = 0xFF;
     out[out.size() - 1] = JPEG_EOI;
+    g_joined.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -1117,3 +1149,7 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
 }
 
 }  // namespace lmv::imageio::detail
+
+namespace lmv::imageio::testing {
+int jpegBandsJoined() { return detail::g_joined.load(); }
+}  // namespace lmv::imageio::testing

@@ -99,7 +99,10 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
         ASSERT_GT(whole.size(), 100u);
         for (int bands : {2, 3, 7, 16, 1000}) {
             SCOPED_TRACE(bands);
+            // Joined, not coded again in one piece after a band could not be walked.
+            const int joined = io::testing::jpegBandsJoined();
             EXPECT_TRUE(Coded(c.image, options, bands) == whole);
+            EXPECT_EQ(io::testing::jpegBandsJoined(), joined + 1);
         }
     }
 }
@@ -112,7 +115,9 @@ TEST(JpegBands, ALargeFrameIsWrittenAsInOnePiece)
     io::WriteOptions options;
     io::PixelBuffer out;
     std::string error;
+    const int joined = io::testing::jpegBandsJoined();
     ASSERT_TRUE(io::detail::writeJpeg(big, options, out, error)) << error;
+    EXPECT_EQ(io::testing::jpegBandsJoined(), joined + 1);
     EXPECT_TRUE(std::vector<uint8_t>(out.begin(), out.end()) == Coded(big, options, 1));
 }
 
