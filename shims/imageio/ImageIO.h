@@ -200,6 +200,13 @@ int dataSyncs();
 void refuseDirectWrites(bool refuse);
 // The JPEG files so far, in this process, whose bands were joined (not coded again in one piece).
 int jpegBandsJoined();
+// The bands so far, in this process, whose data's end had to be found by walking all their blocks
+// (the next band's first row could end them in more than one place).
+int jpegBandEndsWalked();
+// Makes every following JPEG write in bands find where each band's data end by walking all their
+// blocks, as where the next band's first row could end them in more than one place; pass false to
+// end it. For tests only.
+void walkJpegBandEnds(bool walk);
 }  // namespace testing
 
 }  // namespace lmv::imageio

@@ -787,32 +787,24 @@ struct BitWriter {
     }
 };
 
-// One band of the frame coded as a picture of its own, and what joining it needs: where each
-// component's first DC difference lies in its bits (coded against 0 at the band's start, against
-// the band before's last DC in the whole file), and that last DC of each component.
+// One band of the frame coded as a picture of its own, and what joining it needs. Every band but
+// the first also codes the block row before its own first: the DCs of its own rows are then coded
+// against the band before's, as in the whole file, and its bits from `start` on are the whole
+// file's. Only the first group of blocks of that row is coded apart (its DCs against 0): its bits
+// from `same` to `start` are those that end the band before, which tells where the band before's
+// data end without walking them.
 struct Band {
     PixelBuffer bytes;  // the band's file; its entropy-coded data unstuffed in place
     size_t headerEnd = 0;
     size_t dataBytes = 0;
-    size_t bits = 0;    // of the data, without the padding
-    size_t before[MAX_COMPS_IN_SCAN] = {};
-    size_t after[MAX_COMPS_IN_SCAN] = {};
-    int firstDc[MAX_COMPS_IN_SCAN] = {};
-    int lastDc[MAX_COMPS_IN_SCAN] = {};
-    size_t joinedBits = 0;
+    size_t start = 0;   // where its own rows begin in its bits
+    size_t same = 0;    // where the row before's bits are those of the whole file
+    size_t bits = 0;    // of the data, without the padding, once known
     size_t offset = 0;  // of its bits in the joined data
     uint8_t tail = 0;   // its bits of the byte it shares with the band after
     bool ok = false;
     std::string error;
 };
-
-int magnitudeBits(int v)
-{
-    int a = v < 0 ? -v : v, n = 0;
-    for (; a; a >>= 1)
-        ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -836,9 +828,8 @@ bool findFirstScan(const uint8_t* file, size_t size, size_t& header, size_t& dat
 
 namespace {
 
-// Finds the band's entropy-coded data, unstuffs it and walks its blocks.
-bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc[], const HuffmanCodes* const ac[],
-              int width, int rows)
+// Finds the band's entropy-coded data and unstuffs it in place.
+bool unstuffBand(Band& band)
 {
     PixelBuffer& b = band.bytes;
     size_t scanHeader = 0, i = 0;
@@ -866,6 +857,18 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
         k = stop + 2;
     }
     band.dataBytes = n;
+    return true;
+}
+
+// Walks the band's blocks: the first `units` rows of groups when `all` is false, every one when
+// it is (then only the padding may follow). Sets `same` (past the first group's DC codes that
+// depend on the blocks before it: each component's first), `start` (past the first `units`
+// rows) and, when walking all, `bits`.
+bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc[], const HuffmanCodes* const ac[],
+              int width, int rows, int units, bool all)
+{
+    const uint8_t* data = band.bytes.data() + band.headerEnd;
+    const size_t n = band.dataBytes;
     BitReader reader(data, n);
     const int comps = layout.components;
     int maxH = 1, maxV = 1;
@@ -876,32 +879,29 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
     // A single component is one scan of single blocks; several are interleaved in groups.
     const int unitW = comps == 1 ? 8 : 8 * maxH, unitH = comps == 1 ? 8 : 8 * maxV;
     const int across = (width + unitW - 1) / unitW, down = (rows + unitH - 1) / unitH;
+    if (!all && units > down)
+        return false;
     int blocks[MAX_COMPS_IN_SCAN];
     for (int c = 0; c < comps; ++c)
         blocks[c] = comps == 1 ? 1 : layout.h[c] * layout.v[c];
-    int pred[MAX_COMPS_IN_SCAN] = {};
     const size_t limit = n * 8;
-    for (int my = 0; my < down; ++my) {
+    const int stop = all ? down : units;
+    for (int my = 0; my < stop; ++my) {
+        if (my == units)
+            band.start = reader.at();
         for (int mx = 0; mx < across; ++mx) {
             for (int c = 0; c < comps; ++c) {
                 const HuffmanCodes& d = *dc[c];
                 const HuffmanCodes& a = *ac[c];
                 for (int k = 0; k < blocks[c]; ++k) {
-                    const bool first = my == 0 && mx == 0 && k == 0;
                     reader.fill();
-                    if (first)
-                        band.before[c] = reader.at();
                     const int s = reader.symbol(d);
                     if (s < 0 || s > 15)
                         return false;
-                    if (s) {
-                        const uint32_t v = reader.bits(s);
-                        pred[c] += v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
-                    }
-                    if (first) {
-                        band.after[c] = reader.at();
-                        band.firstDc[c] = pred[c];
-                    }
+                    if (s)
+                        reader.bits(s);
+                    if (my == 0 && mx == 0 && k == 0)
+                        band.same = reader.at();
                     for (int z = 1; z < 64;) {
                         reader.fill();
                         const HuffmanCodes::Skip e = a.skip[reader.window >> 53];
@@ -930,8 +930,10 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
             }
         }
     }
-    for (int c = 0; c < comps; ++c)
-        band.lastDc[c] = pred[c];
+    if (stop == units)
+        band.start = reader.at();
+    if (!all)
+        return true;
     const size_t walked = reader.at();
     band.bits = walked;
     // What is left is the padding to a whole byte: fewer than eight bits, all ones.
@@ -943,7 +945,60 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
     return true;
 }
 
+// Bit `at` of `data` (of `bytes` bytes) and the 56 after it, at the top of a word; past the end
+// zeros.
+uint64_t bitsAt(const uint8_t* data, size_t bytes, size_t at)
+{
+    const size_t i = at >> 3;
+    uint64_t v = 0;
+    if (i + 8 <= bytes) {
+        std::memcpy(&v, data + i, 8);
+        v = __builtin_bswap64(v);
+    } else {
+        for (size_t k = 0; k < 8; ++k)
+            v = (v << 8) | (i + k < bytes ? data[i + k] : 0);
+    }
+    return v << (at & 7);
+}
+
+// Whether bits [aAt, aAt + count) of `a` are bits [bAt, bAt + count) of `b`.
+bool sameBits(const uint8_t* a, size_t aBytes, size_t aAt, const uint8_t* b, size_t bBytes, size_t bAt, size_t count)
+{
+    while (count > 0) {
+        const size_t take = std::min<size_t>(count, 56);
+        const uint64_t mask = ~uint64_t(0) << (64 - take);
+        if ((bitsAt(a, aBytes, aAt) ^ bitsAt(b, bBytes, bAt)) & mask)
+            return false;
+        aAt += take;
+        bAt += take;
+        count -= take;
+    }
+    return true;
+}
+
+// Where the data of `band` end, from the bits that end them (`tail`, of the band after): the one
+// length within its last byte's padding at which they end; false when none or several do.
+bool endByTail(Band& band, const Band& next)
+{
+    const uint8_t* data = band.bytes.data() + band.headerEnd;
+    const uint8_t* tail = next.bytes.data() + next.headerEnd;
+    const size_t count = next.start - next.same, limit = band.dataBytes * 8;
+    int found = 0;
+    for (size_t pad = 0; pad < 8 && pad <= limit; ++pad) {
+        if (pad > 0 && !((data[(limit - pad) >> 3] >> (7 - ((limit - pad) & 7))) & 1))
+            break;  // padding is ones
+        const size_t end = limit - pad;
+        if (end >= count && sameBits(data, band.dataBytes, end - count, tail, next.dataBytes, next.same, count)) {
+            band.bits = end;
+            ++found;
+        }
+    }
+    return found == 1;
+}
+
 std::atomic<int> g_joined{0};
+std::atomic<int> g_endsWalked{0};
+std::atomic<bool> g_walkEnds{false};
 
 constexpr size_t kBandedFrom = size_t(2) << 20;  // pixels: below this the threads cost more than they save
 constexpr int kMaxBands = 16;
@@ -1013,12 +1068,15 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     for (int k = 0; k <= count; ++k)
         rowAt[size_t(k)] = std::min(image.height, int(int64_t(units) * k / count) * unit);
     rowAt[size_t(count)] = image.height;
+    // Every band but the first codes the block row before its own too; only the last walks all
+    // its blocks (its data end where the file's do).
     runBands(count, [&](int k) {
         Band& band = bands[size_t(k)];
-        const int first = rowAt[size_t(k)], end = rowAt[size_t(k) + 1];
+        const int first = k == 0 ? 0 : rowAt[size_t(k)] - unit, end = rowAt[size_t(k) + 1];
         try {
-            band.ok = compressRows(image, options, first, end, k == 0, band.bytes, band.error) &&
-                      walkBand(band, layout, dc, ac, image.width, end - first);
+            band.ok = compressRows(image, options, first, end, k == 0, band.bytes, band.error) && unstuffBand(band) &&
+                      ((k == 0 && count > 1) ||
+                       walkBand(band, layout, dc, ac, image.width, end - first, k == 0 ? 0 : 1, k + 1 == count));
         } catch (const std::bad_alloc&) {
             band.ok = false;
         }
@@ -1034,22 +1092,22 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
             return whole();
         }
     }
-    // Each band's bits with its first DC differences coded against the band before's.
-    const int comps = layout.components;
+    // Where the other bands' data end: told by the bits of the band after (a comparison of one
+    // row's bits, cheaper here than threads), or walked where those could end in more than one
+    // place.
     size_t total = 0;
     for (int k = 0; k < count; ++k) {
         Band& band = bands[size_t(k)];
-        band.joinedBits = band.bits;
-        if (k > 0)
-            for (int c = 0; c < comps; ++c) {
-                const int diff = band.firstDc[c] - bands[size_t(k) - 1].lastDc[c];
-                const int s = magnitudeBits(diff);
-                if (s > 15 || dc[c]->length[s] == 0)
-                    return whole();
-                band.joinedBits = band.joinedBits - (band.after[c] - band.before[c]) + dc[c]->length[s] + size_t(s);
-            }
+        const int first = k == 0 ? 0 : rowAt[size_t(k)] - unit, end = rowAt[size_t(k) + 1];
+        if (k + 1 < count && (g_walkEnds.load(std::memory_order_relaxed) || !endByTail(band, bands[size_t(k) + 1]))) {
+            g_endsWalked.fetch_add(1, std::memory_order_relaxed);
+            if (!walkBand(band, layout, dc, ac, image.width, end - first, k == 0 ? 0 : 1, true))
+                return whole();
+        }
+        if (band.bits < band.start)
+            return whole();
         band.offset = total;
-        total += band.joinedBits;
+        total += band.bits - band.start;
     }
     const size_t dataBytes = (total + 7) / 8;
     PixelBuffer joined;
@@ -1069,18 +1127,7 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
         const size_t next = k + 1 < count ? bands[size_t(k) + 1].offset >> 3 : dataBytes;
         BitWriter w{joined.data() + start, next - start};
         w.pending = int(band.offset & 7);
-        size_t from = 0;
-        if (k > 0)
-            for (int c = 0; c < comps; ++c) {
-                w.copy(src, from, band.before[c]);
-                const int diff = band.firstDc[c] - bands[size_t(k) - 1].lastDc[c];
-                const int s = magnitudeBits(diff);
-                w.put(dc[c]->code[s], dc[c]->length[s]);
-                if (s)
-                    w.put(uint32_t(diff < 0 ? diff - 1 : diff), s);
-                from = band.after[c];
-            }
-        w.copy(src, from, band.bits);
+        w.copy(src, band.start, band.bits);
         if (k + 1 == count && w.pending)
             w.put(0x7F, 8 - w.pending);  // the padding: ones to a whole byte
         band.tail = w.pending ? uint8_t(w.acc >> 56) : 0;
@@ -1152,4 +1199,6 @@ bool writeJpeg(const Image& image, const WriteOptions& options, PixelBuffer& out
 
 namespace lmv::imageio::testing {
 int jpegBandsJoined() { return detail::g_joined.load(); }
+int jpegBandEndsWalked() { return detail::g_endsWalked.load(); }
+void walkJpegBandEnds(bool walk) { detail::g_walkEnds.store(walk); }
 }  // namespace lmv::imageio::testing

@@ -88,6 +88,7 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
         {"grain, RGBA, low quality", Grainy(333, 480, 4, 8, 3), 10, false},
         {"grain, 16-bit", Grainy(517, 301, 3, 16, 4), 75, false},
         {"one block row of 16 more", Grainy(64, 33, 3, 8, 5), 92, false},
+        {"one block row", Grainy(40, 16, 3, 8, 7), 92, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,13 +98,21 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
             options.iccProfile.assign(3000, 0x42);
         const std::vector<uint8_t> whole = Coded(c.image, options, 1);
         ASSERT_GT(whole.size(), 100u);
-        for (int bands : {2, 3, 7, 16, 1000}) {
-            SCOPED_TRACE(bands);
-            // Joined, not coded again in one piece after a band could not be walked.
-            const int joined = io::testing::jpegBandsJoined();
-            EXPECT_TRUE(Coded(c.image, options, bands) == whole);
-            EXPECT_EQ(io::testing::jpegBandsJoined(), joined + 1);
+        const int blockRows = (c.image.height + 15) / 16;
+        for (bool walk : {false, true}) {
+            SCOPED_TRACE(walk ? "each band's end walked" : "each band's end told by the next band");
+            io::testing::walkJpegBandEnds(walk);
+            for (int bands : {2, 3, 7, 16, 1000}) {
+                SCOPED_TRACE(bands);
+                // Joined, not coded again in one piece after a band could not be walked; where
+                // each band's data end is told by the next band's first row unless walking is asked.
+                const int joined = io::testing::jpegBandsJoined(), walked = io::testing::jpegBandEndsWalked();
+                EXPECT_TRUE(Coded(c.image, options, bands) == whole);
+                EXPECT_EQ(io::testing::jpegBandsJoined(), joined + 1);
+                EXPECT_EQ(io::testing::jpegBandEndsWalked() - walked, walk ? std::min(bands, blockRows) - 1 : 0);
+            }
         }
+        io::testing::walkJpegBandEnds(false);
     }
 }
 
