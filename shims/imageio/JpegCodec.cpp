@@ -1065,8 +1065,10 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     } catch (const std::bad_alloc&) {
         return whole();
     }
+    // The last band also walks all its blocks: it takes about half the rows of another.
+    const double share = double(units) / (count - 0.5);
     for (int k = 0; k <= count; ++k)
-        rowAt[size_t(k)] = std::min(image.height, int(int64_t(units) * k / count) * unit);
+        rowAt[size_t(k)] = std::min(image.height, int(share * k) * unit);
     rowAt[size_t(count)] = image.height;
     // Every band but the first codes the block row before its own too; only the last walks all
     // its blocks (its data end where the file's do).
