@@ -207,6 +207,9 @@ int jpegBandEndsWalked();
 // blocks, as where the next band's first row could end them in more than one place; pass false to
 // end it. For tests only.
 void walkJpegBandEnds(bool walk);
+// The bands so far, in this process, that a JPEG read decoded from their own rows on (not passing
+// over the data before them).
+int jpegBandsReadFromTheirStart();
 }  // namespace testing
 
 }  // namespace lmv::imageio

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -205,6 +207,163 @@ void useFileSource(jpeg_decompress_struct& cinfo, FileSource& source, FILE* f)
 
 namespace {
 
+// Canonical Huffman codes of a table, both ways: a nine-bit look-up for the common short codes
+// when reading, the code and its length of each symbol when writing.
+struct HuffmanCodes {
+    uint16_t lookup[512] = {};  // (length << 8) | symbol; 0 for longer codes
+    // For walking AC codes without their values: by the next eleven bits, the bits a code of at
+    // most eleven and its extra bits take, and how far it moves along the block (64 at the end
+    // of the block); 0 bits for longer codes.
+    struct Skip {
+        uint8_t bits;
+        uint8_t advance;
+    };
+    Skip skip[2048] = {};
+    int maxCode[18] = {};       // by length: the largest code, -1 when none
+    int offset[18] = {};        // by length: index of its first symbol less its first code
+    uint8_t symbols[256] = {};
+    uint16_t code[256] = {};
+    uint8_t length[256] = {};
+    bool valid = true;
+    explicit HuffmanCodes(const JHUFF_TBL& table)
+    {
+        int code = 0, k = 0;
+        for (int len = 1; len <= 16; ++len) {
+            offset[len] = k - code;
+            for (int i = 0; i < table.bits[len]; ++i, ++k, ++code) {
+                if (k >= 256 || code >= (1 << len)) {
+                    valid = false;
+                    return;
+                }
+                const uint8_t sym = table.huffval[k];
+                symbols[k] = sym;
+                this->code[sym] = uint16_t(code);
+                this->length[sym] = uint8_t(len);
+                if (len <= 9)
+                    for (int j = 0; j < (1 << (9 - len)); ++j)
+                        lookup[(code << (9 - len)) | j] = uint16_t((len << 8) | sym);
+                if (len <= 11) {
+                    const int run = sym >> 4, size = sym & 15;
+                    const Skip e{uint8_t(len + size), uint8_t(size ? run + 1 : run == 15 ? 16 : 64)};
+                    for (int j = 0; j < (1 << (11 - len)); ++j)
+                        skip[(code << (11 - len)) | j] = e;
+                }
+            }
+            maxCode[len] = table.bits[len] ? code - 1 : -1;
+            code <<= 1;
+        }
+        maxCode[17] = 0x7FFFFFFF;
+    }
+};
+
+// Reads the bits of unstuffed entropy-coded data, most significant first, from a 64-bit window
+// topped up eight bytes at a time (past the end it reads ones, as the padding is).
+struct BitReader {
+    const uint8_t* start;
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t window = 0;
+    int have = 0;     // valid bits at the top of the window
+    size_t past = 0;  // bytes of padding taken in past the end
+    BitReader(const uint8_t* data, size_t bytes) : start(data), p(data), end(data + bytes) {}
+    size_t at() const { return (size_t(p - start) + past) * 8 - size_t(have); }
+    void fill()
+    {
+        if (have >= 32)
+            return;
+        if (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            window |= __builtin_bswap64(v) >> have;
+            p += (63 - have) >> 3;
+            have |= 56;
+            return;
+        }
+        while (have <= 56) {
+            window |= uint64_t(p < end ? *p : 0xFF) << (56 - have);
+            if (p < end)
+                ++p;
+            else
+                ++past;
+            have += 8;
+        }
+    }
+    uint32_t bits(int n)
+    {
+        const uint32_t v = uint32_t(window >> (64 - n));
+        window <<= n;
+        have -= n;
+        return v;
+    }
+    // Decodes one symbol; -1 for a code the table does not have.
+    int symbol(const HuffmanCodes& codes)
+    {
+        const uint16_t e = codes.lookup[window >> 55];
+        if (e >> 8) {
+            window <<= e >> 8;
+            have -= e >> 8;
+            return e & 0xFF;
+        }
+        for (int len = 10; len <= 16; ++len) {
+            const int c = int(window >> (64 - len));
+            if (c <= codes.maxCode[len]) {
+                window <<= len;
+                have -= len;
+                return codes.symbols[codes.offset[len] + c];
+            }
+        }
+        return -1;
+    }
+};
+
+// Appends bits to a buffer, most significant first; `pending` bits wait in the top of `acc`.
+// Nothing is stored at or past `room` bytes: the bytes there are another band's.
+struct BitWriter {
+    uint8_t* out;
+    size_t room;
+    size_t at = 0;  // whole bytes written
+    uint64_t acc = 0;
+    int pending = 0;
+    void put(uint32_t value, int length)
+    {
+        if (length == 0)
+            return;
+        acc |= (uint64_t(value) & ((uint64_t(1) << length) - 1)) << (64 - pending - length);
+        pending += length;
+        while (pending >= 8) {
+            out[at++] = uint8_t(acc >> 56);
+            acc <<= 8;
+            pending -= 8;
+        }
+    }
+    // Bits [from, to) of `src`, which has 8 readable bytes past the byte of bit `to`.
+    void copy(const uint8_t* src, size_t from, size_t to)
+    {
+        for (; from < to && (from & 7); ++from)
+            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
+        const uint8_t* p = src + (from >> 3);
+        // Seven bytes at a time, stored as eight.
+        for (; from + 56 <= to && at + 8 <= room; from += 56, p += 7) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            v = __builtin_bswap64(v) >> 8;
+            const uint64_t joined = acc | ((v << 8) >> pending);
+            const uint64_t big = __builtin_bswap64(joined);
+            std::memcpy(out + at, &big, 8);
+            at += 7;
+            acc = joined << 56;
+        }
+        for (; from + 8 <= to; from += 8)
+            put(*p++, 8);
+        for (; from < to; ++from)
+            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
+    }
+};
+
+}  // namespace
+
+namespace {
+
 // What one band's decoder met: damage, or an error of the library.
 struct BandResult {
     Damage damage = Damage::None;
@@ -284,16 +443,23 @@ void touchPages(uint8_t* data, size_t size, int k, int count)
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
+std::atomic<int> g_fromTheirStart{0};
+
 constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
 // Each band's decoder also passes over all the data before it: a fourth band takes 1 % off the
 // time of three and adds 30 % to their processor time.
 constexpr int kMaxReadBands = 3;
 
-// Where the bands begin: later bands pass over more data first, so they make fewer rows, in
-// block rows of `unit`, and all end about together. Passing over costs about 0.7 of decoding.
-std::vector<int> readBandRows(int height, int unit, int count)
+// Passing over the data before a band costs about 0.7 of decoding them. The one walk for every
+// band's start costs about 0.6, but the first band's decoder also waits for the frame's fresh
+// pages: bands split as for 0.45 end about together.
+constexpr double kPassOver = 0.7;
+constexpr double kWalk = 0.45;
+
+// Where the bands begin: later bands pass over more data first (or wait for the walk to reach
+// them), so they make fewer rows, in block rows of `unit`, and all end about together.
+std::vector<int> readBandRows(int height, int unit, int count, double skip)
 {
-    const double skip = 0.7;
     double lo = 0, hi = 1;
     auto reach = [&](double wall) {
         double s = 0;
@@ -310,10 +476,493 @@ std::vector<int> readBandRows(int height, int unit, int count)
         at[size_t(k)] = std::min(height, int(s * height / unit) * unit);
     }
     at[size_t(count)] = height;
-    // Every band has rows of its own: one passed over to the end would never read the data's end.
+    // Every band has rows of its own (one passed over to the end would never read the data's end),
+    // from a block row on.
+    const int units = (height + unit - 1) / unit;
     for (int k = 1; k < count; ++k)
-        at[size_t(k)] = std::max(at[size_t(k) - 1] + unit, std::min(at[size_t(k)], height - (count - k) * unit));
+        at[size_t(k)] = std::max(at[size_t(k) - 1] + unit, std::min(at[size_t(k)], (units - (count - k)) * unit));
     return at;
+}
+
+// A band read from its own rows on: the file's data are walked once, on a thread of their own,
+// for where each band's rows begin and the DC values there; a band's decoder then gets the file's
+// headers (with the height of the rows left), one made-up block row that leaves its DC values
+// those of the file, and the file's own bytes from the row before the band's first on (that row
+// gives the band's first rows their neighbours). Only a sequential file of one scan coded with
+// Huffman tables and without restart markers is read so; anything the walk does not meet as
+// expected leaves the bands to pass over the data before them as before.
+struct SpliceRead {
+    struct Start {
+        bool ok = false;
+        size_t offset = 0;  // of the byte holding the row's first bit
+        int bit = 0;        // bits of that byte before it
+        int64_t pred[MAX_COMPS_IN_SCAN] = {};  // wide: a hostile file's sums pass any int
+    };
+    int comps = 0;
+    int blocks[MAX_COMPS_IN_SCAN] = {};
+    int across = 0;  // groups of blocks in a row
+    int unit = 0;    // pixel rows of a row of groups
+    std::unique_ptr<HuffmanCodes> dc[MAX_COMPS_IN_SCAN], ac[MAX_COMPS_IN_SCAN];
+    std::vector<uint8_t> file;
+    size_t header = 0;  // where the entropy-coded data begin
+    std::vector<Start> starts;
+    std::mutex lock;
+    std::condition_variable walked;
+    int done = 0;  // bands whose start is known (or known not to be had)
+};
+
+void freeSplice(SpliceRead* s) { delete s; }
+
+SpliceRead* spliceFor(const jpeg_decompress_struct& cinfo, int bands)
+{
+    if (cinfo.progressive_mode || cinfo.arith_code || cinfo.restart_interval != 0 || cinfo.data_precision != 8 ||
+        cinfo.comps_in_scan < 1 || cinfo.comps_in_scan > MAX_COMPS_IN_SCAN ||
+        (cinfo.comps_in_scan != cinfo.num_components))
+        return nullptr;
+    std::unique_ptr<SpliceRead> s;
+    try {
+        s.reset(new SpliceRead);
+        s->starts.resize(size_t(bands));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    s->comps = cinfo.comps_in_scan;
+    for (int c = 0; c < s->comps; ++c) {
+        const jpeg_component_info* comp = cinfo.cur_comp_info[c];
+        if (!comp || comp->dc_tbl_no < 0 || comp->dc_tbl_no >= NUM_HUFF_TBLS || comp->ac_tbl_no < 0 ||
+            comp->ac_tbl_no >= NUM_HUFF_TBLS)
+            return nullptr;
+        const JHUFF_TBL* d = cinfo.dc_huff_tbl_ptrs[comp->dc_tbl_no];
+        const JHUFF_TBL* a = cinfo.ac_huff_tbl_ptrs[comp->ac_tbl_no];
+        if (!d || !a)
+            return nullptr;
+        try {
+            s->dc[c].reset(new HuffmanCodes(*d));
+            s->ac[c].reset(new HuffmanCodes(*a));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (!s->dc[c]->valid || !s->ac[c]->valid)
+            return nullptr;
+        if (s->comps == 1) {
+            if (comp->h_samp_factor != 1 || comp->v_samp_factor != 1)
+                return nullptr;
+            s->blocks[c] = 1;
+        } else {
+            s->blocks[c] = comp->MCU_width * comp->MCU_height;
+        }
+    }
+    s->across = int(cinfo.MCUs_per_row);
+    s->unit = s->comps == 1 ? DCTSIZE : cinfo.max_v_samp_factor * DCTSIZE;
+    return s.release();
+}
+
+// Reads the bits of stuffed entropy-coded data in place, as BitReader does unstuffed ones; a
+// marker or the data's end is `ended` (the bits after it read as zeros).
+struct StuffedReader {
+    const uint8_t* data;
+    size_t p, end;
+    uint64_t window = 0;
+    int have = 0;
+    bool ended = false;
+    void fill()
+    {
+        if (have >= 32)
+            return;
+        if (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, data + p, 8);
+            // No 0xFF among the eight: taken as they are.
+            const uint64_t n = ~v;
+            if (!((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull)) {
+                window |= __builtin_bswap64(v) >> have;
+                p += size_t((63 - have) >> 3);
+                have |= 56;
+                return;
+            }
+        }
+        while (have <= 56) {
+            uint8_t c = 0;
+            if (!ended && p < end) {
+                c = data[p];
+                if (c == 0xFF) {
+                    if (p + 1 < end && data[p + 1] == 0) {
+                        p += 2;
+                    } else {
+                        ended = true;
+                        c = 0;
+                    }
+                } else {
+                    ++p;
+                }
+            } else {
+                ended = true;
+            }
+            window |= uint64_t(c) << (56 - have);
+            have += 8;
+        }
+    }
+    uint32_t bits(int n)
+    {
+        const uint32_t v = uint32_t(window >> (64 - n));
+        window <<= n;
+        have -= n;
+        return v;
+    }
+    int symbol(const HuffmanCodes& codes)
+    {
+        const uint16_t e = codes.lookup[window >> 55];
+        if (e >> 8) {
+            window <<= e >> 8;
+            have -= e >> 8;
+            return e & 0xFF;
+        }
+        for (int len = 10; len <= 16; ++len) {
+            const int c = int(window >> (64 - len));
+            if (c <= codes.maxCode[len]) {
+                window <<= len;
+                have -= len;
+                return codes.symbols[codes.offset[len] + c];
+            }
+        }
+        return -1;
+    }
+    // The stuffed offset of the byte holding the next bit, and the bits of it already read.
+    bool position(size_t& offset, int& bit) const
+    {
+        if (ended)
+            return false;
+        size_t at = p;
+        for (int back = (have + 7) / 8; back > 0; --back) {
+            if (at >= 2 && data[at - 1] == 0 && data[at - 2] == 0xFF)
+                at -= 2;
+            else
+                at -= 1;
+        }
+        offset = at;
+        bit = (8 - have % 8) % 8;
+        return true;
+    }
+};
+
+// Walks the rows of groups up to the last band's, noting each band's start; every band waits
+// for its own.
+void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& at, size_t most)
+{
+    const int bands = int(s.starts.size());
+    int next = 1;
+    const auto publish = [&](int upTo) {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.done = upTo;
+        s.walked.notify_all();
+    };
+    // Whatever happens, every band hears; those not started are left to pass over the data.
+    struct Last {
+        SpliceRead& s;
+        ~Last()
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.done = int(s.starts.size());
+            s.walked.notify_all();
+        }
+    } last{s};
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    try {
+        if (fseek(f, 0, SEEK_END) != 0) {
+            fclose(f);
+            return;
+        }
+        // A file larger than its frame holds more than its image data: not read whole.
+        const long size = ftell(f);
+        if (size <= 0 || uint64_t(size) > most || fseek(f, 0, SEEK_SET) != 0) {
+            fclose(f);
+            return;
+        }
+        s.file.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        fclose(f);
+        return;
+    }
+    const size_t got = fread(s.file.data(), 1, s.file.size(), f);
+    fclose(f);
+    size_t scan = 0;
+    if (got != s.file.size() || !findFirstScan(s.file.data(), s.file.size(), scan, s.header) ||
+        s.header >= s.file.size())
+        return;
+    StuffedReader reader{s.file.data(), s.header, s.file.size()};
+    int64_t pred[MAX_COMPS_IN_SCAN] = {};
+    for (int row = 0; next < bands; ++row) {
+        // A band starts one row of groups before its first for its neighbours, and one more
+        // before that for the made-up row.
+        while (next < bands && at[size_t(next)] / s.unit - 1 == row) {
+            SpliceRead::Start& st = s.starts[size_t(next)];
+            reader.fill();
+            st.ok = row >= 1 && reader.position(st.offset, st.bit);
+            std::copy(pred, pred + MAX_COMPS_IN_SCAN, st.pred);
+            publish(++next);
+        }
+        if (next >= bands)
+            break;
+        for (int mx = 0; mx < s.across; ++mx)
+            for (int c = 0; c < s.comps; ++c) {
+                const HuffmanCodes& d = *s.dc[c];
+                const HuffmanCodes& a = *s.ac[c];
+                for (int k = 0; k < s.blocks[c]; ++k) {
+                    reader.fill();
+                    const int n = reader.symbol(d);
+                    if (n < 0 || n > 15)
+                        return;
+                    if (n) {
+                        const uint32_t v = reader.bits(n);
+                        pred[c] += v < (1u << (n - 1)) ? int(v) - (1 << n) + 1 : int(v);
+                    }
+                    for (int z = 1; z < 64;) {
+                        reader.fill();
+                        const HuffmanCodes::Skip e = a.skip[reader.window >> 53];
+                        if (e.bits) {
+                            reader.window <<= e.bits;
+                            reader.have -= e.bits;
+                            z += e.advance;
+                            continue;
+                        }
+                        const int rs = reader.symbol(a);
+                        if (rs < 0)
+                            return;
+                        const int run = rs >> 4, size = rs & 15;
+                        if (size) {
+                            z += run + 1;
+                            reader.bits(size);
+                        } else if (run == 15) {
+                            z += 16;
+                        } else {
+                            break;
+                        }
+                    }
+                    if (reader.ended)
+                        return;
+                }
+            }
+    }
+}
+
+// The bits of a row of groups that decodes to nothing of use but leaves each component's DC at
+// `pred`, `bits` long modulo 8 (a few first AC values of one bit or more make up the length).
+bool madeUpRow(const SpliceRead& s, const int64_t pred[], int bits, std::vector<uint8_t>& out, size_t& length)
+{
+    size_t total = 0;
+    int sizes[MAX_COMPS_IN_SCAN];
+    for (int c = 0; c < s.comps; ++c) {
+        const int64_t v = pred[c] < 0 ? -pred[c] : pred[c];
+        int n = 0;
+        for (int64_t a = v; a && n <= 15; a >>= 1)
+            ++n;
+        if (n > 15 || !s.dc[c]->length[n] || !s.dc[c]->length[0] || !s.ac[c]->length[0])
+            return false;
+        sizes[c] = n;
+        total += size_t(s.dc[c]->length[n]) + size_t(n) + size_t(s.ac[c]->length[0]);
+        total += size_t(s.blocks[c] * s.across - 1) * (size_t(s.dc[c]->length[0]) + size_t(s.ac[c]->length[0]));
+    }
+    // An AC symbol of run 0 whose code and value bits are odd in number: up to seven of them
+    // reach any length modulo 8.
+    int symbol = -1, each = 0;
+    for (int size = 1; size <= 10 && symbol < 0; ++size)
+        if (s.ac[0]->length[size] && ((s.ac[0]->length[size] + size) & 1)) {
+            symbol = size;
+            each = s.ac[0]->length[size] + size;
+        }
+    if (symbol < 0)
+        return false;
+    int extra = 0;
+    while ((total + size_t(extra * each)) % 8 != size_t(bits))
+        if (++extra == 8)
+            return false;
+    length = total + size_t(extra * each);
+    out.assign(length / 8 + 16, 0);
+    BitWriter w{out.data(), out.size()};
+    for (int mx = 0; mx < s.across; ++mx)
+        for (int c = 0; c < s.comps; ++c)
+            for (int k = 0; k < s.blocks[c]; ++k) {
+                const bool first = mx == 0 && k == 0;
+                const HuffmanCodes& d = *s.dc[c];
+                const HuffmanCodes& a = *s.ac[c];
+                if (first) {
+                    const int64_t v = pred[c];
+                    w.put(d.code[sizes[c]], d.length[sizes[c]]);
+                    if (sizes[c])
+                        w.put(uint32_t(v < 0 ? v - 1 : v), sizes[c]);
+                    if (c == 0)
+                        for (int e = 0; e < extra; ++e) {
+                            w.put(a.code[symbol], a.length[symbol]);
+                            w.put(1u << (symbol - 1), symbol);
+                        }
+                } else {
+                    w.put(d.code[0], d.length[0]);
+                }
+                w.put(a.code[0], a.length[0]);
+            }
+    if (w.pending)
+        out[w.at] = uint8_t(w.acc >> 56);
+    return w.at * 8 + size_t(w.pending) == length;
+}
+
+struct SpliceSource {
+    jpeg_source_mgr base;
+    const std::vector<uint8_t>* prefix;
+    const std::vector<uint8_t>* file;
+    size_t at;
+    int stage = 0;  // 0: the prefix is next; 1: the file from `at`; 2: past its end
+    JOCTET end[2] = {0xFF, JPEG_EOI};
+};
+
+void initSplice(j_decompress_ptr) {}
+
+boolean fillSplice(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<SpliceSource*>(cinfo->src);
+    if (src->stage == 0) {
+        src->base.next_input_byte = src->prefix->data();
+        src->base.bytes_in_buffer = src->prefix->size();
+        src->stage = 1;
+        return TRUE;
+    }
+    if (src->stage == 1 && src->at < src->file->size()) {
+        const size_t n = std::min(FileSource::kPiece, src->file->size() - src->at);
+        src->base.next_input_byte = src->file->data() + src->at;
+        src->base.bytes_in_buffer = n;
+        src->at += n;
+        return TRUE;
+    }
+    // As the file source: a file that ends early gets the warning and an end-of-image marker.
+    src->stage = 2;
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->base.next_input_byte = src->end;
+    src->base.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void skipSplice(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        fillSplice(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void termSplice(j_decompress_ptr) {}
+
+// Decodes rows [first, end) from the band's start; false (nothing said) where the band is to pass
+// over the data instead: its start not had, or anything but a clean decode of its rows.
+bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int end, bool last, Image& out,
+                     BandResult& r)
+{
+    {
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.walked.wait(hold, [&] { return s.done > k; });
+    }
+    const SpliceRead::Start& st = s.starts[size_t(k)];
+    const int row = first / s.unit;  // the band's first row of groups
+    if (!st.ok || first % s.unit != 0 || row < 2)
+        return false;
+    std::vector<uint8_t> bits, prefix, scratch;
+    size_t length = 0;
+    const int skipped = (row - 2) * s.unit;
+    try {
+        if (!madeUpRow(s, st.pred, st.bit, bits, length))
+            return false;
+        scratch.resize(size_t(out.width) * size_t(out.channels));
+        prefix.assign(s.file.begin(), s.file.begin() + std::ptrdiff_t(s.header));
+        // The height of the rows from the made-up one on.
+        bool sized = false;
+        for (size_t i = 2; i + 9 <= prefix.size();) {
+            if (prefix[i] != 0xFF)
+                return false;
+            const int marker = prefix[i + 1];
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                const int height = ((prefix[i + 5] << 8) | prefix[i + 6]) - skipped;
+                if (height <= 0)
+                    return false;
+                prefix[i + 5] = uint8_t(height >> 8);
+                prefix[i + 6] = uint8_t(height & 0xFF);
+                sized = true;
+                break;
+            }
+            i += 2 + ((size_t(prefix[i + 2]) << 8) | prefix[i + 3]);
+        }
+        if (!sized)
+            return false;
+        // The made-up row's whole bytes, stuffed; then the byte it shares with the file's row.
+        const size_t whole = length / 8;
+        for (size_t i = 0; i < whole; ++i) {
+            prefix.push_back(bits[i]);
+            if (bits[i] == 0xFF)
+                prefix.push_back(0);
+        }
+        if (st.bit > 0) {
+            const uint8_t low = uint8_t(0xFF >> st.bit);
+            const uint8_t joint = uint8_t((bits[whole] & ~low) | (s.file[st.offset] & low));
+            prefix.push_back(joint);
+            if (joint == 0xFF)
+                prefix.push_back(0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t from = st.offset;
+    if (st.bit > 0)
+        from += s.file[st.offset] == 0xFF ? 2 : 1;
+    jpeg_decompress_struct cinfo;
+    SpliceSource source{};
+    source.prefix = &prefix;
+    source.file = &s.file;
+    source.at = from;
+    ReadErrorManager err;
+    useReadErrors(cinfo, err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    source.base.init_source = initSplice;
+    source.base.fill_input_buffer = fillSplice;
+    source.base.skip_input_data = skipSplice;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termSplice;
+    cinfo.src = &source.base;
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != out.width || int(cinfo.output_height) != out.height - skipped) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (size_t(cinfo.output_components) != size_t(out.channels)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // The made-up row and the one before the band's: made, and left.
+    while (int(cinfo.output_scanline) < first - skipped && err.damage == Damage::None) {
+        JSAMPROW line = scratch.data();
+        jpeg_read_scanlines(&cinfo, &line, 1);
+    }
+    while (int(cinfo.output_scanline) + skipped < end && err.damage == Damage::None) {
+        JSAMPROW line = out.row(int(cinfo.output_scanline) + skipped);
+        jpeg_read_scanlines(&cinfo, &line, 1);
+    }
+    if (last && err.damage == Damage::None)
+        jpeg_finish_decompress(&cinfo);
+    const Damage damage = err.damage;
+    jpeg_destroy_decompress(&cinfo);
+    if (damage != Damage::None)
+        return false;
+    r = BandResult();
+    return true;
 }
 
 }  // namespace
@@ -407,17 +1056,31 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         }
     }
     if (bands > 1) {
-        const std::vector<int> at = readBandRows(int(cinfo.output_height), unit, bands);
+        const std::unique_ptr<SpliceRead, void (*)(SpliceRead*)> splice(spliceFor(cinfo, bands), freeSplice);
+        const std::vector<int> at = readBandRows(int(cinfo.output_height), unit, bands, splice ? kWalk : kPassOver);
         const J_COLOR_SPACE space = cinfo.out_color_space;
         // Every band has a decoder of its own, the first one's on this thread: a library error
-        // inside a band ends that band alone.
+        // inside a band ends that band alone. The walk for the bands' starts has a thread too.
         std::vector<BandResult> results(static_cast<size_t>(bands));
-        runBands(bands, [&](int k) {
+        // The walk is job 1: where no thread could be had for a job, the jobs left run in their
+        // order on this thread, the walk before the bands that wait for it.
+        runBands(bands + (splice ? 1 : 0), [&](int job) {
+            if (splice && job == 1) {
+                walkSplice(*splice, path, at, out.pixels.size());
+                return;
+            }
+            const int k = splice && job > 1 ? job - 1 : job;
             // The first band makes most of the rows: a buffer fresh from the system would have
             // it alone wait for the kernel to clear most of the pages. Each band first has an
             // equal share of them mapped (a kept buffer's are there already).
             touchPages(out.pixels.data(), out.pixels.size(), k, bands);
-            readBand(path, space, at[size_t(k)], at[size_t(k) + 1], k + 1 == bands, out, results[size_t(k)]);
+            const bool last = k + 1 == bands;
+            if (k > 0 && splice &&
+                readSplicedBand(*splice, k, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)])) {
+                g_fromTheirStart.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            readBand(path, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)]);
         });
         // The first band that met something met what the whole decode would have met first.
         std::string failure;
@@ -633,159 +1296,6 @@ bool compressRows(const Image& image, const WriteOptions& options, int first, in
     jpeg_destroy_compress(&cinfo);
     return true;
 }
-
-// Canonical Huffman codes of a table, both ways: a nine-bit look-up for the common short codes
-// when reading, the code and its length of each symbol when writing.
-struct HuffmanCodes {
-    uint16_t lookup[512] = {};  // (length << 8) | symbol; 0 for longer codes
-    // For walking AC codes without their values: by the next eleven bits, the bits a code of at
-    // most eleven and its extra bits take, and how far it moves along the block (64 at the end
-    // of the block); 0 bits for longer codes.
-    struct Skip {
-        uint8_t bits;
-        uint8_t advance;
-    };
-    Skip skip[2048] = {};
-    int maxCode[18] = {};       // by length: the largest code, -1 when none
-    int offset[18] = {};        // by length: index of its first symbol less its first code
-    uint8_t symbols[256] = {};
-    uint16_t code[256] = {};
-    uint8_t length[256] = {};
-    bool valid = true;
-    explicit HuffmanCodes(const JHUFF_TBL& table)
-    {
-        int code = 0, k = 0;
-        for (int len = 1; len <= 16; ++len) {
-            offset[len] = k - code;
-            for (int i = 0; i < table.bits[len]; ++i, ++k, ++code) {
-                if (k >= 256 || code >= (1 << len)) {
-                    valid = false;
-                    return;
-                }
-                const uint8_t sym = table.huffval[k];
-                symbols[k] = sym;
-                this->code[sym] = uint16_t(code);
-                this->length[sym] = uint8_t(len);
-                if (len <= 9)
-                    for (int j = 0; j < (1 << (9 - len)); ++j)
-                        lookup[(code << (9 - len)) | j] = uint16_t((len << 8) | sym);
-                if (len <= 11) {
-                    const int run = sym >> 4, size = sym & 15;
-                    const Skip e{uint8_t(len + size), uint8_t(size ? run + 1 : run == 15 ? 16 : 64)};
-                    for (int j = 0; j < (1 << (11 - len)); ++j)
-                        skip[(code << (11 - len)) | j] = e;
-                }
-            }
-            maxCode[len] = table.bits[len] ? code - 1 : -1;
-            code <<= 1;
-        }
-        maxCode[17] = 0x7FFFFFFF;
-    }
-};
-
-// Reads the bits of unstuffed entropy-coded data, most significant first, from a 64-bit window
-// topped up eight bytes at a time (past the end it reads ones, as the padding is).
-struct BitReader {
-    const uint8_t* start;
-    const uint8_t* p;
-    const uint8_t* end;
-    uint64_t window = 0;
-    int have = 0;     // valid bits at the top of the window
-    size_t past = 0;  // bytes of padding taken in past the end
-    BitReader(const uint8_t* data, size_t bytes) : start(data), p(data), end(data + bytes) {}
-    size_t at() const { return (size_t(p - start) + past) * 8 - size_t(have); }
-    void fill()
-    {
-        if (have >= 32)
-            return;
-        if (end - p >= 8) {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            window |= __builtin_bswap64(v) >> have;
-            p += (63 - have) >> 3;
-            have |= 56;
-            return;
-        }
-        while (have <= 56) {
-            window |= uint64_t(p < end ? *p : 0xFF) << (56 - have);
-            if (p < end)
-                ++p;
-            else
-                ++past;
-            have += 8;
-        }
-    }
-    uint32_t bits(int n)
-    {
-        const uint32_t v = uint32_t(window >> (64 - n));
-        window <<= n;
-        have -= n;
-        return v;
-    }
-    // Decodes one symbol; -1 for a code the table does not have.
-    int symbol(const HuffmanCodes& codes)
-    {
-        const uint16_t e = codes.lookup[window >> 55];
-        if (e >> 8) {
-            window <<= e >> 8;
-            have -= e >> 8;
-            return e & 0xFF;
-        }
-        for (int len = 10; len <= 16; ++len) {
-            const int c = int(window >> (64 - len));
-            if (c <= codes.maxCode[len]) {
-                window <<= len;
-                have -= len;
-                return codes.symbols[codes.offset[len] + c];
-            }
-        }
-        return -1;
-    }
-};
-
-// Appends bits to a buffer, most significant first; `pending` bits wait in the top of `acc`.
-// Nothing is stored at or past `room` bytes: the bytes there are another band's.
-struct BitWriter {
-    uint8_t* out;
-    size_t room;
-    size_t at = 0;  // whole bytes written
-    uint64_t acc = 0;
-    int pending = 0;
-    void put(uint32_t value, int length)
-    {
-        if (length == 0)
-            return;
-        acc |= (uint64_t(value) & ((uint64_t(1) << length) - 1)) << (64 - pending - length);
-        pending += length;
-        while (pending >= 8) {
-            out[at++] = uint8_t(acc >> 56);
-            acc <<= 8;
-            pending -= 8;
-        }
-    }
-    // Bits [from, to) of `src`, which has 8 readable bytes past the byte of bit `to`.
-    void copy(const uint8_t* src, size_t from, size_t to)
-    {
-        for (; from < to && (from & 7); ++from)
-            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
-        const uint8_t* p = src + (from >> 3);
-        // Seven bytes at a time, stored as eight.
-        for (; from + 56 <= to && at + 8 <= room; from += 56, p += 7) {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            v = __builtin_bswap64(v) >> 8;
-            const uint64_t joined = acc | ((v << 8) >> pending);
-            const uint64_t big = __builtin_bswap64(joined);
-            std::memcpy(out + at, &big, 8);
-            at += 7;
-            acc = joined << 56;
-        }
-        for (; from + 8 <= to; from += 8)
-            put(*p++, 8);
-        for (; from < to; ++from)
-            put((src[from >> 3] >> (7 - (from & 7))) & 1, 1);
-    }
-};
 
 // One band of the frame coded as a picture of its own, and what joining it needs. Every band but
 // the first also codes the block row before its own first: the DCs of its own rows are then coded
@@ -1203,4 +1713,5 @@ namespace lmv::imageio::testing {
 int jpegBandsJoined() { return detail::g_joined.load(); }
 int jpegBandEndsWalked() { return detail::g_endsWalked.load(); }
 void walkJpegBandEnds(bool walk) { detail::g_walkEnds.store(walk); }
+int jpegBandsReadFromTheirStart() { return detail::g_fromTheirStart.load(); }
 }  // namespace lmv::imageio::testing

@@ -212,7 +212,12 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
             for (int bands : {2, 3, 4, 9}) {
                 SCOPED_TRACE(bands);
                 io::Image banded;
+                // A file of one scan without restart markers has every band but the first
+                // decoded from its own rows on.
+                const int fromStart = io::testing::jpegBandsReadFromTheirStart();
                 ASSERT_TRUE(Decoded(path, rgba, bands, banded, error)) << error;
+                EXPECT_EQ(io::testing::jpegBandsReadFromTheirStart() - fromStart,
+                          c.restartRows || c.progressive ? 0 : bands - 1);
                 ASSERT_EQ(banded.width, whole.width);
                 ASSERT_EQ(banded.height, whole.height);
                 ASSERT_EQ(banded.channels, whole.channels);
