@@ -446,8 +446,9 @@ void touchPages(uint8_t* data, size_t size, int k, int count)
 std::atomic<int> g_fromTheirStart{0};
 
 constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
-// Each band's decoder also passes over all the data before it: a fourth band takes 1 % off the
-// time of three and adds 30 % to their processor time.
+// Where the data are not walked for the bands' starts, each band's decoder also passes over all
+// the data before it: a fourth band took 1 % off the time of three and added 30 % to their
+// processor time.
 constexpr int kMaxReadBands = 3;
 
 // Passing over the data before a band costs about 0.7 of decoding them. The one walk for every
