@@ -136,20 +136,21 @@ boolean fillFileSource(j_decompress_ptr cinfo)
     return TRUE;
 }
 
-void skipFileSource(j_decompress_ptr cinfo, long count)
+// Skipping for any of the sources here: what is skipped past the bytes at hand is filled first.
+void skipInput(j_decompress_ptr cinfo, long count)
 {
     if (count <= 0)
         return;
     jpeg_source_mgr* src = cinfo->src;
     while (size_t(count) > src->bytes_in_buffer) {
         count -= long(src->bytes_in_buffer);
-        fillFileSource(cinfo);
+        (*src->fill_input_buffer)(cinfo);
     }
     src->next_input_byte += count;
     src->bytes_in_buffer -= size_t(count);
 }
 
-void termFileSource(j_decompress_ptr) {}
+void noSourceStep(j_decompress_ptr) {}
 
 namespace {
 
@@ -196,9 +197,9 @@ void useFileSource(jpeg_decompress_struct& cinfo, FileSource& source, FILE* f)
 {
     source.base.init_source = initFileSource;
     source.base.fill_input_buffer = fillFileSource;
-    source.base.skip_input_data = skipFileSource;
+    source.base.skip_input_data = skipInput;
     source.base.resync_to_restart = jpeg_resync_to_restart;
-    source.base.term_source = termFileSource;
+    source.base.term_source = noSourceStep;
     source.file = f;
     cinfo.src = &source.base;
 }
@@ -256,38 +257,11 @@ struct HuffmanCodes {
     }
 };
 
-// Reads the bits of unstuffed entropy-coded data, most significant first, from a 64-bit window
-// topped up eight bytes at a time (past the end it reads ones, as the padding is).
-struct BitReader {
-    const uint8_t* start;
-    const uint8_t* p;
-    const uint8_t* end;
+// The bits at hand of a reader, most significant first, at the top of a 64-bit window: values
+// and Huffman symbols taken from it, and the codes of a block walked past.
+struct BitWindow {
     uint64_t window = 0;
-    int have = 0;     // valid bits at the top of the window
-    size_t past = 0;  // bytes of padding taken in past the end
-    BitReader(const uint8_t* data, size_t bytes) : start(data), p(data), end(data + bytes) {}
-    size_t at() const { return (size_t(p - start) + past) * 8 - size_t(have); }
-    void fill()
-    {
-        if (have >= 32)
-            return;
-        if (end - p >= 8) {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            window |= __builtin_bswap64(v) >> have;
-            p += (63 - have) >> 3;
-            have |= 56;
-            return;
-        }
-        while (have <= 56) {
-            window |= uint64_t(p < end ? *p : 0xFF) << (56 - have);
-            if (p < end)
-                ++p;
-            else
-                ++past;
-            have += 8;
-        }
-    }
+    int have = 0;  // valid bits at the top of the window
     uint32_t bits(int n)
     {
         const uint32_t v = uint32_t(window >> (64 - n));
@@ -313,6 +287,83 @@ struct BitReader {
             }
         }
         return -1;
+    }
+};
+
+// A block's DC difference; false for a code the table does not have.
+template <typename Reader>
+bool walkDc(Reader& reader, const HuffmanCodes& dc, int& diff)
+{
+    reader.fill();
+    const int s = reader.symbol(dc);
+    if (s < 0 || s > 15)
+        return false;
+    diff = 0;
+    if (s) {
+        const uint32_t v = reader.bits(s);
+        diff = v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
+    }
+    return true;
+}
+
+// Past a block's AC codes, without their values; false for a code the table does not have.
+template <typename Reader>
+bool walkAc(Reader& reader, const HuffmanCodes& ac)
+{
+    for (int z = 1; z < 64;) {
+        reader.fill();
+        const HuffmanCodes::Skip e = ac.skip[reader.window >> 53];
+        if (e.bits) {
+            reader.window <<= e.bits;
+            reader.have -= e.bits;
+            z += e.advance;
+            continue;
+        }
+        const int rs = reader.symbol(ac);
+        if (rs < 0)
+            return false;
+        const int run = rs >> 4, size = rs & 15;
+        if (size) {
+            z += run + 1;
+            reader.bits(size);
+        } else if (run == 15) {
+            z += 16;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+// Reads the bits of unstuffed entropy-coded data from the window, topped up eight bytes at a
+// time (past the end it reads ones, as the padding is).
+struct BitReader : BitWindow {
+    const uint8_t* start;
+    const uint8_t* p;
+    const uint8_t* end;
+    size_t past = 0;  // bytes of padding taken in past the end
+    BitReader(const uint8_t* data, size_t bytes) : start(data), p(data), end(data + bytes) {}
+    size_t at() const { return (size_t(p - start) + past) * 8 - size_t(have); }
+    void fill()
+    {
+        if (have >= 32)
+            return;
+        if (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            window |= __builtin_bswap64(v) >> have;
+            p += (63 - have) >> 3;
+            have |= 56;
+            return;
+        }
+        while (have <= 56) {
+            window |= uint64_t(p < end ? *p : 0xFF) << (56 - have);
+            if (p < end)
+                ++p;
+            else
+                ++past;
+            have += 8;
+        }
     }
 };
 
@@ -560,12 +611,11 @@ SpliceRead* spliceFor(const jpeg_decompress_struct& cinfo, int bands)
 
 // Reads the bits of stuffed entropy-coded data in place, as BitReader does unstuffed ones; a
 // marker or the data's end is `ended` (the bits after it read as zeros).
-struct StuffedReader {
+struct StuffedReader : BitWindow {
     const uint8_t* data;
     size_t p, end;
-    uint64_t window = 0;
-    int have = 0;
     bool ended = false;
+    StuffedReader(const uint8_t* bytes, size_t from, size_t size) : data(bytes), p(from), end(size) {}
     void fill()
     {
         if (have >= 32)
@@ -602,31 +652,6 @@ struct StuffedReader {
             window |= uint64_t(c) << (56 - have);
             have += 8;
         }
-    }
-    uint32_t bits(int n)
-    {
-        const uint32_t v = uint32_t(window >> (64 - n));
-        window <<= n;
-        have -= n;
-        return v;
-    }
-    int symbol(const HuffmanCodes& codes)
-    {
-        const uint16_t e = codes.lookup[window >> 55];
-        if (e >> 8) {
-            window <<= e >> 8;
-            have -= e >> 8;
-            return e & 0xFF;
-        }
-        for (int len = 10; len <= 16; ++len) {
-            const int c = int(window >> (64 - len));
-            if (c <= codes.maxCode[len]) {
-                window <<= len;
-                have -= len;
-                return codes.symbols[codes.offset[len] + c];
-            }
-        }
-        return -1;
     }
     // The stuffed offset of the byte holding the next bit, and the bits of it already read.
     bool position(size_t& offset, int& bit) const
@@ -692,7 +717,7 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
     if (got != s.file.size() || !findFirstScan(s.file.data(), s.file.size(), scan, s.header) ||
         s.header >= s.file.size())
         return;
-    StuffedReader reader{s.file.data(), s.header, s.file.size()};
+    StuffedReader reader(s.file.data(), s.header, s.file.size());
     int64_t pred[MAX_COMPS_IN_SCAN] = {};
     for (int row = 0; next < bands; ++row) {
         // A band starts one row of groups before its first for its neighbours, and one more
@@ -711,38 +736,10 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
                 const HuffmanCodes& d = *s.dc[c];
                 const HuffmanCodes& a = *s.ac[c];
                 for (int k = 0; k < s.blocks[c]; ++k) {
-                    reader.fill();
-                    const int n = reader.symbol(d);
-                    if (n < 0 || n > 15)
+                    int diff = 0;
+                    if (!walkDc(reader, d, diff) || !walkAc(reader, a) || reader.ended)
                         return;
-                    if (n) {
-                        const uint32_t v = reader.bits(n);
-                        pred[c] += v < (1u << (n - 1)) ? int(v) - (1 << n) + 1 : int(v);
-                    }
-                    for (int z = 1; z < 64;) {
-                        reader.fill();
-                        const HuffmanCodes::Skip e = a.skip[reader.window >> 53];
-                        if (e.bits) {
-                            reader.window <<= e.bits;
-                            reader.have -= e.bits;
-                            z += e.advance;
-                            continue;
-                        }
-                        const int rs = reader.symbol(a);
-                        if (rs < 0)
-                            return;
-                        const int run = rs >> 4, size = rs & 15;
-                        if (size) {
-                            z += run + 1;
-                            reader.bits(size);
-                        } else if (run == 15) {
-                            z += 16;
-                        } else {
-                            break;
-                        }
-                    }
-                    if (reader.ended)
-                        return;
+                    pred[c] += diff;
                 }
             }
     }
@@ -817,8 +814,6 @@ struct SpliceSource {
     JOCTET end[2] = {0xFF, JPEG_EOI};
 };
 
-void initSplice(j_decompress_ptr) {}
-
 boolean fillSplice(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<SpliceSource*>(cinfo->src);
@@ -843,20 +838,6 @@ boolean fillSplice(j_decompress_ptr cinfo)
     return TRUE;
 }
 
-void skipSplice(j_decompress_ptr cinfo, long count)
-{
-    if (count <= 0)
-        return;
-    jpeg_source_mgr* src = cinfo->src;
-    while (size_t(count) > src->bytes_in_buffer) {
-        count -= long(src->bytes_in_buffer);
-        fillSplice(cinfo);
-    }
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= size_t(count);
-}
-
-void termSplice(j_decompress_ptr) {}
 
 // Decodes rows [first, end) from the band's start; false (nothing said) where the band is to pass
 // over the data instead: its start not had, or anything but a clean decode of its rows.
@@ -930,11 +911,11 @@ bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int e
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    source.base.init_source = initSplice;
+    source.base.init_source = noSourceStep;
     source.base.fill_input_buffer = fillSplice;
-    source.base.skip_input_data = skipSplice;
+    source.base.skip_input_data = skipInput;
     source.base.resync_to_restart = jpeg_resync_to_restart;
-    source.base.term_source = termSplice;
+    source.base.term_source = noSourceStep;
     cinfo.src = &source.base;
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = space;
@@ -1405,37 +1386,12 @@ bool walkBand(Band& band, const ScanLayout& layout, const HuffmanCodes* const dc
                 const HuffmanCodes& d = *dc[c];
                 const HuffmanCodes& a = *ac[c];
                 for (int k = 0; k < blocks[c]; ++k) {
-                    reader.fill();
-                    const int s = reader.symbol(d);
-                    if (s < 0 || s > 15)
+                    int diff = 0;
+                    if (!walkDc(reader, d, diff))
                         return false;
-                    if (s)
-                        reader.bits(s);
                     if (my == 0 && mx == 0 && k == 0)
                         band.same = reader.at();
-                    for (int z = 1; z < 64;) {
-                        reader.fill();
-                        const HuffmanCodes::Skip e = a.skip[reader.window >> 53];
-                        if (e.bits) {
-                            reader.window <<= e.bits;
-                            reader.have -= e.bits;
-                            z += e.advance;
-                            continue;
-                        }
-                        const int rs = reader.symbol(a);
-                        if (rs < 0)
-                            return false;
-                        const int run = rs >> 4, size = rs & 15;
-                        if (size) {
-                            z += run + 1;
-                            reader.bits(size);
-                        } else if (run == 15) {
-                            z += 16;
-                        } else {
-                            break;
-                        }
-                    }
-                    if (reader.at() > limit)
+                    if (!walkAc(reader, a) || reader.at() > limit)
                         return false;
                 }
             }
