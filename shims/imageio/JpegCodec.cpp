@@ -208,6 +208,21 @@ void useFileSource(jpeg_decompress_struct& cinfo, FileSource& source, FILE* f)
 
 namespace {
 
+// Where the frame header's height field lies in `headers` (a file's segments up to its first scan),
+// or 0 where no frame header comes first.
+size_t frameHeightAt(const uint8_t* headers, size_t size)
+{
+    for (size_t i = 2; i + 9 <= size;) {
+        if (headers[i] != 0xFF)
+            return 0;
+        const int marker = headers[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return i + 5;
+        i += 2 + ((size_t(headers[i + 2]) << 8) | headers[i + 3]);
+    }
+    return 0;
+}
+
 // Canonical Huffman codes of a table, both ways: a nine-bit look-up for the common short codes
 // when reading, the code and its length of each symbol when writing.
 struct HuffmanCodes {
@@ -555,12 +570,18 @@ struct SpliceRead {
     int across = 0;  // groups of blocks in a row
     int unit = 0;    // pixel rows of a row of groups
     std::unique_ptr<HuffmanCodes> dc[MAX_COMPS_IN_SCAN], ac[MAX_COMPS_IN_SCAN];
-    std::vector<uint8_t> file;
+    PixelBuffer file;
     size_t header = 0;  // where the entropy-coded data begin
     std::vector<Start> starts;
     std::mutex lock;
     std::condition_variable walked;
     int done = 0;  // bands whose start is known (or known not to be had)
+    void publish(int upTo)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = upTo;
+        walked.notify_all();
+    }
 };
 
 void freeSplice(SpliceRead* s) { delete s; }
@@ -677,35 +698,19 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
 {
     const int bands = int(s.starts.size());
     int next = 1;
-    const auto publish = [&](int upTo) {
-        std::lock_guard<std::mutex> hold(s.lock);
-        s.done = upTo;
-        s.walked.notify_all();
-    };
     // Whatever happens, every band hears; those not started are left to pass over the data.
     struct Last {
         SpliceRead& s;
-        ~Last()
-        {
-            std::lock_guard<std::mutex> hold(s.lock);
-            s.done = int(s.starts.size());
-            s.walked.notify_all();
-        }
+        ~Last() { s.publish(int(s.starts.size())); }
     } last{s};
+    // A file larger than its frame holds more than its image data: not read whole.
+    const uint64_t size = fileSizeOf(path);
+    if (size == 0 || size > most)
+        return;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
         return;
     try {
-        if (fseek(f, 0, SEEK_END) != 0) {
-            fclose(f);
-            return;
-        }
-        // A file larger than its frame holds more than its image data: not read whole.
-        const long size = ftell(f);
-        if (size <= 0 || uint64_t(size) > most || fseek(f, 0, SEEK_SET) != 0) {
-            fclose(f);
-            return;
-        }
         s.file.resize(size_t(size));
     } catch (const std::bad_alloc&) {
         fclose(f);
@@ -727,7 +732,7 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
             reader.fill();
             st.ok = row >= 1 && reader.position(st.offset, st.bit);
             std::copy(pred, pred + MAX_COMPS_IN_SCAN, st.pred);
-            publish(++next);
+            s.publish(++next);
         }
         if (next >= bands)
             break;
@@ -808,7 +813,7 @@ bool madeUpRow(const SpliceRead& s, const int64_t pred[], int bits, std::vector<
 struct SpliceSource {
     jpeg_source_mgr base;
     const std::vector<uint8_t>* prefix;
-    const std::vector<uint8_t>* file;
+    const PixelBuffer* file;
     size_t at;
     int stage = 0;  // 0: the prefix is next; 1: the file from `at`; 2: past its end
     JOCTET end[2] = {0xFF, JPEG_EOI};
@@ -861,24 +866,12 @@ bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int e
         scratch.resize(size_t(out.width) * size_t(out.channels));
         prefix.assign(s.file.begin(), s.file.begin() + std::ptrdiff_t(s.header));
         // The height of the rows from the made-up one on.
-        bool sized = false;
-        for (size_t i = 2; i + 9 <= prefix.size();) {
-            if (prefix[i] != 0xFF)
-                return false;
-            const int marker = prefix[i + 1];
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                const int height = ((prefix[i + 5] << 8) | prefix[i + 6]) - skipped;
-                if (height <= 0)
-                    return false;
-                prefix[i + 5] = uint8_t(height >> 8);
-                prefix[i + 6] = uint8_t(height & 0xFF);
-                sized = true;
-                break;
-            }
-            i += 2 + ((size_t(prefix[i + 2]) << 8) | prefix[i + 3]);
-        }
-        if (!sized)
+        const size_t h = frameHeightAt(prefix.data(), prefix.size());
+        const int height = h ? ((prefix[h] << 8) | prefix[h + 1]) - skipped : 0;
+        if (height <= 0)
             return false;
+        prefix[h] = uint8_t(height >> 8);
+        prefix[h + 1] = uint8_t(height & 0xFF);
         // The made-up row's whole bytes, stuffed; then the byte it shares with the file's row.
         const size_t whole = length / 8;
         for (size_t i = 0; i < whole; ++i) {
@@ -1539,9 +1532,10 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     rowAt[size_t(count)] = image.height;
     // Every band but the first codes the block row before its own too; only the last walks all
     // its blocks (its data end where the file's do).
+    const auto firstRow = [&](int k) { return k == 0 ? 0 : rowAt[size_t(k)] - unit; };
     runBands(count, [&](int k) {
         Band& band = bands[size_t(k)];
-        const int first = k == 0 ? 0 : rowAt[size_t(k)] - unit, end = rowAt[size_t(k) + 1];
+        const int first = firstRow(k), end = rowAt[size_t(k) + 1];
         try {
             band.ok = compressRows(image, options, first, end, k == 0, band.bytes, band.error) && unstuffBand(band) &&
                       ((k == 0 && count > 1) ||
@@ -1567,7 +1561,7 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     size_t total = 0;
     for (int k = 0; k < count; ++k) {
         Band& band = bands[size_t(k)];
-        const int first = k == 0 ? 0 : rowAt[size_t(k)] - unit, end = rowAt[size_t(k) + 1];
+        const int first = firstRow(k), end = rowAt[size_t(k) + 1];
         if (k + 1 < count && (g_walkEnds.load(std::memory_order_relaxed) || !endByTail(band, bands[size_t(k) + 1]))) {
             g_endsWalked.fetch_add(1, std::memory_order_relaxed);
             if (!walkBand(band, layout, dc, ac, image.width, end - first, k == 0 ? 0 : 1, true))
@@ -1627,14 +1621,9 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
         return false;
     }
     std::memcpy(out.data(), top.bytes.data(), top.headerEnd);
-    for (size_t i = 2; i + 9 <= top.headerEnd;) {
-        const int marker = out[i + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            out[i + 5] = uint8_t(image.height >> 8);
-            out[i + 6] = uint8_t(image.height & 0xFF);
-            break;
-        }
-        i += 2 + ((size_t(out[i + 2]) << 8) | out[i + 3]);
+    if (const size_t h = frameHeightAt(out.data(), top.headerEnd)) {
+        out[h] = uint8_t(image.height >> 8);
+        out[h + 1] = uint8_t(image.height & 0xFF);
     }
     runBands(count, [&](int k) {
         const uint8_t* p = joined.data() + chunkAt[size_t(k)];
