@@ -266,10 +266,33 @@ static int unsharpRow8(uint8_t *v, const uint8_t *b, int width, int percent, int
     if (percent < 0 || percent > 10000 || threshold < 0)
         return 0;
     const int samples = width * 4 / 8 * 8;
+    int i = 0;
+    if (percent <= 128) {
+        // |diff * percent| < 2^15: sixteen samples to a register, the quotient by 100 as the product
+        // with 5243 / 2^19, floored, which is exact for every such value, then moved toward zero.
+        const __m256i scale16 = _mm256_set1_epi16(static_cast<short>(percent));
+        const __m256i limit16 = _mm256_set1_epi16(static_cast<short>(std::min(threshold, 255)));
+        const __m256i magic = _mm256_set1_epi16(5243);
+        const __m256i zero = _mm256_setzero_si256();
+        auto sharpen = [&](__m256i in, __m256i blur) __attribute__((always_inline)) {
+            const __m256i diff = _mm256_sub_epi16(in, blur);
+            const __m256i change = _mm256_cmpgt_epi16(_mm256_abs_epi16(diff), limit16);
+            const __m256i product = _mm256_mullo_epi16(diff, scale16);
+            __m256i step = _mm256_srai_epi16(_mm256_mulhi_epi16(product, magic), 3);
+            step = _mm256_sub_epi16(step, _mm256_srai_epi16(product, 15));
+            return _mm256_blendv_epi8(in, _mm256_add_epi16(in, step), change);
+        };
+        for (; i + 32 <= samples; i += 32) {
+            const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + i));
+            const __m256i blur = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + i));
+            const __m256i low = sharpen(_mm256_unpacklo_epi8(in, zero), _mm256_unpacklo_epi8(blur, zero));
+            const __m256i high = sharpen(_mm256_unpackhi_epi8(in, zero), _mm256_unpackhi_epi8(blur, zero));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(v + i), _mm256_packus_epi16(low, high));
+        }
+    }
     const __m256 scale = _mm256_set1_ps(static_cast<float>(percent));
     const __m256 hundred = _mm256_set1_ps(100.0f);
     const __m256i limit = _mm256_set1_epi32(threshold);
-    int i = 0;
     for (; i < samples; i += 8) {
         const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + i)));
         const __m256i blur = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + i)));
@@ -450,8 +473,22 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
         // image holds the pixels unchanged (its fourth band of an RGB image is never written
         // back), so only the blurred copy is made and the result goes straight into the image.
         Imaging blurred = keptImage(mode, image->width, image->height);
-        if (blurred && ImagingFromRGBInBands(blurred, image, mode) &&
-            ImagingGaussianBlur(blurred, blurred, radius, 3, sharpenThreads()))
+        bool ok = blurred != nullptr;
+        if (ok && samplesPerPixel(image->format) == 4) {
+            // Four samples a pixel are the core's own layout: the blur reads the image's rows
+            // where they are instead of a copy of them.
+            std::vector<uint8_t *> rows(static_cast<size_t>(image->height));
+            for (int y = 0; y < image->height; ++y)
+                rows[static_cast<size_t>(y)] = byteRow(image, y);
+            ImagingMemoryInstance view = *blurred;
+            view.block = nullptr;
+            view.image = rows.data();
+            ok = ImagingGaussianBlur(blurred, &view, radius, 3, sharpenThreads()) != nullptr;
+        } else if (ok) {
+            ok = ImagingFromRGBInBands(blurred, image, mode) &&
+                 ImagingGaussianBlur(blurred, blurred, radius, 3, sharpenThreads());
+        }
+        if (ok)
             unsharpInto(image, blurred, percent, threshold);
         releaseKeptImage(blurred);
         return 0;

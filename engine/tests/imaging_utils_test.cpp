@@ -249,41 +249,55 @@ TEST(Sharpen, EightBitMatchesTheReferenceUnsharpMask)
 }
 
 // The engine sharpens its image in place against one blurred copy: every byte as the imaging
-// layer's unsharp mask of a copy gives it, alpha included, padding left alone.
+// layer's unsharp mask of a copy gives it, alpha included, padding left alone; amounts up to 128 %
+// and above take different vector paths, and sparse bright samples on a dark ground give the largest
+// differences.
 TEST(Sharpen, EightBitInPlaceEqualsTheImagingLayersUnsharpMask)
 {
+    const struct {
+        int percent, threshold;
+        bool sparse;
+    } amounts[] = {{170, 2, false}, {128, 3, false}, {50, 0, false}, {20, 0, false},
+                   {100, 300, false}, {128, 0, true}, {170, 0, true}};
     for (int format : {1, 2}) {
-        const int w = 83, h = 150, samples = samplesOf(format), stride = w * samples + 5;
-        Owned o = blank(w, h, format, 5);
-        uint32_t seed = 99;
-        for (uint8_t &b : o.buffer) {
-            seed = seed * 1664525u + 1013904223u;
-            b = uint8_t(seed >> 24);
+        for (const auto &[percent, threshold, sparse] : amounts) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << percent << " %, threshold " << threshold
+                                            << (sparse ? ", sparse" : ""));
+            const int w = 83, h = 150, samples = samplesOf(format), stride = w * samples + 5;
+            Owned o = blank(w, h, format, 5);
+            uint32_t seed = 99;
+            for (uint8_t &b : o.buffer) {
+                seed = seed * 1664525u + 1013904223u;
+                b = sparse ? ((seed >> 24) > 240 ? 255 : 40) : uint8_t(seed >> 24);
+            }
+            const std::vector<uint8_t> before = o.buffer;
+            const char *mode = samples == 4 ? "RGBa" : "RGB";
+            Imaging in = ImagingNewDirty(mode, w, h), out = ImagingNewDirty(mode, w, h);
+            ASSERT_TRUE(in && out);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        in->image[y][x * 4 + c] = c < samples ? before[size_t(y) * stride + x * samples + c] : 255;
+            ASSERT_TRUE(ImagingUnsharpMask(out, in, 2.5f, percent, threshold, 1));
+            ASSERT_EQ(LMV_Sharpen(&o.image, percent, threshold, 2.5f), 0);
+            size_t changed = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < samples; ++c) {
+                        const size_t at = size_t(y) * stride + x * samples + c;
+                        ASSERT_EQ(o.buffer[at], out->image[y][x * 4 + c]) << format << " " << x << "," << y << "," << c;
+                        changed += o.buffer[at] != before[at];
+                    }
+                for (int i = w * samples; i < stride; ++i)
+                    ASSERT_EQ(o.buffer[size_t(y) * stride + i], before[size_t(y) * stride + i]) << "padding";
+            }
+            if (threshold < 255)
+                EXPECT_GT(changed, size_t(w) * h);
+            else
+                EXPECT_EQ(changed, 0u);
+            ImagingDelete(in);
+            ImagingDelete(out);
         }
-        const std::vector<uint8_t> before = o.buffer;
-        const char *mode = samples == 4 ? "RGBa" : "RGB";
-        Imaging in = ImagingNewDirty(mode, w, h), out = ImagingNewDirty(mode, w, h);
-        ASSERT_TRUE(in && out);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 4; ++c)
-                    in->image[y][x * 4 + c] = c < samples ? before[size_t(y) * stride + x * samples + c] : 255;
-        ASSERT_TRUE(ImagingUnsharpMask(out, in, 2.5f, 170, 2, 1));
-        ASSERT_EQ(LMV_Sharpen(&o.image, 170, 2, 2.5f), 0);
-        size_t changed = 0;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < samples; ++c) {
-                    const size_t at = size_t(y) * stride + x * samples + c;
-                    ASSERT_EQ(o.buffer[at], out->image[y][x * 4 + c]) << format << " " << x << "," << y << "," << c;
-                    changed += o.buffer[at] != before[at];
-                }
-            for (int i = w * samples; i < stride; ++i)
-                ASSERT_EQ(o.buffer[size_t(y) * stride + i], before[size_t(y) * stride + i]) << "padding";
-        }
-        EXPECT_GT(changed, size_t(w) * h);
-        ImagingDelete(in);
-        ImagingDelete(out);
     }
 }
 
