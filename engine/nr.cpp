@@ -2007,6 +2007,7 @@ struct NoiseFilterScratch {
     ScratchBytes line, work;      // one row or column of the transforms
     std::vector<int> starts;      // the dither runs of a level's columns
     ScratchBytes dither;          // their entries of one row (two for the expansion)
+    ScratchBytes startBytes;      // the runs' starts as bytes, where all are below 32
     NoiseBandScratch band;
 
     void reserve(size_t w, size_t p) {
@@ -2039,6 +2040,7 @@ struct NoiseFilterScratch {
         work.resize(longest + 16);
         starts.resize(w / 2 + 1);
         dither.resize(w + 2);
+        startBytes.resize(w / 2 + 1);
         band.reserve(w);
         W = w;
         P = p;
@@ -2046,6 +2048,38 @@ struct NoiseFilterScratch {
 };
 
 namespace {
+
+// The starts of the columns' dither runs as bytes, when every one is below 32 (a table value of
+// the large dither, as they all are).
+bool startsAsBytes(const int* starts, int n, uint8_t* bytes) {
+    for (int x = 0; x < n; ++x) {
+        if (starts[x] < 0 || starts[x] > 31) return false;
+        bytes[x] = static_cast<uint8_t>(starts[x]);
+    }
+    return true;
+}
+
+// Row j of the columns' dither: table[(starts[x] + j) & 0xffff] for each column x. With the starts
+// as bytes (all below 32) the row's entries are among the 32 from j on: looked up 32 columns at a
+// time.
+void ditherRow(uint8_t* out, const uint8_t* table, const int* starts, const uint8_t* startBytes, int n, int j) {
+    int x = 0;
+#ifdef __AVX2__
+    if (startBytes && j + 32 <= 65536) {
+        const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + j)));
+        const __m256i high =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + j + 16)));
+        for (; x + 32 <= n; x += 32) {
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(startBytes + x));
+            // Bit 4 of each start, moved to bit 7 of its byte, picks the second sixteen.
+            const __m256i second = _mm256_slli_epi16(at, 3);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_blendv_epi8(_mm256_shuffle_epi8(low, at), _mm256_shuffle_epi8(high, at), second));
+        }
+    }
+#endif
+    for (; x < n; ++x) out[x] = table[(starts[x] + j) & 0xffff];
+}
 
 // Row and column steps of the pyramid as Transform2DByte and Invert2DByte take them: the rows one
 // after another, the columns a row at a time (each column's dither run taken in its turn first).
@@ -2060,6 +2094,7 @@ void transform2D(uint8_t* image, int width, int height, int* position, const uin
                       position, largeDither);
     int* const starts = s.starts.data();
     for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
+    const uint8_t* const startBytes = startsAsBytes(starts, hw, s.startBytes.data()) ? s.startBytes.data() : nullptr;
     uint8_t* const dither = s.dither.data();
     uint8_t* const rows[2] = {line, work};
     // Output row j reads rows 2j - 2 .. 2j + 2 (mirrored), so it is written one row late: row j - 1
@@ -2067,7 +2102,7 @@ void transform2D(uint8_t* image, int width, int height, int* position, const uin
     for (int j = 0; j < half; ++j) {
         const uint8_t* r[5];
         for (int k = 0; k < 5; ++k) r[k] = image + static_cast<size_t>(mirror(2 * j - 2 + k, height)) * hw;
-        for (int x = 0; x < hw; ++x) dither[x] = largeDither[(starts[x] + j) & 0xffff];
+        ditherRow(dither, largeDither, starts, startBytes, hw, j);
         uint8_t* const out = rows[j & 1];
         int x = 0;
 #ifdef __AVX2__
@@ -2093,6 +2128,7 @@ void invert2D(uint8_t* image, int width, int height, int* position, const uint8_
     const int hw = width / 2, hh = height / 2;
     int* const starts = s.starts.data();
     for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
+    const uint8_t* const startBytes = startsAsBytes(starts, hw, s.startBytes.data()) ? s.startBytes.data() : nullptr;
     uint8_t* const d0 = s.dither.data();
     uint8_t* const d1 = d0 + hw;
     // Columns first, output rows 2j and 2j + 1 from rows j - 1 .. j + 1 (mirrored above, the last
@@ -2101,10 +2137,8 @@ void invert2D(uint8_t* image, int width, int height, int* position, const uint8_
         const uint8_t* a = image + static_cast<size_t>(j > 0 ? j - 1 : mirror(-1, hh)) * hw;
         const uint8_t* b = image + static_cast<size_t>(j) * hw;
         const uint8_t* c = image + static_cast<size_t>(j + 1 < hh ? j + 1 : mirrorRepeat(hh, hh)) * hw;
-        for (int x = 0; x < hw; ++x) {
-            d0[x] = smallDither[(starts[x] + 2 * j) & 0xffff];
-            d1[x] = smallDither[(starts[x] + 2 * j + 1) & 0xffff];
-        }
+        ditherRow(d0, smallDither, starts, startBytes, hw, 2 * j);
+        ditherRow(d1, smallDither, starts, startBytes, hw, 2 * j + 1);
         uint8_t* const even = image + static_cast<size_t>(2 * j) * hw;
         uint8_t* const odd = even + hw;
         int x = 0;
