@@ -2,6 +2,7 @@
 // brightness plane in level x 128; only the tone mapping and the bias stage use floats.
 #include "Apply.h"
 
+#include <type_traits>
 #include <vector>
 
 #include <pthread.h>
@@ -140,6 +141,42 @@ void* CalcApplyTintTrue8(void* arg)
     const int rows = b->rows, width = b->width;
     const ptrdiff_t W4 = b->W4;
     int16_t* const brightness = b->brightness;
+    // Four bytes a pixel with green and blue beside red, the same in the source and the
+    // destination: one pointer a row with the channels at fixed places, so that the loop keeps
+    // everything in registers.
+    const ptrdiff_t green = src1 - src0, blue = src2 - src0;
+    const bool packed = srcStep == 4 && dstStep == 4 && dst1 - dst0 == green && dst2 - dst0 == blue;
+    auto packedRows = [&](auto greenAt, auto blueAt) {
+        constexpr ptrdiff_t G = decltype(greenAt)::value, B = decltype(blueAt)::value;
+        for (int y = 0; y < rows; ++y) {
+            int16_t* out = brightness + (ptrdiff_t)y * W4;
+            const uint8_t* s = src0 + (ptrdiff_t)y * srcStride;
+            uint8_t* d = dst0 + (ptrdiff_t)y * dstStride;
+            for (int x = 0; x < width; ++x, s += 4, d += 4) {
+                const int l0 = s[0], l1 = s[G], l2 = s[B];
+                int r = direct[0][l0], g = direct[1][l1], bl = direct[2][l2];
+                if ((r | g | bl) & 0x100) {
+                    int v[3] = {tinted[0][l0], tinted[1][l1], tinted[2][l2]};
+                    ChromaLimit(v);
+                    r = stretch(v[0]);
+                    g = stretch(v[1]);
+                    bl = stretch(v[2]);
+                }
+                d[0] = (uint8_t)r;
+                d[G] = (uint8_t)g;
+                d[B] = (uint8_t)bl;
+                out[x] = (int16_t)(Max3(r, g, bl) * 128);
+            }
+        }
+    };
+    if (packed && green == 1 && blue == 2) {
+        packedRows(std::integral_constant<ptrdiff_t, 1>(), std::integral_constant<ptrdiff_t, 2>());
+        return nullptr;
+    }
+    if (packed && green == -1 && blue == -2) {
+        packedRows(std::integral_constant<ptrdiff_t, -1>(), std::integral_constant<ptrdiff_t, -2>());
+        return nullptr;
+    }
     for (int y = 0; y < rows; ++y) {
         int16_t* out = brightness + (ptrdiff_t)y * W4;
         const ptrdiff_t srcRow = (ptrdiff_t)y * srcStride, dstRow = (ptrdiff_t)y * dstStride;

@@ -208,39 +208,53 @@ TEST(Kernel8, PercentilePassStretch)
 // The percentile pass with a tint: each channel is tinted by its own factor (gains 1.2, 1.0, 0.8
 // about their mid 1.0: 1200, 1000, 800 thousandths) from the static white, then stretched from the
 // black level (255 / 235: 1085 thousandths); a pixel one channel of which passes 255 is first
-// pulled back by the chroma limit.
+// pulled back by the chroma limit. Three and four bytes a pixel, red or blue first: the fourth
+// byte is left alone.
 TEST(Kernel8, PercentilePassTintsAndStretchesEachChannelOnItsOwn)
 {
-    Record p = blankRecord(2, 1);
-    p->bTintFound[1] = 1;
-    p->fTintGain[1][0] = 1.2f;
-    p->fTintGain[1][1] = 1.0f;
-    p->fTintGain[1][2] = 0.8f;
-    for (int t : {0, 2}) {
-        p->iPercentileLevel[t][2] = 10;
-        p->iWhiteLevel[t] = 245;
-    }
-    p->iStaticWhite = 4;
-    Image8 img(solid(2, 1, 100, 120, 140), 3, 0);
-    img.bytes[3] = 250;
-    img.bytes[4] = 100;
-    img.bytes[5] = 50;
-    LumivantImageTransfer v = img.view();
-    Call call;
-    call.tintOn = 1;
-    call.vibrancyOn = 1;
-    call.percentileIndex = 2;
-    call.dynamicRangeOn = 1;
-    ASSERT_EQ(1, call.run(&v, p.get()));
-    auto stretch = [](int t) { return std::clamp((t - 10) * 1085 / 1000, 0, 255); };
-    EXPECT_EQ(img.bytes[0], stretch(96 * 1200 / 1000));
-    EXPECT_EQ(img.bytes[1], stretch(116 * 1000 / 1000));
-    EXPECT_EQ(img.bytes[2], stretch(136 * 800 / 1000));
-    int limited[3] = {246 * 1200 / 1000, 96 * 1000 / 1000, 46 * 800 / 1000};
-    ASSERT_GT(limited[0], 255);
-    ChromaLimit(limited);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(img.bytes[3 + c], stretch(limited[c])) << c;
+    for (int step : {3, 4})
+        for (bool blueFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << step << " bytes a pixel" << (blueFirst ? ", blue first" : ""));
+            Record p = blankRecord(2, 1);
+            p->bTintFound[1] = 1;
+            p->fTintGain[1][0] = 1.2f;
+            p->fTintGain[1][1] = 1.0f;
+            p->fTintGain[1][2] = 0.8f;
+            for (int t : {0, 2}) {
+                p->iPercentileLevel[t][2] = 10;
+                p->iWhiteLevel[t] = 245;
+            }
+            p->iStaticWhite = 4;
+            const int red = blueFirst ? 2 : 0, blue = blueFirst ? 0 : 2;
+            Image8 img(blueFirst ? solid(2, 1, 140, 120, 100) : solid(2, 1, 100, 120, 140), step, 0);
+            img.bytes[step + red] = 250;
+            img.bytes[step + 1] = 100;
+            img.bytes[step + blue] = 50;
+            const std::vector<uint8_t> before = img.bytes;
+            LumivantImageTransfer v = img.view();
+            v.pRed = &img.bytes[red];
+            v.pBlue = &img.bytes[blue];
+            Call call;
+            call.tintOn = 1;
+            call.vibrancyOn = 1;
+            call.percentileIndex = 2;
+            call.dynamicRangeOn = 1;
+            ASSERT_EQ(1, call.run(&v, p.get()));
+            auto stretch = [](int t) { return std::clamp((t - 10) * 1085 / 1000, 0, 255); };
+            EXPECT_EQ(img.bytes[red], stretch(96 * 1200 / 1000));
+            EXPECT_EQ(img.bytes[1], stretch(116 * 1000 / 1000));
+            EXPECT_EQ(img.bytes[blue], stretch(136 * 800 / 1000));
+            int limited[3] = {246 * 1200 / 1000, 96 * 1000 / 1000, 46 * 800 / 1000};
+            ASSERT_GT(limited[0], 255);
+            ChromaLimit(limited);
+            EXPECT_EQ(img.bytes[step + red], stretch(limited[0]));
+            EXPECT_EQ(img.bytes[step + 1], stretch(limited[1]));
+            EXPECT_EQ(img.bytes[step + blue], stretch(limited[2]));
+            if (step == 4) {
+                EXPECT_EQ(img.bytes[3], before[3]);
+                EXPECT_EQ(img.bytes[7], before[7]);
+            }
+        }
 }
 
 TEST(Kernel8, MapIsStoredWithoutToneMappingInBiasModeFour)
