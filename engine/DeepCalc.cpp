@@ -99,17 +99,45 @@ void tintedHistograms8(DeepTintedBand<uint8_t>* record)
             for (int x = 0; x < 256; ++x)
                 table[v][c][x] = (int32_t)((int64_t)x * factors[c] / 1000);
     }
+    // A pixel no sample of which is tinted to the top adds each sample's own tinted level to the
+    // variant's counts of all samples: those counts follow from the band's counts of each channel's
+    // levels, made once for every variant and turned into the variant's levels at the end. A pixel
+    // that is pulled back is counted as it is, and what the channel counts will add for it taken
+    // back (nothing for a level tinted to the top, which only such pixels have).
+    const int levels = b->levels, ceiling = b->ceiling;
+    int32_t channels[3][256] = {};
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
         for (int x = 0; x < b->width; ++x) {
             const long i = row + (long)x * b->samplesPerPixel;
             const int R = b->red[i], G = b->green[i], B = b->blue[i];
+            channels[0][R]++;
+            channels[1][G]++;
+            channels[2][B]++;
             for (int k = 0; k < count; ++k) {
                 const int v = active[k];
                 int s[3] = {table[v][0][R], table[v][1][G], table[v][2][B]};
+                int hi = s[0] > s[1] ? s[0] : s[1];
+                if (s[2] > hi) hi = s[2];
+                if (hi < levels) {
+                    b->bright[v][hi > ceiling ? ceiling : hi]++;
+                    continue;
+                }
+                for (int c = 0; c < 3; ++c)
+                    if (s[c] < levels)
+                        b->all[v][s[c] > ceiling ? ceiling : s[c]]--;
                 countTinted(b, v, s);
             }
         }
+    }
+    for (int k = 0; k < count; ++k) {
+        const int v = active[k];
+        for (int c = 0; c < 3; ++c)
+            for (int level = 0; level < 256; ++level) {
+                const int t = table[v][c][level];
+                if (t < levels && channels[c][level])
+                    b->all[v][t > ceiling ? ceiling : t] += channels[c][level];
+            }
     }
     *b->result = 0;
 }
