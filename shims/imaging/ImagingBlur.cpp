@@ -279,6 +279,48 @@ __attribute__((target("avx2"))) void boxRows8Avx2(const uint8_t *const *rows, ui
             std::memcpy(outRows[k] + static_cast<size_t>(x) * 4, line + static_cast<size_t>(x) * 32 + k * 4, 4);
 }
 
+// Every pass along one row when the window holds no whole pixel beside the middle one (r = 0):
+// each value is its sample and the two beside it, so the passes run along the row itself, eight
+// samples at a time, without the transposes. in and out may be the same row.
+__attribute__((target("avx2"))) void boxRowNarrowAvx2(const uint8_t *in, uint8_t *out, int n, const Box &box,
+                                                      int passes, std::vector<uint8_t> &tmp,
+                                                      std::vector<uint8_t> &other)
+{
+    const size_t bytes = static_cast<size_t>(n) * 4;
+    // Each line with its first and last pixel repeated once beyond it.
+    tmp.resize(bytes + 8);
+    other.resize(bytes + 8);
+    uint8_t *from = tmp.data() + 4, *to = other.data() + 4;
+    std::memcpy(from, in, bytes);
+    auto border = [bytes](uint8_t *line) {
+        std::memcpy(line - 4, line, 4);
+        std::memcpy(line + bytes, line + bytes - 4, 4);
+    };
+    border(from);
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int pass = 0; pass < passes; ++pass) {
+        uint8_t *const o = pass + 1 < passes ? to : out;
+        size_t i = 0;
+        auto value = [&](size_t at) __attribute__((always_inline, target("avx2"))) {
+            return boxValue(load8(from + at), load8(from + at - 4), load8(from + at + 4), ww, fw);
+        };
+        for (; i + 32 <= bytes; i += 32) {
+            const __m256i v0 = value(i), v1 = value(i + 8), v2 = value(i + 16), v3 = value(i + 24);
+            const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + i), _mm256_permutevar8x32_epi32(packed, order));
+        }
+        for (; i < bytes; ++i) {
+            const uint32_t edge = static_cast<uint32_t>(from[i - 4]) + from[i + 4];
+            o[i] = static_cast<uint8_t>((from[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
+        }
+        if (pass + 1 < passes) {
+            border(to);
+            std::swap(from, to);
+        }
+    }
+}
+
 // One pass down a strip of `width` bytes for one output row y: from the input rows y - r - 1,
 // y + r + 1 and y - r (clamped to the image) and the window's sums `acc`, which move one row on.
 __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const uint8_t *after, const uint8_t *first,
@@ -318,6 +360,29 @@ __attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const ui
     }
 }
 
+// The same for a window of no whole row beside the middle one (r = 0): the value of each sample is
+// its own and the two beside it, so no sums are carried from row to row.
+__attribute__((target("avx2"))) void boxStripRowNarrow(const uint8_t *before, const uint8_t *after,
+                                                       const uint8_t *mid, uint8_t *out, size_t width,
+                                                       const Box &box)
+{
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    auto value = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
+        return boxValue(load8(mid + j), load8(before + j), load8(after + j), ww, fw);
+    };
+    size_t i = 0;
+    for (; i + 32 <= width; i += 32) {
+        const __m256i v0 = value(i), v1 = value(i + 8), v2 = value(i + 16), v3 = value(i + 24);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    for (; i < width; ++i) {
+        const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
+        out[i] = static_cast<uint8_t>((mid[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
+    }
+}
+
 // Every pass down a strip of `width` bytes of n rows, `rowStep` bytes apart, in one sweep from the
 // top: each pass keeps the last 2r + 3 rows of its input in a ring (the first pass a copy of the
 // image's rows), so a row of pass k is made as soon as its input rows are, and the image's rows are
@@ -352,6 +417,12 @@ __attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t ro
                 continue;
             const int row = static_cast<int>(y);
             const uint8_t *in = rings.data() + ringBytes * static_cast<size_t>(pass);
+            uint8_t *out = pass + 1 < passes ? rings.data() + ringBytes * static_cast<size_t>(pass + 1) + slot[row]
+                                             : top + static_cast<size_t>(row) * rowStep;
+            if (r == 0) {
+                boxStripRowNarrow(in + slot[row - 1], in + slot[row + 1], in + slot[row], out, width, box);
+                continue;
+            }
             uint32_t *acc = sums.data() + width * static_cast<size_t>(pass);
             if (row == 0) {
                 // r copies of the first row above it, the rows 0..r (the last repeated below the image).
@@ -365,8 +436,6 @@ __attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t ro
                         acc[i] += q[i];
                 }
             }
-            uint8_t *out = pass + 1 < passes ? rings.data() + ringBytes * static_cast<size_t>(pass + 1) + slot[row]
-                                             : top + static_cast<size_t>(row) * rowStep;
             boxStripRow(in + slot[row - r - 1], in + slot[row + r + 1], in + slot[row - r], acc, out, width, box);
         }
     }
@@ -499,6 +568,11 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     // window wider than the row takes the plain line).
     inPieces(height, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
 #ifdef LMV_HAVE_AVX2_BLUR
+        if (avx2 && box.r == 0) {
+            for (int y = y0; y < y1; ++y)
+                boxRowNarrowAvx2(imIn->image[y], imOut->image[y], width, box, passes, scratch.tmp, scratch.other);
+            return;
+        }
         if (avx2 && box.r < width) {
             for (int y = y0; y < y1; y += 8)
                 boxRows8Avx2(imIn->image + y, imOut->image + y, std::min(8, y1 - y), width, box, passes, scratch.tmp,
