@@ -130,6 +130,18 @@ void* CalcApplyTintTrue8(void* arg)
     for (int c = 0; c < 3; ++c)
         for (int level = 0; level < 256; ++level)
             direct[c][level] = tinted[c][level] > 255 ? uint16_t(0x100) : static_cast<uint16_t>(stretch(tinted[c][level]));
+    // A pixel's levels: each channel's from its table, or where one is tinted above 255 the tint,
+    // the chroma limit and the stretch one after another.
+    auto levelsOf = [&](int l0, int l1, int l2, int& r, int& g, int& bl) __attribute__((always_inline)) {
+        r = direct[0][l0], g = direct[1][l1], bl = direct[2][l2];
+        if ((r | g | bl) & 0x100) {
+            int v[3] = {tinted[0][l0], tinted[1][l1], tinted[2][l2]};
+            ChromaLimit(v);
+            r = stretch(v[0]);
+            g = stretch(v[1]);
+            bl = stretch(v[2]);
+        }
+    };
     const uint8_t* const src0 = b->ch.src[0];
     const uint8_t* const src1 = b->ch.src[1];
     const uint8_t* const src2 = b->ch.src[2];
@@ -153,15 +165,8 @@ void* CalcApplyTintTrue8(void* arg)
             const uint8_t* s = src0 + (ptrdiff_t)y * srcStride;
             uint8_t* d = dst0 + (ptrdiff_t)y * dstStride;
             for (int x = 0; x < width; ++x, s += 4, d += 4) {
-                const int l0 = s[0], l1 = s[G], l2 = s[B];
-                int r = direct[0][l0], g = direct[1][l1], bl = direct[2][l2];
-                if ((r | g | bl) & 0x100) {
-                    int v[3] = {tinted[0][l0], tinted[1][l1], tinted[2][l2]};
-                    ChromaLimit(v);
-                    r = stretch(v[0]);
-                    g = stretch(v[1]);
-                    bl = stretch(v[2]);
-                }
+                int r, g, bl;
+                levelsOf(s[0], s[G], s[B], r, g, bl);
                 d[0] = (uint8_t)r;
                 d[G] = (uint8_t)g;
                 d[B] = (uint8_t)bl;
@@ -183,15 +188,8 @@ void* CalcApplyTintTrue8(void* arg)
         for (int x = 0; x < width; ++x) {
             const ptrdiff_t s = srcRow + (ptrdiff_t)x * srcStep;
             const ptrdiff_t d = dstRow + (ptrdiff_t)x * dstStep;
-            const int l0 = src0[s], l1 = src1[s], l2 = src2[s];
-            int r = direct[0][l0], g = direct[1][l1], bl = direct[2][l2];
-            if ((r | g | bl) & 0x100) {
-                int v[3] = {tinted[0][l0], tinted[1][l1], tinted[2][l2]};
-                ChromaLimit(v);
-                r = stretch(v[0]);
-                g = stretch(v[1]);
-                bl = stretch(v[2]);
-            }
+            int r, g, bl;
+            levelsOf(src0[s], src1[s], src2[s], r, g, bl);
             dst0[d] = (uint8_t)r;
             dst1[d] = (uint8_t)g;
             dst2[d] = (uint8_t)bl;
