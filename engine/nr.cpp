@@ -2049,14 +2049,18 @@ struct NoiseFilterScratch {
 
 namespace {
 
-// The starts of the columns' dither runs as bytes, when every one is below 32 (a table value of
-// the large dither, as they all are).
-bool startsAsBytes(const int* starts, int n, uint8_t* bytes) {
+// The starts of the dither runs of a level's n columns, into s.starts; their bytes as well, returned,
+// when every one is below 32 (a table value of the large dither, as they all are), else null.
+const uint8_t* columnStarts(int n, int* position, const uint8_t* largeDither, NoiseFilterScratch& s) {
+    int* const starts = s.starts.data();
+    uint8_t* const bytes = s.startBytes.data();
+    bool small = true;
     for (int x = 0; x < n; ++x) {
-        if (starts[x] < 0 || starts[x] > 31) return false;
+        starts[x] = ditherStart(position, largeDither);
+        small = small && starts[x] >= 0 && starts[x] <= 31;
         bytes[x] = static_cast<uint8_t>(starts[x]);
     }
-    return true;
+    return small ? bytes : nullptr;
 }
 
 // Row j of the columns' dither: table[(starts[x] + j) & 0xffff] for each column x. With the starts
@@ -2092,9 +2096,8 @@ void transform2D(uint8_t* image, int width, int height, int* position, const uin
     for (int y = 0; y < height; ++y)
         transformLine(image + static_cast<size_t>(y) * width, image + static_cast<size_t>(y) * hw, work, width,
                       position, largeDither);
-    int* const starts = s.starts.data();
-    for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
-    const uint8_t* const startBytes = startsAsBytes(starts, hw, s.startBytes.data()) ? s.startBytes.data() : nullptr;
+    const uint8_t* const startBytes = columnStarts(hw, position, largeDither, s);
+    const int* const starts = s.starts.data();
     uint8_t* const dither = s.dither.data();
     uint8_t* const rows[2] = {line, work};
     // Output row j reads rows 2j - 2 .. 2j + 2 (mirrored), so it is written one row late: row j - 1
@@ -2126,9 +2129,8 @@ void transform2D(uint8_t* image, int width, int height, int* position, const uin
 void invert2D(uint8_t* image, int width, int height, int* position, const uint8_t* smallDither,
               const uint8_t* largeDither, NoiseFilterScratch& s) {
     const int hw = width / 2, hh = height / 2;
-    int* const starts = s.starts.data();
-    for (int x = 0; x < hw; ++x) starts[x] = ditherStart(position, largeDither);
-    const uint8_t* const startBytes = startsAsBytes(starts, hw, s.startBytes.data()) ? s.startBytes.data() : nullptr;
+    const uint8_t* const startBytes = columnStarts(hw, position, largeDither, s);
+    const int* const starts = s.starts.data();
     uint8_t* const d0 = s.dither.data();
     uint8_t* const d1 = d0 + hw;
     // Columns first, output rows 2j and 2j + 1 from rows j - 1 .. j + 1 (mirrored above, the last

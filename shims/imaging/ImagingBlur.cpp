@@ -141,6 +141,20 @@ __attribute__((target("avx2"))) inline __m256i boxValue(__m256i acc, __m256i bef
     return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << 23)), 24);
 }
 
+// Four vectors of eight values below 256 as their 32 bytes, in order (the saturating packs only
+// narrow them).
+__attribute__((target("avx2"))) inline __m256i bytesOf(__m256i v0, __m256i v1, __m256i v2, __m256i v3)
+{
+    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// One value of the scalar rule, for the samples the vectors leave.
+inline uint8_t boxByte(uint32_t acc, uint32_t edge, const Box &box)
+{
+    return static_cast<uint8_t>((acc * box.ww + edge * box.fw + (1u << 23)) >> 24);
+}
+
 // Eight rows, eight pixels of each: the rows' pixels x..x+7 become eight entries of one pixel of
 // every row (an 8 x 8 transpose of 32-bit pixels); its own inverse.
 __attribute__((target("avx2"))) inline void transpose8(__m256i &r0, __m256i &r1, __m256i &r2, __m256i &r3,
@@ -182,7 +196,6 @@ __attribute__((target("avx2"))) void boxEntries32(const uint8_t *in, uint8_t *ou
         a3 = _mm256_add_epi32(a3, load8(q + 24));
     }
     const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const uint8_t *before = p - static_cast<ptrdiff_t>(r + 1) * 32, *after = p + static_cast<ptrdiff_t>(r + 1) * 32;
     const uint8_t *first = p - static_cast<ptrdiff_t>(r) * 32;
     for (int x = 0; x < n; ++x, before += 32, after += 32, first += 32) {
@@ -197,10 +210,7 @@ __attribute__((target("avx2"))) void boxEntries32(const uint8_t *in, uint8_t *ou
         f = load8(after + 24);
         const __m256i v3 = boxValue(a3, load8(before + 24), f, ww, fw);
         a3 = _mm256_sub_epi32(_mm256_add_epi32(a3, f), load8(first + 24));
-        // Every value is below 256: the saturating packs only narrow them.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
-        v0 = _mm256_permutevar8x32_epi32(bytes, order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + static_cast<size_t>(x) * 32), v0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + static_cast<size_t>(x) * 32), bytesOf(v0, v1, v2, v3));
     }
     if (!fillPad)
         return;
@@ -279,9 +289,65 @@ __attribute__((target("avx2"))) void boxRows8Avx2(const uint8_t *const *rows, ui
             std::memcpy(outRows[k] + static_cast<size_t>(x) * 4, line + static_cast<size_t>(x) * 32 + k * 4, 4);
 }
 
-// Every pass along one row when the window holds no whole pixel beside the middle one (r = 0):
-// each value is its sample and the two beside it, so the passes run along the row itself, eight
-// samples at a time, without the transposes. in and out may be the same row.
+// One pass down a strip of `width` bytes for one output row y: from the input rows y - r - 1,
+// y + r + 1 and y - r (clamped to the image) and the window's sums `acc`, which move one row on.
+__attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const uint8_t *after, const uint8_t *first,
+                                                 uint32_t *acc, uint8_t *out, size_t width, const Box &box)
+{
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    size_t i = 0;
+    // Eight samples of the window at j: their value, and the sums moved one row on.
+    auto step8 = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + j));
+        const __m256i f = load8(after + j);
+        const __m256i v = boxValue(a, load8(before + j), f, ww, fw);
+        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + j), a);
+        return v;
+    };
+    for (; i + 32 <= width; i += 32) {
+        const __m256i v0 = step8(i), v1 = step8(i + 8), v2 = step8(i + 16), v3 = step8(i + 24);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), bytesOf(v0, v1, v2, v3));
+    }
+    for (; i + 8 <= width; i += 8) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + i));
+        const __m256i f = load8(after + i);
+        const __m256i v = boxValue(a, load8(before + i), f, ww, fw);
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
+        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + i), a);
+    }
+    for (; i < width; ++i) {
+        out[i] = boxByte(acc[i], static_cast<uint32_t>(before[i]) + after[i], box);
+        acc[i] += after[i];
+        acc[i] -= first[i];
+    }
+}
+
+// One pass of a window of no whole sample beside the middle one (r = 0) over `width` bytes: the
+// value of each sample is its own (mid) and the two beside it (before, after), so no sums are
+// carried along; the rows above and below in a strip of columns, or the pixels left and right in a
+// row.
+__attribute__((target("avx2"), always_inline)) inline void boxNarrow(const uint8_t *before, const uint8_t *after,
+                                                                     const uint8_t *mid, uint8_t *out, size_t width,
+                                                                     const Box &box)
+{
+    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
+    auto value = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
+        return boxValue(load8(mid + j), load8(before + j), load8(after + j), ww, fw);
+    };
+    size_t i = 0;
+    for (; i + 32 <= width; i += 32) {
+        const __m256i v0 = value(i), v1 = value(i + 8), v2 = value(i + 16), v3 = value(i + 24);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), bytesOf(v0, v1, v2, v3));
+    }
+    for (; i < width; ++i)
+        out[i] = boxByte(mid[i], static_cast<uint32_t>(before[i]) + after[i], box);
+}
+
+// Every pass along one row when the window holds no whole pixel beside the middle one: the passes
+// run along the row itself, without the transposes. in and out may be the same row.
 __attribute__((target("avx2"))) void boxRowNarrowAvx2(const uint8_t *in, uint8_t *out, int n, const Box &box,
                                                       int passes, std::vector<uint8_t> &tmp,
                                                       std::vector<uint8_t> &other)
@@ -297,89 +363,14 @@ __attribute__((target("avx2"))) void boxRowNarrowAvx2(const uint8_t *in, uint8_t
         std::memcpy(line + bytes, line + bytes - 4, 4);
     };
     border(from);
-    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (int pass = 0; pass < passes; ++pass) {
-        uint8_t *const o = pass + 1 < passes ? to : out;
-        size_t i = 0;
-        auto value = [&](size_t at) __attribute__((always_inline, target("avx2"))) {
-            return boxValue(load8(from + at), load8(from + at - 4), load8(from + at + 4), ww, fw);
-        };
-        for (; i + 32 <= bytes; i += 32) {
-            const __m256i v0 = value(i), v1 = value(i + 8), v2 = value(i + 16), v3 = value(i + 24);
-            const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + i), _mm256_permutevar8x32_epi32(packed, order));
+        if (pass + 1 == passes) {
+            boxNarrow(from - 4, from + 4, from, out, bytes, box);
+            break;
         }
-        for (; i < bytes; ++i) {
-            const uint32_t edge = static_cast<uint32_t>(from[i - 4]) + from[i + 4];
-            o[i] = static_cast<uint8_t>((from[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
-        }
-        if (pass + 1 < passes) {
-            border(to);
-            std::swap(from, to);
-        }
-    }
-}
-
-// One pass down a strip of `width` bytes for one output row y: from the input rows y - r - 1,
-// y + r + 1 and y - r (clamped to the image) and the window's sums `acc`, which move one row on.
-__attribute__((target("avx2"))) void boxStripRow(const uint8_t *before, const uint8_t *after, const uint8_t *first,
-                                                 uint32_t *acc, uint8_t *out, size_t width, const Box &box)
-{
-    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    size_t i = 0;
-    // Eight samples of the window at j: their value, and the sums moved one row on.
-    auto step8 = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + j));
-        const __m256i f = load8(after + j);
-        const __m256i v = boxValue(a, load8(before + j), f, ww, fw);
-        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + j), a);
-        return v;
-    };
-    for (; i + 32 <= width; i += 32) {
-        const __m256i v0 = step8(i), v1 = step8(i + 8), v2 = step8(i + 16), v3 = step8(i + 24);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
-    }
-    for (; i + 8 <= width; i += 8) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + i));
-        const __m256i f = load8(after + i);
-        const __m256i v = boxValue(a, load8(before + i), f, ww, fw);
-        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
-        a = _mm256_sub_epi32(_mm256_add_epi32(a, f), load8(first + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + i), a);
-    }
-    for (; i < width; ++i) {
-        const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
-        out[i] = static_cast<uint8_t>((acc[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
-        acc[i] += after[i];
-        acc[i] -= first[i];
-    }
-}
-
-// The same for a window of no whole row beside the middle one (r = 0): the value of each sample is
-// its own and the two beside it, so no sums are carried from row to row.
-__attribute__((target("avx2"))) void boxStripRowNarrow(const uint8_t *before, const uint8_t *after,
-                                                       const uint8_t *mid, uint8_t *out, size_t width,
-                                                       const Box &box)
-{
-    const __m256i ww = _mm256_set1_epi32(static_cast<int>(box.ww)), fw = _mm256_set1_epi32(static_cast<int>(box.fw));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    auto value = [&](size_t j) __attribute__((always_inline, target("avx2"))) {
-        return boxValue(load8(mid + j), load8(before + j), load8(after + j), ww, fw);
-    };
-    size_t i = 0;
-    for (; i + 32 <= width; i += 32) {
-        const __m256i v0 = value(i), v1 = value(i + 8), v2 = value(i + 16), v3 = value(i + 24);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
-    }
-    for (; i < width; ++i) {
-        const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
-        out[i] = static_cast<uint8_t>((mid[i] * box.ww + edge * box.fw + (1u << 23)) >> 24);
+        boxNarrow(from - 4, from + 4, from, to, bytes, box);
+        border(to);
+        std::swap(from, to);
     }
 }
 
@@ -420,7 +411,7 @@ __attribute__((target("avx2"))) void boxStripAvx2(uint8_t *top, int n, size_t ro
             uint8_t *out = pass + 1 < passes ? rings.data() + ringBytes * static_cast<size_t>(pass + 1) + slot[row]
                                              : top + static_cast<size_t>(row) * rowStep;
             if (r == 0) {
-                boxStripRowNarrow(in + slot[row - 1], in + slot[row + 1], in + slot[row], out, width, box);
+                boxNarrow(in + slot[row - 1], in + slot[row + 1], in + slot[row], out, width, box);
                 continue;
             }
             uint32_t *acc = sums.data() + width * static_cast<size_t>(pass);
