@@ -123,7 +123,9 @@ def chains(text):
 
 def source_files(root):
     try:
-        out = subprocess.run(["git", "-C", root, "ls-files", "-z"], capture_output=True, check=True)
+        # Tracked files and new ones not yet added, without what .gitignore leaves out (builds).
+        out = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                             capture_output=True, check=True)
         names = [n for n in out.stdout.decode("utf-8", "surrogateescape").split("\0") if n]
     except (OSError, subprocess.CalledProcessError):
         names = []
