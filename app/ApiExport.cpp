@@ -62,7 +62,7 @@ QString enumText(const KitEnum& e, int value, bool csharp)
     const auto& names = csharp ? e.csharp : e.c;
     if (value >= 0 && value < int(names.size()) && names.begin()[value])
         return csharp ? QStringLiteral("%1.%2").arg(e.type, names.begin()[value]) : QString(names.begin()[value]);
-    return QStringLiteral("(%1)%2").arg(e.type).arg(value);
+    return QStringLiteral("(%1)%2").arg(e.type, QString::number(value));
 }
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }

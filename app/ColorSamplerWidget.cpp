@@ -52,9 +52,9 @@ int ColorSamplerWidget::currentRow() const
 void ColorSamplerWidget::setButtonColor(QToolButton* button, QColor color)
 {
     ui->currentColorLabel->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3); border-radius:4px")
-                                             .arg(color.red())
-                                             .arg(color.green())
-                                             .arg(color.blue()));
+                                             .arg(QString::number(color.red()),
+                                                  QString::number(color.green()),
+                                                  QString::number(color.blue())));
     ui->currentColorLabel->update();
     if (button)
         button->update();

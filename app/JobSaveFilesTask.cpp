@@ -62,7 +62,8 @@ QString JobSaveFilesTask::numberedCandidate(const QString& path, int counter)
     if (counter <= 0)
         return path;
     const QFileInfo info(path);
-    return QString("%1/%2_%3.%4").arg(info.absolutePath(), info.completeBaseName()).arg(counter).arg(info.suffix());
+    return QString("%1/%2_%3.%4")
+        .arg(info.absolutePath(), info.completeBaseName(), QString::number(counter), info.suffix());
 }
 
 bool JobSaveFilesTask::isTaken(const QString& candidate, const QString& sourcePath) const

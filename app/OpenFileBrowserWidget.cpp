@@ -26,7 +26,7 @@ void OpenFileBrowserWidget::showPosition(int index)
     if (m_openFiles.isEmpty())
         m_ui->fileslabel->clear();
     else
-        m_ui->fileslabel->setText(tr("%1 of %2").arg(index + 1).arg(m_openFiles.size()));
+        m_ui->fileslabel->setText(tr("%1 of %2").arg(QString::number(index + 1), QString::number(m_openFiles.size())));
 }
 
 void OpenFileBrowserWidget::setOpenFiles(QStringList openFiles, bool bAppend)

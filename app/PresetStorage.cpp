@@ -74,7 +74,7 @@ bool PresetDirectorySaver::save(QString folder)
         } else {
             path = absolute(dir.filePath(base + QLatin1String(".preset")));
             for (int n = 2; !freeFor(path); ++n)
-                path = absolute(dir.filePath(QStringLiteral("%1 %2.preset").arg(base).arg(n)));
+                path = absolute(dir.filePath(QStringLiteral("%1 %2.preset").arg(base, QString::number(n))));
         }
         claimed.insert(path);
         PresetFile file;

@@ -436,7 +436,7 @@ void PresetWidget::importPreset()
             if (!group->uuid().isEmpty()) {
                 QString renamed;
                 for (int n = 2;; ++n) {
-                    renamed = QStringLiteral("%1-%2").arg(name).arg(n);
+                    renamed = QStringLiteral("%1-%2").arg(name, QString::number(n));
                     if (!m_presetManager->group(renamed))
                         break;
                 }
@@ -446,7 +446,7 @@ void PresetWidget::importPreset()
                     if (!m_presetManager->preset(presetName))
                         continue;
                     for (int m = 2;; ++m) {
-                        const QString candidate = QStringLiteral("%1-%2").arg(presetName).arg(m);
+                        const QString candidate = QStringLiteral("%1-%2").arg(presetName, QString::number(m));
                         if (!m_presetManager->preset(candidate)) {
                             preset->setName(candidate, lang);
                             break;

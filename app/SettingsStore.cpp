@@ -11,7 +11,7 @@ void SettingsStore::saveLast(int n, QList<QVariant> values, QString key)
     for (int i = 0; i < qMin(n, s); ++i) {
         const QVariant& value = values.at(s - 1 - i);
         if (!value.isNull())
-            settings.setValue(KEY_FORMATTING.arg(key).arg(i), value);
+            settings.setValue(KEY_FORMATTING.arg(key, QString::number(i)), value);
     }
 }
 
@@ -20,7 +20,7 @@ QList<QVariant> SettingsStore::readLast(int n, QString key)
     QSettings settings;
     QList<QVariant> out;
     for (int i = n - 1; i >= 0; --i) {
-        const QVariant value = settings.value(KEY_FORMATTING.arg(key).arg(i));
+        const QVariant value = settings.value(KEY_FORMATTING.arg(key, QString::number(i)));
         if (value.isValid() && !value.isNull())
             out.append(value);
     }

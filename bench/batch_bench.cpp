@@ -95,7 +95,7 @@ struct Fixture {
                     row[3 * x + 2] = uchar((y * 5 + i * 17) & 0xff);
                 }
             }
-            image.save(QStringLiteral("%1/p%2.jpg").arg(source).arg(i), "JPG", 90);
+            image.save(QStringLiteral("%1/p%2.jpg").arg(source, QString::number(i)), "JPG", 90);
         }
         db = registerTestCatalogue(dir.path() + QStringLiteral("/cat"));
         ImportSettings s;

@@ -67,27 +67,21 @@ struct Fixture
             const quint64 v = kFirst + quint64(i);
             q.exec(QStringLiteral("insert into Version (id, masterID, name, sortdate, rating, label, tag, remove) values "
                                   "(%1, 0, 'IMG_%2.jpg', '2021-01-01 %3', %4, %5, %6, 0)")
-                       .arg(v)
-                       .arg((i * 7919) % kVersions, 5, 10, QLatin1Char('0'))
-                       .arg(i % 86400)
-                       .arg(i % 6)
-                       .arg(i % 5)
-                       .arg(i % 3));
+                       .arg(QString::number(v),
+                            QString::number((i * 7919) % kVersions).rightJustified(5, QLatin1Char('0')),
+                            QString::number(i % 86400),
+                            QString::number(i % 6),
+                            QString::number(i % 5),
+                            QString::number(i % 3)));
             q.exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) "
                                   "values (%1, %2, %3, 'v', 2, 0, 0, 0)")
-                       .arg(kFolder)
-                       .arg(v)
-                       .arg(i));
+                       .arg(QString::number(kFolder), QString::number(v), QString::number(i)));
             q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
                                   "%2, '%3', 0, 0, 0, 0)")
-                       .arg(rating)
-                       .arg(v)
-                       .arg(i % 6));
+                       .arg(QString::number(rating), QString::number(v), QString::number(i % 6)));
             q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
                                   "%2, '%3', 0, 0, 0, 0)")
-                       .arg(focal)
-                       .arg(v)
-                       .arg(18 + (i * 13) % 200));
+                       .arg(QString::number(focal), QString::number(v), QString::number(18 + (i * 13) % 200)));
         }
         q.exec(QStringLiteral("commit"));
     }

@@ -42,7 +42,8 @@ void importFiles(benchmark::State& state)
             batch.transaction();
             for (int i = start; i < start + kBatch; ++i) {
                 PathTableItem folder;
-                const QString path = QStringLiteral("/photos/%1/day%2").arg(i % 7).arg(i % kFolders);
+                const QString path = QStringLiteral("/photos/%1/day%2")
+                    .arg(QString::number(i % 7), QString::number(i % kFolders));
                 a->pathTable.getItemOrAdd(folder, f.db, BString(path));
                 const MasterTableItem master = a->masterTable.getItemOrAdd(
                     BString(QStringLiteral("IMG_%1.CR2").arg(i)), BString(path), BString(""), folder.id, HID());

@@ -44,9 +44,9 @@ struct Fixture {
         for (int i = 0; i < kFiles; ++i) {
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(qRgb(i % 256, 80, 200 - i % 100));
-            const QString folder = QStringLiteral("%1/d%2").arg(source).arg(i / 100);
+            const QString folder = QStringLiteral("%1/d%2").arg(source, QString::number(i / 100));
             QDir().mkpath(folder);
-            image.save(QStringLiteral("%1/f%2.jpg").arg(folder).arg(i), "JPG", 90);
+            image.save(QStringLiteral("%1/f%2.jpg").arg(folder, QString::number(i)), "JPG", 90);
         }
     }
     QTemporaryDir dir;

@@ -214,7 +214,7 @@ bool processLives(qint64 pid) { return pid > 0 && factsOf(pid).lives; }
 
 QByteArray procFile(qint64 pid, const char* name)
 {
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    QFile file(QStringLiteral("/proc/%1/%2").arg(QString::number(pid), QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -292,8 +292,7 @@ bool endListeningSession(LMVApplication& app, int& status, const QDeadlineTimer&
             QObject::disconnect(lost);
             complain(QStringLiteral("the export session (process %1) did not end within %2 s of being asked to; "
                                     "it is left running")
-                         .arg(session)
-                         .arg(EndSessionWaitLimitMs / 1000));
+                         .arg(QString::number(session), QString::number(EndSessionWaitLimitMs / 1000)));
             status = LRStatus::NoAnswer;
             return true;
         }
@@ -307,8 +306,7 @@ bool endListeningSession(LMVApplication& app, int& status, const QDeadlineTimer&
         QThread::msleep(5);
     if (processLives(session)) {
         complain(QStringLiteral("the export session (process %1) closed its channel but did not end within %2 s")
-                     .arg(session)
-                     .arg(EndSessionWaitLimitMs / 1000));
+                     .arg(QString::number(session), QString::number(EndSessionWaitLimitMs / 1000)));
         status = LRStatus::NoAnswer;
     }
     return true;
@@ -587,8 +585,8 @@ int main(int argc, char** argv)
             complain(qPrintable(BitmapUtils::cameraRawRefusal(QFile::decodeName(raw.positional.first()))));
         else if (request && status != 0 && status != LRStatus::NoAnswer && status != LRStatus::BadAnswer)
             complain(qPrintable(QStringLiteral("%1; it was not corrected (status %2)")
-                                    .arg(requestFailure(paths.first(), QFile::decodeName(raw.positional.first())))
-                                    .arg(status)));
+                                    .arg(requestFailure(paths.first(), QFile::decodeName(raw.positional.first())),
+                                         QString::number(status))));
         return status;
     }
 

@@ -540,7 +540,8 @@ int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void
                                                           precalc, job.platform, aiEngine, job.pixelsId);
     if (status != 0)
         return saveFailed(job.platform,
-                          QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(status),
+                          QString("the analysis of '%1' failed (%2); nothing written")
+                              .arg(job.sourcePath, QString::number(status)),
                           status);
     return 0;
 }

@@ -458,12 +458,12 @@ bool QLMVPlatform::dumpRaw(bool full, bool alsoTiff)
                            "/Orvalis/Lumivant Shared/";
     QDir().mkpath(folder);
     const QString name = QString("%1%2x%3_stride=%4%5%6.raw")
-                             .arg(full ? "full_" : "low_")
-                             .arg(record.iWidth)
-                             .arg(record.iHeight)
-                             .arg(record.iStride)
-                             .arg(record.bAlpha ? "_alpha" : "_noalpha")
-                             .arg(record.bBGR ? "_BGR" : "_RGB");
+                             .arg(QLatin1String(full ? "full_" : "low_"),
+                                  QString::number(record.iWidth),
+                                  QString::number(record.iHeight),
+                                  QString::number(record.iStride),
+                                  QLatin1String(record.bAlpha ? "_alpha" : "_noalpha"),
+                                  QLatin1String(record.bBGR ? "_BGR" : "_RGB"));
     QFile file(folder + name);
     if (!file.open(QIODevice::WriteOnly))
         return false;

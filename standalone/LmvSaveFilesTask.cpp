@@ -76,7 +76,7 @@ QString LmvSaveFilesTask::getNewFileName(SaveDialogOptions options, QString sour
     const QFileInfo source(sourcePath);
     const QString suffix = SaveFileDialog::getSuffixFor(source.suffix(), options.saveTypeOption);
     if (options.fileNameOption == 1)
-        return QString("%1%2.%3").arg(options.customFileName).arg(counter).arg(suffix);
+        return QString("%1%2.%3").arg(options.customFileName, QString::number(counter), suffix);
     if (options.fileNameOption == 2)
         return QString("%1%2.%3").arg(source.completeBaseName(), options.customFileName, suffix);
     return QString("%1_%2.%3").arg(source.completeBaseName(), SaveFileDialog::getDefaultSuffix(), suffix);

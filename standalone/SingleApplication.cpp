@@ -146,8 +146,7 @@ QString SingleApplication::channelFolder(QString* error)
     if (error)
         *error = QStringLiteral("every name for a private folder in the temporary folder '%1' (%2 and the next %3) is "
                                 "taken by another user or is not a private folder")
-                     .arg(base, privateFolderName())
-                     .arg(PrivateFolderTries - 1);
+                     .arg(base, privateFolderName(), QString::number(PrivateFolderTries - 1));
     return QString();
 }
 
@@ -164,12 +163,9 @@ bool SingleApplication::takeLock(QLockFile& lock, const QString& lockPath, int l
     case QLockFile::LockFailedError:
         *error = lock.getLockInfo(&pid, &host, &application)
                      ? QStringLiteral("the start-up lock '%1' is held by process %2 and was not released within %3 s")
-                           .arg(path)
-                           .arg(pid)
-                           .arg(limitMs / 1000)
+                           .arg(path, QString::number(pid), QString::number(limitMs / 1000))
                      : QStringLiteral("the start-up lock '%1' was not released within %2 s")
-                           .arg(path)
-                           .arg(limitMs / 1000);
+                           .arg(path, QString::number(limitMs / 1000));
         break;
     case QLockFile::PermissionError:
         *error = QStringLiteral("the start-up lock '%1' cannot be made: permission denied").arg(path);
@@ -317,9 +313,9 @@ bool SingleApplicationPrivate::lockDecision(int limitMs, QString* error)
         if (waited.elapsed() >= limitMs) {
             if (error)
                 *error = QStringLiteral("the instance lock '%1' is held by process %2 and was not released within %3 s")
-                             .arg(lockPath)
-                             .arg(lockHolder(lockFd, DecisionByte))
-                             .arg(limitMs / 1000);
+                             .arg(lockPath,
+                                  QString::number(lockHolder(lockFd, DecisionByte)),
+                                  QString::number(limitMs / 1000));
             return false;
         }
         QThread::msleep(10);
@@ -371,9 +367,9 @@ bool SingleApplicationPrivate::startPrimary()
     if (QFile::encodeName(serverName).size() >= int(sizeof(sockaddr_un::sun_path))) {
         listenError = QStringLiteral("the channel's path '%1' is too long for a local socket (%2 bytes, at most %3); "
                                      "set TMPDIR to a shorter folder")
-                          .arg(serverName)
-                          .arg(QFile::encodeName(serverName).size())
-                          .arg(sizeof(sockaddr_un::sun_path) - 1);
+                          .arg(serverName,
+                               QString::number(QFile::encodeName(serverName).size()),
+                               QString::number(sizeof(sockaddr_un::sun_path) - 1));
         return false;
     }
     crashHandler();
@@ -423,8 +419,7 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout, char connectionType
         (!peerUid(socket->socketDescriptor(), peer) || peer != ::geteuid())) {
         channelError =
             QStringLiteral("the channel '%1' is held by a process of another user (uid %2); nothing was sent")
-                .arg(serverName)
-                .arg(peer == uid_t(-1) ? -1 : qlonglong(peer));
+                .arg(serverName, QString::number(peer == uid_t(-1) ? -1 : qlonglong(peer)));
         const QSignalBlocker quiet(socket);
         socket->abort();
         return false;

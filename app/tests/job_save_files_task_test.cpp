@@ -200,6 +200,23 @@ TEST_F(JobSave, BackupCollisionsGetNumberedNames)
     EXPECT_FALSE(QFileInfo::exists(a));
 }
 
+// A "%1" or "%2" in the photograph's name or its folder's is text: the numbered name keeps it.
+TEST_F(JobSave, NumberedNamesKeepPlaceholderLikeText)
+{
+    const QString x = put("rocket.jpg", "x%1y.jpg"), r = put("chelsea.png", "r%2s.jpg");
+    const QString backups = m_root.filePath("bak%1");
+    QDir().mkpath(backups);
+    QFile::copy(photo("coffee.png"), backups + "/x%1y.jpg");
+    QFile::copy(photo("coffee.png"), backups + "/r%2s.jpg");
+    const Result result = run({x, r}, config(Output::Relative, "Corrected", Backup::Absolute, backups));
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(bytes(backups + "/x%1y_1.jpg"), bytes(photo("rocket.jpg")));
+    EXPECT_EQ(bytes(backups + "/r%2s_1.jpg"), bytes(photo("chelsea.png")));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files, QDir::Name),
+              QStringList({"r%2s.jpg", "r%2s_1.jpg", "x%1y.jpg", "x%1y_1.jpg"}));
+    EXPECT_EQ(QDir(m_root.path()).entryList({"bak*"}, QDir::Dirs), QStringList({"bak%1"}));
+}
+
 // The copy's error text is translated; whether the name is taken is asked of the file system.
 TEST_F(JobSave, NumberedBackupUnderAGermanTranslation)
 {

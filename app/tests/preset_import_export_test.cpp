@@ -179,6 +179,23 @@ TEST_F(PresetFiles, ATakenNameWithAnIdentifierGetsTheNextFreeNumber)
     EXPECT_TRUE(result.contains("<li>Travel-3</ul>")) << result.toStdString();
 }
 
+// A "%1" or "%2" in a taken name is text: the numbered name keeps it.
+TEST_F(PresetFiles, ATakenNameHoldingPlaceholderLikeTextKeepsItInItsNumberedName)
+{
+    manager.setPresetGroups({userGroup("Trip %1", {"Soft %2"})});
+    PresetFile file;
+    const std::unique_ptr<PresetGroup> written(travel("Trip %1", {"Soft %2", "Dusk"}));
+    file.setGroups({written.get()});
+    ASSERT_TRUE(file.save(dir.filePath("in.preset"), true));
+    QString result;
+    answerInTurn({chooseFile(dir.filePath("in.preset")), readMessage(&result)});
+    QMetaObject::invokeMethod(&widget, "importPreset");
+    PresetGroup* added = manager.findGroup("Trip %1-2");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(names(added), (QStringList{"Soft %2-2", "Dusk"}));
+    EXPECT_EQ(names(manager.findGroup("Trip %1")), QStringList{"Soft %2"});
+}
+
 TEST_F(PresetFiles, OverwritingOnImportKeepsThePresetInItsGroupAndAnnouncesIt)
 {
     manager.setPresetGroups({userGroup("Mine", {"Soft"})});

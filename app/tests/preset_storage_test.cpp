@@ -99,6 +99,22 @@ TEST_F(FolderTest, ClashingNamesKeepBothGroups)
     qDeleteAll(groups);
 }
 
+// A "%1" in a group's name is text: its numbered file name keeps it.
+TEST_F(FolderTest, ClashingNamesHoldingPlaceholderLikeTextKeepIt)
+{
+    std::unique_ptr<PresetGroup> a(group(QStringLiteral("Sky %1"), {"first"}));
+    std::unique_ptr<PresetGroup> b(group(QStringLiteral("Sky: %1"), {"second"}));
+    std::unique_ptr<PresetGroup> c(group(QStringLiteral("Sky? %1"), {"third"}));
+    ASSERT_TRUE(PresetDirectorySaver({a.get(), b.get(), c.get()}).save());
+    EXPECT_EQ(filesIn(folder), (QStringList{"Sky %1 2.preset", "Sky %1 3.preset", "Sky %1.preset"}));
+    PresetDirectoryLoader loader;
+    loader.load();
+    const auto groups = loader.groups();
+    EXPECT_EQ(groups.size(), 3);
+    EXPECT_TRUE(loader.preset(QStringLiteral("third")));
+    qDeleteAll(groups);
+}
+
 TEST_F(FolderTest, ARenamedGroupReplacesItsFile)
 {
     std::unique_ptr<PresetGroup> g(group(QStringLiteral("Old Name")));

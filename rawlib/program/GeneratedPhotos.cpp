@@ -32,7 +32,7 @@ QStringList writePhotos(const QString& folder)
         p.setBrush(QColor(250, 240, 200));
         p.drawEllipse(QPoint(300 + 200 * i, 250), 80, 80);
         p.end();
-        const QString file = QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i + 1);
+        const QString file = QStringLiteral("%1/photo_%2.jpg").arg(folder, QString::number(i + 1));
         if (image.save(file, "JPG", 90))
             out << file;
     }

@@ -47,7 +47,7 @@ void writeNewPhotos(const QString& folder)
         p.setBrush(QColor(30, 30, 60));
         p.drawRect(100 + 60 * i, 300, 200, 200);
         p.end();
-        image.save(QStringLiteral("%1/new_%2.jpg").arg(folder).arg(i + 1), "JPG", 90);
+        image.save(QStringLiteral("%1/new_%2.jpg").arg(folder, QString::number(i + 1)), "JPG", 90);
     }
 }
 

@@ -45,7 +45,8 @@ bool writeReport(const QString& file, const QWidget* frame)
     QString text;
     text += QStringLiteral("pid=%1\n").arg(QCoreApplication::applicationPid());
     text += QStringLiteral("arguments=%1\n").arg(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
-    text += QStringLiteral("geometry=%1,%2,%3,%4\n").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    text += QStringLiteral("geometry=%1,%2,%3,%4\n")
+        .arg(QString::number(g.x()), QString::number(g.y()), QString::number(g.width()), QString::number(g.height()));
     text += QStringLiteral("catalogue=%1\n").arg(DbManager::instance()->spec(DbManager::s_tmpDb).guid.toString());
     text += QStringLiteral("photographs=%1\n").arg(photographs().join(QLatin1Char(',')));
     // The right tool box with the develop tools, and what "Toggle Right Panel" does with it.

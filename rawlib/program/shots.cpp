@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         menu->popup(bar->mapToGlobal(r.bottomLeft()));
         spin(400);
         QScreen* screen = QGuiApplication::primaryScreen();
-        screen->grabWindow(0, 0, 0, 1280, 900).save(QStringLiteral("%1/menu_%2.png").arg(out).arg(++n));
+        screen->grabWindow(0, 0, 0, 1280, 900).save(QStringLiteral("%1/menu_%2.png").arg(out, QString::number(++n)));
         menu->hide();
     }
     frame->close();

@@ -121,6 +121,10 @@ TEST_F(StandaloneSave, FileNamesByRule)
         {2, "-edit", "/p/IMG_0001.CR2", 5, 1, "IMG_0001-edit.png"}, {0, "", "/p/a.JPEG", 3, 1, "a_Lumivant.jpg"},
         {0, "", "/p/a.b.png", 4, 1, "a.b_Lumivant.png"},   {0, "", "/p/scan.bmp", 3, 1, "scan_Lumivant.tif"},
         {0, "", "/p/x.jpg", 9, 1, "x_Lumivant.jpg"},
+        // A "%N" in the typed name or the photograph's is text, never a place for the counter.
+        {1, "Trip%2", "/p/a.jpg", 0, 1, "Trip%21.jpg"},   {1, "a%1b", "/p/a.jpg", 0, 4, "a%1b4.jpg"},
+        {1, "%3", "/p/a.jpg", 0, 2, "%32.jpg"},          {2, "-%1", "/p/x%2.CR2", 5, 1, "x%2-%1.png"},
+        {0, "", "/p/f%1%2.jpg", 0, 1, "f%1%2_Lumivant.jpg"},
     };
     for (const Case& c : cases) {
         SaveDialogOptions o;

@@ -31,9 +31,7 @@ struct Picture {
 QString svg(int w, int h, const QString& body)
 {
     return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n%3\n</svg>\n")
-        .arg(w)
-        .arg(h)
-        .arg(body);
+        .arg(QString::number(w), QString::number(h), body);
 }
 
 QString box(const QString& fill, const QString& stroke)
@@ -47,10 +45,7 @@ const QString kTick = QStringLiteral("<path d=\"M4 7.5 L6.5 10 L11 4.5\" fill=\"
 QString circle(double cx, double cy, double r, const QString& fill, const QString& stroke = QStringLiteral("none"))
 {
     return QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\" stroke=\"%5\"/>")
-        .arg(cx)
-        .arg(cy)
-        .arg(r)
-        .arg(fill, stroke);
+        .arg(QString::number(cx), QString::number(cy), QString::number(r), fill, stroke);
 }
 
 QString triangle(const QString& points, const QString& fill)
@@ -65,10 +60,7 @@ QString gradientBar(int w, int h, const QString& from, const QString& to, bool v
     return QStringLiteral("<defs><linearGradient id=\"g\" %1><stop offset=\"0\" stop-color=\"%2\"/>"
                           "<stop offset=\"1\" stop-color=\"%3\"/></linearGradient></defs>"
                           "<rect x=\"0\" y=\"0\" width=\"%4\" height=\"%5\" rx=\"%6\" fill=\"url(#g)\"/>")
-        .arg(dir, from, to)
-        .arg(w)
-        .arg(h)
-        .arg(qMin(w, h) / 2);
+        .arg(dir, from, to, QString::number(w), QString::number(h), QString::number(qMin(w, h) / 2));
 }
 
 QString star(double cx, double cy, double r, const QString& fill, const QString& stroke)
@@ -77,7 +69,8 @@ QString star(double cx, double cy, double r, const QString& fill, const QString&
     for (int i = 0; i < 10; ++i) {
         const double a = -kPi / 2 + i * kPi / 5;
         const double rr = (i % 2) ? r * 0.45 : r;
-        points += QStringLiteral("%1,%2 ").arg(cx + rr * std::cos(a), 0, 'f', 2).arg(cy + rr * std::sin(a), 0, 'f', 2);
+        points += QStringLiteral("%1,%2 ")
+            .arg(QString::number(cx + rr * std::cos(a), 'f', 2), QString::number(cy + rr * std::sin(a), 'f', 2));
     }
     return QStringLiteral("<polygon points=\"%1\" fill=\"%2\" stroke=\"%3\"/>").arg(points.trimmed(), fill, stroke);
 }
@@ -88,9 +81,7 @@ QString splash(int w, int h)
     const double cx = w / 2.0, cy = h * 0.32, r = h * 0.16;
     return QStringLiteral("<rect width=\"%1\" height=\"%2\" fill=\"#1c1c1c\"/>"
                           "<rect x=\"0\" y=\"%3\" width=\"%1\" height=\"2\" fill=\"#1bb4f0\"/>")
-               .arg(w)
-               .arg(h)
-               .arg(int(h * 0.58)) +
+               .arg(QString::number(w), QString::number(h), QString::number(int(h * 0.58))) +
            circle(cx, cy, r, QStringLiteral("#2a2a2a"), QStringLiteral("#5c5c5c")) +
            circle(cx, cy, r * 0.62, QStringLiteral("#1bb4f0")) + circle(cx, cy, r * 0.3, QStringLiteral("#0a0a0a")) +
            circle(cx - r * 0.18, cy - r * 0.18, r * 0.1, QStringLiteral("#ffffff"));
@@ -100,9 +91,7 @@ QString appIcon(int s)
 {
     const double c = s / 2.0;
     return QStringLiteral("<rect x=\"%1\" y=\"%1\" width=\"%2\" height=\"%2\" rx=\"%3\" fill=\"#272727\"/>")
-               .arg(s * 0.04)
-               .arg(s * 0.92)
-               .arg(s * 0.2) +
+               .arg(QString::number(s * 0.04), QString::number(s * 0.92), QString::number(s * 0.2)) +
            circle(c, c, s * 0.32, QStringLiteral("#1bb4f0")) + circle(c, c, s * 0.16, QStringLiteral("#0a0a0a")) +
            circle(c - s * 0.06, c - s * 0.06, s * 0.04, QStringLiteral("#ffffff"));
 }

@@ -408,12 +408,14 @@ QString render(const AssetPtr<VersionAsset>& version, const QString& path, bool*
             const QString why = size.isEmpty() && !master.isNull() && master->mipSize(0).isEmpty()
                                     ? QStringLiteral("the catalogue holds no size for the photograph")
                                     : unreadable(path);
-            return QStringLiteral("%1x%2, no tile: %3").arg(size.width()).arg(size.height()).arg(why);
+            return QStringLiteral("%1x%2, no tile: %3")
+                .arg(QString::number(size.width()), QString::number(size.height()), why);
         }
         AutoUser user;
         user.record(tile.get());
         const int code = tile->waitBlock(user);
-        const QString rendered = QStringLiteral("%1x%2, tile %3").arg(size.width()).arg(size.height()).arg(code);
+        const QString rendered = QStringLiteral("%1x%2, tile %3")
+            .arg(QString::number(size.width()), QString::number(size.height()), QString::number(code));
         // A tile that ended on an error is a photograph the catalogue cannot show: say why.
         if (code == 0)
             return rendered;

@@ -255,7 +255,8 @@ void AnonAllocator::purgedChanged(Asset* a, bool purged)
 QString AnonAllocator::status()
 {
     QMutexLocker lock(&m_listLock);
-    return QStringLiteral("%1 ass, %2 res, %3 max (%4%)").arg(m_count).arg(1).arg(1).arg(100);
+    return QStringLiteral("%1 ass, %2 res, %3 max (%4%)")
+        .arg(QString::number(m_count), QString::number(1), QString::number(1), QString::number(100));
 }
 
 void AnonAllocator::audit()
@@ -514,9 +515,9 @@ QString CachingAllocator::status()
     double cachePct = m_count < m_cacheCount ? m_count * 100.0 / m_cacheCount : 100.0;
     double purgePct = m_count * 100.0 / m_purgeLimit;
     return QStringLiteral("%1 assets, %2 cached (%4%), %3 purged (%5%)")
-        .arg(m_count)
-        .arg(cachedCount)
-        .arg(purged)
-        .arg(cachePct, 0, 'g')
-        .arg(purgePct, 0, 'g');
+        .arg(QString::number(m_count),
+             QString::number(cachedCount),
+             QString::number(purged),
+             QString::number(cachePct, 'g'),
+             QString::number(purgePct, 'g'));
 }

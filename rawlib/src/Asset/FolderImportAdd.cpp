@@ -381,7 +381,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                             adopted = true;
                             break;
                         }
-                        to = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
+                        to = QStringLiteral("%1_%2%3").arg(stem, QString::number(n), extension);
                     }
                     if (to != stem + extension)
                         nameChanged = true;

@@ -43,7 +43,7 @@ bool importPacket(OptionList* options, const QByteArray& bytes, QString& error)
         options->importExternalMeta(meta, false, true);
         return true;
     } catch (const XMP_Error& e) {
-        error = QStringLiteral("%1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+        error = QStringLiteral("%1, %2").arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
         return false;
     } catch (...) {
         error = QStringLiteral("unknown");

@@ -226,7 +226,8 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
             const bool pushed = Commander::instance()->push(command);
             own.reset();
             if (!pushed) {
-                qDebug().noquote() << QStringLiteral("Adding BulkSettingsChangedCmd failed for %1:%2").arg(versionId.db).arg(versionId.id);
+                qDebug().noquote() << QStringLiteral("Adding BulkSettingsChangedCmd failed for %1:%2")
+                    .arg(QString::number(versionId.db), QString::number(versionId.id));
                 qDebug().noquote() << QStringLiteral("Error in %1()").arg(QLatin1String(op));
                 return 400;
             }

@@ -106,8 +106,7 @@ bool ImageMasterAsset::justWrite()
         text = serialized.value().toUtf8();
     } catch (const XMP_Error& e) {
         qDebug().noquote() << QStringLiteral("ImageMasterAsset::justWrite:  XMP Error: %1, %2")
-                                  .arg(e.GetID())
-                                  .arg(QString::fromUtf8(e.GetErrMsg()));
+                                  .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
         return false;
     } catch (...) {
         qDebug("ImageMasterAsset::justWrite:  Unknown Error.");

@@ -128,7 +128,8 @@ NoiseEngineAsset* NoiseEngineAllocator::create(const QString& name)
             return nullptr;
         const QString profileName = n.captured(1);
         const int number = n.captured(2).toInt();
-        engine = new NoiseEngineAsset(QStringLiteral("%1:%2").arg(profileName).arg(number), profileName, number);
+        engine = new NoiseEngineAsset(QStringLiteral("%1:%2")
+            .arg(profileName, QString::number(number)), profileName, number);
     }
     m_byName.insert(engine->name(), engine);
     return engine;

@@ -369,9 +369,9 @@ TMReturnStatus OutputAsset::run()
         m_height = size.height();
         if (m_width <= 0 || m_height <= 0) {
             qWarning().noquote() << QStringLiteral("%1: %2x%3")
-                                        .arg(QCoreApplication::translate("OutputAsset", "Invalid image size"))
-                                        .arg(m_width)
-                                        .arg(m_height);
+                                        .arg(QCoreApplication::translate("OutputAsset", "Invalid image size"),
+                                             QString::number(m_width),
+                                             QString::number(m_height));
             return finish(1022, &user);
         }
         m_tile = std::max(1, m_image->tileSize().width());
@@ -487,7 +487,8 @@ TMReturnStatus OutputAsset::run()
             selectBand(tiles);
         }
     } catch (const Error& e) {
-        qWarning().noquote() << "OutputAsset error" << QString("%1: %2").arg(e.code()).arg(e.what());
+        qWarning().noquote() << "OutputAsset error" << QString("%1: %2")
+            .arg(QString::number(e.code()), QString::fromUtf8(e.what()));
         cleanupOutput();
         return finish(e.code(), &user);
     }

@@ -278,7 +278,8 @@ BaseAssetPtr VersionAsset::noiseEngineAsset(const ProcessingSettings* snapshot, 
     if (!snapshot || master.isNull())
         return BaseAssetPtr();
     const DbID id = master->dbId();
-    const QString automatic = QStringLiteral("auto:%1:%2:%3").arg(id.db).arg(id.id).arg(mip);
+    const QString automatic = QStringLiteral("auto:%1:%2:%3")
+        .arg(QString::number(id.db), QString::number(id.id), QString::number(mip));
     SettingsLayer* main = snapshot->layerByID(0);
     OptionList* options = main ? main->options : nullptr;
     bool found = false;
@@ -302,7 +303,12 @@ BaseAssetPtr VersionAsset::noiseEngineAsset(const ProcessingSettings*, int first
         return BaseAssetPtr();
     const DbID id = master->dbId();
     return findNoiseEngineAsset(
-        QStringLiteral("auto:%1:%2:%3:%4:%5").arg(id.db).arg(id.id).arg(third).arg(first).arg(second));
+        QStringLiteral("auto:%1:%2:%3:%4:%5")
+            .arg(QString::number(id.db),
+                 QString::number(id.id),
+                 QString::number(third),
+                 QString::number(first),
+                 QString::number(second)));
 }
 
 // Waits for an asset: the GUI (or any non-task) thread blocks, a task yields.

@@ -109,8 +109,7 @@ TMReturnStatus XmpWriterAsset::run()
             assets->containerTable.getItemByHid(child);
             if (child.childID.db == 0 || child.childID.id == 0) {
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - unable to get item with HID %1:%2 It might have been removed.")
-                                          .arg(child.hid.db)
-                                          .arg(child.hid.hid);
+                                          .arg(QString::number(child.hid.db), QString::number(child.hid.hid));
                 if (Allocator* a = allocator())
                     a->touchAsset(this);
                 return finishRun(0);
@@ -118,8 +117,7 @@ TMReturnStatus XmpWriterAsset::run()
             m_version = AssetPtr<VersionAsset>(assets->getAsset(child.childID, "", false));
             if (m_version.isNull()) {
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - Unable to get version %1:%2")
-                                          .arg(child.childID.db)
-                                          .arg(child.childID.id);
+                                          .arg(QString::number(child.childID.db), QString::number(child.childID.id));
                 return finishRun(1);
             }
         }
@@ -135,8 +133,7 @@ TMReturnStatus XmpWriterAsset::run()
                 list->lock()->unlock();
                 const DbID id = m_version->dbId();
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - Unable to validate version %1:%2")
-                                          .arg(id.db)
-                                          .arg(id.id);
+                                          .arg(QString::number(id.db), QString::number(id.id));
                 return finishRun(1);
             }
             list->lock()->unlock();
@@ -181,7 +178,8 @@ TMReturnStatus XmpWriterAsset::run()
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - not written:") << error;
         } catch (const XMP_Error& e) {
             qDebug().noquote()
-                << QStringLiteral("XmpWriterAsset::run:  XMP Error: %1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+                << QStringLiteral("XmpWriterAsset::run:  XMP Error: %1, %2")
+                    .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
             if (Allocator* a = allocator())
                 a->touchAsset(this);
             return finishRun(0);

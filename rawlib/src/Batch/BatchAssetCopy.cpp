@@ -277,8 +277,7 @@ bool BatchAsset::CopyBatchRenameVersionsInXMP(QString path)
         text = serialized.value().toUtf8();
     } catch (const XMP_Error& e) {
         qDebug().noquote() << QStringLiteral("CopyBatchRenameVersions:  XMP Error: %1, %2")
-                                  .arg(e.GetID())
-                                  .arg(QString::fromUtf8(e.GetErrMsg()));
+                                  .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
         return false;
     }
 

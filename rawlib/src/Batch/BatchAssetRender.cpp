@@ -234,7 +234,8 @@ bool BatchAsset::applyPreset(FileOutputFormat* format)
             }
             return true;
         } catch (const XMP_Error& e) {
-            qDebug().noquote() << QStringLiteral("XMP Error %1 %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+            qDebug().noquote() << QStringLiteral("XMP Error %1 %2")
+                .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
         } catch (const TMReturnStatus&) {
             throw;
         } catch (...) {

@@ -303,7 +303,8 @@ QString BatchControllerAsset::reportText(const QString& batchName, int finished,
                       + timeText(elapsedMs) + tr(" seconds.  ") + QString::number(perImage, 'g', 3)
                       + tr(" seconds per image.");
     if (failed > 0)
-        message += QStringLiteral(" (%1 Error%2)").arg(failed).arg(failed >= 2 ? QStringLiteral("s") : QString());
+        message += QStringLiteral(" (%1 Error%2)")
+            .arg(QString::number(failed), failed >= 2 ? QStringLiteral("s") : QString());
     return message;
 }
 

@@ -82,7 +82,7 @@ bool ThumbFilter::readable(unsigned long long db)
 
 void ThumbFilter::dropCatalogue(unsigned long long db)
 {
-    run(QStringLiteral("delete from temp.%1 where hiddb = %2").arg(tableName).arg(db));
+    run(QStringLiteral("delete from temp.%1 where hiddb = %2").arg(tableName, QString::number(db)));
 }
 
 void ThumbFilter::catalogueUnmounted(unsigned long long db)
@@ -90,7 +90,8 @@ void ThumbFilter::catalogueUnmounted(unsigned long long db)
     int rows = 0;
     {
         BSqlQuery query(connection, false);
-        if (connection.exec(query, QStringLiteral("select count(*) from temp.%1 where hiddb = %2").arg(tableName).arg(db)) &&
+        if (connection.exec(query, QStringLiteral("select count(*) from temp.%1 where hiddb = %2")
+            .arg(tableName, QString::number(db))) &&
             query.next())
             rows = query.value(0).toInt();
     }
@@ -191,9 +192,7 @@ void ThumbFilter::postUpdate()
     const auto removals = byCatalogue(pendingRemoved);
     for (auto it = removals.constBegin(); it != removals.constEnd(); ++it)
         run(QStringLiteral("delete from temp.%1 where hiddb=%2 and hidid in (%3)")
-                .arg(tableName)
-                .arg(it.key())
-                .arg(joined(it.value())));
+                .arg(tableName, QString::number(it.key()), joined(it.value())));
     pendingRemoved.clear();
 
     for (auto it = pendingAdded.constBegin(); it != pendingAdded.constEnd(); ++it) {
@@ -207,7 +206,8 @@ void ThumbFilter::postUpdate()
                 ids.append(h.hid);
         const QString list = joined(ids);
         // A row announced twice (the container's listing and its notice) enters once.
-        run(QStringLiteral("delete from temp.%1 where hiddb=%2 and hidid in (%3)").arg(tableName).arg(db).arg(list));
+        run(QStringLiteral("delete from temp.%1 where hiddb=%2 and hidid in (%3)")
+            .arg(tableName, QString::number(db), list));
         try {
             BSqlQuery hold(db, true);
             hold.connection().lockExclusive();
@@ -215,10 +215,7 @@ void ThumbFilter::postUpdate()
             run(QStringLiteral("insert into temp.%1 (%4) select %2, C.hid, C.childid, C.id, C.type, D.isStack, -1, -1, "
                                "-1, -1, C.userOrder, V.rating, V.label, V.tag, 0 from db%2.Container C, db%2.Version V, "
                                "db%2.Container D where C.hid in (%3) and V.id = C.childID and D.childID=C.id")
-                    .arg(tableName)
-                    .arg(db)
-                    .arg(list)
-                    .arg(QLatin1String(kColumns)));
+                    .arg(tableName, QString::number(db), list, QLatin1String(kColumns)));
             connection.unuse();
             hold.connection().unlockExclusive();
         } catch (const IBError& e) {
@@ -252,8 +249,7 @@ void ThumbFilter::repopulateTable()
     }
     if (!full)
         run(QStringLiteral("insert into temp.%1 (%2)  select %2 from temp.%1_old where s1!='-1'")
-                .arg(tableName)
-                .arg(QLatin1String(kColumns)));
+                .arg(tableName, QLatin1String(kColumns)));
 
     const QList<SortField> fields = SortFields::instance()->list();
     bool visited = false;
@@ -287,9 +283,7 @@ void ThumbFilter::repopulateTable()
                     const QString alias = QLatin1String(aliases[k]);
                     expression[k] = alias + QStringLiteral(".value");
                     join[k] = QStringLiteral("left join db%2_meta.Browse %1 on (%1.childID = C.childid and +%1.id = %3)")
-                                  .arg(alias)
-                                  .arg(db)
-                                  .arg(lookup.value(0).toULongLong());
+                                  .arg(alias, QString::number(db), QString::number(lookup.value(0).toULongLong()));
                 } else {
                     expression[k] = QStringLiteral("'1'");
                 }
@@ -320,9 +314,7 @@ void ThumbFilter::repopulateTable()
         const auto marks = byCatalogue(selected);
         for (auto it = marks.constBegin(); it != marks.constEnd(); ++it)
             run(QStringLiteral("update temp.%1 set selected='1' where hiddb='%2'and hidid in (%3)")
-                    .arg(tableName)
-                    .arg(it.key())
-                    .arg(joined(it.value())));
+                    .arg(tableName, QString::number(it.key()), joined(it.value())));
     }
     run(QStringLiteral("drop table temp.%1_old").arg(tableName));
     if (full) {

@@ -32,7 +32,8 @@ void ThumbFilterDbConnection::use(unsigned long long index)
     } files[] = {{"/base", ""}, {"/meta", "_meta"}};
     for (const auto& f : files) {
         BSqlQuery query(*this, false);
-        query.prepare(QStringLiteral("attach database ? as 'db%1%2';").arg(index).arg(QLatin1String(f.suffix)));
+        query.prepare(QStringLiteral("attach database ? as 'db%1%2';")
+            .arg(QString::number(index), QLatin1String(f.suffix)));
         query.addBindValue(folder + QLatin1String(f.file));
         if (!exec(query)) {
             qDebug().noquote() << query.lastError().text();
@@ -47,7 +48,8 @@ void ThumbFilterDbConnection::unuse()
     for (auto it = attached.constBegin(); it != attached.constEnd(); ++it) {
         for (const char* suffix : {"", "_meta"}) {
             BSqlQuery query(*this, false);
-            if (!exec(query, QStringLiteral("detach database 'db%1%2'").arg(it.key()).arg(QLatin1String(suffix))))
+            if (!exec(query, QStringLiteral("detach database 'db%1%2'")
+                .arg(QString::number(it.key()), QLatin1String(suffix))))
                 qDebug().noquote() << query.lastError().text();
         }
     }

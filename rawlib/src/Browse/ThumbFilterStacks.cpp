@@ -104,9 +104,7 @@ void ThumbFilter::updateStack(HID top, DbID stack)
     {
         BSqlQuery query(connection, false);
         if (!connection.exec(query, QStringLiteral("select os1, os2 from temp.%1 where hiddb = %2 and hidid = %3")
-                                        .arg(tableName)
-                                        .arg(top.db)
-                                        .arg(top.hid)) ||
+                                        .arg(tableName, QString::number(top.db), QString::number(top.hid))) ||
             !query.next()) {
             qWarning("Stack filtering error");
             return;
@@ -125,8 +123,7 @@ void ThumbFilter::updateStack(HID top, DbID stack)
         {
             BSqlQuery query(connection, false);
             if (connection.exec(query, QStringLiteral("select C.hid from db%2.Container C where C.childID ='%1'")
-                                           .arg(stack.id)
-                                           .arg(stack.db)) &&
+                                           .arg(QString::number(stack.id), QString::number(stack.db))) &&
                 query.next()) {
                 hid = query.value(0).toULongLong();
                 found = true;
@@ -135,8 +132,7 @@ void ThumbFilter::updateStack(HID top, DbID stack)
         if (found) {
             BSqlQuery query(connection, false);
             if (connection.exec(query, QStringLiteral("select C.userOrder from db%2.Container C where C.hid ='%1'")
-                                           .arg(hid)
-                                           .arg(stack.db)) &&
+                                           .arg(QString::number(hid), QString::number(stack.db))) &&
                 query.next()) {
                 if (custom1)
                     k1 = query.value(0);
@@ -147,9 +143,7 @@ void ThumbFilter::updateStack(HID top, DbID stack)
     }
     BSqlQuery update(connection, false);
     update.prepare(QStringLiteral("update temp.%1 set s1 = ?, s2 = ? where hiddb = %2 and parentid = %3")
-                       .arg(tableName)
-                       .arg(stack.db)
-                       .arg(stack.id));
+                       .arg(tableName, QString::number(stack.db), QString::number(stack.id)));
     update.addBindValue(k1);
     update.addBindValue(k2);
     if (!connection.exec(update)) {
@@ -249,9 +243,7 @@ void ThumbFilter::snoopedSettingsChanged(const AssetPtr<SettingsAsset>&, const A
     BSqlQuery query(connection, false);
     bool any = false;
     if (connection.exec(query, QStringLiteral("select hidid from temp.%1 where hiddb='%2' and idid='%3'")
-                                   .arg(tableName)
-                                   .arg(id.db)
-                                   .arg(id.id)))
+                                   .arg(tableName, QString::number(id.db), QString::number(id.id))))
         while (query.next()) {
             pendingChanged.insert(HID(id.db, query.value(0).toULongLong()), false);
             any = true;

@@ -83,8 +83,7 @@ bool CameraReader::extractData(IMemoryBufferPtr<unsigned char>& buffer, unsigned
         file.close();
         if (got < int64_t(length) && strict)
             throw BError(QStringLiteral("CameraReader: Expected %1 bytes, read %2 bytes. Possible corruption.")
-                             .arg(length)
-                             .arg(got),
+                             .arg(QString::number(length), QString::number(got)),
                          IBError::ReadError, kSource, 1675);
         buffer.seek(0);
     } catch (const IBError& e) {
@@ -113,8 +112,7 @@ bool CameraReader::extractRawData(const BString& fileName, char** data, int* siz
     // Lengths beyond what the file holds are refused before anything is allocated.
     if (length > file.size() - offset || length > 0x7FFFFFFF) {
         BError(QStringLiteral("CameraReader: Expected %1 bytes, read %2 bytes. Possible corruption.")
-                   .arg(length)
-                   .arg(qMax<qint64>(0, file.size() - offset)),
+                   .arg(QString::number(length), QString::number(qMax<qint64>(0, file.size() - offset))),
                IBError::MakerNoteError, QStringLiteral("src/CameraReader.Utils"), 255)
             .printMessage();
         *data = nullptr;
@@ -129,8 +127,7 @@ bool CameraReader::extractRawData(const BString& fileName, char** data, int* siz
         file.close();
         if (got < length)
             throw BError(QStringLiteral("CameraReader: Expected %1 bytes, read %2 bytes. Possible corruption.")
-                             .arg(length)
-                             .arg(got),
+                             .arg(QString::number(length), QString::number(got)),
                          IBError::MakerNoteError, QStringLiteral("src/CameraReader.Utils"), 255);
     } catch (const IBError& e) {
         delete[] bytes;

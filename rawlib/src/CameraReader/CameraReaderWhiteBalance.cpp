@@ -393,9 +393,7 @@ void CameraReader::calculateAutoWB(IMemoryBufferPtr<unsigned short>& raw, float*
     const float gainR = float((ratio(maxG, maxR) + ratio(double(avgG), double(avgR))) * 0.5);
     const float gainB = float((ratio(maxG, maxB) + ratio(double(avgG), double(avgB))) * 0.5);
     qDebug().noquote() << QStringLiteral("---------------- Auto White Balance: %1, %2, %3")
-                              .arg(gainR * 0.25)
-                              .arg(0.25)
-                              .arg(gainB * 0.25);
+                              .arg(QString::number(gainR * 0.25), QString::number(0.25), QString::number(gainB * 0.25));
     gains[0] = gainR;
     gains[3] = gainB;
 }

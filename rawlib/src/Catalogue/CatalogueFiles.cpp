@@ -82,7 +82,8 @@ QString headerDamage(const QString& path)
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return QStringLiteral("it is not a database file (its header is damaged)");
     if (countValid && qint64(pages) * pageSize > size)
-        return QStringLiteral("it is cut short (%1 of its %2 bytes are left)").arg(size).arg(qint64(pages) * pageSize);
+        return QStringLiteral("it is cut short (%1 of its %2 bytes are left)")
+            .arg(QString::number(size), QString::number(qint64(pages) * pageSize));
     return QString();
 }
 

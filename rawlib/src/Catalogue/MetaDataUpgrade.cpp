@@ -94,7 +94,8 @@ bool MetaDataTable::upgrade(unsigned int version, unsigned long long db, BSqlQue
                          {"UPDATE browse set id = %2 where id = %1", "    Browse Fixed"}};
             bool moved = true;
             for (const auto& move : moves) {
-                moved = runQuiet(query, QString::fromLatin1(move.sql).arg(id).arg(twin)) && moved;
+                moved = runQuiet(query, QString::fromLatin1(move.sql)
+                    .arg(QString::number(id), QString::number(twin))) && moved;
                 const int count = changes(query);
                 if (count > 0)
                     qDebug() << move.done << count;

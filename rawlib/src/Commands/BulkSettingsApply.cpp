@@ -134,7 +134,7 @@ QString traceLine(const Request& r, bool ownsHistory, Settings* settings, int ve
         line += QStringLiteral(" as Set to Default");
     if (settings)
         line += QStringLiteral(" with settings") + QStringLiteral(" on %1 layers").arg(settings->layers.size());
-    line += QStringLiteral(" to %1 items, named: %2").arg(versions).arg(text);
+    line += QStringLiteral(" to %1 items, named: %2").arg(QString::number(versions), text);
     return line;
 }
 

@@ -427,7 +427,8 @@ void Builder::planReferencing(const DbID& v, const AssetPtr<ImageMasterAsset>& m
         for (const DbID& id : {info.pathID, referenceId}) {
             AssetPtr<PathAsset> p = fetch<PathAsset>(id);
             if (p.isNull())
-                fail(1, QStringLiteral("CopyMoveVersionCommand failed to get path asset %1:%2").arg(id.db).arg(id.id));
+                fail(1, QStringLiteral("CopyMoveVersionCommand failed to get path asset %1:%2")
+                    .arg(QString::number(id.db), QString::number(id.id)));
             if (!waitFor(p))
                 fail(1, QStringLiteral("CopyMoveVersionCommand failed to validate target's path asset"));
             referencePath = p;
@@ -486,8 +487,7 @@ void Builder::planIntoCatalogueFolder(const DbID& v, const AssetPtr<ImageMasterA
     AssetPtr<PathAsset> p = fetch<PathAsset>(info.pathID);
     if (p.isNull())
         fail(1, QStringLiteral("CopyMoveVersionCommand failed to get path asset %1:%2")
-                    .arg(info.pathID.db)
-                    .arg(info.pathID.id));
+                    .arg(QString::number(info.pathID.db), QString::number(info.pathID.id)));
     if (!waitFor(p))
         fail(1, QStringLiteral("CopyMoveVersionCommand failed to validate target's path asset"));
     MasterPlan plan;
@@ -843,8 +843,7 @@ DbID Builder::copyVersion(const DbID& v, const AssetPtr<ImageMasterAsset>& maste
         BSqlQuery q(targetId.db, true);
         const QString sql = QStringLiteral("INSERT INTO Browse (id,childID,value,master,private,implied,remove) SELECT "
                                            "id,'%1',value,master,private,implied,remove FROM Browse WHERE childID='%2'")
-                                .arg(item.id.id)
-                                .arg(v.id);
+                                .arg(QString::number(item.id.id), QString::number(v.id));
         if (!q.exec(sql)) {
             say(sql);
             fail(1, q.lastError().text());
@@ -905,7 +904,8 @@ void Builder::filePass()
             if (f.preview) {
                 const QFileInfo p(to);
                 for (int n = 1; QFileInfo::exists(to); ++n)
-                    to = QStringLiteral("%1/%2_%3.%4").arg(p.absolutePath(), p.completeBaseName()).arg(n).arg(p.suffix());
+                    to = QStringLiteral("%1/%2_%3.%4")
+                        .arg(p.absolutePath(), p.completeBaseName(), QString::number(n), p.suffix());
             } else if (QFileInfo::exists(to)) {
                 // The name was free when planned; something took it since.
                 fail(4113, QStringLiteral("File error : destination taken ") + to);

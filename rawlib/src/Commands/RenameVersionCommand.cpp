@@ -53,7 +53,7 @@ bool renameOnDisk(const QString& from, const QString& to)
     QFile file(from);
     if (file.rename(to))
         return true;
-    say(QStringLiteral("File error %1 : %2").arg(int(file.error())).arg(file.errorString()));
+    say(QStringLiteral("File error %1 : %2").arg(QString::number(int(file.error())), file.errorString()));
     return false;
 }
 

@@ -63,8 +63,7 @@ ToggleStackCommand::ToggleStackCommand(const SelectionList& items) : SelectionCo
             AssetPtr<ContainerAsset> c = liveContainer(r.parentId);
             if (c.isNull()) {
                 qDebug().noquote() << QStringLiteral("Couldn't get/validate container during roll/unroll stack: %1:%2")
-                                          .arg(r.parentId.db)
-                                          .arg(r.parentId.id);
+                                          .arg(QString::number(r.parentId.db), QString::number(r.parentId.id));
                 failAll();
             }
             QMutexLocker lock(c->dataLock());

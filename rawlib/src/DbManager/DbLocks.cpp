@@ -154,7 +154,7 @@ bool isSuperJournalName(const QString& name)
 // False with errno in `error` when the lock cannot be made.
 bool placeLock(const QString& lockFile, const QByteArray& text, int* error)
 {
-    const QString temp = QStringLiteral("%1.%2.part").arg(lockFile).arg(qint64(::getpid()));
+    const QString temp = QStringLiteral("%1.%2.part").arg(lockFile, QString::number(qint64(::getpid())));
     QFile::remove(temp);
     const QByteArray name = QFile::encodeName(temp);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -264,7 +264,7 @@ QStringList IptcDataDisplay::autoCompleteList(QString key, unsigned long long db
             QVariant variant(value);
             const QString display = modulator().displayString(variant, key);
             if (!display.isEmpty())
-                bySortKey.insert(QStringLiteral("%1|%2").arg(count).arg(display), display);
+                bySortKey.insert(QStringLiteral("%1|%2").arg(QString::number(count), display), display);
         }
     } catch (...) {
         return QStringList();

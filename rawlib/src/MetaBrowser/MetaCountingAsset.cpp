@@ -37,8 +37,7 @@ QList<QPair<QString, quint32>> countRows(quint64 db, quint64 node, const QList<D
         const QString sql = versions
                                 ? QStringLiteral("select value, count(distinct childid) from browse where id='%1' and "
                                                  "remove='0' and childid in (%2) group by value")
-                                      .arg(node)
-                                      .arg(idList(*versions))
+                                      .arg(QString::number(node), idList(*versions))
                                 : QStringLiteral("select value, count(distinct childid) from browse where id='%1' and "
                                                  "remove='0' group by value")
                                       .arg(node);

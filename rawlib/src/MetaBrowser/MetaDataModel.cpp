@@ -93,7 +93,7 @@ QString BrowseItem::displayName() const
     const int c = count();
     if (c <= 0)
         return m_name;
-    return QStringLiteral("%1 (%2)").arg(m_name).arg(c);
+    return QStringLiteral("%1 (%2)").arg(m_name, QString::number(c));
 }
 
 void BrowseItem::updateItem(const QString& path, int count, bool hasChildren)

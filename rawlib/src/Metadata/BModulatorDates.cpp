@@ -90,9 +90,9 @@ BString BModulator::offsetString(const QDateTime& dateTime)
     const QChar sign = seconds > 0 ? QLatin1Char('+') : QLatin1Char('-');
     seconds = std::abs(seconds);
     return BString(QStringLiteral("%1%2:%3")
-                       .arg(sign)
-                       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-                       .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0')));
+                       .arg(QString(sign),
+                            QString::number(seconds / 3600).rightJustified(2, QLatin1Char('0')),
+                            QString::number((seconds / 60) % 60).rightJustified(2, QLatin1Char('0'))));
 }
 
 BString BModulator::toSQLDate(const QDateTime& dateTime)

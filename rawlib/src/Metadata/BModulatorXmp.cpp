@@ -126,7 +126,12 @@ QString BModulator::xmpLongLatStringToDisplayString(QString text)
     if (!ok)
         return QString();
     const QString format = QStringLiteral("%1%2 %3' %L4") + QLatin1Char('"') + QStringLiteral(" %5");
-    return format.arg(degrees).arg(kRingAbove).arg(minutes).arg(seconds, 0, 'f', 2).arg(direction);
+    return format
+        .arg(QString::number(degrees),
+             QString(kRingAbove),
+             QString::number(minutes),
+             QLocale().toString(seconds, 'f', 2),
+             QString(direction));
 }
 
 QString BModulator::longLatDisplayStringToXmp(const QString& text)
@@ -141,5 +146,6 @@ QString BModulator::longLatDisplayStringToXmp(const QString& text)
     }
     const double minutes = pattern.cap(2).toDouble();
     const double seconds = pattern.cap(3).toDouble();
-    return QStringLiteral("%1,%2%3").arg(pattern.cap(1)).arg((seconds + 0.5) / 60.0 + minutes).arg(pattern.cap(4));
+    return QStringLiteral("%1,%2%3")
+        .arg(pattern.cap(1), QString::number((seconds + 0.5) / 60.0 + minutes), pattern.cap(4));
 }

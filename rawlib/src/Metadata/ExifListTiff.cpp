@@ -371,7 +371,8 @@ int ExifList::loadExifCommon(tiff* tif)
                     setInt("CFAPatternColumns", m);
                     setInt("CFAPatternRows", n);
                     setText("CFAPatternValues", values);
-                    setText("CFAPattern", QStringLiteral("%1 %2 %3").arg(m).arg(n).arg(values));
+                    setText("CFAPattern", QStringLiteral("%1 %2 %3")
+                        .arg(QString::number(m), QString::number(n), values));
                 }
             }
         }

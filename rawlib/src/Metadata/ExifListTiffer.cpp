@@ -196,8 +196,10 @@ void ExifList::loadExif(ITiffer::IIfdBase& ifd)
                 const quint32 den = word(b, 2 * i + 1);
                 v[i] = den == 0 ? 0.0 : double(word(b, 2 * i)) / double(den);
             }
-            const QString text = QStringLiteral("%1 %2 %3 %4").arg(v[0], 0, 'g', 6).arg(v[1], 0, 'g', 6)
-                                     .arg(v[2], 0, 'g', 6).arg(v[3], 0, 'g', 6);
+            const QString text = QStringLiteral("%1 %2 %3 %4").arg(QString::number(v[0], 'g', 6),
+                                                                   QString::number(v[1], 'g', 6),
+                                                                   QString::number(v[2], 'g', 6),
+                                                                   QString::number(v[3], 'g', 6));
             qDebug().noquote() << "Lens Spec  0xA432 (ifd):" << QStringLiteral("\"%1\"").arg(text);
             BaseOptionList::setString(QStringLiteral("EL_TIFFTAG_LENSID"), 0, text);
             break;
@@ -231,7 +233,8 @@ void storeCfa(ExifList& list, int columns, int rows, const QByteArray& codes)
     list.setInt(QStringLiteral("CFAPatternColumns"), 0, columns);
     list.setInt(QStringLiteral("CFAPatternRows"), 0, rows);
     list.setString(QStringLiteral("CFAPatternValues"), 0, values);
-    list.setString(QStringLiteral("CFAPattern"), 0, QStringLiteral("%1 %2 %3").arg(columns).arg(rows).arg(values));
+    list.setString(QStringLiteral("CFAPattern"), 0, QStringLiteral("%1 %2 %3")
+        .arg(QString::number(columns), QString::number(rows), values));
 }
 
 } // namespace

@@ -58,7 +58,8 @@ bool BaseOptionList::makeEXIFLongLatStrings(QString xmpText, QString& rationals,
         return false;
     double whole = std::floor(minutes);
     long long seconds = static_cast<long long>((minutes - whole) * 60.0 * 6000.0);
-    rationals = QStringLiteral("%1/1,%2/1,%3/6000").arg(degrees).arg(static_cast<long long>(whole)).arg(seconds);
+    rationals = QStringLiteral("%1/1,%2/1,%3/6000")
+        .arg(QString::number(degrees), QString::number(static_cast<long long>(whole)), QString::number(seconds));
     return true;
 }
 
@@ -82,13 +83,15 @@ QString BaseOptionList::makeXMPLongLatString(QString valueName, QString referenc
         return QString();
     QString text;
     if (numbers[1] == 1 && numbers[3] == 1 && numbers[5] == 1) {
-        text = QStringLiteral("%1,%2,%3").arg(numbers[0]).arg(numbers[2]).arg(numbers[4]);
+        text = QStringLiteral("%1,%2,%3")
+            .arg(QString::number(numbers[0]), QString::number(numbers[2]), QString::number(numbers[4]));
     } else {
         const double degrees = ratio(numbers[0], numbers[1]);
         const double whole = std::floor(degrees);
         const double minutes = 60.0 * (degrees - whole) + ratio(numbers[2], numbers[3]);
         const double seconds = ratio(numbers[4], numbers[5]);
-        text = QStringLiteral("%1,%2").arg(static_cast<long long>(whole)).arg(QString::number(minutes + seconds / 60.0, 'g', 6));
+        text = QStringLiteral("%1,%2")
+            .arg(QString::number(static_cast<long long>(whole)), QString::number(minutes + seconds / 60.0, 'g', 6));
     }
     return text + QString(getString(referenceName));
 }

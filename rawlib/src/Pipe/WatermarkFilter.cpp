@@ -39,7 +39,7 @@ QString WatermarkFilter::name() const { return QStringLiteral("Watermark"); }
 
 QString WatermarkFilter::getWatermarkRenderKey(int layerId, int mip)
 {
-    return QStringLiteral("Watermark_Mip%1_Layer%2").arg(mip).arg(layerId);
+    return QStringLiteral("Watermark_Mip%1_Layer%2").arg(QString::number(mip), QString::number(layerId));
 }
 
 void WatermarkFilter::invalidate(const ProcessingSettings& ps, const PipeSettings& pipe, TileStack& stack)

@@ -363,8 +363,7 @@ void PluginManager::readInfoFromKvpxmlFile(const QString& archive, const QString
         throw trManager("Error: empty %1 archive.").arg(kind);
     if (folders.size() > 1)
         throw trManager("Error: there are %1 folders inside the %2 archive. Only single-folder archives are supported.")
-            .arg(folders.size())
-            .arg(kind);
+            .arg(QString::number(folders.size()), kind);
     folderName = folders.first().fileName();
     if (!loader.loadBundle(folders.first().absoluteFilePath()))
         throw trManager("Error reading %1 manifest file from archive.").arg(kind);

@@ -33,7 +33,8 @@ bool PluginInfo::checkLibFiles(std::function<bool(const QString&)> check) const
 
 QString PluginInfo::displayableVersion() const
 {
-    return QStringLiteral("%1.%2.%3").arg(majorVersion).arg(minorVersion).arg(bugfixVersion);
+    return QStringLiteral("%1.%2.%3")
+        .arg(QString::number(majorVersion), QString::number(minorVersion), QString::number(bugfixVersion));
 }
 
 // ---- the loader interface ----

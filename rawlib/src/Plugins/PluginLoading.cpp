@@ -48,7 +48,8 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
             else if (!getVersion)
                 failure = QStringLiteral("Unable to resolve function: 'getVersion'");
             else if (!checkPluginVersion(getVersion()))
-                failure = QStringLiteral("Plugin SDK version mismatch: %1 (expected %2)").arg(getVersion()).arg(7);
+                failure = QStringLiteral("Plugin SDK version mismatch: %1 (expected %2)")
+                    .arg(QString::number(getVersion()), QString::number(7));
             else if (registerPlugin(&library->pluginData->data) != 0)
                 failure = QStringLiteral("Error registering plugin (RegisterPluginPtr).");
             given = library->pluginData->name();

@@ -44,9 +44,10 @@ bool FixedSizeData::fromString(QString& line)
 QString FixedSizeData::toString() const
 {
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(m_name, m_unit == Millimetres ? QStringLiteral("mm") : QStringLiteral("in"))
-        .arg(m_width, 0, 'g', 6)
-        .arg(m_height, 0, 'g', 6);
+        .arg(m_name,
+             m_unit == Millimetres ? QStringLiteral("mm") : QStringLiteral("in"),
+             QString::number(m_width, 'g', 6),
+             QString::number(m_height, 'g', 6));
 }
 
 FixedSizeDataController::~FixedSizeDataController() { clear(); }

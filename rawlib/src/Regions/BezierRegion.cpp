@@ -323,7 +323,11 @@ QString CBezierRegion::controlPointListToString(const QList<Handles>& pairs)
 {
     QStringList parts;
     for (const Handles& h : pairs)
-        parts << QStringLiteral("%1 %2, %3 %4").arg(h.first.x()).arg(h.first.y()).arg(h.second.x()).arg(h.second.y());
+        parts << QStringLiteral("%1 %2, %3 %4")
+            .arg(QString::number(h.first.x()),
+                 QString::number(h.first.y()),
+                 QString::number(h.second.x()),
+                 QString::number(h.second.y()));
     return parts.join(QStringLiteral("; "));
 }
 

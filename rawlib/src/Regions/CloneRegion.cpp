@@ -39,7 +39,7 @@ bool CloneRegionXmpSerializer::saveXMP(TXMPMeta<XQString> meta, QString path, QS
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:cloneVersion").constData(), "1", 0);
         const QPoint o = region->offset();
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:cloneOffset").constData(),
-                         XQString(QStringLiteral("%1 %2").arg(o.x()).arg(o.y())), 0);
+                         XQString(QStringLiteral("%1 %2").arg(QString::number(o.x()), QString::number(o.y()))), 0);
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:compositionMode").constData(),
                          XQString(QString::number(int(region->compositionMode()))), 0);
     } catch (const XMP_Error& e) {

@@ -171,7 +171,8 @@ bool CRegionDataModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     auto* target = dynamic_cast<SettingsLayer*>(objectOf(parent));
     qDebug() << "RegionInfo Drop...";
     for (const RegionMimeData::RegionInfo& info : regions->regionInfo()) {
-        QString line = QStringLiteral("Position: %1, ID: %2, Type: %3").arg(info.position).arg(info.id).arg(info.type);
+        QString line = QStringLiteral("Position: %1, ID: %2, Type: %3")
+            .arg(QString::number(info.position), QString::number(info.id), QString::number(info.type));
         if (info.parentPosition != -1)
             line += QStringLiteral(", Parent Pos: %1").arg(info.parentPosition);
         qDebug().noquote() << line << " drop onto Row: " << row << ", Col: " << column << ", Parent: " << parent;

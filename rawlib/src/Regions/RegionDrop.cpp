@@ -74,8 +74,7 @@ bool CRegionManager::dropMove(const RegionMimeData* data, int row, int, Settings
                 SettingsRegion* region = source->regions.value(info.id, nullptr);
                 if (!region)
                     fail(tr("Region not found for drop, LayerPos: %1, RegionID: %2")
-                             .arg(source->layerPos)
-                             .arg(info.id),
+                             .arg(QString::number(source->layerPos), QString::number(info.id)),
                          IBError::NullRegion);
                 SettingsLayer* copy = change->layersByPosition.value(target->layerPos, nullptr);
                 if (!copy) {
@@ -88,8 +87,7 @@ bool CRegionManager::dropMove(const RegionMimeData* data, int row, int, Settings
                     SettingsRegion* moved = region->duplicate();
                     if (!moved)
                         fail(tr("Region not found for drop, LayerPos: %1, RegionID: %2")
-                                 .arg(source->layerPos)
-                                 .arg(info.id),
+                                 .arg(QString::number(source->layerPos), QString::number(info.id)),
                              IBError::NullRegion);
                     moved->regionid = copy->regions.isEmpty() ? 0 : copy->regions.lastKey() + 1;
                     moved->regionpos = -1;

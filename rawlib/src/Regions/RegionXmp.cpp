@@ -24,7 +24,7 @@ QString pointListToString(const QList<QPoint>& points)
     QStringList parts;
     parts.reserve(points.size());
     for (const QPoint& p : points)
-        parts << QStringLiteral("%1 %2").arg(p.x()).arg(p.y());
+        parts << QStringLiteral("%1 %2").arg(QString::number(p.x()), QString::number(p.y()));
     return parts.join(QStringLiteral("; "));
 }
 

@@ -159,7 +159,8 @@ bool CShapeRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
             meta.DeleteProperty(uri.constData(), list.constData());
         meta.SetProperty(uri.constData(), list.constData(), XQString(pointListToString(m_points)), 0);
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:location").constData(),
-                         XQString(QStringLiteral("%1 %2").arg(m_pos.x()).arg(m_pos.y())), 0);
+                         XQString(QStringLiteral("%1 %2")
+                             .arg(QString::number(m_pos.x()), QString::number(m_pos.y()))), 0);
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:feather").constData(),
                          XQString(QString::number(m_featherRadius)), 0);
         meta.SetProperty(uri.constData(), regionxmp::key(path, "breg:type").constData(), regionText(), 0);

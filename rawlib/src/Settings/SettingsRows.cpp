@@ -67,7 +67,8 @@ QString rowName(const OptionDefinition* d)
 
 QString regionRowName(SettingsRegion* region)
 {
-    return QStringLiteral("-region-%1-%2").arg(region->regionid).arg(QString::fromLatin1(region->regionText()));
+    return QStringLiteral("-region-%1-%2")
+        .arg(QString::number(region->regionid), QString::fromLatin1(region->regionText()));
 }
 
 SettingsRegion* createRegion(const QString& typeText)

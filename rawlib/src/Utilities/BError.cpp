@@ -9,12 +9,9 @@ BError::BError(QString message, IBError::eType type, QString file, int line)
 
 QString BError::errorMessage() const
 {
-    // One argument at a time, as the log format has always been built.
+    // In one call, so that a "%1" in the message or the file name stays as it is.
     return QStringLiteral("BError: type = %1, \"%2\" in file %3:%4")
-        .arg(static_cast<int>(m_type))
-        .arg(m_message)
-        .arg(m_file)
-        .arg(m_line);
+        .arg(QString::number(static_cast<int>(m_type)), m_message, m_file, QString::number(m_line));
 }
 
 void BError::printMessage() const

@@ -76,11 +76,12 @@ void runProgram(QProcess& process, const QString& label, const QString& program,
     qDebug("%s", qPrintable(outputText(process)));
     qDebug("---------------");
     if (!finished)
-        fail(QStringLiteral("Error running %1: no result after %2 ms, the program was ended").arg(label).arg(waitMs));
+        fail(QStringLiteral("Error running %1: no result after %2 ms, the program was ended")
+            .arg(label, QString::number(waitMs)));
     if (process.exitStatus() != QProcess::NormalExit)
         fail(QStringLiteral("Error running %1: the program crashed").arg(label));
     if (process.exitCode() != 0)
-        fail(QStringLiteral("Error running %1: %2").arg(label).arg(process.exitCode()));
+        fail(QStringLiteral("Error running %1: %2").arg(label, QString::number(process.exitCode())));
     process.close();
 }
 

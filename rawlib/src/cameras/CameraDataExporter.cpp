@@ -39,8 +39,7 @@ public:
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
             return;
         qCritical("%s", qPrintable(QStringLiteral("\"Error while writing to file %1: %2 (%3).\"")
-                                       .arg(path, file.errorString())
-                                       .arg(int(file.error()))));
+                                       .arg(path, file.errorString(), QString::number(int(file.error())))));
     }
 
     QString folder;

@@ -100,14 +100,15 @@ public:
         const unsigned w = typeWidth(type);
         const unsigned n = m_ifd.size(tag);
         if (w == 0 || type == 2)
-            refuse(QStringLiteral("tag %1 has type %2, not a number").arg(tag).arg(type));
+            refuse(QStringLiteral("tag %1 has type %2, not a number").arg(QString::number(tag), QString::number(type)));
         if (n == 0 && type != 5 && type != 10) {
             out.append(m_ifd.value(tag).toDouble()); // a single value held in the entry
             return out;
         }
         const uint32_t count = n == 0 ? 1 : n;
         if (count > maxCount)
-            refuse(QStringLiteral("tag %1 holds %2 values, more than the %3 it can have").arg(tag).arg(count).arg(maxCount));
+            refuse(QStringLiteral("tag %1 holds %2 values, more than the %3 it can have")
+                .arg(QString::number(tag), QString::number(count), QString::number(maxCount)));
         checkData(tag, uint64_t(count) * w, count);
         QByteArray bytes;
         if (m_ifd.read(tag, bytes, true) != qint64(uint64_t(count) * w) || uint64_t(bytes.size()) < uint64_t(count) * w)
@@ -165,7 +166,8 @@ public:
         if (w == 0 || n == 0)
             return out;
         if (n > maxCount)
-            refuse(QStringLiteral("tag %1 holds %2 bytes, more than the %3 it can have").arg(tag).arg(n).arg(maxCount));
+            refuse(QStringLiteral("tag %1 holds %2 bytes, more than the %3 it can have")
+                .arg(QString::number(tag), QString::number(n), QString::number(maxCount)));
         checkData(tag, uint64_t(n) * w, n);
         m_ifd.read(tag, out, false);
         return out;
@@ -189,7 +191,8 @@ private:
     {
         const uint64_t at = m_ifd.dataOffset(m_ifd.offset(tag));
         if (at > m_fileSize || bytes > m_fileSize - at)
-            refuse(QStringLiteral("tag %1: %2 values at offset %3 lie past the end of the file").arg(tag).arg(count).arg(at));
+            refuse(QStringLiteral("tag %1: %2 values at offset %3 lie past the end of the file")
+                .arg(QString::number(tag), QString::number(count), QString::number(at)));
     }
 
     ITiffer::IIfdBase& m_ifd;
@@ -202,7 +205,7 @@ int whole(double v) { return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : 
 int positive(double v, const char* what)
 {
     if (!(v >= 1) || v > kMaxSide)
-        refuse(QStringLiteral("%1 %2 is not a usable size").arg(QLatin1String(what)).arg(v));
+        refuse(QStringLiteral("%1 %2 is not a usable size").arg(QLatin1String(what), QString::number(v)));
     return int(v);
 }
 
@@ -245,12 +248,12 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
     const QVector<uint64_t> counts = wholeNumbers(dir, tiled ? kTileByteCounts : kStripByteCounts, kMaxPieces);
     if (offsets.size() < expected || counts.size() != offsets.size())
         refuse(QStringLiteral("%1 %2 offsets and %3 byte counts do not cover the %4 x %5 image (%6 needed)")
-                   .arg(offsets.size())
-                   .arg(QLatin1String(tiled ? "tile" : "strip"))
-                   .arg(counts.size())
-                   .arg(l.width)
-                   .arg(l.height)
-                   .arg(expected));
+                   .arg(QString::number(offsets.size()),
+                        QLatin1String(tiled ? "tile" : "strip"),
+                        QString::number(counts.size()),
+                        QString::number(l.width),
+                        QString::number(l.height),
+                        QString::number(expected)));
     uint64_t total = 0;
     for (int i = 0; i < int(expected); ++i) {
         DngPiece p;
@@ -266,20 +269,28 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
             const uint64_t need = rowBytes * uint64_t(p.rows);
             if (p.length < need)
                 refuse(QStringLiteral("%1 %2 holds %3 bytes, its rows need %4")
-                           .arg(QLatin1String(tiled ? "tile" : "strip")).arg(i).arg(p.length).arg(need));
+                           
+                               .arg(QLatin1String(tiled ? "tile" : "strip"),
+                                    QString::number(i),
+                                    QString::number(p.length),
+                                    QString::number(need)));
             p.length = need;
         } else if (p.length < samples / 8 + 4) {
             // A lossless JPEG spends at least one bit per sample.
             refuse(QStringLiteral("%1 %2 holds %3 bytes, too few for %4 samples")
-                       .arg(QLatin1String(tiled ? "tile" : "strip")).arg(i).arg(p.length).arg(samples));
+                       
+                           .arg(QLatin1String(tiled ? "tile" : "strip"),
+                                QString::number(i),
+                                QString::number(p.length),
+                                QString::number(samples)));
         }
         if (p.offset > fileSize || p.length > fileSize - p.offset)
             refuse(QStringLiteral("%1 %2 (%3 bytes at offset %4) lies past the end of the file (%5 bytes)")
-                       .arg(QLatin1String(tiled ? "tile" : "strip"))
-                       .arg(i)
-                       .arg(p.length)
-                       .arg(p.offset)
-                       .arg(fileSize));
+                       .arg(QLatin1String(tiled ? "tile" : "strip"),
+                            QString::number(i),
+                            QString::number(p.length),
+                            QString::number(p.offset),
+                            QString::number(fileSize)));
         total += p.length;
         l.pieces.append(p);
     }
@@ -360,7 +371,7 @@ void readCfa(const Directory& dir, DngLayout& l)
     // A Bayer pattern: one red, one blue on its diagonal, greens on the other.
     if (red < 0 || red > 3 || blue < 0 || blue > 3 || greens != 2 || red + blue != 3)
         refuse(QStringLiteral("the CFA pattern %1 %2 %3 %4 is not a red/green/blue Bayer pattern")
-                   .arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]));
+                   .arg(QString::number(p[0]), QString::number(p[1]), QString::number(p[2]), QString::number(p[3])));
     const int ry = red / 2, rx = red % 2;
     l.gry = (ry + l.activeArea.top()) & 1;
     l.grx = (rx + 1 + l.activeArea.left()) & 1;
@@ -393,11 +404,13 @@ void readLevels(const Directory& dir, DngLayout& l)
     if (dir.has(kBlackLevel)) {
         const QVector<double> b = dir.numbers(kBlackLevel, 4);
         if (b.size() != rows * cols)
-            refuse(QStringLiteral("black level holds %1 values for a %2x%3 repeat").arg(b.size()).arg(rows).arg(cols));
+            refuse(QStringLiteral("black level holds %1 values for a %2x%3 repeat")
+                .arg(QString::number(b.size()), QString::number(rows), QString::number(cols)));
         for (int i = 0; i < 4; ++i) {
             const double v = b[(i / 2 % rows) * cols + (i % 2 % cols)];
             if (!(v >= 0) || v >= l.whiteLevel)
-                refuse(QStringLiteral("black level %1 is not below the white level %2").arg(v).arg(l.whiteLevel));
+                refuse(QStringLiteral("black level %1 is not below the white level %2")
+                    .arg(QString::number(v), QString::number(l.whiteLevel)));
             l.black[i] = v;
         }
     }
@@ -410,7 +423,8 @@ void readClip(const Directory& dir, DngLayout& l)
         const QVector<double> a = dir.numbers(kActiveArea, 4);
         if (a.size() != 4 || !(a[0] >= 0 && a[1] >= 0 && a[2] > a[0] && a[3] > a[1] && a[2] <= l.height &&
                                a[3] <= l.width))
-            refuse(QStringLiteral("the active area does not lie inside the %1 x %2 image").arg(l.width).arg(l.height));
+            refuse(QStringLiteral("the active area does not lie inside the %1 x %2 image")
+                .arg(QString::number(l.width), QString::number(l.height)));
         l.activeArea = QRect(QPoint(int(a[1]), int(a[0])), QPoint(int(a[3]) - 1, int(a[2]) - 1));
     }
     l.crop = l.activeArea;
@@ -437,7 +451,8 @@ void readColour(const Directory& ifd0, DngLayout& l)
     auto matrix = [&](unsigned short tag) {
         QVector<double> m = ifd0.numbers(tag, 12);
         if (!m.isEmpty() && m.size() != 9)
-            refuse(QStringLiteral("colour matrix %1 holds %2 values, not 9").arg(tag).arg(m.size()));
+            refuse(QStringLiteral("colour matrix %1 holds %2 values, not 9")
+                .arg(QString::number(tag), QString::number(m.size())));
         for (double v : m)
             if (!(std::fabs(v) <= 1e6))
                 refuse(QStringLiteral("colour matrix %1 holds an impossible value").arg(tag));
@@ -629,9 +644,11 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
         l.width = positive(dir.number(kImageWidth, 0), "image width");
         l.height = positive(dir.number(kImageLength, 0), "image height");
         if (uint64_t(l.width) * uint64_t(l.height) > kMaxPixels)
-            refuse(QStringLiteral("a %1 x %2 raw image is too large").arg(l.width).arg(l.height));
+            refuse(QStringLiteral("a %1 x %2 raw image is too large")
+                .arg(QString::number(l.width), QString::number(l.height)));
         if ((l.width & 1) || (l.height & 1))
-            refuse(QStringLiteral("a %1 x %2 raw image has an odd side").arg(l.width).arg(l.height));
+            refuse(QStringLiteral("a %1 x %2 raw image has an odd side")
+                .arg(QString::number(l.width), QString::number(l.height)));
         if (dir.number(kSamplesPerPixel, 1) != 1)
             refuse(QStringLiteral("the CFA image must have one sample per pixel"));
         const QVector<double> bits = dir.numbers(kBitsPerSample, 4);

@@ -120,7 +120,8 @@ bool DngRawDecoder::gather(const DngLayout& l, QIODevice& device, IMemoryBufferP
     for (const DngPiece& p : l.pieces) {
         chunk.resize(size_t(p.length));
         if (!device.seek(qint64(p.offset)) || device.read(chunk.data(), qint64(p.length)) != qint64(p.length)) {
-            error = QStringLiteral("%1 bytes at offset %2 could not be read").arg(p.length).arg(p.offset);
+            error = QStringLiteral("%1 bytes at offset %2 could not be read")
+                .arg(QString::number(p.length), QString::number(p.offset));
             raw.dealloc();
             return false;
         }
@@ -137,7 +138,8 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
                            ILosslessJpegDngDecoder* jpeg, const ICancellationSource& cancel, QString& error)
 {
     if (raw.size() != l.rawBytes || l.rawBytes == 0) {
-        error = QStringLiteral("the raw bytes (%1) do not match the file's layout (%2)").arg(raw.size()).arg(l.rawBytes);
+        error = QStringLiteral("the raw bytes (%1) do not match the file's layout (%2)")
+            .arg(QString::number(raw.size()), QString::number(l.rawBytes));
         return false;
     }
     if (!table.lut() || table.maxPad() < 2) {
@@ -234,8 +236,7 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
             std::rethrow_exception(cancelled);
         if (failed.load() >= 0) {
             error = QStringLiteral("lossless JPEG %1 %2 could not be decoded")
-                        .arg(QLatin1String(l.tiled ? "tile" : "strip"))
-                        .arg(failed.load());
+                        .arg(QLatin1String(l.tiled ? "tile" : "strip"), QString::number(failed.load()));
             out.dealloc();
             return false;
         }

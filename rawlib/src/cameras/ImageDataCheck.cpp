@@ -64,9 +64,10 @@ QString undecodablePiece(const QString& path, const QString& name, const QString
                                        : TIFFReadEncodedStrip(tif, i, buffer.data(), bytes);
             if (got < 0 || !reason.isEmpty())
                 why = QStringLiteral("'%1' is a damaged TIFF file: %2 %3 cannot be read (%4)")
-                          .arg(name, piece)
-                          .arg(i)
-                          .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
+                          .arg(name,
+                               piece,
+                               QString::number(i),
+                               reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
         }
     }
     TIFFClose(tif);
@@ -94,11 +95,12 @@ QString tiffRefusal(const QString& path, const QString& name)
         if (at[i] > tiff.size() || bytes[i] > tiff.size() - at[i])
             return QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
                                   "the file (%6 bytes)")
-                .arg(name, piece)
-                .arg(i)
-                .arg(bytes[i])
-                .arg(at[i])
-                .arg(tiff.size());
+                .arg(name,
+                     piece,
+                     QString::number(i),
+                     QString::number(bytes[i]),
+                     QString::number(at[i]),
+                     QString::number(tiff.size()));
     return undecodablePiece(path, name, piece);
 }
 
@@ -136,9 +138,7 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
         if (pixels > uint64_t(size) * kJpegPixelsPerByte)
             return QStringLiteral("'%1' is a damaged JPEG file: its header claims %2 x %3 pixels, more than the file "
                                   "can hold")
-                .arg(name)
-                .arg(decoder.imageWidth())
-                .arg(decoder.imageHeight());
+                .arg(name, QString::number(decoder.imageWidth()), QString::number(decoder.imageHeight()));
         decoder.setScaleNum(1);
         decoder.setScaleDenom(8);
         decoder.start();
@@ -162,9 +162,7 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
     case JpegDecompressor::Damage::EndsEarly:
         return QStringLiteral("'%1' is a damaged JPEG file: its image data end before the picture does (the header "
                               "gives %2 x %3 pixels)")
-            .arg(name)
-            .arg(decoder.imageWidth())
-            .arg(decoder.imageHeight());
+            .arg(name, QString::number(decoder.imageWidth()), QString::number(decoder.imageHeight()));
     case JpegDecompressor::Damage::Corrupt:
         return QStringLiteral("'%1' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)")
             .arg(name);

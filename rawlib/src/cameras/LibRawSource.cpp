@@ -449,9 +449,9 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
         return fail(Failure::Damaged, QStringLiteral("it gives no image size"));
     if (samples > kMaxSamples || samples > fileBytes * 8 / kMinBitsPerSample)
         return fail(Failure::Damaged, QStringLiteral("it claims %1 x %2 samples, more than its %3 bytes can hold")
-                                          .arg(s.raw_width)
-                                          .arg(s.raw_height)
-                                          .arg(fileBytes));
+                                          .arg(QString::number(s.raw_width),
+                                               QString::number(s.raw_height),
+                                               QString::number(fileBytes)));
     if (int64_t(s.left_margin) + s.width > s.raw_width || int64_t(s.top_margin) + s.height > s.raw_height)
         return fail(Failure::Damaged, QStringLiteral("its image area lies outside its raw data"));
     info.crop = QRect(s.left_margin, s.top_margin, s.width, s.height);

@@ -197,7 +197,8 @@ std::vector<std::string> LensDB::lookupLens(const std::string& id, const std::st
         if (QString::fromStdString(name).trimmed().indexOf(QLatin1String(" or ")) > 0) {
             for (int n = 1;; ++n) {
                 std::string alternative;
-                if (!table->getLensId(QStringLiteral("%1.%2").arg(QString::fromStdString(id)).arg(n).toStdString(),
+                if (!table->getLensId(QStringLiteral("%1.%2")
+                    .arg(QString::fromStdString(id), QString::number(n)).toStdString(),
                                       alternative))
                     break;
                 names.push_back(alternative);

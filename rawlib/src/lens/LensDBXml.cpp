@@ -72,9 +72,7 @@ QDomDocument openXmlDocument(const QString& path, QString& error)
     int column = 0;
     if (!document.setContent(file.readAll(), false, &message, &line, &column)) {
         error = QStringLiteral("Parsing lens profile failed: %1 in line:%2 column:%3.")
-                    .arg(message)
-                    .arg(line)
-                    .arg(column);
+                    .arg(message, QString::number(line), QString::number(column));
         return document;
     }
     if (document.documentElement().tagName() != XmlName::Tag::Lens::root())

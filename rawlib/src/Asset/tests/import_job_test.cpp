@@ -122,6 +122,68 @@ TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
     EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
 }
 
+// Names saved from the web hold "%2F", "%1", "%3A": the numbered name of a clash keeps every such
+// character, in the file's name and in its folder's, and the row names the folder the file is in.
+TEST_F(ImportJobRun, NamesHoldingPlaceholderLikeTextKeepTheirNamesAndFolders)
+{
+    struct Case {
+        QString folder; // below the import folder
+        QString name;
+        QString placed; // the numbered name at the destination
+    };
+    const QList<Case> cases = {{QString(), QStringLiteral("r%2s.jpg"), QStringLiteral("r%2s_1.jpg")},
+                               {QString(), QStringLiteral("p%1q.jpg"), QStringLiteral("p%1q_1.jpg")},
+                               {QString(), QStringLiteral("t%3u%1.jpg"), QStringLiteral("t%3u%1_1.jpg")},
+                               {QStringLiteral("f%2g"), QStringLiteral("g.jpg"), QStringLiteral("g_1.jpg")}};
+    int seed = 60;
+    for (const Case& k : cases) {
+        const QString at = k.folder.isEmpty() ? QString() : QLatin1Char('/') + k.folder;
+        ASSERT_TRUE(writeJpeg(source + at + "/" + k.name, "Acme Co.", "X-100 II", 1, kDate, seed++));
+        ASSERT_TRUE(writeSidecar(source + at + "/" + QFileInfo(k.name).completeBaseName() + ".xmp", 3, {}));
+        // The name is taken at the destination.
+        ASSERT_TRUE(writeJpeg(library + "/in" + at + "/" + k.name, "Other", "Cam", 1, kDate, seed++));
+    }
+    // The folder a chained fill would make of "f%2g" with the counter.
+    ASSERT_TRUE(QDir().mkpath(library + "/in/f1g"));
+    ASSERT_TRUE(writeJpeg(source + "/f1g/h.jpg", "Acme Co.", "X-100 II", 1, kDate, seed++));
+
+    const unsigned long long container = containerFor(library, db);
+    const QUuid job = newJob(settings(1, container));
+    ASSERT_EQ(runJob(job), 0);
+    EXPECT_EQ(assets->importMasterTable.getProgress(job), qMakePair(5, 5));
+    auto pathId = [&](const QString& path) {
+        PathTableItem node;
+        return assets->pathTable.doesPathExist(node, db, BString(path)) ? qlonglong(node.id.id) : qlonglong(0);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name.toStdString());
+        const QString at = k.folder.isEmpty() ? QString() : QLatin1Char('/') + k.folder;
+        const QString folder = library + "/in" + at;
+        const QString stem = QFileInfo(k.placed).completeBaseName();
+        EXPECT_EQ(digest(folder + "/" + k.placed), digest(source + at + "/" + k.name));
+        EXPECT_EQ(digest(folder + "/" + stem + ".xmp"),
+                  digest(source + at + "/" + QFileInfo(k.name).completeBaseName() + ".xmp"));
+        EXPECT_EQ(versionsOf(k.placed), 1);
+        ASSERT_NE(pathId(folder), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from MasterFile where filename = ? and pathID = ?"),
+                        {k.placed, pathId(folder)}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Container c join ContainerInfo i on i.id = c.id join "
+                                       "Version v on v.id = c.childID join MasterFile m on m.id = v.masterID where "
+                                       "m.filename = ? and i.pathID = ?"),
+                        {k.placed, pathId(folder)}),
+                  1);
+    }
+    // Nothing went where a placeholder filled twice would have put it.
+    EXPECT_EQ(QDir(library + "/in/f1g").entryList(QDir::Files), QStringList({"h.jpg"}));
+    EXPECT_EQ(QDir(library + "/in").entryList(QDir::Files, QDir::Name),
+              QStringList({"p%1q.jpg", "p%1q_1.jpg", "p%1q_1.xmp", "r%2s.jpg", "r%2s_1.jpg", "r%2s_1.xmp",
+                           "t%3u%1.jpg", "t%3u%1_1.jpg", "t%3u%1_1.xmp"}));
+    EXPECT_EQ(QDir(library + "/in/f%2g").entryList(QDir::Files, QDir::Name),
+              QStringList({"g.jpg", "g_1.jpg", "g_1.xmp"}));
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+}
+
 // Every sidecar kind goes along with its photograph, under the photograph's placed (numbered)
 // stem: the suffixed and the plain XMP, the thumbnail, the voice memo and the settings file.
 TEST_F(ImportJobRun, EverySidecarKindIsCopiedUnderThePlacedName)

@@ -151,6 +151,15 @@ TEST_F(Tree, AnIptcValueWithASemicolonStaysOneNode)
     EXPECT_EQ(city.row(), 0);
 }
 
+// A value holding "%1" or "%2" is shown as it is, with its count after it.
+TEST_F(Tree, AValueHoldingPlaceholderLikeTextIsShownAsItIs)
+{
+    show({{";Keywords", 3}, {";Keywords;50%1 off", 1}, {";Keywords;%2", 2}, {";Keywords;a%1%2", 4}});
+    QStringList rows = rowsUnder(model->index(QStringLiteral(";Keywords")));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"%2 (2)", "50%1 off (1)", "a%1%2 (4)"}));
+}
+
 TEST_F(Tree, NamesCountsAndTypes)
 {
     show({{";Rating", -268435456}, {";Rating;1", 1}, {";Rating;4", 7}, {";Keywords", 2}},

@@ -527,6 +527,44 @@ TEST_F(PrintFormats, FixedSizeLinesAndTheirUnits)
     EXPECT_EQ(mm.sizeMM(), QSizeF(210, 297));
 }
 
+// A "%1" in a size's name is text: the line keeps it and reads back as the same size.
+TEST_F(PrintFormats, FixedSizeNamesHoldingPlaceholderLikeTextRoundTrip)
+{
+    struct Case {
+        const char* name;
+        FixedSizeData::sizeUnits unit;
+        double w, h;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"A%1B", FixedSizeData::Millimetres, 100, 150, "A%1B|mm|100|150"},
+        {"%2 wide", FixedSizeData::Inches, 4, 6, "%2 wide|in|4|6"},
+        {"%3%4", FixedSizeData::Millimetres, 89.5, 127, "%3%4|mm|89.5|127"},
+        {"%1%2%3%4", FixedSizeData::Inches, 3.5, 5, "%1%2%3%4|in|3.5|5"},
+    };
+    FixedSizeDataController c;
+    CurrentLanguage::set(Language(0), true);
+    QByteArray file;
+    for (const Case& k : cases) {
+        const FixedSizeData d(QString::fromUtf8(k.name), k.unit, k.w, k.h);
+        QString line = d.toString();
+        EXPECT_EQ(line, QString::fromUtf8(k.line));
+        FixedSizeData back;
+        ASSERT_TRUE(back.fromString(line)) << k.line;
+        EXPECT_EQ(back.name(), d.name());
+        EXPECT_EQ(back.sizeUnit(), k.unit) << k.line;
+        EXPECT_EQ(back.size(), QSizeF(k.w, k.h)) << k.line;
+        c.fixedSizeDataList().append(new FixedSizeData(d));
+        file += QByteArray(k.line) + '\n';
+    }
+    ASSERT_TRUE(c.saveData());
+    EXPECT_EQ(bytes(home.path() + "/locale/en/printFixedSizes.txt"), file);
+    ASSERT_TRUE(c.loadData());
+    ASSERT_EQ(c.fixedSizeDataList().size(), 4);
+    ASSERT_NE(c.findByName(QStringLiteral("A%1B")), nullptr);
+    EXPECT_EQ(c.findByName(QStringLiteral("A%1B"))->size(), QSizeF(100, 150));
+}
+
 TEST_F(PrintFormats, TheSizesListOfTheCurrentLanguageLoadsAndSaves)
 {
     FixedSizeDataController c;

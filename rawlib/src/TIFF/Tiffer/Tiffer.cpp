@@ -77,8 +77,8 @@ QString Tiffer::TagData::debugString() const
 {
     const QString fmt = QStringLiteral("type: %1\tsize: %2\t%3: %4");
     if (m_size != 0)
-        return fmt.arg(typeName(m_type)).arg(m_size).arg(QStringLiteral("offset")).arg(m_offset);
-    return fmt.arg(typeName(m_type)).arg(m_size).arg(QStringLiteral("value"), m_value.toString());
+        return fmt.arg(typeName(m_type), QString::number(m_size), QStringLiteral("offset"), QString::number(m_offset));
+    return fmt.arg(typeName(m_type), QString::number(m_size), QStringLiteral("value"), m_value.toString());
 }
 
 // ---- IfdBase -------------------------------------------------------------------------------

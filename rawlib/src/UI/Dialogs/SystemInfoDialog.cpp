@@ -131,8 +131,8 @@ QString SystemInfoDialog::speedLine(const QString& label, int mhz)
     if (mhz < 0)
         return QStringLiteral("%1%2\n").arg(label, kUnknown);
     if (mhz <= 1000)
-        return QStringLiteral("%1%2 MHz\n").arg(label).arg(mhz);
-    return QStringLiteral("%1%2 GHz\n").arg(label).arg(mhz / 1000.0);
+        return QStringLiteral("%1%2 MHz\n").arg(label, QString::number(mhz));
+    return QStringLiteral("%1%2 GHz\n").arg(label, QString::number(mhz / 1000.0));
 }
 
 void SystemInfoDialog::sysInfoClicked()

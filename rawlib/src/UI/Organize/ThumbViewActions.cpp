@@ -282,7 +282,8 @@ QString thumbRemovalSummary(int masters, int derived)
 {
     if (derived < 1)
         return QStringLiteral("<p>%1 Master Version(s) are selected.</p>").arg(masters);
-    return QStringLiteral("<p>%1 Master Version(s) and %2 derived Version(s) are selected.</p>").arg(masters).arg(derived);
+    return QStringLiteral("<p>%1 Master Version(s) and %2 derived Version(s) are selected.</p>")
+        .arg(QString::number(masters), QString::number(derived));
 }
 
 void ThumbView::removeVersions(SelectionList& actionSelection, int masters, int derived, const QList<DbID>& ids)
@@ -460,7 +461,8 @@ void ThumbView::mergeMetadata(const QList<DbID>& ids)
     AutoUser user;
     try {
         for (int i = 1; i <= ids.size(); ++i) {
-            progress.setLabelText(QStringLiteral("%1 %2 %3 %4.").arg(tr("Preparing job")).arg(i).arg(tr("of")).arg(ids.size()));
+            progress.setLabelText(QStringLiteral("%1 %2 %3 %4.")
+                .arg(tr("Preparing job"), QString::number(i), tr("of"), QString::number(ids.size())));
             progress.setValue(i);
             AssetPtr<VersionAsset> version =
                 allocator ? AssetPtr<VersionAsset>(AssetRef(allocator->findAsset(ids[i - 1]))) : AssetPtr<VersionAsset>();
@@ -480,7 +482,8 @@ void ThumbView::mergeMetadata(const QList<DbID>& ids)
         int j = 0;
         for (auto it = masters.constBegin(); it != masters.constEnd(); ++it) {
             ++j;
-            progress.setLabelText(QStringLiteral("%1 %2 %3 %4.").arg(tr("Processing")).arg(j).arg(tr("of")).arg(masters.size()));
+            progress.setLabelText(QStringLiteral("%1 %2 %3 %4.")
+                .arg(tr("Processing"), QString::number(j), tr("of"), QString::number(masters.size())));
             progress.setValue(j);
             const int error = it.value()->syncMetaData(false);
             if (error)

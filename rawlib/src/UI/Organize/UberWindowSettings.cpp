@@ -20,7 +20,7 @@ QSettings* store()
 
 QString entryOf(const HID& hid)
 {
-    return QStringLiteral("%1,%2").arg(hid.db).arg(hid.hid);
+    return QStringLiteral("%1,%2").arg(QString::number(hid.db), QString::number(hid.hid));
 }
 
 // "db,hid" with both parts decimal; false for anything else.

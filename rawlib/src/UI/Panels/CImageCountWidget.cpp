@@ -44,7 +44,8 @@ void CImageCountWidget::imageCountChanged()
         total = shown = selected = 0;
     QString text;
     if (selected > 0)
-        text = QCoreApplication::translate("QObject", "%1 selected of %2 image(s)").arg(selected).arg(shown);
+        text = QCoreApplication::translate("QObject", "%1 selected of %2 image(s)")
+            .arg(QString::number(selected), QString::number(shown));
     else
         text = QCoreApplication::translate("CImageCountWidget", "%1 image(s)").arg(shown);
     if (shown != total)

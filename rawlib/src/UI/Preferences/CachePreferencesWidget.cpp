@@ -32,7 +32,8 @@ void CachePreferencesWidget::loadSettings()
     const QString cache = cacheFolder();
     const unsigned long size = folderSize(cache, 0) / 1048576;
     const unsigned long available = availableDiskSpace(cache);
-    currentSizeLabel->setText(tr("Current cache size: %1 MB with %2 MB available").arg(size).arg(available));
+    currentSizeLabel->setText(tr("Current cache size: %1 MB with %2 MB available")
+        .arg(QString::number(size), QString::number(available)));
 }
 
 void CachePreferencesWidget::saveSettings()

@@ -184,7 +184,7 @@ void CopySetPreferencesWidget::uniqueNameCheck(CopySetData* set)
         if (other == set)
             continue;
         if (other->name == candidate) {
-            candidate = QStringLiteral("%1_%2").arg(entered).arg(counter++);
+            candidate = QStringLiteral("%1_%2").arg(entered, QString::number(counter++));
             i = -1;
         }
     }

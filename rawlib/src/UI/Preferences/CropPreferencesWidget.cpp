@@ -234,7 +234,7 @@ void CropPreferencesWidget::uniqueNameCheck(CropSettings* size)
         if (!item || item->cropSettings() == size)
             continue;
         if (item->cropSettings()->name == candidate) {
-            candidate = QStringLiteral("%1_%2").arg(entered).arg(counter++);
+            candidate = QStringLiteral("%1_%2").arg(entered, QString::number(counter++));
             i = -1;
         }
     }

@@ -408,7 +408,8 @@ void PrintProgressDialog::updatePageRange(int page, int count)
     m_progressWidget.m_prevPageButton->setEnabled(page > 1);
     m_progressWidget.m_nextPageButton->setEnabled(page < count);
     m_progressWidget.m_pageLabel->setText(count == 0 ? QObject::tr("no pages")
-                                                     : QObject::tr("Page %1  of %2").arg(page).arg(count));
+                                                     : QObject::tr("Page %1  of %2")
+                                                         .arg(QString::number(page), QString::number(count)));
 }
 
 // ---- presets ----

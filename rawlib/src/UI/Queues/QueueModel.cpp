@@ -58,7 +58,8 @@ QVariant QueueModel::itemName(Queue* queue, bool withProgress)
     if (withProgress) {
         const int pending = queue->totalCount() + queue->activeCount();
         if (pending > 0)
-            text += tr(" (%1 of %2)").arg(queue->completedCount()).arg(pending + queue->completedCount());
+            text += tr(" (%1 of %2)")
+                .arg(QString::number(queue->completedCount()), QString::number(pending + queue->completedCount()));
     }
     if (text.isEmpty())
         return QVariant();

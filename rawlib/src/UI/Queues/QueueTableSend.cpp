@@ -206,7 +206,8 @@ void BatchQueueTableView::staticQueueItems(QList<HID> ids, BatchQueue* queue, bo
         if (progress)
             progress->setValue(ids.size());
         if (queued > 0)
-            Commander::instance()->showMessage(tr("%1 versions sent to %2 batch").arg(queued).arg(queue->name()), 2.0, false);
+            Commander::instance()->showMessage(tr("%1 versions sent to %2 batch")
+                .arg(QString::number(queued), queue->name()), 2.0, false);
     }
 }
 
@@ -253,7 +254,8 @@ void PrintQueueTableView::staticQueueItems(QList<HID> ids, PrintQueue* queue, bo
         if (progress)
             progress->setValue(ids.size());
         if (queued > 0)
-            Commander::instance()->showMessage(tr("%1 versions sent to %2 print batch").arg(queued).arg(queue->name()), 2.0, false);
+            Commander::instance()->showMessage(tr("%1 versions sent to %2 print batch")
+                .arg(QString::number(queued), queue->name()), 2.0, false);
     }
     queue->checkShowPrintDialog();
     wakePrintController();

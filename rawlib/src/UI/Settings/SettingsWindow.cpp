@@ -662,7 +662,7 @@ QList<SettingsWindow::PluginTools> SettingsWindow::pluginTools()
             p.tools += hub->toolFiles(id);
             const int widgets = hub->toolWidgets(id).size();
             for (int i = 0; i < widgets; ++i)
-                p.tools << QStringLiteral("##widget##||%1||%2").arg(p.name).arg(i);
+                p.tools << QStringLiteral("##widget##||%1||%2").arg(p.name, QString::number(i));
         }
         out.append(p);
     }

@@ -16,10 +16,7 @@ bool CSettingsInfo::operator==(const CSettingsInfo& other) const
 QString CSettingsInfo::debugString() const
 {
     return QStringLiteral("id = %1, owner = %2, name = %3, desc = %4, enabled = %5")
-        .arg(id)
-        .arg(owner)
-        .arg(name, description)
-        .arg(enabled ? 1 : 0);
+        .arg(QString::number(id), QString::number(owner), name, description, QString::number(enabled ? 1 : 0));
 }
 
 CSettingsItem::CSettingsItem(const CSettingsInfo& info, CSettingsItem* parent) : m_info(info), m_parent(parent) {}

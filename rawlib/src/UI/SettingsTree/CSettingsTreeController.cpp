@@ -598,12 +598,13 @@ void CSettingsTreeController::printSettingsMaps()
         const QMultiMap<QString, CSettingsInfo>& map = m_maps.at(i);
         QStringList keys = map.uniqueKeys();
         std::sort(keys.begin(), keys.end(), caseInsensitiveLessThan);
-        qDebug().noquote() << QStringLiteral("Layer %1, %2 Groups").arg(i).arg(keys.size());
+        qDebug().noquote() << QStringLiteral("Layer %1, %2 Groups")
+            .arg(QString::number(i), QString::number(keys.size()));
         qDebug().noquote() << "";
         for (const QString& key : keys) {
             QList<CSettingsInfo> entries = map.values(key);
             std::stable_sort(entries.begin(), entries.end());
-            qDebug().noquote() << QStringLiteral("  Group = %1, %2 items").arg(key).arg(entries.size());
+            qDebug().noquote() << QStringLiteral("  Group = %1, %2 items").arg(key, QString::number(entries.size()));
             for (const CSettingsInfo& entry : entries)
                 qDebug().noquote() << "    \"" + entry.debugString() + "\"";
             qDebug().noquote() << "";

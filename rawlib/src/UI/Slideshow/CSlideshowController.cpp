@@ -333,7 +333,8 @@ bool CSlideshowController::saveSettings(const QString& path)
         packet.SerializeToBuffer(&text, 0x50, 0);
         bytes = text.value().toUtf8();
     } catch (const XMP_Error& e) {
-        qDebug().noquote() << QStringLiteral("XMP Error: %1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+        qDebug().noquote() << QStringLiteral("XMP Error: %1, %2")
+            .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
         return false;
     }
     bytes.append('\0');
@@ -374,7 +375,8 @@ bool CSlideshowController::loadSettings(const QString& path)
             result = scribe.importXMP(&m_settings, packet) && readSomething;
         } catch (const XMP_Error& e) {
             qDebug().noquote()
-                << QStringLiteral("XMP Error: %1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+                << QStringLiteral("XMP Error: %1, %2")
+                    .arg(QString::number(e.GetID()), QString::fromUtf8(e.GetErrMsg()));
             result = false;
         } catch (...) {
             qDebug("Unknown XMP Error.");

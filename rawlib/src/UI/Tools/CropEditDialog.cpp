@@ -180,7 +180,8 @@ void CropEditDialog::OKClicked()
             m_record.name = QStringLiteral("%1 : %2").arg(CropSettings::number(m_record.width),
                                                             CropSettings::number(m_record.height));
         else
-            m_record.name = QStringLiteral("%1x%2").arg(int(m_record.width)).arg(int(m_record.height));
+            m_record.name = QStringLiteral("%1x%2")
+                .arg(QString::number(int(m_record.width)), QString::number(int(m_record.height)));
     }
     accept();
 }

@@ -22,7 +22,8 @@ bool CroppingItem::labelTexts(int rotation, const QRectF& crop, const QSizeF& im
 {
     const double L = crop.x(), T = crop.y(), W = crop.width(), H = crop.height(), R = L + W, B = T + H;
     const double iw = image.width(), ih = image.height();
-    auto label = [](double a, double b) { return QStringLiteral(" %1,%2 ").arg(int(a + 0.5)).arg(int(b + 0.5)); };
+    auto label = [](double a, double b) { return QStringLiteral(" %1,%2 ")
+        .arg(QString::number(int(a + 0.5)), QString::number(int(b + 0.5))); };
     switch (rotation) {
     case 0: position = label(L, T); size = label(W, H); return true;
     case 90: position = label(ih - B, L); size = label(H, W); return true;

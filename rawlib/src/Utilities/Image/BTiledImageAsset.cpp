@@ -84,7 +84,7 @@ void BaseTileAsset::setValid(bool v)
 
 QString BaseTileAsset::caption()
 {
-    return QString("%1 (tile @ %2, %3)").arg(tiledImage->caption()).arg(tileX).arg(tileY);
+    return QString("%1 (tile @ %2, %3)").arg(tiledImage->caption(), QString::number(tileX), QString::number(tileY));
 }
 
 void BaseTileAsset::setSrcTileAsset(BaseTileAsset* const& tile)

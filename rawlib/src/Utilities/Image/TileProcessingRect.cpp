@@ -67,9 +67,9 @@ void TileProcessingRect::saveImages(const QString& prefix, const QString& extens
     for (auto it = tilesByPosition.constBegin(); it != tilesByPosition.constEnd(); ++it)
         if (BImage* image = ImageServices::tileImage(ImageServices::tileOf(it.value().asset())))
             image->savePng(BString(QStringLiteral("%1_(%2x%3).%4")
-                                       .arg(prefix)
-                                       .arg(it.key().first)
-                                       .arg(it.key().second)
-                                       .arg(extension)),
+                                       .arg(prefix,
+                                            QString::number(it.key().first),
+                                            QString::number(it.key().second),
+                                            extension)),
                            16);
 }

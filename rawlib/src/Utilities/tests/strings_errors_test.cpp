@@ -68,6 +68,13 @@ TEST(BString, ConcurrentReadersAndWriterStayConsistent)
         t.join();
 }
 
+// A "%N" in the message or the file name is text of the message, never a place for a later value.
+TEST(BError, PlaceholderLikeTextInTheMessageAndFileStays)
+{
+    BError e("cannot read 'r%2s %3.jpg'", IBError::NullImage, "in%1/%4.cpp", 12);
+    EXPECT_EQ(e.errorMessage(), QString("BError: type = 1003, \"cannot read 'r%2s %3.jpg'\" in file in%1/%4.cpp:12"));
+}
+
 TEST(BError, ErrorMessageSubstitutesAllFour)
 {
     BError e("Old tile list", IBError::StaleTileList, QString(), -1);

@@ -248,6 +248,22 @@ TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
     }
 }
 
+// The file's name in a refusal is the name as it is, whatever "%N" it holds.
+TEST(ImageDataCheck, ANameHoldingPlaceholderLikeTextIsNamedAsItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = makersRaw("Flatbed", "Scanner", 128, 96, 24);  // four strips of 6144 bytes
+    const int stripsAt = whole.size() - 4 * 6144;
+    for (const char* name : {"s%2c%1n.tif", "%3%4%5.tif", "a%1.tif"}) {
+        SCOPED_TRACE(name);
+        const QString why = ImageDataCheck::refusal(writeFile(dir.filePath(name), whole.left(stripsAt + 6144 + 100)));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'%1' is a truncated TIFF file: strip 1 (6144 bytes at offset %2)")
+                                       .arg(QString::fromUtf8(name), QString::number(stripsAt + 6144))))
+            << why.toStdString();
+    }
+}
+
 // A JPEG needs both a frame header and scan data: the segments of one without the other, ended
 // properly, are no image; a file cut just after its scan header has no data and no end.
 TEST(ImageDataCheck, AJpegWithoutScanDataOrFrameHeaderIsRefused)

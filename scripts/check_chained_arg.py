@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Fails on a chained QString::arg call in production code: .arg(a).arg(b), also split over lines.
+
+  scripts/check_chained_arg.py [--root DIR] [--list FILE] [--show]
+
+A chained arg fills its pattern one value at a time, so a "%1" or "%2" inside text filled by an
+earlier call (a file name, a path, a preset name, text read from a file) is taken as a placeholder
+by the next call and replaced. Text that can come from outside is filled in one call: the
+multi-argument arg(QString, QString, ...) with QString::number for numbers.
+
+A chain whose values are all numbers cannot meet a placeholder in them; such a chain may stay if
+the list (scripts/chained_arg_allowed.txt) names it, with its file, the chain's text without
+blanks, and why. An entry that no chain matches any more fails the check as well, so the list
+only shrinks. Files in tests and testsupport folders are not checked. --show lists every chain
+found, allowed or not.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE_EXT = (".cpp", ".cc", ".cxx", ".c", ".h", ".hpp", ".hh", ".inc", ".mm")
+TEST_FOLDERS = {"tests", "testsupport"}
+ARG = re.compile(r"\.\s*arg\s*\(")
+NUMBER_BEFORE = re.compile(r"(?<![A-Za-z0-9_'])[0-9][0-9A-Za-z_']*$")
+RAW_PREFIX = re.compile(r"(?<![A-Za-z0-9_])(?:u8|u|U|L)?R$")
+
+
+LITERAL, COMMENT = "\x01", "\x02"
+
+
+def blank_literals(text):
+    """The text with the insides of string and character literals and the comments masked
+    (newlines kept), so that offsets and line numbers stay those of the source."""
+    out = list(text)
+    i, n = 0, len(text)
+
+    def blank(a, b, mark=LITERAL):
+        for k in range(a, b):
+            if out[k] != "\n":
+                out[k] = mark
+
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            blank(i, j, COMMENT)
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            blank(i, j, COMMENT)
+            i = j
+        elif c == '"' and RAW_PREFIX.search(text, max(0, i - 4), i):
+            m = re.match(r'"([^()\\\s]{0,16})\(', text[i:])
+            if not m:
+                i += 1
+                continue
+            end = text.find(")" + m.group(1) + '"', i + m.end())
+            end = n if end < 0 else end + len(m.group(1)) + 2
+            blank(i + 1, end - 1)
+            i = end
+        elif c in "\"'":
+            if c == "'" and NUMBER_BEFORE.search(text, max(0, i - 64), i):
+                i += 1  # a digit separator, 1'000'000
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            blank(i + 1, min(j, n))
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def call_end(code, start):
+    """The offset after the parenthesis that closes the one opened just before start."""
+    depth = 1
+    i = start
+    while i < len(code) and depth:
+        if code[i] == "(":
+            depth += 1
+        elif code[i] == ")":
+            depth -= 1
+        i += 1
+    return i
+
+
+def squeeze(text, code, a, b):
+    """The source between a and b without comments and without blanks outside literals."""
+    return "".join(t for t, c in zip(text[a:b], code[a:b])
+                   if c == LITERAL or (c != COMMENT and not t.isspace()))
+
+
+def chains(text):
+    """(line, chain text without blanks) for each chain of two or more .arg calls."""
+    code = blank_literals(text)
+    found = []
+    pos = 0
+    while True:
+        m = ARG.search(code, pos)
+        if not m:
+            break
+        end = call_end(code, m.end())
+        calls = 1
+        while True:
+            rest = code[end:]
+            nxt = ARG.match(code, end + len(rest) - len(rest.lstrip(" \t\r\n\f\v" + COMMENT)))
+            if not nxt:
+                break
+            end = call_end(code, nxt.end())
+            calls += 1
+        if calls > 1:
+            line = text.count("\n", 0, m.start()) + 1
+            found.append((line, squeeze(text, code, m.start(), end)))
+        pos = end
+    return found
+
+
+def source_files(root):
+    try:
+        # Tracked files and new ones not yet added, without what .gitignore leaves out (builds).
+        out = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                             capture_output=True, check=True)
+        names = [n for n in out.stdout.decode("utf-8", "surrogateescape").split("\0") if n]
+    except (OSError, subprocess.CalledProcessError):
+        names = []
+        for base, dirs, files in os.walk(root):
+            dirs[:] = [d for d in dirs if not d.startswith(".") and not d.startswith("build")]
+            names += [os.path.relpath(os.path.join(base, f), root) for f in files]
+    for name in sorted(names):
+        parts = name.split("/")
+        if name.endswith(SOURCE_EXT) and not TEST_FOLDERS.intersection(parts[:-1]):
+            if os.path.isfile(os.path.join(root, name)):
+                yield name
+
+
+def read_list(path):
+    """{(file, chain): reason}; errors as texts. A line: file | chain | reason."""
+    allowed, errors = {}, []
+    if not os.path.exists(path):
+        return allowed, errors
+    for number, raw in enumerate(open(path, encoding="utf-8"), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        head, _, rest = line.partition(" | ")
+        chain, _, why = rest.rpartition(" | ")
+        fields = [head.strip(), chain.strip(), why.strip()]
+        if not all(fields):
+            errors.append("%s:%d: an entry is: file | chain without blanks | why it may stay" % (path, number))
+            continue
+        allowed[(fields[0], fields[1])] = fields[2]
+    return allowed, errors
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=ROOT)
+    parser.add_argument("--list", default=None)
+    parser.add_argument("--show", action="store_true")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    list_path = args.list or os.path.join(root, "scripts", "chained_arg_allowed.txt")
+    allowed, errors = read_list(list_path)
+    used = set()
+    for name in source_files(root):
+        with open(os.path.join(root, name), encoding="utf-8", errors="surrogateescape") as f:
+            text = f.read()
+        for line, chain in chains(text):
+            key = (name, chain)
+            if args.show:
+                print("%s:%d: %s%s" % (name, line, chain, "  (allowed)" if key in allowed else ""))
+            if key in allowed:
+                used.add(key)
+            else:
+                errors.append("%s:%d: chained arg %s: fill the pattern in one call "
+                              "(arg(a, b, ...) with QString::number for numbers)" % (name, line, chain))
+    for key in sorted(set(allowed) - used):
+        errors.append("%s: the entry %s | %s matches no chain any more: take it off the list"
+                      % (list_path, key[0], key[1]))
+    for e in errors:
+        print(e, file=sys.stderr)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""check_chained_arg.py over small source trees: which shapes it takes for a chain, which it
+leaves, the folders it skips, and how the list of allowed chains is read."""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check_chained_arg.py")
+
+
+def run(files, allowed=None):
+    """(exit status, error output) of the check over a tree holding files {path: text}."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(textwrap.dedent(text))
+        listed = os.path.join(root, "allowed.txt")
+        with open(listed, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(allowed or ""))
+        done = subprocess.run([sys.executable, SCRIPT, "--root", root, "--list", listed],
+                              capture_output=True, text=True)
+        return done.returncode, done.stderr
+
+
+class ChainedArg(unittest.TestCase):
+    def test_chains_are_found_in_every_shape(self):
+        cases = {
+            "one line": 'QString s = QStringLiteral("%1_%2").arg(stem).arg(n);\n',
+            "split over lines": 'QString s = tr("%1 of %2")\n    .arg(a)\n    .arg(b);\n',
+            "a comment between": 'QString s = p.arg(a) // first\n  /* then */ .arg(b);\n',
+            "blanks before the call": 'QString s = p.arg(a) . arg (b);\n',
+            "after a two-value call": 'QString s = p.arg(a, b).arg(c);\n',
+            "nested in a call": 'f(p.arg(g(x, ")"), y).arg(z));\n',
+            "in a header": None,
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                path = "lib/src/a.h" if text is None else "lib/src/a.cpp"
+                status, err = run({path: text or 'inline QString f() { return p.arg(a).arg(b); }\n'})
+                self.assertEqual(status, 1, err)
+                self.assertIn(path + ":", err)
+
+    def test_one_call_fillings_and_look_alikes_pass(self):
+        text = '''
+            QString a = QStringLiteral("%1_%2%3").arg(stem, QString::number(n), ext);
+            QString b = QStringLiteral("%1:%2").arg(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), m);
+            QString c = QStringLiteral(".arg(x).arg(y)");   // a text: .arg(x).arg(y)
+            /* .arg(x)
+               .arg(y) */
+            QString d = p.arg(a) + q.arg(b);
+            QString e = R"(.arg(")).arg(y))";
+            char f = '"'; QString g = p.arg(f);
+            int h = 1'000'000; QString i = p.arg(h);
+            QString j = p.arg(a) /* .arg( */;
+        '''
+        status, err = run({"app/b.cpp": text})
+        self.assertEqual((status, err), (0, ""))
+
+    def test_tests_folders_are_not_checked(self):
+        status, err = run({"app/tests/x_test.cpp": "auto s = p.arg(a).arg(b);\n",
+                           "lib/testsupport/Fixture.h": "auto s = p.arg(a).arg(b);\n",
+                           "app/testing.cpp": "auto s = p.arg(a).arg(b);\n"})
+        self.assertEqual(status, 1)
+        self.assertIn("app/testing.cpp:1:", err)
+        self.assertNotIn("tests/", err)
+        self.assertNotIn("testsupport", err)
+
+    def test_a_listed_chain_passes_and_only_the_listed_one(self):
+        text = 'auto t = p.arg(h, 2, 10, QLatin1Char(\' \')).arg(m);\nauto u = p.arg(m).arg(h);\n'
+        allowed = "# numbers only\na.cpp | .arg(h,2,10,QLatin1Char(' ')).arg(m) | hours and minutes\n"
+        status, err = run({"a.cpp": text}, allowed)
+        self.assertEqual(status, 1)
+        self.assertIn("a.cpp:2:", err)
+        self.assertNotIn("a.cpp:1:", err)
+        self.assertEqual(run({"a.cpp": text.splitlines(True)[0]}, allowed), (0, ""))
+
+    def test_the_list_is_kept_honest(self):
+        cases = {
+            "an entry that matches nothing": ("a.cpp | .arg(x).arg(y) | numbers\n", "matches no chain"),
+            "an entry of another file": ("b.cpp | .arg(h).arg(m) | numbers\n", "a.cpp:1:"),
+            "an entry without its reason": ("a.cpp | .arg(h).arg(m)\n", "why it may stay"),
+        }
+        for name, (allowed, expected) in cases.items():
+            with self.subTest(name):
+                status, err = run({"a.cpp": "auto t = p.arg(h).arg(m);\n"}, allowed)
+                self.assertEqual(status, 1, err)
+                self.assertIn(expected, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
