@@ -3,6 +3,7 @@
 #include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
 #include "cameras/DngReader.h"
+#include "Pipe/TiffRenderer.h"
 #include "Utilities/Jpeg/JpegDecompressor.h"
 
 #include <QFile>
@@ -22,84 +23,120 @@ const uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, 
 // Most pixels a byte of JPEG data holds in a real file (arithmetic-coded flat areas).
 const uint64_t kJpegPixelsPerByte = 4096;
 
-// libtiff's first error on the handle, its warnings dropped: the reason a piece gave.
-int keepFirstError(TIFF*, void* reason, const char*, const char* format, va_list ap)
+// Most bytes of decoded samples one byte of a strip's data can give, by compression: what the
+// codec can reach at best (an image of one flat colour), with room to spare. A header whose
+// sizes need more than this is damaged, and is refused before anything is allocated for it.
+uint64_t mostDecodedPerDataByte(uint16_t compression)
 {
-    auto* text = static_cast<QString*>(reason);
-    if (text->isEmpty()) {
-        char buffer[512];
-        vsnprintf(buffer, sizeof buffer, format, ap);
-        *text = QString::fromLocal8Bit(buffer);
+    switch (compression) {
+    case COMPRESSION_NONE: return 4; // YCbCr held subsampled
+    case COMPRESSION_PACKBITS: return 128;
+    case COMPRESSION_LZW:             // about 1,360 with 12-bit codes
+    case COMPRESSION_ADOBE_DEFLATE:   // 1,032
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:            // two bits a block of 64 samples at best
+    case COMPRESSION_OJPEG: return 2048;
+    default: return 65536;
     }
-    return 1;
 }
-int dropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Pieces larger than this are left to the reader's own decode (real files' tiles and strips are
-// a few MiB at most; a header may claim gigabytes).
-const tmsize_t kLargestCheckedPiece = tmsize_t(64) << 20;
-
-// Every strip (or tile) of the first directory decodes: data that lies within the file may
-// still be unreadable, and a reader past it would show made-up pixels.
-QString undecodablePiece(const QString& path, const QString& name, const QString& piece)
+// The strips of the first directory, each of which lies within the file; false with the reason.
+bool stripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
 {
+    CheckedTiff tiff(path);
+    QList<CheckedTiff::Entry> ifd0;
+    if (!tiff.open()) {
+        why = QStringLiteral("'%1' is not a TIFF file").arg(name);
+        return false;
+    }
+    if (tiff.firstIfd() + 2 > tiff.size()) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: its first directory lies outside the file").arg(name);
+        return false;
+    }
+    // Entries of a type no reader knows are passed over, as libtiff does.
+    if (!tiff.directory(tiff.firstIfd(), tiff.size(), ifd0, true)) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: its first directory is empty or runs past the end of "
+                             "the file")
+                  .arg(name);
+        return false;
+    }
+    const bool tiled = CheckedTiff::find(ifd0, kTileOffsets) != nullptr;
+    const CheckedTiff::Entry* offsets = CheckedTiff::find(ifd0, tiled ? kTileOffsets : kStripOffsets);
+    const CheckedTiff::Entry* counts = CheckedTiff::find(ifd0, tiled ? kTileByteCounts : kStripByteCounts);
+    const QString piece = QLatin1String(tiled ? "tile" : "strip");
+    QList<uint64_t> at;
+    if (!offsets || !counts || !tiff.numbers(*offsets, at) || !tiff.numbers(*counts, bytes) ||
+        at.size() != bytes.size() || at.isEmpty()) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
+        return false;
+    }
+    for (int i = 0; i < at.size(); ++i)
+        if (at[i] > tiff.size() || bytes[i] > tiff.size() - at[i]) {
+            why = QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
+                                 "the file (%6 bytes)")
+                      .arg(name, piece)
+                      .arg(i)
+                      .arg(bytes[i])
+                      .arg(at[i])
+                      .arg(tiff.size());
+            return false;
+        }
+    return true;
+}
+
+// A TIFF is taken when its strips lie within the file, its layout is one the renderer renders,
+// its sizes fit the data it holds, and every row of it decodes, read as the renderer reads it:
+// any error libtiff reports during the read refuses the file, whatever its call returned.
+QString tiffRefusal(const QString& path, const QString& name)
+{
+    QList<uint64_t> pieceBytes;
+    QString why;
+    if (!stripsWithinFile(path, name, pieceBytes, why))
+        return why;
     QString reason;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
-    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptions* options = TiffRows::openOptions(&reason);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rC", options);
     TIFFOpenOptionsFree(options);
     if (!tif)
         return QStringLiteral("'%1' is a damaged TIFF file: %2")
             .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
     reason.clear(); // what the directory gave rise to is not about the pixels
-    const bool tiled = TIFFIsTiled(tif) != 0;
-    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const tmsize_t bytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    QString why;
-    if (bytes > 0 && bytes <= kLargestCheckedPiece) {
-        std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
-        for (uint32_t i = 0; i < count && why.isEmpty(); ++i) {
-            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), bytes)
-                                       : TIFFReadEncodedStrip(tif, i, buffer.data(), bytes);
-            if (got < 0 || !reason.isEmpty())
-                why = QStringLiteral("'%1' is a damaged TIFF file: %2 %3 cannot be read (%4)")
-                          .arg(name, piece)
-                          .arg(i)
-                          .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
+    TiffRows rows;
+    const QString layout = rows.begin(tif, &reason);
+    if (!layout.isEmpty()) {
+        why = rows.damagedLayout()
+                  ? QStringLiteral("'%1' is a damaged TIFF file: %2").arg(name, layout)
+                  : QStringLiteral("'%1' is a TIFF file of a layout that is not supported: %2").arg(name, layout);
+    } else {
+        uint16_t bits = 8, samples = 3, compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        uint64_t data = 0;
+        for (const uint64_t b : pieceBytes)
+            data += b;
+        // At most 2^32 x 2^32 pixels of 65535 samples of 65535 bits: no overflow in 128 bits.
+        const unsigned __int128 decoded = (unsigned __int128)rows.width() * rows.height() * samples * bits / 8;
+        if (decoded > (unsigned __int128)data * mostDecodedPerDataByte(compression)) {
+            why = QStringLiteral("'%1' is a damaged TIFF file: its header gives %2 x %3 pixels, more than its %4 bytes "
+                                 "of image data can hold")
+                      .arg(name)
+                      .arg(rows.width())
+                      .arg(rows.height())
+                      .arg(data);
+        } else {
+            std::vector<uint8_t> row(size_t(rows.rowBytes()));
+            while (rows.row() < rows.height() && why.isEmpty())
+                if (!rows.next(row.data()))
+                    why = QStringLiteral("'%1' is a damaged TIFF file: strip %2 cannot be read (%3)")
+                              .arg(name)
+                              .arg(rows.strip())
+                              .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
         }
     }
+    rows.end();
     TIFFClose(tif);
     return why;
-}
-
-// The first directory's strips (or tiles) each lie within the file, and decode.
-QString tiffRefusal(const QString& path, const QString& name)
-{
-    CheckedTiff tiff(path);
-    QList<CheckedTiff::Entry> ifd0;
-    if (!tiff.open())
-        return QStringLiteral("'%1' is not a TIFF file").arg(name);
-    if (!tiff.directory(tiff.firstIfd(), tiff.size(), ifd0))
-        return QStringLiteral("'%1' is a damaged TIFF file: its first directory lies outside the file").arg(name);
-    const bool tiled = CheckedTiff::find(ifd0, kTileOffsets) != nullptr;
-    const CheckedTiff::Entry* offsets = CheckedTiff::find(ifd0, tiled ? kTileOffsets : kStripOffsets);
-    const CheckedTiff::Entry* counts = CheckedTiff::find(ifd0, tiled ? kTileByteCounts : kStripByteCounts);
-    const QString piece = QLatin1String(tiled ? "tile" : "strip");
-    QList<uint64_t> at, bytes;
-    if (!offsets || !counts || !tiff.numbers(*offsets, at) || !tiff.numbers(*counts, bytes) ||
-        at.size() != bytes.size() || at.isEmpty())
-        return QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
-    for (int i = 0; i < at.size(); ++i)
-        if (at[i] > tiff.size() || bytes[i] > tiff.size() - at[i])
-            return QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
-                                  "the file (%6 bytes)")
-                .arg(name, piece)
-                .arg(i)
-                .arg(bytes[i])
-                .arg(at[i])
-                .arg(tiff.size());
-    return undecodablePiece(path, name, piece);
 }
 
 // LibRaw unpacks the file in full; compressed X-Trans data, which the library decodes itself,
