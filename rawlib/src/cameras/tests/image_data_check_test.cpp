@@ -496,6 +496,8 @@ TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
     tifflayouts::Layout single = jpeg;
     single.rowsPerStrip = 1000;
     tifflayouts::Layout lzwSingle{"LZW, one strip", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_RGB, 3, 1000};
+    tifflayouts::Layout planes = lzwSingle;
+    planes.planar = true;
     const struct
     {
         tifflayouts::Layout layout;
@@ -507,6 +509,8 @@ TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
         {jpeg, 64, 3, "strip 3 cannot be read (JPEGLib: Corrupt JPEG data"},
         {single, 64, 0, "strip 0 cannot be read (JPEGLib: Corrupt JPEG data"},
         {lzwSingle, 45, 0, "strip 0 cannot be read ("},
+        // The green plane's one strip, read whole for the band.
+        {planes, 45, 1, "strip 0 cannot be read ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.layout.name << ", strip " << c.strip);
