@@ -498,6 +498,8 @@ TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
     tifflayouts::Layout lzwSingle{"LZW, one strip", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_RGB, 3, 1000};
     tifflayouts::Layout planes = lzwSingle;
     planes.planar = true;
+    tifflayouts::Layout old{"old-style JPEG"};
+    old.oldJpeg = true;
     const struct
     {
         tifflayouts::Layout layout;
@@ -511,6 +513,8 @@ TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
         {lzwSingle, 45, 0, "strip 0 cannot be read ("},
         // The green plane's one strip, read whole for the band.
         {planes, 45, 1, "strip 0 cannot be read ("},
+        // Read through libtiff's RGBA interface, which returns the rows it made up.
+        {old, 64, 0, "strip 0 cannot be read (LibJpeg: Corrupt JPEG data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.layout.name << ", strip " << c.strip);
