@@ -2,7 +2,10 @@
 
 #include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
+#include "cameras/DngLayout.h"
 #include "cameras/DngReader.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 #include "Pipe/TiffRenderer.h"
 #include "Utilities/Jpeg/JpegDecompressor.h"
 
@@ -207,6 +210,42 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
             .arg(name);
     }
     return why;
+}
+
+QString ImageDataCheck::losslessJpegRefusal(QIODevice& file, const DngLayout& l)
+{
+    if (l.compression != 7 || l.pieces.isEmpty())
+        return QString();
+    // The decoder takes the raw size from a reader: one of the layout's size, as the route has.
+    CameraReader engine(nullptr, nullptr, BString());
+    engine.setRawWidth(l.width);
+    engine.setRawHeight(l.height);
+    CLosslessJpegDngDecoder jpeg(&engine);
+    std::vector<unsigned char> bytes;
+    std::vector<uint16_t> values;
+    for (int n = 0; n < l.pieces.size(); ++n) {
+        const DngPiece& p = l.pieces.at(n);
+        const QString piece = QStringLiteral("%1 %2 of %3").arg(QLatin1String(l.tiled ? "tile" : "strip")).arg(n).arg(l.pieces.size());
+        if (p.length == 0 || p.length > 0x7fffffff || p.width <= 0 || p.rows <= 0 || l.width <= 0)
+            return QStringLiteral("its lossless JPEG data is damaged: %1 has no data a decoder can take").arg(piece);
+        bytes.resize(size_t(p.length));
+        if (!file.seek(qint64(p.offset)) ||
+            file.read(reinterpret_cast<char*>(bytes.data()), qint64(p.length)) != qint64(p.length))
+            return QStringLiteral("its lossless JPEG data cannot be read: %1").arg(piece);
+        // The decoder lays the piece's samples out in rows of the raw width, with a spare row.
+        const uint64_t rows = uint64_t(p.width) * uint64_t(p.rows) / uint64_t(l.width) + 2;
+        values.assign(size_t(rows * uint64_t(l.width)), 0);
+        bool decoded = false;
+        try {
+            decoded = jpeg.decode(bytes.data(), int(bytes.size()), reinterpret_cast<unsigned char*>(values.data()),
+                                  int(std::min<uint64_t>(uint64_t(values.size()) * 2, 0x7fffffff)), nullptr);
+        } catch (...) {
+            decoded = false;
+        }
+        if (!decoded)
+            return QStringLiteral("its lossless JPEG data is damaged: %1 cannot be decoded").arg(piece);
+    }
+    return QString();
 }
 
 QString ImageDataCheck::refusal(const QString& path)

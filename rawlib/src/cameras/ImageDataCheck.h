@@ -7,10 +7,17 @@
 
 #include <QString>
 
+class QIODevice;
+struct DngLayout;
+
 namespace ImageDataCheck {
 // Why the file at `path` cannot be read whole, in one line (the sentences lmv-develop gives);
 // empty when it can, or when no family that checks its data reads it.
 QString refusal(const QString& path);
 // The same for the bytes of a JPEG file named `name`.
 QString jpegRefusal(const QByteArray& bytes, const QString& name);
+// Why the lossless JPEG pieces of a DNG whose layout `file` holds cannot be decoded, each read
+// from `file` and decoded as the raw route decodes it; empty when they all decode, or when the
+// data is stored otherwise.
+QString losslessJpegRefusal(QIODevice& file, const DngLayout& layout);
 } // namespace ImageDataCheck

@@ -608,3 +608,42 @@ TEST(ImageDataCheck, CompressedXtransDataBeginningAtTheFilesEndIsRefused)
                             : QString());
     }
 }
+
+// A DNG's lossless JPEG data is decoded at the check, piece by piece: data that lies within the
+// file but does not decode (a piece's end marker moved into its rows) is refused with the piece;
+// the whole file is taken.
+TEST(ImageDataCheck, DngLosslessJpegDataThatDoesNotDecodeIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        DngFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 128;
+        o.height = 96;
+        o.preview = false;
+        o.storage = DngFixture::Storage::LosslessJpeg;
+        o.tiled = tiled;
+        DngFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+        ASSERT_TRUE(DngFixture::write(path, o, r));
+        EXPECT_EQ(ImageDataCheck::refusal(path), QString());
+        const QByteArray whole = readAll(path);
+        // The second piece's coded data: after its scan header (the second SOS marker).
+        int sos = whole.indexOf(QByteArray("\xff\xda", 2));
+        sos = whole.indexOf(QByteArray("\xff\xda", 2), sos + 2);
+        ASSERT_GT(sos, 0);
+        QByteArray damaged = whole;
+        // Its end marker moved up: the piece's rows run out of data.
+        const int end = damaged.indexOf(QByteArray("\xff\xd9", 2), sos);
+        ASSERT_GT(end, sos + 40);
+        damaged.replace(sos + 30, 2, QByteArray("\xff\xd9", 2));
+        const QString why = ImageDataCheck::refusal(writeFile(dir.filePath(QStringLiteral("cut.dng")), damaged));
+        // (Lossless JPEG is written in tiles either way.)
+        EXPECT_TRUE(why.startsWith(QStringLiteral("its lossless JPEG data is damaged: tile 1 of ")) &&
+                    why.endsWith(QLatin1String(" cannot be decoded")))
+            << why.toStdString();
+    }
+}
+
