@@ -80,6 +80,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -408,6 +409,29 @@ int reportUnreadable(const QString& folder, bool recurse, const QStringList& nam
         ++count;
     }
     return count;
+}
+
+// The photographs a job is given: the regular files of the folder and below it that a reader
+// takes, by their names.
+int photographsBelow(const QString& folder)
+{
+    int count = 0;
+    QDirIterator it(QDir(folder).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).fileName().startsWith(QLatin1Char('.')) && specialKind(path).isEmpty() &&
+            CameraReaderFactory::supportedExtension(BString(path)))
+            ++count;
+    }
+    return count;
+}
+
+// Masters the catalogue holds; -1 when they cannot be counted.
+qint64 mastersIn(DbIndex db)
+{
+    BSqlQuery q(db, false);
+    q.prepare(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0"));
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 // Why the files of `folder` cannot be imported (it is missing, not a folder, or cannot be read);
@@ -832,6 +856,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
     QList<QByteArray> refused;
+    const qint64 mastersBefore = mastersIn(db);
     const int error = runJob(uid, &notImported, &refused);
     for (const QByteArray& path : refused)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
@@ -848,6 +873,17 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (!refused.isEmpty())
         out() << ", " << refused.size() << " not imported for their names";
     out() << "\n";
+    // Each photograph the job was given, counted: new masters are the ones it imported, the rest
+    // it did not name it found in the catalogue as they are.
+    const qint64 mastersAfter = mastersIn(db);
+    if (mastersBefore >= 0 && mastersAfter >= 0) {
+        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore);
+        const qint64 given = photographsBelow(settings.importPath); // names not carried among them
+        const qint64 left = notImported + refused.size();
+        out() << "of " << given << " photographs: " << imported << " imported, "
+              << std::max<qint64>(0, given - imported - left) << " unchanged, " << left << " not imported; "
+              << special << " other files skipped\n";
+    }
     // Every file left out was named: the run says so in its status too.
     return notImported || unread || special || !refused.isEmpty() ? 1 : 0;
 }

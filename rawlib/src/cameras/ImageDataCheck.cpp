@@ -43,12 +43,52 @@ uint64_t mostDecodedPerDataByte(uint16_t compression)
     }
 }
 
+// The strips of a BigTIFF's first directory, as libtiff reads them, each within the file.
+bool bigTiffStripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
+{
+    QString reason;
+    TIFFOpenOptions* options = TiffRows::openOptions(&reason);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: %2")
+                  .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
+        return false;
+    }
+    const uint64_t size = uint64_t(QFileInfo(path).size());
+    const QString piece = QLatin1String(TIFFIsTiled(tif) ? "tile" : "strip");
+    const uint32_t count = TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count && why.isEmpty(); ++i) {
+        int failed = 0;
+        const uint64_t at = TIFFGetStrileOffsetWithErr(tif, i, &failed);
+        const uint64_t length = failed ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &failed);
+        if (failed)
+            why = QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
+        else if (at > size || length > size - at)
+            why = QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
+                                 "the file (%6 bytes)")
+                      .arg(name, piece)
+                      .arg(i)
+                      .arg(length)
+                      .arg(at)
+                      .arg(size);
+        else
+            bytes.append(length);
+    }
+    TIFFClose(tif);
+    return why.isEmpty();
+}
+
 // The strips of the first directory, each of which lies within the file; false with the reason.
 bool stripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
 {
     CheckedTiff tiff(path);
     QList<CheckedTiff::Entry> ifd0;
     if (!tiff.open()) {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+        if (head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4))
+            return bigTiffStripsWithinFile(path, name, bytes, why);
         why = QStringLiteral("'%1' is not a TIFF file").arg(name);
         return false;
     }

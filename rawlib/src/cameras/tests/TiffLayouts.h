@@ -41,6 +41,7 @@ struct Layout
     int samples = 3;
     uint32_t rowsPerStrip = 8;
     bool oldJpeg = false;
+    bool big = false; // BigTIFF
 };
 
 // The value a renderer gives for sample c of pixel (x, y) at 16 bits (8-bit values widened).
@@ -125,7 +126,7 @@ inline bool write(const std::string& path, const Layout& l, int w, int h)
 {
     if (l.oldJpeg)
         return writeOldJpeg(path, w, h);
-    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFF* t = TIFFOpen(path.c_str(), l.big ? "w8" : "w");
     if (!t)
         return false;
     const bool jpegYcc = l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR;
@@ -246,6 +247,9 @@ inline std::vector<Layout> rendered()
     v.push_back({"JPEG, RGB", COMPRESSION_JPEG, 8, false, false, false, PHOTOMETRIC_RGB, 3, 16});
     v.push_back({"CMYK", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_SEPARATED, 4});
     v.push_back({"RGBA", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_RGB, 4});
+    Layout big{"BigTIFF, LZW", COMPRESSION_LZW};
+    big.big = true;
+    v.push_back(big);
     Layout old{"old-style JPEG, its directory after the data"};
     old.oldJpeg = true;
     v.push_back(old);
