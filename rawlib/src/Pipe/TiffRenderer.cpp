@@ -95,6 +95,23 @@ uint16_t fromFloat(float v)
     return v >= 1.0f ? uint16_t(65535) : uint16_t(v * 65535.0f + 0.5f);
 }
 
+// Most bytes of decoded samples one byte of a strip's data can give, by compression: what the
+// codec can reach at best (an image of one flat colour), with room to spare. A header whose
+// sizes need more than this is damaged, and is refused before anything is allocated for it.
+uint64_t mostDecodedPerDataByte(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 4; // YCbCr held subsampled
+    case COMPRESSION_PACKBITS: return 128;
+    case COMPRESSION_LZW:             // about 1,360 with 12-bit codes
+    case COMPRESSION_ADOBE_DEFLATE:   // 1,032
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:            // two bits a block of 64 samples at best
+    case COMPRESSION_OJPEG: return 2048;
+    default: return 65536;
+    }
+}
+
 QString kindOfOneSample(uint16_t photometric, uint16_t bits)
 {
     if (photometric == PHOTOMETRIC_PALETTE)
@@ -145,6 +162,22 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
                    .arg(samples == 1 ? QString() : QStringLiteral("s"));
     if (samples != 3 && samples != 4)
         return QStringLiteral("it has %1 samples a pixel (colour images of 3 or 4 samples are rendered)").arg(samples);
+    // Sizes that the strips' data cannot hold (a flipped bit in the width) are damage, found before
+    // a row is allocated.
+    uint64_t data = 0;
+    for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); i < n; ++i)
+        data += TIFFGetStrileByteCount(tif, i);
+    // Strips chopped on reading have the counts their rows need, whatever the file holds.
+    data = std::min<uint64_t>(data, uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif))));
+    // At most 2^32 x 2^32 pixels of 65535 samples of 65535 bits: no overflow in 128 bits.
+    const unsigned __int128 decoded = (unsigned __int128)width * height * samples * bits / 8;
+    if (decoded > (unsigned __int128)data * mostDecodedPerDataByte(compression)) {
+        m_damaged = true;
+        return QStringLiteral("its header gives %1 x %2 pixels, more than its %3 bytes of image data can hold")
+            .arg(width)
+            .arg(height)
+            .arg(data);
+    }
     if (!havePhotometric)
         photometric = PHOTOMETRIC_RGB; // what three or four samples without a word mean
     uint32_t rowsPerStrip = height;

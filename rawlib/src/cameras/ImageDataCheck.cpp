@@ -26,23 +26,6 @@ const uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, 
 // Most pixels a byte of JPEG data holds in a real file (arithmetic-coded flat areas).
 const uint64_t kJpegPixelsPerByte = 4096;
 
-// Most bytes of decoded samples one byte of a strip's data can give, by compression: what the
-// codec can reach at best (an image of one flat colour), with room to spare. A header whose
-// sizes need more than this is damaged, and is refused before anything is allocated for it.
-uint64_t mostDecodedPerDataByte(uint16_t compression)
-{
-    switch (compression) {
-    case COMPRESSION_NONE: return 4; // YCbCr held subsampled
-    case COMPRESSION_PACKBITS: return 128;
-    case COMPRESSION_LZW:             // about 1,360 with 12-bit codes
-    case COMPRESSION_ADOBE_DEFLATE:   // 1,032
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_JPEG:            // two bits a block of 64 samples at best
-    case COMPRESSION_OJPEG: return 2048;
-    default: return 65536;
-    }
-}
-
 // The strips of a BigTIFF's first directory, as libtiff reads them, each within the file.
 bool bigTiffStripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
 {
@@ -127,9 +110,9 @@ bool stripsWithinFile(const QString& path, const QString& name, QList<uint64_t>&
     return true;
 }
 
-// A TIFF is taken when its strips lie within the file, its layout is one the renderer renders,
-// its sizes fit the data it holds, and every row of it decodes, read as the renderer reads it:
-// any error libtiff reports during the read refuses the file, whatever its call returned.
+// A TIFF is taken when its strips lie within the file, its layout is one the renderer renders
+// (its sizes fitting the data it holds), and every row of it decodes, read as the renderer reads
+// it: any error libtiff reports during the read refuses the file, whatever its call returned.
 QString tiffRefusal(const QString& path, const QString& name)
 {
     QList<uint64_t> pieceBytes;
@@ -151,31 +134,13 @@ QString tiffRefusal(const QString& path, const QString& name)
                   ? QStringLiteral("'%1' is a damaged TIFF file: %2").arg(name, layout)
                   : QStringLiteral("'%1' is a TIFF file of a layout that is not supported: %2").arg(name, layout);
     } else {
-        uint16_t bits = 8, samples = 3, compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-        uint64_t data = 0;
-        for (const uint64_t b : pieceBytes)
-            data += b;
-        // At most 2^32 x 2^32 pixels of 65535 samples of 65535 bits: no overflow in 128 bits.
-        const unsigned __int128 decoded = (unsigned __int128)rows.width() * rows.height() * samples * bits / 8;
-        if (decoded > (unsigned __int128)data * mostDecodedPerDataByte(compression)) {
-            why = QStringLiteral("'%1' is a damaged TIFF file: its header gives %2 x %3 pixels, more than its %4 bytes "
-                                 "of image data can hold")
-                      .arg(name)
-                      .arg(rows.width())
-                      .arg(rows.height())
-                      .arg(data);
-        } else {
-            std::vector<uint8_t> row(size_t(rows.rowBytes()));
-            while (rows.row() < rows.height() && why.isEmpty())
-                if (!rows.next(row.data()))
-                    why = QStringLiteral("'%1' is a damaged TIFF file: strip %2 cannot be read (%3)")
-                              .arg(name)
-                              .arg(rows.strip())
-                              .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
-        }
+        std::vector<uint8_t> row(size_t(rows.rowBytes()));
+        while (rows.row() < rows.height() && why.isEmpty())
+            if (!rows.next(row.data()))
+                why = QStringLiteral("'%1' is a damaged TIFF file: strip %2 cannot be read (%3)")
+                          .arg(name)
+                          .arg(rows.strip())
+                          .arg(reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
     }
     rows.end();
     TIFFClose(tif);

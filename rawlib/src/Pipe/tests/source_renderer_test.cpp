@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QtEndian>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -974,6 +975,37 @@ TEST_F(SourceRenderers, ATiffStripDamagedWhileItStillReadsReleasesItsTilesWithTh
         SCOPED_TRACE(testing::Message() << "tile row " << tiles[i]->row());
         EXPECT_EQ(codes[size_t(i)], (tiles[i]->row() + 1) * th + p > 96 ? 1019 : 0);
     }
+}
+
+// A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
+// from its header: its tiles are released with the read code, and no row is allocated for it.
+TEST_F(SourceRenderers, ATiffWhoseSizesOutgrowItsDataReleasesItsTilesWithTheReadCode)
+{
+    tifflayouts::Layout l{"LZW", COMPRESSION_LZW};
+    l.rowsPerStrip = 0xffffffffu;
+    const QString path = folderPath + QStringLiteral("/flipped.tif");
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 256, 200));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int at = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+    bool flipped = false;
+    for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + at); n < count; ++n) {
+        const int e = at + 2 + 12 * n;
+        if (qFromLittleEndian<quint16>(bytes.constData() + e) == TIFFTAG_IMAGEWIDTH) {
+            qToLittleEndian<quint16>(TIFF_LONG, bytes.data() + e + 2);
+            qToLittleEndian<quint32>(256u | 1u << 28, bytes.data() + e + 8);
+            flipped = true;
+        }
+    }
+    ASSERT_TRUE(flipped);
+    ASSERT_TRUE(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("flipped.tif"), "GenericTiff", QSize(256, 200));
+    ASSERT_FALSE(s.isNull());
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+        EXPECT_EQ(e, 1019);
 }
 
 } // namespace
