@@ -1,7 +1,7 @@
 #!/bin/bash
 # Every file a run is given is imported or named with why, and a run that left one out ends with
-# status 1: a folder that is missing, a plain file or a device is refused before any catalogue is
-# made; a FIFO in the folder is named as skipped; a source file that cannot be read is named; a
+# status 1: a folder that is missing, a plain file, a device or closed to its user is refused before any catalogue is
+# made; a FIFO or device in the folder is named as skipped; a source file that cannot be read is named; a
 # disk that fills during the job's copies names each file it could not copy, and none is lost
 # from the job that the same catalogue, given room, resumes.
 #   left_out_test.sh <lmv-import>
@@ -42,6 +42,9 @@ done
 # skipped, the photographs imported, status 1; nothing waits for a writer.
 cp -a "$work/photos" "$work/fifos"
 mkfifo "$work/fifos/pipe.jpg" "$work/fifos/other"
+# A device too, where one can be made (a copy of /dev/null).
+devices=0
+mknod "$work/fifos/null.jpg" c 1 3 2>/dev/null && devices=1
 for mode in import job; do
     timeout -s KILL 120 "$import" $mode "$work/fifo-$mode" "$work/fifos" >"$work/out" 2>"$work/err"
     rc=$?
@@ -50,11 +53,14 @@ for mode in import job; do
         grep -qx "lmv-import: $f: it is a FIFO, not a regular file; skipped, not imported" "$work/err" ||
             fault "$mode: the FIFO $f is not named: $(cat "$work/err")"
     done
-    [ "$(wc -l <"$work/err")" -eq 2 ] || fault "$mode with FIFOs: $(cat "$work/err")"
+    [ $devices -eq 0 ] || grep -qx "lmv-import: null.jpg: it is a device, not a regular file; skipped, not imported" "$work/err" ||
+        fault "$mode: the device is not named: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq $((2 + devices)) ] || fault "$mode with FIFOs: $(cat "$work/err")"
 done
-grep -q '^imported 4 files: 0 deported, 0 unchanged, 2 skipped$' "$work/out" 2>/dev/null ||
-    "$import" import "$work/fifo-import" "$work/fifos" 2>/dev/null | grep -q ' 0 deported, 4 unchanged, 2 skipped$' ||
-    fault "the import's count of FIFOs"
+grep -qx "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; $((2 + devices)) other files skipped" "$work/out" ||
+    fault "the job's count: $(cat "$work/out")"
+"$import" import "$work/fifo-import" "$work/fifos" 2>/dev/null |
+    grep -qx "imported 0 files: 0 deported, 4 unchanged, $((2 + devices)) skipped" || fault "the import's count of FIFOs"
 
 # A source file that cannot be read (by a user other than its owner): named, status 1.
 if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
@@ -69,6 +75,18 @@ if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
         [ $rc -eq 1 ] || fault "$mode of an unreadable file: status $rc: $(cat "$work/err")"
         grep -q 'photo02\.jpg: .*; not imported$' "$work/err" || fault "$mode: the unreadable file is not named: $(cat "$work/err")"
         [ "$(grep -c '; not imported$' "$work/err")" -eq 1 ] || fault "$mode of an unreadable file: $(cat "$work/err")"
+    done
+    # A folder its user cannot read: refused before a catalogue is made.
+    mkdir -m 700 "$work/closed"
+    for mode in import job; do
+        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/as-nobody" \
+            XDG_CONFIG_HOME="$work/as-nobody" XDG_DATA_HOME="$work/as-nobody" XDG_CACHE_HOME="$work/as-nobody" \
+            "$import" $mode "$work/as-nobody/closed-$mode" "$work/closed" >"$work/out" 2>"$work/err"
+        rc=$?
+        [ $rc -eq 1 ] || fault "$mode of a closed folder: status $rc"
+        grep -q "cannot be imported: it cannot be read: .*; nothing was imported$" "$work/err" ||
+            fault "$mode of a closed folder: $(cat "$work/err")"
+        [ -e "$work/as-nobody/closed-$mode" ] && fault "$mode of a closed folder: a catalogue was made"
     done
 else
     echo "no other user to run as: the unreadable source is left out"
