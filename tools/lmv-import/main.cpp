@@ -610,11 +610,14 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
 {
     AssetManager* assets = AssetManager::instance();
     FileTransaction level(db);
-    // A file the catalogue makes no master for is named, and counted as skipped.
+    // A file the catalogue makes no master or version for is named, and counted as skipped; when
+    // that came of a write that failed, the failed write is what is said.
     auto skip = [&](const char* why) {
-        std::fprintf(stderr, "lmv-import: %s: %s; skipped, not imported\n",
-                     lmv::printableText(QFile::encodeName(name)).constData(), why);
-        return done(level, Outcome::Skipped);
+        const Outcome outcome = done(level, Outcome::Skipped);
+        if (outcome == Outcome::Skipped)
+            std::fprintf(stderr, "lmv-import: %s: %s; skipped, not imported\n",
+                         lmv::printableText(QFile::encodeName(name)).constData(), why);
+        return outcome;
     };
     AssetPtr<ImageMasterAsset> master = masterOf(name, folder);
     if (master.isNull())
