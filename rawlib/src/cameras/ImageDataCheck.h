@@ -2,7 +2,8 @@
 // Whether the image data that a file's reader family needs lies whole within the file, asked
 // before the file is taken into a catalogue: a DNG by its own layout, a camera maker's raw file
 // by LibRaw unpacking it in full, a JPEG by the reader's own decoder reading every coefficient
-// to the end-of-image marker, a TIFF by its strips or tiles lying within it and decoding. A file
+// to the end-of-image marker, a TIFF by its strips lying within it and every row decoding as the
+// renderer reads it (a layout the renderer does not render is refused as not supported). A file
 // cut short or damaged is refused with the reason.
 
 #include <QString>
