@@ -6,7 +6,7 @@
 #include "cameras/DngReader.h"
 #include "CameraReader/CameraReader.h"
 #include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
-#include "Pipe/TiffRenderer.h"
+#include "Pipe/TiffRows.h"
 #include "Utilities/Jpeg/JpegDecompressor.h"
 
 #include <QFile>
