@@ -70,7 +70,9 @@ for case in 600:300 800:470 1024:500 1536:530 2048:560 2560:600 3072:640 4096:70
         completed=$((completed + 1))
     elif [ $rc -eq 1 ]; then
         ended=$((ended + 1))
-        [ "$(grep -c '^lmv-import: ' "$work/err")" -eq 1 ] || fault "$label: not one line: $(cat "$work/err")"
+        # One line for the stop, beside one for each file a failed copy left out.
+        [ "$(grep '^lmv-import: ' "$work/err" | grep -vc '; not imported$')" -eq 1 ] ||
+            fault "$label: not one line: $(cat "$work/err")"
         grep -q 'the disk is full' "$work/err" || fault "$label: the full disk is not named: $(cat "$work/err")"
     else
         fault "$label: status $rc: $(cat "$work/err")"

@@ -15,9 +15,13 @@
 // of a run that was killed is taken over. A file whose name cannot be carried exactly (not valid
 // UTF-8) is reported and left out, and so is a file that cannot be read as a photograph (cut
 // short, damaged): it is named with the reason and gets no master.
+// Every file of the folder is counted as imported, unchanged, not readable or skipped, and each
+// one not imported is named with the reason (a FIFO or device among them is skipped unread). A
+// folder that is missing, not a folder or unreadable is refused before a catalogue is made.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
-// cannot be read, a catalogue that cannot be opened or made) or a failed catalogue write (that
-// file's rows are rolled back). Every failure is one line on the standard error.
+// was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
+// a failed catalogue write (that file's rows are rolled back). Every failure is one line on the
+// standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
 #include "lmv/FileSizeSignal.h"
 #include "lmv/HeldOpen.h"
@@ -76,6 +80,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -329,6 +334,123 @@ int reportUnreadKinds(const QString& folder, bool recurse)
     return count;
 }
 
+// What kind of file a non-regular entry is, for the line that names it; empty for a regular file,
+// a folder or an entry that is gone.
+QString specialKind(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    return QString();
+}
+
+// Names and counts the entries of the folder (and below it, with `recurse`) that are no regular
+// file (a FIFO, a socket, a device): nothing reads them, and they are skipped.
+int reportNotRegular(const QString& folder, bool recurse)
+{
+    int count = 0;
+    const QString root = QDir(folder).absolutePath();
+    QDirIterator it(root, QDir::Files | QDir::System,
+                    recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    QStringList found;
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    for (const QString& path : found) {
+        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
+            continue;
+        const QString kind = specialKind(path);
+        if (kind.isEmpty())
+            continue;
+        std::fprintf(stderr, "lmv-import: %s: it is %s, not a regular file; skipped, not imported\n",
+                     printable(QFile::encodeName(QDir(root).relativeFilePath(path))).toLatin1().constData(),
+                     kind.toLatin1().constData());
+        ++count;
+    }
+    return count;
+}
+
+// Names and counts the photographs of the folder (and below it, with `recurse`) that cannot be
+// opened for reading and that `named` (what the run said already) leaves out: the folder walk
+// passes them over.
+int reportUnreadable(const QString& folder, bool recurse, const QStringList& named)
+{
+    int count = 0;
+    const QString root = QDir(folder).absolutePath();
+    QDirIterator it(root, QDir::Files, recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    QStringList found;
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    for (const QString& path : found) {
+        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')) ||
+            !CameraReaderFactory::supportedExtension(BString(path)) || !specialKind(path).isEmpty())
+            continue;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        const QString why = AssetDB::fileErrorText(errno);
+        bool said = false;
+        for (const QString& line : named)
+            said = said || line.startsWith(path + QLatin1Char(':'));
+        if (said)
+            continue;
+        std::fprintf(stderr, "lmv-import: %s: it cannot be read: %s; not imported\n",
+                     printable(QFile::encodeName(QDir(root).relativeFilePath(path))).toLatin1().constData(),
+                     why.toUtf8().constData());
+        ++count;
+    }
+    return count;
+}
+
+// The photographs a job is given: the regular files of the folder and below it that a reader
+// takes, by their names.
+int photographsBelow(const QString& folder)
+{
+    int count = 0;
+    QDirIterator it(QDir(folder).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).fileName().startsWith(QLatin1Char('.')) && specialKind(path).isEmpty() &&
+            CameraReaderFactory::supportedExtension(BString(path)))
+            ++count;
+    }
+    return count;
+}
+
+// Masters the catalogue holds; -1 when they cannot be counted.
+qint64 mastersIn(DbIndex db)
+{
+    BSqlQuery q(db, false);
+    q.prepare(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0"));
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Why the files of `folder` cannot be imported (it is missing, not a folder, or cannot be read);
+// empty when they can.
+QString unreadableSource(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT ? QStringLiteral("it does not exist") : AssetDB::fileErrorText(errno);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    DIR* d = ::opendir(name.constData());
+    if (!d)
+        return QStringLiteral("it cannot be read: ") + AssetDB::fileErrorText(errno);
+    ::closedir(d);
+    return QString();
+}
+
 // What is wrong with the SQLite database at `path`; empty when it reads whole or is not there
 // yet (an empty file is a database not yet written). A journal a killed run left is rolled back
 // here as the library's own opening would; a database that is busy or cannot be read for another
@@ -429,6 +551,9 @@ QString render(const AssetPtr<VersionAsset>& version, const QString& path, bool*
 // A worker of the library is held for good (the disk error): the shutdown does not wait for it.
 bool s_workerHeld = false;
 
+// What the job named as not imported ("path: reason").
+QStringList s_namedByJob;
+
 // The folders whose left super-journals an importing run sweeps, at its start and at its end.
 QStringList s_sweptFolders;
 
@@ -487,9 +612,18 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
 {
     AssetManager* assets = AssetManager::instance();
     FileTransaction level(db);
+    // A file the catalogue makes no master or version for is named, and counted as skipped; when
+    // that came of a write that failed, the failed write is what is said.
+    auto skip = [&](const char* why) {
+        const Outcome outcome = done(level, Outcome::Skipped);
+        if (outcome == Outcome::Skipped)
+            std::fprintf(stderr, "lmv-import: %s: %s; skipped, not imported\n",
+                         lmv::printableText(QFile::encodeName(name)).constData(), why);
+        return outcome;
+    };
     AssetPtr<ImageMasterAsset> master = masterOf(name, folder);
     if (master.isNull())
-        return done(level, Outcome::Skipped);
+        return skip("no master could be made for it");
     bool deported = false;
     if (!master->row().isNew) {
         if (!master->isStale(true))
@@ -498,7 +632,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         deported = true;
         master = masterOf(name, folder);
         if (master.isNull())
-            return done(level, Outcome::Skipped);
+            return skip("no master could be made for it");
     }
     const QString path = folderPath + QLatin1Char('/') + name;
     // A file that cannot be read gets no master: its rows are rolled back.
@@ -542,10 +676,8 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
     const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
                                             QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db)) {
-        out() << printable(QFile::encodeName(name), true) << ": no version\n";
-        return done(level, Outcome::Skipped);
-    }
+    if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db))
+        return skip("no version could be made for it");
     master->write(BaseAssetPtr());
     // A file that embeds no thumbnail has it developed from its version, as the program's grid
     // asks for it.
@@ -611,6 +743,7 @@ int import(DbIndex db, const QString& folderPath)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
                      printable(raw).toLatin1().constData());
     const int unread = reportUnreadKinds(folderPath, false);
+    skipped += reportNotRegular(folderPath, false);
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
           << skipped << " skipped";
     if (unread)
@@ -620,7 +753,8 @@ int import(DbIndex db, const QString& folderPath)
     if (refusedFiles)
         out() << ", " << refusedFiles << " not readable";
     out() << "\n";
-    return refusedFiles ? 1 : 0;
+    // Every file left out was named: the run says so in its status too.
+    return refusedFiles || skipped || unread || !refused.isEmpty() ? 1 : 0;
 }
 
 // Runs one import job to its end and removes its rows, as the program's import manager does; a
@@ -655,6 +789,7 @@ int runJob(const QUuid& uid, int* notImported = nullptr, QList<QByteArray>* notC
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
     const QStringList left = job->notImported();
+    s_namedByJob += left;
     for (const QString& file : left)
         std::fprintf(stderr, "lmv-import: %s; not imported\n", printable(QFile::encodeName(file), true).toUtf8().constData());
     if (notImported)
@@ -726,6 +861,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
     QList<QByteArray> refused;
+    const qint64 mastersBefore = mastersIn(db);
     const int error = runJob(uid, &notImported, &refused);
     for (const QByteArray& path : refused)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
@@ -733,13 +869,28 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (error)
         return jobFailed(QString(), error);
     const int unread = reportUnreadKinds(settings.importPath, settings.recurse);
+    const int special = reportNotRegular(settings.importPath, settings.recurse);
+    notImported += reportUnreadable(settings.importPath, settings.recurse, s_namedByJob);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
           << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString())
-          << (unread ? QStringLiteral(", %1 of a kind that is not read").arg(unread) : QString());
+          << (unread ? QStringLiteral(", %1 of a kind that is not read").arg(unread) : QString())
+          << (special ? QStringLiteral(", %1 skipped").arg(special) : QString());
     if (!refused.isEmpty())
         out() << ", " << refused.size() << " not imported for their names";
     out() << "\n";
-    return notImported ? 1 : 0;
+    // Each photograph the job was given, counted: new masters are the ones it imported, the rest
+    // it did not name it found in the catalogue as they are.
+    const qint64 mastersAfter = mastersIn(db);
+    if (mastersBefore >= 0 && mastersAfter >= 0) {
+        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore);
+        const qint64 given = photographsBelow(settings.importPath); // names not carried among them
+        const qint64 left = notImported + refused.size();
+        out() << "of " << given << " photographs: " << imported << " imported, "
+              << std::max<qint64>(0, given - imported - left) << " unchanged, " << left << " not imported; "
+              << special << " other files skipped\n";
+    }
+    // Every file left out was named: the run says so in its status too.
+    return notImported || unread || special || !refused.isEmpty() ? 1 : 0;
 }
 
 // Rows of the metadata index (browse rows) that name the version.
@@ -845,6 +996,13 @@ int run(const QStringList& args)
 {
     qputenv("CORES", "2");
     if (args[0] != QLatin1String("check")) {
+        // Before a catalogue is made: a run over no folder would make an empty one and say 0.
+        const QString source = QDir(args[2]).absolutePath();
+        const QString unreadable = unreadableSource(source);
+        if (!unreadable.isEmpty())
+            return fail(QStringLiteral("the folder '%1' cannot be imported: %2; nothing was imported")
+                            .arg(printable(QFile::encodeName(source)), unreadable),
+                        1);
         const QString folder = QDir(args[1]).absolutePath();
         const QString why = unwritableFolder(folder);
         if (!why.isEmpty())

@@ -109,7 +109,11 @@ cp "$work/photos/photo00.jpg" "$work/kinds/"
 for f in shot.3FR shot.ERF shot.X3F shot.KDC noext; do cp "$work/photos/photo03.dng" "$work/kinds/$f"; done
 echo "a note" >"$work/kinds/notes.txt"
 "$program" import "$work/kindcat" "$work/kinds" >"$work/kinds.out" 2>"$work/kinds.err"
+rc=$?
+[ $rc -eq 1 ] || fault "kinds: a run that left files out ended with status $rc"
 "$program" job "$work/kindjob" "$work/kinds" >"$work/kindjob.out" 2>"$work/kindjob.err"
+rc=$?
+[ $rc -eq 1 ] || fault "kinds in a job: a run that left files out ended with status $rc"
 for mode in kinds kindjob; do
     for f in 3FR ERF X3F KDC; do
         grep -qx "lmv-import: shot\.$f: files of this kind (\.$f) are not read; not imported" "$work/$mode.err" ||

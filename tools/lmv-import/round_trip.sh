@@ -22,13 +22,18 @@ grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check2.txt"
 # A name that is not valid UTF-8 is reported, not left out in silence; the others still import.
 "$program" --help | grep -q '^usage: lmv-import'
 printf 'x' >"$work/photos/$(printf 'caf\351.jpg')"
-"$program" import "$work/cat" "$work/photos" >"$work/odd.txt" 2>"$work/odd.err"
+# The run left a file out: status 1.
+rc=0
+"$program" import "$work/cat" "$work/photos" >"$work/odd.txt" 2>"$work/odd.err" || rc=$?
+[ $rc -eq 1 ]
 grep -q 'caf\\xe9.jpg: the name is not valid UTF-8' "$work/odd.err"
 grep -Eq '^imported 0 .* 1 not imported for their names' "$work/odd.txt"
 # The library's folder import job names them too (in subfolders as well) and counts them.
 mkdir -p "$work/photos/sub"
 cp "$work/photos/photo00.jpg" "$work/photos/sub/$(printf 'd\377.jpg')"
-"$program" job "$work/jobcat" "$work/photos" >"$work/job.txt" 2>"$work/job.err"
+rc=0
+"$program" job "$work/jobcat" "$work/photos" >"$work/job.txt" 2>"$work/job.err" || rc=$?
+[ $rc -eq 1 ]
 grep -q 'photos/caf\\xe9.jpg: the name is not valid UTF-8' "$work/job.err"
 grep -q 'photos/sub/d\\xff.jpg: the name is not valid UTF-8' "$work/job.err"
 grep -q '^import job done, 2 not imported for their names' "$work/job.txt"

@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QReadLocker>
+#include <QStorageInfo>
 
 namespace {
 
@@ -57,6 +58,15 @@ QString unreadableReason(const QString& path)
             return why;
     }
     return QStringLiteral("its image data cannot be read (a damaged or cut-off file?)");
+}
+
+// Why a file could not be placed, for the user: a disk without room for it says so.
+QString placingFailure(const QString& from, const QString& to, const QString& error)
+{
+    const QStorageInfo disk(QFileInfo(to).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < QFileInfo(from).size())
+        return QStringLiteral("the disk is full");
+    return error.isEmpty() ? QStringLiteral("the file could not be read or written") : error;
 }
 
 bool clipInBounds(const QRect& clip)
@@ -191,6 +201,11 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
 bool FolderImportAsset::addPass(TMReturnStatus& end)
 {
     AssetManager* assets = AssetManager::instance();
+    // Every file the pass gives up is named with why: a run never leaves one out unsaid.
+    auto noteNotImported = [this](const QString& file, const QString& why) {
+        QMutexLocker noted(&m_notImportedLock);
+        m_notImported.append(QStringLiteral("%1: %2").arg(file, why));
+    };
     ImportMasterTable& rows = assets->importMasterTable;
     if (m_cancel.load()) {
         end = endJob(0);
@@ -242,6 +257,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             pass.begin();
             if (!named) {
                 qDebug() << "addMastersVersions() couldn't get meta data to do the renaming";
+                noteNotImported(source.filePath(), QStringLiteral("its metadata, which names it, could not be read"));
                 rows.removeMaster(row);
                 continue;
             }
@@ -362,6 +378,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             pass.begin();
             bool aborted = false;
             bool filePlaced = false;
+            QString placeError; // why the file itself could not be placed
             for (int e = 0; e < extensions.size() && !aborted; ++e) {
                 const QString& extension = extensions.at(e);
                 if (e == 1 && sourceSuffix.isEmpty())
@@ -411,6 +428,8 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                     if (!adopted && QFileInfo::exists(to))
                         continue;
                     qDebug() << "FolderImportAsset: placing" << from << "failed:" << error;
+                    if (e == 0)
+                        placeError = placingFailure(from, to, error);
                     const QString title =
                         QCoreApplication::translate("FolderImportAsset", "Importing folder: ") + description();
                     const QString text = (m_move ? QCoreApplication::translate("FolderImportAsset",
@@ -433,8 +452,13 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                     break; // the file itself stays where it is; its sidecars stay with it
             }
             if (!filePlaced) {
-                // A row left in state 0 would head every later pass: the file is given up.
+                // A row left in state 0 would head every later pass: the file is given up, and
+                // said so with why.
                 qDebug() << "FolderImportAsset: file not placed, dropped from the import:" << source.filePath();
+                noteNotImported(source.filePath(),
+                                (m_move ? QStringLiteral("it could not be moved into the library: ")
+                                        : QStringLiteral("it could not be copied into the library: ")) +
+                                    placeError);
                 rows.removeMaster(row);
                 continue;
             }
@@ -444,6 +468,8 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         bool skip = false;
         m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
         if (m_currentMaster.isNull() || skip) {
+            noteNotImported(source.filePath(), skip ? QStringLiteral("files of its kind are not imported")
+                                                    : QStringLiteral("no master could be made for it"));
             rows.removeMaster(row);
             m_currentMaster.reset();
             unplace();
@@ -477,6 +503,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 pass.begin();
                 m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
                 if (m_currentMaster.isNull() || skip) {
+                    noteNotImported(source.filePath(), QStringLiteral("no master could be made for it"));
                     rows.removeMaster(row);
                     m_currentMaster.reset();
                     continue;

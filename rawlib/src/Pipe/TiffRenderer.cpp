@@ -107,55 +107,47 @@ bool TiffRenderer::openSource(TMReturnStatus& status)
     }
     master->fileExistsHint(true);
     m_file = file;
-    m_tiff = TIFFClientOpen(path.toLocal8Bit().constData(), "rmC", static_cast<thandle_t>(file), fileRead, fileWrite,
-                            fileSeek, fileClose, fileSize, noMap, noUnmap);
+    m_reason.clear();
+    m_why.clear();
+    TIFFOpenOptions* options = TiffRows::openOptions(&m_reason);
+    m_tiff = TIFFClientOpenExt(path.toLocal8Bit().constData(), "rmC", static_cast<thandle_t>(file), fileRead,
+                               fileWrite, fileSeek, fileClose, fileSize, noMap, noUnmap, options);
+    TIFFOpenOptionsFree(options);
     if (!m_tiff) {
         // Refused by libtiff: no tag is read from a missing handle.
+        m_why = m_reason;
         m_error = 1019;
         m_state = 5;
         return false;
     }
     m_file = nullptr; // the handle owns it now
-
-    uint32_t width = 0, length = 0;
-    uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
-    const bool haveTags = TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
-                          TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &length) == 1 &&
-                          TIFFGetField(m_tiff, TIFFTAG_BITSPERSAMPLE, &bits) == 1 &&
-                          TIFFGetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) == 1;
-    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    // Separate planes, other colour models and odd depths would be read as something they are not.
-    if (TIFFIsTiled(m_tiff) || !haveTags || (samples != 3 && samples != 4) || (bits != 8 && bits != 16) ||
-        planar != PLANARCONFIG_CONTIG || photometric != PHOTOMETRIC_RGB || width == 0 || length == 0) {
+    m_reason.clear(); // what the directory gave rise to is not about the pixels
+    m_why = m_rows.begin(m_tiff, &m_reason);
+    if (!m_why.isEmpty()) {
         m_error = 1019;
         m_state = 5;
         return false;
     }
-    m_imageWidth = width;
-    m_imageLength = length;
-    m_bytesPerSample = bits / 8;
-    m_samplesPerPixel = samples;
-    m_scanline = 0;
-    if (tmsize_t(width) * samples * m_bytesPerSample != TIFFScanlineSize(m_tiff)) {
-        m_error = 1019;
-        m_state = 5;
-        return false;
-    }
-    setSourceFormat(int(width), int(length), samples, m_bytesPerSample);
+    setSourceFormat(int(m_rows.width()), int(m_rows.height()), m_rows.samples(), m_rows.bytesPerSample());
     m_state = 2;
     return false;
 }
 
 bool TiffRenderer::readScanline(uint8_t* row)
 {
-    if (!m_tiff || m_scanline >= m_imageLength)
+    if (!m_tiff)
         return false;
-    return TIFFReadScanline(m_tiff, row, m_scanline++, 0) == 1;
+    if (m_rows.next(row))
+        return true;
+    m_why = QStringLiteral("strip %1: %2")
+                .arg(QString::number(m_rows.strip()),
+                     m_reason.isEmpty() ? QStringLiteral("its data cannot be read") : m_reason);
+    return false;
 }
 
 void TiffRenderer::closeSource()
 {
+    m_rows.end();
     if (m_tiff) {
         TIFFClose(m_tiff); // closes and deletes the file
         m_tiff = nullptr;
@@ -164,6 +156,12 @@ void TiffRenderer::closeSource()
     m_file = nullptr;
 }
 
-void TiffRenderer::logError() { qDebug() << "TiffRenderer: error"; }
+void TiffRenderer::logError()
+{
+    if (m_why.isEmpty())
+        qDebug() << "TiffRenderer: error";
+    else
+        qDebug().noquote() << "TiffRenderer: error:" << m_why;
+}
 
 Asset* makeTiffRenderer(const AssetPtr<TileStack>& stack) { return new TiffRenderer(stack); }

@@ -3,6 +3,9 @@
 // I/O resource, and fills the "TiffSrc" step's tiles band by band.
 
 #include "Pipe/RingSourceRenderer.h"
+#include "Pipe/TiffRows.h"
+
+#include <QString>
 
 #include <tiffio.h>
 
@@ -31,9 +34,7 @@ protected:
 private:
     QFile* m_file = nullptr;
     TIFF* m_tiff = nullptr;
-    uint32_t m_imageWidth = 0;
-    uint32_t m_imageLength = 0;
-    int m_bytesPerSample = 0;
-    int m_samplesPerPixel = 0;
-    uint32_t m_scanline = 0;
+    TiffRows m_rows;
+    QString m_reason; // libtiff's first error on the handle
+    QString m_why;    // why the render failed, for the log
 };

@@ -45,7 +45,9 @@ public:
     uint64_t firstIfd() const { return m_firstIfd; }
 
     // The entries of the directory at `offset`, all within `limit` (the file or a block of it).
-    bool directory(uint64_t offset, uint64_t limit, QList<Entry>& entries)
+    // An entry of a type no reader knows makes no valid directory, or with `passUnknownTypes`
+    // is left out, as libtiff leaves it out.
+    bool directory(uint64_t offset, uint64_t limit, QList<Entry>& entries, bool passUnknownTypes = false)
     {
         entries.clear();
         QByteArray countBytes;
@@ -65,6 +67,8 @@ public:
             e.type = u16(table, at + 2);
             e.count = u32(table, at + 4);
             const uint64_t unit = typeSize(e.type);
+            if (unit == 0 && passUnknownTypes)
+                continue;
             if (unit == 0)
                 return false; // no valid directory
             e.length = unit * e.count;

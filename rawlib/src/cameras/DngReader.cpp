@@ -1,4 +1,5 @@
 #include "cameras/DngReader.h"
+#include "cameras/ImageDataCheck.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
 #include "cameras/CameraProfileBuilder.h"
@@ -106,5 +107,8 @@ QString DngReader::refusal(const QString& path)
         return QStringLiteral("the file cannot be opened");
     DngLayout layout;
     QString error;
-    return DngLayoutReader::read(file, layout, error) ? QString() : error;
+    if (!DngLayoutReader::read(file, layout, error))
+        return error;
+    // Data that lies within the file may still not decode: lossless JPEG is decoded whole.
+    return ImageDataCheck::losslessJpegRefusal(file, layout);
 }

@@ -2,7 +2,11 @@
 
 #include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
+#include "cameras/DngLayout.h"
 #include "cameras/DngReader.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
+#include "Pipe/TiffRows.h"
 #include "Utilities/Jpeg/JpegDecompressor.h"
 
 #include <QFile>
@@ -22,86 +26,127 @@ const uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, 
 // Most pixels a byte of JPEG data holds in a real file (arithmetic-coded flat areas).
 const uint64_t kJpegPixelsPerByte = 4096;
 
-// libtiff's first error on the handle, its warnings dropped: the reason a piece gave.
-int keepFirstError(TIFF*, void* reason, const char*, const char* format, va_list ap)
-{
-    auto* text = static_cast<QString*>(reason);
-    if (text->isEmpty()) {
-        char buffer[512];
-        vsnprintf(buffer, sizeof buffer, format, ap);
-        *text = QString::fromLocal8Bit(buffer);
-    }
-    return 1;
-}
-int dropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// Pieces larger than this are left to the reader's own decode (real files' tiles and strips are
-// a few MiB at most; a header may claim gigabytes).
-const tmsize_t kLargestCheckedPiece = tmsize_t(64) << 20;
-
-// Every strip (or tile) of the first directory decodes: data that lies within the file may
-// still be unreadable, and a reader past it would show made-up pixels.
-QString undecodablePiece(const QString& path, const QString& name, const QString& piece)
+// The strips of a BigTIFF's first directory, as libtiff reads them, each within the file.
+bool bigTiffStripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
 {
     QString reason;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
+    TIFFOpenOptions* options = TiffRows::openOptions(&reason);
     TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: %2")
+                  .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
+        return false;
+    }
+    const uint64_t size = uint64_t(QFileInfo(path).size());
+    const QString piece = QLatin1String(TIFFIsTiled(tif) ? "tile" : "strip");
+    const uint32_t count = TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count && why.isEmpty(); ++i) {
+        int failed = 0;
+        const uint64_t at = TIFFGetStrileOffsetWithErr(tif, i, &failed);
+        const uint64_t length = failed ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &failed);
+        if (failed)
+            why = QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
+        else if (at > size || length > size - at)
+            why = QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
+                                 "the file (%6 bytes)")
+                      .arg(name,
+                           piece,
+                           QString::number(i),
+                           QString::number(length),
+                           QString::number(at),
+                           QString::number(size));
+        else
+            bytes.append(length);
+    }
+    TIFFClose(tif);
+    return why.isEmpty();
+}
+
+// The strips of the first directory, each of which lies within the file; false with the reason.
+bool stripsWithinFile(const QString& path, const QString& name, QList<uint64_t>& bytes, QString& why)
+{
+    CheckedTiff tiff(path);
+    QList<CheckedTiff::Entry> ifd0;
+    if (!tiff.open()) {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+        if (head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4))
+            return bigTiffStripsWithinFile(path, name, bytes, why);
+        why = QStringLiteral("'%1' is not a TIFF file").arg(name);
+        return false;
+    }
+    if (tiff.firstIfd() + 2 > tiff.size()) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: its first directory lies outside the file").arg(name);
+        return false;
+    }
+    // Entries of a type no reader knows are passed over, as libtiff does.
+    if (!tiff.directory(tiff.firstIfd(), tiff.size(), ifd0, true)) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: its first directory is empty or runs past the end of "
+                             "the file")
+                  .arg(name);
+        return false;
+    }
+    const bool tiled = CheckedTiff::find(ifd0, kTileOffsets) != nullptr;
+    const CheckedTiff::Entry* offsets = CheckedTiff::find(ifd0, tiled ? kTileOffsets : kStripOffsets);
+    const CheckedTiff::Entry* counts = CheckedTiff::find(ifd0, tiled ? kTileByteCounts : kStripByteCounts);
+    const QString piece = QLatin1String(tiled ? "tile" : "strip");
+    QList<uint64_t> at;
+    if (!offsets || !counts || !tiff.numbers(*offsets, at) || !tiff.numbers(*counts, bytes) ||
+        at.size() != bytes.size() || at.isEmpty()) {
+        why = QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
+        return false;
+    }
+    for (int i = 0; i < at.size(); ++i)
+        if (at[i] > tiff.size() || bytes[i] > tiff.size() - at[i]) {
+            why = QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
+                                 "the file (%6 bytes)")
+                      .arg(name,
+                           piece,
+                           QString::number(i),
+                           QString::number(bytes[i]),
+                           QString::number(at[i]),
+                           QString::number(tiff.size()));
+            return false;
+        }
+    return true;
+}
+
+// A TIFF is taken when its strips lie within the file, its layout is one the renderer renders
+// (its sizes fitting the data it holds), and every row of it decodes, read as the renderer reads
+// it: any error libtiff reports during the read refuses the file, whatever its call returned.
+QString tiffRefusal(const QString& path, const QString& name)
+{
+    QList<uint64_t> pieceBytes;
+    QString why;
+    if (!stripsWithinFile(path, name, pieceBytes, why))
+        return why;
+    QString reason;
+    TIFFOpenOptions* options = TiffRows::openOptions(&reason);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rC", options);
     TIFFOpenOptionsFree(options);
     if (!tif)
         return QStringLiteral("'%1' is a damaged TIFF file: %2")
             .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
     reason.clear(); // what the directory gave rise to is not about the pixels
-    const bool tiled = TIFFIsTiled(tif) != 0;
-    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const tmsize_t bytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    QString why;
-    if (bytes > 0 && bytes <= kLargestCheckedPiece) {
-        std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
-        for (uint32_t i = 0; i < count && why.isEmpty(); ++i) {
-            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), bytes)
-                                       : TIFFReadEncodedStrip(tif, i, buffer.data(), bytes);
-            if (got < 0 || !reason.isEmpty())
-                why = QStringLiteral("'%1' is a damaged TIFF file: %2 %3 cannot be read (%4)")
+    TiffRows rows;
+    const QString layout = rows.begin(tif, &reason);
+    if (!layout.isEmpty()) {
+        why = rows.damagedLayout()
+                  ? QStringLiteral("'%1' is a damaged TIFF file: %2").arg(name, layout)
+                  : QStringLiteral("'%1' is a TIFF file of a layout that is not supported: %2").arg(name, layout);
+    } else {
+        std::vector<uint8_t> row(size_t(rows.rowBytes()));
+        while (rows.row() < rows.height() && why.isEmpty())
+            if (!rows.next(row.data()))
+                why = QStringLiteral("'%1' is a damaged TIFF file: strip %2 cannot be read (%3)")
                           .arg(name,
-                               piece,
-                               QString::number(i),
+                               QString::number(rows.strip()),
                                reason.isEmpty() ? QStringLiteral("its data is not valid") : reason);
-        }
     }
+    rows.end();
     TIFFClose(tif);
     return why;
-}
-
-// The first directory's strips (or tiles) each lie within the file, and decode.
-QString tiffRefusal(const QString& path, const QString& name)
-{
-    CheckedTiff tiff(path);
-    QList<CheckedTiff::Entry> ifd0;
-    if (!tiff.open())
-        return QStringLiteral("'%1' is not a TIFF file").arg(name);
-    if (!tiff.directory(tiff.firstIfd(), tiff.size(), ifd0))
-        return QStringLiteral("'%1' is a damaged TIFF file: its first directory lies outside the file").arg(name);
-    const bool tiled = CheckedTiff::find(ifd0, kTileOffsets) != nullptr;
-    const CheckedTiff::Entry* offsets = CheckedTiff::find(ifd0, tiled ? kTileOffsets : kStripOffsets);
-    const CheckedTiff::Entry* counts = CheckedTiff::find(ifd0, tiled ? kTileByteCounts : kStripByteCounts);
-    const QString piece = QLatin1String(tiled ? "tile" : "strip");
-    QList<uint64_t> at, bytes;
-    if (!offsets || !counts || !tiff.numbers(*offsets, at) || !tiff.numbers(*counts, bytes) ||
-        at.size() != bytes.size() || at.isEmpty())
-        return QStringLiteral("'%1' is a damaged TIFF file: the places of its %2s cannot be read").arg(name, piece);
-    for (int i = 0; i < at.size(); ++i)
-        if (at[i] > tiff.size() || bytes[i] > tiff.size() - at[i])
-            return QStringLiteral("'%1' is a truncated TIFF file: %2 %3 (%4 bytes at offset %5) lies past the end of "
-                                  "the file (%6 bytes)")
-                .arg(name,
-                     piece,
-                     QString::number(i),
-                     QString::number(bytes[i]),
-                     QString::number(at[i]),
-                     QString::number(tiff.size()));
-    return undecodablePiece(path, name, piece);
 }
 
 // LibRaw unpacks the file in full; compressed X-Trans data, which the library decodes itself,
@@ -168,6 +213,45 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
             .arg(name);
     }
     return why;
+}
+
+QString ImageDataCheck::losslessJpegRefusal(QIODevice& file, const DngLayout& l)
+{
+    if (l.compression != 7 || l.pieces.isEmpty())
+        return QString();
+    // The decoder takes the raw size from a reader: one of the layout's size, as the route has.
+    CameraReader engine(nullptr, nullptr, BString());
+    engine.setRawWidth(l.width);
+    engine.setRawHeight(l.height);
+    CLosslessJpegDngDecoder jpeg(&engine);
+    std::vector<unsigned char> bytes;
+    std::vector<uint16_t> values;
+    for (int n = 0; n < l.pieces.size(); ++n) {
+        const DngPiece& p = l.pieces.at(n);
+        const QString piece = QStringLiteral("%1 %2 of %3")
+                                  .arg(QLatin1String(l.tiled ? "tile" : "strip"),
+                                       QString::number(n),
+                                       QString::number(l.pieces.size()));
+        if (p.length == 0 || p.length > 0x7fffffff || p.width <= 0 || p.rows <= 0 || l.width <= 0)
+            return QStringLiteral("its lossless JPEG data is damaged: %1 has no data a decoder can take").arg(piece);
+        bytes.resize(size_t(p.length));
+        if (!file.seek(qint64(p.offset)) ||
+            file.read(reinterpret_cast<char*>(bytes.data()), qint64(p.length)) != qint64(p.length))
+            return QStringLiteral("its lossless JPEG data cannot be read: %1").arg(piece);
+        // The decoder lays the piece's samples out in rows of the raw width, with a spare row.
+        const uint64_t rows = uint64_t(p.width) * uint64_t(p.rows) / uint64_t(l.width) + 2;
+        values.assign(size_t(rows * uint64_t(l.width)), 0);
+        bool decoded = false;
+        try {
+            decoded = jpeg.decode(bytes.data(), int(bytes.size()), reinterpret_cast<unsigned char*>(values.data()),
+                                  int(std::min<uint64_t>(uint64_t(values.size()) * 2, 0x7fffffff)), nullptr);
+        } catch (...) {
+            decoded = false;
+        }
+        if (!decoded)
+            return QStringLiteral("its lossless JPEG data is damaged: %1 cannot be decoded").arg(piece);
+    }
+    return QString();
 }
 
 QString ImageDataCheck::refusal(const QString& path)

@@ -31,12 +31,14 @@
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "../../Asset/tests/TestAssets.h"
 #include "../../../../shims/imageio/tests/DamagedPhotos.h"
+#include "../../cameras/tests/TiffLayouts.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QtEndian>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -895,4 +897,116 @@ TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCod
     }
 }
 
+// Every layout the import takes renders, to the file's pixels (JPEG within a few levels); the
+// layouts it refuses as not supported release their tiles with the read code.
+TEST_F(SourceRenderers, EveryTiffLayoutTheImportTakesRendersItsPixels)
+{
+    const int w = 70, h = 45;
+    int n = 0;
+    for (const tifflayouts::Layout& l : tifflayouts::rendered()) {
+        SCOPED_TRACE(l.name);
+        const QString name = QStringLiteral("layout%1.tif").arg(++n);
+        ASSERT_TRUE(tifflayouts::write(QFile::encodeName(folderPath + QLatin1Char('/') + name).toStdString(), l, w, h));
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(w, h));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+        const bool lossy = l.oldJpeg || l.compression == COMPRESSION_JPEG;
+        const int tolerance = lossy ? 8 << 8 : (l.isFloat ? 1 : 0);
+        const int tw = s->tileSize().width(), th = s->tileSize().height();
+        int wrong = 0;
+        for (const AssetPtr<StackTile>& t : tiles) {
+            const BImage* img = t->image();
+            ASSERT_NE(img, nullptr);
+            for (int y = 0; y < std::min(th, h - t->row() * th); ++y)
+                for (int x = 0; x < std::min(tw, w - t->column() * tw); ++x)
+                    for (int plane = 0; plane < 3; ++plane) {
+                        const uint8_t* at = img->row8(y) + ptrdiff_t(plane) * img->planeBytes;
+                        uint16_t got;
+                        if (img->bytesPerChannel == 2)
+                            std::memcpy(&got, at + ptrdiff_t(x) * 2, 2);
+                        else
+                            got = uint16_t(at[x] << 8);
+                        const int want = tifflayouts::expected16(l, t->column() * tw + x, t->row() * th + y, plane);
+                        if (std::abs(int(got) - want) > tolerance && ++wrong < 5)
+                            ADD_FAILURE() << "at " << t->column() * tw + x << "," << t->row() * th + y << " plane "
+                                          << plane << ": " << got << " != " << want;
+                    }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    for (const tifflayouts::Refused& r : tifflayouts::notRendered()) {
+        SCOPED_TRACE(r.layout.name);
+        const QString name = QStringLiteral("layout%1.tif").arg(++n);
+        ASSERT_TRUE(
+            tifflayouts::write(QFile::encodeName(folderPath + QLatin1Char('/') + name).toStdString(), r.layout, w, h));
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(w, h));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, 1019);
+    }
+}
+
+// Damage libjpeg reports in a JPEG strip while libtiff's call still returns its rows ends the
+// render there: the tiles from that strip on are released with the read code, none with made-up
+// rows.
+TEST_F(SourceRenderers, ATiffStripDamagedWhileItStillReadsReleasesItsTilesWithTheReadCode)
+{
+    tifflayouts::Layout jpeg{"JPEG", COMPRESSION_JPEG, 8, false, false, false, PHOTOMETRIC_YCBCR};
+    const QString path = folderPath + QStringLiteral("/jpeg.tif");
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), jpeg, 64, 160));
+    // Strips of 16 rows: strip 6 holds rows 96 to 111.
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    ASSERT_NE(t, nullptr);
+    const qint64 at = qint64(TIFFGetStrileOffset(t, 6)), length = qint64(TIFFGetStrileByteCount(t, 6));
+    TIFFClose(t);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at + length / 2));
+    ASSERT_EQ(f.write(QByteArray("\xff\xff\xff\xff\xff\xfe\x12\x34\xff\xff\xff\xff", 12)), 12);
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("jpeg.tif"), "GenericTiff", QSize(64, 160));
+    ASSERT_FALSE(s.isNull());
+    QList<AssetPtr<StackTile>> tiles;
+    const std::vector<int> codes = renderAll(s, QStringLiteral("TiffRenderer"), step, tiles);
+    const int th = s->tileSize().height(), p = s->tilePad();
+    for (int i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tile row " << tiles[i]->row());
+        EXPECT_EQ(codes[size_t(i)], (tiles[i]->row() + 1) * th + p > 96 ? 1019 : 0);
+    }
+}
+
+// A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
+// from its header: its tiles are released with the read code, and no row is allocated for it.
+TEST_F(SourceRenderers, ATiffWhoseSizesOutgrowItsDataReleasesItsTilesWithTheReadCode)
+{
+    tifflayouts::Layout l{"LZW", COMPRESSION_LZW};
+    l.rowsPerStrip = 0xffffffffu;
+    const QString path = folderPath + QStringLiteral("/flipped.tif");
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 256, 200));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int at = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+    bool flipped = false;
+    for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + at); n < count; ++n) {
+        const int e = at + 2 + 12 * n;
+        if (qFromLittleEndian<quint16>(bytes.constData() + e) == TIFFTAG_IMAGEWIDTH) {
+            qToLittleEndian<quint16>(TIFF_LONG, bytes.data() + e + 2);
+            qToLittleEndian<quint32>(256u | 1u << 28, bytes.data() + e + 8);
+            flipped = true;
+        }
+    }
+    ASSERT_TRUE(flipped);
+    ASSERT_TRUE(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("flipped.tif"), "GenericTiff", QSize(256, 200));
+    ASSERT_FALSE(s.isNull());
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+        EXPECT_EQ(e, 1019);
+}
+
 } // namespace
+

@@ -9,6 +9,7 @@
 
 #include "../../../testsupport/FujiRafFixture.h"
 #include "cameras/ImageDataCheck.h"
+#include "TiffLayouts.h"
 
 #include "../../../../shims/imageio/tests/DamagedPhotos.h"
 
@@ -184,7 +185,13 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
         SCOPED_TRACE(c.name);
         ASSERT_GT(c.whole.size(), 1000);
         const QString whole = writeFile(dir.filePath(QStringLiteral("whole-") + QLatin1String(c.name)), c.whole);
-        EXPECT_EQ(ImageDataCheck::refusal(whole), QString());
+        // A TIFF of one sample a pixel (the scanner's) is whole but not rendered.
+        EXPECT_EQ(ImageDataCheck::refusal(whole),
+                  QLatin1String(c.name) == QLatin1String("scan.tif")
+                      ? QStringLiteral("'whole-scan.tif' is a TIFF file of a layout that is not supported: it is a "
+                                       "greyscale image (1 sample a pixel; colour images of 3 or 4 samples are "
+                                       "rendered)")
+                      : QString());
         const QString cut = writeFile(dir.filePath(QLatin1String(c.name)), c.whole.left(c.whole.size() * 6 / 10));
         const QString why = ImageDataCheck::refusal(cut);
         EXPECT_TRUE(why.contains(QLatin1String(c.says))) << why.toStdString();
@@ -211,7 +218,7 @@ TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
     ASSERT_TRUE(dir.isValid());
     const QByteArray whole = makersRaw("Flatbed", "Scanner", 128, 96, 24);  // four strips of 6144 bytes
     const int stripsAt = whole.size() - 4 * 6144;
-    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), whole)), QString());
+    EXPECT_TRUE(ImageDataCheck::refusal(writeFile(dir.filePath("scan.tif"), whole)).contains(QLatin1String("not supported")));
     for (const auto& [size, strip] : {std::pair<int, int>{whole.size() - 1, 3}, {whole.size() - 6143, 3},
                                       {stripsAt + 2 * 6144 + 100, 2}, {stripsAt + 6144, 1}, {stripsAt + 1, 0}}) {
         SCOPED_TRACE(size);
@@ -428,22 +435,164 @@ TEST(ImageDataCheck, TheJpegDecoderRefusesMissingDataAndTakesEveryWholeLayout)
     }
 }
 
-// A TIFF's tiles or strips lie within the file and decode: pieces of 3 bytes (their data cut away,
-// the counts mended) are refused with the piece and libtiff's reason.
+// A TIFF's strips lie within the file and decode, the first, the last and the only one alike:
+// strips of 3 bytes (their data cut away, the counts mended) are refused with the strip and
+// libtiff's reason. A tiled TIFF is not rendered, whole or not.
 TEST(ImageDataCheck, TiffPiecesThatCannotBeDecodedAreRefused)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const bool tiled : {true, false}) {
-        SCOPED_TRACE(tiled ? "tiles" : "strips");
-        const QString whole = writeFile(dir.filePath(QStringLiteral("whole.tif")), damagedTiff(dir.path(), tiled, {}));
-        EXPECT_EQ(ImageDataCheck::refusal(whole), QString());
-        const QString bad =
-            writeFile(dir.filePath(QStringLiteral("bad.tif")), damagedTiff(dir.path(), tiled, {11, 12, 20}));
+    const QString whole = writeFile(dir.filePath(QStringLiteral("whole.tif")), damagedTiff(dir.path(), false, {}));
+    EXPECT_EQ(ImageDataCheck::refusal(whole), QString());
+    // 640 x 427 in strips of 16 rows: strips 0 to 26.
+    for (const auto& [unreadable, first] : {std::pair<std::set<uint32_t>, int>{{11, 12, 20}, 11}, {{0}, 0}, {{26}, 26}}) {
+        SCOPED_TRACE(first);
+        const QString bad = writeFile(dir.filePath(QStringLiteral("bad.tif")), damagedTiff(dir.path(), false, unreadable));
         const QString why = ImageDataCheck::refusal(bad);
-        EXPECT_TRUE(why.startsWith(QStringLiteral("'bad.tif' is a damaged TIFF file: %1 11 cannot be read (LZWDecode: ")
-                                       .arg(QLatin1String(tiled ? "tile" : "strip"))))
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'bad.tif' is a damaged TIFF file: strip %1 cannot be read (LZWDecode: ")
+                                       .arg(first)))
             << why.toStdString();
+    }
+    for (const std::set<uint32_t>& unreadable : {std::set<uint32_t>{}, std::set<uint32_t>{11}})
+        EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath(QStringLiteral("tiles.tif")),
+                                                    damagedTiff(dir.path(), true, unreadable))),
+                  QStringLiteral("'tiles.tif' is a TIFF file of a layout that is not supported: its image is stored in "
+                                 "tiles"));
+}
+
+namespace {
+
+QString layoutFile(const QString& dir, const tifflayouts::Layout& l, int w = 70, int h = 45)
+{
+    const QString path = dir + QStringLiteral("/layout.tif");
+    EXPECT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, w, h)) << l.name;
+    return path;
+}
+
+// Where strip `index` of the TIFF at `path` lies.
+std::pair<qint64, qint64> stripPlace(const QString& path, uint32_t index)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    EXPECT_NE(t, nullptr);
+    if (!t)
+        return {0, 0};
+    const std::pair<qint64, qint64> place(qint64(TIFFGetStrileOffset(t, index)), qint64(TIFFGetStrileByteCount(t, index)));
+    TIFFClose(t);
+    return place;
+}
+
+} // namespace
+
+// What the import takes is what the renderer renders: every layout it renders is taken, every
+// other one is refused as not supported, saying which, and never called damaged.
+TEST(ImageDataCheck, TiffLayoutsAreTakenWhereTheyRenderAndCalledNotSupportedWhereNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const tifflayouts::Layout& l : tifflayouts::rendered()) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(ImageDataCheck::refusal(layoutFile(dir.path(), l)), QString());
+    }
+    for (const tifflayouts::Refused& r : tifflayouts::notRendered()) {
+        SCOPED_TRACE(r.layout.name);
+        const QString why = ImageDataCheck::refusal(layoutFile(dir.path(), r.layout));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'layout.tif' is a TIFF file of a layout that is not supported: ") +
+                                   QLatin1String(r.says)))
+            << why.toStdString();
+    }
+}
+
+// Damage met while a strip still reads refuses the file: libjpeg's word of corrupt data in a JPEG
+// strip (libtiff's call returns the rows, made up), in the middle, the last or the only strip.
+TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tifflayouts::Layout jpeg{"JPEG", COMPRESSION_JPEG, 8, false, false, false, PHOTOMETRIC_YCBCR};
+    tifflayouts::Layout single = jpeg;
+    single.rowsPerStrip = 1000;
+    tifflayouts::Layout lzwSingle{"LZW, one strip", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_RGB, 3, 1000};
+    tifflayouts::Layout planes = lzwSingle;
+    planes.planar = true;
+    tifflayouts::Layout old{"old-style JPEG"};
+    old.oldJpeg = true;
+    const struct
+    {
+        tifflayouts::Layout layout;
+        int height;
+        uint32_t strip;
+        const char* says;
+    } cases[] = {
+        {jpeg, 64, 1, "strip 1 cannot be read (JPEGLib: Corrupt JPEG data"},
+        {jpeg, 64, 3, "strip 3 cannot be read (JPEGLib: Corrupt JPEG data"},
+        {single, 64, 0, "strip 0 cannot be read (JPEGLib: Corrupt JPEG data"},
+        {lzwSingle, 45, 0, "strip 0 cannot be read ("},
+        // The green plane's one strip, read whole for the band.
+        {planes, 45, 1, "strip 0 cannot be read ("},
+        // Read through libtiff's RGBA interface, which returns the rows it made up.
+        {old, 64, 0, "strip 0 cannot be read (LibJpeg: Corrupt JPEG data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout.name << ", strip " << c.strip);
+        const QString path = layoutFile(dir.path(), c.layout, 64, c.height);
+        ASSERT_EQ(ImageDataCheck::refusal(path), QString());
+        QByteArray bytes = readAll(path);
+        const auto [at, length] = stripPlace(path, c.strip);
+        ASSERT_GT(length, 64);
+        // A run of fill bytes and a stray marker in the middle of the coded data.
+        bytes.replace(int(at + length / 2), 12, QByteArray("\xff\xff\xff\xff\xff\xfe\x12\x34\xff\xff\xff\xff", 12));
+        const QString why = ImageDataCheck::refusal(writeFile(path, bytes));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("'layout.tif' is a damaged TIFF file: ") + QLatin1String(c.says)))
+            << why.toStdString();
+    }
+}
+
+// Size fields that outgrow the file (one flipped bit making a width of 268,435,712, a length, the
+// samples' bits) are refused from the header, before a row is allocated, with what they claim.
+TEST(ImageDataCheck, TiffSizesTheFileCannotHoldAreRefusedFromTheHeader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const uint16_t compression : {uint16_t(COMPRESSION_LZW), uint16_t(COMPRESSION_NONE)}) {
+        SCOPED_TRACE(compression);
+        // One strip, so that a longer length leaves the strips' count as it is.
+        tifflayouts::Layout l{"LZW", compression};
+        l.rowsPerStrip = 0xffffffffu;
+        const QString path = layoutFile(dir.path(), l, 256, 200);
+        ASSERT_EQ(ImageDataCheck::refusal(path), QString());
+        const QByteArray whole = readAll(path);
+        // The entry of a SHORT or LONG tag, its value in place.
+        auto entryValue = [&](uint16_t tag) {
+            for (int n = 0, at = int(qFromLittleEndian<quint32>(whole.constData() + 4)),
+                     count = qFromLittleEndian<quint16>(whole.constData() + at);
+                 n < count; ++n) {
+                const int e = at + 2 + 12 * n;
+                if (qFromLittleEndian<quint16>(whole.constData() + e) == tag)
+                    return e + 8;
+            }
+            ADD_FAILURE() << "no tag " << tag;
+            return 0;
+        };
+        const struct
+        {
+            uint16_t tag;
+            quint32 value;
+            const char* says;
+        } cases[] = {
+            {256, 268435712u, "its header gives 268435712 x 200 pixels, more than its "},
+            {257, 200u | 1u << 24, "its header gives 256 x 16777416 pixels, more than its "},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.tag);
+            QByteArray bytes = whole;
+            const int at = entryValue(c.tag);
+            // Held as a LONG, as many writers hold sizes.
+            qToLittleEndian<quint16>(4, bytes.data() + at - 6);
+            qToLittleEndian<quint32>(c.value, bytes.data() + at);
+            const QString why = ImageDataCheck::refusal(writeFile(dir.filePath(QStringLiteral("flipped.tif")), bytes));
+            EXPECT_TRUE(why.startsWith(QStringLiteral("'flipped.tif' is a damaged TIFF file: ") + QLatin1String(c.says)))
+                << why.toStdString();
+        }
     }
 }
 
@@ -475,3 +624,42 @@ TEST(ImageDataCheck, CompressedXtransDataBeginningAtTheFilesEndIsRefused)
                             : QString());
     }
 }
+
+// A DNG's lossless JPEG data is decoded at the check, piece by piece: data that lies within the
+// file but does not decode (a piece's end marker moved into its rows) is refused with the piece;
+// the whole file is taken.
+TEST(ImageDataCheck, DngLosslessJpegDataThatDoesNotDecodeIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        DngFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 128;
+        o.height = 96;
+        o.preview = false;
+        o.storage = DngFixture::Storage::LosslessJpeg;
+        o.tiled = tiled;
+        DngFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+        ASSERT_TRUE(DngFixture::write(path, o, r));
+        EXPECT_EQ(ImageDataCheck::refusal(path), QString());
+        const QByteArray whole = readAll(path);
+        // The second piece's coded data: after its scan header (the second SOS marker).
+        int sos = whole.indexOf(QByteArray("\xff\xda", 2));
+        sos = whole.indexOf(QByteArray("\xff\xda", 2), sos + 2);
+        ASSERT_GT(sos, 0);
+        QByteArray damaged = whole;
+        // Its end marker moved up: the piece's rows run out of data.
+        const int end = damaged.indexOf(QByteArray("\xff\xd9", 2), sos);
+        ASSERT_GT(end, sos + 40);
+        damaged.replace(sos + 30, 2, QByteArray("\xff\xd9", 2));
+        const QString why = ImageDataCheck::refusal(writeFile(dir.filePath(QStringLiteral("cut.dng")), damaged));
+        // (Lossless JPEG is written in tiles either way.)
+        EXPECT_TRUE(why.startsWith(QStringLiteral("its lossless JPEG data is damaged: tile 1 of ")) &&
+                    why.endsWith(QLatin1String(" cannot be decoded")))
+            << why.toStdString();
+    }
+}
+
