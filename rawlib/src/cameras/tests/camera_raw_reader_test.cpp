@@ -400,13 +400,47 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(QString(list.getString(ExifId::kModel, 0, found)), QStringLiteral("Canon EOS D30"));
     EXPECT_EQ(list.getInt(ExifId::kIso, 0, found), 200);
     EXPECT_TRUE(found);
-    EXPECT_NEAR(list.getDouble(ExifId::kShutter, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_NEAR(list.getDouble(ExifId::kExposeuretime, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_FALSE(list.contains(int(ExifId::kShutter), 0)) << "seconds are no APEX value";
     EXPECT_NEAR(list.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
     EXPECT_NEAR(list.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
     EXPECT_EQ(QString(list.getString(ExifId::kDatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
     reader->parseMaker(&wrapper);
     reader->setupFromExif(&wrapper);
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
+}
+
+// What the catalogue keeps of a CRW's EXIF (the list as its packet stores it, read back): the
+// shot's exposure time in seconds, f-number and focal length as LibRaw read them from the heap.
+TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("IMG_0002.CRW"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    ASSERT_TRUE(reader->readExif(wrapper));
+    XQString packet;
+    ASSERT_TRUE(list.encodeXMP(packet));
+    ExifList kept;
+    ASSERT_TRUE(kept.decodeXMP(packet));
+    bool found = false;
+    EXPECT_NEAR(kept.getDouble(ExifId::kExposeuretime, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_TRUE(found) << "exposure time";
+    EXPECT_NEAR(kept.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
+    EXPECT_TRUE(found) << "f-number";
+    EXPECT_NEAR(kept.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
+    EXPECT_TRUE(found) << "focal length";
+    // The packet keeps no dates (of any file): the version takes its date from the list read,
+    // the shot's date as a camera's TIFF directory gives it.
+    EXPECT_EQ(QString(list.getString(ExifId::kOriginaldatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
+    EXPECT_TRUE(found) << "date";
 }
 
 // The heap's directory and records are read only inside the heap that holds them.
