@@ -164,6 +164,16 @@ bool LibRawSource::cameraMatrix(const float camXyz[4][3], const float rgbCam[3][
         why = QStringLiteral("LibRaw gives no colour matrix for its camera");
         return false;
     }
+    // LibRaw starts every file from the identity, so that a camera it has no colour data for
+    // keeps it: taken as it stands, the sensor would be said to see sRGB's primaries.
+    bool identity = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            identity = identity && m[i][j] == (i == j ? 1.0 : 0.0);
+    if (identity) {
+        why = QStringLiteral("LibRaw has no colour data for its camera (only its identity default)");
+        return false;
+    }
     double inverse[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {

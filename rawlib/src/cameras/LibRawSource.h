@@ -76,7 +76,8 @@ public:
     // The XYZ (D65) to camera matrix, 3x3 row by row, from LibRaw's colour data: its own
     // matrix when it has one; else its camera-to-sRGB matrix (for white-balanced values, as its
     // own rendering uses it) taken back through sRGB's primaries and its daylight multipliers.
-    // False with `why` when neither holds a matrix: the colours would be guessed.
+    // False with `why` when neither holds a matrix, or the camera-to-sRGB one is LibRaw's
+    // identity default: the colours would be guessed.
     static bool cameraMatrix(const float camXyz[4][3], const float rgbCam[3][4], const float preMul[4],
                              QVector<double>& matrix, QString& why);
 

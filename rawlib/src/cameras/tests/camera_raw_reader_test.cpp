@@ -557,6 +557,20 @@ TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
     const float empty[3][4] = {};
     EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
     EXPECT_TRUE(why.contains(QLatin1String("no colour matrix"))) << why.toStdString();
+
+    // LibRaw's identity default is no colour data either, with or without multipliers; a
+    // matrix one step from it is the camera's own.
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    for (const float* mul : {static_cast<const float*>(preMul), none}) {
+        why.clear();
+        EXPECT_FALSE(LibRawSource::cameraMatrix(zero, identity, mul, m, why));
+        EXPECT_TRUE(why.contains(QLatin1String("identity default"))) << why.toStdString();
+    }
+    float nearIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0.01f, 0}, {0, 0, 1, 0}};
+    EXPECT_TRUE(LibRawSource::cameraMatrix(zero, nearIdentity, preMul, m, why));
+    nearIdentity[1][2] = 0;
+    nearIdentity[2][2] = 0.98f;
+    EXPECT_TRUE(LibRawSource::cameraMatrix(zero, nearIdentity, preMul, m, why));
 }
 
 struct Refusal
