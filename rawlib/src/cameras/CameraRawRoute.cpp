@@ -232,6 +232,18 @@ bool CameraRawRoute::carriesMakersRaw(const QString& path)
     return source.openFile(path) && makerMatches(source.info().maker, makers);
 }
 
+QString CameraRawRoute::whiteUsed(const QString& path)
+{
+    const QStringList makers = makersForSuffix(QFileInfo(path).suffix());
+    LibRawSource source;
+    if (makers.isEmpty() || !source.openFile(path) || !makerMatches(source.info().maker, makers))
+        return QString();
+    // As load() takes it.
+    if (source.info().cameraChoseWhite)
+        source.takeWhiteFromCameraPicture();
+    return source.info().whiteText();
+}
+
 bool CameraRawRoute::load()
 {
     QMutexLocker once(&m_loadLock);
@@ -248,6 +260,9 @@ bool CameraRawRoute::load()
         line = QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
                    .arg(fileName(), QString::fromLatin1(m_family), source.info().maker, source.info().model);
     }
+    // A camera that chose its white itself keeps no figures of it: its own picture shows it.
+    if (ok && source.info().cameraChoseWhite)
+        source.takeWhiteFromCameraPicture();
     {
         QMutexLocker hold(&m_lock);
         m_loaded = true;
@@ -335,6 +350,9 @@ bool CameraRawRoute::fillExif(ICameraImageExifList* list)
     list->setString(int(ExifId::kMake), 0, l.maker);
     list->setString(int(ExifId::kModel), 0, l.model);
     list->setInt(int(ExifId::kOrientation), 0, l.orientation);
+    // EXIF's white-balance mode: 0, the camera chose its white itself.
+    if (l.cameraChoseWhite)
+        list->setInt(int(ExifId::kWbmode), 0, 0);
     if (l.iso > 0)
         list->setInt(int(ExifId::kIso), 0, l.iso);
     // Seconds are the exposure time (the shutter speed value is its APEX form). Each figure goes
