@@ -443,6 +443,77 @@ TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
     EXPECT_TRUE(found) << "date";
 }
 
+// A D30 shot under a warm lamp whose camera chose its white: LibRaw's mark, daylight until the
+// camera's picture is measured, then the white that picture shows (daylight's gains over the
+// lamp's). A white the camera was set to stays the file's; a picture that is no rendering of the
+// shot (turned, cut otherwise, clipped, black) is not measured.
+TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
+{
+    const double lamp[3] = {1.7, 1, 0.5};
+    auto crw = [&](const QString& name, bool chose, const QImage& photo) {
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.5;
+        o.cameraChoseWhite = chose;
+        std::copy(lamp, lamp + 3, o.light);
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        return std::make_pair(path, r);
+    };
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+
+    const auto chose = crw(QStringLiteral("auto.crw"), true, photo);
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(chose.first)) << source.error().toStdString();
+    EXPECT_TRUE(source.info().cameraChoseWhite);
+    EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+    const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+    ASSERT_TRUE(source.takeWhiteFromCameraPicture());
+    EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::CameraPicture);
+    EXPECT_NEAR(source.info().asShot[0], daylight[0] / lamp[0], 0.03 * daylight[0] / lamp[0]);
+    EXPECT_DOUBLE_EQ(source.info().asShot[1], 1);
+    EXPECT_NEAR(source.info().asShot[2], daylight[2] / lamp[2], 0.03 * daylight[2] / lamp[2]);
+
+    const auto preset = crw(QStringLiteral("preset.crw"), false, photo);
+    LibRawSource set;
+    ASSERT_TRUE(set.openFile(preset.first));
+    EXPECT_FALSE(set.info().cameraChoseWhite);
+    EXPECT_EQ(set.info().whiteSource, CameraRawInfo::White::AsShot);
+    const double asShot = set.info().asShot[0];
+    EXPECT_FALSE(set.takeWhiteFromCameraPicture());
+    EXPECT_DOUBLE_EQ(set.info().asShot[0], asShot);
+
+    // The measure itself, over the shot's own samples (unpacked for the measure) and pictures
+    // that are no rendering of it.
+    ASSERT_NE(source.samples(), nullptr);
+    const QImage own = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    double m[3];
+    EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), own, m));
+    QImage white(80, 48, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    QImage black(80, 48, QImage::Format_RGB888);
+    black.fill(Qt::black);
+    const struct {
+        const char* name;
+        QImage picture;
+    } refused[] = {
+        {"turned", own.transformed(QTransform().rotate(90))},
+        {"cut to another framing", own.copy(0, 0, 60, 48)},
+        {"clipped", white},
+        {"black", black},
+        {"empty", QImage()},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), c.picture, m))
+            << c.name;
+
+    EXPECT_FALSE(LibRawSource::whiteOfPicture(nullptr, 0, source.info(), own, m)) << "no samples";
+}
+
 // The heap's directory and records are read only inside the heap that holds them.
 TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
 {
