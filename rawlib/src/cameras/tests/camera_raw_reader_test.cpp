@@ -450,12 +450,12 @@ TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
 TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
 {
     const double lamp[3] = {1.7, 1, 0.5};
-    auto crw = [&](const QString& name, bool chose, const QImage& photo) {
+    auto crw = [&](const QString& name, bool chose, const QImage& photo, double exposure = 0.5) {
         CameraRawFixture::Options o;
         o.photo = photo;
         o.width = 160;
         o.height = 96;
-        o.exposure = 0.5;
+        o.exposure = exposure;
         o.cameraChoseWhite = chose;
         std::copy(lamp, lamp + 3, o.light);
         CameraRawFixture::Result r;
@@ -478,6 +478,14 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_DOUBLE_EQ(source.info().asShot[1], 1);
     EXPECT_NEAR(source.info().asShot[2], daylight[2] / lamp[2], 0.03 * daylight[2] / lamp[2]);
 
+    // Over-exposed, the lamp's red clips on the sensor: the places it clipped are not measured.
+    const auto bright = crw(QStringLiteral("bright.crw"), true, photo, 1.0);
+    LibRawSource over;
+    ASSERT_TRUE(over.openFile(bright.first));
+    ASSERT_TRUE(over.takeWhiteFromCameraPicture());
+    EXPECT_NEAR(over.info().asShot[0], daylight[0] / lamp[0], 0.05 * daylight[0] / lamp[0]);
+    EXPECT_NEAR(over.info().asShot[2], daylight[2] / lamp[2], 0.05 * daylight[2] / lamp[2]);
+
     const auto preset = crw(QStringLiteral("preset.crw"), false, photo);
     LibRawSource set;
     ASSERT_TRUE(set.openFile(preset.first));
@@ -497,6 +505,9 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     white.fill(Qt::white);
     QImage black(80, 48, QImage::Format_RGB888);
     black.fill(Qt::black);
+    QImage nearlyClipped = white;
+    for (int x = 0; x < 80; x += 10)
+        nearlyClipped.setPixel(x, 20, qRgb(120, 110, 100));
     const struct {
         const char* name;
         QImage picture;
@@ -505,6 +516,7 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
         {"cut to another framing", own.copy(0, 0, 60, 48)},
         {"clipped", white},
         {"black", black},
+        {"clipped but for a few places", nearlyClipped},
         {"empty", QImage()},
     };
     for (const auto& c : refused)
