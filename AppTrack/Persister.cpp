@@ -58,6 +58,9 @@ Persister::Persister(std::string path)
         m_db = nullptr;
         return;
     }
+    // Another program's store may be writing the same file this moment: wait for it a little
+    // rather than drop the event.
+    sqlite3_busy_timeout(m_db, BUSY_WAIT_MS);
     char* message = nullptr;
     sqlite3_exec(m_db, CREATE_TABLES_QUERY, nullptr, nullptr, &message);
     takeError(message, m_errorText);
@@ -85,7 +88,11 @@ int Persister::count()
     if (!m_count)
         return 0;
     sqlite3_reset(m_count);
-    return sqlite3_step(m_count) == SQLITE_ROW ? sqlite3_column_int(m_count, 0) : 0;
+    const int n = sqlite3_step(m_count) == SQLITE_ROW ? sqlite3_column_int(m_count, 0) : 0;
+    // A statement left on its row keeps the file's read lock, and then no other store on the
+    // file can write: every statement is reset after its last step.
+    sqlite3_reset(m_count);
+    return n;
 }
 
 int Persister::storeEvent(std::string eventData, std::string sessionId)
@@ -97,7 +104,15 @@ int Persister::storeEvent(std::string eventData, std::string sessionId)
     sqlite3_reset(m_insert);
     bindText(m_insert, 1, sessionId);
     bindText(m_insert, 2, eventData);
-    const int result = sqlite3_step(m_insert);
+    int result = sqlite3_step(m_insert);
+    // When two writers meet, SQLite refuses one at once (no wait) so that the other can finish;
+    // once reset it no longer stands in the way, and the retry waits for the other's write.
+    for (int retry = 0; result == SQLITE_BUSY && retry < BUSY_RETRIES; ++retry) {
+        sqlite3_reset(m_insert);
+        result = sqlite3_step(m_insert);
+    }
+    sqlite3_reset(m_insert);
+    sqlite3_clear_bindings(m_insert);
     // Counted here as well as after removals, so a long run is trimmed too, not only the next one.
     if (result == SQLITE_DONE)
         ++m_cachedCount;
@@ -112,6 +127,7 @@ std::vector<std::string> Persister::getEvents()
     sqlite3_reset(m_select);
     while (sqlite3_step(m_select) == SQLITE_ROW)
         events.push_back(columnText(m_select, 0));
+    sqlite3_reset(m_select);
     return events;
 }
 

@@ -13,6 +13,9 @@ class Persister {
 public:
     // Trimming starts once the store holds this many events: the oldest session goes first.
     static constexpr int MAX_EVENTS = 1000;
+    // How long a statement waits for another connection's lock on the file before it fails.
+    static constexpr int BUSY_WAIT_MS = 2000;
+    static constexpr int BUSY_RETRIES = 2;
 
     static const char* const CREATE_TABLES_QUERY;
     static const char* const INSERT_STMT;

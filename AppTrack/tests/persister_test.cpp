@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,4 +134,65 @@ TEST(Persister, AStoreThatCannotOpenKeepsNothing)
         EXPECT_EQ(store.countEvents(), 0);
         EXPECT_EQ(store.getClientId(), "");
     }
+}
+
+// Two stores open on one file (the export session's tracker and a window's): each keeps every
+// event it stores, whatever the other has read, counted or removed in between.
+TEST(Persister, TwoStoresOnOneFileEachKeepAllTheirEvents)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    Persister first(db);
+    Persister second(db);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(first.storeEvent("a#" + std::to_string(i), "a"), SQLITE_DONE) << i;
+        EXPECT_EQ(second.storeEvent("b#" + std::to_string(i), "b"), SQLITE_DONE) << i;
+        EXPECT_EQ(first.countEvents(), 2 * i + 2);
+        EXPECT_EQ(second.getEvents().size(), static_cast<size_t>(2 * i + 2));
+    }
+    first.removeSession("gone");
+    second.removeOldestSession();  // "a" owns the oldest row
+    EXPECT_EQ(first.storeEvent("a#late", "a"), SQLITE_DONE);
+    EXPECT_EQ(second.storeEvent("b#late", "b"), SQLITE_DONE);
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='b';"), 6);
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='a';"), 1);
+}
+
+// Two programs storing at the same time: one waits for the other's write instead of losing
+// its event.
+TEST(Persister, TwoProgramsStoringAtOnceKeepEveryEvent)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    { Persister made(db); }
+    constexpr int perProgram = 300;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* session : {"p", "q"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            Persister store(db);
+            char byte;
+            if (read(go[0], &byte, 1) != 0)  // both start when the parent closes its end
+                _exit(3);
+            int lost = 0;
+            for (int i = 0; i < perProgram; ++i)
+                if (store.storeEvent(std::string(session) + "#" + std::to_string(i), session) != SQLITE_DONE)
+                    ++lost;
+            _exit(lost == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a program lost events";
+    }
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='p';"), perProgram);
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='q';"), perProgram);
 }

@@ -58,6 +58,9 @@ struct Options
     bool preview = true;   // an embedded JPEG preview of the photograph
     double headroom = 1.0; // samples reach up to this multiple of white - black (an over-exposed
                            // sensor's beyond a white level set low), within the bits stored
+    double light[3] = {1, 1, 1}; // the scene's light in camera values, as parts of D65's (a warm
+                                 // lamp: red above 1, blue below); the preview stays the photograph
+    bool cameraChoseWhite = false; // CRW: the shot record names no white-balance setting (auto)
 };
 
 struct Result
@@ -354,7 +357,7 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
                     c[i] = (cam.xyzToCamera[i * 3] * xyz[0] + cam.xyzToCamera[i * 3 + 1] * xyz[1] +
                             cam.xyzToCamera[i * 3 + 2] * xyz[2]) /
                            peak;
-                value = std::max(0.0, std::min(o.headroom, c[colour] * o.exposure));
+                value = std::max(0.0, std::min(o.headroom, c[colour] * o.light[colour] * o.exposure));
             }
             const double level = std::min(black + value * (cam.white - black), double((1 << cam.bits) - 1));
             r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] = uint16_t(std::lround(level));
@@ -1069,9 +1072,9 @@ inline bool writeCrw(const QString& path, const Camera& cam, const Options& o, R
     names.append(QByteArray(128 - names.size(), '\0'));
     std::vector<crw::Record> records = {
         {0x080a, names},
-        // Shot information: its eighth value is the white-balance setting (1, daylight); its
+        // Shot information: its eighth value is the white-balance setting (1 daylight, 0 auto); its
         // ISO, aperture and time are left to the records after it.
-        {0x102a, crw::u16s({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {0x102a, crw::u16s({0, 0, 0, 0, 0, 0, 0, o.cameraChoseWhite ? 0u : 1u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         {0x0032, colour},
         {0x1810, crw::u32s({uint32_t(r.width), uint32_t(r.height), crw::floatBits(1.0f), 0})},
         {0x1031, crw::u16s({34, uint32_t(r.rawWidth), uint32_t(r.rawHeight), 1, 1, 0, 0, uint32_t(r.width),

@@ -782,8 +782,12 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     writer.wait();
     if (const int failed = out.finish())
         return failed;
-    std::printf("%s: %dx%d at mip %d\n", lmv::printableText(QFile::encodeName(target)).constData(), turned.width(),
-                turned.height(), mip);
+    // A camera raw says which white it was developed with.
+    const QString white = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
+                              ? QString()
+                              : CameraRawRoute::whiteUsed(file);
+    std::printf("%s: %dx%d at mip %d%s\n", lmv::printableText(QFile::encodeName(target)).constData(), turned.width(),
+                turned.height(), mip, white.isEmpty() ? "" : (", white: " + white.toUtf8()).constData());
     return 0;
 }
 

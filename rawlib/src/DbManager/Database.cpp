@@ -263,6 +263,10 @@ bool Database::begin()
         qDebug() << "Not begun: the catalogue is damaged";
         return false;
     }
+    // A level of this transaction was rolled back: its unit of work has failed, and its further
+    // statements are refused, so there is nothing to begin.
+    if (m_rolledBack)
+        return true;
     m_exclusive = true;
     DbManager::s_busy.active();
     QSqlError error;
@@ -289,10 +293,19 @@ bool Database::refuseInFailedLevel(const QString& text)
         qDebug().noquote() << "Not run on a damaged catalogue:" << text;
         return true;
     }
-    if (!m_writeFailed || m_depth <= 0)
+    if (m_depth <= 0)
         return false;
-    qDebug().noquote() << "Not run after a failed write of this transaction:" << text;
-    return true;
+    if (m_writeFailed) {
+        qDebug().noquote() << "Not run after a failed write of this transaction:" << text;
+        return true;
+    }
+    // An inner level's rollback ended the SQL transaction: what the outer levels still ran would
+    // go to the file on its own, while their commit answers that the unit of work failed.
+    if (m_rolledBack) {
+        qDebug().noquote() << "Not run after an inner level of this transaction was rolled back:" << text;
+        return true;
+    }
+    return false;
 }
 
 bool Database::noteResult(const QSqlQuery& query, bool ok)

@@ -456,8 +456,10 @@ int ExifList::loadExifGPS(tiff* tif)
         && truncatable(double(time[2]))) {
         const qint64 h = qint64(std::trunc(double(time[0]))), m = qint64(std::trunc(double(time[1])));
         const double s = double(time[2]);
-        const qint64 si = qint64(std::trunc(s));
-        const qint64 f = qint64(std::trunc((s + 0.005) * 100.0) - double(si) * 100.0);
+        // Rounded to hundredths as a whole; .995 and above carry into the seconds.
+        const qint64 rounded = qint64(std::trunc((s + 0.005) * 100.0));
+        const qint64 si = rounded / 100;
+        const qint64 f = rounded % 100;
         QString stamp = QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
                             .arg(si, 2, 10, QLatin1Char('0'));
         if (f != 0)

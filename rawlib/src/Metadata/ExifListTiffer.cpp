@@ -330,8 +330,10 @@ void ExifList::loadExifGPS(ITiffer::IIfdBase& ifd)
                 break;
             const quint32 h = word(b, 0) / word(b, 1), m = word(b, 2) / word(b, 3);
             const double s = double(word(b, 4)) / double(word(b, 5));
-            const qint64 whole = qint64(std::trunc(s));
-            const qint64 hundredths = qint64(std::trunc((s + 0.005) * 100.0) - double(whole) * 100.0);
+            // Rounded to hundredths as a whole; .995 and above carry into the seconds.
+            const qint64 rounded = qint64(std::trunc((s + 0.005) * 100.0));
+            const qint64 whole = rounded / 100;
+            const qint64 hundredths = rounded % 100;
             QString stamp = QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
                                 .arg(whole, 2, 10, QLatin1Char('0'));
             if (hundredths != 0)

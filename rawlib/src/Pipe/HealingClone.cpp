@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace HealingClone {
 namespace {
@@ -25,6 +26,21 @@ double relaxationFactor(double pixels, double epsilon)
     const double K = (1 - t) * 345 + t * (fine ? 210 : 935);
     const double omega = 2 - 1 / std::pow(pixels / K, 0.45);
     return std::max(omega, 1.2);
+}
+
+double reachableEpsilon(const Utilities::Array2D<Utilities::Math::Vector<double, 3ul>>& ratios, double omega)
+{
+    // The sweeps settle where the changes are rounding noise: a few units in the last place of
+    // the largest ratio, more as omega nears 2. The solution never exceeds the largest starting
+    // value, so a tolerance well above that noise is always reached.
+    double largest = 0;
+    for (size_t y = 0; y < ratios.height(); ++y) {
+        const Ratio* row = ratios.rowData(y);
+        for (size_t x = 0; x < ratios.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::fabs(row[x][c]));
+    }
+    return kRoundingSteps * std::numeric_limits<double>::epsilon() * largest / std::max(2 - omega, 1e-3);
 }
 
 void clone(Image& target, const Image& source, const std::vector<std::vector<Segment>>& segments, double epsilon,
@@ -86,6 +102,7 @@ void clone(Image& target, const Image& source, const std::vector<std::vector<Seg
 
     // 3. The over-relaxation factor grows with the pixel count.
     const double omega = relaxationFactor(double(W) * double(H), epsilon);
+    epsilon = std::max(epsilon, reachableEpsilon(work, omega));
 
     // 4. Gauss-Seidel sweeps over the interior until the largest change is small.
     for (;;) {

@@ -32,6 +32,13 @@ struct TaskInfo
 // What an epsilon that cannot end the sweeps (zero, negative, not a number) is replaced by.
 constexpr double kDefaultEpsilon = 0.01;
 
+// A tolerance below what the sweeps can reach in double precision is raised to it: the smallest
+// change they settle on, in units in the last place of the largest ratio.
+constexpr double kRoundingSteps = 64;
+
+// The smallest tolerance that sweeps over `ratios` with the factor `omega` are sure to reach.
+double reachableEpsilon(const Utilities::Array2D<Utilities::Math::Vector<double, 3ul>>& ratios, double omega);
+
 // The over-relaxation factor for arrays of `pixels` pixels.
 double relaxationFactor(double pixels, double epsilon);
 

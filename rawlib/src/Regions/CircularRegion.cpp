@@ -2,6 +2,7 @@
 // tile tests, the alpha ramp and the bit mask.
 #include "Options/OptionIds.h"
 #include "Regions/CircularRegion.h"
+#include "Regions/PointArithmetic.h"
 
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/BTiledImageAsset.h"
@@ -383,10 +384,11 @@ int CircularCloneRegion::maxFeatherRadius() const
 
 void CircularCloneRegion::adjustToMaximums(int maxDiameter, int maxFeather)
 {
-    if (2 * rad1 > maxDiameter)
+    // In 64 bits: radii read from a packet may be anywhere in the int range.
+    if (2 * qint64(rad1) > maxDiameter)
         rad1 = maxDiameter / 2;
-    if (rad2 - rad1 > maxFeather)
-        rad2 = qMax(rad1 + 2, rad1 + maxFeather);
+    if (qint64(rad2) - rad1 > maxFeather)
+        rad2 = regionmath::held(qMax(qint64(rad1) + 2, qint64(rad1) + maxFeather));
 }
 
 void CircularCloneRegion::setCompositionMode(ICloneRegion::eCompositionMode mode)
@@ -401,6 +403,6 @@ void CircularCloneRegion::swapOffset()
 {
     if (m_mode == Heal)
         return;
-    centre += m_offset;
-    m_offset = -m_offset;
+    centre = regionmath::sum(centre, m_offset);
+    m_offset = regionmath::negated(m_offset);
 }

@@ -1,6 +1,7 @@
 #include "Regions/CircularRegionItem.h"
 
 #include "Regions/CircularRegion.h"
+#include "Regions/PointArithmetic.h"
 #include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
@@ -388,7 +389,7 @@ void CircularCloneItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     CircularCloneRegion* clone = draggableClone();
     if (clone && !m_dragPoint.isNull()) {
         const QPointF d = event->pos() - event->lastPos();
-        clone->setOffset(clone->offset() + QPoint(qRound(d.x()), qRound(d.y())));
+        clone->setOffset(regionmath::sum(clone->offset(), QPoint(qRound(d.x()), qRound(d.y()))));
         update();
         return;
     }
@@ -406,7 +407,7 @@ void CircularCloneItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     CircularCloneRegion* clone = draggableClone();
     if (clone && !m_dragPoint.isNull()) {
         const QPointF d = event->pos() - event->lastPos();
-        clone->setOffset(clone->offset() + QPoint(qRound(d.x()), qRound(d.y())));
+        clone->setOffset(regionmath::sum(clone->offset(), QPoint(qRound(d.x()), qRound(d.y()))));
         postRegionChange(new CircularCloneRegion(clone), this, QCoreApplication::translate("QObject", "Move Clone"));
         m_dragPoint = QPointF();
     }

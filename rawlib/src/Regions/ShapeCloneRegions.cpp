@@ -1,6 +1,7 @@
 // The polygon and bezier clone regions: their clone keys, the source area's drawing and dragging.
 #include "Regions/ShapeCloneRegions.h"
 
+#include "Regions/PointArithmetic.h"
 #include "Regions/RegionXmp.h"
 #include "Regions/ShapeRegionItem.h"
 #include "Utilities/SystemUtilities.h"
@@ -84,8 +85,8 @@ void ShapeCloneRegion<Shape>::swapOffset()
 {
     if (this->m_mode == ICloneRegion::Heal)
         return;
-    this->setPos(this->getPos() + this->m_offset);
-    this->m_offset = -this->m_offset;
+    this->setPos(regionmath::sum(this->getPos(), this->m_offset));
+    this->m_offset = regionmath::negated(this->m_offset);
 }
 
 template <class Shape>
@@ -153,7 +154,7 @@ template <class Shape>
 bool ShapeCloneRegion<Shape>::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
 {
     if (this->m_inputMode == CShapeRegion::EditingShape && !m_dragPoint.isNull()) {
-        this->m_offset += roundedDelta(event);
+        this->m_offset = regionmath::sum(this->m_offset, roundedDelta(event));
         return true;
     }
     if (this->m_tempPointPresent)
@@ -165,7 +166,7 @@ template <class Shape>
 void ShapeCloneRegion<Shape>::mouseReleaseEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
 {
     if (this->m_inputMode == CShapeRegion::EditingShape && !m_dragPoint.isNull()) {
-        this->m_offset += roundedDelta(event);
+        this->m_offset = regionmath::sum(this->m_offset, roundedDelta(event));
         CShapeRegion* copy = this->createMipShape(0);
         this->postShapeChange(copy, item, QCoreApplication::translate("QObject", "Move Clone"), false);
         m_dragPoint = QPointF();

@@ -7,6 +7,7 @@
 #include "Regions/SettingsRegion.h"
 #include "Options/XmpNamespaces.h"
 
+#include <memory>
 #include <QDebug>
 #include <QObject>
 
@@ -245,16 +246,16 @@ bool SettingsLayer::loadXMP(TXMPMeta<XQString> meta, QString path, bool firstLay
                 if (!meta.GetProperty(uri.constData(), utf8(item + breg + "type").constData(), &text, nullptr))
                     continue;
                 const QString word = text.value().toLower();
-                SettingsRegion* region = RegionFactory::createFromTypeWord(word);
+                // Owned here until the layer takes it: a reader that throws ends the layer, and
+                // the region it was reading goes with it.
+                std::unique_ptr<SettingsRegion> region(RegionFactory::createFromTypeWord(word));
                 if (!region) {
                     qDebug("Don't know how to create region of type : %s", word.toUtf8().constData());
                     continue;
                 }
                 if (region->loadXMP(meta, item, ns)) {
                     region->setInvertsAlpha(invert);
-                    addRegion(region);
-                } else {
-                    delete region;
+                    addRegion(region.release());
                 }
             }
         }

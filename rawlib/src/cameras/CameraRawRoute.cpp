@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +35,25 @@ const int kD65 = 21;
 // Threads that put the samples through the lookup table: the pass is bound by memory, which a
 // few cores fill.
 const int kLookupThreads = 6;
+
+// A positive figure as the rational text of a TIFF directory: "1/N" for a time that is a whole
+// fraction of a second, else to four decimals, reduced.
+QString rationalText(double v)
+{
+    if (v < 1) {
+        const double inverse = 1 / v;
+        const double whole = std::round(inverse);
+        if (whole >= 1 && whole < 1e9 && std::fabs(inverse - whole) <= 1e-3 * inverse)
+            return QStringLiteral("1/%1").arg(qlonglong(whole));
+    }
+    long long num = std::llround(v * 10000), den = 10000;
+    const long long g = std::gcd(num, den);
+    if (g > 1) {
+        num /= g;
+        den /= g;
+    }
+    return QStringLiteral("%1/%2").arg(QString::number(num), QString::number(den));
+}
 
 CameraProfileBuilder::Input matricesOf(const CameraRawInfo& info)
 {
@@ -212,6 +232,18 @@ bool CameraRawRoute::carriesMakersRaw(const QString& path)
     return source.openFile(path) && makerMatches(source.info().maker, makers);
 }
 
+QString CameraRawRoute::whiteUsed(const QString& path)
+{
+    const QStringList makers = makersForSuffix(QFileInfo(path).suffix());
+    LibRawSource source;
+    if (makers.isEmpty() || !source.openFile(path) || !makerMatches(source.info().maker, makers))
+        return QString();
+    // As load() takes it.
+    if (source.info().cameraChoseWhite)
+        source.takeWhiteFromCameraPicture();
+    return source.info().whiteText();
+}
+
 bool CameraRawRoute::load()
 {
     QMutexLocker once(&m_loadLock);
@@ -228,6 +260,9 @@ bool CameraRawRoute::load()
         line = QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
                    .arg(fileName(), QString::fromLatin1(m_family), source.info().maker, source.info().model);
     }
+    // A camera that chose its white itself keeps no figures of it: its own picture shows it.
+    if (ok && source.info().cameraChoseWhite)
+        source.takeWhiteFromCameraPicture();
     {
         QMutexLocker hold(&m_lock);
         m_loaded = true;
@@ -315,17 +350,30 @@ bool CameraRawRoute::fillExif(ICameraImageExifList* list)
     list->setString(int(ExifId::kMake), 0, l.maker);
     list->setString(int(ExifId::kModel), 0, l.model);
     list->setInt(int(ExifId::kOrientation), 0, l.orientation);
+    // EXIF's white-balance mode: 0, the camera chose its white itself.
+    if (l.cameraChoseWhite)
+        list->setInt(int(ExifId::kWbmode), 0, 0);
     if (l.iso > 0)
         list->setInt(int(ExifId::kIso), 0, l.iso);
-    if (l.shutter > 0)
-        list->setDouble(int(ExifId::kShutter), 0, l.shutter);
-    if (l.aperture > 0)
-        list->setDouble(int(ExifId::kFnumber), 0, l.aperture);
-    if (l.focalLength > 0)
-        list->setDouble(int(ExifId::kFocallength), 0, l.focalLength);
-    if (l.timestamp > 0)
-        list->setString(int(ExifId::kDatetime), 0,
-                        QDateTime::fromSecsSinceEpoch(l.timestamp, Qt::UTC).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+    // Seconds are the exposure time (the shutter speed value is its APEX form). Each figure goes
+    // in as a number and as the rational text that the catalogue keeps, as a TIFF directory's.
+    const auto figure = [&](ExifId value, ExifId text, double v) {
+        // Outside these no camera's figure lies: a damaged header's is left out.
+        if (!(v > 1e-6 && v < 1e7))
+            return;
+        list->setDouble(int(value), 0, v);
+        list->setString(int(text), 0, rationalText(v));
+    };
+    figure(ExifId::kExposeuretime, ExifId::kExposeuretimerat, l.shutter);
+    figure(ExifId::kFnumber, ExifId::kFnumberrat, l.aperture);
+    figure(ExifId::kFocallength, ExifId::kFocallengthrat, l.focalLength);
+    if (l.timestamp > 0) {
+        // The camera's clock as it showed it: the time of the shot.
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(l.timestamp, Qt::UTC).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        list->setString(int(ExifId::kDatetime), 0, when);
+        list->setString(int(ExifId::kOriginaldatetime), 0, when);
+    }
     return true;
 }
 

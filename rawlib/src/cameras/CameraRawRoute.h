@@ -62,6 +62,9 @@ public:
     // True when LibRaw identifies the file at `path` as a raw file of a maker whose files carry
     // its extension: a Canon raw `.TIF`, not a TIFF photograph.
     static bool carriesMakersRaw(const QString& path);
+    // Which white a development of the camera raw file at `path` takes ("as shot", "daylight
+    // (...)", ...); empty for a file that is no maker's raw file of its extension.
+    static QString whiteUsed(const QString& path);
 
 private:
     void applyToEngine();

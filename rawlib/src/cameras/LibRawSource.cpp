@@ -11,6 +11,7 @@
 #include <libraw/libraw.h>
 
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -162,6 +163,16 @@ bool LibRawSource::cameraMatrix(const float camXyz[4][3], const float rgbCam[3][
                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     if (!(std::fabs(det) > 1e-9)) {
         why = QStringLiteral("LibRaw gives no colour matrix for its camera");
+        return false;
+    }
+    // LibRaw starts every file from the identity, so that a camera it has no colour data for
+    // keeps it: taken as it stands, the sensor would be said to see sRGB's primaries.
+    bool identity = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            identity = identity && m[i][j] == (i == j ? 1.0 : 0.0);
+    if (identity) {
+        why = QStringLiteral("LibRaw has no colour data for its camera (only its identity default)");
         return false;
     }
     double inverse[3][3];
@@ -512,14 +523,19 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
 
     const float* mul = imgdata.color.cam_mul;
     const float* pre = imgdata.color.pre_mul;
+    // LibRaw marks a shot whose camera chose its white itself (and keeps no figures of it) with
+    // a red multiplier of -1; until its own picture is measured, that shot takes daylight.
+    info.cameraChoseWhite = mul[0] == -1.0f;
     if (mul[0] > 0 && mul[1] > 0 && mul[2] > 0) {
         info.asShot[0] = double(mul[0]) / mul[1];
         info.asShot[1] = 1;
         info.asShot[2] = double(mul[2]) / mul[1];
+        info.whiteSource = CameraRawInfo::White::AsShot;
     } else if (pre[0] > 0 && pre[1] > 0 && pre[2] > 0) {
         info.asShot[0] = double(pre[0]) / pre[1];
         info.asShot[1] = 1;
         info.asShot[2] = double(pre[2]) / pre[1];
+        info.whiteSource = CameraRawInfo::White::Daylight;
     }
 
     QString why;
@@ -584,6 +600,137 @@ void LibRawSource::Private::readLevels()
             if (b == 0)
                 b = c.black + c.cblack[0];
     }
+}
+
+QString CameraRawInfo::whiteText() const
+{
+    switch (whiteSource) {
+    case White::AsShot:
+        return QStringLiteral("as shot");
+    case White::Daylight:
+        return cameraChoseWhite ? QStringLiteral("daylight (the camera chose its white itself and keeps no figures of it)")
+                                : QStringLiteral("daylight (the file keeps no as-shot white)");
+    case White::CameraPicture:
+        return QStringLiteral("the camera's own, as its embedded picture shows it");
+    case White::None:
+        break;
+    }
+    return QStringLiteral("none (unit gains)");
+}
+
+bool LibRawSource::whiteOfPicture(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
+                                  double multipliers[3])
+{
+    const QRect crop = info.crop;
+    const int pw = picture.width(), ph = picture.height();
+    if (!samples || info.colorMatrix.size() != 9 || pw < 8 || ph < 8 || crop.width() < pw || crop.height() < ph ||
+        info.xtrans)
+        return false;
+    // The same framing: a picture turned or cut otherwise than the visible area is no reference.
+    const double sx = double(crop.width()) / pw, sy = double(crop.height()) / ph;
+    if (std::fabs(sx / sy - 1) > 0.03)
+        return false;
+    // Balanced camera values of sRGB's primaries, each row scaled to 1 at sRGB's white: what the
+    // camera's rendering takes back to the values its white made neutral.
+    static const double srgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                           {0.212671, 0.715160, 0.072169},
+                                           {0.019334, 0.119193, 0.950227}};
+    double camRgb[3][3];
+    for (int i = 0; i < 3; ++i) {
+        double sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            camRgb[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                camRgb[i][j] += info.colorMatrix[i * 3 + k] * srgbToXyz[k][j];
+            sum += camRgb[i][j];
+        }
+        if (!(sum > 0))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            camRgb[i][j] /= sum;
+    }
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    double linear[256];
+    for (int v = 0; v < 256; ++v) {
+        const double u = v / 255.0;
+        linear[v] = u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    }
+    const double black = (info.black[0] + info.black[1] + info.black[2] + info.black[3]) / 4.0;
+    const double clip = 0.95 * (info.white - black);
+    double balanced[3] = {0, 0, 0}, raw[3] = {0, 0, 0};
+    long long used = 0;
+    for (int py = 0; py < ph; ++py) {
+        const uchar* line = rgb.constScanLine(py);
+        const int y0 = crop.top() + int(py * sy), y1 = crop.top() + std::max(int((py + 1) * sy), int(py * sy) + 2);
+        for (int px = 0; px < pw; ++px) {
+            const uchar* p = line + px * 3;
+            // Clipped or near black in the picture: its tone curve says nothing of the white there.
+            if (std::max({p[0], p[1], p[2]}) >= 250 || std::min({p[0], p[1], p[2]}) <= 5)
+                continue;
+            const int x0 = crop.left() + int(px * sx), x1 = crop.left() + std::max(int((px + 1) * sx), int(px * sx) + 2);
+            double sum[3] = {0, 0, 0};
+            int count[3] = {0, 0, 0};
+            bool clipped = false;
+            for (int y = y0; y < y1 && y < crop.bottom() + 1 && !clipped; ++y)
+                for (int x = x0; x < x1 && x < crop.right() + 1; ++x) {
+                    const int ch = info.channelAt(x, y);
+                    const double v = double(samples[size_t(y) * size_t(pitch) + size_t(x)]) - info.black[ch];
+                    if (v >= clip) {
+                        clipped = true;
+                        break;
+                    }
+                    const int c = ch == 0 ? 0 : ch == 3 ? 2 : 1;
+                    sum[c] += v;
+                    ++count[c];
+                }
+            if (clipped || !count[0] || !count[1] || !count[2])
+                continue;
+            const double s[3] = {linear[p[0]], linear[p[1]], linear[p[2]]};
+            for (int i = 0; i < 3; ++i) {
+                balanced[i] += camRgb[i][0] * s[0] + camRgb[i][1] * s[1] + camRgb[i][2] * s[2];
+                raw[i] += sum[i] / count[i];
+            }
+            ++used;
+        }
+    }
+    // Too few places measured (a picture mostly clipped or black) say nothing reliable.
+    if (used * 20 < qint64(pw) * ph || !(raw[0] > 0 && raw[1] > 0 && raw[2] > 0 && balanced[1] > 0))
+        return false;
+    const double green = balanced[1] / raw[1];
+    const double red = balanced[0] / raw[0] / green, blue = balanced[2] / raw[2] / green;
+    if (!(red > 0 && blue > 0 && std::isfinite(red) && std::isfinite(blue)))
+        return false;
+    multipliers[0] = red;
+    multipliers[1] = 1;
+    multipliers[2] = blue;
+    return true;
+}
+
+bool LibRawSource::takeWhiteFromCameraPicture()
+{
+    CameraRawInfo& info = d->info;
+    if (!info.cameraChoseWhite || info.previewLength <= 0 || info.previewLength > (int64_t(64) << 20))
+        return false;
+    LibRaw_abstract_datastream* input = d->get_internal_data_pointer()->internal_data.input;
+    QByteArray bytes(int(info.previewLength), Qt::Uninitialized);
+    if (!input || input->seek(info.previewOffset, SEEK_SET) != 0 ||
+        input->read(bytes.data(), 1, int(bytes.size())) != int(bytes.size()))
+        return false;
+    const QImage picture = QImage::fromData(bytes, "JPEG");
+    if (picture.isNull() || !unpack())
+        return false;
+    double m[3];
+    if (!whiteOfPicture(samples(), pitch(), info, picture, m))
+        return false;
+    // Far from daylight beyond any light a camera balances: a picture that is no rendering of
+    // this shot; daylight stays.
+    if (info.whiteSource == CameraRawInfo::White::Daylight &&
+        (m[0] / info.asShot[0] > 4 || info.asShot[0] / m[0] > 4 || m[2] / info.asShot[2] > 4 ||
+         info.asShot[2] / m[2] > 4))
+        return false;
+    std::copy(m, m + 3, info.asShot);
+    info.whiteSource = CameraRawInfo::White::CameraPicture;
+    return true;
 }
 
 LibRawSource::LibRawSource() : d(new Private) {}

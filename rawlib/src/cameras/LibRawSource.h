@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+class QImage;
 template <class T> class IMemoryBufferPtr;
 
 // What one raw file says about its shot, in the library's terms.
@@ -35,6 +36,14 @@ struct CameraRawInfo
     double shutter = 0, aperture = 0, focalLength = 0; // seconds, f-number, millimetres; 0 when absent
     int64_t timestamp = 0; // seconds since 1970, 0 when absent
     double asShot[3] = {0, 0, 0}; // camera neutral multipliers red, green, blue (green 1); 0 when absent
+    // Where asShot comes from: the file's as-shot white; LibRaw's daylight white (the file has
+    // none, or the camera chose its white itself and keeps no figures of it); the white that
+    // the camera's own embedded picture shows, for a camera that chose its white itself.
+    enum class White { None, AsShot, Daylight, CameraPicture };
+    White whiteSource = White::None;
+    bool cameraChoseWhite = false; // LibRaw's mark (a red multiplier of -1): the camera's auto white
+    // "as shot", "daylight", "daylight (the camera chose its white itself)", ... for the user.
+    QString whiteText() const;
     QVector<double> colorMatrix;  // XYZ (D65) to camera, 3x3 row by row
     int64_t previewOffset = 0, previewLength = 0; // embedded JPEG preview, 0 when none
     bool compressedXtrans = false;
@@ -76,9 +85,20 @@ public:
     // The XYZ (D65) to camera matrix, 3x3 row by row, from LibRaw's colour data: its own
     // matrix when it has one; else its camera-to-sRGB matrix (for white-balanced values, as its
     // own rendering uses it) taken back through sRGB's primaries and its daylight multipliers.
-    // False with `why` when neither holds a matrix: the colours would be guessed.
+    // False with `why` when neither holds a matrix, or the camera-to-sRGB one is LibRaw's
+    // identity default: the colours would be guessed.
     static bool cameraMatrix(const float camXyz[4][3], const float rgbCam[3][4], const float preMul[4],
                              QVector<double>& matrix, QString& why);
+
+    // For a camera that chose its white itself: the white its embedded picture shows, in place
+    // of daylight (unpacks the data). False, and daylight kept, when the picture cannot be read,
+    // shows a different framing, or leaves too few unclipped places to measure.
+    bool takeWhiteFromCameraPicture();
+    // The multipliers (red, green 1, blue) that make `samples` (the raw area, `pitch` samples a
+    // row) developed through `info`'s matrix look like `picture` (the camera's rendering of the
+    // visible area, sRGB) on average, over the places clipped in neither.
+    static bool whiteOfPicture(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
+                               double multipliers[3]);
 
     // Files above these are refused before anything is unpacked.
     static constexpr int64_t kMaxSamples = 400ll * 1000 * 1000;

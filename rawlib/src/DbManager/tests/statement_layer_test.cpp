@@ -31,7 +31,7 @@ int rows(Database& db)
 
 struct Script {
     const char* name;
-    const char* ops; // T level, X exclusive level, S statement, C commit, R rollback
+    const char* ops; // T level, X exclusive level, S statement, s refused statement, C commit, R rollback
     QStringList trace;
     QList<bool> commits;
     int rowsAfter;
@@ -55,6 +55,12 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
          {true}, 1},
         {"an inner rollback ends with the outer level", "TTSRCTSC",
          {kBegin, kInsert, rollback, rollback, kBegin, kInsert, commit}, {false, true}, 1},
+        {"after an inner rollback the outer level runs nothing", "TTSRsC",
+         {kBegin, kInsert, rollback, rollback}, {false}, 0},
+        {"nor does a new inner level of it", "TTSRTsCC", {kBegin, kInsert, rollback, rollback, rollback},
+         {false, false}, 0},
+        {"an inner rollback before any statement", "TTRsCTSC", {rollback, rollback, kBegin, kInsert, commit},
+         {false, true}, 1},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -70,6 +76,7 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
             case 'T': db.transaction(false); break;
             case 'X': db.transaction(true); break;
             case 'S': EXPECT_TRUE(db.exec(q, kInsert, true)); break;
+            case 's': EXPECT_FALSE(db.exec(q, kInsert, true)); break;
             case 'C': commits.append(db.commit()); break;
             case 'R': EXPECT_TRUE(db.rollback()); break;
             }
@@ -377,4 +384,50 @@ TEST(StatementLayer, AfterAFullDiskTheLevelRefusesItsStatements)
     EXPECT_FALSE(db.commit());
     EXPECT_EQ(db.depth(), 0);
     EXPECT_EQ(rows(db), 0);
+}
+
+// On a catalogue file: an inner level rolled back inside an outer one leaves nothing of the
+// outer level's unit of work in the file, neither before the inner level nor after it, and the
+// next transaction works as usual.
+TEST(StatementLayer, AnInnerRollbackLeavesNothingOfTheOuterLevelInTheFile)
+{
+    testApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.db"));
+    auto rowsInFile = [&] {
+        const QString name = QStringLiteral("reader");
+        int n = -1;
+        {
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            reader.setDatabaseName(path);
+            if (reader.open()) {
+                QSqlQuery q(reader);
+                if (q.exec(QStringLiteral("select count(*) from t")) && q.next())
+                    n = q.value(0).toInt();
+            }
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return n;
+    };
+    {
+        Database db{BString(path)};
+        ASSERT_TRUE(db.isOpen());
+        QSqlQuery q(db.handle());
+        ASSERT_TRUE(db.exec(q, QStringLiteral("create table t (v INTEGER)"), true));
+        db.transaction(false);
+        EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (1)"), true));
+        db.transaction(false);
+        EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (2)"), true));
+        EXPECT_TRUE(db.rollback());
+        EXPECT_FALSE(db.exec(q, QStringLiteral("insert into t values (3)"), true));
+        EXPECT_FALSE(db.exec(q, QStringLiteral("update t set v = 4"), true));
+        EXPECT_FALSE(db.commit());
+        EXPECT_EQ(db.depth(), 0);
+        EXPECT_EQ(rowsInFile(), 0);
+        db.transaction(false);
+        EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (5)"), true));
+        EXPECT_TRUE(db.commit());
+    }
+    EXPECT_EQ(rowsInFile(), 1);
 }

@@ -269,7 +269,9 @@ TEST_P(TiffMetadata, GpsRows)
     const Case cases[] = {
         {rat(0x07, {14, 1, 5, 1, 30, 1}), "GPSTimeStamp", "14:05:30"},
         {rat(0x07, {9, 1, 0, 1, 725, 100}), "GPSTimeStamp", "09:00:07.250"},
-        {rat(0x07, {23, 1, 59, 1, 59999, 1000}), "GPSTimeStamp", "23:59:59.1000"},
+        {rat(0x07, {23, 1, 59, 1, 59999, 1000}), "GPSTimeStamp", "23:59:60"},
+        {rat(0x07, {14, 1, 30, 1, 5996, 1000}), "GPSTimeStamp", "14:30:06"},
+        {rat(0x07, {14, 1, 30, 1, 5994, 1000}), "GPSTimeStamp", "14:30:05.990"},
         {rat(0x07, {14, 1, 5, 1}), "GPSTimeStamp", nullptr},
         {rat(0x07, {14, 1, 0, 0, 5, 1}), "GPSTimeStamp", nullptr}, // 0/0: no whole number
         {rat(0x07, {14, 1, 5, 0, 5, 1}), "GPSTimeStamp", nullptr}, // absent: several values, n/0

@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <limits>
 #include <cmath>
 
 using namespace filtertest;
@@ -146,6 +149,49 @@ TEST(HealingCloneAlgorithm, AnEpsilonThatCannotEndTheSweepsIsReplaced)
     EXPECT_DOUBLE_EQ(HealingCloneRenderer::epsilonFromSetting(QVariant(QStringLiteral("nan"))), 0.01);
     EXPECT_DOUBLE_EQ(HealingCloneRenderer::epsilonFromSetting(QVariant(QStringLiteral("x"))), 0.01);
     EXPECT_DOUBLE_EQ(HealingCloneRenderer::epsilonFromSetting(QVariant(0.002)), 0.002);
+}
+
+// A tolerance too small for double precision (the changes settle on rounding noise above it)
+// still ends the sweeps, with the healing of a tolerance that can be reached; for small ratios
+// and for ratios near 65535, and for a region large enough that omega is near 2.
+TEST(HealingCloneAlgorithm, ATolerancePastDoublePrecisionStillEnds)
+{
+    struct Frame { const char* name; int w, h; uint16_t high; };
+    for (const Frame& f : {Frame{"40x30", 40, 30, 4000}, Frame{"40x30 ratios near 65535", 40, 30, 65535},
+                           Frame{"200x150", 200, 150, 9000}}) {
+        const Image source = filled(f.w, f.h, [&](int x, int y) {
+            const bool frame = x == 0 || y == 0 || x == f.w - 1 || y == f.h - 1;
+            return frame && (x + y) % 5 == 0 ? Pixel{{1, 2, 3}}
+                                              : Pixel{{uint16_t(900 + 13 * x), uint16_t(1500 + 7 * y), 2000}};
+        });
+        const Image start = filled(f.w, f.h, [&](int x, int y) {
+            return Pixel{{uint16_t(f.high - 3 * x), uint16_t(f.high / 2 + 5 * y), uint16_t(f.high / 3 + x * y % 97)}};
+        });
+        Image reference = start;
+        std::atomic<bool> cancel{false};
+        HealingClone::clone(reference, source, boxSegments(f.w, f.h), 1e-9, cancel, {0, 1});
+        for (double tiny : {1e-16, 1e-30, 1e-300, std::numeric_limits<double>::denorm_min()}) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(std::log10(tiny)));
+            Image target = start;
+            auto run = std::async(std::launch::async, [&] {
+                HealingClone::clone(target, source, boxSegments(f.w, f.h), tiny, cancel, {0, 1});
+            });
+            // A guard only: a tolerance the sweeps cannot reach would run until cancelled.
+            if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+                cancel = true;
+                run.wait();
+                FAIL() << "the sweeps did not end";
+            }
+            ASSERT_EQ(target.width(), unsigned(f.w));
+            int worst = 0;
+            for (int y = 0; y < f.h; ++y)
+                for (int x = 0; x < f.w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(int(target.at(unsigned(x), unsigned(y))[c]) -
+                                                         int(reference.at(unsigned(x), unsigned(y))[c])));
+            EXPECT_LE(worst, 1);
+        }
+    }
 }
 
 // ---- the renderer and the filter ----

@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <climits>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,6 +268,50 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
         EXPECT_EQ(cc.rad1, 50);
         EXPECT_EQ(cc.rad2, 125);
     }
+}
+
+// A damaged packet may hold any int in a radius, a centre or an offset: the heal limits and the
+// swap of source and destination hold them to the int range instead of overflowing.
+TEST_F(RegionXmp, RadiiAndOffsetsAtTheEndsOfTheIntRange)
+{
+    struct Case { int rad1, rad2, rad1After, rad2After; };
+    const Case cases[] = {
+        {INT_MAX, INT_MAX, 50, 125},
+        {1 << 30, 5, 50, 5},
+        {INT_MIN, INT_MAX, INT_MIN, INT_MIN + 75},
+        {-2000000000, 2000000000, -2000000000, -2000000000 + 75},
+        {40, INT_MIN, 40, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rad1) + " " + std::to_string(c.rad2));
+        Meta m = freshMeta();
+        set(m, QStringLiteral("breg:regionid"), QStringLiteral("4"));
+        set(m, QStringLiteral("breg:regionpos"), QStringLiteral("3"));
+        set(m, QStringLiteral("breg:rad1"), QString::number(c.rad1));
+        set(m, QStringLiteral("breg:rad2"), QString::number(c.rad2));
+        set(m, QStringLiteral("breg:cloneOffset"), QStringLiteral("1 1"));
+        set(m, QStringLiteral("breg:compositionMode"), QStringLiteral("1")); // heal
+        CircularCloneRegion cc;
+        ASSERT_TRUE(cc.loadXMP(m, kPath, ns()));
+        EXPECT_EQ(cc.rad1, c.rad1After);
+        EXPECT_EQ(cc.rad2, c.rad2After);
+    }
+
+    CircularCloneRegion circle;
+    circle.setCompositionMode(ICloneRegion::Clone);
+    circle.centre = QPoint(INT_MAX, -5);
+    circle.setOffset(QPoint(10, INT_MIN));
+    circle.swapOffset();
+    EXPECT_EQ(circle.centre, QPoint(INT_MAX, INT_MIN));
+    EXPECT_EQ(circle.offset(), QPoint(-10, INT_MAX));
+
+    PolygonCloneRegion polygon;
+    polygon.setCompositionMode(ICloneRegion::Clone);
+    polygon.setPos(QPoint(INT_MIN + 3, 7));
+    polygon.setOffset(QPoint(-4, INT_MIN));
+    polygon.swapOffset();
+    EXPECT_EQ(polygon.getPos(), QPoint(INT_MIN, INT_MIN + 7));
+    EXPECT_EQ(polygon.offset(), QPoint(4, INT_MAX));
 }
 
 TEST_F(RegionXmp, LayerReaderDropsRegionsWithoutIdAndReadsCapitalTypeWords)

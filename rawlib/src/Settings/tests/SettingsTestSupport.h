@@ -19,7 +19,14 @@
 class TestRegion : public SettingsRegion
 {
 public:
-    explicit TestRegion(RegionType type = Circular) : SettingsRegion(type) {}
+    explicit TestRegion(RegionType type = Circular) : SettingsRegion(type) { ++live(); }
+    ~TestRegion() override { --live(); }
+    // Regions of this kind alive now, to see that none is left behind.
+    static int& live()
+    {
+        static int s_live = 0;
+        return s_live;
+    }
     int xmpVersion() const override { return 1; }
     const char* regionText() const override { return m_type == Circular ? "Circular" : "BezierClone"; }
     BString genericName() const override { return BString(m_type == Circular ? "Circle" : "Clone"); }
@@ -51,6 +58,9 @@ public:
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override
     {
         bool ok = SettingsRegion::loadXMP(meta, path, ns);
+        // A damaged item: its reader throws, as the toolkit does on a malformed property.
+        if (meta.DoesPropertyExist(ns.toUtf8().constData(), (path + "breg:damaged").toUtf8().constData()))
+            throw XMP_Error(kXMPErr_BadXPath, "damaged region");
         XMP_Int32 r = 0;
         if (meta.GetProperty_Int(ns.toUtf8().constData(), (path + "breg:radius").toUtf8().constData(), &r, nullptr))
             radius = r;

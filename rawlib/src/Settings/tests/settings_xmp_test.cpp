@@ -323,6 +323,26 @@ TEST_F(SettingsXmp, RegionReading)
     EXPECT_EQ(dropped.layers.value(1)->regions.keys(), QList<int>({6, 7}));
 }
 
+// A region whose reader throws ends its layer's reading; the region it was reading is not kept
+// and not left behind, and the regions read before it stay with the layer.
+TEST_F(SettingsXmp, ARegionWhoseReaderThrowsIsNotLeftBehind)
+{
+    std::unique_ptr<Settings> s(sample());
+    Meta m = packetOf(*s);
+    const char* ns = kXmpNsDorrinToplevel;
+    m.SetProperty(ns, "dor:settings/bset:layers[2]/blay:regions[2]/breg:damaged", "1", 0);
+    m.SetProperty(ns, "dor:settings/bset:layers[4]/blay:regions[1]/breg:damaged", "1", 0);
+    const QString packet = serialise(m);
+    const int before = TestRegion::live();
+    for (int round = 0; round < 100; ++round) {
+        Settings back(false);
+        ASSERT_TRUE(read(back, packet));
+        ASSERT_EQ(back.layers.value(1)->regions.keys(), QList<int>({9})) << "the region before the damaged one";
+        ASSERT_TRUE(back.layers.value(INT_MAX)->regions.isEmpty());
+    }
+    EXPECT_EQ(TestRegion::live(), before);
+}
+
 // Damaged copies of a real settings text: every reading ends, and a refusal always says why.
 TEST_F(SettingsXmp, DamagedTextsNeverCrash)
 {

@@ -19,6 +19,7 @@ struct Developed
 {
     int exitCode = -1;
     QString errors;
+    QString output; // its standard output
     int width = 0, height = 0;
     std::vector<uint16_t> rgb;
     QByteArray icc;
@@ -42,6 +43,7 @@ inline Developed developWithLmvDevelop(const QString& raw, const QString& home)
     }
     d.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     d.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    d.output = QString::fromLocal8Bit(p.readAllStandardOutput());
     if (d.exitCode != 0)
         return d;
     TIFF* t = TIFFOpen(QFile::encodeName(out).constData(), "r");

@@ -262,6 +262,105 @@ TEST_P(CameraFamiliesDevelop, GreysStayGreyAndTheChartKeepsItsHues)
     EXPECT_LE(hue, 5.0);
 }
 
+// A D30 shot under a warm lamp whose camera chose its white itself: LibRaw marks it (a red
+// multiplier of -1) and keeps no figures of that white, so daylight would leave the lamp's cast.
+// The camera's own embedded picture (here the photograph) shows the white it chose: the
+// development takes it from there, and comes out as that picture does, its greys grey; a shot
+// without a picture keeps daylight, as before. lmv-develop says which white it took.
+struct AutoWhiteFigures
+{
+    double greyChroma = 1e9; // mean Lab chroma of the grey ramp
+    double hueError = 1e9;   // degrees, mean over the chart's saturated pixels
+    QString line;
+};
+
+AutoWhiteFigures developUnderALamp(const QString& folder, bool preview, bool cameraChose, bool lamp = true)
+{
+    AutoWhiteFigures f;
+    const QImage chart = QImage(kChart).convertToFormat(QImage::Format_RGB888);
+    if (chart.isNull())
+        return f;
+    const int width = chart.width() & ~1, chartHeight = chart.height() & ~1, rampHeight = 64;
+    QImage picture(width, chartHeight + rampHeight, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = 2 + x * 251 / (width - 1);
+            picture.setPixel(x, y, y < chartHeight ? chart.pixel(x, y) : qRgb(v, v, v));
+        }
+    CameraRawFixture::Options o;
+    o.photo = picture;
+    o.preview = preview;
+    o.cameraChoseWhite = cameraChose;
+    if (lamp) {
+        o.light[0] = 1.7; // a warm lamp: about 3000 K against daylight
+        o.light[2] = 0.5;
+    }
+    o.exposure = 0.5;
+    CameraRawFixture::Result r;
+    const QString raw = folder + QStringLiteral("/%1-%2-%3.crw")
+                                     .arg(QString::number(int(preview)), QString::number(int(cameraChose)),
+                                          QString::number(int(lamp)));
+    if (!CameraRawFixture::write(raw, *CameraRawFixture::camera(Family::Crw), o, r))
+        return f;
+    const Developed d = developWithLmvDevelop(raw, folder);
+    f.line = d.output.trimmed();
+    if (d.exitCode != 0 || d.width != width)
+        return f;
+    const std::vector<double> lab = convert(d, true), srgb = convert(d, false);
+    if (lab.size() != size_t(d.width) * size_t(d.height) * 3)
+        return f;
+    double chroma = 0;
+    const size_t rampFrom = size_t(chartHeight) * size_t(width) * 3;
+    for (size_t i = rampFrom; i < lab.size(); i += 3)
+        chroma += std::hypot(lab[i + 1], lab[i + 2]);
+    f.greyChroma = chroma / double((lab.size() - rampFrom) / 3);
+    double hue = 0;
+    int saturated = 0;
+    for (int y = 0; y < chartHeight; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const double ref[3] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+            double c0, c1;
+            const double h0 = hueOf(ref, c0), h1 = hueOf(&srgb[(size_t(y) * size_t(width) + size_t(x)) * 3], c1);
+            if (c0 < 40)
+                continue;
+            const double dh = std::fabs(h0 - h1);
+            hue += std::min(dh, 360.0 - dh);
+            ++saturated;
+        }
+    f.hueError = saturated ? hue / saturated : 1e9;
+    return f;
+}
+
+TEST(CameraAutoWhite, ACameraThatChoseItsWhiteDevelopsAsItsOwnPicture)
+{
+    QTemporaryDir dir;
+    const AutoWhiteFigures taken = developUnderALamp(dir.path(), true, true);
+    const AutoWhiteFigures daylight = developUnderALamp(dir.path(), false, true);
+    const AutoWhiteFigures preset = developUnderALamp(dir.path(), true, false);
+    // The same scene in daylight, developed by its own white: what the development gives at best.
+    const AutoWhiteFigures best = developUnderALamp(dir.path(), true, false, false);
+    std::printf("under a warm lamp, the camera's auto white: from its picture grey chroma %.2f, hue error %.2f; "
+                "daylight grey chroma %.2f, hue error %.2f; the file's daylight preset grey chroma %.2f, hue error %.2f; "
+                "the scene in daylight grey chroma %.2f, hue error %.2f\n",
+                taken.greyChroma, taken.hueError, daylight.greyChroma, daylight.hueError, preset.greyChroma,
+                preset.hueError, best.greyChroma, best.hueError);
+    EXPECT_LE(taken.greyChroma, 5.0);
+    // The pipe adapts from the white it is given to its own (not by the camera's gains alone),
+    // so the lamp's colours do not come back exactly as the daylight scene's.
+    EXPECT_LE(taken.hueError, best.hueError + 8.0);
+    EXPECT_LT(taken.greyChroma, daylight.greyChroma / 4);
+    EXPECT_LT(taken.hueError, daylight.hueError / 2);
+    EXPECT_TRUE(taken.line.endsWith(QLatin1String("white: the camera's own, as its embedded picture shows it")))
+        << taken.line.toStdString();
+    EXPECT_TRUE(daylight.line.endsWith(QLatin1String(
+        "white: daylight (the camera chose its white itself and keeps no figures of it)")))
+        << daylight.line.toStdString();
+    // A white the camera was set to is the file's own, whatever its picture shows.
+    EXPECT_TRUE(preset.line.endsWith(QLatin1String("white: as shot"))) << preset.line.toStdString();
+    EXPECT_NEAR(preset.greyChroma, daylight.greyChroma, 2.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, CameraFamiliesDevelop,
                          ::testing::Values(Case{Family::Cr2, "chelsea.png", true}, Case{Family::Nef, "rocket_sky.png", true},
                                            Case{Family::Arw, "chelsea.png", true}, Case{Family::Orf, "rocket_sky.png", true},

@@ -400,13 +400,130 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(QString(list.getString(ExifId::kModel, 0, found)), QStringLiteral("Canon EOS D30"));
     EXPECT_EQ(list.getInt(ExifId::kIso, 0, found), 200);
     EXPECT_TRUE(found);
-    EXPECT_NEAR(list.getDouble(ExifId::kShutter, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_NEAR(list.getDouble(ExifId::kExposeuretime, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_FALSE(list.contains(int(ExifId::kShutter), 0)) << "seconds are no APEX value";
     EXPECT_NEAR(list.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
     EXPECT_NEAR(list.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
     EXPECT_EQ(QString(list.getString(ExifId::kDatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
     reader->parseMaker(&wrapper);
     reader->setupFromExif(&wrapper);
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
+}
+
+// What the catalogue keeps of a CRW's EXIF (the list as its packet stores it, read back): the
+// shot's exposure time in seconds, f-number and focal length as LibRaw read them from the heap.
+TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("IMG_0002.CRW"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    ASSERT_TRUE(reader->readExif(wrapper));
+    XQString packet;
+    ASSERT_TRUE(list.encodeXMP(packet));
+    ExifList kept;
+    ASSERT_TRUE(kept.decodeXMP(packet));
+    bool found = false;
+    EXPECT_NEAR(kept.getDouble(ExifId::kExposeuretime, 0, found), 1.0 / 128, 1e-6);
+    EXPECT_TRUE(found) << "exposure time";
+    EXPECT_NEAR(kept.getDouble(ExifId::kFnumber, 0, found), 5.657, 1e-3);
+    EXPECT_TRUE(found) << "f-number";
+    EXPECT_NEAR(kept.getDouble(ExifId::kFocallength, 0, found), 35, 1e-6);
+    EXPECT_TRUE(found) << "focal length";
+    // The packet keeps no dates (of any file): the version takes its date from the list read,
+    // the shot's date as a camera's TIFF directory gives it.
+    EXPECT_EQ(QString(list.getString(ExifId::kOriginaldatetime, 0, found)), QStringLiteral("2001:09:09 01:46:40"));
+    EXPECT_TRUE(found) << "date";
+}
+
+// A D30 shot under a warm lamp whose camera chose its white: LibRaw's mark, daylight until the
+// camera's picture is measured, then the white that picture shows (daylight's gains over the
+// lamp's). A white the camera was set to stays the file's; a picture that is no rendering of the
+// shot (turned, cut otherwise, clipped, black) is not measured.
+TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
+{
+    const double lamp[3] = {1.7, 1, 0.5};
+    auto crw = [&](const QString& name, bool chose, const QImage& photo, double exposure = 0.5) {
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = exposure;
+        o.cameraChoseWhite = chose;
+        std::copy(lamp, lamp + 3, o.light);
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        return std::make_pair(path, r);
+    };
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+
+    const auto chose = crw(QStringLiteral("auto.crw"), true, photo);
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(chose.first)) << source.error().toStdString();
+    EXPECT_TRUE(source.info().cameraChoseWhite);
+    EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+    const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+    ASSERT_TRUE(source.takeWhiteFromCameraPicture());
+    EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::CameraPicture);
+    EXPECT_NEAR(source.info().asShot[0], daylight[0] / lamp[0], 0.03 * daylight[0] / lamp[0]);
+    EXPECT_DOUBLE_EQ(source.info().asShot[1], 1);
+    EXPECT_NEAR(source.info().asShot[2], daylight[2] / lamp[2], 0.03 * daylight[2] / lamp[2]);
+
+    // Over-exposed, the lamp's red clips on the sensor: the places it clipped are not measured.
+    const auto bright = crw(QStringLiteral("bright.crw"), true, photo, 1.0);
+    LibRawSource over;
+    ASSERT_TRUE(over.openFile(bright.first));
+    ASSERT_TRUE(over.takeWhiteFromCameraPicture());
+    EXPECT_NEAR(over.info().asShot[0], daylight[0] / lamp[0], 0.05 * daylight[0] / lamp[0]);
+    EXPECT_NEAR(over.info().asShot[2], daylight[2] / lamp[2], 0.05 * daylight[2] / lamp[2]);
+
+    const auto preset = crw(QStringLiteral("preset.crw"), false, photo);
+    LibRawSource set;
+    ASSERT_TRUE(set.openFile(preset.first));
+    EXPECT_FALSE(set.info().cameraChoseWhite);
+    EXPECT_EQ(set.info().whiteSource, CameraRawInfo::White::AsShot);
+    const double asShot = set.info().asShot[0];
+    EXPECT_FALSE(set.takeWhiteFromCameraPicture());
+    EXPECT_DOUBLE_EQ(set.info().asShot[0], asShot);
+
+    // The measure itself, over the shot's own samples (unpacked for the measure) and pictures
+    // that are no rendering of it.
+    ASSERT_NE(source.samples(), nullptr);
+    const QImage own = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    double m[3];
+    EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), own, m));
+    QImage white(80, 48, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    QImage black(80, 48, QImage::Format_RGB888);
+    black.fill(Qt::black);
+    QImage nearlyClipped = white;
+    for (int x = 0; x < 80; x += 10)
+        nearlyClipped.setPixel(x, 20, qRgb(120, 110, 100));
+    const struct {
+        const char* name;
+        QImage picture;
+    } refused[] = {
+        {"turned", own.transformed(QTransform().rotate(90))},
+        {"cut to another framing", own.copy(0, 0, 60, 48)},
+        {"clipped", white},
+        {"black", black},
+        {"clipped but for a few places", nearlyClipped},
+        {"empty", QImage()},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), c.picture, m))
+            << c.name;
+
+    EXPECT_FALSE(LibRawSource::whiteOfPicture(nullptr, 0, source.info(), own, m)) << "no samples";
 }
 
 // The heap's directory and records are read only inside the heap that holds them.
@@ -523,6 +640,20 @@ TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
     const float empty[3][4] = {};
     EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
     EXPECT_TRUE(why.contains(QLatin1String("no colour matrix"))) << why.toStdString();
+
+    // LibRaw's identity default is no colour data either, with or without multipliers; a
+    // matrix one step from it is the camera's own.
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    for (const float* mul : {static_cast<const float*>(preMul), none}) {
+        why.clear();
+        EXPECT_FALSE(LibRawSource::cameraMatrix(zero, identity, mul, m, why));
+        EXPECT_TRUE(why.contains(QLatin1String("identity default"))) << why.toStdString();
+    }
+    float nearIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0.01f, 0}, {0, 0, 1, 0}};
+    EXPECT_TRUE(LibRawSource::cameraMatrix(zero, nearIdentity, preMul, m, why));
+    nearIdentity[1][2] = 0;
+    nearIdentity[2][2] = 0.98f;
+    EXPECT_TRUE(LibRawSource::cameraMatrix(zero, nearIdentity, preMul, m, why));
 }
 
 struct Refusal
