@@ -78,9 +78,11 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
         const uint64_t claimed = (uint64_t(data[0]) << 24) | (uint64_t(data[1]) << 16) | (uint64_t(data[2]) << 8) | data[3];
         const uint64_t left = src->size > src->at ? src->size - src->at : 0;
         if (claimed + 4 > left) {
-            const std::string text = "its " + std::string(reinterpret_cast<const char*>(data) + 4, 4) + " chunk claims " +
-                                     std::to_string(claimed) + " bytes, more than the file holds";
-            png_error(png, text.c_str());
+            // No string of the heap: png_error jumps past its destructor.
+            char text[96];
+            snprintf(text, sizeof text, "its %.4s chunk claims %llu bytes, more than the file holds",
+                     reinterpret_cast<const char*>(data) + 4, static_cast<unsigned long long>(claimed));
+            png_error(png, text);
         }
         src->nextChunk = src->at + claimed + 4;
     }
