@@ -304,6 +304,13 @@ struct PngParts {
     }
 };
 
+long peakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
 {
     TempDir dir;
@@ -348,11 +355,27 @@ TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
     }
 }
 
-long peakKilobytes()
+// Text that inflates past what an editor writes (64 MiB) is refused before libpng holds it all;
+// a megabyte of it is read.
+TEST(DamageRule, APngTextThatInflatesPastTheLimitIsRefused)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    TempDir dir;
+    for (const size_t inflated : {size_t(1) << 20, size_t(80) << 20}) {
+        SCOPED_TRACE(inflated);
+        PngParts p;
+        p.zTXt = text("Comment");
+        p.zTXt.push_back(0);
+        p.zTXt.push_back(0);
+        const Bytes z = deflated(Bytes(inflated, 'a'));
+        p.zTXt.insert(p.zTXt.end(), z.begin(), z.end());
+        const std::string path = dir / "text.png";
+        ASSERT_TRUE(damaged::writeFile(path, p.file()));
+        io::Image img;
+        std::string error;
+        const long before = peakKilobytes();
+        EXPECT_EQ(io::readImage(path, img, error), inflated < (size_t(64) << 20)) << error;
+        EXPECT_LT(peakKilobytes() - before, 70 * 1024) << "kilobytes more at the peak";
+    }
 }
 
 // A 57-byte file whose chunk claims a gigabyte: refused before anything of that size is had.
