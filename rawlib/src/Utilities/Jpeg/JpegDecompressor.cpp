@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Utilities/Jpeg/JpegMarkers.h"
 #include "../../../../shims/imageio/JpegDamage.h"
@@ -222,9 +223,30 @@ void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
     m_block->codec.src = &s.mgr;
 }
 
+uint64_t JpegDecompressor::sourceBytes() const
+{
+    const jpeg_decompress_struct& c = m_block->codec;
+    if (c.src == &m_block->memSrc.mgr)
+        return m_block->memSrc.size;
+    if (c.src && c.src->fill_input_buffer == qfileFill) {
+        const qint64 size = reinterpret_cast<const QFileSource*>(c.src)->file->size();
+        return size > 0 ? uint64_t(size) : 0;
+    }
+    return 0;
+}
+
 bool JpegDecompressor::start()
 {
     jpeg_decompress_struct& c = m_block->codec;
+    // A few hundred bytes may claim 50000 x 30000 pixels, and the start of a progressive file
+    // allocates its whole frame: refused before, where the data cannot hold that many (flat
+    // arithmetic-coded areas stay under 4096 pixels a byte; small pictures pass whatever their file).
+    if (const uint64_t bytes = sourceBytes()) {
+        const uint64_t pixels = uint64_t(c.image_width) * c.image_height;
+        if (pixels > (uint64_t(1) << 16) && pixels > bytes * 4096)
+            throw LibjpegError("the header claims " + std::to_string(c.image_width) + " x " +
+                               std::to_string(c.image_height) + " pixels, more than the data can hold");
+    }
     const bool started = jpeg_start_decompress(&c) == TRUE;
     // A progressive file is read whole by the start. One cut between two scans, its end marker
     // put back, gives no warning: coefficients that no encoder leaves out never came.

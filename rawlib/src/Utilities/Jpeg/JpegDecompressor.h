@@ -73,6 +73,8 @@ public:
     void setComponentVerticalSamplingFactor(int, int) override;
     void setSourceFile(QFile*) override;
     void setSourceMemory(unsigned char* data, unsigned long size) override;
+    // Throws a LibjpegError, before anything of the frame's size is allocated, when the header
+    // claims more pixels than the source's bytes can hold.
     bool start() override;
     bool finish() override;
     void abort() override;
@@ -121,6 +123,8 @@ private:
         MemorySource memSrc;
     };
     static void emitMessage(j_common_ptr codec, int level);
+    // The bytes of the source (a memory block or a file), 0 when not known.
+    uint64_t sourceBytes() const;
 
     Block* m_block;
     bool m_useIPP = false;

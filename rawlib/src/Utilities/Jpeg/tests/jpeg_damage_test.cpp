@@ -117,4 +117,21 @@ TEST(JpegDamage, EveryWarningOfUnreadableDataIsDamageWithItsReasonFromEverySourc
     }
 }
 
+// A header that claims more pixels than the file's bytes could hold is refused before the start
+// allocates the frame (a progressive file's coefficients are all kept: gigabytes from 200 bytes).
+TEST(JpegDamage, AHeaderClaimingMorePixelsThanTheDataHoldIsRefusedAtTheStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const damaged::Bytes progressive = damaged::transcoded(damaged::rocket(), true);
+    for (From from : {From::Memory, From::File}) {
+        SCOPED_TRACE(int(from));
+        EXPECT_TRUE(decode(damaged::claimingRows(progressive, 60000, 60000), from, dir.path()).threw);
+        // The same photograph claiming a few more rows than its scans hold starts, and is damaged.
+        const Outcome taller = decode(damaged::claimingRows(progressive, 600), from, dir.path());
+        EXPECT_FALSE(taller.threw);
+        EXPECT_NE(taller.damage, JpegDecompressor::Damage::None);
+    }
+}
+
 }  // namespace
