@@ -7,7 +7,7 @@
 #include <tiffio.h>
 
 #include "Codecs.h"
-#include "JpegDamage.h"
+#include "TiffDamage.h"
 
 namespace lmv::imageio::detail {
 
@@ -37,72 +37,14 @@ struct HandlerScope {
 
 std::string lastError() { return t_tiffError.empty() ? std::string("malformed file") : t_tiffError; }
 
-// What libtiff said while reading one file, through handlers of that file's own (the process-wide
-// ones may be another library's). Any error means data it could not read, whatever the call that
-// met it returned; a warning does while the pixels are read when it tells of damaged data (a
-// codec's, or libjpeg's inside JPEG-compressed strips and tiles).
-struct ReadMessages {
-    std::string error;
-    bool readingPixels = false;
-};
-
-// Whether a libjpeg warning passed on by libtiff's JPEG codecs tells of data it could not decode:
-// as for a JPEG file, all but notes on headers and a camera's padding before the end marker.
-bool jpegWarningIsDamage(const char* text)
-{
-    static const char* const kHarmless[] = {"Unknown Adobe color transform", "unknown JFIF revision",
-                                            "Invalid SOS parameters", "bad ICC marker"};
-    for (const char* h : kHarmless)
-        if (strstr(text, h))
-            return false;
-    unsigned count = 0, marker = 0;
-    if (sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &count, &marker) == 2)
-        return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd));
-    return true;
-}
-
-bool warningIsDamage(const char* module, const char* text)
-{
-    if (module && (strcmp(module, "JPEGLib") == 0 || strcmp(module, "LibJpeg") == 0))
-        return jpegWarningIsDamage(text);
-    static const char* const kDamage[] = {"orrupt", "remature", "mismatch", "ot enough data", "truncated",
-                                          "overrun", "rong length", "ad code"};
-    for (const char* d : kDamage)
-        if (strstr(text, d))
-            return true;
-    return false;
-}
-
-int onReadError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
-{
-    auto* m = static_cast<ReadMessages*>(data);
-    if (m->error.empty()) {
-        char buf[512];
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        m->error = module && *module ? std::string(module) + ": " + buf : std::string(buf);
-    }
-    return 1;  // told: not passed on to the process-wide handler
-}
-
-int onReadWarning(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
-{
-    auto* m = static_cast<ReadMessages*>(data);
-    if (m->readingPixels && m->error.empty()) {
-        char buf[512];
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        if (warningIsDamage(module, buf))
-            m->error = module && *module ? std::string(module) + ": " + buf : std::string(buf);
-    }
-    return 1;
-}
+using ReadMessages = tiffdamage::Messages;
 
 TIFF* openForReading(const std::string& path, ReadMessages& messages)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, onReadError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, onReadWarning, &messages);
+    tiffdamage::reportTo(options, messages);
     TIFF* tif = TIFFOpenExt(path.c_str(), "r", options);
     TIFFOpenOptionsFree(options);
     return tif;
