@@ -48,11 +48,14 @@ using Damage = jpegdamage::Kind;
 struct ReadErrorManager : ErrorManager {
     Damage damage = Damage::None;
     const char* why = "";
+    bool warned = false;  // any warning, damage or not
 };
 
 void emitMessage(j_common_ptr cinfo, int level)
 {
     auto* err = static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err));
+    if (level < 0)
+        err->warned = true;
     if (level >= 0 || err->damage != Damage::None)
         return;
     const jpegdamage::Finding found = jpegdamage::classify(*cinfo->err);
@@ -943,9 +946,12 @@ bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int e
     }
     if (last && err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
-    const Damage damage = err.damage;
+    // Any warning at all sends the band to the decode from the file's start: how many bytes the
+    // decoder says it passed over before a marker depends on what it read before (its reading
+    // ahead), so only that decode counts them as the whole file's does.
+    const bool clean = err.damage == Damage::None && !err.warned;
     jpeg_destroy_decompress(&cinfo);
-    if (damage != Damage::None)
+    if (!clean)
         return false;
     r = BandResult();
     return true;
