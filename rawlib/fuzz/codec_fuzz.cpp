@@ -1,8 +1,10 @@
 // libFuzzer target for the outside-input readers of the raw library: the JPEG marker
 // readers (ICC, XMP, IPTC and image resources) over the codec wrapper, and TIFF read
-// through a memory file, and the image loader. The first byte chooses the reader.
+// through a memory file, and the image loader. The first byte chooses the reader. A decode the
+// codec finds whole, of an input libjpeg at its strictest calls damaged, is a finding.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,10 +14,14 @@
 #include "Utilities/Jpeg/JpegMarkers.h"
 #include "TIFF/MemoryFiles.h"
 
+#include "../../shims/imageio/fuzz/StrictDecode.h"
+
 namespace {
 void fuzzJpeg(const uint8_t* data, size_t size)
 {
     std::vector<unsigned char> copy(data, data + size);
+    // What the codec met, once it decoded every row; Truncated while it has not.
+    JpegDecompressor::Damage damage = JpegDecompressor::Damage::Truncated;
     try {
         JpegDecompressor d;
         d.create();
@@ -45,13 +51,25 @@ void fuzzJpeg(const uint8_t* data, size_t size)
         if (!d.start())
             return;
         std::vector<unsigned char> row(size_t(d.outputWidth()) * size_t(d.outputComponetsNumber()));
-        while (d.outputScanline() < d.outputHeight()) {
+        while (d.outputScanline() < d.outputHeight() && d.damage() == JpegDecompressor::Damage::None) {
             unsigned char* rows[1] = {row.data()};
             if (d.readScanlines(rows, 1) != 1)
                 break;
         }
-        d.finish();
+        if (d.damage() == JpegDecompressor::Damage::None && d.outputScanline() == d.outputHeight())
+            d.finish();
+        if (d.outputScanline() == d.outputHeight() || d.damage() != JpegDecompressor::Damage::None)
+            damage = d.damage();
     } catch (const LibjpegError&) {
+        return;
+    }
+    // The codec saw no damage where libjpeg at its strictest does: a finding.
+    if (damage == JpegDecompressor::Damage::None) {
+        const strict::Verdict verdict = strict::jpeg::decode(data, size);
+        if (verdict.damaged) {
+            fprintf(stderr, "the codec took an input the strict decode calls damaged (%s)\n", verdict.why.c_str());
+            abort();
+        }
     }
 }
 

@@ -36,7 +36,9 @@ uint8_t field(uint32_t v, uint32_t mask)
 
 constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
-// Expands RLE8/RLE4 data into one palette index a pixel, rows bottom-up as stored.
+// Expands RLE8/RLE4 data into one palette index a pixel, rows bottom-up as stored. The data end
+// with the end-of-bitmap code, or once every row is coded: data that run out before either were
+// cut off, and the rows not reached would be made up.
 bool decodeRle(const uint8_t* p, size_t n, bool four, int w, int h, std::vector<uint8_t>& idx)
 {
     idx.assign(size_t(w) * size_t(h), 0);
@@ -73,7 +75,7 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, int w, int h, std::vector<
             i += (bytes + 1) & ~size_t(1);
         }
     }
-    return true;
+    return y >= h || (y == h - 1 && x >= w);
 }
 
 }  // namespace
@@ -204,7 +206,7 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     }
     std::vector<uint8_t> rle;
     if (runLength && !decodeRle(pix, avail, compression == BI_RLE4, w, h, rle)) {
-        error = bad + "broken run-length data";
+        error = bad + "its run-length data end before the last row (cut off or damaged)";
         return false;
     }
     const size_t rowBytes = ((size_t(w) * bpp + 31) / 32) * 4;

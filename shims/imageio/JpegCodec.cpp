@@ -20,6 +20,7 @@
 
 #include "Codecs.h"
 #include "ImageIO.h"
+#include "JpegDamage.h"
 
 namespace lmv::imageio::detail {
 
@@ -40,25 +41,26 @@ void errorExit(j_common_ptr cinfo)
 
 void silent(j_common_ptr) {}
 
-// Warnings that the image data is missing or unreadable: the decoder would go on with invented
-// rows (grey, or the last colour repeated), so each is an error here.
-enum class Damage { None, Truncated, EndsEarly, Corrupt };
+// What the decoder's warnings said of the image data: it goes on past data it cannot read with
+// rows of its own, so the first such warning ends the read.
+using Damage = jpegdamage::Kind;
 
 struct ReadErrorManager : ErrorManager {
     Damage damage = Damage::None;
+    const char* why = "";
+    bool warned = false;  // any warning, damage or not
 };
 
 void emitMessage(j_common_ptr cinfo, int level)
 {
     auto* err = static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err));
+    if (level < 0)
+        err->warned = true;
     if (level >= 0 || err->damage != Damage::None)
         return;
-    switch (cinfo->err->msg_code) {
-    case JWRN_JPEG_EOF: err->damage = Damage::Truncated; break;   // the file ends
-    case JWRN_HIT_MARKER: err->damage = Damage::EndsEarly; break; // the scan's data ends at a marker
-    case JWRN_MUST_RESYNC: err->damage = Damage::Corrupt; break;  // a restart marker lost
-    default: break;
-    }
+    const jpegdamage::Finding found = jpegdamage::classify(*cinfo->err);
+    err->damage = found.kind;
+    err->why = found.why;
 }
 
 // A progressive file cut between two scans (its end marker put back) decodes without a warning:
@@ -74,7 +76,7 @@ bool scansMissing(const jpeg_decompress_struct& cinfo)
     return false;
 }
 
-std::string damageText(Damage damage, const std::string& path, const jpeg_decompress_struct& cinfo)
+std::string damageText(Damage damage, const char* why, const std::string& path, const jpeg_decompress_struct& cinfo)
 {
     const std::string size = std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height);
     switch (damage) {
@@ -82,7 +84,7 @@ std::string damageText(Damage damage, const std::string& path, const jpeg_decomp
     case Damage::EndsEarly:
         return "'" + path + "' is a damaged JPEG file: its image data end before the picture does (the header gives " +
                size + " pixels)";
-    case Damage::Corrupt: return "'" + path + "' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)";
+    case Damage::Corrupt: return "'" + path + "' is a damaged JPEG file: its image data are corrupt (" + why + ")";
     case Damage::None: break;
     }
     return std::string();
@@ -104,16 +106,18 @@ void limitScans(j_common_ptr cinfo)
 
 }  // namespace
 
-// The file read in large pieces: the decoder's fast path needs a few kilobytes of data at hand
-// for each block group, which the library's own four-kilobyte reads leave it short of a quarter
-// of the time. Otherwise what that source does: an empty file is an error, and a file that ends
-// early gets the warning and an end-of-image marker.
+// The file read in large pieces, handed to the decoder in small ones (jpegdamage::kDecoderPiece:
+// so that it warns of every bad code). Otherwise what the library's own file source does: an
+// empty file is an error, and a file that ends early gets the warning and an end-of-image marker.
+using jpegdamage::kDecoderPiece;
+
 struct FileSource {
     static constexpr size_t kPiece = size_t(1) << 16;
     jpeg_source_mgr base;
     FILE* file;
     bool startOfFile;
     std::unique_ptr<JOCTET[]> buffer;
+    size_t at = 0, filled = 0;  // the part of the buffer not yet handed over
 };
 
 void initFileSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true; }
@@ -121,17 +125,24 @@ void initFileSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource*>(cinf
 boolean fillFileSource(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
-    size_t n = fread(src->buffer.get(), 1, FileSource::kPiece, src->file);
-    if (n == 0) {
+    if (src->at == src->filled) {
+        src->at = 0;
+        src->filled = fread(src->buffer.get(), 1, FileSource::kPiece, src->file);
+    }
+    if (src->filled == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->buffer[0] = JOCTET(0xFF);
         src->buffer[1] = JOCTET(JPEG_EOI);
-        n = 2;
+        src->base.next_input_byte = src->buffer.get();
+        src->base.bytes_in_buffer = 2;
+        return TRUE;
     }
-    src->base.next_input_byte = src->buffer.get();
+    const size_t n = std::min(kDecoderPiece, src->filled - src->at);
+    src->base.next_input_byte = src->buffer.get() + src->at;
     src->base.bytes_in_buffer = n;
+    src->at += n;
     src->startOfFile = false;
     return TRUE;
 }
@@ -433,6 +444,7 @@ namespace {
 // What one band's decoder met: damage, or an error of the library.
 struct BandResult {
     Damage damage = Damage::None;
+    const char* why = "";
     bool failed = false;
     std::string message;
 };
@@ -462,6 +474,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     useReadErrors(cinfo, err);
     if (setjmp(err.jump)) {
         r.damage = err.damage;
+        r.why = err.why;
         r.failed = true;
         r.message = err.message;
         jpeg_destroy_decompress(&cinfo);
@@ -486,6 +499,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     if (!r.failed && last && err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
     r.damage = err.damage;
+    r.why = err.why;
     jpeg_destroy_decompress(&cinfo);
     fclose(f);
 }
@@ -829,7 +843,7 @@ boolean fillSplice(j_decompress_ptr cinfo)
         return TRUE;
     }
     if (src->stage == 1 && src->at < src->file->size()) {
-        const size_t n = std::min(FileSource::kPiece, src->file->size() - src->at);
+        const size_t n = std::min(kDecoderPiece, src->file->size() - src->at);
         src->base.next_input_byte = src->file->data() + src->at;
         src->base.bytes_in_buffer = n;
         src->at += n;
@@ -932,9 +946,12 @@ bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int e
     }
     if (last && err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
-    const Damage damage = err.damage;
+    // Any warning at all sends the band to the decode from the file's start: how many bytes the
+    // decoder says it passed over before a marker depends on what it read before (its reading
+    // ahead), so only that decode counts them as the whole file's does.
+    const bool clean = err.damage == Damage::None && !err.warned;
     jpeg_destroy_decompress(&cinfo);
-    if (damage != Damage::None)
+    if (!clean)
         return false;
     r = BandResult();
     return true;
@@ -968,7 +985,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     useReadErrors(cinfo, err);
     if (setjmp(err.jump)) {
         // A file that ends inside its headers says so rather than what libjpeg made of the end.
-        error = err.damage != Damage::None ? damageText(err.damage, path, cinfo)
+        error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo)
                                            : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
@@ -1060,13 +1077,15 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         // The first band that met something met what the whole decode would have met first.
         std::string failure;
         for (size_t k = 0; k < results.size() && err.damage == Damage::None && failure.empty(); ++k) {
-            if (results[k].damage != Damage::None)
+            if (results[k].damage != Damage::None) {
                 err.damage = results[k].damage;
+                err.why = results[k].why;
+            }
             else if (results[k].failed)
                 failure = "'" + path + "' is not a readable JPEG file: " + results[k].message;
         }
         if (err.damage != Damage::None)
-            error = damageText(err.damage, path, cinfo);
+            error = damageText(err.damage, err.why, path, cinfo);
         else
             error = failure;
         jpeg_destroy_decompress(&cinfo);
@@ -1085,7 +1104,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     if (err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
     if (err.damage != Damage::None)
-        error = damageText(err.damage, path, cinfo);
+        error = damageText(err.damage, err.why, path, cinfo);
     jpeg_destroy_decompress(&cinfo);
     fclose(f);
     if (err.damage != Damage::None) {

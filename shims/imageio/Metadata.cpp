@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <cstdlib>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 
@@ -12,6 +13,11 @@ namespace lmv::imageio {
 
 namespace {
 
+// The namespaces exiv2 registers for the custom XMP schemas of the files read: it copies their
+// names with malloc and nothing of exiv2's own frees them, so a sanitized run would end with them
+// reported as leaks. Freed once the program is done (before exiv2's own statics go away).
+void forgetCustomNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
+
 // exiv2 keeps process-wide state (its XMP toolkit) that must be set up once before threads use it.
 void initialiseOnce()
 {
@@ -19,6 +25,7 @@ void initialiseOnce()
     std::call_once(once, [] {
         Exiv2::XmpParser::initialize();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        std::atexit(forgetCustomNamespaces);
     });
 }
 

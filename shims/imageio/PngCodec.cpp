@@ -25,6 +25,69 @@ void onError(png_structp png, png_const_charp msg)
 
 void onWarning(png_structp, png_const_charp) {}
 
+// Limits every real photograph passes: the metadata a camera or editor writes (profiles and XMP
+// packets of a few megabytes) and sides no frame reaches. libpng refuses beyond them before it
+// allocates, also for text that only inflates past them.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(64) << 20;
+constexpr png_uint_32 kMaxChunksKept = 1000;
+constexpr png_uint_32 kMaxSide = png_uint_32(1) << 20;
+
+// The file read for libpng, each chunk's length checked against what the file holds before
+// libpng sees it (it would allocate what a chunk claims, then find the file shorter); libpng's
+// warnings of a CRC or zlib error kept, as the read fails on them.
+struct PngSource {
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    uint64_t at = 0;
+    uint64_t nextChunk = 8;  // past the signature
+    std::string damage;
+};
+
+// Warnings of data libpng could not read: a CRC that does not match, a zlib stream that does not
+// inflate (libpng goes on without the chunk, or with the rows it has).
+bool isDamage(const char* message)
+{
+    static const char* const kDamage[] = {
+        "CRC error", "incorrect header check", "incorrect data check", "incorrect length check",
+        "unknown compression method", "invalid", "unknown header flags", "header crc mismatch",
+        "too many length or distance symbols", "LZ stream", "LZ dictionary", "zlib", "damaged",
+        "Extra compressed data", "Too much image data", "Not enough image data", "truncated",
+        "insufficient memory", "exceeds", "too large", "too long"};
+    for (const char* d : kDamage)
+        if (std::strstr(message, d))
+            return true;
+    return false;
+}
+
+void onReadWarning(png_structp png, png_const_charp message)
+{
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->damage.empty() && message && isDamage(message))
+        src->damage = message;
+}
+
+void readFromFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (fread(data, 1, length, src->file) != length)
+        png_error(png, "the file ends early");
+    const uint64_t from = src->at;
+    src->at += length;
+    // libpng reads each chunk's length and name in one piece.
+    if (from == src->nextChunk && length >= 8) {
+        const uint64_t claimed = (uint64_t(data[0]) << 24) | (uint64_t(data[1]) << 16) | (uint64_t(data[2]) << 8) | data[3];
+        const uint64_t left = src->size > src->at ? src->size - src->at : 0;
+        if (claimed + 4 > left) {
+            // No string of the heap: png_error jumps past its destructor.
+            char text[96];
+            snprintf(text, sizeof text, "its %.4s chunk claims %llu bytes, more than the file holds",
+                     reinterpret_cast<const char*>(data) + 4, static_cast<unsigned long long>(claimed));
+            png_error(png, text);
+        }
+        src->nextChunk = src->at + claimed + 4;
+    }
+}
+
 }  // namespace
 
 bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string& error)
@@ -35,7 +98,10 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         return false;
     }
     PngError err;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
+    PngSource source;
+    source.file = f;
+    source.size = fileSizeOf(path);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, onError, onReadWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -50,7 +116,13 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         error = "'" + path + "' is not a readable PNG file: " + err.message;
         return false;
     }
-    png_init_io(png, f);
+    png_set_read_fn(png, &source, readFromFile);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxChunksKept);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    // A CRC error in a chunk of the picture ends the read; in another chunk it is a warning,
+    // which ends it below.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
@@ -103,9 +175,14 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     for (int y = 0; y < out.height; ++y)
         rows[size_t(y)] = out.row(y);
     png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
+    if (!source.damage.empty()) {
+        out = Image();
+        error = "'" + path + "' is not a readable PNG file: " + source.damage;
+        return false;
+    }
     return true;
 }
 

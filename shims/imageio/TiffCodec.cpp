@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include "Codecs.h"
+#include "TiffDamage.h"
 
 namespace lmv::imageio::detail {
 
@@ -35,6 +36,19 @@ struct HandlerScope {
 };
 
 std::string lastError() { return t_tiffError.empty() ? std::string("malformed file") : t_tiffError; }
+
+using ReadMessages = tiffdamage::Messages;
+
+TIFF* openForReading(const std::string& path, ReadMessages& messages)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return nullptr;
+    tiffdamage::reportTo(options, messages);
+    TIFF* tif = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
 
 // How many pixels of `bitsPerPixel` bits one byte of data coded with `compression` can hold.
 double pixelsPerByte(uint16_t compression, uint32_t bitsPerPixel)
@@ -82,10 +96,11 @@ bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
 
 bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
-    HandlerScope scope;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ReadMessages messages;
+    const auto reason = [&] { return messages.error.empty() ? std::string("malformed file") : messages.error; };
+    TIFF* tif = openForReading(path, messages);
     if (!tif) {
-        error = "'" + path + "' is not a readable TIFF file: " + lastError();
+        error = "'" + path + "' is not a readable TIFF file: " + reason();
         return false;
     }
     uint32_t w = 0, h = 0;
@@ -131,6 +146,7 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     const bool direct = (rgb || grey) && (bps == 8 || bps == 16) && planar == PLANARCONFIG_CONTIG &&
                         sampleFormat == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif);
     bool ok = false;
+    messages.readingPixels = true;
     if (direct) {
         const int channels = (spp == 4 || spp == 2) ? 4 : 3;
         ok = out.allocate(int(w), int(h), channels, bps, Image::Fill::None);
@@ -170,8 +186,11 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     TIFFClose(tif);
-    if (!ok) {
-        error = "'" + path + "' is not a readable TIFF file: " + lastError();
+    // A call may succeed past data libtiff could not read (a strip's codec said so and gave
+    // what it had): the read fails all the same.
+    if (!ok || !messages.error.empty()) {
+        out = Image();
+        error = "'" + path + "' is not a readable TIFF file: " + reason();
         return false;
     }
     return true;

@@ -1,13 +1,15 @@
 // libFuzzer target over the image reading layer: every input is written to a file and read as
 // the application reads one (the format sniffed from its first bytes: JPEG, PNG, TIFF, BMP or
-// GIF), with its metadata.
+// GIF; a JPEG also in bands), with its metadata. A read that succeeds on an input the library's
+// own strict decode calls damaged (StrictDecode.h) is a finding: the reader let damage through.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "ImageIO.h"
+#include "ReaderCheck.h"
 
 namespace {
 std::string inputPath()
@@ -26,12 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool written = fwrite(data, 1, size, f) == size;
     if (fclose(f) != 0 || !written)
         return 0;
-    lmv::imageio::Image image;
-    lmv::imageio::SourceInfo info;
-    std::string error;
-    if (lmv::imageio::readImage(path, image, info, error) && !info.iccProfile.empty())
-        lmv::imageio::convertProfile(image, info.iccProfile, {}, error);
-    lmv::imageio::Metadata metadata;
-    lmv::imageio::readMetadata(path, metadata);
+    const std::string finding = readercheck::check(path, data, size);
+    if (!finding.empty()) {
+        fprintf(stderr, "%s\n", finding.c_str());
+        abort();
+    }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <tiffio.h>
 
 namespace damaged {
@@ -119,6 +120,81 @@ inline Bytes withoutRestartInterval(const Bytes& jpeg, int n)
     return v;
 }
 
+// Where the entropy-coded data of scan number `scan` (from 0) begin, just past its header; 0 when
+// there is no such scan.
+inline size_t scanData(const Bytes& jpeg, int scan = 0)
+{
+    const long sos = segment(jpeg, 0xDA, scan);
+    if (sos < 0)
+        return 0;
+    return size_t(sos) + 2 + (size_t(jpeg[size_t(sos) + 2]) << 8 | jpeg[size_t(sos) + 3]);
+}
+
+// A copy whose first scan holds, a third of the way into its data, eight bytes of one bits
+// (each 0xFF stuffed): longer than any Huffman code, so the decoder meets a code its tables lack
+// and goes on out of step. The file keeps its length.
+inline Bytes withBadHuffmanCode(Bytes jpeg)
+{
+    const size_t data = scanData(jpeg);
+    size_t at = data + (jpeg.size() - data) / 3;
+    while (jpeg[at - 1] == 0xFF || jpeg[at + 15] == 0xFF)
+        ++at;
+    for (size_t k = 0; k < 16; k += 2) {
+        jpeg[at + k] = 0xFF;
+        jpeg[at + k + 1] = 0x00;
+    }
+    return jpeg;
+}
+
+// `count` bytes of `value` put before the end marker, past a scan whose blocks are all read:
+// what a camera's padding looks like, or (more of them) what a scan that lost its place and
+// finished early leaves.
+inline Bytes withBytesBeforeEnd(Bytes jpeg, size_t count, uint8_t value = 0)
+{
+    jpeg.insert(jpeg.end() - 2, count, value);
+    return jpeg;
+}
+
+// How many extraneous bytes libjpeg's own decode of `jpeg` reports before its end marker (-1
+// when it reports none): the bytes its reading ahead took in are not among them.
+inline int extraneousBeforeEnd(const Bytes& jpeg);
+
+// The copy with padding before the end marker that libjpeg counts as exactly `reported` bytes.
+inline Bytes withReportedPadding(const Bytes& jpeg, int reported)
+{
+    for (size_t n = size_t(reported); n < size_t(reported) + 16; ++n) {
+        Bytes padded = withBytesBeforeEnd(jpeg, n);
+        if (extraneousBeforeEnd(padded) == reported)
+            return padded;
+    }
+    return Bytes();
+}
+
+// `count` zero bytes put before restart marker number `n` (from 0).
+inline Bytes withBytesBeforeRestart(Bytes jpeg, int n, size_t count)
+{
+    for (size_t i = scanData(jpeg); i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7 && n-- == 0) {
+            jpeg.insert(jpeg.begin() + long(i), count, 0);
+            break;
+        }
+    return jpeg;
+}
+
+// A progressive copy whose scan number `scan` (a refinement of libjpeg's standard progression)
+// claims to refine a bit one higher than the scans before it left: its bits land in the wrong
+// place.
+inline Bytes withBogusProgression(Bytes jpeg, int scan = 6)
+{
+    const long sos = segment(jpeg, 0xDA, scan);
+    if (sos < 0)
+        return Bytes();
+    const size_t components = jpeg[size_t(sos) + 4];
+    uint8_t& ahAl = jpeg[size_t(sos) + 5 + 2 * components + 2];
+    ahAl = uint8_t((((ahAl >> 4) + 1) << 4) | ((ahAl & 15) + 1));
+    return jpeg;
+}
+
 namespace detail {
 struct Jump {
     jpeg_error_mgr mgr;
@@ -127,6 +203,45 @@ struct Jump {
 inline void jumpOut(j_common_ptr c) { longjmp(reinterpret_cast<Jump*>(c->err)->at, 1); }
 inline void quiet(j_common_ptr) {}
 }  // namespace detail
+
+namespace detail {
+struct Counting {
+    jpeg_error_mgr mgr;
+    jmp_buf at;
+    int extraneous = -1;
+};
+inline void countExtraneous(j_common_ptr c, int level)
+{
+    auto* e = reinterpret_cast<Counting*>(c->err);
+    if (level < 0 && c->err->msg_code == JWRN_EXTRANEOUS_DATA && c->err->msg_parm.i[1] == 0xD9)
+        e->extraneous = c->err->msg_parm.i[0];
+}
+}  // namespace detail
+
+inline int extraneousBeforeEnd(const Bytes& jpeg)
+{
+    jpeg_decompress_struct d;
+    detail::Counting err;
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<detail::Counting*>(c->err)->at, 1); };
+    err.mgr.emit_message = detail::countExtraneous;
+    jpeg_create_decompress(&d);
+    int found = -1;
+    if (setjmp(err.at) == 0) {
+        jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&d, TRUE);
+        jpeg_start_decompress(&d);
+        std::vector<uint8_t> row(size_t(d.output_width) * size_t(d.output_components));
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW r = row.data();
+            jpeg_read_scanlines(&d, &r, 1);
+        }
+        jpeg_finish_decompress(&d);
+        found = err.extraneous;
+    }
+    jpeg_destroy_decompress(&d);
+    return found;
+}
 
 // The same coefficients written again (no loss): progressive with libjpeg's standard scans,
 // and/or with a restart marker every `restartRows` rows of blocks. Empty on failure.

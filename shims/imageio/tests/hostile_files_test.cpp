@@ -111,11 +111,21 @@ TEST(HostileFiles, FlatPicturesStillRead)
 
 namespace {
 
-// A 16 x 16 progressive JPEG whose DC refinement scan is repeated `extra` times: each copy is a
-// few bytes that the decoder still takes as a scan of its own (one bit a block, the same bits
-// each time, so the picture stays whole).
-Bytes progressiveWithRepeatedScans(int extra, int& scans)
+// A 16 x 16 progressive JPEG of `total` scans (at most 1894), every one consistent with the scans
+// before it: DC in one scan, each component's AC coefficients begun in one scan each, then
+// refined a bit at a time, one coefficient a scan.
+Bytes progressiveWithScans(int total)
 {
+    std::vector<jpeg_scan_info> script;
+    const int first = 10;  // the lowest bit the first AC scans leave out
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        script.push_back({1, {c, 0, 0, 0}, 1, 63, 0, first});
+    for (int bit = first; bit >= 1 && int(script.size()) < total; --bit)
+        for (int c = 0; c < 3 && int(script.size()) < total; ++c)
+            for (int k = 1; k <= 63 && int(script.size()) < total; ++k)
+                script.push_back({1, {c, 0, 0, 0}, k, k, bit, bit - 1});
+    EXPECT_EQ(int(script.size()), total);
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -127,8 +137,8 @@ Bytes progressiveWithRepeatedScans(int extra, int& scans)
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    scans = c.num_scans;
+    c.scan_info = script.data();
+    c.num_scans = int(script.size());
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(16 * 3);
     for (int y = 0; y < 16; ++y) {
@@ -141,21 +151,7 @@ Bytes progressiveWithRepeatedScans(int extra, int& scans)
     Bytes file(mem, mem + size);
     free(mem);
     jpeg_destroy_compress(&c);
-    // libjpeg's standard progression refines DC in its seventh scan, which runs from its SOS
-    // marker to the next one.
-    std::vector<size_t> starts;
-    for (size_t i = 2; i + 1 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xDA)
-            starts.push_back(i);
-    const size_t refine = 6;
-    EXPECT_GT(starts.size(), refine + 1);
-    const Bytes scan(file.begin() + long(starts[refine]), file.begin() + long(starts[refine + 1]));
-    Bytes out(file.begin(), file.begin() + long(starts[refine + 1]));
-    for (int k = 0; k < extra; ++k)
-        out.insert(out.end(), scan.begin(), scan.end());
-    out.insert(out.end(), file.begin() + long(starts[refine + 1]), file.end());
-    scans += extra;
-    return out;
+    return file;
 }
 
 } // namespace
@@ -164,12 +160,9 @@ Bytes progressiveWithRepeatedScans(int extra, int& scans)
 TEST(HostileFiles, AProgressiveJpegOfMoreThanFiveHundredScansIsRefused)
 {
     TempDir dir;
-    for (const int total : {500, 501, 3000}) {
+    for (const int total : {500, 501, 1800}) {
         SCOPED_TRACE(total);
-        int scans = 0;
-        progressiveWithRepeatedScans(0, scans);
-        const Bytes bytes = progressiveWithRepeatedScans(total - scans, scans);
-        ASSERT_EQ(scans, total);
+        const Bytes bytes = progressiveWithScans(total);
         const std::string name = "scans-" + std::to_string(total) + ".jpg";
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -2,6 +2,10 @@
 
 #include "Utilities/Jpeg/BufferedJpegDecompressor.h"
 
+#include <algorithm>
+
+#include "../../../../shims/imageio/JpegDamage.h"
+
 
 namespace {
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -54,9 +58,11 @@ boolean BufferedJpegDecompressor::fill(j_decompress_ptr cinfo)
     IMemoryBufferPtr<unsigned char>* p = self->m_held;
     const int avail = p && p->size() > 0 ? p->available() : 0;
     if (avail > 0) {
+        // In small pieces, so that the decoder warns of every bad code (see kDecoderPiece).
+        const int n = std::min(avail, int(lmv::jpegdamage::kDecoderPiece));
         src->mgr.next_input_byte = static_cast<unsigned char*>(*p);
-        src->mgr.bytes_in_buffer = size_t(avail);
-        *p += avail;
+        src->mgr.bytes_in_buffer = size_t(n);
+        *p += n;
         self->m_startOfFile = false;
         return TRUE;
     }

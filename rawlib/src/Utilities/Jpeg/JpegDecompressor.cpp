@@ -2,9 +2,12 @@
 
 #include "Utilities/Jpeg/BufferedJpegDecompressor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Utilities/Jpeg/JpegMarkers.h"
+#include "../../../../shims/imageio/JpegDamage.h"
 
 namespace {
 const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
@@ -29,23 +32,32 @@ struct QFileSource {
     QFile* file;
     JOCTET* buffer;
     bool startOfFile;
+    size_t at, filled;  // the part of the buffer not yet handed over
 };
 constexpr size_t kInputBuffer = 4096;
 
 boolean qfileFill(j_decompress_ptr cinfo)
 {
     QFileSource* src = reinterpret_cast<QFileSource*>(cinfo->src);
-    qint64 n = src->file->read(reinterpret_cast<char*>(src->buffer), qint64(kInputBuffer));
-    if (n <= 0) {
+    if (src->at == src->filled) {
+        const qint64 n = src->file->read(reinterpret_cast<char*>(src->buffer), qint64(kInputBuffer));
+        src->at = 0;
+        src->filled = n > 0 ? size_t(n) : 0;
+    }
+    if (src->filled == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
-        n = 2;
+        src->pub.next_input_byte = src->buffer;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
     }
-    src->pub.next_input_byte = src->buffer;
-    src->pub.bytes_in_buffer = size_t(n);
+    const size_t n = std::min(lmv::jpegdamage::kDecoderPiece, src->filled - src->at);
+    src->pub.next_input_byte = src->buffer + src->at;
+    src->pub.bytes_in_buffer = n;
+    src->at += n;
     src->startOfFile = false;
     return TRUE;
 }
@@ -67,6 +79,7 @@ jpeg_source_mgr* jpeg_qfile_src(jpeg_decompress_struct* cinfo, QFile* file)
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = [](j_decompress_ptr) {};
     src->file = file;
+    src->at = src->filled = 0;
     src->pub.next_input_byte = nullptr;
     src->pub.bytes_in_buffer = 0;
     return &src->pub;
@@ -87,14 +100,21 @@ void JpegDecompressor::emitMessage(j_common_ptr codec, int level)
 {
     auto* err = static_cast<ErrorManager*>(codec->err);
     if (level < 0 && err->damage == Damage::None) {
-        switch (err->msg_code) {
-        case JWRN_JPEG_EOF: err->damage = Damage::Truncated; break;
-        case JWRN_HIT_MARKER: err->damage = Damage::EndsEarly; break;
-        case JWRN_MUST_RESYNC: err->damage = Damage::Corrupt; break;
-        default: break;
-        }
+        const lmv::jpegdamage::Finding found = lmv::jpegdamage::classify(*err);
+        err->damage = Damage(found.kind);
+        err->why = found.why;
     }
     err->standardEmit(codec, level);
+}
+
+static_assert(int(JpegDecompressor::Damage::Corrupt) == int(lmv::jpegdamage::Kind::Corrupt) &&
+                  int(JpegDecompressor::Damage::Truncated) == int(lmv::jpegdamage::Kind::Truncated) &&
+                  int(JpegDecompressor::Damage::EndsEarly) == int(lmv::jpegdamage::Kind::EndsEarly),
+              "the codec's damage kinds are those of the warnings");
+
+const char* JpegDecompressor::damageReason() const
+{
+    return m_block->error.damage == Damage::None ? "" : m_block->error.why;
 }
 
 JpegDecompressor::~JpegDecompressor()
@@ -174,13 +194,17 @@ void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
     s.data = data;
     s.size = data ? size : 0;
     s.startOfFile = true;
+    s.at = 0;
     s.mgr.init_source = [](j_decompress_ptr) {};
     s.mgr.fill_input_buffer = [](j_decompress_ptr c) -> boolean {
-        // The whole block went over on the first call; asking again means the stream ended early.
+        // The block in small pieces (see kDecoderPiece); asking past its end means the stream
+        // ended early.
         MemorySource* src = reinterpret_cast<MemorySource*>(c->src);
-        if (src->startOfFile && src->size > 0) {
-            src->mgr.next_input_byte = src->data;
-            src->mgr.bytes_in_buffer = src->size;
+        if (src->at < src->size) {
+            const size_t n = std::min(lmv::jpegdamage::kDecoderPiece, src->size - src->at);
+            src->mgr.next_input_byte = src->data + src->at;
+            src->mgr.bytes_in_buffer = n;
+            src->at += n;
             src->startOfFile = false;
             return TRUE;
         }
@@ -199,17 +223,40 @@ void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
     m_block->codec.src = &s.mgr;
 }
 
+uint64_t JpegDecompressor::sourceBytes() const
+{
+    const jpeg_decompress_struct& c = m_block->codec;
+    if (c.src == &m_block->memSrc.mgr)
+        return m_block->memSrc.size;
+    if (c.src && c.src->fill_input_buffer == qfileFill) {
+        const qint64 size = reinterpret_cast<const QFileSource*>(c.src)->file->size();
+        return size > 0 ? uint64_t(size) : 0;
+    }
+    return 0;
+}
+
 bool JpegDecompressor::start()
 {
     jpeg_decompress_struct& c = m_block->codec;
+    // A few hundred bytes may claim 50000 x 30000 pixels, and the start of a progressive file
+    // allocates its whole frame: refused before, where the data cannot hold that many (flat
+    // arithmetic-coded areas stay under 4096 pixels a byte; small pictures pass whatever their file).
+    if (const uint64_t bytes = sourceBytes()) {
+        const uint64_t pixels = uint64_t(c.image_width) * c.image_height;
+        if (pixels > (uint64_t(1) << 16) && pixels > bytes * 4096)
+            throw LibjpegError("the header claims " + std::to_string(c.image_width) + " x " +
+                               std::to_string(c.image_height) + " pixels, more than the data can hold");
+    }
     const bool started = jpeg_start_decompress(&c) == TRUE;
     // A progressive file is read whole by the start. One cut between two scans, its end marker
     // put back, gives no warning: coefficients that no encoder leaves out never came.
     if (started && c.progressive_mode && c.coef_bits && m_block->error.damage == Damage::None)
         for (int comp = 0; comp < c.num_components; ++comp)
             for (int k = 0; k < DCTSIZE2; ++k)
-                if (c.coef_bits[comp][k] < 0)
+                if (c.coef_bits[comp][k] < 0) {
                     m_block->error.damage = Damage::EndsEarly;
+                    m_block->error.why = "scans the picture needs are missing";
+                }
     return started;
 }
 bool JpegDecompressor::finish() { return jpeg_finish_decompress(&m_block->codec) == TRUE; }

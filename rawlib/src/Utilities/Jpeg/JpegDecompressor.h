@@ -73,6 +73,8 @@ public:
     void setComponentVerticalSamplingFactor(int, int) override;
     void setSourceFile(QFile*) override;
     void setSourceMemory(unsigned char* data, unsigned long size) override;
+    // Throws a LibjpegError, before anything of the frame's size is allocated, when the header
+    // claims more pixels than the source's bytes can hold.
     bool start() override;
     bool finish() override;
     void abort() override;
@@ -91,21 +93,28 @@ public:
     // What the codec met of missing or unreadable image data since the source was set; it only
     // warns, and goes on with invented rows. Truncated: the stream ended before its end marker.
     // EndsEarly: the scan's data ran into a marker, or (known after start) a progressive file
-    // lacks scans the picture needs. Corrupt: a restart marker was lost.
+    // lacks scans the picture needs. Corrupt: any other warning of data it could not read (a
+    // lost restart marker, a bad code, a scan that lost its place); damageReason() says which.
+    // Warnings of headers the pixels do not depend on, and a camera's few bytes of padding
+    // before the end marker, are no damage.
     enum class Damage { None, Truncated, EndsEarly, Corrupt };
     Damage damage() const { return m_block->error.damage; }
+    // What was wrong with the data, in words ("a restart marker is missing"); empty without damage.
+    const char* damageReason() const;
 
 private:
     struct MemorySource {
         jpeg_source_mgr mgr;
         const unsigned char* data;
         size_t size;
+        size_t at;  // handed over so far
         bool startOfFile;
     };
     // The codec's standard error manager, with what its warnings told of the data.
     struct ErrorManager : jpeg_error_mgr {
         void (*standardEmit)(j_common_ptr, int) = nullptr;
         Damage damage = Damage::None;
+        const char* why = "";
     };
     struct Block {
         jpeg_decompress_struct codec;
@@ -114,6 +123,8 @@ private:
         MemorySource memSrc;
     };
     static void emitMessage(j_common_ptr codec, int level);
+    // The bytes of the source (a memory block or a file), 0 when not known.
+    uint64_t sourceBytes() const;
 
     Block* m_block;
     bool m_useIPP = false;

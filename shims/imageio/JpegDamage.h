@@ -1,0 +1,56 @@
+// What a warning of libjpeg's decoder says of a file's image data. Where the decoder cannot read
+// the data it only warns and goes on with blocks of its own making, so every such warning fails
+// the read. The exceptions are warnings about headers whose pixels decode the same, and the few
+// bytes of padding that many cameras write before the end marker once every block is read.
+// Used by every reader over libjpeg (the image layer's and the raw library's); needs libjpeg only.
+#pragma once
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace lmv::jpegdamage {
+
+enum class Kind { None, Truncated, EndsEarly, Corrupt };
+
+// Bytes left before the end marker past a scan that decoded every block: camera padding up to
+// this many, beyond it a scan that lost its place and finished early.
+constexpr int kPaddingBeforeEnd = 16;
+
+// Most bytes a source hands the decoder at a time. Its fast path for the data of sequential
+// scans, taken where thousands of bytes are at hand, reads a code its Huffman tables do not have
+// as a zero without a warning; with fewer than 512 bytes at hand it takes the path that warns
+// (about 4 % slower).
+constexpr size_t kDecoderPiece = 448;
+
+struct Finding {
+    Kind kind = Kind::None;
+    const char* why = "";  // for Corrupt: what was wrong with the data
+};
+
+// The finding of the warning held in `err` (its msg_code and parameters).
+inline Finding classify(const jpeg_error_mgr& err)
+{
+    switch (err.msg_code) {
+    case JWRN_JPEG_EOF: return {Kind::Truncated, "the file ends before its end marker"};
+    case JWRN_HIT_MARKER: return {Kind::EndsEarly, "the image data end before the picture does"};
+    case JWRN_MUST_RESYNC: return {Kind::Corrupt, "a restart marker is missing"};
+    case JWRN_HUFF_BAD_CODE: return {Kind::Corrupt, "a code its Huffman tables do not have"};
+    case JWRN_ARITH_BAD_CODE: return {Kind::Corrupt, "a code the arithmetic decoder cannot read"};
+    case JWRN_BOGUS_PROGRESSION: return {Kind::Corrupt, "a scan refines coefficients no scan before it began"};
+    case JWRN_EXTRANEOUS_DATA:
+        if (err.msg_parm.i[1] == JPEG_EOI && err.msg_parm.i[0] <= kPaddingBeforeEnd)
+            return {};
+        return {Kind::Corrupt, "the decoder lost its place: bytes of no block lie before a marker"};
+    // Headers the decode does not depend on, and the caller asking for rows past the end.
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_ICC:
+    case JWRN_TOO_MUCH_DATA: return {};
+    default: return {Kind::Corrupt, "the decoder could not read them"};
+    }
+}
+
+}  // namespace lmv::jpegdamage
