@@ -259,10 +259,11 @@ bool JpegRenderer::damaged() const
     if (d == JpegDecompressor::Damage::None)
         return false;
     // Past missing data the codec makes rows up: none of them reaches a tile.
-    qWarning("JpegRenderer: the JPEG data %s; the rest of the picture is not rendered",
+    qWarning("JpegRenderer: the JPEG data %s%s; the rest of the picture is not rendered",
              d == JpegDecompressor::Damage::Truncated   ? "end before the end marker"
              : d == JpegDecompressor::Damage::EndsEarly ? "end before the picture does"
-                                                        : "are corrupt (a restart marker is missing)");
+                                                        : "are corrupt: ",
+             d == JpegDecompressor::Damage::Corrupt ? m_decoder->damageReason() : "");
     return true;
 }
 

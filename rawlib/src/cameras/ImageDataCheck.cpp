@@ -209,8 +209,8 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
                               "gives %2 x %3 pixels)")
             .arg(name, QString::number(decoder.imageWidth()), QString::number(decoder.imageHeight()));
     case JpegDecompressor::Damage::Corrupt:
-        return QStringLiteral("'%1' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)")
-            .arg(name);
+        return QStringLiteral("'%1' is a damaged JPEG file: its image data are corrupt (%2)")
+            .arg(name, QString::fromLatin1(decoder.damageReason()));
     }
     return why;
 }

@@ -737,6 +737,11 @@ BImage* BImage::loadJpegMemory(const unsigned char* data, int size, int bits, in
             d.abort();
         else
             d.finish();
+        // Rows the codec made up past damaged or missing data are no picture of the file.
+        if (!stopped && (d.outputScanline() < outH || d.damage() != JpegDecompressor::Damage::None)) {
+            qDebug("BImage::loadJpegMemory: damaged JPEG data refused (%s)", d.damageReason());
+            return nullptr;
+        }
     } catch (const LibjpegError&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

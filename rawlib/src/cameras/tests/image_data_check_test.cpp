@@ -415,6 +415,9 @@ TEST(ImageDataCheck, TheJpegDecoderRefusesMissingDataAndTakesEveryWholeLayout)
         {"restarts half", damaged::cutInHalf(restarts), endsEarly},
         {"restart interval lost", damaged::withoutRestartInterval(restarts, 5),
          QStringLiteral("'r.jpg' is a damaged JPEG file: its image data are corrupt (a restart marker is missing)")},
+        {"a bad Huffman code", damaged::withBadHuffmanCode(baseline),
+         QStringLiteral("'r.jpg' is a damaged JPEG file: its image data are corrupt (a code its Huffman tables do "
+                        "not have)")},
         {"restarts without the end marker", damaged::Bytes(restarts.begin(), restarts.end() - 2),
          QStringLiteral("'r.jpg' is a truncated JPEG file")},
         {"a frame header, no scan", [&] { auto v = frameOnly; v.push_back(0xFF); v.push_back(0xD9); return v; }(),

@@ -13,6 +13,7 @@
 #include "Utilities/Image/ICancellationSource.h"
 #include "Utilities/Jpeg/JpegCompressor.h"
 #include "../../../../testsupport/FileSizeLimit.h"
+#include "../../../../../shims/imageio/tests/DamagedPhotos.h"
 
 namespace {
 void fill(BImage& img, uint16_t base)
@@ -500,4 +501,28 @@ TEST(BImage, TinyStreamClaimingAHugeImageIsRefused)
             break;
         }
     EXPECT_EQ(BImage::loadJpegMemory(jpeg.get(), size, 16, 0, 1, true, nullptr), nullptr);
+}
+
+// Rows the codec makes up past damaged data are no picture: every kind of damage is refused, the
+// whole file is read.
+TEST(BImageJpeg, DamagedDataIsRefusedNotMadeUp)
+{
+    const damaged::Bytes good = damaged::rocket();
+    const struct {
+        const char* name;
+        damaged::Bytes bytes;
+    } cases[] = {
+        {"a bad Huffman code", damaged::withBadHuffmanCode(good)},
+        {"cut in half", damaged::cutInHalf(good)},
+        {"claiming more rows", damaged::claimingRows(good, 900)},
+        {"bytes before the end marker", damaged::withBytesBeforeEnd(good, 400, 0x55)},
+    };
+    std::unique_ptr<BImage> whole(BImage::loadJpegMemory(good.data(), int(good.size()), 8, 0, 1, true, nullptr));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->width, 640);
+    EXPECT_EQ(whole->height, 427);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BImage::loadJpegMemory(c.bytes.data(), int(c.bytes.size()), 8, 0, 1, true, nullptr), nullptr);
+    }
 }
