@@ -29,7 +29,7 @@ void onWarning(png_structp, png_const_charp) {}
 
 bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string& error)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f) {
         error = "cannot open '" + path + "'";
         return false;

@@ -83,8 +83,15 @@ bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
 bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
     HandlerScope scope;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    // Read, not mapped ("m"): a map of a file cut short while it is read kills the reader.
+    const int fd = lmv::openRegularFile(path.c_str());
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + strerror(errno);
+        return false;
+    }
+    TIFF* tif = TIFFFdOpen(fd, path.c_str(), "rm");
     if (!tif) {
+        ::close(fd);
         error = "'" + path + "' is not a readable TIFF file: " + lastError();
         return false;
     }

@@ -12,6 +12,8 @@
 #include "lmv/PrintableText.h"
 #include "lmv/SameFile.h"
 #include "../../rawlib/testsupport/DngFixture.h"
+#include "lmv/RegularQFile.h"
+#include "lmv/RegularTiff.h"
 
 #include "Asset/AssetManager.h"
 #include "Asset/AssetRequestor.h"
@@ -142,7 +144,7 @@ QByteArray unreadKind(const QString& file)
 const char* renderedImageKind(const QByteArray& path)
 {
     QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return nullptr;
     const QByteArray head = file.read(8);
     if (head.startsWith("\xff\xd8\xff"))
@@ -314,7 +316,7 @@ struct TemporaryTiff {
 // The written file read back: its size and its last row.
 bool readsBack(const QString& path, int w, int h)
 {
-    TIFF* back = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    TIFF* back = lmv::openRegularTiff(QFile::encodeName(path).constData());
     if (!back)
         return false;
     uint32_t bw = 0, bh = 0;

@@ -23,6 +23,7 @@
 #include "lmv/HeldOpen.h"
 #include "lmv/PrintableText.h"
 #include "../../rawlib/testsupport/DngFixture.h"
+#include "lmv/RegularQFile.h"
 
 #include "Catalogue/AssetDB.h"
 #include "Asset/AssetManager.h"
@@ -338,7 +339,7 @@ QString databaseDamage(const QString& path)
     QFile file(path);
     if (!file.exists() || file.size() == 0)
         return QString();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return QString();
     if (file.read(16) != QByteArray("SQLite format 3", 16))
         return QStringLiteral("it is not a database file");

@@ -1,4 +1,5 @@
 #include "cameras/DngReader.h"
+#include "lmv/RegularQFile.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
 #include "cameras/CameraProfileBuilder.h"
@@ -102,7 +103,7 @@ void DngReader::initDngSubType(QString const& model)
 QString DngReader::refusal(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return QStringLiteral("the file cannot be opened");
     DngLayout layout;
     QString error;
