@@ -1222,3 +1222,51 @@ TEST(ExportSessionFlow, AJpegBesideABmpFollowsTheUmaskAndAPhotoCorrectedInPlaceK
 }
 
 }  // namespace
+
+// A name that is no regular file (a pipe without a writer, a device) and a photograph cut short
+// while the session reads it each get one line from their sender, and the session goes on with
+// the next photograph: a pipe held it in its open for good, a map of the cut file killed it.
+TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
+{
+    Sandbox box;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(box.photo("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(box.photo("pipe.tif")).constData(), 0600), 0);
+    const QString cut = box.copyPhoto("coffee_rgb16.tif");
+    const QByteArray cutBefore = bytesOf(cut);
+    const QString whole = box.copyPhoto("rocket.jpg");
+    const QByteArray wholeBefore = bytesOf(whole);
+    // Only the session reads under the cut; its senders read the file as it is left.
+    box.env.insert("LD_PRELOAD", LMV_CUT_WHILE_READ);
+    box.env.insert("LMV_CUT_FILE", cut);
+    box.env.insert("LMV_CUT_AT", QString::number(cutBefore.size() / 2));
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    box.env.remove("LD_PRELOAD");
+    const struct {
+        QString path;
+        QByteArray says;
+    } cases[] = {
+        {box.photo("pipe.jpg"), "is a pipe, not a regular file"},
+        {box.photo("pipe.tif"), "is a pipe, not a regular file"},
+        {QStringLiteral("/dev/zero"), "is a device, not a regular file"},
+        {cut, ""},  // the reader's reason for the cut file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QProcess* sender = box.start({c.path});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
+        delete sender;
+        EXPECT_EQ(status, 255);
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(c.path) + "' " + c.says)) << said.constData();
+        EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        ASSERT_EQ(session->state(), QProcess::Running);
+    }
+    EXPECT_EQ(bytesOf(cut), cutBefore.left(cutBefore.size() / 2)) << "the file was cut while the session read it";
+    EXPECT_EQ(Sandbox::finish(box.start({whole})), 0);
+    EXPECT_NE(bytesOf(whole), wholeBefore);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
