@@ -2,6 +2,7 @@
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/RegularFile.h"
 #include "lmv/PrintableText.h"
 #include "ATApp.h"
 #include "ATConfig.h"
@@ -219,17 +220,19 @@ QByteArray procFile(qint64 pid, const char* name)
 }
 
 // What of a process's environment chooses its channel's folder (SingleApplication::channelFolder):
-// its runtime folder and its temporary folder.
+// its runtime folder, its cache folder and its home folder.
 QString channelPlaceOf(const QByteArray& environment)
 {
-    QString runtime, temporary = QStringLiteral("/tmp");
+    QString runtime, cache, home;
     for (const QByteArray& entry : environment.split('\0')) {
-        if (entry.startsWith("TMPDIR=") && entry.size() > 7)
-            temporary = QDir::cleanPath(QFile::decodeName(entry.mid(7)));
-        else if (entry.startsWith("XDG_RUNTIME_DIR="))
+        if (entry.startsWith("XDG_RUNTIME_DIR="))
             runtime = QDir::cleanPath(QFile::decodeName(entry.mid(16)));
+        else if (entry.startsWith("XDG_CACHE_HOME="))
+            cache = QDir::cleanPath(QFile::decodeName(entry.mid(15)));
+        else if (entry.startsWith("HOME="))
+            home = QDir::cleanPath(QFile::decodeName(entry.mid(5)));
     }
-    return runtime + QLatin1Char('\n') + temporary;
+    return runtime + QLatin1Char('\n') + cache + QLatin1Char('\n') + home;
 }
 
 // Session processes of this user and this program (the same executable and channel folder, so
@@ -367,6 +370,8 @@ QString requestFailure(const QByteArray& path, const QString& shown)
                                          : QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISDIR(st.st_mode))
         return quoted + QStringLiteral(" is a folder, not a photograph");
+    if (!S_ISREG(st.st_mode))
+        return quoted + QLatin1Char(' ') + QLatin1String(lmv::notRegularReason(st.st_mode));
     if (st.st_size == 0)
         return quoted + QStringLiteral(" is empty");
     if (outputReplacesAnotherFile(path))

@@ -84,11 +84,11 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
-        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in a private folder in the cache folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     // The folder of the channel's socket and lock.
-    QString channel() const { return dir.path() + "/tmp/" + SingleApplication::privateFolderName(); }
+    QString channel() const { return dir.path() + "/home/cache/" + SingleApplication::privateFolderName(); }
     QString photo(const QString& name) const { return photos + '/' + name; }
     QString copyPhoto(const QString& name)
     {
@@ -1005,8 +1005,15 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     ForeignNames foreign;
     QString why;
     ASSERT_TRUE(foreign.take(box.dir.path() + "/tmp", kept, {key}, key, &why)) << why.toStdString();
-    const QString theirs = box.channel();
-    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
+    // The names the channel's folder once took in the shared temporary folder, made first by
+    // the other user: they block nothing, as the channel lives in the user's own cache folder.
+    const QString theirs = box.dir.path() + "/tmp/" + SingleApplication::privateFolderName();
+    for (int n = 0; n < 10; ++n) {
+        const QString name = theirs + (n ? QStringLiteral(".%1").arg(n) : QString());
+        ASSERT_EQ(::mkdir(QFile::encodeName(name).constData(), 0700), 0);
+        if (n)
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+    }
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                               QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n' +
                               QSysInfo::machineHostName().toUtf8() + '\n';
@@ -1039,7 +1046,7 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     } stopFresh{stop, fresh};
 
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
-    EXPECT_TRUE(listensIn(theirs + ".1", session.p)) << "the session did not listen in its own folder";
+    EXPECT_TRUE(listensIn(box.channel(), session.p)) << "the session did not listen in its own folder";
     Running sender{box.start({jpg})};
     EXPECT_EQ(sender.finish(60000), 0);
     EXPECT_NE(bytesOf(jpg), before);
@@ -1120,12 +1127,12 @@ TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
 TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)
 {
     Sandbox box;
-    // A temporary folder whose channel path is longer than a local socket's name can be.
-    QString deep = box.dir.path() + "/tmp";
+    // A cache folder whose channel path is longer than a local socket's name can be.
+    QString deep = box.dir.path() + "/home/cache";
     while (deep.size() < 100)
         deep += "/deeper";
     ASSERT_TRUE(QDir().mkpath(deep));
-    box.env.insert("TMPDIR", deep);
+    box.env.insert("XDG_CACHE_HOME", deep);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     QByteArray err;
     EXPECT_EQ(session.finish(60000, &err), 1);
