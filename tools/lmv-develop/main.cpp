@@ -846,6 +846,8 @@ int main(int argc, char** argv)
     if (!refused.isEmpty())
         return fail(refused.constData());
     int code = 1;
+    // The task pools' owner, freed after the library's shutdown.
+    std::unique_ptr<ResourceManager> resources;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
     // It is thrown away at the end, so it goes to memory where the system has a place for that
     // (its writes are synced, each a wait on a busy disk) unless TMPDIR names a folder.
@@ -862,7 +864,7 @@ int main(int argc, char** argv)
         return fail("no temporary folder for the working catalogue");
     try {
         // All the machine's cores unless CORES says otherwise.
-        new ResourceManager(0, 2);
+        resources.reset(new ResourceManager(0, 2));
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();
         CameraReaderFactory::initialize();
@@ -876,5 +878,6 @@ int main(int argc, char** argv)
         code = fail("an unexpected error");
     }
     LibraryShutdown::run();
+    resources.reset();  // after the workers that use its pools have ended
     return code;
 }

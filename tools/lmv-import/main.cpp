@@ -86,12 +86,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 // Set while a step whose failure this program says in its own line runs.
 std::atomic<bool> s_quietCriticals{false};
+// The task pools' owner: freed after the library's shutdown has stopped the workers that use it.
+std::unique_ptr<ResourceManager> s_resources;
 
 QTextStream& out()
 {
@@ -859,7 +862,7 @@ int run(const QStringList& args)
         // that a later run finds what a killed one left.
         globals->userHome = BString(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
     }
-    new ResourceManager(0, 2);
+    s_resources.reset(new ResourceManager(0, 2));
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
@@ -962,6 +965,7 @@ int main(int argc, char** argv)
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
     LibraryShutdown::run(s_workerHeld ? 200 : 10000);
+    s_resources.reset();
     // The journals this run's commits replaced no longer name what a killed run left.
     if (!s_sweptFolders.isEmpty())
         removeStaleSuperJournals(s_sweptFolders);
