@@ -1,6 +1,7 @@
 // LumivantOmnisLR: started by the export plug-in, it becomes the hidden export session (-p -q),
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
+#include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
 #include "lmv/RegularFile.h"
 #include "lmv/PrintableText.h"
@@ -454,7 +455,8 @@ int main(int argc, char** argv)
     }
     // The session and the senders show nothing: without a display they run offscreen. A window
     // role then says that it has nowhere to show its window.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const std::string displayMissing = lmv::missingDisplay();  // none set, or one that cannot be reached
+    const bool noDisplay = !displayMissing.empty();
     if (noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -598,7 +600,7 @@ int main(int argc, char** argv)
     }
 
     if (noDisplay) {
-        complain("there is no display to show the window on (DISPLAY is not set)");
+        complain(QStringLiteral("there is no display to show the window on ") + QString::fromStdString(displayMissing));
         lock.unlock();
         return 1;
     }

@@ -1,5 +1,6 @@
 // LumivantOmnis: runs once per user; a later start hands its files to the running instance and
 // ends. The first instance opens the raw-photo library for the session and shows the window.
+#include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
 #include "ApplicationFont.h"
 #include "AutoDorrinHandle.h"
@@ -66,9 +67,11 @@ int main(int argc, char** argv)
         return -1;
     }
 
-    // A later start only hands its files over and shows nothing: without a display it runs
-    // offscreen. The first instance then says it has nowhere to show its window.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    // A later start only hands its files over and shows nothing: without a display (none set, or
+    // one that cannot be reached) it runs offscreen. The first instance then says it has nowhere
+    // to show its window.
+    const std::string displayMissing = lmv::missingDisplay();
+    const bool noDisplay = !displayMissing.empty();
     if (noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (noDisplay) {
-        fprintf(stderr, "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)\n");
+        fprintf(stderr, "LumivantOmnis: there is no display to show the window on %s\n", displayMissing.c_str());
         // The role goes before the lock: a later start must not hand its files to this one.
         delete options;
         parser.reset();

@@ -1100,12 +1100,30 @@ TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
 
 // The session and its senders show nothing: with no display at all they run; a window role says
 // that it has nowhere to show its window.
-TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
+// A display that no server holds: the toolkit, given it, aborted the process (status 134).
+QString unreachableDisplay()
+{
+    int n = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    return QStringLiteral(":%1").arg(n);
+}
+
+class ExportSessionDisplay : public ::testing::TestWithParam<bool>
+{
+};
+
+// Without a display, or with one that cannot be reached, the session and its senders work, and
+// the window says in one line that it has nowhere to go.
+TEST_P(ExportSessionDisplay, TheSessionAndItsSendersNeedNoDisplay)
 {
     Sandbox box;
+    const bool unreachable = GetParam();
     box.env.remove("DISPLAY");
     box.env.remove("WAYLAND_DISPLAY");
     box.env.remove("QT_QPA_PLATFORM");
+    if (unreachable)
+        box.env.insert("DISPLAY", unreachableDisplay());
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray before = bytesOf(jpg);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
@@ -1120,8 +1138,14 @@ TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
     Running window{box.start({})};
     QByteArray err;
     EXPECT_EQ(window.finish(60000, &err), 1);
-    EXPECT_TRUE(err.contains("no display to show the window on")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("no display to show the window on " +
+                             (unreachable ? "(the display '" + box.env.value("DISPLAY").toUtf8() + "' cannot be reached)"
+                                          : QByteArray("(DISPLAY is not set)"))))
+        << err.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(NoneAndUnreachable, ExportSessionDisplay, ::testing::Bool());
 
 // A session that cannot listen would run on and answer nobody: it ends with one line.
 TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)

@@ -1,4 +1,5 @@
 // dorrin: the raw library's own interface as a program of its own.
+#include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
 #include "DorrinProgram.h"
 
@@ -15,6 +16,12 @@ int main(int argc, char** argv)
                                                 "  FOLDER is imported (the import dialog asks where to); messages go to\n"
                                                 "  dorrin.log in the user's data folder\n"))
         return 0;
+    // The window needs a display: the toolkit would abort without one it can reach.
+    const std::string displayMissing = lmv::missingDisplay();
+    if (!displayMissing.empty()) {
+        std::fprintf(stderr, "dorrin: there is no display to show the window on %s\n", displayMissing.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     // Qt has taken its own options; anything else that looks like one is refused before any
     // window opens.

@@ -259,6 +259,23 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened the photograph";
 
+    // A display that no server holds is none either (the toolkit aborted the process on it).
+    QProcessEnvironment unreachable = bare;
+    int n = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    unreachable.insert("DISPLAY", QStringLiteral(":%1").arg(n));
+    QProcess lost;
+    lost.setProcessEnvironment(unreachable);
+    lost.start(stage.program, {shot});
+    ASSERT_TRUE(lost.waitForFinished(30000));
+    EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lost.exitCode(), 1);
+    const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
+    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display ':" +
+                                QByteArray::number(n) + "' cannot be reached)");
+
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
