@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdio>
@@ -659,4 +660,43 @@ TEST_F(LmvCorrect, APhotographCutShortWhileItIsReadIsAnErrorInBothModes)
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
             EXPECT_EQ(ReadAll(out), "keep me");
         }
+}
+
+// A flat picture (a blank page: all white or all black, a uniform grey) gives the analysis too few
+// levels to measure: platform mode writes it as it is and says so in words (it refused it with a
+// bare code, "(-9)").
+TEST_F(LmvCorrect, PlatformModeWritesAFlatPictureAsItIsAndSaysSo)
+{
+    const struct {
+        const char* name;
+        uint8_t level;
+        io::FileType type;
+    } cases[] = {
+        {"white.png", 255, io::FileType::Png},
+        {"black.png", 0, io::FileType::Png},
+        {"grey.png", 128, io::FileType::Png},
+        {"grey.jpg", 128, io::FileType::Jpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::Image flat;
+        ASSERT_TRUE(flat.allocate(400, 300, 3, 8));
+        for (int y = 0; y < flat.height; ++y)
+            std::memset(flat.row(y), c.level, size_t(flat.width) * 3);
+        std::string error;
+        const std::string in = dir + "/" + c.name, out = dir + "/out-" + c.name;
+        ASSERT_TRUE(io::writeImage(in, flat, c.type, {}, error)) << error;
+        const Outcome r = run({"--platform", in, out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "lmv-correct: '" + in + "' is a flat picture, with too few levels to correct; written as it is\n");
+        io::Image written;
+        ASSERT_TRUE(io::readImage(out, written, error)) << error;
+        ASSERT_EQ(written.width, 400);
+        ASSERT_EQ(written.height, 300);
+        int farthest = 0;
+        for (int y = 0; y < written.height; ++y)
+            for (int x = 0; x < written.width * written.channels; ++x)
+                farthest = std::max(farthest, std::abs(int(written.row(y)[x]) - int(c.level)));
+        EXPECT_LE(farthest, 1) << "the picture was changed";
+    }
 }
