@@ -397,16 +397,33 @@ QString requestFailure(const QByteArray& path, const QString& shown)
     // The session answers only a number: the reader says why a photograph does not decode
     // (image data that end early, unreadable tiles), as the window would name it.
     io::Image image;
+    io::SourceInfo source;
     std::string error;
-    if (!io::readImage(name, image, error) && !error.empty()) {
-        const std::string named = "'" + name + "' ";
-        if (error.compare(0, named.size(), named) == 0)
-            error.erase(0, named.size());
-        return quoted + QLatin1Char(' ') + QString::fromStdString(error);
+    if (!io::readImage(name, image, source, error) && !error.empty()) {
+        // The reader's reason names the file itself ("'name' is ...", "'name': ..."): once is enough.
+        QString separator = QStringLiteral(" ");
+        for (const std::string& named : {"'" + name + "': ", "'" + name + "' "})
+            if (error.compare(0, named.size(), named) == 0) {
+                separator = QString::fromStdString(named.substr(name.size() + 2));
+                error.erase(0, named.size());
+                break;
+            }
+        return quoted + separator + QString::fromStdString(error);
     }
+    image = io::Image();
+    // The session corrects colour JPEG files only, as the window does.
+    if (held == io::FileType::Jpeg && source.model != io::ColorModel::Rgb)
+        return quoted + (source.model == io::ColorModel::Grey ? QStringLiteral(" is a greyscale JPEG file")
+                                                              : QStringLiteral(" is a CMYK JPEG file")) +
+               QStringLiteral(": greyscale and CMYK JPEG files are not supported");
     // The session's save needs room beside the photograph for the corrected picture, which may
     // come out larger than the original.
     const QByteArray output = outputPathOf(path);
+    const QByteArray folder = output.left(qMax(1, output.lastIndexOf('/')));
+    // The corrected picture is written beside the photograph and renamed over it.
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return quoted + QStringLiteral(" could not be written: its folder cannot be written (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
     struct statvfs disk;
     if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
         quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -839,6 +841,34 @@ TEST(ExportSessionFlow, ASavesLitterGoesWithTheNextRequest)
 
 // The session answers a number only: a sender whose photograph was not corrected says why in one
 // line with its status, as the camera-raw sentence does for a raw under its own extension.
+// A 4 x 4 JPEG of `components` samples a pixel in `space`, in memory.
+QByteArray smallJpeg(int components, J_COLOR_SPACE space)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = 4;
+    c.image_height = 4;
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char row[16] = {10, 200, 30, 0, 10, 200, 30, 0, 10, 200, 30, 0, 10, 200, 30, 0};
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), int(size));
+    free(buffer);
+    return bytes;
+}
+
 TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
 {
     Sandbox box;
@@ -846,11 +876,12 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     const struct {
         const char* name;
         QByteArray bytes;
-        const char* says;
+        const char* says;  // after the name and a space
+        const char* saysRight = nullptr;  // what follows the name right after it, when not `says`
         const char* shown = nullptr;  // the name as the line shows it, when not as it is
     } cases[] = {
         // A name holding a newline keeps the line one line.
-        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)",
+        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)", nullptr,
          "new\\x0aline.jpg"},
         // A TIFF structure the image layer cannot read as a photograph, as a camera raw is.
         {"raw.jpg", bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).left(4096),
@@ -861,6 +892,10 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         // Cut in half with its end marker put back: the reader's own reason.
         {"half.jpg", jpeg.left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2),
          "is a damaged JPEG file: its image data end before the picture does (the header gives 640 x 427 pixels)"},
+        // What the session does not correct, in its own words (a greyscale one was "could not be
+        // read or written", a CMYK one named twice).
+        {"grey.jpg", smallJpeg(1, JCS_GRAYSCALE), "is a greyscale JPEG file: greyscale and CMYK JPEG files are not supported"},
+        {"cmyk.jpg", smallJpeg(4, JCS_CMYK), "", ": CMYK JPEG files are not supported"},
     };
     for (const auto& c : cases) {
         QFile f(box.photo(c.name));
@@ -877,7 +912,8 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
-        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "' " + c.says +
+        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "'" +
+                            (c.saysRight ? QByteArray(c.saysRight) : " " + QByteArray(c.says)) +
                             "; it was not corrected (status 255)\n");
         EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
@@ -892,7 +928,58 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     Sandbox box;
     const QString mnt = box.dir.path() + "/full";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    QString photo = mnt + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
+    // A PNG's corrected picture is about as large as the photograph.
+    const QString png = mnt + "/coffee.png";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"), png));
+    const QByteArray pngBefore = bytesOf(png);
+    QByteArray before = bytesOf(photo);
+    // Room for a small part of the corrected picture only.
+    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
+                 QFile::encodeName(mnt) + "/filler'")
+                    .constData());
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    // Room for a small part of it; then, for a PNG, room for more than half its size (300 KB of
+    // 456 KB) but not for the whole: the sender needs twice the size, and says the disk is full.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            ASSERT_EQ(std::system(("truncate -s -276k '" + QFile::encodeName(mnt) + "/filler'").constData()), 0);
+            photo = png;
+            before = pngBefore;
+        }
+        QProcess* sender = box.start({photo});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        EXPECT_EQ(sender->exitCode(), 255);
+        delete sender;
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                                    "' could not be written: the disk is full ("))
+            << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        EXPECT_EQ(bytesOf(photo), before);
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"coffee.png", "filler", "rocket.jpg"}));
+}
+
+// A photograph in a folder that cannot be written (a read-only file system, where one can be
+// mounted): the sender gives the system's reason, and the photograph is left as it was.
+TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/readonly";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=4m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
         GTEST_SKIP() << "no memory file system can be mounted here";
     struct Unmount {
         QString at;
@@ -901,10 +988,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     const QString photo = mnt + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
     const QByteArray before = bytesOf(photo);
-    // Room for a small part of the corrected picture only.
-    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
-                 QFile::encodeName(mnt) + "/filler'")
-                    .constData());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + QFile::encodeName(mnt) + "'").constData()), 0);
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     QProcess* sender = box.start({photo});
@@ -912,14 +996,12 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitCode(), 255);
     delete sender;
-    EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
-                                "' could not be written: the disk is full ("))
-        << said.constData();
-    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                        "' could not be written: its folder cannot be written (Read-only file system); it was not "
+                        "corrected (status 255)\n");
     EXPECT_EQ(bytesOf(photo), before);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
-    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "rocket.jpg"}));
 }
 
 // A process of the export helper that a test may leave early: stopped ones go on, and it is
@@ -1210,6 +1292,8 @@ TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
         EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' ")) << said.constData();
         EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
         EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        // libtiff's unset strip number of a tile is no reason.
+        EXPECT_FALSE(said.contains("4294967295")) << said.constData();
         EXPECT_EQ(bytesOf(box.photo(c.name)), before[c.name]);
     }
     EXPECT_EQ(Sandbox::finish(box.start({box.photo("whole.jpg")})), 0);

@@ -18,8 +18,14 @@ void onError(const char* module, const char* fmt, va_list ap)
 {
     char buf[512];
     vsnprintf(buf, sizeof buf, fmt, ap);
-    if (t_tiffError.empty())
+    if (t_tiffError.empty()) {
         t_tiffError = buf;
+        // Decoding a tile, libtiff names it by a strip number that is unset.
+        const std::string unset = "Strip 4294967295";
+        const size_t at = t_tiffError.find(unset);
+        if (at != std::string::npos)
+            t_tiffError.replace(at, unset.size(), "a tile's data");
+    }
 }
 
 void onWarning(const char*, const char*, va_list) {}
