@@ -186,6 +186,13 @@ QByteArray inputRefusal(const QByteArray& path)
                "; rename it";
     if (const char* kind = renderedImageKind(path))
         return quoted + " is " + kind + ", not a camera raw file";
+    // A name that says JPEG, PNG, GIF or BMP over other bytes (a camera raw file renamed) would be
+    // taken for what its name says.
+    const QString suffix = QFileInfo(QFile::decodeName(path)).suffix().toLower();
+    for (const char* named : {"jpg", "jpeg", "png", "gif", "bmp"})
+        if (suffix == QLatin1String(named))
+            return quoted + " is named as a ." + suffix.toUtf8() +
+                   " image but holds no such image (a camera raw file renamed?); name it by what it is";
     return QByteArray();
 }
 
@@ -649,7 +656,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     if (size.isEmpty()) {
         // A raw file says why it cannot be developed.
         const QString why = rawRefusal(file);
-        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
+        return fail((why.isEmpty() ? "'" + QFile::encodeName(file) +
+                                         "' cannot be developed: the image has no size (an unsupported camera?)"
+                                   : printable(why))
+                        .constData());
     }
     // Made once the first tiles are handed out, so that its clearing overlaps the decoding of the
     // raw file that they wait for.
@@ -840,6 +850,14 @@ int main(int argc, char** argv)
     }
     if (lmv::sameFile(raw[0].toStdString(), raw[1].toStdString()))
         return fail("the output is the raw file itself; name another TIFF", 2);
+    // What is written is a TIFF: under another extension a viewer would take it for something else.
+    const QString outSuffix = QFileInfo(args[1]).suffix();
+    if (!outSuffix.isEmpty() && outSuffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) != 0 &&
+        outSuffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) != 0)
+        return fail(("the output '" + raw[1] + "' would be a TIFF named ." + outSuffix.toUtf8() +
+                     "; name it .tif or .tiff")
+                        .constData(),
+                    2);
     // The path's own bytes: its text form may have lost some.
     const QByteArray input = raw[0];
     const QByteArray refused = inputRefusal(input);

@@ -94,6 +94,10 @@ protected:
 TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
 {
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(kPhotos + "rocket.jpg"), QFile::decodeName(at("renamed.dng"))));
+    // A raw file under a photograph's name (it got "the image has no size", without its name).
+    ASSERT_EQ(run(dir, {"generate", at("raw.dng")}).status, 0);
+    for (const char* name : {"raw.jpg", "raw.png", "raw.BMP"})
+        ASSERT_TRUE(QFile::copy(QFile::decodeName(at("raw.dng")), QFile::decodeName(at(name))));
     ASSERT_TRUE(QDir().mkdir(QFile::decodeName(at("folder.dng"))));
     // A name that is not UTF-8, of a file that exists.
     const QByteArray latin = at("caf\xe9.dng");
@@ -118,6 +122,9 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
         {"a folder", at("folder.dng"), 1, "is a folder, not a raw file"},
         {"a name that is not UTF-8", latin, 1, "whose name is not valid"},
         {"a missing file", at("missing.dng"), 1, "missing.dng' does not exist"},
+        {"a raw file named .jpg", at("raw.jpg"), 1, "'" + at("raw.jpg") + "' is named as a .jpg image but holds no such image"},
+        {"a raw file named .png", at("raw.png"), 1, "'" + at("raw.png") + "' is named as a .png image but holds no such image"},
+        {"a raw file named .BMP", at("raw.BMP"), 1, "'" + at("raw.BMP") + "' is named as a .bmp image but holds no such image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +136,34 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
             if (!c.says.contains(misleading))
                 EXPECT_FALSE(r.err.contains(misleading)) << r.err.constData();
         EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+    }
+}
+
+// What is written is a TIFF: an output named as another kind of file is a wrong command line, and
+// nothing is written (a TIFF was written under .jpg without a word).
+TEST_F(LmvDevelopRefusals, AnOutputNamedAsAnotherKindIsRefused)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    {
+        QFile kept(QFile::decodeName(at("kept.jpg")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("keep me");
+    }
+    for (const char* name : {"out.jpg", "kept.jpg", "out.png", "out.dng"}) {
+        SCOPED_TRACE(name);
+        const bool existed = QFile::exists(QFile::decodeName(at(name)));
+        const Outcome r = run(dir, {at("in.dng"), at(name)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "lmv-develop: the output '" + at(name) + "' would be a TIFF named ." +
+                             QByteArray(name).mid(QByteArray(name).indexOf('.') + 1) + "; name it .tif or .tiff\n");
+        EXPECT_EQ(QFile::exists(QFile::decodeName(at(name))), existed);
+    }
+    QFile kept(QFile::decodeName(at("kept.jpg")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    for (const char* name : {"out.tif", "out.TIFF", "out"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(dir, {at("in.dng"), at(name)}).status, 0);
     }
 }
 
