@@ -3,9 +3,34 @@
 #include "lmv/FileSizeSignal.h"
 #include "DorrinProgram.h"
 
-#include <QApplication>
+#include "lmv/PrintableText.h"
 
+#include <QApplication>
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Why a photograph or folder named on the command line cannot be opened, in one line; empty when
+// it can. A name that is not valid UTF-8 would name another file once the window has it as text.
+QByteArray argumentRefusal(const QByteArray& name)
+{
+    const QByteArray quoted = "'" + lmv::printableText(name) + "'";
+    if (QFile::encodeName(QFile::decodeName(name)) != name)
+        return quoted + ": its name is not valid UTF-8, which the library cannot carry; rename it";
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT ? quoted + " does not exist"
+                               : quoted + " cannot be opened: " + QByteArray(std::strerror(errno));
+    return QByteArray();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,5 +56,20 @@ int main(int argc, char** argv)
                      unknown.toLocal8Bit().constData());
         return 2;
     }
+    // Every file and folder named is one that exists and can be carried, before any window opens
+    // (a missing one opened an empty window that said nothing).
+    bool refused = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name(argv[i]);
+        if (name == "-nuke" || name == "-restart")
+            continue;
+        const QByteArray why = argumentRefusal(name);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "dorrin: %s\n", why.constData());
+            refused = true;
+        }
+    }
+    if (refused)
+        return 1;
     return dorrinprogram::run(app);
 }
