@@ -2,6 +2,7 @@
 // ends. The first instance opens the raw-photo library for the session and shows the window.
 #include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "ApplicationFont.h"
 #include "AutoDorrinHandle.h"
 #include "Environment.h"
@@ -76,6 +77,21 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto app = std::make_unique<LMVApplication>(argc, argv);
+    // The window carries file names as text: a name whose bytes are not valid UTF-8 would stand for
+    // another file (it was said not to exist). Each is said so, and nothing opens.
+    bool unnamable = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            fprintf(stderr, "LumivantOmnis: '%s': its name is not valid UTF-8, which the window cannot carry; rename it\n",
+                    lmv::printableText(name).constData());
+            unnamable = true;
+        }
+    }
+    if (unnamable) {
+        lock->unlock();
+        return 1;
+    }
 
     Environment::setProductId("Lumivant Omnis v3");
     QDir contents(QCoreApplication::applicationDirPath());
