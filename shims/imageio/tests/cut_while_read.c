@@ -1,7 +1,8 @@
 /* Preloaded by the tests of a file cut short while it is read: the file named by LMV_CUT_FILE is
  * truncated to LMV_CUT_AT bytes the moment a reader first maps it or first reads a byte at or past
  * that length, as another program rewriting it would. A reader that maps the file then dies with
- * SIGBUS; one that reads it meets its end early. */
+ * SIGBUS; one that reads it meets its end early. With LMV_CUT_ON=map only a map cuts it: a file
+ * left whole was mapped by no reader. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -36,9 +37,15 @@ static void cut(void)
         _exit(99);
 }
 
+static int onMapOnly(void)
+{
+    const char* on = getenv("LMV_CUT_ON");
+    return on && on[0] == 'm';
+}
+
 static void beforeRead(int fd, off_t from, size_t n)
 {
-    if (n > 0 && isTarget(fd) && from >= 0 && from + (off_t)n > cutAt())
+    if (n > 0 && !onMapOnly() && isTarget(fd) && from >= 0 && from + (off_t)n > cutAt())
         cut();
 }
 

@@ -639,7 +639,7 @@ TEST_F(LmvCorrect, NamesThatAreNoRegularFileAreRefusedAtOnceInBothModes)
 // death by SIGBUS; the earlier output stays.
 TEST_F(LmvCorrect, APhotographCutShortWhileItIsReadIsAnErrorInBothModes)
 {
-    const char* photos[] = {"coffee_rgb16.tif", "rocket.jpg", "camera.png"};
+    const char* photos[] = {"coffee_rgb16.tif", "rocket.jpg", "coffee.png"};
     const std::string out = dir + "/existing.png";
     std::ofstream(out, std::ios::binary) << "keep me";
     for (const char* name : photos)
@@ -659,6 +659,17 @@ TEST_F(LmvCorrect, APhotographCutShortWhileItIsReadIsAnErrorInBothModes)
             EXPECT_EQ(r.err.rfind("lmv-correct: ", 0), 0u) << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
             EXPECT_EQ(ReadAll(out), "keep me");
+            // No reader maps it: cut only by a map, it stays whole and is corrected.
+            std::filesystem::copy_file(Photo(name), copy, std::filesystem::copy_options::overwrite_existing);
+            const std::string fresh = dir + "/fresh.png";
+            args.back() = fresh;
+            const Outcome mapped =
+                testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                             {{"XDG_DATA_HOME", dir + "/.data"}, {"LD_PRELOAD", LMV_CUT_WHILE_READ}, {"LMV_CUT_ON", "map"},
+                              {"LMV_CUT_FILE", copy}, {"LMV_CUT_AT", half}});
+            EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(Photo(name))) << "a reader mapped it";
+            EXPECT_EQ(mapped.status, 0) << mapped.err;
+            std::filesystem::remove(fresh);
         }
 }
 

@@ -502,3 +502,51 @@ TEST_F(LmvDevelopRefusals, ACopiedDescriptorOfZeroWritesTheTiff)
 }
 
 } // namespace
+
+namespace {
+
+// A raw file cut short by another program while it is read (at half its length, the moment it is
+// mapped or first read past the half) is an error of one line, not a death by SIGBUS (libtiff
+// mapped it); nothing is written. A FIFO and a device are refused at once.
+TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
+{
+    ASSERT_EQ(run(dir, {"generate", at("whole.dng")}).status, 0);
+    QFile whole(QFile::decodeName(at("whole.dng")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const char* name : {"cut.dng", "cut.pef"}) {
+        SCOPED_TRACE(name);
+        QFile f(QFile::decodeName(at(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Outcome r = run(dir, {at(name), at("out.tif")}, 0,
+                              {"LD_PRELOAD=" LMV_CUT_WHILE_READ, "LMV_CUT_FILE=" + at(name),
+                               "LMV_CUT_AT=" + QByteArray::number(bytes.size() / 2)});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(at(name))).size(), bytes.size() / 2) << "it was not cut while read";
+        EXPECT_EQ(r.status, 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("lmv-develop: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(name)) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+        // No reader maps it: cut only by a map, it stays whole and develops.
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        const Outcome mapped = run(dir, {at(name), at("out.tif")}, 0,
+                                   {"LD_PRELOAD=" LMV_CUT_WHILE_READ, "LMV_CUT_ON=map", "LMV_CUT_FILE=" + at(name),
+                                    "LMV_CUT_AT=" + QByteArray::number(bytes.size() / 2)});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(at(name))).size(), bytes.size()) << "a reader mapped it";
+        EXPECT_EQ(mapped.status, QByteArray(name).endsWith(".dng") ? 0 : 1) << mapped.err.constData();  // a DNG under .pef is said so
+        QFile::remove(QFile::decodeName(at("out.tif")));
+    }
+    ASSERT_EQ(::mkfifo(at("pipe.dng").constData(), 0600), 0);
+    for (const QByteArray& input : {at("pipe.dng"), QByteArray("/dev/zero")}) {
+        SCOPED_TRACE(input.constData());
+        const Outcome r = run(dir, {input, at("out.tif")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lmv-develop: '" + input + "' is not a regular file\n");
+    }
+}
+
+}  // namespace
