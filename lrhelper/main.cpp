@@ -233,7 +233,8 @@ QString channelPlaceOf(const QByteArray& environment)
         else if (entry.startsWith("HOME="))
             home = QDir::cleanPath(QFile::decodeName(entry.mid(5)));
     }
-    return runtime + QLatin1Char('\n') + cache + QLatin1Char('\n') + home;
+    // The cache folder is XDG_CACHE_HOME when it is an absolute path, else .cache in the home folder.
+    return runtime + QLatin1Char('\n') + (cache.startsWith(QLatin1Char('/')) ? cache : home + QStringLiteral("/.cache"));
 }
 
 // Session processes of this user and this program (the same executable and channel folder, so
