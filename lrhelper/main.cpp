@@ -1,7 +1,9 @@
 // LumivantOmnisLR: started by the export plug-in, it becomes the hidden export session (-p -q),
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
+#include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
+#include "lmv/RegularFile.h"
 #include "lmv/PrintableText.h"
 #include "ATApp.h"
 #include "ATConfig.h"
@@ -219,17 +221,20 @@ QByteArray procFile(qint64 pid, const char* name)
 }
 
 // What of a process's environment chooses its channel's folder (SingleApplication::channelFolder):
-// its runtime folder and its temporary folder.
+// its runtime folder, its cache folder and its home folder.
 QString channelPlaceOf(const QByteArray& environment)
 {
-    QString runtime, temporary = QStringLiteral("/tmp");
+    QString runtime, cache, home;
     for (const QByteArray& entry : environment.split('\0')) {
-        if (entry.startsWith("TMPDIR=") && entry.size() > 7)
-            temporary = QDir::cleanPath(QFile::decodeName(entry.mid(7)));
-        else if (entry.startsWith("XDG_RUNTIME_DIR="))
+        if (entry.startsWith("XDG_RUNTIME_DIR="))
             runtime = QDir::cleanPath(QFile::decodeName(entry.mid(16)));
+        else if (entry.startsWith("XDG_CACHE_HOME="))
+            cache = QDir::cleanPath(QFile::decodeName(entry.mid(15)));
+        else if (entry.startsWith("HOME="))
+            home = QDir::cleanPath(QFile::decodeName(entry.mid(5)));
     }
-    return runtime + QLatin1Char('\n') + temporary;
+    // The cache folder is XDG_CACHE_HOME when it is an absolute path, else .cache in the home folder.
+    return runtime + QLatin1Char('\n') + (cache.startsWith(QLatin1Char('/')) ? cache : home + QStringLiteral("/.cache"));
 }
 
 // Session processes of this user and this program (the same executable and channel folder, so
@@ -365,6 +370,8 @@ QString requestFailure(const QByteArray& path, const QString& shown)
                                          : QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISDIR(st.st_mode))
         return quoted + QStringLiteral(" is a folder, not a photograph");
+    if (!S_ISREG(st.st_mode))
+        return quoted + QLatin1Char(' ') + QLatin1String(lmv::notRegularReason(st.st_mode));
     if (st.st_size == 0)
         return quoted + QStringLiteral(" is empty");
     if (outputReplacesAnotherFile(path))
@@ -389,16 +396,33 @@ QString requestFailure(const QByteArray& path, const QString& shown)
     // The session answers only a number: the reader says why a photograph does not decode
     // (image data that end early, unreadable tiles), as the window would name it.
     io::Image image;
+    io::SourceInfo source;
     std::string error;
-    if (!io::readImage(name, image, error) && !error.empty()) {
-        const std::string named = "'" + name + "' ";
-        if (error.compare(0, named.size(), named) == 0)
-            error.erase(0, named.size());
-        return quoted + QLatin1Char(' ') + QString::fromStdString(error);
+    if (!io::readImage(name, image, source, error) && !error.empty()) {
+        // The reader's reason names the file itself ("'name' is ...", "'name': ..."): once is enough.
+        QString separator = QStringLiteral(" ");
+        for (const std::string& named : {"'" + name + "': ", "'" + name + "' "})
+            if (error.compare(0, named.size(), named) == 0) {
+                separator = QString::fromStdString(named.substr(name.size() + 2));
+                error.erase(0, named.size());
+                break;
+            }
+        return quoted + separator + QString::fromStdString(error);
     }
+    image = io::Image();
+    // The session corrects colour JPEG files only, as the window does.
+    if (held == io::FileType::Jpeg && source.model != io::ColorModel::Rgb)
+        return quoted + (source.model == io::ColorModel::Grey ? QStringLiteral(" is a greyscale JPEG file")
+                                                              : QStringLiteral(" is a CMYK JPEG file")) +
+               QStringLiteral(": greyscale and CMYK JPEG files are not supported");
     // The session's save needs room beside the photograph for the corrected picture, which may
     // come out larger than the original.
     const QByteArray output = outputPathOf(path);
+    const QByteArray folder = output.left(qMax(1, output.lastIndexOf('/')));
+    // The corrected picture is written beside the photograph and renamed over it.
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return quoted + QStringLiteral(" could not be written: its folder cannot be written (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
     struct statvfs disk;
     if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
         quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))
@@ -447,7 +471,8 @@ int main(int argc, char** argv)
     }
     // The session and the senders show nothing: without a display they run offscreen. A window
     // role then says that it has nowhere to show its window.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const std::string displayMissing = lmv::missingDisplay();  // none set, or one that cannot be reached
+    const bool noDisplay = !displayMissing.empty();
     if (noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -591,7 +616,7 @@ int main(int argc, char** argv)
     }
 
     if (noDisplay) {
-        complain("there is no display to show the window on (DISPLAY is not set)");
+        complain(QStringLiteral("there is no display to show the window on ") + QString::fromStdString(displayMissing));
         lock.unlock();
         return 1;
     }

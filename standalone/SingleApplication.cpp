@@ -40,9 +40,6 @@ constexpr int DecisionWaitLimitMs = 10000;
 constexpr off_t DecisionByte = 0;
 constexpr off_t RoleByte = 1;
 
-// Names tried for the private folder in the temporary folder before giving up.
-constexpr int PrivateFolderTries = 10;
-
 SingleApplicationPrivate* runningInstance = nullptr;
 int signalPipe[2] = {-1, -1};
 
@@ -122,32 +119,41 @@ QString SingleApplication::channelFolder(QString* error)
     if (runtime.startsWith('/') && ::lstat(runtime.constData(), &st) == 0 && isPrivateFolder(st) &&
         (st.st_mode & S_IRWXU) == S_IRWXU)
         return QDir::cleanPath(QFile::decodeName(runtime));
-    const QString base = QDir::tempPath();
-    for (int n = 0; n < PrivateFolderTries; ++n) {
-        const QString path =
-            base + QLatin1Char('/') + privateFolderName() + (n ? QStringLiteral(".%1").arg(n) : QString());
-        const QByteArray name = QFile::encodeName(path);
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-            if (error)
-                *error = QStringLiteral("no private folder can be made in the temporary folder '%1': %2")
-                             .arg(base, QString::fromLocal8Bit(std::strerror(errno)));
-            return QString();
-        }
-        // Looked at through the folder itself, so that what is checked is what is used.
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const bool usable = ::fstat(fd, &st) == 0 && isPrivateFolder(st) &&
-                            ((st.st_mode & S_IRWXU) == S_IRWXU || ::fchmod(fd, 0700) == 0);
+    // Without one: a folder in the user's own cache folder, under their home. A name in a shared
+    // folder (the temporary folder) is one that another user can make first, and so stop every
+    // start of this user's programs.
+    const QString base = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (!base.startsWith(QLatin1Char('/')))
+        return fail(QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR) and no home folder for a private "
+                                   "folder of the channel"));
+    const QByteArray baseName = QFile::encodeName(base);
+    if (!QDir().mkpath(base))
+        return fail(QStringLiteral("the cache folder '%1' cannot be made: %2")
+                        .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+    // Only the user (or the system) may make or remove names in it.
+    if (::stat(baseName.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return fail(QStringLiteral("the cache folder '%1' is not the user's own: others may make names in it").arg(base));
+    const QString path = base + QLatin1Char('/') + privateFolderName();
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("no private folder can be made in the cache folder '%1': %2")
+                        .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+    // Looked at through the folder itself, so that what is checked is what is used; the user's
+    // own folder that others may enter is closed to them.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                        ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
+    if (fd >= 0)
         ::close(fd);
-        if (usable)
-            return path;
-    }
-    if (error)
-        *error = QStringLiteral("every name for a private folder in the temporary folder '%1' (%2 and the next %3) is "
-                                "taken by another user or is not a private folder")
-                     .arg(base, privateFolderName(), QString::number(PrivateFolderTries - 1));
-    return QString();
+    if (!usable)
+        return fail(QStringLiteral("'%1' is not a private folder of the user's own").arg(path));
+    return path;
 }
 
 bool SingleApplication::takeLock(QLockFile& lock, const QString& lockPath, int limitMs, QString* error)
@@ -366,7 +372,7 @@ bool SingleApplicationPrivate::startPrimary()
     }
     if (QFile::encodeName(serverName).size() >= int(sizeof(sockaddr_un::sun_path))) {
         listenError = QStringLiteral("the channel's path '%1' is too long for a local socket (%2 bytes, at most %3); "
-                                     "set TMPDIR to a shorter folder")
+                                     "set XDG_RUNTIME_DIR or XDG_CACHE_HOME to a shorter folder")
                           .arg(serverName,
                                QString::number(QFile::encodeName(serverName).size()),
                                QString::number(sizeof(sockaddr_un::sun_path) - 1));

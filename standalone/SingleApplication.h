@@ -46,11 +46,10 @@ public:
 
     // The folder of the channel's socket and of the programs' start-up lock files, one that only
     // this user can enter: XDG_RUNTIME_DIR when it is such a folder, else a folder of mode 0700
-    // of this user's own in the temporary folder (made when missing; a name that another user
-    // holds, or that is no such folder, is passed over for the next). Empty, with `error` saying
-    // why, when none can be had.
+    // of this user's own in the user's cache folder (XDG_CACHE_HOME, or .cache in the home
+    // folder), made when missing. Empty, with `error` saying why, when none can be had.
     static QString channelFolder(QString* error = nullptr);
-    // The first name that channelFolder tries in the temporary folder.
+    // The name of that folder in the cache folder.
     static QString privateFolderName();
     // Takes the start-up lock at `path`, waiting at most `limitMs` for another process to release it (or for
     // it to go stale); false, with `error` saying why, when it cannot be had.

@@ -1,6 +1,8 @@
 // LumivantOmnis: runs once per user; a later start hands its files to the running instance and
 // ends. The first instance opens the raw-photo library for the session and shows the window.
+#include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
+#include "lmv/PrintableText.h"
 #include "ApplicationFont.h"
 #include "AutoDorrinHandle.h"
 #include "Environment.h"
@@ -66,13 +68,30 @@ int main(int argc, char** argv)
         return -1;
     }
 
-    // A later start only hands its files over and shows nothing: without a display it runs
-    // offscreen. The first instance then says it has nowhere to show its window.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    // A later start only hands its files over and shows nothing: without a display (none set, or
+    // one that cannot be reached) it runs offscreen. The first instance then says it has nowhere
+    // to show its window.
+    const std::string displayMissing = lmv::missingDisplay();
+    const bool noDisplay = !displayMissing.empty();
     if (noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto app = std::make_unique<LMVApplication>(argc, argv);
+    // The window carries file names as text: a name whose bytes are not valid UTF-8 would stand for
+    // another file (it was said not to exist). Each is said so, and nothing opens.
+    bool unnamable = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            fprintf(stderr, "LumivantOmnis: '%s': its name is not valid UTF-8, which the window cannot carry; rename it\n",
+                    lmv::printableText(name).constData());
+            unnamable = true;
+        }
+    }
+    if (unnamable) {
+        lock->unlock();
+        return 1;
+    }
 
     Environment::setProductId("Lumivant Omnis v3");
     QDir contents(QCoreApplication::applicationDirPath());
@@ -135,7 +154,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (noDisplay) {
-        fprintf(stderr, "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)\n");
+        fprintf(stderr, "LumivantOmnis: there is no display to show the window on %s\n", displayMissing.c_str());
         // The role goes before the lock: a later start must not hand its files to this one.
         delete options;
         parser.reset();

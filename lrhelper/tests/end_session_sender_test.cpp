@@ -60,12 +60,12 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
-        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in a private folder in the cache folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     QString tmp() const { return dir.path() + "/tmp"; }
     // The folder of the channel's socket and lock.
-    QString channel() const { return tmp() + "/" + SingleApplication::privateFolderName(); }
+    QString channel() const { return dir.path() + "/home/cache/" + SingleApplication::privateFolderName(); }
     QProcess* start(const QStringList& args, bool waitForStart = true)
     {
         auto* p = new QProcess;

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -84,11 +86,11 @@ struct Sandbox {
         env.insert("XDG_DATA_HOME", root.filePath("home/data"));
         env.insert("XDG_CACHE_HOME", root.filePath("home/cache"));
         env.insert("TMPDIR", root.filePath("tmp"));
-        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in the temporary folder's private folder
+        env.remove("XDG_RUNTIME_DIR");  // the channel then lives in a private folder in the cache folder
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     // The folder of the channel's socket and lock.
-    QString channel() const { return dir.path() + "/tmp/" + SingleApplication::privateFolderName(); }
+    QString channel() const { return dir.path() + "/home/cache/" + SingleApplication::privateFolderName(); }
     QString photo(const QString& name) const { return photos + '/' + name; }
     QString copyPhoto(const QString& name)
     {
@@ -839,6 +841,34 @@ TEST(ExportSessionFlow, ASavesLitterGoesWithTheNextRequest)
 
 // The session answers a number only: a sender whose photograph was not corrected says why in one
 // line with its status, as the camera-raw sentence does for a raw under its own extension.
+// A 4 x 4 JPEG of `components` samples a pixel in `space`, in memory.
+QByteArray smallJpeg(int components, J_COLOR_SPACE space)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = 4;
+    c.image_height = 4;
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char row[16] = {10, 200, 30, 0, 10, 200, 30, 0, 10, 200, 30, 0, 10, 200, 30, 0};
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), int(size));
+    free(buffer);
+    return bytes;
+}
+
 TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
 {
     Sandbox box;
@@ -846,11 +876,12 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     const struct {
         const char* name;
         QByteArray bytes;
-        const char* says;
+        const char* says;  // after the name and a space
+        const char* saysRight = nullptr;  // what follows the name right after it, when not `says`
         const char* shown = nullptr;  // the name as the line shows it, when not as it is
     } cases[] = {
         // A name holding a newline keeps the line one line.
-        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)",
+        {"new\nline.jpg", "some words\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)", nullptr,
          "new\\x0aline.jpg"},
         // A TIFF structure the image layer cannot read as a photograph, as a camera raw is.
         {"raw.jpg", bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).left(4096),
@@ -861,6 +892,10 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         // Cut in half with its end marker put back: the reader's own reason.
         {"half.jpg", jpeg.left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2),
          "is a damaged JPEG file: its image data end before the picture does (the header gives 640 x 427 pixels)"},
+        // What the session does not correct, in its own words (a greyscale one was "could not be
+        // read or written", a CMYK one named twice).
+        {"grey.jpg", smallJpeg(1, JCS_GRAYSCALE), "is a greyscale JPEG file: greyscale and CMYK JPEG files are not supported"},
+        {"cmyk.jpg", smallJpeg(4, JCS_CMYK), "", ": CMYK JPEG files are not supported"},
     };
     for (const auto& c : cases) {
         QFile f(box.photo(c.name));
@@ -877,7 +912,8 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
-        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "' " + c.says +
+        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "'" +
+                            (c.saysRight ? QByteArray(c.saysRight) : " " + QByteArray(c.says)) +
                             "; it was not corrected (status 255)\n");
         EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
@@ -892,7 +928,58 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     Sandbox box;
     const QString mnt = box.dir.path() + "/full";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    QString photo = mnt + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
+    // A PNG's corrected picture is about as large as the photograph.
+    const QString png = mnt + "/coffee.png";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"), png));
+    const QByteArray pngBefore = bytesOf(png);
+    QByteArray before = bytesOf(photo);
+    // Room for a small part of the corrected picture only.
+    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
+                 QFile::encodeName(mnt) + "/filler'")
+                    .constData());
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    // Room for a small part of it; then, for a PNG, room for more than half its size (300 KB of
+    // 456 KB) but not for the whole: the sender needs twice the size, and says the disk is full.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            ASSERT_EQ(std::system(("truncate -s -276k '" + QFile::encodeName(mnt) + "/filler'").constData()), 0);
+            photo = png;
+            before = pngBefore;
+        }
+        QProcess* sender = box.start({photo});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        EXPECT_EQ(sender->exitCode(), 255);
+        delete sender;
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                                    "' could not be written: the disk is full ("))
+            << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        EXPECT_EQ(bytesOf(photo), before);
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"coffee.png", "filler", "rocket.jpg"}));
+}
+
+// A photograph in a folder that cannot be written (a read-only file system, where one can be
+// mounted): the sender gives the system's reason, and the photograph is left as it was.
+TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/readonly";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=4m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
         GTEST_SKIP() << "no memory file system can be mounted here";
     struct Unmount {
         QString at;
@@ -901,10 +988,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     const QString photo = mnt + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
     const QByteArray before = bytesOf(photo);
-    // Room for a small part of the corrected picture only.
-    std::system(("dd if=/dev/zero of='" + QFile::encodeName(mnt) + "/filler' bs=4k 2>/dev/null; truncate -s -24k '" +
-                 QFile::encodeName(mnt) + "/filler'")
-                    .constData());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + QFile::encodeName(mnt) + "'").constData()), 0);
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     QProcess* sender = box.start({photo});
@@ -912,14 +996,12 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitCode(), 255);
     delete sender;
-    EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
-                                "' could not be written: the disk is full ("))
-        << said.constData();
-    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(photo) +
+                        "' could not be written: its folder cannot be written (Read-only file system); it was not "
+                        "corrected (status 255)\n");
     EXPECT_EQ(bytesOf(photo), before);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
-    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "rocket.jpg"}));
 }
 
 // A process of the export helper that a test may leave early: stopped ones go on, and it is
@@ -1005,8 +1087,15 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     ForeignNames foreign;
     QString why;
     ASSERT_TRUE(foreign.take(box.dir.path() + "/tmp", kept, {key}, key, &why)) << why.toStdString();
-    const QString theirs = box.channel();
-    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
+    // The names the channel's folder once took in the shared temporary folder, made first by
+    // the other user: they block nothing, as the channel lives in the user's own cache folder.
+    const QString theirs = box.dir.path() + "/tmp/" + SingleApplication::privateFolderName();
+    for (int n = 0; n < 10; ++n) {
+        const QString name = theirs + (n ? QStringLiteral(".%1").arg(n) : QString());
+        ASSERT_EQ(::mkdir(QFile::encodeName(name).constData(), 0700), 0);
+        if (n)
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+    }
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                               QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n' +
                               QSysInfo::machineHostName().toUtf8() + '\n';
@@ -1039,7 +1128,7 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     } stopFresh{stop, fresh};
 
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
-    EXPECT_TRUE(listensIn(theirs + ".1", session.p)) << "the session did not listen in its own folder";
+    EXPECT_TRUE(listensIn(box.channel(), session.p)) << "the session did not listen in its own folder";
     Running sender{box.start({jpg})};
     EXPECT_EQ(sender.finish(60000), 0);
     EXPECT_NE(bytesOf(jpg), before);
@@ -1093,12 +1182,30 @@ TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
 
 // The session and its senders show nothing: with no display at all they run; a window role says
 // that it has nowhere to show its window.
-TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
+// A display that no server holds: the toolkit, given it, aborted the process (status 134).
+QString unreachableDisplay()
+{
+    int n = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    return QStringLiteral(":%1").arg(n);
+}
+
+class ExportSessionDisplay : public ::testing::TestWithParam<bool>
+{
+};
+
+// Without a display, or with one that cannot be reached, the session and its senders work, and
+// the window says in one line that it has nowhere to go.
+TEST_P(ExportSessionDisplay, TheSessionAndItsSendersNeedNoDisplay)
 {
     Sandbox box;
+    const bool unreachable = GetParam();
     box.env.remove("DISPLAY");
     box.env.remove("WAYLAND_DISPLAY");
     box.env.remove("QT_QPA_PLATFORM");
+    if (unreachable)
+        box.env.insert("DISPLAY", unreachableDisplay());
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray before = bytesOf(jpg);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
@@ -1113,19 +1220,25 @@ TEST(ExportSessionFlow, TheSessionAndItsSendersNeedNoDisplay)
     Running window{box.start({})};
     QByteArray err;
     EXPECT_EQ(window.finish(60000, &err), 1);
-    EXPECT_TRUE(err.contains("no display to show the window on")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("no display to show the window on " +
+                             (unreachable ? "(the display '" + box.env.value("DISPLAY").toUtf8() + "' cannot be reached)"
+                                          : QByteArray("(DISPLAY is not set)"))))
+        << err.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(NoneAndUnreachable, ExportSessionDisplay, ::testing::Bool());
 
 // A session that cannot listen would run on and answer nobody: it ends with one line.
 TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)
 {
     Sandbox box;
-    // A temporary folder whose channel path is longer than a local socket's name can be.
-    QString deep = box.dir.path() + "/tmp";
+    // A cache folder whose channel path is longer than a local socket's name can be.
+    QString deep = box.dir.path() + "/home/cache";
     while (deep.size() < 100)
         deep += "/deeper";
     ASSERT_TRUE(QDir().mkpath(deep));
-    box.env.insert("TMPDIR", deep);
+    box.env.insert("XDG_CACHE_HOME", deep);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     QByteArray err;
     EXPECT_EQ(session.finish(60000, &err), 1);
@@ -1179,6 +1292,8 @@ TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
         EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' ")) << said.constData();
         EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
         EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        // libtiff's unset strip number of a tile is no reason.
+        EXPECT_FALSE(said.contains("4294967295")) << said.constData();
         EXPECT_EQ(bytesOf(box.photo(c.name)), before[c.name]);
     }
     EXPECT_EQ(Sandbox::finish(box.start({box.photo("whole.jpg")})), 0);
@@ -1222,3 +1337,51 @@ TEST(ExportSessionFlow, AJpegBesideABmpFollowsTheUmaskAndAPhotoCorrectedInPlaceK
 }
 
 }  // namespace
+
+// A name that is no regular file (a pipe without a writer, a device) and a photograph cut short
+// while the session reads it each get one line from their sender, and the session goes on with
+// the next photograph: a pipe held it in its open for good, a map of the cut file killed it.
+TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
+{
+    Sandbox box;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(box.photo("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(box.photo("pipe.tif")).constData(), 0600), 0);
+    const QString cut = box.copyPhoto("coffee_rgb16.tif");
+    const QByteArray cutBefore = bytesOf(cut);
+    const QString whole = box.copyPhoto("rocket.jpg");
+    const QByteArray wholeBefore = bytesOf(whole);
+    // Only the session reads under the cut; its senders read the file as it is left.
+    box.env.insert("LD_PRELOAD", LMV_CUT_WHILE_READ);
+    box.env.insert("LMV_CUT_FILE", cut);
+    box.env.insert("LMV_CUT_AT", QString::number(cutBefore.size() / 2));
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    box.env.remove("LD_PRELOAD");
+    const struct {
+        QString path;
+        QByteArray says;
+    } cases[] = {
+        {box.photo("pipe.jpg"), "is a pipe, not a regular file"},
+        {box.photo("pipe.tif"), "is a pipe, not a regular file"},
+        {QStringLiteral("/dev/zero"), "is a device, not a regular file"},
+        {cut, ""},  // the reader's reason for the cut file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QProcess* sender = box.start({c.path});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
+        delete sender;
+        EXPECT_EQ(status, 255);
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(c.path) + "' " + c.says)) << said.constData();
+        EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        ASSERT_EQ(session->state(), QProcess::Running);
+    }
+    EXPECT_EQ(bytesOf(cut), cutBefore.left(cutBefore.size() / 2)) << "the file was cut while the session read it";
+    EXPECT_EQ(Sandbox::finish(box.start({whole})), 0);
+    EXPECT_NE(bytesOf(whole), wholeBefore);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}

@@ -59,7 +59,14 @@ STAGES = {
             "rawlib_wait_list_walk_test",
             # the tile files' handle table, whose last slot's neighbour is another array
             "rawlib_tile_memory_files_test",
+            # the colour conversion's output curves, read two samples at a time from any sample
+            "rawlib_matrix_shaper_link_test",
         ],
+        # Staged programs built with the stage, and the tests that run them by name.
+        "staged": {
+            # every photograph it imports goes through the colour conversion of its thumbnail
+            "lmv-import": ["tools_lmv_import_round_trip", "tools_lmv_import_reports"],
+        },
     },
     "tsan": {
         "flags": "-fsanitize=thread",
@@ -149,8 +156,9 @@ def main():
              "-DCMAKE_C_FLAGS=" + stage["flags"], "-DCMAKE_CXX_FLAGS=" + stage["flags"],
              "-DCMAKE_EXE_LINKER_FLAGS=" + stage["link"], "-DCMAKE_SHARED_LINKER_FLAGS=" + stage["link"]],
             env=env, check=True)
-    built = run(["ninja", "-C", build, "-j", str(a.jobs)] + RUNTIME + ["tests/" + p for p in stage["programs"]],
-                env=env)
+    staged = stage.get("staged", {})
+    built = run(["ninja", "-C", build, "-j", str(a.jobs)] + RUNTIME + sorted(staged) +
+                ["tests/" + p for p in stage["programs"]], env=env)
     if built.returncode != 0:
         print("%s stage: the build failed" % a.stage, flush=True)
         return 1
@@ -158,8 +166,10 @@ def main():
                             text=True).stdout)["tests"]
     paths = {os.path.join(build, "tests", p) for p in stage["programs"]}
     skip = stage.get("skip", set())
+    by_name = {name for names in staged.values() for name in names}
     numbers = [i + 1 for i, t in enumerate(listed)
-               if t.get("command") and t["command"][0] in paths and t.get("name") not in skip]
+               if t.get("command") and (t["command"][0] in paths or t.get("name") in by_name)
+               and t.get("name") not in skip]
     built_at = time.time()
     failed_file = os.path.join(build, "Testing/Temporary/LastTestsFailed.log")
     if os.path.exists(failed_file):

@@ -82,7 +82,7 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, int w, int h, std::vector<
 
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f) {
         error = "cannot open '" + path + "'";
         return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImageIO.h"
+#include "lmv/RegularFile.h"
 
 namespace lmv::imageio::detail {
 

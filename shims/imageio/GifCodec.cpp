@@ -32,7 +32,13 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
 {
     const std::string bad = "'" + path + "' is not a readable GIF file: ";
     int code = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &code));
+    const int fd = lmv::openRegularFile(path.c_str());
+    if (fd < 0) {
+        error = "cannot open '" + path + "'";
+        return false;
+    }
+    // giflib closes the descriptor itself, also when it fails.
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileHandle(fd, &code));
     if (!gif) {
         error = bad + gifError(code);
         return false;

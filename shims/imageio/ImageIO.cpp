@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Codecs.h"
+#include "lmv/RegularFile.h"
 
 namespace lmv::imageio {
 
@@ -67,7 +68,7 @@ uint64_t fileSizeOf(const std::string& path)
 
 FileType sniffFileType(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f)
         return FileType::Unknown;
     unsigned char head[8] = {};
@@ -102,9 +103,11 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
 {
     out = Image();
     info = SourceInfo();
-    FILE* f = fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* f = lmv::openRegularStream(path.c_str(), &why);
     if (!f) {
-        error = "cannot open '" + path + "': " + strerror(errno);
+        error = errno == EISDIR || errno == ENXIO ? "'" + path + "' " + why
+                                                   : "cannot open '" + path + "': " + strerror(errno);
         return false;
     }
     fclose(f);

@@ -454,7 +454,7 @@ struct BandResult {
 // them (their data still have to be read to find where the band's begin).
 void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, bool last, Image& out, BandResult& r)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f) {
         r.failed = true;
         r.message = "cannot open the file again";
@@ -721,7 +721,7 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
     const uint64_t size = fileSizeOf(path);
     if (size == 0 || size > most)
         return;
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f)
         return;
     try {
@@ -967,7 +967,7 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
 bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba,
                      int requested)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f) {
         error = "cannot open '" + path + "'";
         return false;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "Codecs.h"
 
@@ -69,7 +70,12 @@ bool readMetadata(const std::string& path, Metadata& out)
     out = Metadata();
     initialiseOnce();
     try {
-        auto image = Exiv2::ImageFactory::open(path);
+        // From memory: exiv2 maps the files it opens, and a map of a file cut short while it is
+        // read kills the reader; the file is opened as every reader opens it.
+        std::string bytes;
+        if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
+            return false;
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
         if (!image.get())
             return false;
         image->readMetadata();
@@ -106,9 +112,13 @@ bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int heigh
         target->readMetadata();
         Exiv2::ExifData exif = target->exifData();
         if (!copy.fromPath.empty()) {
+            std::string sourceBytes;  // exiv2 reads it in place: it outlives the image
             Exiv2::Image::AutoPtr source;
             try {
-                source = Exiv2::ImageFactory::open(copy.fromPath);
+                if (!lmv::readRegularFile(copy.fromPath.c_str(), sourceBytes) || sourceBytes.empty())
+                    throw std::runtime_error("unreadable");
+                source = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(sourceBytes.data()),
+                                                   long(sourceBytes.size()));
                 source->readMetadata();
             } catch (const std::exception&) {
                 source.reset();  // a source without readable metadata gives none

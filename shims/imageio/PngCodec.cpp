@@ -92,7 +92,7 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
 
 bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string& error)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = lmv::openRegularStream(path.c_str());
     if (!f) {
         error = "cannot open '" + path + "'";
         return false;

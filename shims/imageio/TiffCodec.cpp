@@ -19,8 +19,14 @@ void onError(const char* module, const char* fmt, va_list ap)
 {
     char buf[512];
     vsnprintf(buf, sizeof buf, fmt, ap);
-    if (t_tiffError.empty())
+    if (t_tiffError.empty()) {
         t_tiffError = buf;
+        // Decoding a tile, libtiff names it by a strip number that is unset.
+        const std::string unset = "Strip 4294967295";
+        const size_t at = t_tiffError.find(unset);
+        if (at != std::string::npos)
+            t_tiffError.replace(at, unset.size(), "a tile's data");
+    }
 }
 
 void onWarning(const char*, const char*, va_list) {}
@@ -39,14 +45,27 @@ std::string lastError() { return t_tiffError.empty() ? std::string("malformed fi
 
 using ReadMessages = tiffdamage::Messages;
 
-TIFF* openForReading(const std::string& path, ReadMessages& messages)
+// Only a regular file, opened without waiting; read, not mapped ("m"): a map of a file cut short
+// while it is read kills the reader. `why` says why the file could not be opened at all.
+TIFF* openForReading(const std::string& path, ReadMessages& messages, std::string& why)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
+    const int fd = lmv::openRegularFile(path.c_str(), &why);
+    if (fd < 0) {
+        if (why.empty())
+            why = strerror(errno);
         return nullptr;
+    }
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        ::close(fd);
+        why = "out of memory";
+        return nullptr;
+    }
     tiffdamage::reportTo(options, messages);
-    TIFF* tif = TIFFOpenExt(path.c_str(), "r", options);
+    TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
+    if (!tif)
+        ::close(fd);
     return tif;
 }
 
@@ -98,7 +117,12 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
 {
     ReadMessages messages;
     const auto reason = [&] { return messages.error.empty() ? std::string("malformed file") : messages.error; };
-    TIFF* tif = openForReading(path, messages);
+    std::string why;
+    TIFF* tif = openForReading(path, messages, why);
+    if (!why.empty()) {
+        error = "cannot open '" + path + "': " + why;
+        return false;
+    }
     if (!tif) {
         error = "'" + path + "' is not a readable TIFF file: " + reason();
         return false;

@@ -53,7 +53,13 @@ inline bool warningIsDamage(const char* module, const char* text)
 
 inline std::string withModule(const char* module, const char* text)
 {
-    return module && *module ? std::string(module) + ": " + text : std::string(text);
+    std::string said = module && *module ? std::string(module) + ": " + text : std::string(text);
+    // Decoding a tile, libtiff names it by a strip number that is unset.
+    const std::string unset = "Strip 4294967295";
+    const size_t at = said.find(unset);
+    if (at != std::string::npos)
+        said.replace(at, unset.size(), "a tile's data");
+    return said;
 }
 
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)

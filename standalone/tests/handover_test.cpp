@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <poll.h>
+#include <csignal>
+#include <sys/wait.h>
 
 using namespace loadertest;
 
@@ -259,6 +262,23 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened the photograph";
 
+    // A display that no server holds is none either (the toolkit aborted the process on it).
+    QProcessEnvironment unreachable = bare;
+    int n = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    unreachable.insert("DISPLAY", QStringLiteral(":%1").arg(n));
+    QProcess lost;
+    lost.setProcessEnvironment(unreachable);
+    lost.start(stage.program, {shot});
+    ASSERT_TRUE(lost.waitForFinished(30000));
+    EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lost.exitCode(), 1);
+    const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
+    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display ':" +
+                                QByteArray::number(n) + "' cannot be reached)");
+
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
@@ -399,6 +419,66 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     EXPECT_FALSE(next.waitForFinished(1000)) << "the next start did not run as the only instance";
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(30000));
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose name is not valid UTF-8, which the window cannot carry as text (it said the file
+// did not exist): the start says so in one line, ends with 1 and opens nothing.
+TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
+{
+    Stage stage;
+    const QByteArray name = QFile::encodeName(stage.photos) + "/caf\xe9.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), stage.photos + "/plain.jpg"));
+    ASSERT_EQ(::rename(QFile::encodeName(stage.photos + "/plain.jpg").constData(), name.constData()), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const QByteArray exe = QFile::encodeName(stage.program);
+    QList<QByteArray> envBytes;
+    for (const QString& e : stage.env.toStringList())
+        envBytes << QFile::encodeName(e);
+    std::vector<char*> envp;
+    for (const QByteArray& e : envBytes)
+        envp.push_back(const_cast<char*>(e.constData()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(exe.constData()), const_cast<char*>(name.constData()), nullptr};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], 2);
+        ::execve(exe.constData(), argv, envp.data());
+        _exit(127);
+    }
+    ::close(err[1]);
+    QByteArray said;
+    char buffer[4096];
+    // Until the program ends; one that opened its window instead is ended after a bound.
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        pollfd p{err[0], POLLIN, 0};
+        if (::poll(&p, 1, 1000) == 1) {
+            const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said.append(buffer, int(n));
+        } else if (t.elapsed() > 60000) {
+            ::kill(child, SIGKILL);
+            ADD_FAILURE() << "it did not end: it opened its window";
+            break;
+        }
+    }
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << said.toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "LumivantOmnis: '" + QFile::encodeName(stage.photos) +
+                        "/caf\\xe9.jpg': its name is not valid UTF-8, which the window cannot carry; rename it\n");
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+    ::unlink(name.constData());  // the temporary folder goes by decoded names
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The save's status when the analysis found the picture flat (the engine's error 5).
+constexpr int kFlatPicture = -9;
+
 int fail(const std::string& message)
 {
     fprintf(stderr, "lmv-correct: %s\n", lmv::printableText(message).c_str());
@@ -66,10 +69,21 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
     static_cast<LMVPlatformImpl*>(platform.p)->giveLoadedImageToNextSave();
     LMVSaveSettings save{};
     save.fJpegQuality = 0.92f;
-    const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(),
+    int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(),
                                                      &correction.stack, false, &save, &correction.crop,
                                                        true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
                                                        nullptr);
+    if (saved == kFlatPicture) {
+        // A flat picture (one level throughout, or too few for the analysis: a blank page, a
+        // uniform grey) has nothing the correction could measure: it is written as it is.
+        saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(), nullptr, false, &save, nullptr, true,
+                                                 "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr);
+        if (saved == LMVSTATUS_OK)
+            fprintf(stderr, "lmv-correct: %s\n",
+                    lmv::printableText("'" + input + "' is a flat picture, with too few levels to correct; written "
+                                       "as it is")
+                        .c_str());
+    }
     if (saved != LMVSTATUS_OK) {
         const std::string why = platform.failure();
         return fail(why.empty() ? "the save of '" + output + "' failed with code " + std::to_string(saved) : why);

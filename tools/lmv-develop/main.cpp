@@ -12,6 +12,8 @@
 #include "lmv/PrintableText.h"
 #include "lmv/SameFile.h"
 #include "../../rawlib/testsupport/DngFixture.h"
+#include "lmv/RegularQFile.h"
+#include "lmv/RegularTiff.h"
 
 #include "Asset/AssetManager.h"
 #include "Asset/AssetRequestor.h"
@@ -142,7 +144,7 @@ QByteArray unreadKind(const QString& file)
 const char* renderedImageKind(const QByteArray& path)
 {
     QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return nullptr;
     const QByteArray head = file.read(8);
     if (head.startsWith("\xff\xd8\xff"))
@@ -184,6 +186,13 @@ QByteArray inputRefusal(const QByteArray& path)
                "; rename it";
     if (const char* kind = renderedImageKind(path))
         return quoted + " is " + kind + ", not a camera raw file";
+    // A name that says JPEG, PNG, GIF or BMP over other bytes (a camera raw file renamed) would be
+    // taken for what its name says.
+    const QString suffix = QFileInfo(QFile::decodeName(path)).suffix().toLower();
+    for (const char* named : {"jpg", "jpeg", "png", "gif", "bmp"})
+        if (suffix == QLatin1String(named))
+            return quoted + " is named as a ." + suffix.toUtf8() +
+                   " image but holds no such image (a camera raw file renamed?); name it by what it is";
     return QByteArray();
 }
 
@@ -314,7 +323,7 @@ struct TemporaryTiff {
 // The written file read back: its size and its last row.
 bool readsBack(const QString& path, int w, int h)
 {
-    TIFF* back = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    TIFF* back = lmv::openRegularTiff(QFile::encodeName(path).constData());
     if (!back)
         return false;
     uint32_t bw = 0, bh = 0;
@@ -647,7 +656,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     if (size.isEmpty()) {
         // A raw file says why it cannot be developed.
         const QString why = rawRefusal(file);
-        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
+        return fail((why.isEmpty() ? "'" + QFile::encodeName(file) +
+                                         "' cannot be developed: the image has no size (an unsupported camera?)"
+                                   : printable(why))
+                        .constData());
     }
     // Made once the first tiles are handed out, so that its clearing overlaps the decoding of the
     // raw file that they wait for.
@@ -842,12 +854,22 @@ int main(int argc, char** argv)
     }
     if (lmv::sameFile(raw[0].toStdString(), raw[1].toStdString()))
         return fail("the output is the raw file itself; name another TIFF", 2);
+    // What is written is a TIFF: under another extension a viewer would take it for something else.
+    const QString outSuffix = QFileInfo(args[1]).suffix();
+    if (!outSuffix.isEmpty() && outSuffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) != 0 &&
+        outSuffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) != 0)
+        return fail(("the output '" + raw[1] + "' would be a TIFF named ." + outSuffix.toUtf8() +
+                     "; name it .tif or .tiff")
+                        .constData(),
+                    2);
     // The path's own bytes: its text form may have lost some.
     const QByteArray input = raw[0];
     const QByteArray refused = inputRefusal(input);
     if (!refused.isEmpty())
         return fail(refused.constData());
     int code = 1;
+    // The task pools' owner, freed after the library's shutdown.
+    std::unique_ptr<ResourceManager> resources;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
     // It is thrown away at the end, so it goes to memory where the system has a place for that
     // (its writes are synced, each a wait on a busy disk) unless TMPDIR names a folder.
@@ -864,7 +886,7 @@ int main(int argc, char** argv)
         return fail("no temporary folder for the working catalogue");
     try {
         // All the machine's cores unless CORES says otherwise.
-        new ResourceManager(0, 2);
+        resources.reset(new ResourceManager(0, 2));
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();
         CameraReaderFactory::initialize();
@@ -878,5 +900,6 @@ int main(int argc, char** argv)
         code = fail("an unexpected error");
     }
     LibraryShutdown::run();
+    resources.reset();  // after the workers that use its pools have ended
     return code;
 }

@@ -27,6 +27,7 @@
 #include "lmv/HeldOpen.h"
 #include "lmv/PrintableText.h"
 #include "../../rawlib/testsupport/DngFixture.h"
+#include "lmv/RegularQFile.h"
 
 #include "Catalogue/AssetDB.h"
 #include "Asset/AssetManager.h"
@@ -90,12 +91,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 // Set while a step whose failure this program says in its own line runs.
 std::atomic<bool> s_quietCriticals{false};
+// The task pools' owner: freed after the library's shutdown has stopped the workers that use it.
+std::unique_ptr<ResourceManager> s_resources;
 
 QTextStream& out()
 {
@@ -460,7 +464,7 @@ QString databaseDamage(const QString& path)
     QFile file(path);
     if (!file.exists() || file.size() == 0)
         return QString();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return QString();
     if (file.read(16) != QByteArray("SQLite format 3", 16))
         return QStringLiteral("it is not a database file");
@@ -1018,7 +1022,7 @@ int run(const QStringList& args)
         // that a later run finds what a killed one left.
         globals->userHome = BString(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
     }
-    new ResourceManager(0, 2);
+    s_resources.reset(new ResourceManager(0, 2));
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
@@ -1121,6 +1125,7 @@ int main(int argc, char** argv)
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
     LibraryShutdown::run(s_workerHeld ? 200 : 10000);
+    s_resources.reset();
     // The journals this run's commits replaced no longer name what a killed run left.
     if (!s_sweptFolders.isEmpty())
         removeStaleSuperJournals(s_sweptFolders);

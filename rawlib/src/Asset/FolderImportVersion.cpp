@@ -2,6 +2,7 @@
 // camera's own readings, the EXIF metadata, the sidecar, embedded and old-format metadata (each
 // only where nothing is set yet), the import's presets and keywords.
 #include "Asset/FolderImportAsset.h"
+#include "lmv/RegularQFile.h"
 
 #include "Asset/AssetManager.h"
 #include "Catalogue/CameraDefaults.h"
@@ -146,7 +147,7 @@ bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             QReadLocker hold(&PathAsset::s_rwlock);
             const QString xmp = ImportVersionSettings::xmpSidecar(masterFile);
             QFile sidecar(xmp);
-            if (!xmp.isEmpty() && sidecar.open(QIODevice::ReadOnly)) {
+            if (!xmp.isEmpty() && lmv::openRegular(sidecar)) {
                 qDebug().noquote() << "\tParsing external XMP file " << QStringLiteral("\"%1\"").arg(xmp);
                 QString error;
                 if (!importPacket(options, sidecar.readAll(), error)) {

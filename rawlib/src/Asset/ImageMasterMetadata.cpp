@@ -1,6 +1,7 @@
 // Reading a master's descriptive metadata afresh from its sidecar, its embedded XMP, its EXIF
 // data and, when synchronising, the version's own values and an old settings file.
 #include "Asset/ImageMasterAsset.h"
+#include "lmv/RegularQFile.h"
 
 #include "Asset/AssetManager.h"
 #include "Commands/BulkSettingsChangedCmd.h"
@@ -149,7 +150,7 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
 
             const QString sidecar = metadataSidecarName(imagePath);
             QFile file(sidecar);
-            if (file.open(QIODevice::ReadOnly)) {
+            if (lmv::openRegular(file)) {
                 qDebug().noquote() << QStringLiteral("%1() - Parsing external XMP file ").arg(QLatin1String(op)) + sidecar;
                 QString error;
                 if (!parseInto(options.get(), file.readAll(), error)) {

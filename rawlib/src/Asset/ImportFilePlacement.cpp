@@ -1,4 +1,5 @@
 #include "Asset/ImportFilePlacement.h"
+#include "lmv/RegularQFile.h"
 
 #include "Asset/SafeFileCommit.h"
 
@@ -62,7 +63,7 @@ bool copyVerified(const QString& source, const QString& target, QString& error)
         return false;
     }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(in)) {
         error = QStringLiteral("cannot read ") + source + QStringLiteral(": ") + in.errorString();
         return false;
     }
@@ -132,7 +133,7 @@ bool sameContent(const QString& first, const QString& second)
         return true;
     QFile fa(first), fb(second);
     QByteArray da, db;
-    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && hashOf(fa, da) && hashOf(fb, db) &&
+    return lmv::openRegular(fa) && lmv::openRegular(fb) && hashOf(fa, da) && hashOf(fb, db) &&
            da == db;
 }
 

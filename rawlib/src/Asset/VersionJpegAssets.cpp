@@ -1,4 +1,5 @@
 #include "Asset/VersionJpegAssets.h"
+#include "lmv/RegularQFile.h"
 
 #include "Asset/AssetManager.h"
 #include "Asset/ImageMasterAsset.h"
@@ -178,7 +179,7 @@ TMReturnStatus VersionPreviewJpegAsset::run()
     } catch (...) {
         return fail(QStringLiteral("Failed to allocate memory for file read"));
     }
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (name.isEmpty() || !lmv::openRegular(file))
         return fail(QStringLiteral("VersionPreviewJpegAsset::run() - unable to open file \"%1\"").arg(name));
     const int64_t got = n > 0 ? m_data.read(&file, 0, unsigned(n), nullptr) : 0;
     file.close();

@@ -2,6 +2,7 @@
 // openers, embedded XMP, thumbnails and previews.
 
 #include "CameraReader/CameraReaderPrivate.h"
+#include "lmv/RegularQFile.h"
 
 #include "Metadata/ExifIds.h"
 #include "Utilities/BError.h"
@@ -26,7 +27,7 @@ namespace {
 TIFF* openTiffOver(const QString& path)
 {
     auto* file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(*file)) {
         delete file;
         return nullptr;
     }
@@ -55,7 +56,7 @@ QString keyPart(const QString& text)
 QFile* CameraReader::openFile()
 {
     auto* file = new QFile(QString(d->fileName));
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(*file)) {
         delete file;
         return nullptr;
     }
@@ -113,7 +114,7 @@ bool CameraReader::readTifferExif(ICameraImageExifList* list)
         return false;
     QFile file{QString(d->fileName)};
     try {
-        if (!file.open(QIODevice::ReadOnly))
+        if (!lmv::openRegular(file))
             throw BError(QStringLiteral("Unable to open device for reading: ") + file.errorString(),
                          IBError::OpenFailed, QStringLiteral("src/CameraReader"), __LINE__);
         Tiffer tiffer(file, 0);

@@ -3,6 +3,7 @@
 // every 256 rows.
 
 #include "CameraReader/CameraReaderPrivate.h"
+#include "lmv/RegularQFile.h"
 
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
@@ -73,7 +74,7 @@ bool CameraReader::extractData(IMemoryBufferPtr<unsigned char>& buffer, unsigned
         return false;
     try {
         QFile file{QString(d->fileName)};
-        if (!file.open(QIODevice::ReadOnly))
+        if (!lmv::openRegular(file))
             throw BError(QStringLiteral("Unable to open device for reading: ") + file.errorString(),
                          IBError::OpenFailed, kSource, 1668);
         buffer.allocate(length, width);
@@ -102,7 +103,7 @@ bool CameraReader::extractRawData(const BString& fileName, char** data, int* siz
     if (length < 1 || offset < 0 || !data || !size)
         return false;
     QFile file{QString(fileName)};
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(file)) {
         qWarning() << "CameraReader::extractRawData failed to open file" << QString(fileName) << "for reading:"
                    << file.errorString() << "(" << int(file.error()) << ").";
         return false;

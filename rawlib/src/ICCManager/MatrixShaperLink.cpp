@@ -5,6 +5,7 @@
 #include "Utilities/BString.h"
 #include "ICCManager/ICCManager.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -217,11 +218,15 @@ void MatrixShaperLink::convert4(uint16_t* r, uint16_t* g, uint16_t* b) const
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 // The output curve's samples at `index` and after it, each pair one 64-bit load: as fast again
-// as two gathers of single samples, which the processor splits into as many loads anyway.
+// as two gathers of single samples, which the processor splits into as many loads anyway. A pair
+// starts at any sample, so it is copied as bytes: read through a pointer to a 64-bit value it
+// would be a load the language does not allow at a 4-byte boundary.
 __attribute__((target("avx2"))) inline __m128 curvePair(const float* lut, int k, int l)
 {
-    return _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(lut + k)),
-                                      reinterpret_cast<const double*>(lut + l)));
+    long long low, high;
+    std::memcpy(&low, lut + k, sizeof low);
+    std::memcpy(&high, lut + l, sizeof high);
+    return _mm_castsi128_ps(_mm_set_epi64x(high, low));
 }
 
 __attribute__((target("avx2"))) inline void curvePairs8(const float* lut, __m256i index, __m256& a, __m256& a1)

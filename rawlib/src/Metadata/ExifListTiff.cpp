@@ -4,6 +4,7 @@
 // layer keeps for the directory read last (a count and the values in the file's type).
 
 #include "Metadata/ExifIds.h"
+#include "lmv/RegularQFile.h"
 #include "Metadata/ExifList.h"
 
 #include "Options/OptionArrays.h"
@@ -150,7 +151,7 @@ bool ExifList::isEmptyTIFF(tiff* tif) const { return TiffClientIo::isEmptyHandle
 int ExifList::loadExif(BString& path)
 {
     QFile* file = new QFile(path.toQString());
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(*file)) {
         qDebug("Failed to open file in loadexif");
         delete file;
         return 1;
@@ -167,7 +168,7 @@ int ExifList::loadExif(BString& path)
 bool ExifList::loadMakerAndModel(const BString& path)
 {
     QFile* file = new QFile(path.toQString());
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(*file)) {
         qWarning().noquote() << "Failed to open file in loadMakerAndModel():" << QStringLiteral("\"%1\"").arg(path.toQString());
         delete file;
         return false;

@@ -1,4 +1,5 @@
 #include "Pipe/TiffRenderer.h"
+#include "lmv/RegularQFile.h"
 
 #include "Utilities/BString.h"
 #include "Asset/CameraReaderAsset.h"
@@ -98,7 +99,7 @@ bool TiffRenderer::openSource(TMReturnStatus& status)
 
     const QString path = master->filePathName();
     auto* file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!lmv::openRegular(*file)) {
         delete file;
         master->fileExistsHint(false);
         m_error = 1020;

@@ -1,4 +1,5 @@
 #include "TIFF/TiffClientIo.h"
+#include "lmv/RegularQFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -216,7 +217,7 @@ TIFF* openPath(const char* path, const char* mode)
         return nullptr;
     }
     QFile* file = new QFile(QString::fromLocal8Bit(path));
-    if (!file->open(om)) {
+    if (!(om == QIODevice::ReadOnly ? lmv::openRegular(*file) : file->open(om))) {
         delete file;
         return nullptr;
     }

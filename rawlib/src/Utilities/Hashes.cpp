@@ -1,6 +1,7 @@
 // Digest texts, TIFF directory checks and byte swaps.
 
 #include "Utilities/Hashes.h"
+#include "lmv/RegularQFile.h"
 
 #include "Utilities/md5.h"
 
@@ -58,7 +59,7 @@ void HashMDF(BString* path, BString& out)
 {
     QByteArray bytes;
     QFile file(path ? QString(*path) : QString());
-    if (file.open(QIODevice::ReadOnly))
+    if (lmv::openRegular(file))
         bytes = file.readAll();
     out = byteDigits(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
 }
@@ -77,7 +78,7 @@ void _Hash(BString* path, unsigned char* data, int length, BString& out)
     } else {
         QByteArray buffer(8196, '\0');
         QFile file(path ? QString(*path) : QString());
-        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (lmv::openRegular(file, nullptr, QIODevice::Unbuffered))
             file.read(buffer.data(), buffer.size());
         md5_append(&state, reinterpret_cast<const md5_byte_t*>(buffer.constData()), buffer.size());
     }
@@ -114,18 +115,18 @@ QFile* openHandleTiff(BString& path)
 {
     {
         QFile probe{QString(path)};
-        if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (!lmv::openRegular(probe, nullptr, QIODevice::Unbuffered))
             return nullptr;
         if (looksLikeTiff(probe)) {
             QFile* file = new QFile(QString(path));
-            if (file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            if (lmv::openRegular(*file, nullptr, QIODevice::Unbuffered))
                 return file;
             delete file;
             return nullptr;
         }
     }
     QFile* file = new QFile(QString(path));
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!lmv::openRegular(*file, nullptr, QIODevice::Unbuffered)) {
         delete file;
         return nullptr;
     }

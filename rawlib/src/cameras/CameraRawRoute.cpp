@@ -1,4 +1,5 @@
 #include "cameras/CameraRawRoute.h"
+#include "lmv/RegularQFile.h"
 
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
@@ -208,7 +209,7 @@ QString CameraRawRoute::refusal(const QString& path)
     const QFileInfo file(path);
     // Read as the decoding reads it: from the whole file in memory.
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(in))
         return QStringLiteral("'%1' cannot be opened").arg(file.fileName());
     if (in.size() > LibRawSource::kMaxFileBytes)
         return QStringLiteral("'%1' cannot be developed: the file is larger than 2 GiB").arg(file.fileName());

@@ -2,6 +2,7 @@
 // A TIFF file read through offsets that are each checked against the file's size before use:
 // a truncated or damaged file gives false, never a read past its end.
 
+#include "lmv/RegularQFile.h"
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -24,7 +25,7 @@ public:
 
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!lmv::openRegular(m_file))
             return false;
         m_size = static_cast<uint64_t>(m_file.size());
         QByteArray header;

@@ -1,4 +1,5 @@
 #include "cameras/CiffHeap.h"
+#include "lmv/RegularQFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -105,18 +106,19 @@ bool CiffHeap::directoryInside(const unsigned char* p, uint64_t size, QString& w
 bool CiffHeap::makeAndModel(const QString& path, QString& make, QString& model)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 14 || file.size() > (qint64(1) << 31))
+    if (!lmv::openRegular(file) || file.size() < 14 || file.size() > (qint64(1) << 31))
         return false;
-    const uchar* mapped = file.map(0, file.size());
-    if (!mapped)
+    // Read, not mapped: a map of a file cut short while it is read kills the reader.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
         return false;
-    const uint64_t size = uint64_t(file.size());
+    const uchar* mapped = reinterpret_cast<const uchar*>(bytes.constData());
+    const uint64_t size = uint64_t(bytes.size());
     Heap heap{mapped, size, true};
     uint64_t headerLength = 0;
     QByteArray names;
     const bool found = header(mapped, size, heap.little, headerLength) &&
                        heap.find(headerLength, size - headerLength, kMakeModel, 0, names);
-    file.unmap(const_cast<uchar*>(mapped));
     if (!found)
         return false;
     const int end = names.indexOf('\0');

@@ -1,5 +1,6 @@
 #include "cameras/DngReader.h"
 #include "cameras/ImageDataCheck.h"
+#include "lmv/RegularQFile.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
 #include "cameras/CameraProfileBuilder.h"
@@ -103,7 +104,7 @@ void DngReader::initDngSubType(QString const& model)
 QString DngReader::refusal(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!lmv::openRegular(file))
         return QStringLiteral("the file cannot be opened");
     DngLayout layout;
     QString error;

@@ -1,4 +1,6 @@
 #include "cameras/ImageDataCheck.h"
+#include "lmv/RegularQFile.h"
+#include "lmv/RegularTiff.h"
 
 #include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
@@ -31,7 +33,7 @@ bool bigTiffStripsWithinFile(const QString& path, const QString& name, QList<uin
 {
     QString reason;
     TIFFOpenOptions* options = TiffRows::openOptions(&reason);
-    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFF* tif = lmv::openRegularTiff(QFile::encodeName(path).constData(), "r", options);
     TIFFOpenOptionsFree(options);
     if (!tif) {
         why = QStringLiteral("'%1' is a damaged TIFF file: %2")
@@ -123,7 +125,7 @@ QString tiffRefusal(const QString& path, const QString& name)
         return why;
     QString reason;
     TIFFOpenOptions* options = TiffRows::openOptions(&reason);
-    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rC", options);
+    TIFF* tif = lmv::openRegularTiff(QFile::encodeName(path).constData(), "rC", options);
     TIFFOpenOptionsFree(options);
     if (!tif)
         return QStringLiteral("'%1' is a damaged TIFF file: %2")
@@ -260,20 +262,20 @@ QString ImageDataCheck::refusal(const QString& path)
     const QString name = info.fileName();
     const QString suffix = info.suffix().toLower();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("'%1' cannot be opened").arg(name);
+    QString notOpened;
+    if (!lmv::openRegular(file, &notOpened))
+        return QStringLiteral("'%1' %2").arg(name, notOpened);
     if (file.size() == 0)
         return QStringLiteral("the file is empty");
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
         const qint64 size = file.size();
         if (size > std::numeric_limits<int>::max())
             return QStringLiteral("'%1' cannot be read: the file is larger than 2 GiB").arg(name);
-        uchar* mapped = file.map(0, size);
-        if (!mapped)
-            return QStringLiteral("'%1' cannot be read").arg(name);
-        const QString why = jpegRefusal(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size)), name);
-        file.unmap(mapped);
-        return why;
+        // Read, not mapped: a map of a file cut short while it is read kills the reader.
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != size)
+            return QStringLiteral("'%1' cannot be read: it was cut short while it was read").arg(name);
+        return jpegRefusal(bytes, name);
     }
     file.close();
     if (suffix == QLatin1String("dng"))

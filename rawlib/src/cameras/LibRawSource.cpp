@@ -1,6 +1,7 @@
 // The LibRaw binding of the camera raw readers; see LibRawSource.h.
 
 #include "cameras/LibRawSource.h"
+#include "lmv/RegularQFile.h"
 
 #include "cameras/CanonLosslessJpeg.h"
 #include "cameras/CiffHeap.h"
@@ -750,29 +751,32 @@ bool LibRawSource::openFile(const QString& path)
         return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
     if (file.size() > kMaxFileBytes)
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
-    {
-        // The directory check reads the file once; LibRaw then reads it itself.
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"));
-        uchar* mapped = in.map(0, in.size());
-        if (!mapped)
-            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read"));
-        QString why;
-        const bool inside = tiffEntriesInside(mapped, uint64_t(in.size()), why);
-        d->ciff = isCiff(mapped, uint64_t(in.size()));
-        in.unmap(mapped);
-        if (!inside)
-            return d->fail(Failure::Damaged, why);
+    // The file is read once, into memory, and LibRaw reads it there: read, not mapped, as a map of
+    // a file cut short while it is read kills the reader; and opened once, as only a regular file
+    // (LibRaw opening the name itself would wait for ever on a pipe swapped in since).
+    QFile held(path);
+    if (!lmv::openRegular(held))
+        return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"));
+    const qint64 size = held.size();
+    if (size == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
+    if (size > kMaxFileBytes)
+        return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    d->recycle();
+    d->bytes.reset();
+    d->byteCount = 0;
+    d->bytes.reset(new (std::nothrow) unsigned char[size_t(size)]);
+    if (!d->bytes)
+        return d->fail(Failure::Damaged, QStringLiteral("memory for the file could not be had"));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = held.read(reinterpret_cast<char*>(d->bytes.get()) + got, size - got);
+        if (n <= 0)
+            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read (it was cut short while it was read)"));
+        got += n;
     }
-    d->memory = nullptr;
-    d->memorySize = 0;
-    const int rc = d->open_file(QFile::encodeName(path).constData());
-    if (rc != LIBRAW_SUCCESS)
-        return rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty()
-                   ? d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"))
-                   : d->failLibRaw(rc, true);
-    return d->identify(file.size());
+    d->byteCount = size_t(size);
+    return openMemory(d->bytes.get(), d->byteCount);
 }
 
 namespace {

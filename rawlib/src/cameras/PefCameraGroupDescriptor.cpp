@@ -1,4 +1,5 @@
 #include "cameras/PefCameraGroupDescriptor.h"
+#include "lmv/RegularTiff.h"
 
 #include "CameraReader/CameraReaderPlugin.h"
 
@@ -17,7 +18,7 @@ bool PefCameraGroupDescriptor::handlesFile(QString const& path) const
     const QString suffix = dot < 0 ? QString() : path.mid(dot + 1).toLower();
     if (suffix != QLatin1String("dng"))
         return true;
-    TiffHandle tif(TIFFOpen(QFile::encodeName(path).constData(), "r"));
+    TiffHandle tif(lmv::openRegularTiff(QFile::encodeName(path).constData()));
     if (!tif)
         return false;
     char* make = nullptr;

@@ -122,6 +122,14 @@ QString peersTmp()
     return path;
 }
 
+// The cache folder of this test's peers, where their channel's folder is made.
+QString peersCache()
+{
+    const QString path = peersTmp() + QStringLiteral("/cache");
+    QDir().mkpath(path);
+    return path;
+}
+
 // A user the tests run stand-in peers as: the ids of "nobody".
 constexpr uid_t OtherUid = 65534;
 constexpr gid_t OtherGid = 65534;
@@ -185,6 +193,7 @@ struct Peer {
         // Tests run side by side: each its own build identity, so its own primary.
         env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         env.insert("TMPDIR", peersTmp());
+        env.insert("XDG_CACHE_HOME", peersCache());
         env.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
@@ -493,6 +502,7 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
     env.remove("XDG_RUNTIME_DIR");
     p.setProcessEnvironment(env);
     QElapsedTimer t;
@@ -511,60 +521,81 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
         << lines[0].toStdString();
 }
 
-// The channel lives in a folder only this user can enter, made in the temporary folder when there
-// is no runtime folder.
-TEST(ChannelFolder, IsTheUsersOwnAndPassesOverNamesOfOthers)
+// Without a runtime folder the channel lives in a folder only this user can enter, in their own
+// cache folder: the names it once took in the shared temporary folder ("lumivant-UID", ".1" to
+// ".9"), made first by another user (or by this one as a link and open folders), block nothing.
+TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHolds)
 {
     QTemporaryDir tmp;
+    const QString cache = tmp.path() + "/home/.cache";
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(::mkdir(QFile::encodeName(tmp.path() + "/elsewhere").constData(), 0700), 0);
+    const QString old = tmp.path() + "/" + SingleApplication::privateFolderName();
+    for (int n = 0; n < 10; ++n) {
+        const QByteArray name = QFile::encodeName(old + (n ? QStringLiteral(".%1").arg(n) : QString()));
+        if (n == 0 && ::geteuid() != 0) {
+            ASSERT_EQ(::symlink(QFile::encodeName(tmp.path() + "/elsewhere").constData(), name.constData()), 0);
+            continue;
+        }
+        ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(name.constData(), OtherUid, OtherGid), 0);
+    }
     QString why;
-    const QString first = tmp.path() + "/" + SingleApplication::privateFolderName();
-    EXPECT_EQ(SingleApplication::channelFolder(&why), first) << why.toStdString();
+    const QString own = cache + "/" + SingleApplication::privateFolderName();
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
     struct stat st;
-    ASSERT_EQ(::lstat(QFile::encodeName(first).constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::geteuid());
-    EXPECT_EQ(SingleApplication::channelFolder(&why), first);  // found again, as it is
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own);  // found again, as it is
+    // Opened to others (by the user), it is closed again.
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own);
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A folder open to others, or a link to one, is no private folder: the next name is taken.
-    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0777), 0);
-    // (the link leads to a private folder of the user's own: elsewhere, another user could have
-    // made the link)
-    ASSERT_EQ(::mkdir(QFile::encodeName(tmp.path() + "/elsewhere").constData(), 0700), 0);
-    ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere", first + ".1"));
-    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
     // A runtime folder that is the user's own and private is used as it is; one open to others is not.
     const QString runtime = tmp.path() + "/run";
     ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     EXPECT_EQ(SingleApplication::channelFolder(&why), runtime);
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
-    EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".2");
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own);
     qunsetenv("XDG_RUNTIME_DIR");
 
-    // A name another user holds is passed over, whatever its mode.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0700), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(first).constData(), OtherUid, OtherGid), 0);
-        ASSERT_TRUE(QFile::remove(first + ".1"));
-        EXPECT_EQ(SingleApplication::channelFolder(&why), first + ".1");
-    }
+    // What is not the user's own private folder is never used, and says why: a link in its place
+    // (it is not followed), a cache folder that others may make names in.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(tmp.path() + "/elsewhere").constData(), QFile::encodeName(own).constData()), 0);
+    why.clear();
+    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+    EXPECT_TRUE(why.contains("is not a private folder of the user's own")) << why.toStdString();
+    ASSERT_EQ(::unlink(QFile::encodeName(own).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+    why.clear();
+    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+    EXPECT_TRUE(why.contains("others may make names in it")) << why.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
+    qunsetenv("XDG_CACHE_HOME");
     qunsetenv("TMPDIR");
 }
 
 // A primary that cannot listen would take the role and answer nobody: it ends, saying why.
 TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
 {
-    // A temporary folder whose channel path is longer than a local socket's name can be.
-    QString deep = peersTmp();
+    // A cache folder whose channel path is longer than a local socket's name can be.
+    QString deep = peersCache();
     while (deep.size() < 90)
         deep += "/deeper";
     ASSERT_TRUE(QDir().mkpath(deep));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", deep);
+    env.insert("XDG_CACHE_HOME", deep);
     env.remove("XDG_RUNTIME_DIR");
     env.insert("LMV_PEER_APP", "cannot-listen");
     p.setProcessEnvironment(env);
@@ -575,6 +606,56 @@ TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
     const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains("too long for a local socket")) << lines[0].toStdString();
+}
+
+// A channel path exactly as long as a local socket's path field (108 bytes, with no room left for
+// its end) is too long too, and gets the advice; one byte shorter, the primary listens.
+TEST(Channel, AChannelPathOfExactlyTheSocketFieldsLengthGetsTheAdvice)
+{
+    // What the channel adds to its cache folder: "/lumivant-UID/" and the key.
+    Peer probe;
+    probe.start({"primary"});
+    ASSERT_EQ(probe.role, "primary");
+    const int added = probe.server.size() - QFile::encodeName(peersCache()).size();
+    probe.process.terminate();
+    probe.finish();
+    const int field = int(sizeof(sockaddr_un::sun_path));
+    ASSERT_EQ(field, 108);
+    for (const int length : {field - 1, field}) {
+        SCOPED_TRACE(length);
+        const int folderLength = length - added;
+        QString folder = peersCache() + QStringLiteral("/l%1-").arg(length);
+        ASSERT_LT(folder.size(), folderLength);
+        folder += QString(folderLength - folder.size(), QLatin1Char('x'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CACHE_HOME", folder);
+        env.insert("TMPDIR", peersTmp());
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        p.setProcessEnvironment(env);
+        p.start(self(), {"--peer", "primary"});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        if (length == field) {
+            ASSERT_TRUE(p.waitForFinished(20000));
+            EXPECT_EQ(p.exitCode(), 1);
+            const QByteArray err = p.readAllStandardError();
+            EXPECT_TRUE(err.contains("too long for a local socket (108 bytes, at most 107)")) << err.toStdString();
+            EXPECT_FALSE(err.contains("Name error")) << err.toStdString();
+        } else {
+            QElapsedTimer t;
+            t.start();
+            while (!p.canReadLine() && t.elapsed() < 10000 && p.state() == QProcess::Running)
+                p.waitForReadyRead(100);
+            const QList<QByteArray> words = p.readLine().trimmed().split(' ');
+            ASSERT_EQ(words.size(), 4) << p.readAllStandardError().toStdString();
+            EXPECT_EQ(words[1], "primary");
+            EXPECT_EQ(words[3].size(), length);
+            p.terminate();
+            p.waitForFinished(10000);
+        }
+    }
 }
 
 // A listener of another user at the channel's name gets nothing from a sender, not even the
@@ -629,7 +710,7 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
     const QByteArray path = primary.server;
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
     for (const QByteArray& open : {QFile::encodeName(QDir::tempPath() + QStringLiteral("/lmvch-%1").arg(::geteuid())),
-                                   QFile::encodeName(peersTmp()), folder})
+                                   QFile::encodeName(peersTmp()), QFile::encodeName(peersCache()), folder})
         ASSERT_EQ(::chmod(open.constData(), 0711), 0);
     ASSERT_EQ(::chmod(path.constData(), 0777), 0);
     const QByteArray bytes =

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdio>
@@ -595,4 +596,118 @@ TEST_F(LmvCorrect, AFullDiskIsSaidSoInBothModes)
     }
     EXPECT_EQ(files, 1u);  // the filler alone
     std::system(("umount '" + mnt + "'").c_str());
+}
+
+// A name that is no regular file is refused at once in both modes: a pipe without a writer would
+// hold the program in its open for good, a device never ends, a socket cannot be read.
+TEST_F(LmvCorrect, NamesThatAreNoRegularFileAreRefusedAtOnceInBothModes)
+{
+    ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.tif").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir + "/folder.png");
+    const std::string socket = dir + "/socket.png";
+    ASSERT_EQ(std::system(("python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"" + socket + "\")'").c_str()), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir + "/pipe.jpg", "is a pipe, not a regular file"},
+        {dir + "/pipe.tif", "is a pipe, not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {"/dev/null", "is a device, not a regular file"},
+        {socket, "is a socket, not a regular file"},
+        {dir + "/folder.png", "is a folder, not a file"},
+    };
+    const std::string out = dir + "/existing.jpg";
+    std::ofstream(out, std::ios::binary) << "keep me";
+    for (const auto& c : cases)
+        for (bool platform : {false, true}) {
+            SCOPED_TRACE(c.path + (platform ? " --platform" : " engine mode"));
+            std::vector<std::string> args = {c.path, out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_NE(r.err.find("'" + c.path + "' " + c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(ReadAll(out), "keep me");
+        }
+}
+
+// A photograph cut short by another program while it is read (at half its length, the moment a
+// reader maps it or first reads past the half) is an error of one line in both modes, not a
+// death by SIGBUS; the earlier output stays.
+TEST_F(LmvCorrect, APhotographCutShortWhileItIsReadIsAnErrorInBothModes)
+{
+    const char* photos[] = {"coffee_rgb16.tif", "rocket.jpg", "coffee.png"};
+    const std::string out = dir + "/existing.png";
+    std::ofstream(out, std::ios::binary) << "keep me";
+    for (const char* name : photos)
+        for (bool platform : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (platform ? " --platform" : " engine mode"));
+            const std::string copy = dir + "/" + name;
+            std::filesystem::copy_file(Photo(name), copy, std::filesystem::copy_options::overwrite_existing);
+            const auto half = std::to_string(std::filesystem::file_size(copy) / 2);
+            std::vector<std::string> args = {copy, out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            const Outcome r = testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                                           {{"XDG_DATA_HOME", dir + "/.data"}, {"LD_PRELOAD", LMV_CUT_WHILE_READ},
+                                            {"LMV_CUT_FILE", copy}, {"LMV_CUT_AT", half}});
+            EXPECT_EQ(std::to_string(std::filesystem::file_size(copy)), half) << "the file was cut while it was read";
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("lmv-correct: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(ReadAll(out), "keep me");
+            // No reader maps it: cut only by a map, it stays whole and is corrected.
+            std::filesystem::copy_file(Photo(name), copy, std::filesystem::copy_options::overwrite_existing);
+            const std::string fresh = dir + "/fresh.png";
+            args.back() = fresh;
+            const Outcome mapped =
+                testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                             {{"XDG_DATA_HOME", dir + "/.data"}, {"LD_PRELOAD", LMV_CUT_WHILE_READ}, {"LMV_CUT_ON", "map"},
+                              {"LMV_CUT_FILE", copy}, {"LMV_CUT_AT", half}});
+            EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(Photo(name))) << "a reader mapped it";
+            EXPECT_EQ(mapped.status, 0) << mapped.err;
+            std::filesystem::remove(fresh);
+        }
+}
+
+// A flat picture (a blank page: all white or all black, a uniform grey) gives the analysis too few
+// levels to measure: platform mode writes it as it is and says so in words (it refused it with a
+// bare code, "(-9)").
+TEST_F(LmvCorrect, PlatformModeWritesAFlatPictureAsItIsAndSaysSo)
+{
+    const struct {
+        const char* name;
+        uint8_t level;
+        io::FileType type;
+    } cases[] = {
+        {"white.png", 255, io::FileType::Png},
+        {"black.png", 0, io::FileType::Png},
+        {"grey.png", 128, io::FileType::Png},
+        {"grey.jpg", 128, io::FileType::Jpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::Image flat;
+        ASSERT_TRUE(flat.allocate(400, 300, 3, 8));
+        for (int y = 0; y < flat.height; ++y)
+            std::memset(flat.row(y), c.level, size_t(flat.width) * 3);
+        std::string error;
+        const std::string in = dir + "/" + c.name, out = dir + "/out-" + c.name;
+        ASSERT_TRUE(io::writeImage(in, flat, c.type, {}, error)) << error;
+        const Outcome r = run({"--platform", in, out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "lmv-correct: '" + in + "' is a flat picture, with too few levels to correct; written as it is\n");
+        io::Image written;
+        ASSERT_TRUE(io::readImage(out, written, error)) << error;
+        ASSERT_EQ(written.width, 400);
+        ASSERT_EQ(written.height, 300);
+        int farthest = 0;
+        for (int y = 0; y < written.height; ++y)
+            for (int x = 0; x < written.width * written.channels; ++x)
+                farthest = std::max(farthest, std::abs(int(written.row(y)[x]) - int(c.level)));
+        EXPECT_LE(farthest, 1) << "the picture was changed";
+    }
 }

@@ -94,6 +94,10 @@ protected:
 TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
 {
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(kPhotos + "rocket.jpg"), QFile::decodeName(at("renamed.dng"))));
+    // A raw file under a photograph's name (it got "the image has no size", without its name).
+    ASSERT_EQ(run(dir, {"generate", at("raw.dng")}).status, 0);
+    for (const char* name : {"raw.jpg", "raw.png", "raw.BMP"})
+        ASSERT_TRUE(QFile::copy(QFile::decodeName(at("raw.dng")), QFile::decodeName(at(name))));
     ASSERT_TRUE(QDir().mkdir(QFile::decodeName(at("folder.dng"))));
     // A name that is not UTF-8, of a file that exists.
     const QByteArray latin = at("caf\xe9.dng");
@@ -118,6 +122,9 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
         {"a folder", at("folder.dng"), 1, "is a folder, not a raw file"},
         {"a name that is not UTF-8", latin, 1, "whose name is not valid"},
         {"a missing file", at("missing.dng"), 1, "missing.dng' does not exist"},
+        {"a raw file named .jpg", at("raw.jpg"), 1, "'" + at("raw.jpg") + "' is named as a .jpg image but holds no such image"},
+        {"a raw file named .png", at("raw.png"), 1, "'" + at("raw.png") + "' is named as a .png image but holds no such image"},
+        {"a raw file named .BMP", at("raw.BMP"), 1, "'" + at("raw.BMP") + "' is named as a .bmp image but holds no such image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +136,34 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
             if (!c.says.contains(misleading))
                 EXPECT_FALSE(r.err.contains(misleading)) << r.err.constData();
         EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+    }
+}
+
+// What is written is a TIFF: an output named as another kind of file is a wrong command line, and
+// nothing is written (a TIFF was written under .jpg without a word).
+TEST_F(LmvDevelopRefusals, AnOutputNamedAsAnotherKindIsRefused)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    {
+        QFile kept(QFile::decodeName(at("kept.jpg")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("keep me");
+    }
+    for (const char* name : {"out.jpg", "kept.jpg", "out.png", "out.dng"}) {
+        SCOPED_TRACE(name);
+        const bool existed = QFile::exists(QFile::decodeName(at(name)));
+        const Outcome r = run(dir, {at("in.dng"), at(name)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "lmv-develop: the output '" + at(name) + "' would be a TIFF named ." +
+                             QByteArray(name).mid(QByteArray(name).indexOf('.') + 1) + "; name it .tif or .tiff\n");
+        EXPECT_EQ(QFile::exists(QFile::decodeName(at(name))), existed);
+    }
+    QFile kept(QFile::decodeName(at("kept.jpg")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    for (const char* name : {"out.tif", "out.TIFF", "out"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(dir, {at("in.dng"), at(name)}).status, 0);
     }
 }
 
@@ -467,3 +502,51 @@ TEST_F(LmvDevelopRefusals, ACopiedDescriptorOfZeroWritesTheTiff)
 }
 
 } // namespace
+
+namespace {
+
+// A raw file cut short by another program while it is read (at half its length, the moment it is
+// mapped or first read past the half) is an error of one line, not a death by SIGBUS (libtiff
+// mapped it); nothing is written. A FIFO and a device are refused at once.
+TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
+{
+    ASSERT_EQ(run(dir, {"generate", at("whole.dng")}).status, 0);
+    QFile whole(QFile::decodeName(at("whole.dng")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const char* name : {"cut.dng", "cut.pef"}) {
+        SCOPED_TRACE(name);
+        QFile f(QFile::decodeName(at(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Outcome r = run(dir, {at(name), at("out.tif")}, 0,
+                              {"LD_PRELOAD=" LMV_CUT_WHILE_READ, "LMV_CUT_FILE=" + at(name),
+                               "LMV_CUT_AT=" + QByteArray::number(bytes.size() / 2)});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(at(name))).size(), bytes.size() / 2) << "it was not cut while read";
+        EXPECT_EQ(r.status, 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("lmv-develop: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(name)) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+        // No reader maps it: cut only by a map, it stays whole and develops.
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        const Outcome mapped = run(dir, {at(name), at("out.tif")}, 0,
+                                   {"LD_PRELOAD=" LMV_CUT_WHILE_READ, "LMV_CUT_ON=map", "LMV_CUT_FILE=" + at(name),
+                                    "LMV_CUT_AT=" + QByteArray::number(bytes.size() / 2)});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(at(name))).size(), bytes.size()) << "a reader mapped it";
+        EXPECT_EQ(mapped.status, QByteArray(name).endsWith(".dng") ? 0 : 1) << mapped.err.constData();  // a DNG under .pef is said so
+        QFile::remove(QFile::decodeName(at("out.tif")));
+    }
+    ASSERT_EQ(::mkfifo(at("pipe.dng").constData(), 0600), 0);
+    for (const QByteArray& input : {at("pipe.dng"), QByteArray("/dev/zero")}) {
+        SCOPED_TRACE(input.constData());
+        const Outcome r = run(dir, {input, at("out.tif")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lmv-develop: '" + input + "' is not a regular file\n");
+    }
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "TIFF/Tiffer/MakerData.h"
+#include "lmv/RegularQFile.h"
 
 #include "TIFF/Tiffer/Tiffer.h"
 
@@ -87,7 +88,7 @@ void MakerData::parse(const unsigned char* buffer, unsigned int bufferSize, unsi
             if (baseOffset != 0xFFFFFFFFu && field >= baseOffset && inBuffer + n <= bufferSize) {
                 bytes = QByteArray(reinterpret_cast<const char*>(buffer + inBuffer), int(n));
             } else {
-                bool ok = (file.isOpen() || file.open(QIODevice::ReadOnly)) && quint64(field) + n <= quint64(file.size())
+                bool ok = (file.isOpen() || lmv::openRegular(file)) && quint64(field) + n <= quint64(file.size())
                           && file.seek(field);
                 if (ok) {
                     bytes.resize(int(n));

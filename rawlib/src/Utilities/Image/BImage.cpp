@@ -1,4 +1,5 @@
 #include "Utilities/Image/BImage.h"
+#include "lmv/RegularQFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -785,7 +786,7 @@ BImage* BImage::loadJpeg(BString& path, int bits, int scaleDenominator, int stri
     if (path.isEmpty())
         return nullptr;
     QFile f(path.toQString());
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!lmv::openRegular(f, nullptr, QIODevice::Unbuffered))
         return nullptr;
     const qint64 n = f.size();
     if (n <= 0 || n > INT32_MAX - 1)

@@ -1,0 +1,108 @@
+// Every reader of the raw library takes a photograph only when its name stands for a regular
+// file: a pipe without a writer would hold the reader in its open for good (and with it the
+// import, the develop or the window), a device never ends. Each entry is run on a pipe, a device
+// and a folder, under names of the kinds it reads, and must come back at once with a refusal.
+
+// First: its writer has a member named as a Qt keyword.
+#include "../../../testsupport/DngFixture.h"
+
+#include "cameras/CameraRawRoute.h"
+#include "cameras/CiffHeap.h"
+#include "cameras/DngReader.h"
+#include "cameras/ImageDataCheck.h"
+#include "cameras/LibRawSource.h"
+#include "cameras/PefCameraGroupDescriptor.h"
+#include "TIFF/TiffClientIo.h"
+#include "Utilities/BString.h"
+#include "Utilities/Hashes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Entry {
+    const char* name;
+    std::function<bool(const QString&)> refuses;  // true when the reader refused the file
+};
+
+const Entry kEntries[] = {
+    {"LibRawSource::openFile", [](const QString& p) { LibRawSource s; return !s.openFile(p); }},
+    {"DngReader::refusal", [](const QString& p) { return !DngReader::refusal(p).isEmpty(); }},
+    {"CameraRawRoute::refusal", [](const QString& p) { return !CameraRawRoute::refusal(p).isEmpty(); }},
+    {"CameraRawRoute::carriesMakersRaw", [](const QString& p) { return !CameraRawRoute::carriesMakersRaw(p); }},
+    {"CiffHeap::makeAndModel", [](const QString& p) { QString make, model; return !CiffHeap::makeAndModel(p, make, model); }},
+    {"ImageDataCheck::refusal", [](const QString& p) { return !ImageDataCheck::refusal(p).isEmpty(); }},
+    {"PefCameraGroupDescriptor::handlesFile",
+     [](const QString& p) {
+         if (!p.endsWith(QLatin1String(".dng")))
+             return true;  // it claims the other names by their extension, reading nothing
+         PefCameraGroupDescriptor pef(QStringLiteral("PEF"), QStringLiteral("Pentax"), QStringLiteral("dng"),
+                                      QStringLiteral("pef"), QStringLiteral("*.dng"));
+         return !pef.handlesFile(p);
+     }},
+    {"TiffClientIo::openPath",
+     [](const QString& p) {
+         TIFF* tif = TiffClientIo::openPath(QFile::encodeName(p).constData(), "r");
+         if (tif)
+             TIFFClose(tif);
+         return tif == nullptr;
+     }},
+    {"openHandleTiff",
+     [](const QString& p) {
+         BString path(p);
+         QFile* file = openHandleTiff(path);
+         delete file;
+         return file == nullptr;
+     }},
+};
+
+class RegularFilesOnly : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+};
+
+// Runs the entry on its own thread; a reader caught in the open of a pipe is let go by opening
+// the pipe's other end, and fails the test.
+void expectRefusedAtOnce(const Entry& entry, const QString& file)
+{
+    SCOPED_TRACE(std::string(entry.name) + " on " + file.toStdString());
+    auto result = std::async(std::launch::async, entry.refuses, file);
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits in the open of a pipe";
+        const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    EXPECT_TRUE(result.get());
+}
+
+TEST_F(RegularFilesOnly, EveryReaderRefusesAPipeADeviceAndAFolderAtOnce)
+{
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const char* name : {"pipe.dng", "pipe.pef", "pipe.crw", "pipe.tif", "pipe.jpg", "pipe.nef"}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
+        files << path(name);
+    }
+    ASSERT_TRUE(QDir().mkpath(path("folder.dng")));
+    files << path("folder.dng") << QStringLiteral("/dev/zero") << QStringLiteral("/dev/null");
+    for (const Entry& entry : kEntries)
+        for (const QString& file : files)
+            expectRefusedAtOnce(entry, file);
+}
+
+}  // namespace
