@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -195,8 +196,9 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
         if (counted.isEmpty() || counted.last() != progress->value()) {
             counted << progress->value();
             // The bar never runs ahead of the files on disk (until b.jpg fails and is counted).
-            if (progress->value() <= 1)
+            if (progress->value() <= 1) {
                 EXPECT_LE(progress->value(), written());
+            }
         }
     });
     // Cancel is pressed as the first photograph is counted, while its worker waits for the count.
@@ -494,6 +496,64 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
     EXPECT_FALSE(progress.first()->isVisible());
     EXPECT_EQ(w.fileManager()->images().size(), 1);
     folderchooser::hook() = nullptr;
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    SaveFilesTask::savePool()->waitForDone();
+    QSettings().clear();
+}
+
+// The command-line program's platform mode corrects as the application does: a photograph saved
+// through the save dialog at its defaults and the same photograph through `lmv-correct --platform`
+// give the same pixels.
+TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    const std::vector<const char*> names{"chelsea_orient6.jpg", "coffee.png"};
+    QStringList originals;
+    for (const char* name : names) {
+        originals << dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(photo(name), originals.last()));
+    }
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = originals;
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2 && !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
+    QString offered;
+    dialogtest::onNextModal([&](QDialog* dialog) {
+        onNextMessageBox([&](QMessageBox* message) {
+            offered = message->text();
+            message->reject();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                              Q_ARG(bool, true));
+    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }, 60000));
+    EXPECT_EQ(offered, "Corrections complete, 2 photo(s) saved.");
+
+    for (const char* name : names) {
+        const QString base = QFileInfo(QString::fromUtf8(name)).completeBaseName();
+        const QString saved = dir.filePath(base + "_Lumivant.jpg");
+        const QString corrected = dir.filePath(base + "_cli.jpg");
+        QProcess program;
+        program.start(QStringLiteral(LMV_CORRECT_PROGRAM), {"--platform", photo(name), corrected});
+        ASSERT_TRUE(program.waitForFinished(120000)) << name;
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QImage fromWindow(saved), fromProgram(corrected);
+        ASSERT_FALSE(fromWindow.isNull()) << saved.toStdString();
+        ASSERT_FALSE(fromProgram.isNull()) << corrected.toStdString();
+        EXPECT_EQ(fromWindow.size(), fromProgram.size()) << name;
+        EXPECT_TRUE(fromWindow.convertToFormat(QImage::Format_RGB888) ==
+                    fromProgram.convertToFormat(QImage::Format_RGB888))
+            << name << ": the program's pixels differ from the window's save";
+    }
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
     SaveFilesTask::savePool()->waitForDone();
