@@ -30,11 +30,19 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
 
 void DoubleImageArea::follow(SingleImageArea* leader, SingleImageArea* follower, const QRectF& imageRegion)
 {
-    if (m_synchronising)
+    // A region of one photograph says nothing about another: the follower waits for its own
+    // model of the same photograph, which then leads.
+    if (m_synchronising || leader->imageModel() != follower->imageModel())
         return;
     m_synchronising = true;
-    follower->setShownRegion(imageRegion);
-    follower->setZoom(leader->zoom(), QPoint());
+    if (leader->zoomMode() == Scaling) {
+        follower->setShownRegion(imageRegion);
+        follower->setZoom(leader->zoom(), QPoint());
+    } else {
+        // Fitted or filled, the follower does the same itself rather than keep a zoom of its own
+        // (the zoom of a photograph shown before) that it would hand back.
+        follower->setZoomMode(leader->zoomMode());
+    }
     m_synchronising = false;
 }
 
