@@ -6,6 +6,8 @@
 
 #include <functional>
 
+struct DbID;
+
 class QLabel;
 
 class CImageCountWidget : public QWidget
@@ -17,6 +19,9 @@ public:
     // thumbnail view is built; false or unset: no such window.
     using CountSource = std::function<bool(int& total, int& shown, int& selected)>;
     static CountSource s_counts;
+    // Whether that grid lists a version; unset: no such window.
+    using ListsVersion = std::function<bool(const DbID& version)>;
+    static ListsVersion s_lists;
 
     explicit CImageCountWidget(QWidget* parent = nullptr);
 
@@ -24,6 +29,10 @@ public:
 
 public Q_SLOTS:
     void imageCountChanged();
+
+Q_SIGNALS:
+    // After every recount: the grid may show other versions.
+    void countChanged();
 
 private:
     QLabel* m_label;
