@@ -569,11 +569,12 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         limited.rlim_cur = c.sizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         QString text, info;
+        QPixmap offer;
         dialogtest::onNextModal([&](QDialog* dialog) {
             onNextMessageBox([&](QMessageBox* message) {
                 text = message->text();
                 info = message->informativeText();
-                dialogtest::screenshot(message, QStringLiteral("standalone-summary-%1").arg(QString(c.name).replace(' ', '-')));
+                offer = message->grab();  // written once the size limit is gone
                 message->reject();
             });
             QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
@@ -585,6 +586,9 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, oldHandler);
         ASSERT_TRUE(offered);
+        if (!qEnvironmentVariable("LMV_SCREENSHOT_DIR").isEmpty())
+            offer.save(qEnvironmentVariable("LMV_SCREENSHOT_DIR") + "/standalone-summary-" +
+                       QString(c.name).replace(' ', '-') + ".png");
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(info.contains("verify the folder where the images will be saved"), c.folderWarning)
             << info.toStdString();
