@@ -51,5 +51,6 @@ void CImageCountWidget::imageCountChanged()
     if (shown != total)
         text += QCoreApplication::translate("QObject", " (%1 hidden)").arg(total - shown);
     m_label->setText(text);
-    emit countChanged();
+    if (m_recounted)
+        m_recounted();
 }

@@ -27,13 +27,13 @@ public:
 
     QString text() const;
 
+    // Called after every recount: the grid may show other versions.
+    void setRecountListener(std::function<void()> listener) { m_recounted = std::move(listener); }
+
 public Q_SLOTS:
     void imageCountChanged();
 
-Q_SIGNALS:
-    // After every recount: the grid may show other versions.
-    void countChanged();
-
 private:
     QLabel* m_label;
+    std::function<void()> m_recounted;
 };

@@ -27,12 +27,13 @@ FileStatusWidget::FileStatusWidget(QWidget* parent) : QWidget(parent)
     lblFolderIcon->setPixmap(
         ToolbarImages::icon(QStringLiteral("/images/folder.svg")).pixmap(QSize(16, 16), QIcon::Normal));
     connect(Commander::instance(), &Commander::hotnessChanged, this, &FileStatusWidget::hotnessChanged);
-    connect(widget, &CImageCountWidget::countChanged, this, &FileStatusWidget::gridChanged);
+    widget->setRecountListener([this] { gridChanged(); });
     updateUi();
 }
 
 FileStatusWidget::~FileStatusWidget()
 {
+    widget->setRecountListener(nullptr);  // the count outlives this part of the widget
     if (!m_version.isNull())
         removeAsset(m_version);
     if (!m_master.isNull())

@@ -26,9 +26,10 @@ public:
 
 public Q_SLOTS:
     void hotnessChanged(const AssetPtr<VersionAsset>& version);
-    void gridChanged();
 
 private:
+    void gridChanged();
+
     bool m_leftTheGrid = false;
     AssetPtr<VersionAsset> m_version;
     AssetPtr<ImageMasterAsset> m_master;
