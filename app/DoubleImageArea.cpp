@@ -30,9 +30,7 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
 
 void DoubleImageArea::follow(SingleImageArea* leader, SingleImageArea* follower, const QRectF& imageRegion)
 {
-    // A region of one photograph says nothing about another: the follower waits for its own
-    // model of the same photograph, which then leads.
-    if (m_synchronising || leader->imageModel() != follower->imageModel())
+    if (m_synchronising)
         return;
     m_synchronising = true;
     if (leader->zoomMode() == Scaling) {
