@@ -14,6 +14,7 @@ class QComboBox;
 
 class ColorWidget : public GenericToolWidget, public LMVParamsFill {
     Q_OBJECT
+    Q_INTERFACES(LMVParamsFill)
 public:
     explicit ColorWidget(QWidget* parent = nullptr);
     ~ColorWidget() override;

@@ -33,8 +33,14 @@ void DoubleImageArea::follow(SingleImageArea* leader, SingleImageArea* follower,
     if (m_synchronising)
         return;
     m_synchronising = true;
-    follower->setShownRegion(imageRegion);
-    follower->setZoom(leader->zoom(), QPoint());
+    if (leader->zoomMode() == Scaling) {
+        follower->setShownRegion(imageRegion);
+        follower->setZoom(leader->zoom(), QPoint());
+    } else {
+        // Fitted or filled, the follower does the same itself rather than keep a zoom of its own
+        // (the zoom of a photograph shown before) that it would hand back.
+        follower->setZoomMode(leader->zoomMode());
+    }
     m_synchronising = false;
 }
 

@@ -8,6 +8,7 @@
 #include "Environment.h"
 #include "ExternalEditorWatcher.h"
 #include "FloatingWidget.h"
+#include "FloatingWidgetForm.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "ImageModel.h"
@@ -1271,8 +1272,11 @@ void MainWindow::showImageControls(bool shown)
 {
     m_ui->rightToolbarScrollAreaContents->setVisible(shown);
     m_ui->strengthWidget->setEnabled(shown);
+    m_floatingStrenghtWidget->setEnabled(shown);
     m_ui->zoomSlider->setEnabled(shown);
     if (!shown) {
+        m_ui->strengthWidget->clearValue();
+        m_floatingStrenghtWidget->form()->uberStrength->clearValue();
         m_ui->zoomLabel->clear();
         m_ui->zoomIcon->setText(QString());
     } else if (ImageArea* area = activeImageArea()) {

@@ -99,7 +99,11 @@ private:
     {
         auto* b = new QPushButton(parent);
         b->setObjectName(QLatin1String(name));
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // A hidden arrow keeps its place: the strip would otherwise widen and slide the next
+        // preset under the pointer, where a repeated click would apply it.
+        QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        policy.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(policy);
         b->setMinimumSize(QSize(13, 50));
         b->setMaximumSize(QSize(13, 50));
         b->setFlat(true);

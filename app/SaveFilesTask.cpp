@@ -67,10 +67,21 @@ QList<SaveFilesTask::NotSaved> SaveFilesTask::notSaved() const
     return m_notSaved;
 }
 
-void SaveFilesTask::noteNotSaved(const QString& fromPath, const QString& reason)
+void SaveFilesTask::noteNotSaved(const QString& fromPath, const QString& reason, bool writeFailed)
 {
     QMutexLocker lock(&mutex);
-    m_notSaved.append({fromPath, reason});
+    m_notSaved.append({fromPath, reason, writeFailed});
+}
+
+void SaveFilesTask::noteWriteRefused(const QString& fromPath, const QString& reason)
+{
+    noteNotSaved(fromPath, reason, true);
+}
+
+bool SaveFilesTask::isWriteFailure(const QString& platformReason)
+{
+    // No reason at all says nothing of the file: the folder may be at fault.
+    return platformReason.isEmpty() || platformReason.startsWith(QLatin1String("cannot save '"));
 }
 
 QString SaveFilesTask::writtenTarget(const QString& destination)
@@ -129,11 +140,13 @@ void SaveFilesTask::start()
     for (int index = 0; index < images.size(); ++index) {
         const SharedLmvImage image = images.at(index);
         m_skipReason.clear();
+        m_skipIsFolderFault = true;
         const QString destination = getDestinationPath(image, index);
         if (destination.isEmpty()) {
             failedCount.fetchAndAddOrdered(1);
-            noteNotSaved(image->filePath(), m_skipReason.isEmpty() ? tr("it was given no place to be saved")
-                                                                   : m_skipReason);
+            noteNotSaved(image->filePath(),
+                         m_skipReason.isEmpty() ? tr("it was given no place to be saved") : m_skipReason,
+                         m_skipIsFolderFault);
             continue;
         }
         planTarget(destination);
@@ -196,7 +209,7 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
     if (!checkFolderPermissions(toPath)) {
         if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef()) {
             task->failedCount.fetchAndAddOrdered(1);
-            task->noteNotSaved(fromPath, tr("the folder %1 does not accept new files")
+            task->noteWriteRefused(fromPath, tr("the folder %1 does not accept new files")
                                              .arg(QDir::toNativeSeparators(QFileInfo(toPath).absolutePath())));
             emit task->fileProcessed(-1, fromPath, toPath);
         }
@@ -250,9 +263,10 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
         QString reason;
         if (const auto* own = dynamic_cast<const LMVPlatformImpl*>(platform.platform()))
             reason = QString::fromStdString(own->lastFailure());
+        const bool writeFailed = isWriteFailure(reason);
         if (reason.isEmpty())
             reason = tr("it could not be saved (code %1)").arg(status);
-        task->noteNotSaved(fromPath, reason);
+        task->noteNotSaved(fromPath, reason, writeFailed);
     }
     emit task->fileProcessed(status, fromPath, toPath);
     if (status != 0) {

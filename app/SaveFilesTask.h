@@ -49,6 +49,9 @@ public:
     struct NotSaved {
         QString fromPath;
         QString reason;
+        // The folder or the write refused it (the user may look at the folder); otherwise the
+        // photograph was not read, the user declined, or a Cancel stopped it.
+        bool writeFailed = false;
     };
     // The photos not saved so far: skipped, failed, or stopped by a Cancel before they began.
     QList<NotSaved> notSaved() const;
@@ -78,8 +81,13 @@ protected:
     // backups), by writtenTarget(). Only the thread that runs start() touches them.
     bool isPlannedTarget(const QString& path) const { return m_plannedTargets.contains(writtenTarget(path)); }
     void planTarget(const QString& path) const { m_plannedTargets.insert(writtenTarget(path)); }
-    // For getDestinationPath, before it answers an empty text: why the image is not saved.
-    void setSkipReason(const QString& reason) const { m_skipReason = reason; }
+    // For getDestinationPath, before it answers an empty text: why the image is not saved, and
+    // whether the folder is at fault (not so for a choice of the user's).
+    void setSkipReason(const QString& reason, bool folderFault = true) const
+    {
+        m_skipReason = reason;
+        m_skipIsFolderFault = folderFault;
+    }
 
     mutable QMutex mutex;
     QList<SharedLmvImage> images;
@@ -89,7 +97,11 @@ private:
                            QString toPath, QSharedPointer<Preset> preset, LMVCropSettings crop, bool cropOn,
                            QSharedPointer<LMVRAWParams> raw, QList<LMV_FACE> faces, bool needsCategoryPreset,
                            PresetManager* presetManager, QSize knownSize);
-    void noteNotSaved(const QString& fromPath, const QString& reason);
+    void noteNotSaved(const QString& fromPath, const QString& reason, bool writeFailed = false);
+    void noteWriteRefused(const QString& fromPath, const QString& reason);
+    // Whether the platform's reason for a failed save names a failed write ("cannot save
+    // 'FILE': why") rather than a photograph that could not be read or corrected.
+    static bool isWriteFailure(const QString& platformReason);
 
     bool rememberLastSaveFolder;
     QAtomicInt failedCount{0};
@@ -99,5 +111,6 @@ private:
     QList<QString> savedPaths;
     mutable QSet<QString> m_plannedTargets;
     mutable QString m_skipReason;
+    mutable bool m_skipIsFolderFault = true;
     QList<NotSaved> m_notSaved;  // under mutex
 };

@@ -34,3 +34,12 @@ void StrengthWidget::setValue(int value)
     ui->strengthSpinBox->setValue(value);
     blockSignals(wasBlocked);
 }
+
+void StrengthWidget::clearValue()
+{
+    const bool wasBlocked = blockSignals(true);
+    const QVariant standard = ui->strengthSlider->defaultValue();
+    ui->strengthSlider->setValue(standard.isValid() ? standard.toInt() : 100);
+    ui->strengthSpinBox->clear();
+    blockSignals(wasBlocked);
+}

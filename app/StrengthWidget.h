@@ -20,6 +20,9 @@ public:
 public slots:
     // Emits nothing.
     void setValue(int value);
+    // Shows no value (for no photograph): the box is empty and the slider at its default until
+    // the next setValue. Emits nothing.
+    void clearValue();
 
 signals:
     void valueChanged(int value, bool continuous);

@@ -11,6 +11,7 @@ class ToneWidget;
 
 class ToneWidget : public GenericToolWidget, public LMVParamsFill {
     Q_OBJECT
+    Q_INTERFACES(LMVParamsFill)
 public:
     explicit ToneWidget(QWidget* parent = nullptr);
     ~ToneWidget() override;

@@ -274,9 +274,19 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     if (failedCount > 0) {
         if (!m_cancelled)
             text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
-        info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
-                  "the folder where the images will be saved.",
-                  nullptr, failedCount);
+        // The folder is worth a look only when a write failed there. Photos without a reason
+        // (after a Cancel, those stopped before they began) may have failed anywhere.
+        int writeFailures = m_cancelled ? 0 : qMax(0, failedCount - int(notSaved.size()));
+        for (const SaveFilesTask::NotSaved& one : notSaved)
+            writeFailures += one.writeFailed;
+        if (writeFailures > 0) {
+            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
+                      "the folder where the images will be saved.",
+                      nullptr, failedCount);
+        } else {
+            info = tr("%n photo(s) not saved, for the reason given with each; nothing was written for them.",
+                      nullptr, failedCount);
+        }
         if (!notSaved.isEmpty()) {
             // Each photo with its own reason below the warning: an unreadable file, a refusal of
             // the writer and a Cancel call for different remedies.
@@ -291,6 +301,11 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
             if (lines.size() > shown)
                 box.setDetailedText(lines.join('\n'));
         }
+        if (writeFailures == 0 && n > 0)
+            info += "\n\n" + tr("Click below to close the photo(s) you just saved, or click 'Leave photo(s) open' "
+                                 "to keep every photo open in %1.",
+                                 nullptr, n)
+                                  .arg(QCoreApplication::applicationName());
         box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
     } else {
         box.addButton(tr("Done", nullptr, n), QMessageBox::RejectRole);

@@ -108,7 +108,7 @@ QString LmvSaveFilesTask::getFilePathAfterResolvingConflicts(SaveDialogOptions o
 QString LmvSaveFilesTask::handleCollisionDialogResult(int result, QString path) const
 {
     if (result == 0) {
-        setSkipReason(tr("cancelled when its name was taken"));
+        setSkipReason(tr("cancelled when its name was taken"), false);
         return QString();
     }
     if (result == 1)

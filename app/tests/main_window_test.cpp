@@ -10,6 +10,7 @@
 #include "FilmStripThumbsCache.h"
 #include "FilmStripWidget.h"
 #include "FloatingWidget.h"
+#include "FloatingWidgetForm.h"
 #include "ILMVAIEngine.h"
 #include "ImageArea.h"
 #include "GraduatedFilterWidget.h"
@@ -49,6 +50,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QSettings>
 #include <QComboBox>
 #include <QScopeGuard>
@@ -1425,7 +1427,7 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
     for (const Case& c : {Case{true, "API parameters successfully exported to:\napi.txt"},
                           Case{false, "Failed to export API to:\napi.txt"}}) {
         if (!c.image)
-            w.form()->actionCloseAll->trigger();
+        w.form()->actionCloseAll->trigger();
         QString shown;
         presetview::answerNextDialog([&](QDialog* d) {
             auto* files = qobject_cast<QFileDialog*>(d);
@@ -1901,6 +1903,17 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     ASSERT_TRUE(w.form()->toneWidget->isVisible());
     const QString zoomBefore = w.form()->zoomLabel->text();
     ASSERT_TRUE(zoomBefore.endsWith('%')) << zoomBefore.toStdString();
+    // The photo before has a strength of its own, which the strength boxes show.
+    const auto shownStrengths = [&w] {
+        QStringList shown;
+        for (QWidget* strength : {static_cast<QWidget*>(w.form()->strengthWidget),
+                                  static_cast<QWidget*>(w.findChild<FloatingWidget*>()->form()->uberStrength)})
+            shown << strength->findChild<QSpinBox*>("strengthSpinBox")->text();
+        return shown;
+    };
+    before->setUberValue(80, IMMEDIATE, true);
+    ASSERT_TRUE(waitFor([&] { return shownStrengths() == QStringList({"80", "80"}); }))
+        << shownStrengths().join(' ').toStdString();
 
     w.form()->actionNextPage->trigger();
     SharedLmvImage broken;
@@ -1929,6 +1942,8 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
                            static_cast<QWidget*>(w.form()->finishingToolsWidget)})
         EXPECT_FALSE(panel->isVisible()) << panel->objectName().toStdString();
     EXPECT_FALSE(w.form()->strengthWidget->isEnabled());
+    EXPECT_FALSE(w.findChild<FloatingWidget*>()->isEnabled());
+    EXPECT_EQ(shownStrengths(), QStringList({"", ""}));
     EXPECT_EQ(w.form()->zoomLabel->text(), QString());
     EXPECT_EQ(w.form()->zoomIcon->text(), QString());
     EXPECT_FALSE(w.form()->zoomSlider->isEnabled());
@@ -1947,8 +1962,59 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
     EXPECT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
     EXPECT_TRUE(w.form()->toneWidget->isVisible());
     EXPECT_TRUE(w.form()->strengthWidget->isEnabled());
+    EXPECT_TRUE(w.findChild<FloatingWidget*>()->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return shownStrengths() == QStringList({"80", "80"}); }))
+        << shownStrengths().join(' ').toStdString();
     EXPECT_TRUE(w.form()->zoomSlider->isEnabled());
     EXPECT_EQ(w.form()->zoomLabel->text(), zoomBefore);
+}
+
+// After Close All, the photographs handed over next open fitted in every view, whatever the zoom of
+// the photograph before them (in the before-and-after view it had been carried over).
+TEST_F(MainWindowFixture, PhotosOpenedAfterCloseAllStartFitted)
+{
+    for (const char* view : {"single", "double"}) {
+        SCOPED_TRACE(view);
+        MainWindow w(nullptr, nullptr, standaloneOptions({photo("chelsea.png")}));
+        w.showNormal();
+        w.resize(1280, 720);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(settled(w));
+        if (std::string(view) == "double")
+            w.form()->doubleViewButton->click();
+        else
+            w.form()->singleViewButton->click();
+        ASSERT_TRUE(settled(w));
+        spin(200);
+        const auto activeArea = [&w]() -> ImageArea* {
+            PageItemWidget* cell = w.form()->pageGridView->activeCell();
+            return cell ? qobject_cast<ImageArea*>(cell->imageArea()) : nullptr;
+        };
+        ImageArea* area = activeArea();
+        ASSERT_NE(area, nullptr);
+        const QString fitted = w.form()->zoomLabel->text();
+        area->setZoom(2.5f);
+        ASSERT_TRUE(waitFor([&] { return w.form()->zoomLabel->text() == "250%"; }))
+            << fitted.toStdString() << " then " << w.form()->zoomLabel->text().toStdString() << " "
+            << area->zoom();
+
+        w.form()->actionCloseAll->trigger();
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
+        w.addFiles({photo("rocket.jpg"), photo("coffee.png")}, true);
+        ASSERT_TRUE(waitFor([&] { return w.currentImage() && w.currentImage()->filePath() == photo("rocket.jpg"); }));
+        ASSERT_TRUE(settled(w));
+        spin(300);
+        capture(w, QStringLiteral("main-after-close-all-%1.png").arg(view));
+        area = activeArea();
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->zoomMode(), AbstractImageArea::Fit);
+        EXPECT_NE(w.form()->zoomLabel->text(), "250%");
+        // Fitted: the whole photo is in view.
+        const QRectF shown = area->shownRegion();
+        const QSizeF full = w.currentImage()->sizeFullRes();
+        EXPECT_GE(shown.width(), full.width() - 1.5) << shown.width() << " of " << full.width();
+        EXPECT_GE(shown.height(), full.height() - 1.5) << shown.height() << " of " << full.height();
+    }
 }
 
 // A cut-off JPEG's tile gives the reader's reason in its tool tip before the photo was ever shown,

@@ -265,6 +265,45 @@ TEST_F(CarouselTest, ScrollButtonsOnlyWhereThereIsMoreToSee)
     EXPECT_FALSE(scroll("nextButton")->isVisible());
 }
 
+// An arrow that goes at the end of the strip leaves its place empty: the tiles stay where they are,
+// so a click repeated on the arrow's place never lands on a preset (one slid under the pointer).
+TEST_F(CarouselTest, ClicksRepeatedOnAnArrowNeverApplyAPreset)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    const auto presetAt = [this](QPoint at) -> QAbstractButton* {
+        for (QWidget* w = window.childAt(at); w; w = w->parentWidget())
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                return carousel.presetButtons().contains(b) ? b : nullptr;
+        return nullptr;
+    };
+    for (const char* arrow : {"nextButton", "previousButton"}) {
+        SCOPED_TRACE(arrow);
+        QPushButton* button = scroll(arrow);
+        ASSERT_TRUE(button->isVisible());
+        const QPoint at = button->mapTo(&window, button->rect().center());
+        const QRect firstTile(carousel.presetButtons().first()->mapTo(&window, QPoint(0, 0)),
+                              carousel.presetButtons().first()->size());
+        for (int i = 0; i < 20; ++i) {
+            QWidget* under = window.childAt(at);
+            ASSERT_NE(under, nullptr);
+            if (presetAt(at))
+                break;  // the next click would apply this preset
+            QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&window, at));
+            QTest::qWait(5);
+        }
+        EXPECT_FALSE(button->isVisible()) << "the strip does not reach its end";
+        EXPECT_EQ(presetAt(at), nullptr) << "a preset lies under the arrow's place";
+        EXPECT_EQ(asked.count(), 0);
+        // The strip keeps its place and its width when an arrow goes.
+        const QRect tile(carousel.presetButtons().first()->mapTo(&window, QPoint(0, 0)),
+                         carousel.presetButtons().first()->size());
+        EXPECT_EQ(tile.width(), firstTile.width());
+    }
+}
+
 namespace {
 
 // What the preset browser does on every reload (the main window connects it): the favourites

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -25,6 +26,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace loadertest;
 
@@ -195,8 +199,9 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
         if (counted.isEmpty() || counted.last() != progress->value()) {
             counted << progress->value();
             // The bar never runs ahead of the files on disk (until b.jpg fails and is counted).
-            if (progress->value() <= 1)
+            if (progress->value() <= 1) {
                 EXPECT_LE(progress->value(), written());
+            }
         }
     });
     // Cancel is pressed as the first photograph is counted, while its worker waits for the count.
@@ -247,16 +252,20 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_EQ(text, "Saving cancelled: 1 photo(s) saved.\n2 photo(s) cancelled before they were saved.\n"
                     "1 photo(s) not saved.");
     const QStringList lines = info.split('\n');
-    ASSERT_GE(lines.size(), 5) << info.toStdString();
-    EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and "
-                        "verify the folder where the images will be saved.");
+    ASSERT_GE(lines.size(), 7) << info.toStdString();
+    // No write failed: nothing sends the user to the folder.
+    EXPECT_EQ(lines[0], "3 photo(s) not saved, for the reason given with each; nothing was written for them.");
+    EXPECT_FALSE(info.contains("verify the folder")) << info.toStdString();
     EXPECT_EQ(lines[1], "");
     // The unreadable file with the reader's reason, the two a Cancel stopped as cancelled.
     EXPECT_TRUE(lines[2].startsWith("b.jpg: ")) << info.toStdString();
     EXPECT_TRUE(lines[2].contains("is not a JPEG") && !lines[2].contains("cancelled") &&
                 !lines[2].contains("folder"))
         << info.toStdString();
-    EXPECT_EQ(lines.mid(3), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
+    EXPECT_EQ(lines.mid(3, 2), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
+    EXPECT_EQ(lines.mid(5), (QStringList{"", "Click below to close the photo(s) you just saved, or click 'Leave "
+                                             "photo(s) open' to keep every photo open in Lumivant Omnis."}))
+        << info.toStdString();
     EXPECT_EQ(details, "") << "every photo not saved is named above: no details";
     EXPECT_EQ(w.fileManager()->images().size(), 4);
 }
@@ -494,6 +503,158 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
     EXPECT_FALSE(progress.first()->isVisible());
     EXPECT_EQ(w.fileManager()->images().size(), 1);
     folderchooser::hook() = nullptr;
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    SaveFilesTask::savePool()->waitForDone();
+    QSettings().clear();
+}
+
+// The closing offer sends the user to the folder only when a write failed there: photographs that
+// could not be read are named with the reader's reason instead, whether or not anything was saved.
+TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    const struct {
+        const char* name;
+        QStringList files;  // "!" before a name: a file that is no picture
+        rlim_t sizeLimit;
+        const char* text;
+        bool folderWarning;
+    } cases[] = {
+        {"only broken photos", {"!x.jpg", "!y.png"}, RLIM_INFINITY,
+         "Corrections complete, 0 photo(s) saved.\n2 photo(s) not saved.", false},
+        {"a photo saved beside a broken one", {"rocket.jpg", "!x.jpg"}, RLIM_INFINITY,
+         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false},
+        {"a write that fails", {"rocket.jpg"}, 4096, "Corrections complete, 0 photo(s) saved.\n1 photo(s) not saved.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        QTemporaryDir dir;
+        QStringList files, broken;
+        for (QString name : c.files) {
+            const bool noPicture = name.startsWith('!');
+            name.remove(0, noPicture ? 1 : 0);
+            files << dir.filePath(name);
+            if (noPicture) {
+                broken << name;
+                QFile f(files.last());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("not a picture");
+            } else {
+                ASSERT_TRUE(QFile::copy(photo(name.toUtf8().constData()), files.last()));
+            }
+        }
+        QLMVParams params(4);
+        auto* options = standaloneOptions();
+        options->fileList = files;
+        LMVMainWindow w(nullptr, &params, options);
+        ASSERT_TRUE(w.canShow());
+        w.show();
+        ASSERT_TRUE(waitFor([&] {
+            if (w.fileManager()->images().size() != files.size() || w.pageLoading() || !w.currentImage())
+                return false;
+            for (const SharedLmvImage& image : w.fileManager()->images())
+                if (image->loadStatus() != LmvImage::EDITED_LOADED && image->loadStatus() != LmvImage::LOAD_FAILED)
+                    return false;
+            return true;
+        }));
+        // A file-size limit fails the write itself (the folder accepts new files).
+        struct rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = before;
+        limited.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QString text, info;
+        QPixmap offer;
+        dialogtest::onNextModal([&](QDialog* dialog) {
+            onNextMessageBox([&](QMessageBox* message) {
+                text = message->text();
+                info = message->informativeText();
+                offer = message->grab();  // written once the size limit is gone
+                message->reject();
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        });
+        QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                                  Q_ARG(bool, true));
+        const bool offered = waitFor([&] { return !text.isEmpty(); }, 60000);
+        SaveFilesTask::savePool()->waitForDone();
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldHandler);
+        ASSERT_TRUE(offered);
+        if (!qEnvironmentVariable("LMV_SCREENSHOT_DIR").isEmpty())
+            offer.save(qEnvironmentVariable("LMV_SCREENSHOT_DIR") + "/standalone-summary-" +
+                       QString(c.name).replace(' ', '-') + ".png");
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(info.contains("verify the folder where the images will be saved"), c.folderWarning)
+            << info.toStdString();
+        for (const QString& name : broken)
+            EXPECT_TRUE(info.contains(name + ": ")) << name.toStdString() << " is not named in " << info.toStdString();
+        if (c.folderWarning) {
+            EXPECT_TRUE(info.contains("rocket.jpg: cannot save")) << info.toStdString();
+        }
+        w.cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QSettings().clear();
+}
+
+// The command-line program's platform mode corrects as the application does: a photograph saved
+// through the save dialog at its defaults and the same photograph through `lmv-correct --platform`
+// give the same pixels.
+TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    const std::vector<const char*> names{"chelsea_orient6.jpg", "coffee.png"};
+    QStringList originals;
+    for (const char* name : names) {
+        originals << dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(photo(name), originals.last()));
+    }
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = originals;
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2 && !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
+    QString offered;
+    dialogtest::onNextModal([&](QDialog* dialog) {
+        onNextMessageBox([&](QMessageBox* message) {
+            offered = message->text();
+            message->reject();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                              Q_ARG(bool, true));
+    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }, 60000));
+    EXPECT_EQ(offered, "Corrections complete, 2 photo(s) saved.");
+
+    for (const char* name : names) {
+        const QString base = QFileInfo(QString::fromUtf8(name)).completeBaseName();
+        const QString saved = dir.filePath(base + "_Lumivant.jpg");
+        const QString corrected = dir.filePath(base + "_cli.jpg");
+        QProcess program;
+        program.start(QStringLiteral(LMV_CORRECT_PROGRAM), {"--platform", photo(name), corrected});
+        ASSERT_TRUE(program.waitForFinished(120000)) << name;
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QImage fromWindow(saved), fromProgram(corrected);
+        ASSERT_FALSE(fromWindow.isNull()) << saved.toStdString();
+        ASSERT_FALSE(fromProgram.isNull()) << corrected.toStdString();
+        EXPECT_EQ(fromWindow.size(), fromProgram.size()) << name;
+        EXPECT_TRUE(fromWindow.convertToFormat(QImage::Format_RGB888) ==
+                    fromProgram.convertToFormat(QImage::Format_RGB888))
+            << name << ": the program's pixels differ from the window's save";
+    }
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
     SaveFilesTask::savePool()->waitForDone();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -223,8 +224,9 @@ TEST_F(SaveDialog, TheFormOpensAtItsSizeWithEachControlInItsCell)
         EXPECT_EQ(column, c.column);
         EXPECT_EQ(rows, 1);
         EXPECT_EQ(columns, c.columns);
-        if (c.column == 1)
+        if (c.column == 1) {
             EXPECT_EQ(grid->itemAt(index)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        }
     }
     // The three choices for a name already taken share the cell right of their label, in order.
     QLayoutItem* choices = grid->itemAtPosition(7, 2);
@@ -397,8 +399,9 @@ TEST_F(SaveDialog, AnOpenDropDownIsReadable)
     qApp->setStyleSheet(QString());
 }
 
-// The dialog's disabled fields (the sub-folder's name, the size reduction) still read on their
-// ground: at least 4.5:1 (grey on the dark field was 2.3 to 2.8:1).
+// Every greyed text of the dialog (the fields, the choose button, the labels of what is off) still
+// reads on its ground as drawn: at least 4.5:1 (grey on the dark field was 2.3 to 2.8:1, and the
+// greys after that measured 3.9 to 4.5:1 under a virtual display).
 TEST_F(SaveDialog, DisabledFieldsReadOnTheirGround)
 {
     SaveFileDialog dialog(docs({"/p/a.jpg"}));
@@ -406,14 +409,31 @@ TEST_F(SaveDialog, DisabledFieldsReadOnTheirGround)
     QApplication::processEvents();
     auto* subfolder = child<QLineEdit>(dialog, "customSubfolderName");
     auto* reduction = child<QComboBox>(dialog, "sizeReductionOptions");
-    for (QWidget* field : {static_cast<QWidget*>(subfolder), static_cast<QWidget*>(reduction)}) {
+    ASSERT_FALSE(subfolder->isEnabled());
+    ASSERT_FALSE(reduction->isEnabled());
+    const QImage whole = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int measured = 0;
+    for (QWidget* field : dialog.findChildren<QWidget*>()) {
+        const bool text = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                          qobject_cast<QAbstractButton*>(field) || qobject_cast<QLabel*>(field);
+        if (!text || field->isEnabled() || !field->isVisible())
+            continue;
+        const QString shown = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text() +
+                                                                     static_cast<QLineEdit*>(field)->placeholderText()
+                              : qobject_cast<QComboBox*>(field)      ? static_cast<QComboBox*>(field)->currentText()
+                              : qobject_cast<QAbstractButton*>(field) ? static_cast<QAbstractButton*>(field)->text()
+                                                                      : static_cast<QLabel*>(field)->text();
+        if (shown.trimmed().isEmpty())
+            continue;
         SCOPED_TRACE(field->objectName().toStdString());
-        ASSERT_FALSE(field->isEnabled());
-        const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // Inside the frame, where the text is.
-        const QRect inside = shot.rect().adjusted(3, 3, -3, -3);
-        const auto [ground, ink] = shotcheck::groundAndInk(shot, inside);
+        // From a picture of the whole dialog: a label draws on its parent's ground. Inside the
+        // frame, where the text is.
+        const QRect inside =
+            QRect(field->mapTo(&dialog, QPoint(0, 0)), field->size()).adjusted(3, 3, -3, -3).intersected(whole.rect());
+        const auto [ground, ink] = shotcheck::groundAndInk(whole, inside);
         EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
         dialogtest::screenshot(field, QStringLiteral("save-disabled-%1").arg(field->objectName()));
+        ++measured;
     }
+    EXPECT_GE(measured, 2);
 }

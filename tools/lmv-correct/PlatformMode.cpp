@@ -1,10 +1,13 @@
 #include "PlatformMode.h"
 
 #include "Environment.h"
-#include "LMVParamsDefaults.h"
 #include "LMVPlatform.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRecords.h"
+#include "Preset.h"
+#include "PresetFile.h"
+#include "PresetGroup.h"
+#include "QLMVParams.h"
 #include "lmv/PrintableText.h"
 
 #include <QDir>
@@ -44,6 +47,21 @@ void logToTheLog()
     Environment::initLogging();
 }
 
+// The preset the application and the export session start with, from the same built-in file.
+struct StartingPreset {
+    QList<PresetGroup*> groups = PresetFile::fromFile(QStringLiteral(":/presets/corevia.preset"), true, false).groups();
+    QSharedPointer<Preset> preset;
+    StartingPreset()
+    {
+        for (PresetGroup* group : groups)
+            if (!preset)
+                preset = group->preset(QStringLiteral("Zentro '21"), QStringLiteral("en"));
+    }
+    ~StartingPreset() { qDeleteAll(groups); }
+    StartingPreset(const StartingPreset&) = delete;
+    StartingPreset& operator=(const StartingPreset&) = delete;
+};
+
 }  // namespace
 
 int runThroughPlatform(const std::string& libraryDir, const std::string& input, const std::string& output, bool json)
@@ -60,17 +78,23 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
         LMVSTATUS_OK)
         return fail(platform.failure());
 
-    // The application's default correction with every group of settings switched on.
-    DefaultCorrectionStack correction;
+    const StartingPreset starting;
+    if (!starting.preset)
+        return fail("the built-in preset \"Zentro '21\" is missing");
+    LMVParamsStack stack{};
+    starting.preset->paramsStack()->ToLMVParamsStack(&stack);
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
 
     LMVDetector detector{};
-    const int preview = platform.p->ApplyCorrection(&correction.stack, &detector, false);
+    const int preview = platform.p->ApplyCorrection(&stack, &detector, false);
     // Nothing reads the loaded image after the save: it takes the pixels instead of a copy.
     static_cast<LMVPlatformImpl*>(platform.p)->giveLoadedImageToNextSave();
+    // The save dialog's defaults: its JPEG quality, the original's colour space (sRGB where it has none).
     LMVSaveSettings save{};
-    save.fJpegQuality = 0.92f;
+    save.fJpegQuality = 0.93f;
+    save.iColorSpace = 3;
     int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(),
-                                                     &correction.stack, false, &save, &correction.crop,
+                                                     &stack, false, &save, &crop,
                                                        true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
                                                        nullptr);
     if (saved == kFlatPicture) {

@@ -11,14 +11,6 @@ const int kUniqueViolation = 19;
 
 QString text(const QUuid& uid) { return uid.toString(); }
 
-QString placeholders(int count)
-{
-    QStringList marks;
-    for (int i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // A file already listed for its job is not a failure.
 bool isDuplicate(const BSqlQuery& query) { return query.lastError().nativeErrorCode().toInt() == kUniqueViolation; }
 

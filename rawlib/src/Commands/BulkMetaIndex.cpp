@@ -110,14 +110,6 @@ QMap<QString, QString> metaPathTypes(Settings* settings)
     return types;
 }
 
-void deleteNewestBrowse(BSqlQuery& query, qint64 node, qint64 version, const QString& value, bool implied)
-{
-    run(query,
-        QStringLiteral("DELETE FROM Browse WHERE hid = (SELECT max(hid) FROM Browse WHERE id = ? AND childID = ? "
-                       "AND value = ? AND implied = ?)"),
-        {node, version, text(value), implied ? 1 : 0});
-}
-
 void insertBrowse(BSqlQuery& query, qint64 node, qint64 version, const QString& value, bool implied)
 {
     run(query,

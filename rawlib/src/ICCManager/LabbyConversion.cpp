@@ -1,4 +1,5 @@
 #include "ICCManager/LabbyConversion.h"
+#include "ICCManager/Avx512Lanes.h"
 
 #include <QDebug>
 #include <QFile>
@@ -680,7 +681,7 @@ matrixRow16(uint16_t* row, int plane, int pixels, const FMatrixType& m, const ui
         for (int c = 0; c < 3; ++c) {
             __m512i codes;
             if (In == 0) {
-                codes = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c])));
+                codes = avx512::widenU16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[c])));
             } else {
                 const uint16_t* lut = In == 1 ? inLut : inLut + c * 65536;
                 alignas(64) int32_t at[16];
@@ -688,26 +689,26 @@ matrixRow16(uint16_t* row, int plane, int pixels, const FMatrixType& m, const ui
                     at[i] = lut[p[c][i]];
                 codes = _mm512_load_si512(at);
             }
-            v[c] = _mm512_min_ps(_mm512_div_ps(_mm512_cvtepi32_ps(codes), inScale), one);
+            v[c] = avx512::minPs(_mm512_div_ps(avx512::floatsOf(codes), inScale), one);
         }
         for (int c = 0; c < 3; ++c) {
             __m512 o = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(coef[c][0], v[0]), _mm512_mul_ps(coef[c][1], v[1])),
                                      _mm512_mul_ps(coef[c][2], v[2]));
             o = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(o, o, _CMP_ORD_Q), o); // NaN is 0
-            o = _mm512_min_ps(_mm512_max_ps(o, zero), one);
-            const __m512i k = _mm512_cvtps_epi32(_mm512_mul_ps(o, outScale));
+            o = avx512::minPs(avx512::maxPs(o, zero), one);
+            const __m512i k = avx512::roundedInts(_mm512_mul_ps(o, outScale));
             if (Out == 0) {
                 // 0..65535 in each lane: narrowed without loss.
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), _mm512_cvtepi32_epi16(k));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), avx512::narrowTo16(k));
             } else {
                 // Two table entries from each entry's place (k and k + 1) in one 32-bit load,
                 // from 65534 at most so that no load passes the table's end: the last entry
                 // is then the upper half.
                 const uint16_t* lut = Out == 1 ? outLut : outLut + c * 65536;
                 const __m512i last = _mm512_set1_epi32(65535);
-                const __m512i pairs = _mm512_i32gather_epi32(_mm512_min_epi32(k, _mm512_set1_epi32(65534)), lut, 2);
+                const __m512i pairs = avx512::gather32<2>(avx512::minEpi32(k, _mm512_set1_epi32(65534)), lut);
                 const __m512i value = _mm512_mask_srli_epi32(pairs, _mm512_cmpeq_epi32_mask(k, last), pairs, 16);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), _mm512_cvtepi32_epi16(value));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[c]), avx512::narrowTo16(value));
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "ICCManager/MatrixShaperLink.h"
+#include "ICCManager/Avx512Lanes.h"
 #include "ICCManager/Matrix3.h"
 
 #include "Utilities/Image/BImage.h"
@@ -254,15 +255,15 @@ convert16(const double* matrix, bool linear, const std::vector<double>* in, cons
     for (; i + 16 <= count; i += 16) {
         __m512d lo[3], hi[3];
         for (int c = 0; c < 3; ++c) {
-            const __m512i codes = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes[c] + i)));
+            const __m512i codes = avx512::widenU16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes[c] + i)));
             if (linear) {
-                const __m512 x = _mm512_div_ps(_mm512_cvtepi32_ps(codes), scale);
-                lo[c] = _mm512_cvtps_pd(_mm512_castps512_ps256(x));
-                hi[c] = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x), 1)));
+                const __m512 x = _mm512_div_ps(avx512::floatsOf(codes), scale);
+                lo[c] = avx512::doublesOf(avx512::lowerHalf(x));
+                hi[c] = avx512::doublesOf(avx512::upperHalf(x));
             } else {
                 const double* table = in[c].data();
-                lo[c] = _mm512_i32gather_pd(_mm512_castsi512_si256(codes), table, 8);
-                hi[c] = _mm512_i32gather_pd(_mm512_extracti64x4_epi64(codes, 1), table, 8);
+                lo[c] = avx512::gatherPd<8>(avx512::lowerHalf(codes), table);
+                hi[c] = avx512::gatherPd<8>(avx512::upperHalf(codes), table);
             }
         }
         for (int c = 0; c < 3; ++c) {
@@ -270,25 +271,25 @@ convert16(const double* matrix, bool linear, const std::vector<double>* in, cons
             const __m512d m0 = _mm512_set1_pd(row[0]), m1 = _mm512_set1_pd(row[1]), m2 = _mm512_set1_pd(row[2]);
             __m512d y0 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(m0, lo[0]), _mm512_mul_pd(m1, lo[1])), _mm512_mul_pd(m2, lo[2]));
             __m512d y1 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(m0, hi[0]), _mm512_mul_pd(m1, hi[1])), _mm512_mul_pd(m2, hi[2]));
-            y0 = _mm512_min_pd(_mm512_max_pd(y0, zero), one);
-            y1 = _mm512_min_pd(_mm512_max_pd(y1, zero), one);
-            const __m512 v = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(y0)), _mm512_cvtpd_ps(y1), 1);
-            const __m512 pos = _mm512_mul_ps(_mm512_sqrt_ps(v), samples);
-            const __m512i index = _mm512_cvttps_epi32(pos);
-            const __m512 f = _mm512_sub_ps(pos, _mm512_cvtepi32_ps(index));
+            y0 = avx512::minPd(avx512::maxPd(y0, zero), one);
+            y1 = avx512::minPd(avx512::maxPd(y1, zero), one);
+            const __m512 v = _mm512_insertf32x8(_mm512_castps256_ps512(avx512::singlesOf(y0)), avx512::singlesOf(y1), 1);
+            const __m512 pos = _mm512_mul_ps(avx512::sqrtPs(v), samples);
+            const __m512i index = avx512::truncatedInts(pos);
+            const __m512 f = _mm512_sub_ps(pos, avx512::floatsOf(index));
             __m256 a0, a0next, a8, a8next;
-            curvePairs8(out[c].data(), _mm512_castsi512_si256(index), a0, a0next);
-            curvePairs8(out[c].data(), _mm512_extracti64x4_epi64(index, 1), a8, a8next);
+            curvePairs8(out[c].data(), avx512::lowerHalf(index), a0, a0next);
+            curvePairs8(out[c].data(), avx512::upperHalf(index), a8, a8next);
             const __m512 a = _mm512_insertf32x8(_mm512_castps256_ps512(a0), a8, 1);
             const __m512 a1 = _mm512_insertf32x8(_mm512_castps256_ps512(a0next), a8next, 1);
             const __m512 t = _mm512_add_ps(a, _mm512_mul_ps(f, _mm512_sub_ps(a1, a)));
-            const __m512i code = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(t, scale), half));
+            const __m512i code = avx512::truncatedInts(_mm512_add_ps(_mm512_mul_ps(t, scale), half));
             // toCode(): not above 0 gives 0, 1 or more 65535, else rounded half up.
             const __mmask16 positive = _mm512_cmp_ps_mask(t, fzero, _CMP_GT_OQ);
             const __mmask16 top = _mm512_cmp_ps_mask(t, fone, _CMP_GE_OQ);
             const __m512i value = _mm512_mask_mov_epi32(_mm512_maskz_mov_epi32(positive, code), top, _mm512_set1_epi32(65535));
             // 0..65535 in each lane: narrowed without loss.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[c] + i), _mm512_cvtepi32_epi16(value));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[c] + i), avx512::narrowTo16(value));
         }
     }
     return i;

@@ -275,8 +275,10 @@ void install(PluginManager& manager, const Kind& kind, const QString& archive,
         // A plug-in keeps the files its installed manifest does not list; a camera module, or a
         // damaged bundle, is replaced whole.
         const PluginFileData* keep = nullptr;
-        if (!removeWholeFolder && loads)
-            keep = dynamic_cast<const PluginFileData*>(&installed);
+        if constexpr (std::is_same_v<Record, PluginFileData>) {
+            if (!removeWholeFolder && loads)
+                keep = &installed;
+        }
         swapIn(kind, archive, folderName, keep, exists && !loads);
 
         if (removeWholeFolder && globals)

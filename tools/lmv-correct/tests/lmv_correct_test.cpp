@@ -353,8 +353,9 @@ TEST_F(LmvCorrect, PlatformModeWritesATurnedPhotographUpright)
         EXPECT_EQ(written.width, stored.height);
         EXPECT_EQ(written.height, stored.width);
         io::Metadata back;
-        if (io::readMetadata(out, back))
+        if (io::readMetadata(out, back)) {
             EXPECT_EQ(back.orientation, 1);
+        }
     }
 }
 
@@ -473,8 +474,9 @@ TEST_F(LmvCorrect, DamagedPhotographsAreRefusedInBothModesAndWholeLayoutsCorrect
     };
     const std::string out = dir + "/existing.jpg";
     for (const auto& c : cases) {
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_TRUE(damaged::writeFile(dir + "/" + c.name, c.bytes));
+        }
         for (bool platform : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (platform ? " --platform" : " engine mode"));
             std::ofstream(out, std::ios::binary | std::ios::trunc) << "keep me";

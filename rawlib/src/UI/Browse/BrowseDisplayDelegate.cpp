@@ -9,8 +9,6 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("QObject", text); }
-
 BModulator& modulator()
 {
     if (globals && globals->modulator)

@@ -241,10 +241,6 @@ const struct {
     {W::ACT_GREY_POINT_TOOL, "/images/clickgrey.svg"}, {W::ACT_WHITE_POINT_TOOL, "/images/clickwhite.svg"},
 };
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DorrinMainWindow", text);
-}
 } // namespace
 
 void DorrinMainWindow::buildCatalogue()

@@ -503,6 +503,16 @@ void ThumbView::updateWatcher()
         m_pathAsset->restart();
 }
 
+bool ThumbView::listsVersion(const DbID& version) const
+{
+    if (!m_filter || !m_filter->entries || !version.isValid())
+        return false;
+    for (const FilterEntry& entry : *m_filter->entries)
+        if (entry.id == version && m_filter->listed.contains(entry.hid))
+            return true;
+    return false;
+}
+
 bool ThumbView::imageCounts(int& total, int& shown, int& selected) const
 {
     if (!m_filter || !m_filter->entries)

@@ -93,6 +93,8 @@ public:
     // model's whole output list), those that pass its filter, and the visible selection. False
     // while the view has no list model. count() is the grid's cells, not these.
     bool imageCounts(int& total, int& shown, int& selected) const;
+    // Whether the grid lists the version (it passes the filter of the shown container).
+    bool listsVersion(const DbID& version) const;
 
     // Layout and positions.
     int count() const { return m_positions.size(); }

@@ -124,6 +124,10 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
         auto* top = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
         return top && top->m_thumbView && top->m_thumbView->imageCounts(total, shown, selected);
     };
+    CImageCountWidget::s_lists = [](const DbID& version) {
+        auto* top = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
+        return top && top->m_thumbView && top->m_thumbView->listsVersion(version);
+    };
     m_thumbView->show();
     m_thumbView->hide();
     m_panels[0] = m_thumbView;

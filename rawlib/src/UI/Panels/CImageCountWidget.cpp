@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 CImageCountWidget::CountSource CImageCountWidget::s_counts;
+CImageCountWidget::ListsVersion CImageCountWidget::s_lists;
 
 CImageCountWidget::CImageCountWidget(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
 {
@@ -51,4 +52,6 @@ void CImageCountWidget::imageCountChanged()
     if (shown != total)
         text += QCoreApplication::translate("QObject", " (%1 hidden)").arg(total - shown);
     m_label->setText(text);
+    if (m_recounted)
+        m_recounted();
 }

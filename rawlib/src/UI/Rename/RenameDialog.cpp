@@ -19,10 +19,6 @@
 #include <QSignalBlocker>
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("RenameDialog", text);
-}
 
 const char* const kSourceExtensionTokens[] = {"[oext]", "[>oext]", "[<oext]", "[ofullname]", "[>ofullname]",
                                               "[<ofullname]"};

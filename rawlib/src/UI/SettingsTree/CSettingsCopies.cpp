@@ -19,10 +19,6 @@ const int kCropShapeIds[] = {OptionId::kCropleft, OptionId::kCroptop, OptionId::
                              OptionId::kCropheight, OptionId::kCropstyle, OptionId::kCropmenuitem};
 const unsigned int kMetadataFlag = 0x10000;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("OptionList", text);
-}
 
 bool selected(const CSettingsItem* item)
 {

@@ -28,10 +28,6 @@ namespace {
 const unsigned int kHiddenFlags = 0x8 | 0x4000;
 const unsigned int kMetadataFlag = 0x10000;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("OptionList", text);
-}
 
 bool caseInsensitiveLessThan(const QString& a, const QString& b)
 {

@@ -2,6 +2,7 @@
 #include "UI/Toolbars/FileStatusWidget.h"
 
 #include "Commands/Commander.h"
+#include "UI/Panels/CImageCountWidget.h"
 #include "Globals/Globals.h"
 #include "Asset/ImageMasterAsset.h"
 #include "UI/Kit/KestravonStyle.h"
@@ -26,19 +27,31 @@ FileStatusWidget::FileStatusWidget(QWidget* parent) : QWidget(parent)
     lblFolderIcon->setPixmap(
         ToolbarImages::icon(QStringLiteral("/images/folder.svg")).pixmap(QSize(16, 16), QIcon::Normal));
     connect(Commander::instance(), &Commander::hotnessChanged, this, &FileStatusWidget::hotnessChanged);
+    widget->setRecountListener([this] { gridChanged(); });
     updateUi();
 }
 
 FileStatusWidget::~FileStatusWidget()
 {
+    widget->setRecountListener(nullptr);  // the count outlives this part of the widget
     if (!m_version.isNull())
         removeAsset(m_version);
     if (!m_master.isNull())
         removeAsset(m_master);
 }
 
+void FileStatusWidget::gridChanged()
+{
+    const bool left = !m_version.isNull() && CImageCountWidget::s_lists && !CImageCountWidget::s_lists(m_version->dbId());
+    if (left == m_leftTheGrid)
+        return;
+    m_leftTheGrid = left;
+    updateUi();
+}
+
 void FileStatusWidget::hotnessChanged(const AssetPtr<VersionAsset>& version)
 {
+    m_leftTheGrid = false;
     const AssetPtr<VersionAsset> next = version;
     if (!m_version.isNull()) {
         removeAsset(m_version);
@@ -70,7 +83,7 @@ void FileStatusWidget::hotnessChanged(const AssetPtr<VersionAsset>& version)
 void FileStatusWidget::updateUi()
 {
     AutoUser user;
-    if (m_version.isNull()) {
+    if (m_version.isNull() || m_leftTheGrid) {
         lblName->setText(QString());
         lblName->setToolTip(QString());
     } else {
@@ -78,7 +91,7 @@ void FileStatusWidget::updateUi()
         if (m_version->valid())
             lblName->setText(QString(m_version->row().name));
     }
-    if (m_master.isNull()) {
+    if (m_master.isNull() || m_leftTheGrid) {
         lblFolder->setText(QString());
         lblFolder->setToolTip(QString());
         lblFolderIcon->hide();

@@ -1,7 +1,9 @@
 #pragma once
 // The left part of the main window's status bar: the image count, then the folder and the name of
 // the hot version. It follows the hot version by itself and refreshes when the version or its
-// image master complete, or when the version's name changes.
+// image master complete, or when the version's name changes. Once the grid shows other versions
+// (another folder browsed or imported) without the hot one, its folder and name go until the next
+// hot version.
 
 #include "Asset/AssetRequestor.h"
 #include "ui_FileStatus.h"
@@ -26,6 +28,9 @@ public Q_SLOTS:
     void hotnessChanged(const AssetPtr<VersionAsset>& version);
 
 private:
+    void gridChanged();
+
+    bool m_leftTheGrid = false;
     AssetPtr<VersionAsset> m_version;
     AssetPtr<ImageMasterAsset> m_master;
 };

@@ -18,6 +18,7 @@ class VersionAsset;
 class RedeyeItem : public QObject, public QGraphicsItem, public AssetRequestor
 {
     Q_OBJECT
+    Q_INTERFACES(QGraphicsItem)
 public:
     RedeyeItem(ImageItem* item, AssetPtr<TileStack> stack);
     ~RedeyeItem() override;

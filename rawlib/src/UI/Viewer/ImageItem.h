@@ -40,7 +40,7 @@ private:
 class ImageItem : public QObject, public QGraphicsItem, public AssetRequestor, public SettingsSnooper
 {
     Q_OBJECT
-    Q_INTERFACES(QGraphicsItem)
+    Q_INTERFACES(QGraphicsItem AssetRequestor)
 public:
     enum Properties { Property0 = 0, Property1 = 1 };
     enum { Type = UserType + 4120 };

@@ -43,6 +43,7 @@ protected:
 class MultiImageView : public QGraphicsView, public AssetRequestor
 {
     Q_OBJECT
+    Q_INTERFACES(AssetRequestor)
 public:
     MultiImageView(QWidget* parent, UberWindow* window);
     ~MultiImageView() override;

@@ -4,9 +4,11 @@
 #include "MainWindowFixture.h"
 
 #include "Catalogue/ImportManager.h"
+#include "UI/Kit/tests/ShotCheck.h"
 #include "Asset/FolderImportAsset.h"
 #include "UI/MainWindow/DorrinMenuBar.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QUuid>
 
@@ -36,6 +38,28 @@ TEST_F(MainWindowTest, FilesAnImportLeftOutAreNamedWithTheirReasons)
         EXPECT_TRUE(box->text().contains(line)) << box->text().toStdString();
     EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 file(s) could not be read"))) << box->text().toStdString();
     box->close();
+    spin(20);
+}
+
+// The message's text reads on the dark dialog ground under the library's style: at least 4.5:1 as
+// drawn.
+TEST_F(MainWindowTest, AMessageReadsOnTheDialogGround)
+{
+    const QPalette before = QApplication::palette();
+    globals->style->applyToApplication();
+    emit ImportManager::instance()->importEnded(QUuid::createUuid(), {QStringLiteral("/photos/odd.dng: no reader takes the file")});
+    spin(100);
+    QMessageBox* box = shownMessage();
+    ASSERT_NE(box, nullptr);
+    auto* body = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(body, nullptr);
+    const QImage whole = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = QRect(body->mapTo(box, QPoint(0, 0)), body->size()).intersected(whole.rect());
+    const auto [ground, ink] = shotcheck::groundAndInk(whole, area);
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    box->close();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(before);
     spin(20);
 }
 

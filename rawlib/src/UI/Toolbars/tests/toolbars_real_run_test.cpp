@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolButton>
@@ -433,6 +434,33 @@ TEST_F(ToolbarsRealRun, FileStatusShowsTheHotVersionsFolderAndName)
     v->rename(BString("Renamed"), true);
     panel.assetChanged(v);
     EXPECT_EQ(panel.lblName->text(), "Renamed");
+}
+
+// When the grid comes to show other versions without the hot one (a menu import of another folder
+// browses it), the folder and the name of the hot version go; the next hot version brings its own.
+TEST_F(ToolbarsRealRun, FileStatusForgetsAHotVersionTheGridNoLongerLists)
+{
+    FileStatusWidget panel;
+    bool listed = true;
+    CImageCountWidget::s_lists = [&listed](const DbID&) { return listed; };
+    const auto restore = qScopeGuard([] { CImageCountWidget::s_lists = nullptr; });
+    makeHot(a);
+    ASSERT_TRUE(spinUntil([&] { return !panel.lblFolder->text().isEmpty(); }));
+    const QString folder = panel.lblFolder->text(), name = panel.lblName->text();
+    panel.widget->imageCountChanged();  // the grid still lists it
+    EXPECT_EQ(panel.lblFolder->text(), folder);
+    EXPECT_EQ(panel.lblName->text(), name);
+
+    listed = false;
+    panel.widget->imageCountChanged();
+    EXPECT_TRUE(panel.lblFolder->text().isEmpty());
+    EXPECT_TRUE(panel.lblName->text().isEmpty());
+    EXPECT_TRUE(panel.lblFolderIcon->isHidden());
+
+    // A version made hot is shown, listed or not, until the grid changes again.
+    makeHot(b);
+    ASSERT_TRUE(spinUntil([&] { return panel.lblName->text() == QString(version(b)->row().name); }));
+    EXPECT_FALSE(panel.lblFolder->text().isEmpty());
 }
 
 TEST_F(ToolbarsRealRun, FileStatusTextIsSmallerWithTheSmallInterface)
