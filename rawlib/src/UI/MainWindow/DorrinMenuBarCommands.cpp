@@ -394,7 +394,8 @@ void DorrinMenuBar::importFolder(const QString& folder)
         job.db = catalogue;
         job.data = settings.toString();
         const QUuid uid = BUuid::createUuid();
-        showFolderWhenImported(uid, folder, DbID(index, settings.libraryID));
+        // The folder the dialog imports, which the user may have picked there.
+        showFolderWhenImported(uid, dialog.importSettings().importPath, DbID(index, settings.libraryID));
         AssetManager::instance()->importJobTable.createJob(job, uid);
         return;
     }

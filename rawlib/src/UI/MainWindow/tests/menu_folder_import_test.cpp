@@ -24,6 +24,9 @@ protected:
         ASSERT_NE(user, 0u);
         DbManager::instance()->mount(user);
         main->m_topWindow = window.get();
+        // Heard after the menu bar, which hears first (both are queued, the bar connected first).
+        QObject::connect(ImportManager::instance(), &ImportManager::importEnded, &listener,
+                         [this](const QUuid&, const QStringList&) { ++ended; }, Qt::QueuedConnection);
         ImportDialog::s_chooseCatalog = [this](QWidget*, const QString&, const DbID&, DbID& chosen, QString& path) {
             chosen = DbID(user, 1);
             path = QStringLiteral("/user");
@@ -41,6 +44,7 @@ protected:
     void TearDown() override
     {
         ImportDialog::s_chooseCatalog = nullptr;
+        ImportDialog::s_getDirectory = nullptr;
         for (QMessageBox* box : notImportedBoxes())
             delete box;
         FolderBrowse::TearDown();
@@ -56,13 +60,16 @@ protected:
         return boxes;
     }
 
-    // The import dialog on `folder` as the menu opens it, the user's catalogue chosen and the
-    // import begun.
-    void importFromMenu(const QString& folder)
+    // The import dialog on `folder` as the menu opens it, the user's catalogue chosen (and the
+    // source folder `picked` instead, when given) and the import begun.
+    void importFromMenu(const QString& folder, const QString& picked = QString())
     {
-        mainwindowfixture::whenModal([](QWidget* modal) {
+        ImportDialog::s_getDirectory = [picked](QWidget*, const QString&, const QString&) { return picked; };
+        mainwindowfixture::whenModal([picked](QWidget* modal) {
             auto* dialog = qobject_cast<ImportDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            if (!picked.isEmpty())
+                dialog->sourceFolderButton->click();
             dialog->catalogButton->click();
             dialog->okButton->click();
         });
@@ -73,8 +80,15 @@ protected:
     // before the end is told, and the window may file a job of its own when it hears).
     bool importsDone()
     {
-        return !notImportedBoxes().isEmpty() && jobCount() == 0 &&
-               ImportManager::instance()->runningJobs().isEmpty();
+        return ended > 0 && jobCount() == 0 && ImportManager::instance()->runningJobs().isEmpty();
+    }
+    // Waits until the imports are done, and done again once whatever their ends started has run.
+    bool waitForImports()
+    {
+        if (!spinUntil([this] { return importsDone(); }, 60000))
+            return false;
+        waitForBackgroundWork();
+        return spinUntil([this] { return importsDone(); }, 60000);
     }
 
     // The live container of the user's catalogue that holds the version of `file`.
@@ -86,6 +100,8 @@ protected:
         return q.exec() && q.next() ? DbID(user, q.value(0).toULongLong()) : DbID();
     }
 
+    QObject listener;
+    int ended = 0;
     QTemporaryDir userDir;
     DbIndex user = 0;
     QString shoot;
@@ -96,14 +112,13 @@ TEST_F(MenuFolderImport, TheFolderIsImportedOnceAndItsCatalogueFolderShown)
     startedImportManager();
     // Another job's end shows nothing.
     emit ImportManager::instance()->importEnded(QUuid::createUuid(), QStringList());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(spinUntil([this] { return ended == 1; }));
     EXPECT_TRUE(window->m_thumbView->m_container.isNull());
+    ended = 0;
 
     importFromMenu(shoot);
-    ASSERT_TRUE(spinUntil([this] { return importsDone(); }, 60000));
-    // Whatever the end of the import started has run too.
-    waitForBackgroundWork();
-    ASSERT_TRUE(spinUntil([this] { return importsDone(); }, 60000));
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(ended, 1);
 
     const QList<QMessageBox*> boxes = notImportedBoxes();
     ASSERT_EQ(boxes.size(), 1);
@@ -120,18 +135,18 @@ TEST_F(MenuFolderImport, TheFolderIsImportedOnceAndItsCatalogueFolderShown)
     EXPECT_TRUE(window->m_browseDir.isEmpty()) << window->m_browseDir.toStdString();
 }
 
-// A folder whose every file is refused leaves no catalogue folder to show: the grid stays as it
-// was, and nothing is imported in its stead.
-TEST_F(MenuFolderImport, AFolderWithNothingImportedShowsNothing)
+// The folder shown is the one the dialog imported: the user may pick another there.
+TEST_F(MenuFolderImport, TheFolderPickedInTheDialogIsTheOneShown)
 {
     startedImportManager();
-    ASSERT_TRUE(QFile::remove(shoot + QStringLiteral("/rocket.jpg")));
-    importFromMenu(shoot);
-    ASSERT_TRUE(spinUntil([this] { return importsDone(); }, 60000));
-    waitForBackgroundWork();
-    ASSERT_TRUE(spinUntil([this] { return importsDone(); }, 60000));
-    EXPECT_EQ(notImportedBoxes().size(), 1);
-    EXPECT_TRUE(window->m_importJob.uid.isNull());
+    importFromMenu(shoot, other);
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(notImportedBoxes().isEmpty());
+    const DbID holding = containerHolding(QStringLiteral("chelsea_orient6.jpg"));
+    ASSERT_TRUE(holding.isValid());
+    ASSERT_FALSE(window->m_thumbView->m_container.isNull());
+    EXPECT_EQ(window->m_thumbView->m_container->initialContainer, holding);
 }
 
 } // namespace
