@@ -216,6 +216,11 @@ protected:
 
     void TearDown() override
     {
+        // Dropped while still claimed: the import manager never starts a job of a gone catalogue.
+        for (const QUuid& uid : qAsConst(ownJobs)) {
+            assets->importJobTable.removeJob(assets->importJobTable.job(uid));
+            ImportManager::instance()->releaseJob(uid);
+        }
         Catalogue::TearDown();
         globals->importFileTypes = savedFilter;
     }
@@ -256,6 +261,19 @@ protected:
         job.db = DbManager::instance()->spec(index ? index : db).guid;
         job.data = BString(s.toString());
         return assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
+    }
+
+    // A job for runJob: claimed before its row is filed, so that an import manager started in this
+    // process leaves it alone (two importers of one job would race for its files).
+    QUuid newOwnJob(const ImportSettings& s, DbIndex index = 0)
+    {
+        const QUuid uid = QUuid::createUuid();
+        ImportManager::instance()->claimJob(uid);
+        ownJobs << uid;
+        ImportJobTable::ImportJob job;
+        job.db = DbManager::instance()->spec(index ? index : db).guid;
+        job.data = BString(s.toString());
+        return assets->importJobTable.createJob(job, uid).uid;
     }
 
     // Runs a job at `priority` until it completes; its run's error code, -1 when it did not end.
@@ -301,4 +319,5 @@ protected:
     QString source;
     QString library;
     int savedFilter = 0;
+    QList<QUuid> ownJobs;
 };

@@ -49,7 +49,7 @@ TEST_F(ImportNotImported, TheJobNamesEachFileItLeftOutWithTheReason)
     writeFolder();
     const unsigned long long container = containerFor(library, db);
     AssetPtr<FolderImportAsset> job;
-    ASSERT_EQ(runJob(newJob(settings(2, container)), 10000, &job), 0);
+    ASSERT_EQ(runJob(newOwnJob(settings(2, container)), 10000, &job), 0);
     EXPECT_EQ(versionsOf("good.jpg"), 1);
     EXPECT_EQ(versionsOf("short.dng"), 0);
     const QStringList left = job->notImported();
@@ -120,7 +120,7 @@ TEST_P(ImportRefusedPlacement, RefusedFilesAreNotLeftInTheLibrary)
         before.insert(name, digest(source + "/" + name));
 
     AssetPtr<FolderImportAsset> job;
-    ASSERT_EQ(runJob(newJob(settings(moveCopy, containerFor(library, db))), 10000, &job), 0);
+    ASSERT_EQ(runJob(newOwnJob(settings(moveCopy, containerFor(library, db))), 10000, &job), 0);
     const QStringList left = job->notImported();
     EXPECT_EQ(left.size(), 3) << left.join('\n').toStdString();
     EXPECT_EQ(left.filter(source + "/dct.dng: lossy JPEG tiles").size(), 1) << left.join('\n').toStdString();

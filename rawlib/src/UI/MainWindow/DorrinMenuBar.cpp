@@ -10,6 +10,7 @@
 #include "UI/Kit/DorrinMainWindow.h"
 #include "UI/ExternalEditor/ExternalEditorActions.h"
 #include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 #include "UI/Kit/IconUtilities.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "Utilities/Product.h"
@@ -96,9 +97,14 @@ DorrinMenuBar::DorrinMenuBar(QWidget* parent)
             [this](const QUuid& uid, const QStringList& files) {
                 showNotImported(files);
                 const QString folder = m_importedFolders.take(uid);
-                if (!folder.isEmpty())
-                    if (UberWindow* top = mainWindow() ? mainWindow()->m_topWindow : nullptr)
-                        top->setBrowseDir(folder, false);
+                const DbID into = m_importedInto.take(uid);
+                // The catalogue's own folder, not a browse of the real one: browsing would import
+                // the folder a second time, into the temporary catalogue.
+                if (!folder.isEmpty()) {
+                    const DbID filled = importedFolderContainer(folder, into);
+                    if (filled.isValid())
+                        GlobalsServices::showContainer(filled);
+                }
             },
             Qt::QueuedConnection);
     connect(ImportManager::instance(), &ImportManager::jobFailed, this,

@@ -2,6 +2,8 @@
 // The menu bar of the library's main window: the main window's catalogue arranged into File,
 // Edit, View and Help, a few actions of its own, and the commands behind the entries.
 
+#include "Catalogue/DbID.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -95,9 +97,13 @@ public slots:
     // The import dialog on `folder`, as the menu's folder import shows it once a folder is chosen;
     // an accepted dialog files the import job.
     void importFolder(const QString& folder);
-    // The organize window browses `folder` once the import job `uid` has ended, so that the
-    // photographs just imported are shown (the window showed none until the folder was found).
-    void showFolderWhenImported(const QUuid& uid, const QString& folder);
+    // The organize window shows the catalogue folder that the import job `uid` filed `folder` in
+    // under the container `into`, once the job has ended, so that the photographs just imported
+    // are shown (the window showed none until the folder was found).
+    void showFolderWhenImported(const QUuid& uid, const QString& folder, const DbID& into);
+    // The container of the catalogue folder that an in-place import of `folder` into the container
+    // `into` places the folder's own photographs in; null when the catalogue has no such folder.
+    static DbID importedFolderContainer(const QString& folder, const DbID& into);
     // The message that names the files an import left out ("path: reason" each): shown without
     // blocking over the main window; nothing when the list is empty.
     void showNotImported(const QStringList& files);
@@ -128,6 +134,7 @@ private slots:
 private:
     void saveDefaults(bool perCamera);
     QHash<QUuid, QString> m_importedFolders;  // the folders of the menu's import jobs still running
+    QHash<QUuid, DbID> m_importedInto;        // and the containers they import into
     QMenu* m_file = nullptr;
     QMenu* m_edit = nullptr;
     QMenu* m_view = nullptr;

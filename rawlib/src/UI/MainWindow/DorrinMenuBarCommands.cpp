@@ -14,6 +14,7 @@
 #include "cameras/CameraDataExporter.h"
 #include "Catalogue/CameraDefaults.h"
 #include "Asset/CameraReaderAsset.h"
+#include "Asset/ContainerAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "UI/Kit/CEHandler.h"
 #include "UI/Dialogs/CheckForUpdate.h"
@@ -25,6 +26,7 @@
 #include "DbManager/DbManager.h"
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Batch/FileExportBatch.h"
+#include "Utilities/FileUtilities.h"
 #include "Print/FilePrintBatch.h"
 #include "UI/Dialogs/GetHelp.h"
 #include "Globals/Globals.h"
@@ -55,6 +57,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -391,16 +394,40 @@ void DorrinMenuBar::importFolder(const QString& folder)
         job.db = catalogue;
         job.data = settings.toString();
         const QUuid uid = BUuid::createUuid();
-        showFolderWhenImported(uid, folder);
+        // The folder the dialog imports, which the user may have picked there.
+        showFolderWhenImported(uid, dialog.importSettings().importPath, DbID(index, settings.libraryID));
         AssetManager::instance()->importJobTable.createJob(job, uid);
         return;
     }
     status(tr("Import cancelled"), 1, true);
 }
 
-void DorrinMenuBar::showFolderWhenImported(const QUuid& uid, const QString& folder)
+void DorrinMenuBar::showFolderWhenImported(const QUuid& uid, const QString& folder, const DbID& into)
 {
     m_importedFolders.insert(uid, folder);
+    m_importedInto.insert(uid, into);
+}
+
+DbID DorrinMenuBar::importedFolderContainer(const QString& folder, const DbID& into)
+{
+    if (into.isNull())
+        return DbID();
+    const QString base = QString(ContainerAsset::pathFromID(into));
+    if (base.isEmpty())
+        return DbID();
+    // As the import names it: the container's path followed by the folder's absolute path, the
+    // folder part of a file's place there.
+    const QString stored =
+        QFileInfo(base + makeTmpDBPath(QDir(folder).absolutePath()) + QStringLiteral("/f")).path();
+    AssetManager* assets = AssetManager::instance();
+    PathTableItem path;
+    if (!assets->pathTable.doesPathExist(path, into.db, BString(stored)))
+        return DbID();
+    ContainerItem row;
+    row.pathID = path.id;
+    if (!assets->containerInfoTable.getForLibPath(row, into.db))
+        return DbID();
+    return row.id;
 }
 
 QString DorrinMenuBar::notImportedText(const QStringList& files)

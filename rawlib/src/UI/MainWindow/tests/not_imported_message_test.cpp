@@ -87,22 +87,3 @@ TEST_F(MainWindowTest, AnImportTheCatalogueStoppedSaysWhy)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
-
-// A folder import from the menu shows its folder once its job has ended (the window said
-// "0 image(s)" until the user found the folder in the tree); another job's end browses nothing.
-TEST_F(MainWindowTest, AFolderImportShowsItsFolderWhenItEnds)
-{
-    UberWindow* top = organize();
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), dir.filePath("rocket.jpg")));
-    const QUuid ours = QUuid::createUuid();
-    window->menuBarWidget()->showFolderWhenImported(ours, dir.path());
-    emit ImportManager::instance()->importEnded(QUuid::createUuid(), QStringList());
-    spin(100);
-    EXPECT_TRUE(top->m_browseDir.isEmpty()) << top->m_browseDir.toStdString();
-    emit ImportManager::instance()->importEnded(ours, QStringList());
-    spin(100);
-    EXPECT_EQ(top->m_browseDir, dir.path());
-    top->cancelImportJob();
-    spin(20);
-}
