@@ -124,10 +124,11 @@ def test_env(env):
 
 def test_outcomes(output):
     """{test name: its last outcome} from CTest's progress lines: with the retry a test that failed
-    once and then passed shows both, and only the last counts."""
+    once and then passed shows both, and only the last counts. An outcome is "Passed", or what CTest
+    says instead ("***Failed", "Subprocess aborted***Exception:", "***Timeout", "***Not Run")."""
     last = {}
-    for m in re.finditer(r"Test\s+#\d+: (\S+) \.*\s*(\*{3}Not Run|\*{3}\w+|Passed)", output):
-        last[m.group(1)] = m.group(2).strip("*")
+    for m in re.finditer(r"Test\s+#\d+: (\S+) \.*(.*?)\s+[\d.]+ sec", output):
+        last[m.group(1)] = m.group(2).strip()
     return last
 
 
@@ -294,7 +295,7 @@ def main():
         outcomes = test_outcomes(r.stdout)
         failed = sorted(n for n, o in outcomes.items() if o != "Passed")
         retried = sorted(n for n in outcomes if outcomes[n] == "Passed" and
-                         re.search(r"Test\s+#\d+: " + re.escape(n) + r" \.*\s*\*{3}", r.stdout))
+                         re.search(r"Test\s+#\d+: " + re.escape(n) + r" \.*[^\n]*\*{3}", r.stdout))
         summary = [l for l in r.stdout.splitlines() if "tests passed" in l]
         print("\n".join(summary))
         for n in retried:

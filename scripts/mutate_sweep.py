@@ -428,7 +428,7 @@ def cmd_run(args):
                 # missing) is a fault of the run, not of the mutant. --stop-on-failure can end the run
                 # before CTest prints its list of failures: the progress lines still say
                 outcomes = mutate.test_outcomes(r.stdout)
-                failed = [n for n, o in outcomes.items() if o not in ("Passed", "Not Run")]
+                failed = [n for n, o in outcomes.items() if o != "Passed" and "Not Run" not in o]
                 if failed:
                     return "killed", failed[0]
                 if r.returncode != 0:
