@@ -220,22 +220,23 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
 }
 
 namespace {
-// A caller that has given up before the decode's first look.
-class CancelledAlready : public ICancellationSource
+// A caller that gives up once the decode has begun: the reader's look before it passes, every
+// later one finds the decode cancelled.
+class CancelledOnceBegun : public ICancellationSource
 {
 public:
     void throwIfCancelled(QString file, int line) const override
     {
-        ++looks;
-        throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
+        if (looks++ > 0)
+            throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
     }
-    bool isCancelled() const override { return true; }
+    bool isCancelled() const override { return looks.load() > 0; }
     mutable std::atomic<int> looks{0};
 };
 } // namespace
 
-// A decode whose caller gave up ends with the cancellation at its next look, whatever the file's
-// storage: it does not run to the end of a file of several hundred rows.
+// A decode whose caller gave up while it runs ends with the cancellation at its next look,
+// whatever the file's storage: it does not run to the end of a file of several hundred rows.
 TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
 {
     using S = DngFixture::Storage;
@@ -266,7 +267,7 @@ TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
         std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
         std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
         ASSERT_TRUE(reader->extractRawData(*raw));
-        CancelledAlready cancel;
+        CancelledOnceBegun cancel;
         int type = 0;
         bool decoded = false;
         try {
@@ -276,7 +277,7 @@ TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
         }
         EXPECT_FALSE(decoded);
         EXPECT_EQ(type, int(IBError::Cancelled));
-        EXPECT_GE(cancel.looks.load(), 1);
+        EXPECT_GE(cancel.looks.load(), 2);
     }
 }
 
