@@ -18,12 +18,12 @@ original line, the mutated line, status, note.
 
 run: plants each mutant that has no final status yet (or those with --only STATUS) alone, in one of W
 worktrees of HEAD kept for the whole run (build/s0, s1, ...; --keep: for the next run too; one build
-folder each, so a mutant rebuilds only what it touches; ccache as in mutate.py), builds the test programs that reach the file in the
-build graph of build/ (--near: only the programs whose own sources lie in the mutant's area), runs
-their tests as the test command does (mutate.py's: a private HOME, TMPDIR and XDG_RUNTIME_DIR, no
-display, a failed test once more), and writes killed / survived / not-built / no-tests back into
-the list. A line marked "equivalent"
-(with its reason in the note) is never run again.
+folder each, so a mutant rebuilds only what it touches; ccache as in mutate.py), builds the test
+programs that reach the file in the build graph of build/ (--near: only those whose own test sources
+lie beside the mutant, in its folder of the area, else in the area), runs their tests as the test
+command does (mutate.py's: a private HOME, TMPDIR and XDG_RUNTIME_DIR, no display, a failed test once
+more), and writes killed / survived / not-built / no-tests back into the list. A line marked
+"equivalent" (with its reason in the note) is never run again.
 
 report: per area, planted, killed, survived, equivalent, not built, no tests, and the survivors.
 """
@@ -361,13 +361,17 @@ def cmd_run(args):
                     todo.append(nxt)
         chosen = [p for p in progs if p in reached]
         if args.near:
-            near = [p for p in chosen if any(s.startswith(row["area"] + "/") or
-                                             s.startswith(os.path.basename(row["area"]) + "/")
-                                             for s in own.get(p, []))]
-            chosen = near or chosen
+            # the programs whose own test sources lie beside the mutant: in its folder below the
+            # area (shims/imaging of the area shims), else anywhere in the area; a helper source
+            # every program compiles in does not make a program near
+            def near_to(prefix):
+                return [p for p in chosen if any(s.startswith(prefix) and "/tests/" in s for s in own.get(p, []))]
+            below = row["file"][len(row["area"]) + 1:].split("/")
+            near = near_to(row["area"] + "/" + below[0] + "/") if len(below) > 1 else []
+            chosen = near or near_to(row["area"] + "/")
         # a program or library the tests start or load from the stage (not linked into them) holds the
-        # mutant too: it is built with them
-        staged = sorted(o for o in reached if o.startswith("stage/") and not o.endswith(".o"))
+        # mutant too: it is built with them (the near programs name theirs as dependencies)
+        staged = [] if args.near else sorted(o for o in reached if o.startswith("stage/") and not o.endswith(".o"))
         cache[key] = (chosen, staged)
         return cache[key]
 
