@@ -125,11 +125,14 @@ def test_env(env):
 def test_outcomes(output):
     """{test name: its last outcome} from CTest's progress lines: with the retry a test that failed
     once and then passed shows both, and only the last counts. An outcome is "Passed", or what CTest
-    says instead ("***Failed", "Subprocess aborted***Exception:", "***Timeout", "***Not Run")."""
-    last = {}
-    for m in re.finditer(r"Test\s+#\d+: (\S+) \.*(.*?)\s+[\d.]+ sec", output):
-        last[m.group(1)] = m.group(2).strip()
-    return last
+    says instead ("***Failed", "Subprocess aborted***Exception:", "***Timeout", "***Not Run"). A
+    name may hold spaces (a parameter's value): the outcome is what follows the name's dots."""
+    last, names = {}, {}
+    for m in re.finditer(r"^[ \t]*(?:\d+/\d+ )?Test[ \t]+#(\d+): (.+?) \.*[ \t]*(Passed|[A-Za-z ]*\*{3}[^\n]*?)"
+                         r"[ \t]+[\d.]+ sec[ \t]*$", output, re.M):
+        names[m.group(1)] = m.group(2)
+        last[m.group(1)] = m.group(3).strip()
+    return {names[k]: v for k, v in last.items()}
 
 
 def prepare_tree(tree, head, env):
