@@ -88,6 +88,27 @@ TEST(PriorityLending, ALoweredOrRemovedDependentLeavesWhatTheOthersLendWithTheir
     r.removeTask(&down, true);
 }
 
+// What a list's owner takes from a waiter goes on to the tasks the owner depends on, and its
+// lowering too when the waiter leaves.
+TEST(PriorityLending, AWaitersRaiseOfTheListsOwnerReachesWhatTheOwnerDependsOn)
+{
+    IdleTask owner, dependency, waiter;
+    const int own = dependency.priority();
+    dependency.addDependent(&owner, 2);
+    TMRequestor r;
+    r.setBasePriority(0);
+    r.addTask(&waiter, 30);
+    ASSERT_LT(owner.priority(), 30);
+    owner.list.addWaiter(&waiter);
+    EXPECT_EQ(owner.priority(), 30);
+    EXPECT_EQ(dependency.priority(), 32);
+    owner.list.removeWaiter(&waiter);
+    EXPECT_LT(owner.priority(), 30);
+    EXPECT_EQ(dependency.priority(), std::max(own, owner.priority() + 2));
+    dependency.removeDependent(&owner);
+    r.removeTask(&waiter, true);
+}
+
 // A worker blocked on another task's list lends that task whatever priority it is given while it
 // waits.
 TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
