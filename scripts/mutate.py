@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""Plants one change (a patch file) in a temporary worktree and runs the tests that cover it.
+"""Plants one change (a patch file) in a kept worktree and runs the tests that cover it.
 
     python3 scripts/mutate.py FAULT.patch [--build-dir build] [--tests REGEX] [--keep] [-j N]
 
-The patch is applied with `git apply` to a detached worktree of HEAD made under the build folder;
-the tests that cover each patched file are found in the build graph of an existing build folder
-(the objects compiled from the file or including it, then every target that depends on them,
-directly or through order-only dependencies such as staged libraries a test loads at run time),
-and matched against the test commands CTest knows. Those targets are built in the worktree
-(ccache makes it cheap: run with CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1 as the normal build), the
-tests run, and the last line says KILLED (a test failed), SURVIVED (all passed), NOT BUILT (the
-planted change does not compile) or NO TESTS. The worktree is removed afterwards unless --keep.
+The patch is applied with `git apply` to a worktree of HEAD kept under the build folder (build/mt0;
+a second run at the same time takes mt1, and so on), whose own build folder (mt0/b) is kept from run
+to run: a fault rebuilds only what it touches, the rest is the last run's build or a compiler-cache
+hit (ccache, with CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1 as the normal build). The tests that
+cover each patched file are found in the build graph of an existing build folder (the objects
+compiled from the file or including it, then every target that depends on them, directly or
+through order-only dependencies such as staged libraries a test loads at run time), and matched
+against the test commands CTest knows. The tests run as the test command runs them: no display
+(QT_QPA_PLATFORM=offscreen), a HOME, TMPDIR and XDG_RUNTIME_DIR of the run's own, and a failed test
+run once more before it counts. The last line says KILLED (a test failed twice), SURVIVED (all
+passed), NOT BUILT (the planted change does not compile) or NO TESTS. The worktree is put back to
+HEAD afterwards, unless --keep leaves the fault planted.
 Exit status: 0 killed, 1 survived, 2 usage or setup error, 3 not built, 4 no tests.
 """
 import argparse
+import fcntl
 import json
 import os
 import re
@@ -21,6 +26,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# A failed test runs once more before it counts, as in the test command.
+RETRY = ["--repeat", "until-pass:2"]
 
 
 def run(cmd, **kw):
@@ -98,12 +107,97 @@ def objects_including(build_dir, files):
     return objects
 
 
+def test_env(env):
+    """The test command's surroundings for one run: its own HOME, TMPDIR and XDG_RUNTIME_DIR, no
+    display. Returns the environment and the folder to remove afterwards. (Only for the tests: the
+    compiler cache is found through the user's HOME.)"""
+    # a short path: a local socket's path has at most 107 bytes
+    home = tempfile.mkdtemp(prefix="lmvt", dir="/tmp")
+    tmp, runtime = os.path.join(home, "tmp"), os.path.join(home, "run")
+    os.mkdir(tmp)
+    os.mkdir(runtime, 0o700)
+    e = dict(env, HOME=home, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen")
+    for k in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DISPLAY", "WAYLAND_DISPLAY"):
+        e.pop(k, None)
+    return e, home
+
+
+def test_outcomes(output):
+    """{test name: its last outcome} from CTest's progress lines: with the retry a test that failed
+    once and then passed shows both, and only the last counts. An outcome is "Passed", or what CTest
+    says instead ("***Failed", "Subprocess aborted***Exception:", "***Timeout", "***Not Run"). A
+    name may hold spaces (a parameter's value): the outcome is what follows the name's dots."""
+    last, names = {}, {}
+    for m in re.finditer(r"^[ \t]*(?:\d+/\d+ )?Test[ \t]+#(\d+): (.+?) \.*[ \t]*(Passed|[A-Za-z ]*\*{3}[^\n]*?)"
+                         r"[ \t]+[\d.]+ sec[ \t]*$", output, re.M):
+        names[m.group(1)] = m.group(2)
+        last[m.group(1)] = m.group(3).strip()
+    return {names[k]: v for k, v in last.items()}
+
+
+def prepare_tree(tree, head, env):
+    """A worktree at `head` with its build folder tree/b, made once and kept: a kept one is moved to
+    `head` and cleaned of what an earlier fault left (its build folder kept)."""
+    if not os.path.isdir(tree):
+        if run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", tree, head]).returncode != 0:
+            return False
+    else:
+        restore_tree(tree, head)
+    build = os.path.join(tree, "b")
+    # a link cut short by an interrupted run leaves a program without its execute bit, which ninja
+    # takes as built and which breaks CTest's listing of every test of this build
+    for top, _, names in os.walk(build):
+        for name in names:
+            path = os.path.join(top, name)
+            if name.endswith("_test") and os.path.isfile(path) and not os.access(path, os.X_OK):
+                os.remove(path)
+    if not os.path.isfile(os.path.join(build, "build.ninja")):
+        cfg = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                  env=env, capture_output=True)
+        if cfg.returncode != 0:
+            print(cfg.stdout[-3000:], cfg.stderr[-3000:])
+            return False
+    else:
+        # a test file added since this build was configured is a program of its own, unknown to
+        # the build until its globs are checked again: without this its tests are never chosen
+        run(["ninja", "-C", build, "build.ninja"], env=env, capture_output=True)
+    return True
+
+
+def restore_tree(tree, head):
+    """Puts a worktree back to `head`: the planted files as they were, a file a fault added gone."""
+    run(["git", "-C", tree, "checkout", "--quiet", "--force", "--detach", head])
+    run(["git", "-C", tree, "clean", "-fdq", "-e", "/b"])
+
+
+def build_env():
+    env = dict(os.environ)
+    env.setdefault("CCACHE_BASEDIR", "/work")
+    env.setdefault("CCACHE_NOHASHDIR", "1")
+    env.setdefault("CCACHE_MAXSIZE", "40G")
+    return env
+
+
+def take_tree(ref_build):
+    """The first kept worktree no other run holds (build/mt0, mt1, ...), and its held lock."""
+    for n in range(16):
+        tree = os.path.join(ref_build, f"mt{n}")
+        lock = open(tree + ".lock", "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        return tree, lock
+    die("every kept worktree is held by another run")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("patch")
     ap.add_argument("--build-dir", default=None, help="an existing build folder of this tree (default: build)")
     ap.add_argument("--tests", default=None, help="run the CTest tests matching this regex instead of finding them")
-    ap.add_argument("--keep", action="store_true", help="keep the worktree and its build")
+    ap.add_argument("--keep", action="store_true", help="leave the fault planted in the kept worktree")
     ap.add_argument("-j", type=int, default=min(10, os.cpu_count() or 1))
     args = ap.parse_args()
 
@@ -121,27 +215,18 @@ def main():
     if not files:
         die("the patch names no file")
 
-    # A short path: the export helper's tests put a local socket below their build folder, and a
-    # socket's path has at most 107 bytes.
-    tree = tempfile.mkdtemp(prefix="m", dir=ref_build)
-    os.rmdir(tree)
-    if run(["git", "-C", root, "worktree", "add", "--detach", "--quiet", tree, "HEAD"]).returncode != 0:
-        die("git worktree add failed")
+    tree, lock = take_tree(ref_build)
+    head = run(["git", "-C", root, "rev-parse", "HEAD"], capture_output=True).stdout.strip()
+    env = build_env()
     status = 2
+    home = None
     try:
+        if not prepare_tree(tree, head, env):
+            die("the kept worktree could not be made or configured")
         if run(["git", "-C", tree, "apply", patch]).returncode != 0:
             die("the patch does not apply to HEAD")
         print(f"mutate: planted {os.path.basename(patch)} in {', '.join(files)}")
         build = os.path.join(tree, "b")
-        env = dict(os.environ)
-        env.setdefault("CCACHE_BASEDIR", "/work")
-        env.setdefault("CCACHE_NOHASHDIR", "1")
-        env.setdefault("CCACHE_MAXSIZE", "40G")
-        cfg = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                  env=env, capture_output=True)
-        if cfg.returncode != 0:
-            print(cfg.stdout[-3000:], cfg.stderr[-3000:])
-            die("cmake failed in the worktree")
 
         # The tests CTest knows, and the program each runs (and any program in its arguments).
         # the test discovery starts widget programs: they need a platform plug-in with no display
@@ -196,13 +281,10 @@ def main():
             print("\n".join(tail))
             print("NOT BUILT")
             return 3
-        env["QT_QPA_PLATFORM"] = "offscreen"
-        listing = os.path.join(build, "mutant-tests.txt")
-        with open(listing, "w") as f:
-            f.write("\n".join(chosen) + "\n")
+        tenv, home = test_env(env)
         # The tests by their numbers in the worktree's own listing: a pattern of every name passes
         # CTest's limit on regular expressions for a few hundred tests, and then matches none.
-        own = run(["ctest", "--show-only=json-v1"], cwd=build, env=env, capture_output=True)
+        own = run(["ctest", "--show-only=json-v1"], cwd=build, env=tenv, capture_output=True)
         if own.returncode != 0:
             die("CTest's listing of the worktree's build failed: " + (own.stderr or "").strip()[:200])
         wanted = set(chosen)
@@ -210,27 +292,33 @@ def main():
         if not numbers:
             print("NO TESTS")
             return 4
-        r = run(["ctest", "-j", str(args.j), "--timeout", "300", "--output-on-failure",
-                 "-I", "0,0,0," + ",".join(map(str, numbers))],
-                cwd=build, env=env, capture_output=True)
-        failed = [l.strip() for l in r.stdout.splitlines()
-                  if re.search(r"\d+/\d+ Test", l) and re.search(r"\*\*\*(Failed|Exception|Timeout)|Not Run", l)]
+        r = run(["ctest", "-j", str(args.j), "--timeout", "300", "--output-on-failure"] + RETRY +
+                ["-I", "0,0,0," + ",".join(map(str, numbers))],
+                cwd=build, env=tenv, capture_output=True)
+        outcomes = test_outcomes(r.stdout)
+        failed = sorted(n for n, o in outcomes.items() if o != "Passed")
+        retried = sorted(n for n in outcomes if outcomes[n] == "Passed" and
+                         re.search(r"Test\s+#\d+: " + re.escape(n) + r" \.*[^\n]*\*{3}", r.stdout))
         summary = [l for l in r.stdout.splitlines() if "tests passed" in l]
         print("\n".join(summary))
+        for n in retried:
+            print(f"  passed on its retry: {n}")
         if r.returncode != 0:
-            for l in failed[:15]:
-                print("  " + l)
+            for n in failed[:15]:
+                print(f"  {n} ({outcomes[n]})")
             print("KILLED")
             status = 0
         else:
             print("SURVIVED")
             status = 1
     finally:
+        if home:
+            shutil.rmtree(home, ignore_errors=True)
         if args.keep:
-            print(f"mutate: kept {tree}")
+            print(f"mutate: kept {tree} with the fault planted (the next run puts it back)")
         else:
-            run(["git", "-C", root, "worktree", "remove", "--force", tree])
-            shutil.rmtree(tree, ignore_errors=True)
+            restore_tree(tree, head)
+        lock.close()
     return status
 
 

@@ -17,11 +17,13 @@ scripts/mutants/sweep-<seed>.tsv) keeps, a mutant a line: id, area, file, line, 
 original line, the mutated line, status, note.
 
 run: plants each mutant that has no final status yet (or those with --only STATUS) alone, in one of W
-worktrees of HEAD kept for the whole run (one build folder each, so a mutant rebuilds only what it
-touches; ccache as in mutate.py), builds the test programs that reach the file in the build graph
-of build/ (--near: only the programs whose own sources lie in the mutant's area), runs their tests,
-and writes killed / survived / not-built / no-tests back into the list. A line marked "equivalent"
-(with its reason in the note) is never run again.
+worktrees of HEAD kept for the whole run (build/s0, s1, ...; --keep: for the next run too; one build
+folder each, so a mutant rebuilds only what it touches; ccache as in mutate.py), builds the test
+programs that reach the file in the build graph of build/ (--near: only those whose own test sources
+lie beside the mutant, in its folder of the area, else in the area), runs their tests as the test
+command does (mutate.py's: a private HOME, TMPDIR and XDG_RUNTIME_DIR, no display, a failed test once
+more), and writes killed / survived / not-built / no-tests back into the list. A line marked
+"equivalent" (with its reason in the note) is never run again.
 
 report: per area, planted, killed, survived, equivalent, not built, no tests, and the survivors.
 """
@@ -259,25 +261,9 @@ class Worker:
         self.build = os.path.join(self.tree, "b")
         self.env = env
         head = mutate.run(["git", "-C", ROOT, "rev-parse", rev], capture_output=True).stdout.strip()
-        if not os.path.isdir(self.tree):
-            mutate.run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", self.tree, head])
-        else:
-            # a kept worktree: move it to today's HEAD (new tests) and undo a mutant an interrupted run left
-            mutate.run(["git", "-C", self.tree, "checkout", "--quiet", "--force", "--detach", head])
-        # a link cut short by an interrupted run leaves a program without its execute bit, which ninja
-        # takes as built and which breaks CTest's listing of every test of this build
-        for top, _, names in os.walk(self.build):
-            for name in names:
-                path = os.path.join(top, name)
-                if name.endswith("_test") and os.path.isfile(path) and not os.access(path, os.X_OK):
-                    os.remove(path)
-        if not os.path.isfile(os.path.join(self.build, "build.ninja")):
-            mutate.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, capture_output=True)
-        else:
-            # a test file added since this build was configured is a program of its own, unknown to
-            # the build until its globs are checked again: without this its tests are never chosen
-            mutate.run(["ninja", "-C", self.build, "build.ninja"], env=env, capture_output=True)
+        # a kept worktree is moved to today's HEAD (new tests) and cleaned of a mutant an interrupted run left
+        if not mutate.prepare_tree(self.tree, head, env):
+            raise SystemExit(f"run: worktree {self.tree} could not be made or configured")
 
     def plant(self, row):
         path = os.path.join(self.tree, row["file"])
@@ -375,13 +361,17 @@ def cmd_run(args):
                     todo.append(nxt)
         chosen = [p for p in progs if p in reached]
         if args.near:
-            near = [p for p in chosen if any(s.startswith(row["area"] + "/") or
-                                             s.startswith(os.path.basename(row["area"]) + "/")
-                                             for s in own.get(p, []))]
-            chosen = near or chosen
+            # the programs whose own test sources lie beside the mutant: in its folder below the
+            # area (shims/imaging of the area shims), else anywhere in the area; a helper source
+            # every program compiles in does not make a program near
+            def near_to(prefix):
+                return [p for p in chosen if any(s.startswith(prefix) and "/tests/" in s for s in own.get(p, []))]
+            below = row["file"][len(row["area"]) + 1:].split("/")
+            near = near_to(row["area"] + "/" + below[0] + "/") if len(below) > 1 else []
+            chosen = near or near_to(row["area"] + "/")
         # a program or library the tests start or load from the stage (not linked into them) holds the
-        # mutant too: it is built with them
-        staged = sorted(o for o in reached if o.startswith("stage/") and not o.endswith(".o"))
+        # mutant too: it is built with them (the near programs name theirs as dependencies)
+        staged = [] if args.near else sorted(o for o in reached if o.startswith("stage/") and not o.endswith(".o"))
         cache[key] = (chosen, staged)
         return cache[key]
 
@@ -429,20 +419,22 @@ def cmd_run(args):
                 numbers = w.test_numbers(chosen)
                 if not numbers:
                     return "no-tests", "the worktree lists no test of " + " ".join(os.path.basename(p) for p in chosen)[:60]
-                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", str(args.timeout), "--stop-on-failure",
-                                "-I", "0,0,0," + ",".join(map(str, numbers))],
-                               cwd=w.build, env=env, capture_output=True)
-                # "The following tests FAILED:" then "\t  12 - Name (Failed)"; a test "Not Run" (its
-                # program missing) is a fault of the run, not of the mutant
-                listed = r.stdout.split("The following tests FAILED:", 1)[1:]
-                failed = re.findall(r"^\s*\d+ - (\S+) \(([^)]*)\)", listed[0], re.M) if listed else []
-                if any(why != "Not Run" for _, why in failed):
-                    return "killed", next(n for n, why in failed if why != "Not Run")
-                # --stop-on-failure can end the run before CTest prints its list of failures: the
-                # progress line of the test that failed still says so
-                stopped = re.search(r"Test\s+#\d+: (\S+) [^\n]*?\*{3}(Failed|Exception|Timeout)", r.stdout)
-                if stopped:
-                    return "killed", stopped.group(1)
+                # as the test command runs them: a private HOME, TMPDIR and XDG_RUNTIME_DIR, no
+                # display, and a failed test once more before it counts
+                tenv, home = mutate.test_env(env)
+                try:
+                    r = mutate.run(["ctest", "-j", str(args.j), "--timeout", str(args.timeout), "--stop-on-failure"]
+                                   + mutate.RETRY + ["-I", "0,0,0," + ",".join(map(str, numbers))],
+                                   cwd=w.build, env=tenv, capture_output=True)
+                finally:
+                    shutil.rmtree(home, ignore_errors=True)
+                # a test's last outcome (its retry's, if it had one); a test "Not Run" (its program
+                # missing) is a fault of the run, not of the mutant. --stop-on-failure can end the run
+                # before CTest prints its list of failures: the progress lines still say
+                outcomes = mutate.test_outcomes(r.stdout)
+                failed = [n for n, o in outcomes.items() if o != "Passed" and "Not Run" not in o]
+                if failed:
+                    return "killed", failed[0]
                 if r.returncode != 0:
                     # CTest itself failed (a program whose listing crashed, a bad argument): say so
                     tail = (r.stderr or r.stdout).strip().splitlines()[-1:] or [""]

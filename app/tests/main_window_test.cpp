@@ -423,9 +423,21 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
     });
     // Rapid paging: the next page is asked for while the one before still loads; the
     // newest page is the one shown in the end, and a page no longer current is never announced.
+    // The second page is asked for as the window starts the first one's load, in the same turn of
+    // the event loop (a polling wait could look only after a small photograph had loaded).
+    bool askedWhileLoading = false;
+    QMetaObject::Connection started = QObject::connect(
+        w.fileManager(), &OpenFileManager::currentPageChanged, &w,
+        [&](QList<SharedLmvImage>) {
+            if (askedWhileLoading || w.fileManager()->currentFileIndex() != 1 || !w.pageLoading())
+                return;
+            askedWhileLoading = true;
+            w.form()->actionNextPage->trigger();
+        },
+        Qt::QueuedConnection);  // queued after the window's own, so the page's load has begun
     w.form()->actionNextPage->trigger();
-    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
-    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return askedWhileLoading; }));
+    QObject::disconnect(started);
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 2; }));
     ASSERT_TRUE(settled(w));
     ASSERT_FALSE(loaded.isEmpty());
@@ -784,12 +796,27 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     MainWindow w(nullptr, nullptr, standaloneOptions(files));
     w.showNormal();
     ASSERT_TRUE(settled(w));
+    // The close goes in as the window starts the next page's load, in the same turn of the event
+    // loop: a small photograph can finish loading before a polling wait would look.
+    QWeakPointer<LmvImage> closed;
+    bool closedWhileLoading = false;
+    int priorityWhileLoading = 0;
+    QMetaObject::Connection started = QObject::connect(
+        w.fileManager(), &OpenFileManager::currentPageChanged, &w,
+        [&](QList<SharedLmvImage>) {
+            if (!closed.isNull() || w.fileManager()->currentFileIndex() != 1 || !w.pageLoading())
+                return;
+            priorityWhileLoading = w.fileManager()->currentImage()->loadPriority();
+            closed = w.fileManager()->currentImage();
+            closedWhileLoading = true;
+            w.form()->actionClose->trigger();  // closes the image whose load is running
+        },
+        Qt::QueuedConnection);  // queued after the window's own, so the page's load has begun
     w.form()->actionNextPage->trigger();
-    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return closedWhileLoading; }));
+    QObject::disconnect(started);
     // The page's own loads outrank everything queued before.
-    EXPECT_GT(w.fileManager()->currentImage()->loadPriority(), 1000);
-    const QWeakPointer<LmvImage> closed = w.fileManager()->currentImage();
-    w.form()->actionClose->trigger();  // closes the image whose load is running
+    EXPECT_GT(priorityWhileLoading, 1000);
     ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
                                      w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }, 30000));
     ASSERT_TRUE(settled(w));

@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 extern char end;  // the end of the program's data, where its heap begins
@@ -337,6 +338,154 @@ TEST_F(BufferPoolTest, TheKeptPagesStopAtTwiceTheLargestBlock)
     LmvBufferGive(d, 10 * MiB);
     LmvBufferGive(e, 8 * MiB);
     LmvBufferGive(f, 8 * MiB);
+}
+
+constexpr size_t kMiB = size_t(1) << 20;
+constexpr size_t kTagPage = 4096;
+constexpr uint64_t kTagMark = 0x6c6d76706f6f6c21ull;
+
+// Marks each page of [p, p + bytes) with the address it is written at: a page the pool moves
+// elsewhere still names where it was.
+void tagPages(char* p, size_t bytes)
+{
+    for (size_t at = 0; at + 2 * sizeof(uint64_t) <= bytes; at += kTagPage) {
+        auto* words = reinterpret_cast<uint64_t*>(p + at);
+        words[0] = kTagMark;
+        words[1] = reinterpret_cast<uintptr_t>(p + at);
+    }
+}
+
+// The pages of [p, p + bytes) that do not carry their own address's mark.
+size_t pagesNotTheirOwn(const char* p, size_t bytes)
+{
+    size_t wrong = 0;
+    for (size_t at = 0; at + 2 * sizeof(uint64_t) <= bytes; at += kTagPage) {
+        const auto* words = reinterpret_cast<const uint64_t*>(p + at);
+        wrong += words[0] != kTagMark || words[1] != reinterpret_cast<uintptr_t>(p + at);
+    }
+    return wrong;
+}
+
+// The pages of [p, p + bytes), whatever is mapped there or not, that carry a mark of another
+// address: pages moved there from elsewhere. (Read through the kernel, which refuses what cannot
+// be read instead of faulting.)
+size_t pagesMovedHere(const char* p, size_t bytes)
+{
+    size_t moved = 0;
+    for (size_t at = 0; at < bytes; at += kTagPage) {
+        uint64_t words[2] = {0, 0};
+        iovec local{words, sizeof words};
+        iovec remote{const_cast<char*>(p + at), sizeof words};
+        if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == ssize_t(sizeof words))
+            moved += words[0] == kTagMark && words[1] != reinterpret_cast<uintptr_t>(p + at);
+    }
+    return moved;
+}
+
+// A fresh block filled from several kept pieces takes of the last one only what the block still
+// lacks: the pages it moves end at the block's own end, and the blocks still held keep theirs.
+// (Two 16 MiB blocks given back and 10 MiB of each taken again leave two 6 MiB pieces; a 10 MiB
+// block then needs all of one and part of the other.)
+TEST_F(BufferPoolTest, PiecesMovedIntoAFreshBlockEndAtItsEnd)
+{
+    for (const size_t last : {10 * kMiB, 10 * kMiB - 4096, 8 * kMiB, 12 * kMiB}) {
+        SCOPED_TRACE(last / 4096);
+        LmvBufferDrop();
+        auto* a = static_cast<char*>(LmvBufferTake(16 * kMiB));
+        auto* b = static_cast<char*>(LmvBufferTake(16 * kMiB));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        tagPages(a, 16 * kMiB);
+        tagPages(b, 16 * kMiB);
+        LmvBufferGive(a, 16 * kMiB);
+        LmvBufferGive(b, 16 * kMiB);
+        auto* x = static_cast<char*>(LmvBufferTake(10 * kMiB));
+        auto* y = static_cast<char*>(LmvBufferTake(10 * kMiB));
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        tagPages(x, 10 * kMiB);
+        tagPages(y, 10 * kMiB);
+        auto* c = static_cast<char*>(LmvBufferTake(last));
+        ASSERT_NE(c, nullptr);
+        const size_t capacity = lmv::mappedBlockLength(last);
+        ASSERT_TRUE(mapped(c, capacity));
+        EXPECT_EQ(pagesMovedHere(c + capacity, 16 * kMiB), 0u) << "pages moved past the block's end";
+        std::memset(c, 0x5c, capacity);  // all of it is the block's own
+        EXPECT_EQ(pagesNotTheirOwn(x, 10 * kMiB), 0u);
+        EXPECT_EQ(pagesNotTheirOwn(y, 10 * kMiB), 0u);
+        LmvBufferGive(c, last);
+        LmvBufferGive(x, 10 * kMiB);
+        LmvBufferGive(y, 10 * kMiB);
+    }
+}
+
+// A kept piece is handed out only for a request it holds whole, at every size: one huge page
+// short of a block is no block (the page is an eighth of the smallest kept blocks, and less than
+// an eighth of the larger ones). The block handed out is all mapped, all its own.
+TEST_F(BufferPoolTest, AKeptPieceShorterThanTheRequestIsNotHandedOut)
+{
+    for (const size_t bytes : {10 * kMiB, 16 * kMiB, 24 * kMiB, 32 * kMiB, 33 * kMiB, 40 * kMiB, 64 * kMiB}) {
+        SCOPED_TRACE(bytes / kMiB);
+        LmvBufferDrop();
+        const size_t capacity = lmv::mappedBlockLength(bytes);
+        auto* held = static_cast<char*>(LmvBufferTake(capacity - lmv::kHugePage));
+        ASSERT_NE(held, nullptr);
+        tagPages(held, capacity - lmv::kHugePage);
+        LmvBufferGive(held, capacity - lmv::kHugePage);
+        auto* b = static_cast<char*>(LmvBufferTake(bytes));
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(mapped(b, capacity)) << "a block shorter than asked";
+        std::memset(b, 0x3b, capacity);
+        tagPages(b, capacity);
+        EXPECT_EQ(pagesNotTheirOwn(b, capacity), 0u);
+        LmvBufferGive(b, bytes);
+    }
+}
+
+// Threads take and give back blocks of several sizes at once, with drops between: each block is
+// all its own while it is held (no page of it handed to another thread, none moved away), and
+// the pool's books stay whole (run under ThreadSanitizer too).
+TEST_F(BufferPoolTest, BlocksTakenAndGivenBackFromSeveralThreadsStayTheirOwn)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 60;
+    const size_t sizes[] = {8 * kMiB, 10 * kMiB + 1, 12 * kMiB, 16 * kMiB, 6 * kMiB, 24 * kMiB - 4096};
+    std::vector<size_t> wrong(kThreads, 0), missing(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const size_t first = sizes[size_t(t + round) % std::size(sizes)];
+                const size_t second = sizes[size_t(t + 2 * round + 1) % std::size(sizes)];
+                auto* a = static_cast<char*>(LmvBufferTake(first));
+                auto* b = static_cast<char*>(LmvBufferTake(second));
+                if (!a || !b) {
+                    ++missing[size_t(t)];
+                } else {
+                    tagPages(a, first);
+                    tagPages(b, second);
+                    std::this_thread::yield();
+                    wrong[size_t(t)] += pagesNotTheirOwn(a, first) + pagesNotTheirOwn(b, second);
+                }
+                LmvBufferGive(a, first);
+                if (round % 7 == 3 && t == 0)
+                    LmvBufferDrop();
+                LmvBufferGive(b, second);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[size_t(t)], 0u) << "thread " << t;
+        EXPECT_EQ(missing[size_t(t)], 0u) << "thread " << t;
+    }
+    // What is kept afterwards is handed out whole again.
+    for (const size_t bytes : sizes) {
+        auto* a = static_cast<char*>(LmvBufferTake(bytes));
+        ASSERT_NE(a, nullptr);
+        std::memset(a, 1, bytes);
+        LmvBufferGive(a, bytes);
+    }
 }
 
 // Whether, once tuned, blocks that threads made afterwards allocate come from the main arena, the

@@ -252,6 +252,37 @@ TEST(DeepAnalysis, TintedPixelIsPulledAndCounted)
     EXPECT_EQ(3, std::accumulate(all.begin(), all.end(), 0));
 }
 
+// In 8 bits the top is 255: a pixel whose brightest sample is tinted to 256 or more is pulled back
+// towards its middle (all three samples, then counted); one tinted to 255 is counted as it is.
+TEST(DeepAnalysis, EightBitPixelTintedPastTheTopIsPulledBackFromExactly256)
+{
+    struct Case {
+        uint8_t blue;
+        int factorBlue;
+        int tinted;  // blue's tinted level, before any pull
+        int counted[3];  // red, green, blue as counted
+    };
+    const Case cases[] = {
+        {255, 1000, 255, {0, 128, 255}},
+        {200, 1280, 256, {1, 128, 255}},
+        {199, 1290, 256, {1, 128, 255}},
+        {201, 1280, 257, {1, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tinted);
+        ASSERT_EQ(c.blue * c.factorBlue / 1000, c.tinted);
+        const uint8_t px[3] = {c.blue, 128, 0};  // blue, green, red
+        std::vector<int32_t> all(256), bright(256);
+        tintedPixelCounts<uint8_t>(px, c.factorBlue, 255, 256, all, bright);
+        std::vector<int32_t> expected(256);
+        for (int level : c.counted)
+            expected[size_t(level)]++;
+        EXPECT_EQ(all, expected);
+        EXPECT_EQ(bright[255], 1);
+        EXPECT_EQ(std::accumulate(bright.begin(), bright.end(), 0), 1);
+    }
+}
+
 // The 8-bit worker's looked-up products are the products the generic form computes per pixel
 // (the 16-bit worker, given 8-bit samples and the 8-bit range; factors that never overflow).
 TEST(DeepAnalysis, EightBitTintedCountsAreThoseOfThePerPixelForm)

@@ -306,6 +306,34 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_TRUE(text.contains("image_saved"));
 }
 
+// Without a private folder for its channel and lock (the temporary folder is a file), a sender
+// and a session alike end at once with the failing status and say why; the photograph is not touched.
+TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
+{
+    Sandbox box;
+    const QString photo = box.copyPhoto("chelsea.png");
+    const QByteArray before = bytesOf(photo);
+    const QString missing = box.dir.path() + "/tmp-is-a-file";
+    {
+        QFile file(missing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    box.env.insert("TMPDIR", missing);
+    for (const QStringList& args : {QStringList{photo}, QStringList{"-p", "Zentro '21", "-q", "0.9"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess* p = box.start(args);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        const QByteArray said = p->readAllStandardError();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 255);
+        EXPECT_TRUE(said.contains("no private folder can be made in the temporary folder '" +
+                                  QFile::encodeName(missing) + "'"))
+            << said.constData();
+        delete p;
+    }
+    EXPECT_EQ(bytesOf(photo), before);
+}
+
 // A camera raw cannot be developed without the raw library, which the export helper does not
 // open: the session answers the failing status, writes nothing (not even from the preview a raw's
 // first directory may hold) and the sender says why.

@@ -115,6 +115,9 @@ TEST(ExportMessages, FileListFormAndItsReading)
     EXPECT_EQ(pathsOfMessage(fileListMessage({"/a.jpg", "/b.jpg"})), (List{"/a.jpg", "/b.jpg"}));
     EXPECT_EQ(pathsOfMessage("/one.jpg"), List{"/one.jpg"});
     EXPECT_EQ(pathsOfMessage(QByteArray("/x.jpg\0/y.jpg", 13)), List{"/x.jpg"});
+    // The message ends at its first NUL wherever it is: one at the start leaves no path at all.
+    EXPECT_TRUE(pathsOfMessage(QByteArray("\0/y.jpg::/z.jpg", 15)).isEmpty());
+    EXPECT_EQ(pathsOfMessage(QByteArray("/x.jpg::\0/y.jpg", 15)), List{"/x.jpg"});
     EXPECT_EQ(pathsOfMessage("::/a::::/b"), (List{"/a", "/b"}));
     EXPECT_TRUE(pathsOfMessage("").isEmpty());
     // Bytes that are not UTF-8 pass through the list form unchanged.

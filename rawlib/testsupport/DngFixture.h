@@ -43,6 +43,12 @@ struct Options
     int redPosition = 0; // 0..3: where red sits in the 2x2 pattern (row by row) from the active area's corner
     double xyzToCamera[9] = {0.9, -0.25, -0.1, -0.35, 1.2, 0.15, -0.05, 0.2, 0.55};
     int illuminant = 21; // D65
+    // A second calibration (none when its illuminant is 0): its illuminant and XYZ-to-camera
+    // matrix, written as ColorMatrix2, or with `otherFirst` as ColorMatrix1 (the matrix above
+    // then being the file's second). The samples are made with the matrix above either way.
+    int otherIlluminant = 0;
+    double otherXyzToCamera[9] = {0.7, -0.1, -0.05, -0.4, 1.3, 0.2, -0.1, 0.35, 0.8};
+    bool otherFirst = false;
     int whiteLevel = 16000;
     int black[4] = {512, 520, 516, 508}; // per 2x2 position from the active area's corner
     double exposure = 0.9;               // white of the photo lands at this part of white - black
@@ -239,8 +245,18 @@ inline bool write(const QString& path, const Options& o, Result& r)
         cm[i] = float(o.xyzToCamera[i]);
     for (int i = 0; i < 3; ++i)
         neutral[i] = float(r.neutral[i]);
-    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, cm);
-    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.illuminant));
+    if (o.otherIlluminant == 0) {
+        TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, cm);
+        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.illuminant));
+    } else {
+        float other[9];
+        for (int i = 0; i < 9; ++i)
+            other[i] = float(o.otherXyzToCamera[i]);
+        TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, o.otherFirst ? other : cm);
+        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.otherFirst ? o.otherIlluminant : o.illuminant));
+        TIFFSetField(tif, TIFFTAG_COLORMATRIX2, 9, o.otherFirst ? cm : other);
+        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT2, uint16_t(o.otherFirst ? o.illuminant : o.otherIlluminant));
+    }
     if (!o.asShotWhite) {
     } else if (o.whiteAsXY) {
         const float d65[2] = {0.31271f, 0.32902f};

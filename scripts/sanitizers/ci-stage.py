@@ -82,6 +82,7 @@ STAGES = {
             "imageio_jpeg_bands_test",  # the bands of a JPEG file coded and decoded side by side
             "engine_deep_test",  # threads lent to the deep analysis join it as they fall free
             "engine_apply8_test",  # the tiles' rows shared out among the work threads
+            "engine_buffer_pool_test",  # blocks taken and given back from several threads at once
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {

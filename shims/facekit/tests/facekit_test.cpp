@@ -164,6 +164,28 @@ TEST(FaceDetector, TheSamePixelsAreDetectedOnce)
     EXPECT_EQ(FaceDetector::detections(), before + 4);
 }
 
+// The answers kept are those of the last four planes: a plane asked about after four others is
+// detected again (nothing of its first detection is held on to), with the same answer.
+TEST(FaceDetector, APlaneAskedAboutAfterFourOthersIsDetectedAgain)
+{
+    const Yuv portrait = loadPortrait();
+    FaceDetector detector;
+    const int w = portrait.width, h = portrait.height;
+    const int before = FaceDetector::detections();
+    const auto first = detector.detect(portrait.data.data(), w, h, w);
+    ASSERT_EQ(first.size(), 1u);
+    for (int others = 1; others <= 4; ++others) {
+        const std::vector<uint8_t> flat(size_t(w) * h, uint8_t(40 * others));
+        EXPECT_TRUE(detector.detect(flat.data(), w, h, w).empty());
+    }
+    EXPECT_EQ(FaceDetector::detections(), before + 5);
+    const auto again = detector.detect(portrait.data.data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 6);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].face.x, first[0].face.x);
+    EXPECT_EQ(again[0].face.width, first[0].face.width);
+}
+
 // Threads that ask about the same new plane at once wait for one detection and get its answer.
 TEST(FaceDetector, ThreadsAskingAtOnceShareOneDetection)
 {

@@ -138,6 +138,33 @@ TEST_P(StumpCascadeMatchesOpenCV, SameWindowsAndFaces)
     }
 }
 
+// A scale step whose scales land on 2 exactly (a step of 2: 1, 2, 4, ...) and steps whose scales
+// pass it: the rows a scale steps over are OpenCV's at 2 itself too.
+TEST(StumpCascade, WindowsAtAScaleOfExactlyTwoAreOpenCVs)
+{
+    // Enlarged and grained photographs: many windows get deep into the cascade at every scale.
+    for (const Case& c : {kCases[2], kCases[5]}) {
+        for (const double step : {2.0, 1.5, 2.5}) {
+            SCOPED_TRACE(testing::Message() << c.photo << ", step " << step);
+            const cv::Mat plane = planeOf(c);
+            ASSERT_FALSE(plane.empty());
+            const cv::Size minSize(24, 24), maxSize;
+            cv::CascadeClassifier reference(cascade(c.cascade));
+            ASSERT_FALSE(reference.empty());
+            StumpCascade scan;
+            ASSERT_TRUE(scan.load(cascade(c.cascade)));
+            std::vector<cv::Rect> windows, raw, cut;
+            reference.detectMultiScale(plane, windows, step, 0, 0, minSize, maxSize);
+            scan.candidates(plane, raw, step, minSize, maxSize);
+            for (const cv::Rect& r : raw)
+                if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
+                    cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
+            EXPECT_FALSE(windows.empty());
+            EXPECT_EQ(sorted(cut), sorted(windows));
+        }
+    }
+}
+
 std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
     const std::string photo = info.param.photo;

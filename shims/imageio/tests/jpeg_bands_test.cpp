@@ -118,6 +118,31 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
 
 // The public writer takes the banded road on a large frame: what it writes reads back at the
 // frame's size and is the file coded in one piece.
+// A write whose rows do not come fails and leaves no coded bytes behind for a caller to take,
+// asked for in one piece or in bands, the buffer empty or holding an earlier file.
+TEST(JpegBands, AWriteWhoseRowsDoNotComeLeavesNoBytes)
+{
+    const io::Image image = Read("chelsea.png");
+    io::WriteOptions o;
+    o.jpegQuality = 90;
+    o.rowsReady = [](int rows) { return std::min(rows, 40); };
+    for (const int bands : {1, 3}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bands << " bands" << (earlier ? ", an earlier file in the buffer" : ""));
+            io::PixelBuffer out;
+            std::string error;
+            if (earlier) {
+                io::WriteOptions whole;
+                ASSERT_TRUE(io::detail::writeJpegInBands(image, whole, bands, out, error)) << error;
+                ASSERT_GT(out.size(), 0u);
+            }
+            EXPECT_FALSE(io::detail::writeJpegInBands(image, o, bands, out, error));
+            EXPECT_NE(error.find("not finished"), std::string::npos) << error;
+            EXPECT_EQ(out.size(), 0u);
+        }
+    }
+}
+
 TEST(JpegBands, ALargeFrameIsWrittenAsInOnePiece)
 {
     const io::Image big = Grainy(2400, 1600, 4, 8, 6);

@@ -372,11 +372,12 @@ mode_t modeOf(const std::string& path)
 }
 
 // A new file is made as any program's new file is, 0666 less the umask; a replaced one keeps its
-// own mode, neither the umask's nor the usual one; through either kind of temporary.
+// own mode, neither the umask's nor the usual one; through either kind of temporary. (Masks that
+// leave the group's or others' write bit in tell 0666 from a narrower creation mode.)
 TEST(SafeWrite, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
 {
     const mode_t saved = umask(022);
-    for (const mode_t mask : {mode_t(022), mode_t(077)})
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(0), mode_t(027)})
         for (const bool named : {false, true}) {
             SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask << (named ? ", named" : ", unnamed"));
             TempDir dir;

@@ -82,3 +82,43 @@ TEST(CatalogueFileCheck, AFileShorterThanItsHeaderCountsIsCutShort)
         QFile::remove(thumbs);
     }
 }
+
+// An index that no longer holds its table's rows (two indexes' trees swapped, every page still
+// reached once) is damage only the whole check finds: a check names it with its count of findings;
+// the quick check an import makes leaves the cross-check of indexes and tables out.
+TEST(CatalogueFileCheck, AnIndexOutOfStepWithItsTableIsFoundByTheWholeCheckOnly)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString meta = dir.filePath(QStringLiteral("meta"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-maker"));
+        db.setDatabaseName(meta);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"create table t (v text)", "create index i on t (v)", "create table e (v text)",
+                                "create index j on e (v)"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+        for (int n = 0; n < 30; ++n)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into t values ('row %1')").arg(n)));
+        ASSERT_TRUE(q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'i'")) && q.next());
+        const int i = q.value(0).toInt();
+        ASSERT_TRUE(q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'j'")) && q.next());
+        const int j = q.value(0).toInt();
+        q.finish();
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        ASSERT_TRUE(q.exec(QStringLiteral("update sqlite_master set rootpage = %1 where name = 'i'").arg(j)));
+        ASSERT_TRUE(q.exec(QStringLiteral("update sqlite_master set rootpage = %1 where name = 'j'").arg(i)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check-maker"));
+
+    const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), true);
+    ASSERT_EQ(damage.size(), 1);
+    EXPECT_EQ(damage[0].path, meta);
+    EXPECT_EQ(damage[0].found, QStringLiteral("wrong # of entries in index j"));
+    // both indexes' counts wrong, and each of the 30 rows the one of t misses
+    EXPECT_EQ(damage[0].findings, 32);
+    EXPECT_TRUE(AssetDB::checkFiles(dir.path(), false).isEmpty());
+}

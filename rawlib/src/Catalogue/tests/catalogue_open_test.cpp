@@ -155,6 +155,24 @@ TEST_F(Opening, CheckSetupTwiceAddsNothing)
     EXPECT_EQ(scalar("select value from Info where key = 'guid'").toString(), manager()->spec(db).guid.toString());
 }
 
+// The catalogue's root folder is one path row, the one the root container names; a root container
+// lost and made again takes that row, and no second one is added.
+TEST_F(Opening, TheRootContainerNamesTheOneAssetsPath)
+{
+    const QString assets = QStringLiteral("select id from Paths where nodeName = 'assets'");
+    const qulonglong path = scalar(assets).toULongLong();
+    EXPECT_NE(path, 0u);
+    EXPECT_EQ(scalar("select count(*) from Paths where nodeName = 'assets'").toInt(), 1);
+    EXPECT_EQ(scalar("select pathID from ContainerInfo where id = 1").toULongLong(), path);
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("delete from ContainerInfo where id = 1"));
+    }
+    AssetDB::checkSetup(db);
+    EXPECT_EQ(scalar("select count(*) from Paths where nodeName = 'assets'").toInt(), 1);
+    EXPECT_EQ(scalar("select pathID from ContainerInfo where id = 1").toULongLong(), path);
+}
+
 TEST_F(Opening, LockFileOfThisStationAndOfOthers)
 {
     const QString station = manager()->stationId().toString();

@@ -54,6 +54,61 @@ TEST(PriorityLending, ARaisedDependentNeverLowersItsDependency)
     own.removeTask(&dependency, true);
 }
 
+// A task lent priority by several dependents, each with its own offset: whenever one of them is
+// lowered or let go, the task is worked out again from what each dependent still lends (its
+// priority plus its offset), never from their bare priorities.
+TEST(PriorityLending, ALoweredOrRemovedDependentLeavesWhatTheOthersLendWithTheirOffsets)
+{
+    IdleTask dependency, up, down;
+    const int own = dependency.priority();
+    TMRequestor r;
+    r.setBasePriority(0);
+    r.addTask(&up, 10);
+    r.addTask(&down, 20);
+    dependency.addDependent(&up, 5);
+    dependency.addDependent(&down, -1);
+    ASSERT_EQ(dependency.priority(), 19);
+
+    r.setPriority(&down, 4);  // lends 3 now: the other's 10 + 5 is what counts
+    EXPECT_EQ(dependency.priority(), 15);
+    r.setPriority(&down, 30);
+    EXPECT_EQ(dependency.priority(), 29);
+    r.setPriority(&up, 2);  // the raised one's lending is kept
+    EXPECT_EQ(dependency.priority(), 29);
+    r.setPriority(&up, 40);
+    EXPECT_EQ(dependency.priority(), 45);
+
+    dependency.removeDependent(&up);
+    EXPECT_EQ(dependency.priority(), 29);
+    r.setPriority(&down, 8);
+    EXPECT_EQ(dependency.priority(), 7);
+    dependency.removeDependent(&down);
+    EXPECT_EQ(dependency.priority(), own);
+    r.removeTask(&up, true);
+    r.removeTask(&down, true);
+}
+
+// What a list's owner takes from a waiter goes on to the tasks the owner depends on, and its
+// lowering too when the waiter leaves.
+TEST(PriorityLending, AWaitersRaiseOfTheListsOwnerReachesWhatTheOwnerDependsOn)
+{
+    IdleTask owner, dependency, waiter;
+    const int own = dependency.priority();
+    dependency.addDependent(&owner, 2);
+    TMRequestor r;
+    r.setBasePriority(0);
+    r.addTask(&waiter, 30);
+    ASSERT_LT(owner.priority(), 30);
+    owner.list.addWaiter(&waiter);
+    EXPECT_EQ(owner.priority(), 30);
+    EXPECT_EQ(dependency.priority(), 32);
+    owner.list.removeWaiter(&waiter);
+    EXPECT_LT(owner.priority(), 30);
+    EXPECT_EQ(dependency.priority(), std::max(own, owner.priority() + 2));
+    dependency.removeDependent(&owner);
+    r.removeTask(&waiter, true);
+}
+
 // A worker blocked on another task's list lends that task whatever priority it is given while it
 // waits.
 TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)

@@ -554,18 +554,25 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     // The make and model record is the directory's second.
     const int names = directory + 2 + 10;
     ASSERT_EQ(uchar(good[names]) | uchar(good[names + 1]) << 8, 0x080a);
+    // The reason the refusal gives after "the raw data of 'bad.crw' is damaged: ", whole: the
+    // heap's own check and LibRaw's later failure start alike.
+    const QString outside = QStringLiteral("its heap's directory lies outside the file");
     const struct
     {
         const char* name;
         std::function<void(QByteArray&)> damage;
-        bool directory; // the heap's directory itself: the file is refused as damaged before LibRaw reads it
+        // the heap's directory itself: the file is refused as damaged before LibRaw reads it
+        // (empty: whatever LibRaw makes of it)
+        QString reason;
     } cases[] = {
-        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }, true},
-        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }, true},
-        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }, true},
-        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }, false},
-        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }, false},
-        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); }, true},
+        {"directory past the end", [&](QByteArray& b) { put32(b, b.size() - 4, 0x7ffffff0); }, outside},
+        {"directory at the offset's own bytes", [&](QByteArray& b) { put32(b, b.size() - 4, quint32(b.size() - 26 - 4)); }, outside},
+        {"a record count beyond the directory", [&](QByteArray& b) { b[directory] = char(200), b[directory + 1] = 0; }, outside},
+        {"names longer than the heap", [&](QByteArray& b) { put32(b, names + 2, 0x7fffffff); }, QString()},
+        {"names past the heap's end", [&](QByteArray& b) { put32(b, names + 6, quint32(b.size())); }, QString()},
+        // the offset then read from the photograph's own bytes lands inside, on no directory
+        {"cut before the directory", [&](QByteArray& b) { b = b.left(directory); },
+         QStringLiteral("its heap names no camera (a cut-off file?)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,9 +585,17 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
         // Whatever LibRaw makes of it, the reader's choice does not crash.
         std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
         // A heap whose directory is lost is damaged, not of a kind LibRaw cannot read.
-        if (c.directory)
-            EXPECT_EQ(CameraRawRoute::refusal(path).left(36).toStdString(), "the raw data of 'bad.crw' is damaged");
+        if (!c.reason.isEmpty())
+            EXPECT_EQ(CameraRawRoute::refusal(path), QStringLiteral("the raw data of 'bad.crw' is damaged: ") + c.reason);
     }
+    // A count of one record more than the room left before the offset at the end.
+    QByteArray b = good;
+    const int records = uchar(good[directory]) | uchar(good[directory + 1]) << 8;
+    const int room = (good.size() - 4 - directory - 2) / 10;
+    ASSERT_GE(room, records);
+    b[directory] = char(room + 1), b[directory + 1] = char((room + 1) >> 8);
+    EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), b)),
+              QStringLiteral("the raw data of 'bad.crw' is damaged: ") + outside);
 }
 
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB

@@ -217,17 +217,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 // The white balance before any fit: a grey ramp develops grey, whether the file gives its
-// white as a neutral, as a chromaticity or not at all (the calibration illuminant's white),
-// under a camera matrix far from the identity.
+// white as a neutral, as a chromaticity or not at all (the calibration illuminant's white: of
+// two, the one nearer D65, first or second in the file, whatever the other is), under a camera
+// matrix far from the identity.
 TEST_F(DngAnyCamera, GreysDevelopGrey)
 {
     struct White
     {
         const char* name;
         bool given, asXY;
+        int other = 0;  // the other calibration's illuminant
+        bool otherFirst = false;
     };
     for (const White w : {White{"as neutral", true, false}, White{"as chromaticity", true, true},
-                          White{"not given", false, false}}) {
+                          White{"not given", false, false}, White{"not given, tungsten first", false, false, 17, true},
+                          White{"not given, tungsten second", false, false, 17, false},
+                          White{"not given, D50 first", false, false, 23, true},
+                          White{"not given, warm white fluorescent second", false, false, 15, false}}) {
         const bool asXY = w.asXY;
         DngFixture::Options o;
         o.photo = QImage(256, 64, QImage::Format_RGB888);
@@ -243,6 +249,8 @@ TEST_F(DngAnyCamera, GreysDevelopGrey)
         o.preview = false;
         o.whiteAsXY = asXY;
         o.asShotWhite = w.given;
+        o.otherIlluminant = w.other;
+        o.otherFirst = w.otherFirst;
         const double skewed[9] = {1.3, -0.4, -0.2, -0.5, 1.5, 0.1, -0.1, 0.3, 0.7};
         std::copy(skewed, skewed + 9, o.xyzToCamera);
         const Developed d = develop(write(o, QStringLiteral("grey %1.dng").arg(QLatin1String(w.name))));

@@ -11,6 +11,7 @@
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "Pipe/ICameraImage.h"
+#include "Utilities/BError.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/DngReader.h"
 #include "Metadata/ExifList.h"
@@ -215,6 +216,68 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
                 first = k;
         EXPECT_EQ(wrong, 0u) << "first at " << first % size_t(r.rawWidth) << "," << first / size_t(r.rawWidth)
                              << ": " << got[first] << " vs " << want[first];
+    }
+}
+
+namespace {
+// A caller that gives up once the decode has begun: the reader's look before it passes, every
+// later one finds the decode cancelled.
+class CancelledOnceBegun : public ICancellationSource
+{
+public:
+    void throwIfCancelled(QString file, int line) const override
+    {
+        if (looks++ > 0)
+            throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
+    }
+    bool isCancelled() const override { return looks.load() > 0; }
+    mutable std::atomic<int> looks{0};
+};
+} // namespace
+
+// A decode whose caller gave up while it runs ends with the cancellation at its next look,
+// whatever the file's storage: it does not run to the end of a file of several hundred rows.
+TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
+{
+    using S = DngFixture::Storage;
+    const Variant variants[] = {
+        {"16-bit strips", S::Uncompressed16, false, false, 0},
+        {"16-bit tiles", S::Uncompressed16, false, true, 0},
+        {"packed 14-bit strips", S::Packed14, false, false, 0},
+        {"lossless JPEG tiles", S::LosslessJpeg, false, true, 0},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        DngFixture::Options o = options();
+        o.storage = v.storage;
+        o.tiled = v.tiled;
+        o.width = 96;
+        o.height = 392;
+        o.cropWidth = 88;
+        o.cropHeight = 384;
+        o.reference = false;
+        DngFixture::Result r;
+        const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        ASSERT_TRUE(reader->readExif(wrap));
+        reader->setupFromExif(&wrap);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        CancelledOnceBegun cancel;
+        int type = 0;
+        bool decoded = false;
+        try {
+            decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
+        } catch (const IBError& e) {
+            type = e.type();
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(type, int(IBError::Cancelled));
+        EXPECT_GE(cancel.looks.load(), 2);
     }
 }
 
