@@ -306,19 +306,19 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_TRUE(text.contains("image_saved"));
 }
 
-// Without a private folder for its channel and lock (the temporary folder is a file), a sender
+// Without a private folder for its channel and lock (the cache folder is a file), a sender
 // and a session alike end at once with the failing status and say why; the photograph is not touched.
 TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
 {
     Sandbox box;
     const QString photo = box.copyPhoto("chelsea.png");
     const QByteArray before = bytesOf(photo);
-    const QString missing = box.dir.path() + "/tmp-is-a-file";
+    const QString missing = box.dir.path() + "/cache-is-a-file";
     {
         QFile file(missing);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    box.env.insert("TMPDIR", missing);
+    box.env.insert("XDG_CACHE_HOME", missing);
     for (const QStringList& args : {QStringList{photo}, QStringList{"-p", "Zentro '21", "-q", "0.9"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess* p = box.start(args);
@@ -326,8 +326,7 @@ TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
         const QByteArray said = p->readAllStandardError();
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 255);
-        EXPECT_TRUE(said.contains("no private folder can be made in the temporary folder '" +
-                                  QFile::encodeName(missing) + "'"))
+        EXPECT_TRUE(said.contains("the cache folder '" + QFile::encodeName(missing) + "' cannot be made"))
             << said.constData();
         delete p;
     }
