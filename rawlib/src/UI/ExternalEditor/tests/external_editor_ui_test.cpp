@@ -392,8 +392,9 @@ TEST_F(EditorUi, ThePreferencesPage)
         if (g.text) {
             auto* label = qobject_cast<QLabel*>(w);
             EXPECT_EQ(label->text(), QLatin1String(g.text));
-            if (g.column == 0)
+            if (g.column == 0) {
                 EXPECT_TRUE(label->alignment() & Qt::AlignRight) << g.name;
+            }
         }
     }
     EXPECT_EQ(page.cbbEditor->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);

@@ -107,8 +107,9 @@ TEST_F(MainWindowTest, GroupsHoldTheirMembersInCreationOrderWithSevenSeparatorsO
     EXPECT_EQ(separators(window->group(W::GROUP_WHITE_BALANCE)), 1);
     EXPECT_TRUE(window->group(28)->actions().isEmpty());
     for (QAction* a : window->group(W::GROUP_EXPOSURE)->actions())
-        if (a->isSeparator())
+        if (a->isSeparator()) {
             EXPECT_FALSE(a->property("Action").isValid());
+        }
 }
 
 TEST_F(MainWindowTest, TableSlotsAndPropertiesFollowTheCatalogue)

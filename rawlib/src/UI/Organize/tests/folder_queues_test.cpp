@@ -81,8 +81,9 @@ protected:
         q->dstdir = BString(dst);
         q->outputs.append(new FileOutputFormat);
         q->setPaused(true);
-        if (save)
+        if (save) {
             EXPECT_TRUE(q->saveQueue());
+        }
         mine << q;
         globals->batchQueues->append(q);
         return q;

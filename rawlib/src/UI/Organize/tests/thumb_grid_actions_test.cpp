@@ -81,7 +81,7 @@ protected:
             if (version.isNull())
                 version = versionOfRow(hids[k]);
             SelectionRecord r(hids[k], folders[0], version);
-            r.flags = SelectionRecord::Visible | SelectionRecord::Active | (k == 0 ? SelectionRecord::Hot : 0);
+            r.flags = SelectionRecord::Visible | SelectionRecord::Active | (k == 0 ? quint32(SelectionRecord::Hot) : 0u);
             records << r;
         }
         view->m_selection.setList(records);

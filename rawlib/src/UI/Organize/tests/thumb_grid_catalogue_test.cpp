@@ -200,9 +200,10 @@ TEST_F(CatalogueGrid, ASnoopedSettingsChangeReachesOnlyItsVersionsThumbnail)
         QMutexLocker lock(&view->m_itemLock);
         for (const Photo& p : qAsConst(photos)) {
             ThumbItem* item = view->m_items.value(p.hid);
-            if (item)
+            if (item) {
                 EXPECT_EQ(item->rating(), changed.contains(&p) ? 5 : p.rating)
                     << p.file.toStdString() << " after the change of " << target.file.toStdString();
+            }
         }
     }
     EXPECT_GT(changed.size(), 1);

@@ -287,8 +287,9 @@ TEST_F(Organize, SetupActionsEnablesTheSettingsCopiesAndDisablesTheCursorModes)
                        bar->selectAllAction(), bar->deselectAllAction()})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     for (int id : {W::ACT_PAN, W::ACT_STRAIGHTENING, W::ACT_CLICK_WHITE, W::ACT_CROP, W::ACT_REDEYE})
-        if (QAction* a = act(id))
+        if (QAction* a = act(id)) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
 }
 
 TEST_F(Organize, TheCursorModeIsTheZoomToolBars)

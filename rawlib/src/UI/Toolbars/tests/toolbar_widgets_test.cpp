@@ -586,8 +586,9 @@ TEST_F(CursorModes, ActionsGetIconsDataAndTheirPlaces)
     for (const auto& t : table) {
         SCOPED_TRACE(t.id);
         EXPECT_TRUE(shows(act(t.id)->icon(), QStringLiteral("/") + t.icon));
-        if (t.data >= 0)
+        if (t.data >= 0) {
             EXPECT_EQ(act(t.id)->data().toInt(), t.data);
+        }
     }
     const QList<QAction*> on = b.actions();
     const QList<QAction*> order = {act(74), act(76), act(78), act(82), act(80), act(84), b.regionMenu()->menuAction()};
