@@ -65,7 +65,7 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
 {
     // An embedded profile that cannot be used leaves the pixels as they are, read as sRGB.
     if (!icc.empty() && io::isUsableRgbProfile(icc)) {
-        if (!io::convertProfile(image, icc, {}, error))
+        if (!io::convertProfile(image, icc, {}, error, lmvplatform::imageJobs()))
             return false;
     }
     if (image.channels == 4 && image.bitsPerSample == bits)
@@ -77,17 +77,19 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
     }
     const int inCh = image.channels;
     if (inCh == 3 && image.bitsPerSample == 8 && bits == 8) {
-        // The usual case (an 8-bit RGB file): widen each row.
-        for (int y = 0; y < image.height; ++y) {
-            const uint8_t* s = image.row(y);
-            uint8_t* d = out.row(y);
-            for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 255;
+        // The usual case (an 8-bit RGB file): widen each row, in bands.
+        lmvplatform::inRowBands(image.height, 64, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = image.row(y);
+                uint8_t* d = out.row(y);
+                for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                    d[3] = 255;
+                }
             }
-        }
+        });
         image = std::move(out);
         return true;
     }

@@ -2,9 +2,13 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 #include "Codecs.h"
+#include "ColorProfiles.h"
 
 namespace lmv::imageio {
 
@@ -77,8 +81,202 @@ std::vector<uint8_t> resavedProfile(const std::vector<uint8_t>& icc)
 }
 }  // namespace detail
 
+namespace {
+
+// Within these an ICC profile's numbers are sRGB's: the colorants of the sRGB profiles in the
+// field differ from lcms's own by up to 0.0003 (s15.16 rounding and the adaptation's), their
+// curves by 0.00002; the nearest other spaces (PAL's colorants, Rec. 709's curve) by 0.019 and 0.047.
+constexpr double kColorantTolerance = 0.001;
+constexpr double kCurveTolerance = 0.001;
+constexpr double kWhiteTolerance = 0.001;
+
+bool nearXYZ(const cmsCIEXYZ* a, const cmsCIEXYZ& b, double tolerance)
+{
+    return a && std::fabs(a->X - b.X) <= tolerance && std::fabs(a->Y - b.Y) <= tolerance &&
+           std::fabs(a->Z - b.Z) <= tolerance;
+}
+
+bool describesSrgb(cmsHPROFILE h)
+{
+    if (!h || cmsGetColorSpace(h) != cmsSigRgbData || cmsGetPCS(h) != cmsSigXYZData || !cmsIsMatrixShaper(h))
+        return false;
+    // A table for the conversion would be used before the matrix and curves.
+    static const cmsTagSignature kTables[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag,
+                                              cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag,
+                                              cmsSigDToB2Tag, cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag};
+    for (cmsTagSignature t : kTables)
+        if (cmsIsTag(h, t))
+            return false;
+    static const struct Reference {
+        cmsCIEXYZ colorant[3];
+        std::vector<float> curve;  // the sRGB curve at 4097 points
+    } ref = [] {
+        Reference r;
+        const Profile srgb({});
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c)
+            r.colorant[c] = *static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.h, tags[c]));
+        const cmsToneCurve* curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.h, cmsSigRedTRCTag));
+        for (int k = 0; k <= 4096; ++k)
+            r.curve.push_back(cmsEvalToneCurveFloat(curve, float(k) / 4096));
+        return r;
+    }();
+    // Display profiles of version 2 name the white of the space (D65), later ones that of the
+    // connection space (D50); the colorants are adapted to D50 either way.
+    const cmsCIEXYZ* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(h, cmsSigMediaWhitePointTag));
+    static const cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0890};
+    if (white && !nearXYZ(white, *cmsD50_XYZ(), kWhiteTolerance) && !nearXYZ(white, kD65, kWhiteTolerance))
+        return false;
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        if (!nearXYZ(static_cast<const cmsCIEXYZ*>(cmsReadTag(h, colorants[c])), ref.colorant[c], kColorantTolerance))
+            return false;
+        const cmsToneCurve* curve = static_cast<const cmsToneCurve*>(cmsReadTag(h, curves[c]));
+        if (!curve)
+            return false;
+        for (int k = 0; k <= 4096; ++k)
+            if (std::fabs(cmsEvalToneCurveFloat(curve, float(k) / 4096) - ref.curve[size_t(k)]) > kCurveTolerance)
+                return false;
+    }
+    return true;
+}
+
+// Between two profiles that both describe sRGB, lcms's 8-bit transform still moves a few colours
+// by one level (its fixed-point matrix: dark reds, well under 1 % of all colours). Those are found
+// once over every 8-bit colour and are the only pixels converted: the bytes are the whole
+// conversion's, for a small part of its cost.
+struct Moved {
+    cmsHTRANSFORM transform = nullptr;
+    std::vector<uint8_t> key;            // both profiles and the pixel layout
+    std::vector<uint8_t> anyOf;          // by red << 8 | green: some blue of it moves
+    std::vector<uint64_t> bits;          // by red << 16 | green << 8 | blue
+    ~Moved()
+    {
+        if (transform)
+            cmsDeleteTransform(transform);
+    }
+    bool moves(const uint8_t* px) const
+    {
+        const unsigned rg = unsigned(px[0]) << 8 | px[1];
+        return anyOf[rg] && (bits[(rg << 2) | (px[2] >> 6)] >> (px[2] & 63) & 1);
+    }
+};
+
+// The pairs found in this process, the latest last: a session converts photograph after
+// photograph with the same profiles.
+constexpr size_t kMovedKept = 4;
+std::mutex g_movedLock;
+std::vector<std::shared_ptr<const Moved>> g_moved;
+
+std::shared_ptr<const Moved> keptMoved(const std::vector<uint8_t>& key)
+{
+    std::lock_guard<std::mutex> guard(g_movedLock);
+    for (const auto& m : g_moved)
+        if (m->key == key)
+            return m;
+    return nullptr;
+}
+
+void keepMoved(std::shared_ptr<const Moved> moved)
+{
+    std::lock_guard<std::mutex> guard(g_movedLock);
+    if (g_moved.size() >= kMovedKept)
+        g_moved.erase(g_moved.begin());
+    g_moved.push_back(std::move(moved));
+}
+
+// Colours of red [r0, r1): every green and blue, through the transform, those it changes marked.
+void findMoved(Moved& m, int channels, int r0, int r1)
+{
+    std::vector<uint8_t> in(size_t(256) * channels), out(in.size());
+    for (int r = r0; r < r1; ++r)
+        for (int g = 0; g < 256; ++g) {
+            for (int b = 0; b < 256; ++b) {
+                uint8_t* px = in.data() + size_t(b) * channels;
+                px[0] = uint8_t(r);
+                px[1] = uint8_t(g);
+                px[2] = uint8_t(b);
+                if (channels == 4)
+                    px[3] = 255;
+            }
+            cmsDoTransform(m.transform, in.data(), out.data(), 256);
+            const unsigned rg = unsigned(r) << 8 | unsigned(g);
+            for (int b = 0; b < 256; ++b) {
+                const uint8_t* a = in.data() + size_t(b) * channels;
+                const uint8_t* o = out.data() + size_t(b) * channels;
+                if (a[0] != o[0] || a[1] != o[1] || a[2] != o[2]) {
+                    m.bits[(rg << 2) | unsigned(b >> 6)] |= uint64_t(1) << (b & 63);
+                    m.anyOf[rg] = 1;
+                }
+            }
+        }
+}
+
+// Converts the moved pixels of rows [y0, y1), gathered a run at a time.
+void convertMoved(const Moved& m, Image& image, int y0, int y1)
+{
+    constexpr int kRun = 256;
+    const size_t ch = size_t(image.channels);
+    uint8_t run[kRun * 4];
+    int at[kRun];
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = image.row(y);
+        int n = 0;
+        auto flush = [&] {
+            cmsDoTransform(m.transform, run, run, cmsUInt32Number(n));
+            for (int i = 0; i < n; ++i)
+                std::copy_n(run + size_t(i) * ch, ch, row + size_t(at[i]) * ch);
+            n = 0;
+        };
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* px = row + size_t(x) * ch;
+            if (!m.moves(px))
+                continue;
+            std::copy_n(px, ch, run + size_t(n) * ch);
+            at[n++] = x;
+            if (n == kRun)
+                flush();
+        }
+        if (n)
+            flush();
+    }
+}
+
+void inJobs(const ParallelJobs& jobs, int count, const std::function<void(int)>& job)
+{
+    if (count <= 1 || !jobs.run) {
+        for (int i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    jobs.run(count, job);
+}
+
+// Rows [0, height) in at most `jobs.threads` bands of at least 16 rows.
+void inBands(const ParallelJobs& jobs, int height, const std::function<void(int, int)>& rows)
+{
+    const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, height / 16));
+    inJobs(jobs, bands, [&](int i) { rows(int(int64_t(height) * i / bands), int(int64_t(height) * (i + 1) / bands)); });
+}
+
+// Finding the moved colours walks all 16.7 million of them: done for a frame about as large,
+// kept for the frames after it.
+constexpr size_t kFindMovedFrom = size_t(8) << 20;  // pixels
+
+}  // namespace
+
+bool describesSrgb(const std::vector<uint8_t>& icc)
+{
+    cmsSetLogErrorHandler(silence);
+    if (icc.empty())
+        return true;
+    Profile p(icc);
+    return describesSrgb(p.h);
+}
+
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
-                    std::string& error)
+                    std::string& error, const ParallelJobs& jobs)
 {
     cmsSetLogErrorHandler(silence);
     if (fromIcc == toIcc)
@@ -91,16 +289,63 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     const bool is16 = image.bitsPerSample == 16;
     const cmsUInt32Number format = image.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8)
                                                        : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    // Both sides sRGB: only the colours the transform moves are converted.
+    const bool bothSrgb = !is16 && (image.channels == 3 || image.channels == 4) && describesSrgb(from.h) &&
+                          describesSrgb(to.h);
+    std::vector<uint8_t> key;
+    std::shared_ptr<const Moved> moved;
+    if (bothSrgb) {
+        const uint32_t lengths[3] = {uint32_t(fromIcc.size()), uint32_t(toIcc.size()), uint32_t(image.channels)};
+        const uint8_t* l = reinterpret_cast<const uint8_t*>(lengths);
+        key.assign(l, l + sizeof lengths);
+        key.insert(key.end(), fromIcc.begin(), fromIcc.end());
+        key.insert(key.end(), toIcc.begin(), toIcc.end());
+        moved = keptMoved(key);
+    }
+    if (!moved && bothSrgb && size_t(image.width) * size_t(image.height) >= kFindMovedFrom) {
+        auto made = std::make_shared<Moved>();
+        made->transform = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
+        if (!made->transform) {
+            error = "no colour transform between the two profiles";
+            return false;
+        }
+        try {
+            made->key = key;
+            made->anyOf.assign(size_t(1) << 16, 0);
+            made->bits.assign(size_t(1) << 18, 0);
+        } catch (const std::bad_alloc&) {
+            made.reset();  // converted whole below
+        }
+        if (made) {
+            const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, 256));
+            inJobs(jobs, parts, [&](int i) { findMoved(*made, image.channels, 256 * i / parts, 256 * (i + 1) / parts); });
+            moved = made;
+            keepMoved(moved);
+        }
+    }
+    if (moved) {
+        inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(*moved, image, y0, y1); });
+        return true;
+    }
+    cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
     if (!t) {
         error = "no colour transform between the two profiles";
         return false;
     }
-    for (int y = 0; y < image.height; ++y)
-        cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+    // lcms's transforms may run on several threads at once.
+    inBands(jobs, image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+    });
     cmsDeleteTransform(t);
     return true;
+}
+
+bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
+                    std::string& error)
+{
+    return convertProfile(image, fromIcc, toIcc, error, ParallelJobs());
 }
 
 }  // namespace lmv::imageio
