@@ -50,6 +50,13 @@ std::vector<uint8_t> Made(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primari
     return Saved(p);
 }
 
+// sRGB with its blue primary moved by 0.0002 (within the rounding of its numbers): lcms's
+// transform then moves some blues of a red and green and not others.
+std::vector<uint8_t> NudgedSrgb()
+{
+    return Made(kD65, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.1502, 0.0602, 1.0}}, SrgbCurve());
+}
+
 // sRGB whose curve is a table of 1024 entries (as version-2 profiles carry it).
 std::vector<uint8_t> TabulatedSrgb()
 {
@@ -184,6 +191,7 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
         {"the common 3,144-byte one", CommonSrgb(), true},
         {"parametric, version 4", Made(kD65, kSrgbPrimaries, SrgbCurve()), true},
         {"a 1024-entry table, version 2", TabulatedSrgb(), true},
+        {"the blue primary nudged", NudgedSrgb(), true},
         {"wide gamut, gamma 2.2", AdobeLike(), false},
         {"ProPhoto's primaries, gamma 1.8", ProPhotoLike(), false},
         {"sRGB's primaries, gamma 2.2", Made(kD65, kSrgbPrimaries, cmsBuildGamma(nullptr, 2.2)), false},
@@ -200,7 +208,7 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
 // colours come out as lcms makes them, both ways, with three and four samples.
 TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
 {
-    const std::vector<uint8_t> common = CommonSrgb(), tabulated = TabulatedSrgb();
+    const std::vector<uint8_t> common = CommonSrgb(), nudged = NudgedSrgb();
     const struct {
         const char* name;
         std::vector<uint8_t> from, to;
@@ -208,8 +216,7 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
     } cases[] = {
         {"common to built-in, RGBA", common, {}, 4},
         {"built-in to common, RGB", {}, common, 3},
-        {"common to built-in, RGB", common, {}, 3},
-        {"built-in to common, RGBA", {}, common, 4},
+        {"nudged to built-in, RGB", nudged, {}, 3},
     };
     for (const auto& c : cases) {
         const io::Image all = AllColours(c.channels);
@@ -233,20 +240,21 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
 // A small image between sRGB profiles before any large one: converted whole, lcms's bytes.
 TEST(SrgbProfiles, ASmallImageIsConvertedWhole)
 {
-    const std::vector<uint8_t> parametric = Made(kD65, kSrgbPrimaries, SrgbCurve());
+    const std::vector<uint8_t> nudged = NudgedSrgb();
     io::Image dark;
-    ASSERT_TRUE(dark.allocate(256, 256, 3, 8));
+    ASSERT_TRUE(dark.allocate(256, 256, 4, 8));
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            uint8_t* px = dark.row(y) + size_t(x) * 3;
+            uint8_t* px = dark.row(y) + size_t(x) * 4;
             px[0] = uint8_t(y / 4);
             px[1] = uint8_t(x);
             px[2] = uint8_t(x * 3 + y);
+            px[3] = uint8_t(x ^ y);
         }
-    const io::Image expected = RowByRow(dark, parametric, {});
+    const io::Image expected = RowByRow(dark, nudged, {});
     ASSERT_NE(FirstDifference(dark, expected), "") << "lcms moves no colour of it; the case shows nothing";
     std::string error;
-    ASSERT_TRUE(io::convertProfile(dark, parametric, {}, error, Threads(3))) << error;
+    ASSERT_TRUE(io::convertProfile(dark, nudged, {}, error, Threads(3))) << error;
     EXPECT_EQ(FirstDifference(dark, expected), "");
 }
 
