@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,14 @@ namespace io = lmv::imageio;
 namespace {
 
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+std::vector<uint8_t> ProfileFile(const char* name)
+{
+    std::ifstream f(std::string(LMV_TESTDATA_DIR) + "/profiles/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_GT(bytes.size(), 128u) << name;
+    return bytes;
+}
 
 std::vector<uint8_t> Saved(cmsHPROFILE p)
 {
@@ -189,10 +199,12 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
         {"lcms's own", Saved(lcms), true},
         {"the built-in one files get", io::builtinSrgbProfile(), true},
         {"the common 3,144-byte one", CommonSrgb(), true},
+        {"colord's", ProfileFile("colord-sRGB.icc"), true},
         {"parametric, version 4", Made(kD65, kSrgbPrimaries, SrgbCurve()), true},
         {"a 1024-entry table, version 2", TabulatedSrgb(), true},
         {"the blue primary nudged", NudgedSrgb(), true},
         {"wide gamut, gamma 2.2", AdobeLike(), false},
+        {"colord's Adobe RGB (1998)", ProfileFile("colord-AdobeRGB1998.icc"), false},
         {"ProPhoto's primaries, gamma 1.8", ProPhotoLike(), false},
         {"sRGB's primaries, gamma 2.2", Made(kD65, kSrgbPrimaries, cmsBuildGamma(nullptr, 2.2)), false},
         {"sRGB's curve, PAL's primaries",
@@ -217,6 +229,7 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
         {"common to built-in, RGBA", common, {}, 4},
         {"built-in to common, RGB", {}, common, 3},
         {"nudged to built-in, RGB", nudged, {}, 3},
+        {"colord's to built-in, RGBA", ProfileFile("colord-sRGB.icc"), {}, 4},
     };
     for (const auto& c : cases) {
         const io::Image all = AllColours(c.channels);
@@ -267,7 +280,7 @@ TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
     std::string error;
     ASSERT_TRUE(io::readImage(Photo("astronaut.png"), photo, info, error)) << error;
     ASSERT_EQ(photo.channels, 3);
-    const std::vector<uint8_t> adobe = AdobeLike(), pro = ProPhotoLike();
+    const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc"), pro = ProPhotoLike();
     for (int channels : {3, 4})
         for (int bits : {8, 16}) {
             io::Image img;
