@@ -156,6 +156,7 @@ struct Variant
     bool tiled;
     int redPosition;
     int marginLeft = 4, marginTop = 2; // raw samples left of and above the active area
+    int height = 48, rowsPerStrip = 16;
 };
 
 TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
@@ -173,6 +174,11 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         {"lossless JPEG tiles, little-endian", S::LosslessJpeg, false, true, 1},
         {"lossless JPEG tiles, big-endian", S::LosslessJpeg, true, true, 2},
         {"16-bit strips, active area from the first row and column", S::Uncompressed16, false, false, 0, 0, 0},
+        // One strip of all 306 rows, unpacked in parts of rows side by side, the last part shorter.
+        {"16-bit, one strip", S::Uncompressed16, false, false, 1, 4, 2, 300, 1000},
+        {"16-bit big-endian, one strip", S::Uncompressed16, true, false, 2, 4, 2, 300, 1000},
+        {"packed 12-bit with a curve, one strip", S::Packed12Curve, false, false, 3, 4, 2, 300, 1000},
+        {"packed 14-bit, one strip", S::Packed14, false, false, 0, 4, 2, 300, 1000},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -183,6 +189,8 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         o.redPosition = v.redPosition;
         o.marginLeft = v.marginLeft;
         o.marginTop = v.marginTop;
+        o.height = v.height;
+        o.rowsPerStrip = v.rowsPerStrip;
         DngFixture::Result r;
         const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
         Opened d = openAndDecode(path);
