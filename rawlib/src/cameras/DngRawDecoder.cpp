@@ -119,17 +119,29 @@ bool DngRawDecoder::gather(const DngLayout& l, QIODevice& device, IMemoryBufferP
         return false;
     }
     raw.allocate((unsigned long)l.rawBytes, -1);
+    // A piece is read a few megabytes at a time: one strip of a whole frame needs no frame-sized
+    // copy of its own.
+    constexpr uint64_t kChunk = uint64_t(4) << 20;
     std::vector<char> chunk;
     uint64_t at = 0;
     for (const DngPiece& p : l.pieces) {
-        chunk.resize(size_t(p.length));
-        if (!device.seek(qint64(p.offset)) || device.read(chunk.data(), qint64(p.length)) != qint64(p.length)) {
+        if (!device.seek(qint64(p.offset))) {
             error = QStringLiteral("%1 bytes at offset %2 could not be read").arg(p.length).arg(p.offset);
             raw.dealloc();
             return false;
         }
-        raw.seek((unsigned long)at);
-        raw.copy(reinterpret_cast<const unsigned char*>(chunk.data()), (unsigned long)p.length);
+        for (uint64_t done = 0; done < p.length;) {
+            const uint64_t n = std::min(kChunk, p.length - done);
+            chunk.resize(size_t(n));
+            if (device.read(chunk.data(), qint64(n)) != qint64(n)) {
+                error = QStringLiteral("%1 bytes at offset %2 could not be read").arg(p.length).arg(p.offset);
+                raw.dealloc();
+                return false;
+            }
+            raw.seek((unsigned long)(at + done));
+            raw.copy(reinterpret_cast<const unsigned char*>(chunk.data()), (unsigned long)n);
+            done += n;
+        }
         at += p.length;
     }
     raw.seek(0);

@@ -226,6 +226,27 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
     }
 }
 
+// A strip of several megabytes is read a few at a time: every sample still where it belongs.
+TEST_F(DngReaderTest, AStripOfManyMegabytesDecodesWhole)
+{
+    DngFixture::Options o = options();
+    o.photo = o.photo.scaled(1800, 1400);
+    o.width = 1800;
+    o.height = 1400;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 1800;
+    o.cropHeight = 1400;
+    o.rowsPerStrip = 2000; // one strip of 1,806 x 1,406 16-bit samples: 5 MB
+    DngFixture::Result r;
+    const QString path = write(o, r, QStringLiteral("large-strip.dng"));
+    Opened d = openAndDecode(path);
+    ASSERT_TRUE(d.reader);
+    ASSERT_TRUE(d.decoded) << errorOf(*d.reader).toStdString();
+    const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
 TEST_F(DngReaderTest, PreviewComesOutOfTheFile)
 {
     DngFixture::Options o = options();
