@@ -143,12 +143,15 @@ bool describesSrgb(cmsHPROFILE h)
 }
 
 // Between two profiles that both describe sRGB, lcms's 8-bit transform still moves a few colours
-// by one level (its fixed-point matrix: dark reds, well under 1 % of all colours). Those are found
-// once over every 8-bit colour and are the only pixels converted: the bytes are the whole
-// conversion's, for a small part of its cost.
+// by one level (its fixed-point matrix: dark reds, well under 1 % of all colours). Those are the
+// only pixels converted: the bytes are the whole conversion's, for a small part of its cost. The
+// colours moved are found a red and green at a time (all 256 blues through the transform), for
+// those a photograph holds, and kept for the photographs after it.
 struct Moved {
     cmsHTRANSFORM transform = nullptr;
     std::vector<uint8_t> key;            // both profiles and the pixel layout
+    std::mutex finding;                  // held while rows are found
+    std::vector<uint8_t> found;          // by red << 8 | green: its blues found
     std::vector<uint8_t> anyOf;          // by red << 8 | green: some blue of it moves
     std::vector<uint64_t> bits;          // by red << 16 | green << 8 | blue
     ~Moved()
@@ -156,6 +159,7 @@ struct Moved {
         if (transform)
             cmsDeleteTransform(transform);
     }
+    // Of a colour whose red and green are found.
     bool moves(const uint8_t* px) const
     {
         const unsigned rg = unsigned(px[0]) << 8 | px[1];
@@ -163,13 +167,13 @@ struct Moved {
     }
 };
 
-// The pairs found in this process, the latest last: a session converts photograph after
+// The pairs met in this process, the latest last: a session converts photograph after
 // photograph with the same profiles.
 constexpr size_t kMovedKept = 4;
 std::mutex g_movedLock;
-std::vector<std::shared_ptr<const Moved>> g_moved;
+std::vector<std::shared_ptr<Moved>> g_moved;
 
-std::shared_ptr<const Moved> keptMoved(const std::vector<uint8_t>& key)
+std::shared_ptr<Moved> keptMoved(const std::vector<uint8_t>& key)
 {
     std::lock_guard<std::mutex> guard(g_movedLock);
     for (const auto& m : g_moved)
@@ -178,39 +182,42 @@ std::shared_ptr<const Moved> keptMoved(const std::vector<uint8_t>& key)
     return nullptr;
 }
 
-void keepMoved(std::shared_ptr<const Moved> moved)
+void keepMoved(const std::shared_ptr<Moved>& moved)
 {
     std::lock_guard<std::mutex> guard(g_movedLock);
+    for (const auto& m : g_moved)
+        if (m == moved)
+            return;
     if (g_moved.size() >= kMovedKept)
         g_moved.erase(g_moved.begin());
-    g_moved.push_back(std::move(moved));
+    g_moved.push_back(moved);
 }
 
-// Colours of red [r0, r1): every green and blue, through the transform, those it changes marked.
-void findMoved(Moved& m, int channels, int r0, int r1)
+// Each red and green of `rows` (red << 8 | green): its 256 blues through the transform, those it
+// changes marked. Rows apart write apart: each owns its words of the bits.
+void findMoved(Moved& m, int channels, const unsigned* rows, size_t count)
 {
     std::vector<uint8_t> in(size_t(256) * channels), out(in.size());
-    for (int r = r0; r < r1; ++r)
-        for (int g = 0; g < 256; ++g) {
-            for (int b = 0; b < 256; ++b) {
-                uint8_t* px = in.data() + size_t(b) * channels;
-                px[0] = uint8_t(r);
-                px[1] = uint8_t(g);
-                px[2] = uint8_t(b);
-                if (channels == 4)
-                    px[3] = 255;
-            }
-            cmsDoTransform(m.transform, in.data(), out.data(), 256);
-            const unsigned rg = unsigned(r) << 8 | unsigned(g);
-            for (int b = 0; b < 256; ++b) {
-                const uint8_t* a = in.data() + size_t(b) * channels;
-                const uint8_t* o = out.data() + size_t(b) * channels;
-                if (a[0] != o[0] || a[1] != o[1] || a[2] != o[2]) {
-                    m.bits[(rg << 2) | unsigned(b >> 6)] |= uint64_t(1) << (b & 63);
-                    m.anyOf[rg] = 1;
-                }
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned rg = rows[k];
+        for (int b = 0; b < 256; ++b) {
+            uint8_t* px = in.data() + size_t(b) * channels;
+            px[0] = uint8_t(rg >> 8);
+            px[1] = uint8_t(rg);
+            px[2] = uint8_t(b);
+            if (channels == 4)
+                px[3] = 255;
+        }
+        cmsDoTransform(m.transform, in.data(), out.data(), 256);
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t* a = in.data() + size_t(b) * channels;
+            const uint8_t* o = out.data() + size_t(b) * channels;
+            if (a[0] != o[0] || a[1] != o[1] || a[2] != o[2]) {
+                m.bits[(rg << 2) | unsigned(b >> 6)] |= uint64_t(1) << (b & 63);
+                m.anyOf[rg] = 1;
             }
         }
+    }
 }
 
 // Converts the moved pixels of rows [y0, y1), gathered a run at a time.
@@ -260,10 +267,6 @@ void inBands(const ParallelJobs& jobs, int height, const std::function<void(int,
     inJobs(jobs, bands, [&](int i) { rows(int(int64_t(height) * i / bands), int(int64_t(height) * (i + 1) / bands)); });
 }
 
-// Finding the moved colours walks all 16.7 million of them: done for a frame about as large,
-// kept for the frames after it.
-constexpr size_t kFindMovedFrom = size_t(8) << 20;  // pixels
-
 }  // namespace
 
 bool describesSrgb(const std::vector<uint8_t>& icc)
@@ -293,40 +296,80 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     // Both sides sRGB: only the colours the transform moves are converted.
     const bool bothSrgb = !is16 && (image.channels == 3 || image.channels == 4) && describesSrgb(from.h) &&
                           describesSrgb(to.h);
-    std::vector<uint8_t> key;
-    std::shared_ptr<const Moved> moved;
     if (bothSrgb) {
         const uint32_t lengths[3] = {uint32_t(fromIcc.size()), uint32_t(toIcc.size()), uint32_t(image.channels)};
         const uint8_t* l = reinterpret_cast<const uint8_t*>(lengths);
-        key.assign(l, l + sizeof lengths);
+        std::vector<uint8_t> key(l, l + sizeof lengths);
         key.insert(key.end(), fromIcc.begin(), fromIcc.end());
         key.insert(key.end(), toIcc.begin(), toIcc.end());
-        moved = keptMoved(key);
-    }
-    if (!moved && bothSrgb && size_t(image.width) * size_t(image.height) >= kFindMovedFrom) {
-        auto made = std::make_shared<Moved>();
-        made->transform = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
-        if (!made->transform) {
-            error = "no colour transform between the two profiles";
-            return false;
-        }
+        std::shared_ptr<Moved> moved = keptMoved(key);
         try {
-            made->key = key;
-            made->anyOf.assign(size_t(1) << 16, 0);
-            made->bits.assign(size_t(1) << 18, 0);
-        } catch (const std::bad_alloc&) {
-            made.reset();  // converted whole below
-        }
-        if (made) {
-            const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, 256));
-            inJobs(jobs, parts, [&](int i) { findMoved(*made, image.channels, 256 * i / parts, 256 * (i + 1) / parts); });
-            moved = made;
+            if (!moved) {
+                moved = std::make_shared<Moved>();
+                moved->key = std::move(key);
+                moved->found.assign(size_t(1) << 16, 0);
+                moved->anyOf.assign(size_t(1) << 16, 0);
+                moved->bits.assign(size_t(1) << 18, 0);
+                moved->transform =
+                    cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
+                if (!moved->transform) {
+                    error = "no colour transform between the two profiles";
+                    return false;
+                }
+            }
+            // The reds and greens the image holds, each band's apart.
+            const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));
+            std::vector<std::vector<uint8_t>> held(size_t(bands), std::vector<uint8_t>(size_t(1) << 16, 0));
+            inJobs(jobs, bands, [&](int i) {
+                uint8_t* mark = held[size_t(i)].data();
+                const size_t ch = size_t(image.channels);
+                for (int y = int(int64_t(image.height) * i / bands); y < int(int64_t(image.height) * (i + 1) / bands); ++y) {
+                    const uint8_t* px = image.row(y);
+                    for (int x = 0; x < image.width; ++x, px += ch)
+                        mark[unsigned(px[0]) << 8 | px[1]] = 1;
+                }
+            });
+            bool whole = false;
+            {
+                std::lock_guard<std::mutex> guard(moved->finding);
+                std::vector<unsigned> wanted;
+                for (unsigned rg = 0; rg < (1u << 16); ++rg) {
+                    if (moved->found[rg])
+                        continue;
+                    for (const auto& h : held)
+                        if (h[rg]) {
+                            wanted.push_back(rg);
+                            break;
+                        }
+                }
+                // Finding costs 256 colours a row: where that is more than the image, it is
+                // converted whole.
+                whole = wanted.size() * 256 > size_t(image.width) * size_t(image.height);
+                if (!whole && !wanted.empty()) {
+                    const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, int(wanted.size() / 64) + 1));
+                    inJobs(jobs, parts, [&](int i) {
+                        const size_t a = wanted.size() * size_t(i) / size_t(parts);
+                        const size_t b = wanted.size() * size_t(i + 1) / size_t(parts);
+                        findMoved(*moved, image.channels, wanted.data() + a, b - a);
+                    });
+                    for (unsigned rg : wanted)
+                        moved->found[rg] = 1;
+                }
+            }
             keepMoved(moved);
+            const Moved& m = *moved;
+            if (whole) {
+                inBands(jobs, image.height, [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        cmsDoTransform(m.transform, image.row(y), image.row(y), cmsUInt32Number(image.width));
+                });
+            } else {
+                inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(m, image, y0, y1); });
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            // Converted whole below.
         }
-    }
-    if (moved) {
-        inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(*moved, image, y0, y1); });
-        return true;
     }
     cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
     if (!t) {

@@ -250,6 +250,34 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
     }
 }
 
+// The colours moved are found for the reds and greens an image holds and kept: a second image
+// with others in part gets those found too, and both come out as lcms makes them.
+TEST(SrgbProfiles, ColoursFoundForOneImageServeTheNext)
+{
+    const std::vector<uint8_t> nudged = NudgedSrgb();
+    auto reds = [](int from, int to) {  // every colour of red [from, to)
+        io::Image img;
+        EXPECT_TRUE(img.allocate(4096, (to - from) * 16, 4, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < 4096; ++x) {
+                uint8_t* px = img.row(y) + size_t(x) * 4;
+                px[0] = uint8_t(from + y / 16);
+                px[1] = uint8_t((y % 16) * 16 + x / 256);
+                px[2] = uint8_t(x);
+                px[3] = uint8_t(x + y);
+            }
+        return img;
+    };
+    for (const auto& span : {std::make_pair(0, 128), std::make_pair(64, 256)}) {
+        io::Image img = reds(span.first, span.second);
+        const io::Image expected = RowByRow(img, nudged, {});
+        ASSERT_NE(FirstDifference(img, expected), "");
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(img, nudged, {}, error, Threads(6))) << error;
+        EXPECT_EQ(FirstDifference(img, expected), "") << "reds " << span.first << " to " << span.second;
+    }
+}
+
 // A small image between sRGB profiles before any large one: converted whole, lcms's bytes.
 TEST(SrgbProfiles, ASmallImageIsConvertedWhole)
 {
