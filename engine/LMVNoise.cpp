@@ -317,16 +317,11 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
                 side += kBlendRows * rowBytes;
             }
         }
-        // With threads to spare beyond the strips', each strip's colour planes go beside its luminance.
-        const bool sidePlanes = static_cast<size_t>(std::max(workers, 1)) > count;
         for (auto& sc : scratch) {
             sc.reset(CreateNoiseFilterScratch());
             if (!sc) return kNoiseRemovalFailed;
-            for (const NoiseStrip& s : strips) {
+            for (const NoiseStrip& s : strips)
                 if (!ReserveNoiseFilterScratch(sc.get(), width, s.own + s.extra, stride, 0.0)) return kNoiseRemovalFailed;
-                // Short of memory for it, the strip's planes go one after another.
-                if (sidePlanes) ReserveNoiseFilterSidePlanes(sc.get(), width, s.own + s.extra, stride, 0.0);
-            }
         }
     } catch (const std::bad_alloc&) {
         return kNoiseRemovalFailed;

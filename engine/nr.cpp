@@ -4,14 +4,12 @@
 #include "UninitializedBuffer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <strings.h>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -2011,24 +2009,19 @@ struct NoiseFilterScratch {
     ScratchBytes dither;          // their entries of one row (two for the expansion)
     ScratchBytes startBytes;      // the runs' starts as bytes, where all are below 32
     NoiseBandScratch band;
-    // Where a call may filter the colour planes on a thread beside the luminance's: their
-    // pyramid's scratch (without planes of the piece's own).
-    std::unique_ptr<NoiseFilterScratch> side;
-    bool pyramidOnly = false;
 
     void reserve(size_t w, size_t p) {
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
         const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
-        const size_t own = pyramidOnly ? 0 : full, seam = pyramidOnly ? 0 : w * 11;
         // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
         // coefficients are a quarter, those of the even levels' directions a sixteenth.
         const std::pair<Plane*, size_t> planes[] = {
-            {&y, own},            {&filtered, own},        {&cb, own},            {&cr, own},
+            {&y, full},           {&filtered, full},       {&cb, full},           {&cr, full},
             {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
             {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
-            {&keptY, seam},       {&keptCb, seam},         {&keptCr, seam},       {&rings, w * kRingRows}};
+            {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
         auto aligned = [](size_t n) { return (n + 63) / 64 * 64; };
         size_t total = 0;
         for (const auto& plane : planes) total += aligned(plane.second);
@@ -2483,48 +2476,6 @@ bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int heigh
     return true;
 }
 
-bool ReserveNoiseFilterSidePlanes(NoiseFilterScratch* scratch, int width, int height, int stride,
-                                  double stripMegabytes) {
-    if (!scratch || width <= 0 || height <= 0) return false;
-    const PiecePlan plan = planPieces(width, height, stride, kNoiseLevels, stripMegabytes);
-    try {
-        if (!scratch->side) {
-            scratch->side.reset(new NoiseFilterScratch);
-            scratch->side->pyramidOnly = true;
-        }
-        scratch->side->reserve(static_cast<size_t>(plan.W), static_cast<size_t>(plan.P));
-    } catch (const std::bad_alloc&) {
-        scratch->side.reset();
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-// The dither starts filterPyramid takes of a plane: one a row and one a column of every level's
-// transform and of every level's expansion.
-long pyramidDitherStarts(int width, int height, int levels) {
-    levels = clampInt(levels, 1, kNoiseLevels);
-    long n = 0;
-    int w = width, h = height;
-    for (int i = 0; i < levels; ++i) {
-        n += h + w / 2;
-        w /= 2;
-        h /= 2;
-    }
-    for (int i = levels - 1; i >= 0; --i) n += (width >> i) / 2 + (height >> i);
-    return n;
-}
-
-// The running dither position `count` starts on.
-int ditherPositionAfter(int position, long count, const uint8_t* largeDither) {
-    for (long k = 0; k < count; ++k) ditherStart(&position, largeDither);
-    return position;
-}
-
-}  // namespace
-
 int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows, unsigned long layout, int width,
                         int height, int stride, int levels, double weakRatio, int strength, int detail,
                         double stripMegabytes, LMVNProgress progress, LMVNProfile* profile,
@@ -2549,9 +2500,6 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         }
         scratch->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
         NoiseFilterScratch& fp = *scratch;
-        // Without a progress to report between planes, the colour planes may go beside.
-        NoiseFilterScratch* const side = progress ? nullptr : fp.side.get();
-        if (side) side->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
         const size_t keptSize = static_cast<size_t>(W) * 11;
 
         int position = 0;
@@ -2586,45 +2534,10 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             // the colour planes in place.
             uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
             const uint8_t* const sources[3] = {py, pcb, pcr};
-            if (side) {
-                // The colour planes on a thread of their own, each from the dither position it
-                // would have reached after the planes before it: the bytes of one after another.
-                const long starts = pyramidDitherStarts(W, P, levels);
-                const int cbAt = ditherPositionAfter(position, starts, tables->largeDither);
-                const int crAt = ditherPositionAfter(cbAt, starts, tables->largeDither);
-                std::atomic<bool> colourFailed{false};
-                auto colour = [&](NoiseFilterScratch& with) {
-                    try {
-                        int at = cbAt;
-                        filterPyramid(sources[1], planes[1], W, P, levels, 1, 9, 0, 256, weakRatio, detail, *profile,
-                                      *tables, &at, with);
-                        at = crAt;
-                        filterPyramid(sources[2], planes[2], W, P, levels, 2, 9, 0, 256, weakRatio, detail, *profile,
-                                      *tables, &at, with);
-                    } catch (const std::bad_alloc&) {
-                        colourFailed = true;
-                    }
-                };
-                std::thread beside;
-                try {
-                    beside = std::thread(colour, std::ref(*side));
-                } catch (const std::system_error&) {
-                }
-                int at = position;
-                filterPyramid(sources[0], planes[0], W, P, levels, 0, 9, 0, 256, weakRatio, detail, *profile, *tables,
-                              &at, fp);
-                if (beside.joinable())
-                    beside.join();
-                else
-                    colour(fp);  // no thread to be had: after the luminance, as they would have been
-                if (colourFailed) throw std::bad_alloc();
-                position = ditherPositionAfter(crAt, starts, tables->largeDither);
-            } else {
-                for (int pIndex = 0; pIndex < 3; ++pIndex) {
-                    if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
-                    filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
-                                  *profile, *tables, &position, fp);
-                }
+            for (int pIndex = 0; pIndex < 3; ++pIndex) {
+                if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
+                filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
+                              *profile, *tables, &position, fp);
             }
             if (result != 1) break;
             if (cancelled(q + static_cast<long>(A) * 4 / 5)) { result = 0; break; }

@@ -178,11 +178,6 @@ void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch);
 // when short of memory. A call within the reserved size allocates nothing of frame size.
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
                                double stripMegabytes);
-// Lets a NoiseFilter call with this scratch and no progress filter the colour planes on a thread
-// of its own beside the luminance (the same bytes), with what that takes reserved; false when
-// short of memory (the scratch then filters one plane after another).
-bool ReserveNoiseFilterSidePlanes(NoiseFilterScratch* scratch, int width, int height, int stride,
-                                  double stripMegabytes);
 
 // 1 done, 0 cancelled, 3 failure. Rows are read from data; row r is written to outRows[r], or
 // back in place when outRows is null (a row written elsewhere keeps the bytes there that the
