@@ -434,10 +434,8 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
     int status;
     if (strips.size() > 1) {
-        // Threaded, the strips go to the work threads as the other full-frame steps' rows do, not
-        // to the engine's own count (4): the bytes are the strips', on any number of threads.
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
-                                LmvWorkThreads());
+                                std::min(LmvWorkThreads(), std::max(threadCount, 1)));
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));
