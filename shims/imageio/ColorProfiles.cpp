@@ -2,7 +2,6 @@
 #include <lcms2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -268,85 +267,6 @@ void inBands(const ParallelJobs& jobs, int height, const std::function<void(int,
     inJobs(jobs, bands, [&](int i) { rows(int(int64_t(height) * i / bands), int(int64_t(height) * (i + 1) / bands)); });
 }
 
-// An 8-bit photograph holds far fewer colours than pixels (a grainy 24 MP one some 150,000 to
-// 450,000): each colour it holds goes through the transform once and every pixel takes its
-// colour's result, the bytes of the conversion pixel by pixel (lcms's result for a colour does
-// not depend on where it stands or on its alpha, which is kept). False, nothing changed, where
-// the colours are too many for that to pay (or memory is short).
-bool convertByColours(cmsHTRANSFORM t, Image& image, const ParallelJobs& jobs)
-{
-    const size_t pixels = size_t(image.width) * size_t(image.height);
-    constexpr size_t kWords = size_t(1) << 18;  // a bit for each of the 2^24 colours
-    constexpr size_t kMostColours = size_t(1) << 21;
-    if (pixels < (size_t(1) << 20))
-        return false;  // the tables would cost more than the whole conversion
-    const size_t ch = size_t(image.channels);
-    try {
-        std::unique_ptr<std::atomic<uint64_t>[]> held(new std::atomic<uint64_t>[kWords]);
-        for (size_t w = 0; w < kWords; ++w)
-            held[w].store(0, std::memory_order_relaxed);
-        inBands(jobs, image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* px = image.row(y);
-                for (int x = 0; x < image.width; ++x, px += ch) {
-                    const uint32_t c = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
-                    const uint64_t bit = uint64_t(1) << (c & 63);
-                    std::atomic<uint64_t>& word = held[c >> 6];
-                    if (!(word.load(std::memory_order_relaxed) & bit))
-                        word.fetch_or(bit, std::memory_order_relaxed);
-                }
-            }
-        });
-        // Each held colour's place among them: the count of those before its word, and within it.
-        std::vector<uint32_t> before(kWords);
-        std::vector<uint64_t> bits(kWords);
-        size_t count = 0;
-        for (size_t w = 0; w < kWords; ++w) {
-            bits[w] = held[w].load(std::memory_order_relaxed);
-            before[w] = uint32_t(count);
-            count += size_t(__builtin_popcountll(bits[w]));
-        }
-        held.reset();
-        if (count > kMostColours || count * 4 > pixels)
-            return false;
-        // The held colours in order, through the transform in parts side by side.
-        std::vector<uint8_t> colours(count * ch);
-        for (size_t w = 0, k = 0; w < kWords; ++w)
-            for (uint64_t b = bits[w]; b; b &= b - 1, ++k) {
-                const uint32_t c = uint32_t(w << 6) | uint32_t(__builtin_ctzll(b));
-                uint8_t* px = colours.data() + k * ch;
-                px[0] = uint8_t(c >> 16);
-                px[1] = uint8_t(c >> 8);
-                px[2] = uint8_t(c);
-                if (ch == 4)
-                    px[3] = 255;
-            }
-        const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, int(count / 4096) + 1));
-        inJobs(jobs, parts, [&](int i) {
-            const size_t a = count * size_t(i) / size_t(parts), b = count * size_t(i + 1) / size_t(parts);
-            if (b > a)
-                cmsDoTransform(t, colours.data() + a * ch, colours.data() + a * ch, cmsUInt32Number(b - a));
-        });
-        inBands(jobs, image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* px = image.row(y);
-                for (int x = 0; x < image.width; ++x, px += ch) {
-                    const uint32_t c = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
-                    const uint64_t below = bits[c >> 6] & ((uint64_t(1) << (c & 63)) - 1);
-                    const uint8_t* out = colours.data() + (size_t(before[c >> 6]) + size_t(__builtin_popcountll(below))) * ch;
-                    px[0] = out[0];
-                    px[1] = out[1];
-                    px[2] = out[2];
-                }
-            }
-        });
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-
 }  // namespace
 
 bool describesSrgb(const std::vector<uint8_t>& icc)
@@ -457,12 +377,10 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         return false;
     }
     // lcms's transforms may run on several threads at once.
-    if (is16 || (image.channels != 3 && image.channels != 4) || !convertByColours(t, image, jobs)) {
-        inBands(jobs, image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
-        });
-    }
+    inBands(jobs, image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+    });
     cmsDeleteTransform(t);
     return true;
 }

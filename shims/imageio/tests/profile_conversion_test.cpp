@@ -299,9 +299,8 @@ TEST(SrgbProfiles, ASmallImageIsConvertedWhole)
     EXPECT_EQ(FirstDifference(dark, expected), "");
 }
 
-// Other spaces: lcms's bytes row by row on any number of threads, 8 and 16 bits, three and four
-// samples; a photograph of a few megapixels (the test photograph enlarged four times each way,
-// fewer colours than pixels) by its colours, a small one whole in bands.
+// Other spaces are converted whole, in bands: lcms's bytes row by row on any number of threads,
+// 8 and 16 bits, three and four samples.
 TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
 {
     io::Image photo;
@@ -310,16 +309,14 @@ TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
     ASSERT_TRUE(io::readImage(Photo("astronaut.png"), photo, info, error)) << error;
     ASSERT_EQ(photo.channels, 3);
     const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc"), pro = ProPhotoLike();
-    for (int scale : {1, 4})
     for (int channels : {3, 4})
         for (int bits : {8, 16}) {
             io::Image img;
-            // Bands of unequal rows.
-            ASSERT_TRUE(img.allocate(photo.width * scale, (photo.height - 37) * scale, channels, bits));
+            ASSERT_TRUE(img.allocate(photo.width, photo.height - 37, channels, bits));  // bands of unequal rows
             for (int y = 0; y < img.height; ++y)
                 for (int x = 0; x < img.width; ++x)
                     for (int c = 0; c < channels; ++c) {
-                        const unsigned v = c < 3 ? photo.row(y / scale)[size_t(x / scale) * 3 + c] : unsigned(x + y) & 255;
+                        const unsigned v = c < 3 ? photo.row(y)[size_t(x) * 3 + c] : unsigned(x + y) & 255;
                         if (bits == 8)
                             img.row(y)[size_t(x) * channels + c] = uint8_t(v);
                         else
@@ -330,9 +327,8 @@ TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
                 for (int threads : {1, 4, 7}) {
                     io::Image got = img;
                     ASSERT_TRUE(io::convertProfile(got, pair.first, pair.second, error, Threads(threads))) << error;
-                    EXPECT_EQ(FirstDifference(got, expected), "") << "enlarged " << scale << " times, " << channels
-                                                                  << " samples, " << bits << " bits, " << threads
-                                                                  << " threads";
+                    EXPECT_EQ(FirstDifference(got, expected), "")
+                        << channels << " samples, " << bits << " bits, " << threads << " threads";
                 }
             }
         }
