@@ -15,7 +15,7 @@ namespace benchphoto {
 // `sample` is any photograph the readers know; false with `error` set when it cannot be read or
 // the output cannot be written.
 inline bool makeJpeg(const std::string& sample, const std::string& out, int width, int height, int quality,
-                     std::string& error, double noiseSigma = 0)
+                     std::string& error, double noiseSigma = 0, const std::vector<uint8_t>& profile = {})
 {
     namespace io = lmv::imageio;
     io::Image src;
@@ -79,6 +79,7 @@ inline bool makeJpeg(const std::string& sample, const std::string& out, int widt
     }
     io::WriteOptions options;
     options.jpegQuality = quality;
+    options.iccProfile = profile;  // the same samples, said to be in that space
     return io::writeImage(out, big, io::FileType::Jpeg, options, error);
 }
 

@@ -5,14 +5,19 @@
 # correcting a fresh copy in place) beside the floor (djpeg | cjpeg -quality 92 of the same file),
 # ImageMagick's -auto-level -auto-gamma and `lmv-correct --platform` of the same photograph, all
 # taking turns in each round. The photographs are noisy ones and sent in turn, never one over and
-# over: by default four real photographs of the test data (coffee, chelsea, rocket: 6000 x 4000;
-# astronaut: 4900 x 4900) enlarged to 24 MP with Gaussian grain of deviation 8 by make-bench-photo
-# (beside STAGE in BUILD/bench, or LMV_MAKE_BENCH_PHOTO); --photo (at least three different files)
-# names others. Prints, with the load average beside every table, per photograph the medians of
+# over: by default real photographs of the test data enlarged with Gaussian grain of deviation 8
+# by make-bench-photo (beside STAGE in BUILD/bench, or LMV_MAKE_BENCH_PHOTO): coffee, chelsea and
+# rocket at 6000 x 4000 and astronaut at 4900 x 4900 (24 MP), chelsea at 6000 x 4000 carrying the
+# common 3,144-byte sRGB profile (astronaut.png's) and rocket at 6000 x 4000 carrying a wide-gamut
+# one (STAGE's Adobe RGB profile: the same samples, said to be in that space), and coffee at
+# 4240 x 2832 (12 MP); --photo (at least three different files) names others. Prints, with the load average beside every table, per photograph the medians of
 # the floor, the session and --platform (their CPU seconds and ratios to that photograph's floor)
 # and ImageMagick's ratio to each; then one photograph sent again and again to the same session,
-# for comparison with the turns; and the peak memory as a multiple of the largest decoded RGBA
-# image. With BEFORE (another stage) its session and --platform run in the same rounds, and the
+# for comparison with the turns; the peak memory as a multiple of the largest decoded RGBA image;
+# and the peak of the session over a 24 MP photograph (the first) sent after a 48 MP one
+# (8500 x 5650, generated; from the memory the session holds when the 24 MP one is sent). With
+# BEFORE, whether each photograph's outputs of the session and of --platform are byte for byte
+# those of BEFORE. With BEFORE (another stage) its session and --platform run in the same rounds, and the
 # ratios of STAGE to BEFORE are printed. --install installs the floor's and ImageMagick's Debian
 # packages first. A timed tool, not a test.
 set -euo pipefail
@@ -73,12 +78,38 @@ else
     maker=${LMV_MAKE_BENCH_PHOTO:-${stages[0]}/../bench/make-bench-photo}
     data=$(cd "$(dirname "$0")/../testdata/photos" && pwd)
     [ -x "$maker" ] || { echo "export_helper_bench.sh: build make-bench-photo (or set LMV_MAKE_BENCH_PHOTO)" >&2; exit 2; }
-    for spec in coffee.png:6000:4000 chelsea.png:6000:4000 rocket.jpg:6000:4000 astronaut.png:4900:4900; do
-        IFS=: read -r name w h <<< "$spec"
-        "$maker" --sample "$data/$name" --noise 8 "$out/${name%.*}.jpg" "$w" "$h" ||
+    # The profile astronaut.png carries (its iCCP chunk), and the stage's wide-gamut one.
+    python3 - "$data/astronaut.png" "$out/common-srgb.icc" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+i = 8
+while i + 8 <= len(data):
+    n, kind = struct.unpack(">I4s", data[i:i + 8])
+    if kind == b"iCCP":
+        chunk = data[i + 8:i + 8 + n]
+        open(sys.argv[2], "wb").write(zlib.decompress(chunk[chunk.index(b"\0") + 2:]))
+        break
+    i += 12 + n
+PY
+    wide=${stages[0]}/lib/lumivant/supportfiles/Profiles/Adobe.icm
+    [ -s "$out/common-srgb.icc" ] && [ -s "$wide" ] ||
+        { echo "export_helper_bench.sh: no sRGB profile in astronaut.png or no $wide" >&2; exit 1; }
+    for spec in coffee.png:6000:4000: chelsea.png:6000:4000: rocket.jpg:6000:4000: astronaut.png:4900:4900: \
+        chelsea.png:6000:4000:srgb rocket.jpg:6000:4000:wide coffee.png:4240:2832:12mp; do
+        IFS=: read -r name w h kind <<< "$spec"
+        file=$out/${name%.*}${kind:+-$kind}.jpg
+        profile=()
+        case $kind in
+        srgb) profile=(--profile "$out/common-srgb.icc") ;;
+        wide) profile=(--profile "$wide") ;;
+        esac
+        "$maker" --sample "$data/$name" --noise 8 "${profile[@]}" "$file" "$w" "$h" ||
             { echo "export_helper_bench.sh: make-bench-photo failed on $name" >&2; exit 1; }
-        photos+=("$out/${name%.*}.jpg")
+        photos+=("$file")
     done
+    "$maker" --sample "$data/chelsea.png" --noise 8 "$out/large48.jpg" 8500 5650 ||
+        { echo "export_helper_bench.sh: make-bench-photo failed on the 48 MP photograph" >&2; exit 1; }
+    large=$out/large48.jpg
 fi
 
 export QT_QPA_PLATFORM=offscreen
@@ -123,6 +154,7 @@ session() {
     t=$(now)
     lr "$k" "$copy" > /dev/null 2>&1 || return 1
     echo "$(echo "$(now) - $t" | bc) $(echo "$(cpu "${sessions[$k]}") - $c" | bc)"
+    [ -z "${4:-}" ] || echo "$4 session $k $(md5sum < "$copy" | cut -d' ' -f1)" >> "$out/sums"
     rm -f "$copy"
 }
 # The first photograph also waits for the session to listen: it is not timed.
@@ -143,7 +175,7 @@ for i in $(seq "$rounds"); do
     for j in "${!photos[@]}"; do
         p=${photos[$j]}
         for k in $(order "$i"); do
-            r=$(session "$k" "$p" "$out/p$i-$j-$k.jpg") || fail "$i" session "$p"
+            r=$(session "$k" "$p" "$out/p$i-$j-$k.jpg" "$j") || fail "$i" session "$p"
             echo "$j session $k $r 0" >> "$out/rows"
         done
         if [ -n "$djpeg" ] && [ -n "$cjpeg" ]; then
@@ -159,6 +191,7 @@ for i in $(seq "$rounds"); do
             # A copied stage's programs find its own libraries before those their run path names.
             r=$(LD_LIBRARY_PATH="${stages[$k]}/lib/lumivant" timed "${stages[$k]}/bin/lmv-correct" --platform "$p" "$out/platform.jpg") || fail "$i" --platform "$p"
             echo "$j platform $k $r" >> "$out/rows"
+            echo "$j platform $k $(md5sum < "$out/platform.jpg" | cut -d' ' -f1)" >> "$out/sums"
         done
     done
 done
@@ -177,6 +210,18 @@ done
 loads+=("$(load)")
 for k in "${!stages[@]}"; do
     peak[$k]=$(awk '/^VmHWM/ { print $2 }' "/proc/${sessions[$k]}/status")
+done
+# A 24 MP photograph after a 48 MP one: the session's peak from the moment the 24 MP one is sent
+# (the kernel's peak reset to what the session holds then).
+if [ -n "${large:-}" ]; then
+    for k in "${!stages[@]}"; do
+        session "$k" "$large" "$out/large-$k.jpg" > /dev/null || fail 0 session "$large"
+        echo 5 > "/proc/${sessions[$k]}/clear_refs"
+        session "$k" "${photos[0]}" "$out/after-large-$k.jpg" > /dev/null || fail 0 session "${photos[0]}"
+        afterLarge[$k]=$(awk '/^VmHWM/ { print $2 }' "/proc/${sessions[$k]}/status")
+    done
+fi
+for k in "${!stages[@]}"; do
     lr "$k" -s > /dev/null 2>&1 || true
     wait "${sessions[$k]}" || true
     sessions[$k]=
@@ -254,10 +299,26 @@ for k in "${!stages[@]}"; do
     printf '  peak: session %.0f MiB (%.2f x the largest RGBA image, %.0f MiB), --platform %.0f MiB (%.2f x)\n' \
         "$(echo "$sp / 1024" | bc -l)" "$(echo "$sp / 1024 / $biggest" | bc -l)" "$biggest" \
         "$(echo "$pp / 1024" | bc -l)" "$(echo "$pp / 1024 / $biggest" | bc -l)"
+    if [ -n "${afterLarge[$k]:-}" ]; then
+        first=$(rgba "${photos[0]}")
+        printf '  peak of the session over %s after a 48 MP photograph: %.0f MiB (%.2f x its RGBA image, %.0f MiB)\n' \
+            "$(basename "${photos[0]}" .jpg)" "$(echo "${afterLarge[$k]} / 1024" | bc -l)" \
+            "$(echo "${afterLarge[$k]} / 1024 / $first" | bc -l)" "$first"
+    fi
 done
 echo "(the session's CPU is per photograph, its peak that of the whole session; load average now" \
     "$(cut -d' ' -f1-3 /proc/loadavg))"
 if [ "${#stages[@]}" -eq 2 ]; then
+    # Every round's output of a photograph, per program, against BEFORE's.
+    for cmd in session platform; do
+        same=0 differ=()
+        for j in "${!photos[@]}"; do
+            a=$(awk -v j="$j" -v c="$cmd" '$1 == j && $2 == c && $3 == 0 { print $4 }' "$out/sums" | sort -u)
+            b=$(awk -v j="$j" -v c="$cmd" '$1 == j && $2 == c && $3 == 1 { print $4 }' "$out/sums" | sort -u)
+            if [ -n "$a" ] && [ "$a" = "$b" ]; then same=$((same + 1)); else differ+=("$(basename "${photos[$j]}" .jpg)"); fi
+        done
+        echo "outputs of $cmd: byte for byte those of before on $same of ${#photos[@]} photographs${differ[*]:+; differ: ${differ[*]}}"
+    done
     printf 'after / before, all photographs: session %s (CPU %s), lmv-correct --platform %s (CPU %s)\n' \
         "$(div "$(fig '*' session 0 4)" "$(fig '*' session 1 4)")" "$(div "$(fig '*' session 0 5)" "$(fig '*' session 1 5)")" \
         "$(div "$(fig '*' platform 0 4)" "$(fig '*' platform 1 4)")" "$(div "$(fig '*' platform 0 5)" "$(fig '*' platform 1 5)")"

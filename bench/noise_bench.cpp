@@ -1,7 +1,7 @@
 // Noise analysis and removal on a 12-megapixel photograph (4,000 x 3,000, 8-bit RGB) with
 // added Gaussian noise of sigma 8: the two detections of an analysis, and removal on one
 // thread and on eight overlapping strips. Removal of a 24-megapixel RGBA frame (6,000 x 4,000)
-// as the main job runs it, on 4 and 8 engine threads, with the memory it takes beside the frame
+// as the main job runs it, on 4, 8 and 16 engine threads, with the memory it takes beside the frame
 // (peak resident set above the one before the call, in MiB and in frames) and the CPU seconds
 // of all its threads per removal.
 #include "BenchMain.h"
@@ -131,7 +131,7 @@ void BM_NoiseRemoval24MPRGBA(benchmark::State& state) {
     state.counters["frames"] = peakMiB * 1048576.0 / (double(w) * h * 4);
     state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
 }
-BENCHMARK(BM_NoiseRemoval24MPRGBA)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_NoiseRemoval24MPRGBA)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

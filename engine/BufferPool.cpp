@@ -26,11 +26,14 @@ constexpr size_t kPage = lmv::kHugePage;
 
 // The steps of a photograph take blocks of several sizes (the decoded frame, the analysis's YUV
 // copy, the noise strips' scratch, the sharpening's blurred copy), and the next photograph the
-// same again. The pages given back are kept, whatever the size of the block they were, up to
-// twice the largest block handed out: a request takes kept pages first (a piece of a larger
-// block, or smaller blocks moved together by the kernel into one range, their contents never
-// copied), and only what they lack is fresh memory that the kernel clears. So the process holds
-// no more than it did at its busiest moment, and the pages it holds are not cleared again.
+// same again. The pages given back are kept, whatever the size of the block they were: a request
+// takes kept pages first (a piece of a larger kept block, or smaller blocks moved together by the
+// kernel into one range, their contents never copied), and only what they lack is fresh memory
+// that the kernel clears. While blocks are out, up to twice the largest block of this run of
+// requests (or of the one before) is kept. A run ends when every block is back (between
+// photographs): then what is kept is cut to twice the largest block of the smaller of the last
+// two runs, so that one large photograph among smaller ones leaves no more behind than the next
+// of them uses, and a batch of one size keeps all its pages.
 constexpr size_t kKeptLargest = 2;
 
 struct Piece {
@@ -43,8 +46,27 @@ struct Pool {
     std::map<void*, size_t> sizes;  // every block handed out, by its capacity
     std::vector<Piece> kept;        // the free pages, the ones given back longest ago first
     size_t keptBytes = 0;
-    size_t largest = 0;             // the largest block handed out so far
+    size_t current = 0;   // the largest block handed out since every block was last back
+    size_t previous = 0;  // the same of the run before (0: none)
 };
+
+// Marks a block of `capacity` handed out, a new run starting when none was out.
+void handOut(Pool& p, void* block, size_t capacity)
+{
+    if (p.sizes.empty() && p.current) {
+        p.previous = p.current;
+        p.current = 0;
+    }
+    p.sizes[block] = capacity;
+    p.current = std::max(p.current, capacity);
+}
+
+// What may stay kept now.
+size_t keptLimit(const Pool& p)
+{
+    const size_t before = p.previous ? p.previous : p.current;
+    return kKeptLargest * (p.sizes.empty() ? std::min(p.current, before) : std::max(p.current, before));
+}
 
 Pool& pool()
 {
@@ -86,8 +108,7 @@ void* LmvBufferTake(size_t bytes)
             p.kept.erase(best);
         }
         p.keptBytes -= capacity;
-        p.sizes[block] = capacity;
-        p.largest = std::max(p.largest, capacity);
+        handOut(p, block, capacity);
         return block;
     }
     // A fresh range, as much of it as there are kept pages made of them.
@@ -114,8 +135,7 @@ void* LmvBufferTake(size_t bytes)
             piece.length -= n;
         }
     }
-    p.sizes[block] = capacity;
-    p.largest = std::max(p.largest, capacity);
+    handOut(p, block, capacity);
     return block;
 }
 
@@ -140,7 +160,7 @@ void LmvBufferGive(void* block, size_t bytes)
             p.keptBytes += known->second;
             p.sizes.erase(known);
             // Beyond the limit the oldest pages go back to the kernel, a piece at a time.
-            const size_t limit = kKeptLargest * p.largest;
+            const size_t limit = keptLimit(p);
             while (p.keptBytes > limit && !p.kept.empty()) {
                 Piece& oldest = p.kept.front();
                 const size_t over = (p.keptBytes - limit + kPage - 1) / kPage * kPage;
@@ -168,9 +188,10 @@ void LmvBufferDrop()
         std::lock_guard<std::mutex> guard(p.lock);
         all.swap(p.kept);
         p.keptBytes = 0;
-        p.largest = 0;
+        p.previous = 0;
+        p.current = 0;
         for (const auto& s : p.sizes)
-            p.largest = std::max(p.largest, s.second);
+            p.current = std::max(p.current, s.second);
     }
     for (const Piece& d : all)
         munmap(d.at, d.length);

@@ -14,8 +14,9 @@
 LMV_BUFFER_POOL_API void* LmvBufferTake(size_t bytes);
 
 // Gives back a block of LmvBufferTake (null is ignored); `bytes` is what was asked for. Large
-// blocks are kept, of every size, up to twice the largest block handed out; the ones unused
-// longest are freed first.
+// blocks are kept, of every size, up to twice the largest block handed out since every block was
+// last back (or before that); once every block is back, up to twice the largest of the smaller of
+// the last two such runs. The ones unused longest are freed first.
 LMV_BUFFER_POOL_API void LmvBufferGive(void* block, size_t bytes);
 
 // Frees every kept block.

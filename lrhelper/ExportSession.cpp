@@ -159,12 +159,14 @@ void ExportSession::onMessage(quint32, const QByteArray& message, QLocalSocket* 
         m_app.exit(0);
         return;
     }
-    m_tracker.EventTrackNum("import", "image_opened", 1);
     // A path ends at its first zero byte; bytes after it would make the request name another file.
     const int zero = message.indexOf('\0');
     const int status = zero >= 0 ? LRStatus::PathNotCarried : process(message);
     const QByteArray answer = QByteArray::number(status);
-    m_tracker.EventTrackTxt("export", "image_saved", getEventStringForParams(m_preset, false));
     qDebug() << "response" << answer;
     SingleApplication::writeMessage(socket, answer, AnswerWriteTimeoutMs);
+    // Recorded once the sender has its answer: the usage database's writes and syncs (two
+    // transactions a request) are no part of its wait. The next request is read after them.
+    m_tracker.EventTrackNum("import", "image_opened", 1);
+    m_tracker.EventTrackTxt("export", "image_saved", getEventStringForParams(m_preset, false));
 }

@@ -65,7 +65,7 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
 {
     // An embedded profile that cannot be used leaves the pixels as they are, read as sRGB.
     if (!icc.empty() && io::isUsableRgbProfile(icc)) {
-        if (!io::convertProfile(image, icc, {}, error))
+        if (!io::convertProfile(image, icc, {}, error, lmvplatform::imageJobs()))
             return false;
     }
     if (image.channels == 4 && image.bitsPerSample == bits)
@@ -77,17 +77,19 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
     }
     const int inCh = image.channels;
     if (inCh == 3 && image.bitsPerSample == 8 && bits == 8) {
-        // The usual case (an 8-bit RGB file): widen each row.
-        for (int y = 0; y < image.height; ++y) {
-            const uint8_t* s = image.row(y);
-            uint8_t* d = out.row(y);
-            for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 255;
+        // The usual case (an 8-bit RGB file): widen each row, in bands.
+        lmvplatform::inRowBands(image.height, 64, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = image.row(y);
+                uint8_t* d = out.row(y);
+                for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                    d[3] = 255;
+                }
             }
-        }
+        });
         image = std::move(out);
         return true;
     }
@@ -306,6 +308,36 @@ inline __m128 fourSamples(const uint16_t* p)
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(four, _mm_setzero_si128()));
 }
 
+// clamp(lround(v), 0, top) of four sums of non-negative weights times samples (never negative):
+// the whole part, one more where what is left is at least a half (lround's halves go up), exact
+// in floats below 2^23.
+inline __m128i roundedSamples(__m128 v, int top)
+{
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 rest = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(rest, _mm_set1_ps(0.5f)));
+    const __m128i r = _mm_sub_epi32(whole, up);  // a true lane is -1
+    // At most `top`: the sums of weights reach 1 only up to float rounding.
+    const __m128i over = _mm_cmpgt_epi32(r, _mm_set1_epi32(top));
+    return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(top)), _mm_andnot_si128(over, r));
+}
+
+inline void storeRounded(uint8_t* d, __m128 v)
+{
+    const __m128i r = roundedSamples(v, 255);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r, r), _mm_setzero_si128());
+    const uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(d, &four, 4);
+}
+
+inline void storeRounded(uint16_t* d, __m128 v)
+{
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), roundedSamples(v, 65535));
+    for (int c = 0; c < 4; ++c)
+        d[c] = uint16_t(r[c]);
+}
+
 // Rows a vertical tap reads in the four-sample path; wider taps (reductions past 32 times) take
 // the general path.
 constexpr size_t kMaxTaps = 64;
@@ -368,15 +400,12 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
                 if (taps <= kMaxTaps) {
                     for (size_t k = 0; k < taps; ++k)
                         rows[k] = ring.data() + (size_t(t.first + int(k)) % depth) * rowFloats;
-                    alignas(16) float sum[4];
                     for (int x = 0; x < out.width; ++x) {
                         __m128 acc = _mm_setzero_ps();
                         for (size_t k = 0; k < taps; ++k)
                             acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(t.weights[k]),
                                                              _mm_loadu_ps(rows[k] + size_t(x) * 4)));
-                        _mm_store_ps(sum, acc);
-                        for (int c = 0; c < 4; ++c)
-                            d[size_t(x) * 4 + c] = T(std::clamp(std::lround(sum[c]), 0L, long(max)));
+                        storeRounded(d + size_t(x) * 4, acc);
                     }
                     continue;
                 }

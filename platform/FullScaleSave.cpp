@@ -14,6 +14,7 @@
 #include "PrecalcParams.h"
 #include "SaveSettings.h"
 #include "StackedCorrection.h"
+#include "WorkThreads.h"
 
 #include <QColorSpace>
 #include <QDebug>
@@ -606,7 +607,7 @@ void dropAlpha(LmvBitmap& output)
 // carries an orientation tag.
 int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& comment)
 {
-    if (!job.outIsSrgb && !io::convertProfile(output, {}, job.outIcc, job.error))
+    if (!job.outIsSrgb && !io::convertProfile(output, {}, job.outIcc, job.error, lmvplatform::imageJobs()))
         return saveFailed(job.platform, QString::fromStdString(job.error));
     // The JPEG encoder takes 8-bit four-sample rows as they are and skips the fourth sample: the
     // frame is not packed into RGB first.

@@ -42,4 +42,12 @@ void inRowBands(int height, int minRows, const std::function<void(int, int)>& ro
     inJobs(bands, [&](int i) { rows(int((long long)height * i / bands), int((long long)height * (i + 1) / bands)); });
 }
 
+lmv::imageio::ParallelJobs imageJobs()
+{
+    lmv::imageio::ParallelJobs jobs;
+    jobs.threads = workThreads();
+    jobs.run = [](int count, const std::function<void(int)>& job) { inJobs(count, job); };
+    return jobs;
+}
+
 }  // namespace lmvplatform

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "ColorProfiles.h"
+
 namespace lmvplatform {
 
 int workThreads();
@@ -20,5 +22,8 @@ int jobsFor(int height, int minRows);
 // Runs rows(y0, y1) over bands of [0, height), at most workThreads() of them and none shorter
 // than minRows (the last may be), the first band on the calling thread; all joined on return.
 void inRowBands(int height, int minRows, const std::function<void(int, int)>& rows);
+
+// These threads as the image layer's colour conversions take them.
+lmv::imageio::ParallelJobs imageJobs();
 
 }  // namespace lmvplatform

@@ -3,7 +3,7 @@
 #
 # Wall time, CPU time (user + system) and peak memory of generated 24-megapixel raw files
 # developed by the staged lmv-develop into 16-bit TIFFs: a DNG (a camera no table lists, 16-bit
-# strips), a Pentax K-5 PEF, a Sony ILCE-7M3 ARW, a Canon EOS 5D Mark II CR2 (lossless JPEG slices)
+# strips of 64 rows), the same in one strip of all rows (dng1), a Pentax K-5 PEF, a Sony ILCE-7M3 ARW, a Canon EOS 5D Mark II CR2 (lossless JPEG slices)
 # and a Nikon D810 NEF, the makers' files decoded through LibRaw. LibRaw's own dcraw_emu develops
 # the same files in every run where it is installed, twice: like for like, `-T -6 -w -q 2` (a
 # one-pass demosaic, PPG, with the camera's white balance, as lmv-develop develops), the reference
@@ -15,7 +15,9 @@
 # table, per file and program the median wall time, CPU time and peak, with the ratio of its time
 # and of its CPU time to dcraw_emu's like for like, its time to AHD's and to lmv-develop's on the
 # same file (medians of the same interleaved rounds), and lmv-develop's ratio to its time on the
-# DNG. Not part of the tests.
+# DNG. Every program writes to a tmpfs (/dev/shm, or OUTDIR given as LMV_BENCH_OUT) where
+# lmv-develop's sync of its file costs what the others' unsynced writes do; without one, each
+# program's file is synced after it in the timed command. Not part of the tests.
 set -eu
 usage="usage: develop_bench.sh BUILD [ROUNDS] [--peers] [--install]"
 BUILD=${1:?$usage}
@@ -43,8 +45,23 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/develop-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache QT_QPA_PLATFORM=offscreen
 "$MAKE" "$WORK/bench.dng" 6000 4000 >/dev/null 2>&1
+"$MAKE" --one-strip "$WORK/one-strip.dng" 6000 4000 >/dev/null 2>&1
 for f in pef arw cr2 nef; do "$MAKE_RAW" "$WORK/bench.$f" 6000 4000 >/dev/null 2>&1; done
-files="dng pef arw cr2 nef"
+files="dng dng1 pef arw cr2 nef"
+# Where the outputs go: a tmpfs, where a synced file and an unsynced one cost alike.
+OUT=${LMV_BENCH_OUT:-}
+if [ -z "$OUT" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 2097152 ]; then
+    OUT=/dev/shm
+fi
+SYNC=
+if [ -n "$OUT" ]; then
+    OUT=$(mktemp -d "$OUT/develop-bench-out.XXXXXX")
+else
+    OUT=$WORK
+    SYNC=1 # no tmpfs: every program's file synced in its timed command
+fi
+trap 'rm -rf "$WORK" "$OUT"' EXIT INT TERM
 
 if [ "$INSTALL" = "--install" ]; then
     wanted=
@@ -67,16 +84,20 @@ export OMP_WAIT_POLICY=PASSIVE
 
 run() { # program file round -> "seconds kilobytes cpu-seconds"
     in=$WORK/bench.$2
-    out=$WORK/out-$1-$2-$3.tif
+    [ "$2" = dng1 ] && in=$WORK/one-strip.dng
+    out=$OUT/out-$1-$2-$3.tif
     copy=
+    # dcraw_emu reads a DNG by its name's ending.
+    ext=$2
+    [ "$ext" = dng1 ] && ext=dng
     case $1 in
     lmv-develop) set -- "$DEVELOP" "$in" "$out" ;;
     # dcraw_emu writes its TIFF beside its input, named after it: a copy of its own.
-    dcraw_emu-ppg) copy=$WORK/out-$1-$2-$3.$2
+    dcraw_emu-ppg) copy=$OUT/out-$1-$2-$3.$ext
                cp "$in" "$copy"
                out=$copy.tiff
                set -- dcraw_emu -T -6 -w -q 2 "$copy" ;;
-    dcraw_emu-ahd) copy=$WORK/out-$1-$2-$3.$2
+    dcraw_emu-ahd) copy=$OUT/out-$1-$2-$3.$ext
                cp "$in" "$copy"
                out=$copy.tiff
                set -- dcraw_emu -T -6 "$copy" ;;
@@ -85,6 +106,7 @@ run() { # program file round -> "seconds kilobytes cpu-seconds"
     rawtherapee-cli) set -- rawtherapee-cli -q -o "$out" -t -b16 -Y -d -c "$in" ;;
     esac
     # A peer that cannot read a file is noted and left out of that file's figures.
+    [ -z "$SYNC" ] || set -- sh -c '"$@" && sync "$0"' "$out" "$@"
     /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || { echo "$1 failed:" >&2; tail -3 "$WORK/log" >&2; echo failed; return 0; }
     [ -s "$out" ] || { echo "$1 wrote no TIFF" >&2; echo failed; return 0; }
     rm -f "$out" ${copy:+"$copy"}

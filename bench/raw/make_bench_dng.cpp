@@ -1,6 +1,7 @@
-// make-bench-dng OUTPUT.dng [WIDTH HEIGHT [PHOTO [MODEL]]]: writes a DNG of a camera that no table
-// lists (baseline DNG tags only, 16-bit samples in strips) from one of the project's
-// photographs scaled to WIDTH x HEIGHT (default 6000 x 4000, coffee.png), and beside it
+// make-bench-dng [--one-strip] OUTPUT.dng [WIDTH HEIGHT [PHOTO [MODEL]]]: writes a DNG of a camera
+// that no table lists (baseline DNG tags only, 16-bit samples in strips of 64 rows, or with
+// --one-strip all rows in one strip, as writers that do not tile make them) from one of the
+// project's photographs scaled to WIDTH x HEIGHT (default 6000 x 4000, coffee.png), and beside it
 // OUTPUT.png, the photograph it was made from, for comparing a development with it.
 #include "../../rawlib/testsupport/DngFixture.h"
 
@@ -13,9 +14,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool oneStrip = !args.isEmpty() && args[0] == QLatin1String("--one-strip");
+    if (oneStrip)
+        args.removeFirst();
     if (args.size() != 1 && (args.size() < 3 || args.size() > 5)) {
-        std::fprintf(stderr, "usage: make-bench-dng OUTPUT.dng [WIDTH HEIGHT [PHOTO [MODEL]]]\n");
+        std::fprintf(stderr, "usage: make-bench-dng [--one-strip] OUTPUT.dng [WIDTH HEIGHT [PHOTO [MODEL]]]\n");
         return 2;
     }
     const int width = args.size() >= 3 ? args[1].toInt() : 6000, height = args.size() >= 3 ? args[2].toInt() : 4000;
@@ -37,7 +41,8 @@ int main(int argc, char** argv)
     o.cropX = o.cropY = 0;
     o.cropWidth = width;
     o.cropHeight = height;
-    o.rowsPerStrip = 64;
+    // One strip: at least the raw image's rows (the active area and its margins).
+    o.rowsPerStrip = oneStrip ? height + o.marginTop + o.marginBottom : 64;
     o.reference = false;
     o.model = args.size() >= 5 ? args[4] : QStringLiteral("Bench Camera 24");
     DngFixture::Result r;

@@ -488,6 +488,48 @@ TEST_F(BufferPoolTest, BlocksTakenAndGivenBackFromSeveralThreadsStayTheirOwn)
     }
 }
 
+// One large photograph among smaller ones: once all its blocks are back, what is kept is what the
+// smaller ones use (twice their largest block), the oldest pages going; while a run's blocks are
+// out, nothing it may take again is given back, and a run of the same size keeps all.
+TEST_F(BufferPoolTest, ALargeRunAmongSmallerOnesLeavesWhatTheSmallerOnesUse)
+{
+    constexpr size_t kLarge = 2 * kFrame;
+    auto run = [](size_t bytes, uint8_t mark, std::vector<uint8_t*>& out) {
+        out.clear();
+        for (int i = 0; i < 2; ++i) {
+            out.push_back(static_cast<uint8_t*>(LmvBufferTake(bytes)));
+            ASSERT_NE(out.back(), nullptr);
+            std::memset(out.back(), mark, bytes);
+        }
+    };
+    std::vector<uint8_t*> small, large;
+    run(kFrame, 1, small);
+    LmvBufferGive(small[0], kFrame);
+    LmvBufferGive(small[1], kFrame);
+    run(kLarge, 2, large);
+    LmvBufferGive(large[0], kLarge);
+    EXPECT_TRUE(mapped(large[0], kLarge)) << "kept while the run's other block is out";
+    LmvBufferGive(large[1], kLarge);
+    EXPECT_FALSE(mapped(large[0], 4096)) << "the oldest pages beyond twice the smaller run go";
+    EXPECT_FALSE(mapped(large[0] + kLarge - 4096, 4096));
+    EXPECT_TRUE(mapped(large[1], kLarge)) << "twice the smaller run's largest block stays";
+    // The next small run takes the kept pages as they were left, none fresh.
+    run(kFrame, 3, small);
+    EXPECT_TRUE(small[0] >= large[1] && small[0] < large[1] + kLarge);
+    EXPECT_TRUE(small[1] >= large[1] && small[1] < large[1] + kLarge);
+    LmvBufferGive(small[0], kFrame);
+    LmvBufferGive(small[1], kFrame);
+    // Two large runs in a row keep both large blocks.
+    run(kLarge, 4, large);
+    LmvBufferGive(large[0], kLarge);
+    LmvBufferGive(large[1], kLarge);
+    run(kLarge, 5, large);
+    LmvBufferGive(large[0], kLarge);
+    LmvBufferGive(large[1], kLarge);
+    EXPECT_TRUE(mapped(large[0], kLarge));
+    EXPECT_TRUE(mapped(large[1], kLarge));
+}
+
 // Whether, once tuned, blocks that threads made afterwards allocate come from the main arena, the
 // program's heap (between the end of its data and the break), where every thread reuses what the
 // others freed, rather than from arenas of their own mapped elsewhere; its findings go to stderr.

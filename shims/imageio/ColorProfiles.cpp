@@ -2,9 +2,13 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 #include "Codecs.h"
+#include "ColorProfiles.h"
 
 namespace lmv::imageio {
 
@@ -77,8 +81,205 @@ std::vector<uint8_t> resavedProfile(const std::vector<uint8_t>& icc)
 }
 }  // namespace detail
 
+namespace {
+
+// Within these an ICC profile's numbers are sRGB's: the colorants of the sRGB profiles in the
+// field differ from lcms's own by up to 0.0003 (s15.16 rounding and the adaptation's), their
+// curves by 0.00002; the nearest other spaces (PAL's colorants, Rec. 709's curve) by 0.019 and 0.047.
+constexpr double kColorantTolerance = 0.001;
+constexpr double kCurveTolerance = 0.001;
+constexpr double kWhiteTolerance = 0.001;
+
+bool nearXYZ(const cmsCIEXYZ* a, const cmsCIEXYZ& b, double tolerance)
+{
+    return a && std::fabs(a->X - b.X) <= tolerance && std::fabs(a->Y - b.Y) <= tolerance &&
+           std::fabs(a->Z - b.Z) <= tolerance;
+}
+
+bool describesSrgb(cmsHPROFILE h)
+{
+    if (!h || cmsGetColorSpace(h) != cmsSigRgbData || cmsGetPCS(h) != cmsSigXYZData || !cmsIsMatrixShaper(h))
+        return false;
+    // A table for the conversion would be used before the matrix and curves.
+    static const cmsTagSignature kTables[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag,
+                                              cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag,
+                                              cmsSigDToB2Tag, cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag};
+    for (cmsTagSignature t : kTables)
+        if (cmsIsTag(h, t))
+            return false;
+    static const struct Reference {
+        cmsCIEXYZ colorant[3];
+        std::vector<float> curve;  // the sRGB curve at 4097 points
+    } ref = [] {
+        Reference r;
+        const Profile srgb({});
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c)
+            r.colorant[c] = *static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.h, tags[c]));
+        const cmsToneCurve* curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.h, cmsSigRedTRCTag));
+        for (int k = 0; k <= 4096; ++k)
+            r.curve.push_back(cmsEvalToneCurveFloat(curve, float(k) / 4096));
+        return r;
+    }();
+    // Display profiles of version 2 name the white of the space (D65), later ones that of the
+    // connection space (D50); the colorants are adapted to D50 either way.
+    const cmsCIEXYZ* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(h, cmsSigMediaWhitePointTag));
+    static const cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0890};
+    if (white && !nearXYZ(white, *cmsD50_XYZ(), kWhiteTolerance) && !nearXYZ(white, kD65, kWhiteTolerance))
+        return false;
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        if (!nearXYZ(static_cast<const cmsCIEXYZ*>(cmsReadTag(h, colorants[c])), ref.colorant[c], kColorantTolerance))
+            return false;
+        const cmsToneCurve* curve = static_cast<const cmsToneCurve*>(cmsReadTag(h, curves[c]));
+        if (!curve)
+            return false;
+        for (int k = 0; k <= 4096; ++k)
+            if (std::fabs(cmsEvalToneCurveFloat(curve, float(k) / 4096) - ref.curve[size_t(k)]) > kCurveTolerance)
+                return false;
+    }
+    return true;
+}
+
+// Between two profiles that both describe sRGB, lcms's 8-bit transform still moves a few colours
+// by one level (its fixed-point matrix: dark reds, well under 1 % of all colours). Those are the
+// only pixels converted: the bytes are the whole conversion's, for a small part of its cost. The
+// colours moved are found a red and green at a time (all 256 blues through the transform), for
+// those a photograph holds, and kept for the photographs after it.
+struct Moved {
+    cmsHTRANSFORM transform = nullptr;
+    std::vector<uint8_t> key;            // both profiles and the pixel layout
+    std::mutex finding;                  // held while rows are found
+    std::vector<uint8_t> found;          // by red << 8 | green: its blues found
+    std::vector<uint8_t> anyOf;          // by red << 8 | green: some blue of it moves
+    std::vector<uint64_t> bits;          // by red << 16 | green << 8 | blue
+    ~Moved()
+    {
+        if (transform)
+            cmsDeleteTransform(transform);
+    }
+    // Of a colour whose red and green are found.
+    bool moves(const uint8_t* px) const
+    {
+        const unsigned rg = unsigned(px[0]) << 8 | px[1];
+        return anyOf[rg] && (bits[(rg << 2) | (px[2] >> 6)] >> (px[2] & 63) & 1);
+    }
+};
+
+// The pairs met in this process, the latest last: a session converts photograph after
+// photograph with the same profiles.
+constexpr size_t kMovedKept = 4;
+std::mutex g_movedLock;
+std::vector<std::shared_ptr<Moved>> g_moved;
+
+std::shared_ptr<Moved> keptMoved(const std::vector<uint8_t>& key)
+{
+    std::lock_guard<std::mutex> guard(g_movedLock);
+    for (const auto& m : g_moved)
+        if (m->key == key)
+            return m;
+    return nullptr;
+}
+
+void keepMoved(const std::shared_ptr<Moved>& moved)
+{
+    std::lock_guard<std::mutex> guard(g_movedLock);
+    for (const auto& m : g_moved)
+        if (m == moved)
+            return;
+    if (g_moved.size() >= kMovedKept)
+        g_moved.erase(g_moved.begin());
+    g_moved.push_back(moved);
+}
+
+// Each red and green of `rows` (red << 8 | green): its 256 blues through the transform, those it
+// changes marked. Rows apart write apart: each owns its words of the bits.
+void findMoved(Moved& m, int channels, const unsigned* rows, size_t count)
+{
+    std::vector<uint8_t> in(size_t(256) * channels), out(in.size());
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned rg = rows[k];
+        for (int b = 0; b < 256; ++b) {
+            uint8_t* px = in.data() + size_t(b) * channels;
+            px[0] = uint8_t(rg >> 8);
+            px[1] = uint8_t(rg);
+            px[2] = uint8_t(b);
+            if (channels == 4)
+                px[3] = 255;
+        }
+        cmsDoTransform(m.transform, in.data(), out.data(), 256);
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t* a = in.data() + size_t(b) * channels;
+            const uint8_t* o = out.data() + size_t(b) * channels;
+            if (a[0] != o[0] || a[1] != o[1] || a[2] != o[2]) {
+                m.bits[(rg << 2) | unsigned(b >> 6)] |= uint64_t(1) << (b & 63);
+                m.anyOf[rg] = 1;
+            }
+        }
+    }
+}
+
+// Converts the moved pixels of rows [y0, y1), gathered a run at a time.
+void convertMoved(const Moved& m, Image& image, int y0, int y1)
+{
+    constexpr int kRun = 256;
+    const size_t ch = size_t(image.channels);
+    uint8_t run[kRun * 4];
+    int at[kRun];
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = image.row(y);
+        int n = 0;
+        auto flush = [&] {
+            cmsDoTransform(m.transform, run, run, cmsUInt32Number(n));
+            for (int i = 0; i < n; ++i)
+                std::copy_n(run + size_t(i) * ch, ch, row + size_t(at[i]) * ch);
+            n = 0;
+        };
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* px = row + size_t(x) * ch;
+            if (!m.moves(px))
+                continue;
+            std::copy_n(px, ch, run + size_t(n) * ch);
+            at[n++] = x;
+            if (n == kRun)
+                flush();
+        }
+        if (n)
+            flush();
+    }
+}
+
+void inJobs(const ParallelJobs& jobs, int count, const std::function<void(int)>& job)
+{
+    if (count <= 1 || !jobs.run) {
+        for (int i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    jobs.run(count, job);
+}
+
+// Rows [0, height) in at most `jobs.threads` bands of at least 16 rows.
+void inBands(const ParallelJobs& jobs, int height, const std::function<void(int, int)>& rows)
+{
+    const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, height / 16));
+    inJobs(jobs, bands, [&](int i) { rows(int(int64_t(height) * i / bands), int(int64_t(height) * (i + 1) / bands)); });
+}
+
+}  // namespace
+
+bool describesSrgb(const std::vector<uint8_t>& icc)
+{
+    cmsSetLogErrorHandler(silence);
+    if (icc.empty())
+        return true;
+    Profile p(icc);
+    return describesSrgb(p.h);
+}
+
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
-                    std::string& error)
+                    std::string& error, const ParallelJobs& jobs)
 {
     cmsSetLogErrorHandler(silence);
     if (fromIcc == toIcc)
@@ -91,16 +292,103 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     const bool is16 = image.bitsPerSample == 16;
     const cmsUInt32Number format = image.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8)
                                                        : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    // Both sides sRGB: only the colours the transform moves are converted.
+    const bool bothSrgb = !is16 && (image.channels == 3 || image.channels == 4) && describesSrgb(from.h) &&
+                          describesSrgb(to.h);
+    if (bothSrgb) {
+        const uint32_t lengths[3] = {uint32_t(fromIcc.size()), uint32_t(toIcc.size()), uint32_t(image.channels)};
+        const uint8_t* l = reinterpret_cast<const uint8_t*>(lengths);
+        std::vector<uint8_t> key(l, l + sizeof lengths);
+        key.insert(key.end(), fromIcc.begin(), fromIcc.end());
+        key.insert(key.end(), toIcc.begin(), toIcc.end());
+        std::shared_ptr<Moved> moved = keptMoved(key);
+        try {
+            if (!moved) {
+                moved = std::make_shared<Moved>();
+                moved->key = std::move(key);
+                moved->found.assign(size_t(1) << 16, 0);
+                moved->anyOf.assign(size_t(1) << 16, 0);
+                moved->bits.assign(size_t(1) << 18, 0);
+                moved->transform =
+                    cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
+                if (!moved->transform) {
+                    error = "no colour transform between the two profiles";
+                    return false;
+                }
+            }
+            // The reds and greens the image holds, each band's apart.
+            const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));
+            std::vector<std::vector<uint8_t>> held(size_t(bands), std::vector<uint8_t>(size_t(1) << 16, 0));
+            inJobs(jobs, bands, [&](int i) {
+                uint8_t* mark = held[size_t(i)].data();
+                const size_t ch = size_t(image.channels);
+                for (int y = int(int64_t(image.height) * i / bands); y < int(int64_t(image.height) * (i + 1) / bands); ++y) {
+                    const uint8_t* px = image.row(y);
+                    for (int x = 0; x < image.width; ++x, px += ch)
+                        mark[unsigned(px[0]) << 8 | px[1]] = 1;
+                }
+            });
+            bool whole = false;
+            {
+                std::lock_guard<std::mutex> guard(moved->finding);
+                std::vector<unsigned> wanted;
+                for (unsigned rg = 0; rg < (1u << 16); ++rg) {
+                    if (moved->found[rg])
+                        continue;
+                    for (const auto& h : held)
+                        if (h[rg]) {
+                            wanted.push_back(rg);
+                            break;
+                        }
+                }
+                // Finding costs 256 colours a row: where that is more than the image, it is
+                // converted whole.
+                whole = wanted.size() * 256 > size_t(image.width) * size_t(image.height);
+                if (!whole && !wanted.empty()) {
+                    const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, int(wanted.size() / 64) + 1));
+                    inJobs(jobs, parts, [&](int i) {
+                        const size_t a = wanted.size() * size_t(i) / size_t(parts);
+                        const size_t b = wanted.size() * size_t(i + 1) / size_t(parts);
+                        findMoved(*moved, image.channels, wanted.data() + a, b - a);
+                    });
+                    for (unsigned rg : wanted)
+                        moved->found[rg] = 1;
+                }
+            }
+            keepMoved(moved);
+            const Moved& m = *moved;
+            if (whole) {
+                inBands(jobs, image.height, [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        cmsDoTransform(m.transform, image.row(y), image.row(y), cmsUInt32Number(image.width));
+                });
+            } else {
+                inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(m, image, y0, y1); });
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            // Converted whole below.
+        }
+    }
+    cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
     if (!t) {
         error = "no colour transform between the two profiles";
         return false;
     }
-    for (int y = 0; y < image.height; ++y)
-        cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+    // lcms's transforms may run on several threads at once.
+    inBands(jobs, image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+    });
     cmsDeleteTransform(t);
     return true;
+}
+
+bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
+                    std::string& error)
+{
+    return convertProfile(image, fromIcc, toIcc, error, ParallelJobs());
 }
 
 }  // namespace lmv::imageio

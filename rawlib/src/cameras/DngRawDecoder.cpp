@@ -19,6 +19,10 @@ namespace {
 
 const QString kSource = QStringLiteral("src/cameras/DngRawDecoder");
 
+// Rows of an uncompressed piece unpacked together: a strip of many rows is cut into parts of
+// this many, unpacked side by side.
+constexpr int kPartRows = 64;
+
 // One row of samples of a piece: bytes in, values out (before the curve).
 void unpackRow(const uint8_t* src, int count, int bits, bool littleEndian, uint16_t* dst)
 {
@@ -115,18 +119,31 @@ bool DngRawDecoder::gather(const DngLayout& l, QIODevice& device, IMemoryBufferP
         return false;
     }
     raw.allocate((unsigned long)l.rawBytes, -1);
+    // A piece is read a few megabytes at a time: one strip of a whole frame needs no frame-sized
+    // copy of its own.
+    constexpr uint64_t kChunk = uint64_t(4) << 20;
     std::vector<char> chunk;
     uint64_t at = 0;
     for (const DngPiece& p : l.pieces) {
-        chunk.resize(size_t(p.length));
-        if (!device.seek(qint64(p.offset)) || device.read(chunk.data(), qint64(p.length)) != qint64(p.length)) {
+        if (!device.seek(qint64(p.offset))) {
             error = QStringLiteral("%1 bytes at offset %2 could not be read")
                 .arg(QString::number(p.length), QString::number(p.offset));
             raw.dealloc();
             return false;
         }
-        raw.seek((unsigned long)at);
-        raw.copy(reinterpret_cast<const unsigned char*>(chunk.data()), (unsigned long)p.length);
+        for (uint64_t done = 0; done < p.length;) {
+            const uint64_t n = std::min(kChunk, p.length - done);
+            chunk.resize(size_t(n));
+            if (device.read(chunk.data(), qint64(n)) != qint64(n)) {
+                error = QStringLiteral("%1 bytes at offset %2 could not be read")
+                    .arg(QString::number(p.length), QString::number(p.offset));
+                raw.dealloc();
+                return false;
+            }
+            raw.seek((unsigned long)(at + done));
+            raw.copy(reinterpret_cast<const unsigned char*>(chunk.data()), (unsigned long)n);
+            done += n;
+        }
         at += p.length;
     }
     raw.seek(0);
@@ -164,6 +181,21 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
         std::vector<uint64_t> starts(size_t(l.pieces.size()) + 1, 0);
         for (int n = 0; n < l.pieces.size(); ++n)
             starts[size_t(n) + 1] = starts[size_t(n)] + l.pieces[n].length;
+        // The work: each piece, an uncompressed one of many rows in parts of rows side by side.
+        struct Part
+        {
+            int piece, firstRow, rows;
+        };
+        std::vector<Part> parts;
+        for (int n = 0; n < l.pieces.size(); ++n) {
+            const int visibleRows = std::min(l.pieces[n].rows, l.height - l.pieces[n].y);
+            if (l.compression == 1 && grid && visibleRows > 2 * kPartRows) {
+                for (int r = 0; r < visibleRows; r += kPartRows)
+                    parts.push_back({n, r, std::min(kPartRows, visibleRows - r)});
+            } else {
+                parts.push_back({n, 0, -1});
+            }
+        }
         std::atomic<int> next(0), failed(-1), rowsDone(0);
         std::atomic<bool> stop(false);
         std::mutex rawLock, cancelLock;
@@ -171,25 +203,30 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
         auto work = [&] {
             std::vector<uint16_t> values;
             std::vector<uint8_t> bytes;
-            for (int n; !stop.load() && (n = next.fetch_add(1)) < l.pieces.size();) {
+            for (int k; !stop.load() && (k = next.fetch_add(1)) < int(parts.size());) {
+                const Part part = parts[size_t(k)];
+                const int n = part.piece;
                 const DngPiece& p = l.pieces[n];
-                bytes.resize(size_t(p.length));
+                const size_t rowBytes = (size_t(p.width) * size_t(l.bits) + 7) / 8;
+                // A part's rows alone, or the whole piece; an uncompressed piece holds its rows whole.
+                const uint64_t from = part.rows < 0 ? 0 : uint64_t(part.firstRow) * rowBytes;
+                const uint64_t length = part.rows < 0 ? p.length : uint64_t(part.rows) * rowBytes;
+                bytes.resize(size_t(length));
                 {
                     // The raw bytes lie in strips behind one cursor.
                     std::lock_guard<std::mutex> hold(rawLock);
-                    raw.seek((unsigned long)starts[size_t(n)]);
-                    raw.copyTo(bytes.data(), (unsigned long)p.length);
+                    raw.seek((unsigned long)(starts[size_t(n)] + from));
+                    raw.copyTo(bytes.data(), (unsigned long)length);
                 }
                 const int visibleWidth = std::min(p.width, l.width - p.x);
-                const int visibleRows = std::min(p.rows, l.height - p.y);
+                const int visibleRows = part.rows < 0 ? std::min(p.rows, l.height - p.y) : part.rows;
                 if (visibleWidth <= 0 || visibleRows <= 0)
                     continue;
                 if (l.compression == 1) {
-                    const size_t rowBytes = (size_t(p.width) * size_t(l.bits) + 7) / 8;
                     values.resize(size_t(p.width));
                     for (int r = 0; r < visibleRows; ++r) {
                         unpackRow(bytes.data() + size_t(r) * rowBytes, visibleWidth, l.bits, l.littleEndian, values.data());
-                        placer.put(values.data(), p.x, p.y + r, visibleWidth);
+                        placer.put(values.data(), p.x, p.y + part.firstRow + r, visibleWidth);
                     }
                 } else {
                     // The decoder lays the frame's samples out one after the other in rows of the
@@ -224,7 +261,7 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
         // The lossless JPEG decoder keeps its state in itself: its pieces go one after another,
         // as do pieces that may overlap (the last one written wins).
         const int threads = l.compression == 1 && grid
-                                ? std::max(1, std::min<int>(int(std::thread::hardware_concurrency()), l.pieces.size()))
+                                ? std::max(1, std::min<int>(int(std::thread::hardware_concurrency()), int(parts.size())))
                                 : 1;
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t)

@@ -157,6 +157,7 @@ struct Variant
     bool tiled;
     int redPosition;
     int marginLeft = 4, marginTop = 2; // raw samples left of and above the active area
+    int height = 48, rowsPerStrip = 16;
 };
 
 TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
@@ -174,6 +175,11 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         {"lossless JPEG tiles, little-endian", S::LosslessJpeg, false, true, 1},
         {"lossless JPEG tiles, big-endian", S::LosslessJpeg, true, true, 2},
         {"16-bit strips, active area from the first row and column", S::Uncompressed16, false, false, 0, 0, 0},
+        // One strip of all 306 rows, unpacked in parts of rows side by side, the last part shorter.
+        {"16-bit, one strip", S::Uncompressed16, false, false, 1, 4, 2, 300, 1000},
+        {"16-bit big-endian, one strip", S::Uncompressed16, true, false, 2, 4, 2, 300, 1000},
+        {"packed 12-bit with a curve, one strip", S::Packed12Curve, false, false, 3, 4, 2, 300, 1000},
+        {"packed 14-bit, one strip", S::Packed14, false, false, 0, 4, 2, 300, 1000},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -184,6 +190,8 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         o.redPosition = v.redPosition;
         o.marginLeft = v.marginLeft;
         o.marginTop = v.marginTop;
+        o.height = v.height;
+        o.rowsPerStrip = v.rowsPerStrip;
         DngFixture::Result r;
         const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
         Opened d = openAndDecode(path);
@@ -279,6 +287,27 @@ TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
         EXPECT_EQ(type, int(IBError::Cancelled));
         EXPECT_GE(cancel.looks.load(), 2);
     }
+}
+
+// A strip of several megabytes is read a few at a time: every sample still where it belongs.
+TEST_F(DngReaderTest, AStripOfManyMegabytesDecodesWhole)
+{
+    DngFixture::Options o = options();
+    o.photo = o.photo.scaled(1800, 1400);
+    o.width = 1800;
+    o.height = 1400;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 1800;
+    o.cropHeight = 1400;
+    o.rowsPerStrip = 2000; // one strip of 1,806 x 1,406 16-bit samples: 5 MB
+    DngFixture::Result r;
+    const QString path = write(o, r, QStringLiteral("large-strip.dng"));
+    Opened d = openAndDecode(path);
+    ASSERT_TRUE(d.reader);
+    ASSERT_TRUE(d.decoded) << errorOf(*d.reader).toStdString();
+    const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
 }
 
 TEST_F(DngReaderTest, PreviewComesOutOfTheFile)

@@ -1,0 +1,349 @@
+// Which profiles are taken for sRGB, and that every conversion, on however many threads and
+// whatever shortcut it takes, gives lcms's bytes of the conversion row by row.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ColorProfiles.h"
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+std::vector<uint8_t> ProfileFile(const char* name)
+{
+    std::ifstream f(std::string(LMV_TESTDATA_DIR) + "/profiles/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_GT(bytes.size(), 128u) << name;
+    return bytes;
+}
+
+std::vector<uint8_t> Saved(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+const cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
+const cmsCIExyYTRIPLE kSrgbPrimaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+
+// The sRGB curve as the parametric form of its standard.
+cmsToneCurve* SrgbCurve()
+{
+    const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, p);
+}
+
+// An RGB profile of the given white, primaries and curve, saved as `version`.
+std::vector<uint8_t> Made(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve,
+                          double version = 4.3)
+{
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(p, version);
+    return Saved(p);
+}
+
+// sRGB with its blue primary moved by 0.0002 (within the rounding of its numbers): lcms's
+// transform then moves some blues of a red and green and not others.
+std::vector<uint8_t> NudgedSrgb()
+{
+    return Made(kD65, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.1502, 0.0602, 1.0}}, SrgbCurve());
+}
+
+// sRGB whose curve is a table of 1024 entries (as version-2 profiles carry it).
+std::vector<uint8_t> TabulatedSrgb()
+{
+    cmsToneCurve* exact = SrgbCurve();
+    std::vector<cmsUInt16Number> table(1024);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsUInt16Number(std::lround(cmsEvalToneCurveFloat(exact, float(i) / 1023) * 65535.0));
+    cmsFreeToneCurve(exact);
+    return Made(kD65, kSrgbPrimaries, cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data()), 2.1);
+}
+
+// sRGB's numbers with a conversion table beside them, which lcms would use instead.
+std::vector<uint8_t> SrgbWithTable()
+{
+    cmsToneCurve* curve = SrgbCurve();
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&kD65, &kSrgbPrimaries, curves);
+    cmsFreeToneCurve(curve);
+    // Curves, a grid of two points a side (the identity) and curves, as such a tag is stored.
+    cmsUInt16Number grid[8 * 3];
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 3; ++c)
+            grid[i * 3 + c] = (i >> (2 - c) & 1) ? 65535 : 0;
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, grid));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB0Tag, lut));
+    cmsPipelineFree(lut);
+    return Saved(p);
+}
+
+// The 3,144-byte profile many cameras and editors embed: astronaut.png carries it.
+std::vector<uint8_t> CommonSrgb()
+{
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    EXPECT_TRUE(io::readImage(Photo("astronaut.png"), img, info, error)) << error;
+    EXPECT_EQ(info.iccProfile.size(), 3144u);
+    return info.iccProfile;
+}
+
+std::vector<uint8_t> AdobeLike()
+{
+    return Made(kD65, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, cmsBuildGamma(nullptr, 2.2));
+}
+
+std::vector<uint8_t> ProPhotoLike()
+{
+    return Made(*cmsD50_xyY(), {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}},
+                cmsBuildGamma(nullptr, 1.8));
+}
+
+// Every 8-bit colour once: 4096 x 4096 pixels.
+io::Image AllColours(int channels)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(4096, 4096, channels, 8));
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x) {
+            const unsigned c = unsigned(y) * 4096 + unsigned(x);
+            uint8_t* px = img.row(y) + size_t(x) * channels;
+            px[0] = uint8_t(c >> 16);
+            px[1] = uint8_t(c >> 8);
+            px[2] = uint8_t(c);
+            if (channels == 4)
+                px[3] = uint8_t(c * 7);
+        }
+    return img;
+}
+
+// What lcms makes of the image row by row: the conversion as it was before any shortcut.
+io::Image RowByRow(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
+{
+    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
+    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
+    const bool is16 = img.bitsPerSample == 16;
+    const cmsUInt32Number format =
+        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    EXPECT_NE(t, nullptr);
+    for (int y = 0; y < img.height; ++y)
+        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    return img;
+}
+
+io::ParallelJobs Threads(int n)
+{
+    io::ParallelJobs jobs;
+    jobs.threads = n;
+    jobs.run = [](int count, const std::function<void(int)>& job) {
+        std::vector<std::thread> threads;
+        for (int i = 1; i < count; ++i)
+            threads.emplace_back(job, i);
+        job(0);
+        for (std::thread& t : threads)
+            t.join();
+    };
+    return jobs;
+}
+
+// The first row and column where two images differ, or "" when they do not.
+std::string FirstDifference(const io::Image& a, const io::Image& b)
+{
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels)
+        return "different shapes";
+    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
+    for (int y = 0; y < a.height; ++y)
+        for (size_t i = 0; i < bytes; ++i)
+            if (a.row(y)[i] != b.row(y)[i])
+                return "row " + std::to_string(y) + " byte " + std::to_string(i) + ": " +
+                       std::to_string(a.row(y)[i]) + " against " + std::to_string(b.row(y)[i]);
+    return "";
+}
+
+TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
+{
+    cmsHPROFILE lcms = cmsCreate_sRGBProfile();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> icc;
+        bool srgb;
+    } cases[] = {
+        {"none (sRGB)", {}, true},
+        {"lcms's own", Saved(lcms), true},
+        {"the built-in one files get", io::builtinSrgbProfile(), true},
+        {"the common 3,144-byte one", CommonSrgb(), true},
+        {"colord's", ProfileFile("colord-sRGB.icc"), true},
+        {"parametric, version 4", Made(kD65, kSrgbPrimaries, SrgbCurve()), true},
+        {"a 1024-entry table, version 2", TabulatedSrgb(), true},
+        {"the blue primary nudged", NudgedSrgb(), true},
+        {"wide gamut, gamma 2.2", AdobeLike(), false},
+        {"colord's Adobe RGB (1998)", ProfileFile("colord-AdobeRGB1998.icc"), false},
+        {"ProPhoto's primaries, gamma 1.8", ProPhotoLike(), false},
+        {"sRGB's primaries, gamma 2.2", Made(kD65, kSrgbPrimaries, cmsBuildGamma(nullptr, 2.2)), false},
+        {"sRGB's curve, PAL's primaries",
+         Made(kD65, {{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, SrgbCurve()), false},
+        {"sRGB's numbers with a conversion table", SrgbWithTable(), false},
+        {"not a profile", {1, 2, 3, 4}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(io::describesSrgb(c.icc), c.srgb) << c.name;
+}
+
+// Between two sRGB profiles only the few colours lcms moves are converted; all 16.7 million
+// colours come out as lcms makes them, both ways, with three and four samples.
+TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
+{
+    const std::vector<uint8_t> common = CommonSrgb(), nudged = NudgedSrgb();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> from, to;
+        int channels;
+    } cases[] = {
+        {"common to built-in, RGBA", common, {}, 4},
+        {"built-in to common, RGB", {}, common, 3},
+        {"nudged to built-in, RGB", nudged, {}, 3},
+        {"colord's to built-in, RGBA", ProfileFile("colord-sRGB.icc"), {}, 4},
+    };
+    for (const auto& c : cases) {
+        const io::Image all = AllColours(c.channels);
+        const io::Image expected = RowByRow(all, c.from, c.to);
+        ASSERT_NE(FirstDifference(all, expected), "") << c.name << ": lcms moves no colour; the case shows nothing";
+        io::Image got = all;
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(got, c.from, c.to, error, Threads(5))) << error;
+        EXPECT_EQ(FirstDifference(got, expected), "") << c.name;
+        // A small image after it takes the colours found for the large one.
+        io::Image part;
+        ASSERT_TRUE(part.allocate(4096, 12, c.channels, 8));
+        for (int y = 0; y < 12; ++y)
+            std::copy_n(all.row(y), size_t(4096) * c.channels, part.row(y));
+        const io::Image partExpected = RowByRow(part, c.from, c.to);
+        ASSERT_TRUE(io::convertProfile(part, c.from, c.to, error)) << error;
+        EXPECT_EQ(FirstDifference(part, partExpected), "") << c.name << ", a later small image";
+    }
+}
+
+// The colours moved are found for the reds and greens an image holds and kept: a second image
+// with others in part gets those found too, and both come out as lcms makes them.
+TEST(SrgbProfiles, ColoursFoundForOneImageServeTheNext)
+{
+    const std::vector<uint8_t> nudged = NudgedSrgb();
+    auto reds = [](int from, int to) {  // every colour of red [from, to)
+        io::Image img;
+        EXPECT_TRUE(img.allocate(4096, (to - from) * 16, 4, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < 4096; ++x) {
+                uint8_t* px = img.row(y) + size_t(x) * 4;
+                px[0] = uint8_t(from + y / 16);
+                px[1] = uint8_t((y % 16) * 16 + x / 256);
+                px[2] = uint8_t(x);
+                px[3] = uint8_t(x + y);
+            }
+        return img;
+    };
+    for (const auto& span : {std::make_pair(0, 128), std::make_pair(64, 256)}) {
+        io::Image img = reds(span.first, span.second);
+        const io::Image expected = RowByRow(img, nudged, {});
+        ASSERT_NE(FirstDifference(img, expected), "");
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(img, nudged, {}, error, Threads(6))) << error;
+        EXPECT_EQ(FirstDifference(img, expected), "") << "reds " << span.first << " to " << span.second;
+    }
+}
+
+// A small image between sRGB profiles before any large one: converted whole, lcms's bytes.
+TEST(SrgbProfiles, ASmallImageIsConvertedWhole)
+{
+    const std::vector<uint8_t> nudged = NudgedSrgb();
+    io::Image dark;
+    ASSERT_TRUE(dark.allocate(256, 256, 4, 8));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t* px = dark.row(y) + size_t(x) * 4;
+            px[0] = uint8_t(y / 4);
+            px[1] = uint8_t(x);
+            px[2] = uint8_t(x * 3 + y);
+            px[3] = uint8_t(x ^ y);
+        }
+    const io::Image expected = RowByRow(dark, nudged, {});
+    ASSERT_NE(FirstDifference(dark, expected), "") << "lcms moves no colour of it; the case shows nothing";
+    std::string error;
+    ASSERT_TRUE(io::convertProfile(dark, nudged, {}, error, Threads(3))) << error;
+    EXPECT_EQ(FirstDifference(dark, expected), "");
+}
+
+// Other spaces are converted whole, in bands: lcms's bytes row by row on any number of threads,
+// 8 and 16 bits, three and four samples.
+TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
+{
+    io::Image photo;
+    io::SourceInfo info;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("astronaut.png"), photo, info, error)) << error;
+    ASSERT_EQ(photo.channels, 3);
+    const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc"), pro = ProPhotoLike();
+    for (int channels : {3, 4})
+        for (int bits : {8, 16}) {
+            io::Image img;
+            ASSERT_TRUE(img.allocate(photo.width, photo.height - 37, channels, bits));  // bands of unequal rows
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        const unsigned v = c < 3 ? photo.row(y)[size_t(x) * 3 + c] : unsigned(x + y) & 255;
+                        if (bits == 8)
+                            img.row(y)[size_t(x) * channels + c] = uint8_t(v);
+                        else
+                            reinterpret_cast<uint16_t*>(img.row(y))[size_t(x) * channels + c] = uint16_t(v * 257 + (x & 7));
+                    }
+            for (const auto& pair : {std::make_pair(adobe, std::vector<uint8_t>()), std::make_pair(std::vector<uint8_t>(), pro)}) {
+                const io::Image expected = RowByRow(img, pair.first, pair.second);
+                for (int threads : {1, 4, 7}) {
+                    io::Image got = img;
+                    ASSERT_TRUE(io::convertProfile(got, pair.first, pair.second, error, Threads(threads))) << error;
+                    EXPECT_EQ(FirstDifference(got, expected), "")
+                        << channels << " samples, " << bits << " bits, " << threads << " threads";
+                }
+            }
+        }
+}
+
+TEST(ProfileBands, AnUnusableProfileLeavesThePixels)
+{
+    io::Image img;
+    ASSERT_TRUE(img.allocate(64, 64, 3, 8));
+    std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(77));
+    std::string error;
+    EXPECT_FALSE(io::convertProfile(img, {1, 2, 3}, {}, error, Threads(4)));
+    EXPECT_FALSE(error.empty());
+    for (uint8_t v : img.pixels)
+        ASSERT_EQ(v, 77);
+}
+
+}  // namespace
