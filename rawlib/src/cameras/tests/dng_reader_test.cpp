@@ -428,8 +428,9 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         SCOPED_TRACE(d.name);
         QByteArray bytes = good;
         ASSERT_TRUE(patchRawEntry(bytes, d.tag, d.count, d.value, 32803, d.type));
-        if (d.tag2)
+        if (d.tag2) {
             ASSERT_TRUE(patchRawEntry(bytes, d.tag2, false, d.value2));
+        }
         QFile out(dir.filePath(QStringLiteral("broken.dng")));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
@@ -451,8 +452,9 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         out.close();
         Opened b = openAndDecode(out.fileName());
         // Make and model gone: no family takes it. Otherwise a refusal says why.
-        if (b.reader && !b.decoded)
+        if (b.reader && !b.decoded) {
             EXPECT_FALSE(errorOf(*b.reader).isEmpty());
+        }
     }
 }
 
@@ -520,8 +522,9 @@ TEST_F(DngReaderTest, CorruptLosslessJpegDataDecodesOrFailsButStaysInBounds)
         out.write(bytes);
         out.close();
         Opened b = openAndDecode(out.fileName());
-        if (b.reader && !b.decoded)
+        if (b.reader && !b.decoded) {
             EXPECT_FALSE(errorOf(*b.reader).isEmpty());
+        }
     }
 }
 
