@@ -83,11 +83,9 @@ if(LMV_FUZZ)
   target_link_libraries(rawlib_dng_fuzz_seeds PRIVATE dorrin_core)
   target_compile_definitions(rawlib_dng_fuzz_seeds PRIVATE LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}")
   # The camera raw binding alone: LibRaw's reading under the library's limits.
-  add_executable(rawlib_camera_raw_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/camera_raw_fuzz.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/src/cameras/LibRawSource.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/src/cameras/CanonLosslessJpeg.cpp)
+  add_executable(rawlib_camera_raw_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/camera_raw_fuzz.cpp)
   target_include_directories(rawlib_camera_raw_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(rawlib_camera_raw_fuzz PRIVATE Qt5::Core PkgConfig::LIBRAW)
+  target_link_libraries(rawlib_camera_raw_fuzz PRIVATE dorrin_core)
   target_link_options(rawlib_camera_raw_fuzz PRIVATE -fsanitize=fuzzer)
   add_executable(rawlib_settings_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/settings_fuzz.cpp)
   target_link_libraries(rawlib_settings_fuzz PRIVATE dorrin_core)
