@@ -6,7 +6,10 @@
 #include "Tasks/ResourceManager.h"
 #include "Pipe/StackTile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
+#include <QThread>
 #include <QThreadStorage>
 
 #include <typeinfo>
@@ -189,6 +192,16 @@ int Asset::removeReference()
 }
 
 
+
+bool Asset::handReleaseToOwnThread(QObject* self)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || self->thread() != app->thread() || QThread::currentThread() == app->thread() ||
+        QCoreApplication::closingDown())
+        return false;
+    QMetaObject::invokeMethod(self, [this] { Asset::removeReference(); }, Qt::QueuedConnection);
+    return true;
+}
 
 int Asset::effectiveRefs() const
 {

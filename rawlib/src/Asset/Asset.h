@@ -15,6 +15,7 @@
 #include <atomic>
 
 class Asset;
+class QObject;
 class AssetRequestor;
 class AutoUser;
 class BMutexLocker;
@@ -147,6 +148,15 @@ public:
 
     // Ends a run as done: locks the own wait list, sets its error and hands it over (status 1).
     TMReturnStatus finishRun(int error);
+
+protected:
+    // For an asset that is also `self`, a QObject of the GUI thread, whose timers only that
+    // thread can stop (deleted elsewhere, a running one is left armed and fires at freed memory):
+    // a release made on another thread is handed to the GUI thread, so that the last one deletes
+    // the asset there. False when the release is the caller's to make.
+    bool handReleaseToOwnThread(QObject* self);
+
+public:
 
     // Allocator books (written by the asset's allocator only).
     Asset* m_allocPrev = nullptr;

@@ -68,6 +68,11 @@ NContainerAsset::~NContainerAsset()
 
 bool NContainerAsset::valid() { return state.load() == 1; }
 
+int NContainerAsset::removeReference()
+{
+    return handReleaseToOwnThread(this) ? refs() - 1 : IoAsset::removeReference();
+}
+
 bool NContainerAsset::hasRefinementText() const { return !refinements.isEmpty(); }
 
 bool NContainerAsset::containsTheWorld()

@@ -30,6 +30,9 @@ public:
 
     bool valid() override;
     TMReturnStatus run() override;
+    // A release on another thread (a run's end on a worker) is handed to the asset's own thread,
+    // so that the last one deletes it there, where its timer runs and its notices come.
+    int removeReference() override;
     void snoopedSettingsChanged(const AssetPtr<SettingsAsset>& settingsAsset, const AssetPtr<VersionAsset>& version,
                                 Settings* settings) override;
     void snoopedContainerChildrenAdded(const AssetPtr<ContainerAsset>& container,

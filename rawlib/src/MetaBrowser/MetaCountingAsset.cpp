@@ -76,6 +76,11 @@ MetaCountingAsset::~MetaCountingAsset()
         removeAsset(m_container);
 }
 
+int MetaCountingAsset::removeReference()
+{
+    return handReleaseToOwnThread(this) ? refs() - 1 : Asset::removeReference();
+}
+
 void MetaCountingAsset::shutDown()
 {
     m_restartPending.store(false);

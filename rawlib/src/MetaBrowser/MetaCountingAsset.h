@@ -35,6 +35,8 @@ public:
 
     bool valid() override { return m_runState.load() == Counted; }
     TMReturnStatus run() override;
+    // The last release deletes it on its own thread, where its timers run.
+    int removeReference() override;
     using AssetRequestor::containerChildrenAdded;
     using AssetRequestor::containerChildrenRemoved;
     void containerChildrenAdded(const AssetPtr<NContainerAsset>& container, const NCPairList& members) override;

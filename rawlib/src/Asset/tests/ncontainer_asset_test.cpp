@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 using namespace importfixture;
 
@@ -272,6 +273,24 @@ TEST_F(Virtual, SingleContainerModeAndSignals)
     EXPECT_FALSE(nc.isSingleContainer);
     nc.initialize(RefinementStrings(), {folder, sub}, false);
     EXPECT_FALSE(nc.isSingleContainer);
+}
+
+TEST_F(Virtual, ALastReleaseOnAWorkerDeletesTheAssetOnItsOwnThread)
+{
+    // Its timer can be stopped only on its own thread: deleted on a worker, the timer is left
+    // armed in the GUI thread's dispatcher and fires at freed memory.
+    auto* nc = new NContainerAsset;
+    nc->initialize(RefinementStrings(), {folder}, false);
+    nc->revalidateTimer.start(600000);
+    QThread* deletedOn = nullptr;
+    const QMetaObject::Connection heardDeletion =
+        QObject::connect(nc, &QObject::destroyed, [&] { deletedOn = QThread::currentThread(); });
+    AssetPtr<NContainerAsset> held(nc);
+    std::thread([&] { held.reset(); }).join();
+    EXPECT_EQ(deletedOn, nullptr) << "deleted on the worker";
+    EXPECT_TRUE(spinUntil([&] { return deletedOn != nullptr; }));
+    EXPECT_EQ(deletedOn, qApp->thread());
+    QObject::disconnect(heardDeletion);
 }
 
 TEST_F(Virtual, IndexedSettingChangeRechecksOnlyThatVersion)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace browselib;
 
@@ -126,6 +127,26 @@ TEST_F(Counting, WholeCatalogueAndOneFolderCountWhatWasGenerated)
             EXPECT_EQ(counter->count(missing), 0) << missing.toStdString();
     EXPECT_LT(counter->count(";Rating"), 0) << "no number for a first-level node while a container is counted";
     EXPECT_EQ(model->index(QStringLiteral(";Rating")).data().toString(), QStringLiteral("Rating"));
+}
+
+TEST_F(Counting, ALastReleaseOnAWorkerDeletesTheCounterOnItsOwnThread)
+{
+    // Its timers can be stopped only on its own thread: deleted on a worker, a running one is left
+    // armed in the GUI thread's dispatcher and fires at freed memory.
+    AssetPtr<MetaCountingAsset> held(counter);
+    counter = nullptr;
+    model.reset();
+    // A recount filed after its model went sets its timers going again.
+    held->restartAsset();
+    ASSERT_TRUE(held->quietTimer()->isActive());
+    QThread* deletedOn = nullptr;
+    const QMetaObject::Connection heardDeletion =
+        QObject::connect(held.get(), &QObject::destroyed, [&] { deletedOn = QThread::currentThread(); });
+    std::thread([&] { held.reset(); }).join();
+    EXPECT_EQ(deletedOn, nullptr) << "deleted on the worker";
+    EXPECT_TRUE(spinUntil([&] { return deletedOn != nullptr; }));
+    EXPECT_EQ(deletedOn, qApp->thread());
+    QObject::disconnect(heardDeletion);
 }
 
 // A counter given another container counts afresh for whoever waits on it next.
