@@ -123,8 +123,9 @@ TEST_F(Counting, WholeCatalogueAndOneFolderCountWhatWasGenerated)
     const QMap<QString, int> inFolder = expected([&](const Photo& p) { return p.folder == first; });
     compare(inFolder);
     for (const QString& missing : expected([](const Photo&) { return true; }).keys())
-        if (!inFolder.contains(missing))
+        if (!inFolder.contains(missing)) {
             EXPECT_EQ(counter->count(missing), 0) << missing.toStdString();
+        }
     EXPECT_LT(counter->count(";Rating"), 0) << "no number for a first-level node while a container is counted";
     EXPECT_EQ(model->index(QStringLiteral(";Rating")).data().toString(), QStringLiteral("Rating"));
 }
