@@ -1,5 +1,7 @@
 #include "Pipe/TiffRows.h"
 
+#include "../../../shims/imageio/TiffDamage.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -31,18 +33,14 @@ int keepFirstError(TIFF* tif, void* reason, const char* module, const char* form
     return 1;
 }
 
-// Most warnings (odd tags a writer left) are no damage; libjpeg's word that a JPEG strip's data
-// is corrupt or ends early is (its rows were made up), but for a few bytes of padding before the
-// end marker, which many writers leave after every row decoded.
+// Most warnings (odd tags a writer left) are no damage; which ones are is the image layer's one
+// rule for TIFF reads (a JPEG strip's corrupt data, a fax line that ends early, data that run out).
 int keepDamageWarning(TIFF* tif, void* reason, const char* module, const char* format, va_list ap)
 {
     char buffer[512];
     vsnprintf(buffer, sizeof buffer, format, ap);
     const QString text = QString::fromLocal8Bit(buffer);
-    const bool damage = (text.startsWith(QLatin1String("Corrupt JPEG data")) &&
-                         !text.contains(QLatin1String("extraneous bytes before marker 0xd9"))) ||
-                        text.startsWith(QLatin1String("Premature end of JPEG file")) ||
-                        text.startsWith(QLatin1String("Invalid SOS parameters"));
+    const bool damage = lmv::tiffdamage::warningIsDamage(module, buffer);
     auto* kept = static_cast<QString*>(reason);
     if (damage && kept->isEmpty())
         *kept = withModule(tif, module, text);
