@@ -855,10 +855,11 @@ TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
         int rendered = 0;
         for (int i = 0; i < tiles.size(); ++i) {
             const int top = tiles[i]->row() * th - p, bottom = (tiles[i]->row() + 1) * th + p;
-            if (c.goodRows == c.height || bottom <= c.goodRows)
+            if (c.goodRows == c.height || bottom <= c.goodRows) {
                 EXPECT_EQ(codes[size_t(i)], 0) << "tile row " << tiles[i]->row();
-            else if (top >= c.goodRows || c.goodRows == 0)
+            } else if (top >= c.goodRows || c.goodRows == 0) {
                 EXPECT_EQ(codes[size_t(i)], 1016) << "tile row " << tiles[i]->row();
+            }
             rendered += codes[size_t(i)] == 0;
         }
         if (c.goodRows == c.height) {
@@ -975,6 +976,59 @@ TEST_F(SourceRenderers, ATiffStripDamagedWhileItStillReadsReleasesItsTilesWithTh
         SCOPED_TRACE(testing::Message() << "tile row " << tiles[i]->row());
         EXPECT_EQ(codes[size_t(i)], (tiles[i]->row() + 1) * th + p > 96 ? 1019 : 0);
     }
+}
+
+// Padding before a JPEG strip's end marker is judged by the one JPEG rule of the image layer: what
+// libjpeg counts as at most 16 bytes is a writer's padding and the strip reads; more is a scan that
+// lost its place, and the tiles from that strip on carry the read code.
+TEST_F(SourceRenderers, PaddingBeforeAJpegStripsEndFollowsTheOneJpegRule)
+{
+    tifflayouts::Layout jpeg{"JPEG", COMPRESSION_JPEG, 8, false, false, false, PHOTOMETRIC_YCBCR};
+    int readCases = 0, refusedCases = 0;
+    for (int inserted : {6, 10, 14, 20, 24, 32, 48, 80}) {
+        SCOPED_TRACE(testing::Message() << inserted << " bytes inserted");
+        const QString name = QStringLiteral("padded%1.tif").arg(inserted);
+        const QByteArray path = QFile::encodeName(folderPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(tifflayouts::write(path.toStdString(), jpeg, 64, 160));
+        // Strip 6 (rows 96 to 111) written again with zeros before its end marker.
+        TIFF* t = TIFFOpen(path.constData(), "r+");
+        ASSERT_NE(t, nullptr);
+        std::vector<uint8_t> strip(size_t(TIFFGetStrileByteCount(t, 6)));
+        ASSERT_EQ(TIFFReadRawStrip(t, 6, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+        uint32_t tablesSize = 0;
+        const uint8_t* tables = nullptr;
+        ASSERT_TRUE(TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables));
+        ASSERT_GE(tablesSize, 4u);
+        // The strip as a whole JPEG (the tables, then the strip's own segments) tells what libjpeg counts.
+        std::vector<uint8_t> whole(tables, tables + tablesSize - 2);
+        ASSERT_EQ(strip[strip.size() - 2], 0xFF);
+        ASSERT_EQ(strip[strip.size() - 1], 0xD9);
+        strip.insert(strip.end() - 2, size_t(inserted), 0);
+        whole.insert(whole.end(), strip.begin() + 2, strip.end());
+        ASSERT_EQ(TIFFWriteRawStrip(t, 6, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+        ASSERT_TRUE(TIFFRewriteDirectory(t));
+        TIFFClose(t);
+        const int counted = damaged::extraneousBeforeEnd(whole);
+        SCOPED_TRACE(testing::Message() << "libjpeg counts " << counted);
+        // Near the limit the count may differ by the reading's buffering: only clear cases are judged.
+        if (counted >= 13 && counted <= 20)
+            continue;
+        const bool harmless = counted <= 12;
+        (harmless ? readCases : refusedCases) += 1;
+
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(64, 160));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        const std::vector<int> codes = renderAll(s, QStringLiteral("TiffRenderer"), step, tiles);
+        const int th = s->tileSize().height(), p = s->tilePad();
+        for (int i = 0; i < tiles.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "tile row " << tiles[i]->row());
+            EXPECT_EQ(codes[size_t(i)], !harmless && (tiles[i]->row() + 1) * th + p > 96 ? 1019 : 0);
+        }
+    }
+    // Both sides of the rule were met.
+    EXPECT_GT(readCases, 0);
+    EXPECT_GT(refusedCases, 0);
 }
 
 // A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
