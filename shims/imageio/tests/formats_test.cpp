@@ -596,3 +596,41 @@ TEST(Formats, TruncatedAndCorruptedBitmapsFailCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap cut anywhere short of its end is refused, whatever part the cut falls in: the file
+// header, the bitmap header, the masks, the pixels or a profile kept after them.
+TEST(Formats, EveryCutOfABitmapIsRefused)
+{
+    TempDir dir;
+    std::string error;
+    io::WriteOptions withProfile;
+    withProfile.iccProfile = Profile("sRGB.icc");
+    const struct {
+        const char* name;
+        int channels;
+        const io::WriteOptions options;
+    } layouts[] = {{"rgb.bmp", 3, io::WriteOptions()}, {"rgba.bmp", 4, io::WriteOptions()},
+                   {"profile.bmp", 3, withProfile}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(io::writeImage(dir / l.name, Pattern(5, 3, l.channels), io::FileType::Bmp, l.options, error))
+            << error;
+        const std::string bytes = ReadAll(dir / l.name);
+        // Every byte through the headers and the pixels, then steps through the profile to its last byte.
+        for (size_t n = 0; n < bytes.size(); n = n < 400 || n + 61 >= bytes.size() ? n + 1 : n + 61) {
+            std::ofstream(dir / "cut.bmp", std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
+            io::Image img;
+            io::SourceInfo info;
+            error.clear();
+            ASSERT_FALSE(io::readImage(dir / "cut.bmp", img, info, error)) << "cut to " << n << " of " << bytes.size();
+            if (n >= 2)  // "BM": shorter is no bitmap at all
+                EXPECT_EQ(error.rfind("'" + (dir / "cut.bmp") + "' is not a readable BMP file: ", 0), 0u)
+                    << n << ": " << error;
+            EXPECT_EQ(img.width, 0) << n;
+        }
+    }
+}
+
+}  // namespace
