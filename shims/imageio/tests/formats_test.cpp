@@ -634,3 +634,35 @@ TEST(Formats, EveryCutOfABitmapIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The bitmap header's size says which header it is: a size no header has, or one running past the
+// file, is refused and names the header, whatever the rest of the file holds.
+TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "ok.bmp", Pattern(5, 3, 3), io::FileType::Bmp, io::WriteOptions(), error)) << error;
+    const std::string bytes = ReadAll(dir / "ok.bmp");
+    const struct {
+        uint32_t size;
+        const char* reason;
+    } headers[] = {{0, "unknown header"},       {11, "unknown header"},      {13, "unknown header"},
+                   {39, "unknown header"},      {0x7FFFFFF0u, "truncated header"}, {0xFFFFFFFFu, "truncated header"},
+                   {uint32_t(bytes.size()), "truncated header"}};
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.size);
+        std::string b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[14 + i] = char((h.size >> (8 * i)) & 0xFF);
+        std::ofstream(dir / "bad.bmp", std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+        io::Image img;
+        io::SourceInfo info;
+        EXPECT_FALSE(io::readImage(dir / "bad.bmp", img, info, error));
+        EXPECT_EQ(error, "'" + (dir / "bad.bmp") + "' is not a readable BMP file: " + h.reason);
+        EXPECT_EQ(img.width, 0);
+    }
+}
+
+}  // namespace
