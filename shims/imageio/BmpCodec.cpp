@@ -139,7 +139,12 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     }
     if (hsize >= 124 && le32(hd + 56) == 0x4D424544u) {  // an embedded profile ('MBED')
         const size_t at = 14 + size_t(le32(hd + 112)), size = le32(hd + 116);
-        if (size > 0 && at + size <= data.size())
+        // The profile is kept after the pixels: a file cut there would read as sRGB.
+        if (size > 0 && at + size > data.size()) {
+            error = bad + "its embedded profile lies past the end of the file (cut off or damaged)";
+            return false;
+        }
+        if (size > 0)
             info.iccProfile.assign(data.begin() + long(at), data.begin() + long(at + size));
     }
     const bool topDown = h < 0;

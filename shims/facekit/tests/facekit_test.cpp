@@ -672,3 +672,184 @@ TEST_F(Retouching, RecommendationsFollowTheFace)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture with room around its planes: each row's padding and a band after each plane hold a
+// mark that no retouching may change, so a write past the picture's last row or column shows.
+struct GuardedYuv {
+    static constexpr uint8_t kMark = 0xA5;
+    static constexpr int kPad = 8, kBand = 3;
+    int width, height, ys, cs;
+    std::vector<uint8_t> data;
+    SFB_IMAGE image{};
+    size_t yAt = 0, uAt = 0, vAt = 0;
+
+    GuardedYuv(int w, int h) : width(w), height(h), ys(w + kPad), cs((w + 1) / 2 + kPad)
+    {
+        const int ch = (h + 1) / 2;
+        uAt = size_t(ys) * size_t(h + kBand);
+        vAt = uAt + size_t(cs) * size_t(ch + kBand);
+        data.assign(vAt + size_t(cs) * size_t(ch + kBand), kMark);
+        uint32_t seed = 7;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                data[yAt + size_t(y) * ys + size_t(x)] = uint8_t(60 + (seed >> 26) * 2 + (x / 6 % 2) * 40);
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < (w + 1) / 2; ++x) {
+                data[uAt + size_t(y) * cs + size_t(x)] = uint8_t(120 + x % 5);
+                data[vAt + size_t(y) * cs + size_t(x)] = uint8_t(140 - y % 7);
+            }
+        image.format = SFB_FORMAT_YUV420P;
+        image.width = w;
+        image.height = h;
+        image.planes[0] = SFB_PLANE{ys, 0, data.data() + yAt};
+        image.planes[1] = SFB_PLANE{cs, 0, data.data() + uAt};
+        image.planes[2] = SFB_PLANE{cs, 0, data.data() + vAt};
+    }
+    // Where byte i lies: its plane (0, 1, 2), column and row; -1 for a byte outside the picture.
+    int where(size_t i, int* x, int* y) const
+    {
+        const int plane = i < uAt ? 0 : i < vAt ? 1 : 2;
+        const size_t start = plane == 0 ? yAt : plane == 1 ? uAt : vAt;
+        const int stride = plane == 0 ? ys : cs;
+        const int w = plane == 0 ? width : (width + 1) / 2, h = plane == 0 ? height : (height + 1) / 2;
+        *x = int((i - start) % size_t(stride));
+        *y = int((i - start) / size_t(stride));
+        return *x < w && *y < h ? plane : -1;
+    }
+};
+
+// A face the detector found at the picture's edge runs past it; its rectangle is clipped, and its
+// eyes (placed by the engine when the face gives none) may lie outside the picture. Every setting
+// then changes the picture inside the clipped rectangle only, and nothing beside the picture.
+TEST(RetouchingEdges, AFaceOverThePicturesEdgeChangesOnlyItsPartOfThePicture)
+{
+    const struct {
+        const char* name;
+        SFB_FACE face;
+    } faces[] = {
+        {"over the bottom edge", [] { SFB_FACE f{}; f.left = 12; f.top = 35; f.width = 40; f.height = 40; return f; }()},
+        {"over the right edge", [] { SFB_FACE f{}; f.left = 44; f.top = 4; f.width = 40; f.height = 40; return f; }()},
+        {"over the top left corner", [] { SFB_FACE f{}; f.left = -14; f.top = -16; f.width = 40; f.height = 40; return f; }()},
+        {"larger than the picture", [] { SFB_FACE f{}; f.left = -20; f.top = -24; f.width = 110; f.height = 100; return f; }()},
+        {"eyes on its last row", [] {
+             SFB_FACE f{}; f.left = 8; f.top = 6; f.width = 44; f.height = 36;
+             f.eye1X = 18; f.eye1Y = 41; f.eye2X = 40; f.eye2Y = 41; f.mouthX = 29; f.mouthY = 41; return f; }()},
+    };
+    const struct {
+        const char* name;
+        void (*set)(SFB_CONFIG&);
+    } settings[] = {
+        {"smoothing", [](SFB_CONFIG& c) { c.smoothLevel = 255; c.smoothArea = 1; c.smoothType = 3; }},
+        {"toning", [](SFB_CONFIG& c) { c.toningLevel = 255; c.toningArea = c.toningType = 1; c.toningColour[0] = 255; }},
+        {"blemishes", [](SFB_CONFIG& c) { c.blemishLevel = 255; }},
+        {"de-flash", [](SFB_CONFIG& c) { c.deflashLevel = 255; }},
+        {"eye enhancement", [](SFB_CONFIG& c) { c.eyeEnhanceLevel = 255; }},
+        {"eye enlargement", [](SFB_CONFIG& c) { c.eyeEnlargeLevel = 255; }},
+        {"dark circles", [](SFB_CONFIG& c) { c.darkCircleLevel = 255; }},
+        {"catch-lights", [](SFB_CONFIG& c) { c.catchlightLevel = 255; c.catchlightMode = 1; }},
+        {"eye shadow", [](SFB_CONFIG& c) { c.eyeshadowLevel = 255; c.eyeshadowColours[5] = 255; }},
+        {"eyeliner", [](SFB_CONFIG& c) { c.eyelinerLevel = 255; }},
+        {"mascara", [](SFB_CONFIG& c) { c.mascaraLevel = 255; }},
+        {"blush", [](SFB_CONFIG& c) { c.blushLevel = 255; c.blushColour[0] = 255; }},
+        {"lipstick", [](SFB_CONFIG& c) { c.lipstickLevel = 255; c.lipstickColour[0] = 255; }},
+        {"teeth", [](SFB_CONFIG& c) { c.teethLevel = 255; }},
+        {"lip liner", [](SFB_CONFIG& c) { c.liplinerLevel = 255; c.liplinerColour[2] = 255; }},
+        {"lip sharpening", [](SFB_CONFIG& c) { c.lipSharpLevel = 255; c.lipSharpType = 1; }},
+        {"slimming", [](SFB_CONFIG& c) { c.slimLevel = 255; }},
+    };
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    const GuardedYuv original(64, 48);
+    for (const auto& f : faces) {
+        size_t changed = 0;
+        const int left = std::max(0, f.face.left), top = std::max(0, f.face.top);
+        const int right = std::min(64, f.face.left + f.face.width), bottom = std::min(48, f.face.top + f.face.height);
+        for (const auto& s : settings) {
+            SCOPED_TRACE(std::string(f.name) + ", " + s.name);
+            GuardedYuv img = original;
+            img.image.planes[0].data = img.data.data() + img.yAt;
+            img.image.planes[1].data = img.data.data() + img.uAt;
+            img.image.planes[2].data = img.data.data() + img.vAt;
+            SFB_CONFIG config{};
+            s.set(config);
+            ASSERT_EQ(engine->Process(&img.image, &f.face, 1, &config), SFB_OK);
+            size_t outside = 0, beside = 0;
+            for (size_t i = 0; i < img.data.size(); ++i) {
+                if (img.data[i] == original.data[i])
+                    continue;
+                int x, y;
+                const int plane = img.where(i, &x, &y);
+                if (plane < 0)
+                    ++beside;
+                else if (plane == 0 ? !(x >= left && x < right && y >= top && y < bottom)
+                                    : !(x >= left / 2 && x < (right + 1) / 2 && y >= top / 2 && y < (bottom + 1) / 2))
+                    ++outside;
+            }
+            EXPECT_EQ(beside, 0u) << "bytes written beside the picture";
+            EXPECT_EQ(outside, 0u) << "pixels changed outside the face";
+            changed += img.data != original.data;
+        }
+        EXPECT_GT(changed, 0u) << f.name << ": no setting reached the face";
+    }
+    engine->Destroy();
+}
+
+// An image the engine cannot address is refused by every call before a pixel is read or
+// written: a plane missing, a luma row shorter than the picture, chroma rows shorter than half of
+// it, the two chroma planes of different strides, another format or no size.
+TEST(SfbImage, AnImageWithoutUsablePlanesIsRefusedByEveryCall)
+{
+    const struct {
+        const char* name;
+        void (*spoil)(SFB_IMAGE&);
+    } spoils[] = {
+        {"no luma plane", [](SFB_IMAGE& i) { i.planes[0].data = nullptr; }},
+        {"no U plane", [](SFB_IMAGE& i) { i.planes[1].data = nullptr; }},
+        {"no V plane", [](SFB_IMAGE& i) { i.planes[2].data = nullptr; }},
+        {"luma rows a pixel short", [](SFB_IMAGE& i) { i.planes[0].stride = i.width - 1; }},
+        {"chroma rows a pixel short", [](SFB_IMAGE& i) { i.planes[1].stride = i.planes[2].stride = (i.width + 1) / 2 - 1; }},
+        {"V stride not U's", [](SFB_IMAGE& i) { i.planes[2].stride = i.planes[1].stride + 2; }},
+        {"another format", [](SFB_IMAGE& i) { i.format = 0; }},
+        {"no width", [](SFB_IMAGE& i) { i.width = 0; }},
+        {"no height", [](SFB_IMAGE& i) { i.height = -3; }},
+    };
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    SFB_FACE face{};
+    face.left = 10;
+    face.top = 8;
+    face.width = 30;
+    face.height = 30;
+    SFB_CONFIG config{};
+    config.eyelinerLevel = config.blushLevel = config.smoothLevel = 255;
+    config.smoothArea = 1;
+    // The untouched image is taken, so each refusal below is its spoiling's.
+    {
+        GuardedYuv img(51, 41);
+        ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+        ASSERT_EQ(engine->AnalyzeFaces(&img.image, &face, 1), SFB_OK);
+    }
+    for (const auto& s : spoils) {
+        SCOPED_TRACE(s.name);
+        GuardedYuv img(51, 41);
+        s.spoil(img.image);
+        const std::vector<uint8_t> before = img.data;
+        EXPECT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_ERR_IMAGE);
+        EXPECT_EQ(engine->AnalyzeFaces(&img.image, &face, 1), SFB_ERR_IMAGE);
+        SFB_CONFIG recommended{};
+        EXPECT_EQ(engine->GetRecommendedConfigs(&img.image, &face, 1, &recommended), SFB_ERR_IMAGE);
+        SFB_FACE* found = nullptr;
+        int count = -1;
+        EXPECT_EQ(engine->DetectFaces(&img.image, &found, &count), SFB_ERR_IMAGE);
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(img.data == before) << "the pixels were changed";
+    }
+    engine->Destroy();
+}
+
+}  // namespace

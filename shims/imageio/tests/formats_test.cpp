@@ -596,3 +596,73 @@ TEST(Formats, TruncatedAndCorruptedBitmapsFailCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap cut anywhere short of its end is refused, whatever part the cut falls in: the file
+// header, the bitmap header, the masks, the pixels or a profile kept after them.
+TEST(Formats, EveryCutOfABitmapIsRefused)
+{
+    TempDir dir;
+    std::string error;
+    io::WriteOptions withProfile;
+    withProfile.iccProfile = Profile("sRGB.icc");
+    const struct {
+        const char* name;
+        int channels;
+        const io::WriteOptions options;
+    } layouts[] = {{"rgb.bmp", 3, io::WriteOptions()}, {"rgba.bmp", 4, io::WriteOptions()},
+                   {"profile.bmp", 3, withProfile}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(io::writeImage(dir / l.name, Pattern(5, 3, l.channels), io::FileType::Bmp, l.options, error))
+            << error;
+        const std::string bytes = ReadAll(dir / l.name);
+        // Every byte through the headers and the pixels, then steps through the profile to its last byte.
+        for (size_t n = 0; n < bytes.size(); n = n < 400 || n + 61 >= bytes.size() ? n + 1 : n + 61) {
+            std::ofstream(dir / "cut.bmp", std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
+            io::Image img;
+            io::SourceInfo info;
+            error.clear();
+            ASSERT_FALSE(io::readImage(dir / "cut.bmp", img, info, error)) << "cut to " << n << " of " << bytes.size();
+            if (n >= 2)  // "BM": shorter is no bitmap at all
+                EXPECT_EQ(error.rfind("'" + (dir / "cut.bmp") + "' is not a readable BMP file: ", 0), 0u)
+                    << n << ": " << error;
+            EXPECT_EQ(img.width, 0) << n;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bitmap header's size says which header it is: a size no header has, or one running past the
+// file, is refused and names the header, whatever the rest of the file holds.
+TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "ok.bmp", Pattern(5, 3, 3), io::FileType::Bmp, io::WriteOptions(), error)) << error;
+    const std::string bytes = ReadAll(dir / "ok.bmp");
+    const struct {
+        uint32_t size;
+        const char* reason;
+    } headers[] = {{0, "unknown header"},       {11, "unknown header"},      {13, "unknown header"},
+                   {39, "unknown header"},      {0x7FFFFFF0u, "truncated header"}, {0xFFFFFFFFu, "truncated header"},
+                   {uint32_t(bytes.size()), "truncated header"}};
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.size);
+        std::string b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[14 + i] = char((h.size >> (8 * i)) & 0xFF);
+        std::ofstream(dir / "bad.bmp", std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+        io::Image img;
+        io::SourceInfo info;
+        EXPECT_FALSE(io::readImage(dir / "bad.bmp", img, info, error));
+        EXPECT_EQ(error, "'" + (dir / "bad.bmp") + "' is not a readable BMP file: " + h.reason);
+        EXPECT_EQ(img.width, 0);
+    }
+}
+
+}  // namespace

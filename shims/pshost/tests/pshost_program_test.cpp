@@ -1,5 +1,8 @@
 // lmv-pshost refuses a recorded descriptor it cannot use before it loads anything: a file it
-// cannot read and one that holds no recorded descriptor are each named with what is wrong.
+// cannot read and one that holds no recorded descriptor are each named with what is wrong. Its
+// command line: the selectors a run calls, and files named after "--" whatever they begin with.
+#include "SimulatedHost.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,19 +18,50 @@ namespace {
 
 struct Outcome {
     int status = -1;
-    std::string err;
+    std::string out, err;
 };
 
+std::string readAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Runs the program in `folder`, so that names relative to it can be given.
 Outcome run(const std::string& args, const std::string& folder)
 {
-    const std::string err = folder + "/stderr";
-    const int raw = std::system(("'" LMV_PSHOST "' " + args + " >/dev/null 2>'" + err + "'").c_str());
+    const std::string out = folder + "/stdout", err = folder + "/stderr";
+    const int raw = std::system(("cd '" + folder + "' && '" LMV_PSHOST "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream f(err);
-    o.err.assign(std::istreambuf_iterator<char>(f), {});
+    o.out = readAll(out);
+    o.err = readAll(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return o;
 }
+
+// The selectors a run called, in order, as the program lists them.
+std::string selectors(const std::string& out)
+{
+    std::string list;
+    size_t at = 0;
+    while ((at = out.find("selector ", at)) != std::string::npos) {
+        at += 9;
+        list += (list.empty() ? "" : " ") + out.substr(at, out.find(' ', at) - at);
+    }
+    return list;
+}
+
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        char tmpl[] = "/tmp/lmv-pshost-XXXXXX";
+        path = ::mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
 
 }  // namespace
 
@@ -47,4 +81,71 @@ TEST(PsHostProgram, ARecordedDescriptorItCannotUseIsNamed)
     std::remove(notes.c_str());
     std::remove((dir + "/stderr").c_str());
     ::rmdir(tmpl);
+}
+
+// A run calls parameters, prepare, start and finish; asked to skip the parameters (a repeated
+// filter), it starts at prepare. The plug-in is the same either way.
+TEST(PsHostProgram, ARunCallsTheParametersUnlessToldToSkipThem)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 4;
+    doc.height = 3;
+    doc.samples.assign(4 * 3 * 3, 90);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const std::string files = " in.png out.png";
+    const Outcome whole = run("--plugin '" LMV_IDLE_PLUGIN "'" + files, dir.path);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(selectors(whole.out), "1 2 3 5");
+    for (const std::string& args : {"--skip-parameters --plugin '" LMV_IDLE_PLUGIN "'" + files,
+                                    "--plugin '" LMV_IDLE_PLUGIN "' --skip-parameters" + files,
+                                    "--plugin '" LMV_IDLE_PLUGIN "'" + files + " --skip-parameters"}) {
+        const Outcome skipped = run(args, dir.path);
+        EXPECT_EQ(skipped.status, 0) << args << ": " << skipped.err;
+        EXPECT_EQ(selectors(skipped.out), "2 3 5") << args;
+    }
+}
+
+// After "--" every word is a file, one that begins with a dash too; before it, such a word is an
+// option the program does not know, and nothing is run or written.
+TEST(PsHostProgram, FilesAfterADoubleDashMayBeginWithADash)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 5;
+    doc.height = 2;
+    for (int i = 0; i < 5 * 2 * 3; ++i)
+        doc.samples.push_back(uint16_t(i * 8));
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/-in.png", doc, error)) << error;
+    const std::string plugin = "--plugin '" LMV_IDLE_PLUGIN "' ";
+    const struct {
+        std::string args;
+        int status;
+        const char* err;  // its start
+    } cases[] = {
+        {plugin + "-- -in.png -out.png", 0, ""},
+        {"-- --plugin -in.png -out.png", 2, "lmv-pshost: --plugin is required"},
+        {plugin + "-in.png -out.png", 2, "lmv-pshost: unknown option -in.png"},
+        {plugin + "-- -in.png", 2, "lmv-pshost: an input and an output file are required"},
+        {plugin + "-- -in.png -out.png extra.png", 2, "lmv-pshost: an input and an output file are required"},
+        {plugin + "-in.png -- -out.png", 2, "lmv-pshost: unknown option -in.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::remove((dir.path + "/-out.png").c_str());
+        const Outcome o = run(c.args, dir.path);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        pshost::sim::Document back;
+        const bool written = pshost::sim::readDocument(dir.path + "/-out.png", back, error);
+        EXPECT_EQ(written, c.status == 0);
+        if (written) {
+            EXPECT_EQ(back.samples, doc.samples);
+        }
+    }
+    EXPECT_EQ(readAll(dir.path + "/-in.png").empty(), false);
 }

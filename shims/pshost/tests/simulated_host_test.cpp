@@ -301,3 +301,58 @@ TEST(SimulatedHost, SixteenBitFilesMapOntoTheHostRange)
     EXPECT_TRUE(none.samples.empty());
     rmdir(dir);
 }
+
+// A plug-in asks for any run of the three planes, one plane alone included: the input holds those
+// planes of the rectangle in order, and the output it fills goes back to those planes only. A run
+// that is no run of the three (reversed, below the first, past the last) gets no buffer.
+TEST(SimulatedHost, EveryRunOfPlanesIsDeliveredAndTakenBack)
+{
+    const struct {
+        int lo, hi;
+        bool delivered;
+    } runs[] = {{0, 0, true},  {1, 1, true},   {2, 2, true},   {0, 1, true},  {1, 2, true}, {0, 2, true},
+                {1, 0, false}, {2, 1, false},  {-1, 0, false}, {-1, -1, false}, {2, 3, false}, {3, 3, false}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << "planes " << run.lo << " to " << run.hi);
+        SimulatedHost host(gradient(6, 5, 8));
+        const Document before = host.document();
+        FilterRecord& r = host.record();
+        r.inRect = {1, 2, 3, 5};  // rows 1 and 2, columns 2 to 4
+        r.inLoPlane = int16_t(run.lo);
+        r.inHiPlane = int16_t(run.hi);
+        r.outRect = {2, 1, 4, 3};  // rows 2 and 3, columns 1 and 2
+        r.outLoPlane = int16_t(run.lo);
+        r.outHiPlane = int16_t(run.hi);
+        ASSERT_EQ(r.advanceState(&r), 0);
+        if (!run.delivered) {
+            EXPECT_EQ(r.inData, nullptr);
+            EXPECT_EQ(r.outData, nullptr);
+            continue;
+        }
+        const int planes = run.hi - run.lo + 1;
+        ASSERT_NE(r.inData, nullptr);
+        ASSERT_EQ(r.inRowBytes, 3 * planes);
+        const auto* in = static_cast<const uint8_t*>(r.inData);
+        for (int y = 1; y < 3; ++y)
+            for (int x = 2; x < 5; ++x)
+                for (int p = 0; p < planes; ++p)
+                    ASSERT_EQ(in[(y - 1) * r.inRowBytes + (x - 2) * planes + p], before.at(x, y, run.lo + p))
+                        << x << "," << y << " plane " << run.lo + p;
+        ASSERT_NE(r.outData, nullptr);
+        ASSERT_EQ(r.outRowBytes, 2 * planes);
+        auto* out = static_cast<uint8_t*>(r.outData);
+        const int outRow = r.outRowBytes;
+        for (int i = 0; i < 2 * outRow; ++i)
+            out[i] = uint8_t(200 + i);
+        r.inRect = r.outRect = {};
+        ASSERT_EQ(r.advanceState(&r), 0);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+                for (int p = 0; p < 3; ++p) {
+                    const bool written = y >= 2 && y < 4 && x >= 1 && x < 3 && p >= run.lo && p <= run.hi;
+                    const int expected =
+                        written ? 200 + (y - 2) * outRow + (x - 1) * planes + (p - run.lo) : before.at(x, y, p);
+                    ASSERT_EQ(host.document().at(x, y, p), expected) << x << "," << y << " plane " << p;
+                }
+    }
+}

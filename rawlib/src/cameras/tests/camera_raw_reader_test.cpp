@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libraw/libraw.h>
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -1335,6 +1337,97 @@ TEST_F(CameraRawReaders, PackedRowsThatEndInsideAByteDecodeAsLibRawsOwnLoaderDec
         // of the bits between puts them).
         ASSERT_EQ(samples[0].size(), size_t(r.rawWidth - 1) * size_t(r.rawHeight));
         EXPECT_TRUE(std::equal(samples[0].begin(), samples[0].begin() + (r.rawWidth - 1), r.raw.begin()));
+    }
+}
+
+// Rows packed in a layout LibRaw reads by its load flags (a Nikon's ten 12-bit samples in sixteen
+// bytes; an Olympus's words) decode as LibRaw alone decodes them from the file, as plain packed and
+// 16-bit rows do.
+TEST_F(CameraRawReaders, RowsOfEveryPackingDecodeAsLibRawAloneDecodesThem)
+{
+    struct Case
+    {
+        const char* name;
+        CameraRawFixture::Family family;
+        bool nikonPacking; // compression 34713 with ten samples in sixteen bytes
+    };
+    const Case cases[] = {
+        {"nef, ten samples in sixteen bytes", CameraRawFixture::Family::Nef, true},
+        {"orf", CameraRawFixture::Family::Orf, false},
+        {"nef", CameraRawFixture::Family::Nef, false},
+        {"pef", CameraRawFixture::Family::Pef, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        if (c.nikonPacking) {
+            // The 14-bit samples the support writes, declared 12-bit Nikon packing: the first
+            // strip's count makes LibRaw take ten samples in sixteen bytes.
+            CameraRawFixture::Order od;
+            od.big = bytes.startsWith("MM");
+            const auto replaceShort = [&](uint16_t tag, uint16_t from, uint16_t to) {
+                QByteArray entry, other;
+                od.u16(entry, tag);
+                od.u16(entry, CameraRawFixture::Short);
+                od.u32(entry, 1);
+                other = entry;
+                od.u16(entry, from);
+                od.u16(other, to);
+                const int at = bytes.indexOf(entry);
+                ASSERT_GT(at, 0) << tag;
+                ASSERT_EQ(bytes.indexOf(entry, at + 1), -1) << tag;
+                bytes.replace(at, other.size(), other);
+            };
+            replaceShort(0x0102, 14, 12);
+            replaceShort(0x0103, 1, 34713);
+            QByteArray counts, first;
+            od.u32(counts, uint32_t(16 * r.rawWidth * 2));
+            od.u32(counts, uint32_t(16 * r.rawWidth * 2));
+            od.u32(first, uint32_t((r.rawWidth + 9) / 10 * 16 * r.rawHeight));
+            const int at = bytes.indexOf(counts);
+            ASSERT_GT(at, 0);
+            bytes.replace(at, first.size(), first);
+            // Rows of 153 bytes: ten samples in fifteen, then a byte that must be 0.
+            LibRawSource source;
+            ASSERT_TRUE(source.openFile(writeFile(dir.filePath(QStringLiteral("probe.nef")), bytes)));
+            const int64_t data = source.info().dataOffset;
+            for (int y = 0; y < r.rawHeight; ++y)
+                for (int j = 0; j < 153; ++j)
+                    bytes[int(data + y * 153 + j)] = char(j % 16 == 15 ? 0 : (j * 37 + y * 11) & 255);
+        }
+        const QString path = writeFile(dir.filePath(QStringLiteral("packed.%1").arg(QLatin1String(cam.extension))), bytes);
+        // LibRaw alone, reading the file through its own stream and loaders.
+        LibRaw own;
+        ASSERT_EQ(own.open_file(QFile::encodeName(path).constData()), LIBRAW_SUCCESS);
+        ASSERT_EQ(own.unpack(), LIBRAW_SUCCESS);
+        ASSERT_EQ(own.error_count(), 0);
+        ASSERT_EQ(int(own.imgdata.sizes.raw_width), r.rawWidth);
+        const size_t ownPitch = own.imgdata.sizes.raw_pitch / 2;
+        std::vector<uint16_t> want;
+        for (int y = 0; y < r.rawHeight; ++y)
+            want.insert(want.end(), own.imgdata.rawdata.raw_image + size_t(y) * ownPitch,
+                        own.imgdata.rawdata.raw_image + size_t(y) * ownPitch + size_t(r.rawWidth));
+        if (!c.nikonPacking) {
+            EXPECT_TRUE(want == r.raw) << "LibRaw reads the samples as written";
+        }
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path) && source.unpack()) << source.error().toStdString();
+        std::vector<uint16_t> got;
+        for (int y = 0; y < r.rawHeight; ++y)
+            got.insert(got.end(), source.samples() + size_t(y) * size_t(source.pitch()),
+                       source.samples() + size_t(y) * size_t(source.pitch()) + size_t(r.rawWidth));
+        EXPECT_TRUE(got == want);
     }
 }
 
