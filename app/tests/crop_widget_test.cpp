@@ -64,8 +64,10 @@ TEST(CropWidgetUtils, RatiosOfTheTable)
     for (const auto& row : table)
         EXPECT_DOUBLE_EQ(aspectRatioToReal(row.entry, size), row.ratio) << row.entry;
     EXPECT_EQ(aspectRatioToReal(AspectRatio(17), size), -1.0);
-    EXPECT_EQ(aspectRatioToReal(Original, QSizeF(0, 300)), 1.0);
-    EXPECT_EQ(aspectRatioToReal(Transposed, QSizeF(400, -1)), 1.0);
+    // A side of 0 or less (either side, the edge 0 included) gives the square, never a division by it.
+    for (const QSizeF& flat : {QSizeF(0, 300), QSizeF(400, 0), QSizeF(400, -1), QSizeF(-5, 300), QSizeF(0, 0)})
+        for (AspectRatio e : {Original, Transposed})
+            EXPECT_EQ(aspectRatioToReal(e, flat), 1.0) << flat.width() << " x " << flat.height() << ", " << e;
     EXPECT_EQ(entryTexts().size(), 17);
     EXPECT_EQ(entryTexts().at(10), QStringLiteral("1 : 1 (Square)"));
 }

@@ -445,10 +445,22 @@ TEST(ImageAreaOnAPhotograph, ShowsSingleDoubleAndClippingOfALoadedDocument)
     area.removeFDLayer();
 
     area.setViewMode(ImageArea::Double);
+    // The view built for a new mode carries the face layer only while it is wanted.
+    auto* doubleView = qobject_cast<DoubleImageArea*>(area.imageArea());
+    ASSERT_NE(doubleView, nullptr);
+    for (SingleImageArea* half : {doubleView->leftView(), doubleView->rightView()})
+        for (bool original : {true, false})
+            EXPECT_EQ(half->fdLayer(original), nullptr) << "removed before the mode changed";
     viewtest::spin(50);
     const QImage pair = capture(area);
     EXPECT_TRUE(showsSomething(pair));
     keep(pair, "area-double.png");
+    area.addFDLayer();
+    area.setViewMode(ImageArea::Single);
+    view = qobject_cast<SingleImageArea*>(area.imageArea());
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->fdLayer(true), nullptr) << "added before the mode changed";
+    area.removeFDLayer();
 
     area.setViewMode(ImageArea::Single);
     area.removeSFBLayer();

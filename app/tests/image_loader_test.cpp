@@ -13,6 +13,7 @@
 #include "SFBFacesModel.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -354,6 +355,34 @@ TEST_F(ImageLoaderTest, ADisplayLoadDuringAnUnloadLoadsAgainAfterIt)
     EXPECT_EQ(ImageLoaderProbe::unloadsInProgress(loader), 0);
     ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
     EXPECT_EQ(d->loadStatus(), LmvImage::UNLOADED);
+}
+
+// Unload, load and unload again, asked for at once: the first unload, ending, leaves the second
+// one listed (so that a later request joins it and a later load waits for it), and the last
+// request wins.
+TEST_F(ImageLoaderTest, AnEndingUnloadLeavesALaterUnloadOfTheDocumentListed)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("coffee.png"));
+    ASSERT_TRUE(settle(loader.loadForDisplay(d)));
+    const QFuture<void> first = loader.unloadForDisplay(d);
+    ASSERT_FALSE(first.isFinished());
+    const QFuture<void> load = loader.loadForDisplay(d);
+    const QFuture<void> second = loader.unloadForDisplay(d);
+    ASSERT_NE(second, first);
+    int listedAtTheFirstsEnd = -1;
+    QFutureWatcher<void> watcher;
+    // (seen as the first unload ends: the load after it and the second unload cannot have ended yet)
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, [&] {
+        listedAtTheFirstsEnd = ImageLoaderProbe::unloadsInProgress(loader);
+    });
+    watcher.setFuture(first);
+    ASSERT_TRUE(settle(second));
+    EXPECT_EQ(listedAtTheFirstsEnd, 1);
+    EXPECT_TRUE(load.isFinished());
+    EXPECT_EQ(d->loadStatus(), LmvImage::UNLOADED);
+    EXPECT_TRUE(waitFor([&] { return ImageLoaderProbe::unloadsInProgress(loader) == 0; }));
+    EXPECT_FALSE(loader.imagesInCache().contains(d));
 }
 
 TEST_F(ImageLoaderTest, NegativePendingPrioritiesCountAsZero)

@@ -85,6 +85,11 @@ TEST(MakeupWidget, ReadThenFillRoundTrips)
              p->fbSkinToningMode = -1;
              p->colorSkinToning = 0xFFFC886E;
          }},
+        {"area one past the list written as -1", [](LMVParams* p) { p->fbSkinToningMode = 2; },
+         [](LMVParams* p) {
+             p->fbSkinToningMode = -1;
+             p->colorSkinToning = 0xFFFC886E;
+         }},
     };
     const uint32_t swatches[] = {argb(246, 213, 211), argb(214, 155, 146), argb(252, 136, 110), argb(176, 84, 73)};
     for (int row = 0; row < 4; ++row)

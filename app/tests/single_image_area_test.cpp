@@ -237,8 +237,14 @@ TEST_F(Zoom, RelativeRegionsRoundTripAlsoForACropNotAtTheOrigin)
     EXPECT_DOUBLE_EQ(back.y(), r.y());
     EXPECT_DOUBLE_EQ(back.width(), r.width());
     EXPECT_DOUBLE_EQ(back.height(), r.height());
-    EXPECT_EQ(view.regionToRelativeCoordinates(QRectF()), QRectF(0, 0, 0, 0));
-    EXPECT_EQ(view.regionFromRelativeCoordinates(QRectF(0.1, 0.1, 0, 0.5)), QRectF(0, 0, 0, 0));
+    // A region with a side of 0 or less, either side, converts to the all-zero rectangle both ways.
+    for (const QRectF& flat : {QRectF(), QRectF(1200, 800, 0, 200), QRectF(1200, 800, 300, 0),
+                               QRectF(1200, 800, -300, 200), QRectF(1200, 800, 300, -200)}) {
+        EXPECT_EQ(view.regionToRelativeCoordinates(flat), QRectF(0, 0, 0, 0)) << flat.width() << " x " << flat.height();
+        const QRectF relative(0.1, 0.1, flat.width() / 2000, flat.height() / 1500);
+        EXPECT_EQ(view.regionFromRelativeCoordinates(relative), QRectF(0, 0, 0, 0))
+            << flat.width() << " x " << flat.height();
+    }
 }
 
 TEST_F(Zoom, FullResolutionIsAskedForWhenAPreviewPixelCoversMoreThanAViewPixel)

@@ -7,6 +7,7 @@
 #include "UI/Trees/DBView.h"
 #include "DbManager/DbManager.h"
 #include "Batch/FileExportBatch.h"
+#include "UI/Batch/BatchConvertDialog.h"
 #include "Globals/Globals.h"
 
 #include "Asset/MemoryManager.h"
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -317,6 +320,30 @@ TEST_F(Prompts, CancellingTheDownloadFolderShowsTheWarningAndNoSettings)
     EXPECT_TRUE(texts.contains(QStringLiteral("Please set a source directory for the batch.")));
     EXPECT_EQ(download->srcdir, before);
     EXPECT_FALSE(stored("/LastPrompt/downloadSrcDirName").isValid());
+}
+
+// Every preset the dialog offers is a choice, the first too (it is the one chosen when the
+// dialog opens).
+TEST_F(Prompts, TheBatchConvertDialogGivesEachOfferedPresetsQueue)
+{
+    QList<BatchQueue*>* saved = globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    std::vector<std::unique_ptr<BatchQueue>> queues;
+    for (const char* name : {"One", "Two", "Three"}) {
+        queues.emplace_back(new BatchQueue(BString(name)));
+        globals->batchQueues->append(queues.back().get());
+    }
+    {
+        BatchConvertDialog dialog;
+        EXPECT_EQ(dialog.presetNames(), (QStringList{"One", "Two", "Three"}));
+        EXPECT_EQ(dialog.chosenQueue(), queues[0].get()) << "the first, as opened";
+        for (int order : {2, 0, 1, 0}) {
+            ASSERT_TRUE(dialog.choosePreset(queues[order]->name()));
+            EXPECT_EQ(dialog.chosenQueue(), queues[order].get()) << order;
+        }
+    }
+    delete globals->batchQueues;
+    globals->batchQueues = saved;
 }
 
 } // namespace

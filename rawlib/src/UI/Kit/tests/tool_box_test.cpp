@@ -236,6 +236,36 @@ TEST_F(Kit, ShowHideAndRenamableCaptions)
     EXPECT_EQ(bar.tabDataForPageIndex(5).indexes.first, -1);
 }
 
+// The collapse arrow points the way the bar's click moves the tool box: right on an open
+// right-hand bar and on a collapsed left-hand one, left otherwise, after every change of side or
+// state (the first dressing included).
+TEST_F(Kit, TheCollapseArrowFollowsTheSideAndTheState)
+{
+    const auto picture = [](const char* file) {
+        QPixmap p(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/images/") + QLatin1String(file));
+        return p.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    const QImage right = picture("palette-slide-right.svg"), left = picture("palette-slide-left.svg");
+    ASSERT_FALSE(right.isNull());
+    ASSERT_NE(right, left);
+    BToolBoxTabBar bar(nullptr);
+    const auto shown = [&bar] {
+        return bar.collapseButton()->icon().pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(shown(), right) << "as built: an open right-hand bar";
+    const struct {
+        bool left, collapsed;
+        const QImage& arrow;
+    } steps[] = {{true, false, left}, {true, true, right}, {false, true, left}, {false, false, right},
+                 {true, false, left}};
+    for (const auto& s : steps) {
+        bar.setLeftPosition(s.left);
+        bar.setCollapsed(s.collapsed);
+        EXPECT_EQ(shown(), s.arrow) << "left " << s.left << ", collapsed " << s.collapsed;
+    }
+}
+
 // ---- tool box ----
 
 TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)

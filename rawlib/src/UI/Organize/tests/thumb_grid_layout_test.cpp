@@ -19,6 +19,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include "UI/Organize/ThumbPopups.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Globals/Globals.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -550,6 +552,50 @@ TEST(Tags, CycleAndUndoTexts)
     const int before = Commander::instance()->count();
     labels.triggered(labels.m_buttons[2]->defaultAction());
     EXPECT_EQ(Commander::instance()->count(), before);
+}
+
+// Both popups are dressed in the library's style first, then get their own background: the
+// style's palette must not take back the popup's grey (with the star popup's translucency).
+TEST(Popups, DressedInTheLibraryStyleUnderTheirOwnBackground)
+{
+    widgets();
+    if (!globals)
+        globals = new Globals;
+    KestravonStyle::Style* saved = globals->style;
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    globals->style = style.get();
+    const QPalette plain = QWidget().palette();
+    ASSERT_NE(plain.color(QPalette::WindowText), style->palette().color(QPalette::WindowText));
+    ASSERT_FALSE(style->styleSheet().isEmpty());
+    {
+        StarPopup stars(nullptr);
+        LabelPopup labels(nullptr);
+        const struct {
+            QWidget* popup;
+            int alpha;
+            double opacity;
+            bool ownSheet;
+        } cases[] = {{&stars, 177, 0.9, true}, {&labels, 255, 1.0, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.popup->metaObject()->className());
+            // (a widget with a style sheet shows its style through a wrapper: the palette and the
+            // sheet tell that the library's style was applied)
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Button, QPalette::Highlight})
+                EXPECT_EQ(c.popup->palette().color(role), style->palette().color(role)) << int(role);
+            EXPECT_EQ(c.popup->windowFlags() & Qt::WindowType_Mask, Qt::Popup);
+            EXPECT_TRUE(c.popup->isHidden());
+            EXPECT_EQ(c.popup->palette().brush(QPalette::Active, c.popup->backgroundRole()).color(),
+                      QColor(44, 44, 44, c.alpha));
+            EXPECT_EQ(c.popup->palette().brush(QPalette::Disabled, c.popup->backgroundRole()).color(),
+                      QColor(44, 44, 44, c.alpha));
+            EXPECT_NEAR(c.popup->windowOpacity(), c.opacity, 0.01);
+            if (c.ownSheet)
+                EXPECT_TRUE(c.popup->styleSheet().startsWith(QStringLiteral("QToolButton:hover,pressed")));
+            else
+                EXPECT_EQ(c.popup->styleSheet(), style->styleSheet());
+        }
+    }
+    globals->style = saved;
 }
 
 TEST(Removal, SummariesAndTheNextActiveThumbnail)

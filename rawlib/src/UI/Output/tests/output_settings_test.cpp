@@ -634,6 +634,38 @@ TEST_F(Output, ImportPageWithACatalogueButNoLocationAsks)
         manager->unmount(cache);
 }
 
+// Switching the import on forces the location prompt only when the library has no catalogue to
+// import into; with one the user's choice stays, and switching off never touches it.
+TEST_F(Output, TheImportSwitchForcesThePromptOnlyWithoutACatalogue)
+{
+    DbManager* manager = DbManager::instance();
+    ASSERT_NE(manager, nullptr);
+    DbIndex cache = 0;
+    for (DbIndex i = 1; i < manager->slotCount(); ++i)
+        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
+            cache = i;
+    ASSERT_NE(cache, 0u);
+    const bool wasMounted = manager->mounted().contains(cache);
+    const auto check = [](bool catalogue) {
+        SCOPED_TRACE(catalogue ? "a catalogue" : "no catalogue");
+        ImportWidget page(OutputFormat::copy, nullptr);
+        Ui_Import* im = page.form();
+        for (bool on : {true, false, true}) {
+            im->askForLibrary->setChecked(false);
+            im->importCheckBox->setChecked(on);
+            EXPECT_EQ(im->importCatalogWidget->isEnabled(), on);
+            EXPECT_EQ(im->askForLibrary->isChecked(), on && !catalogue) << "import " << on;
+        }
+    };
+    if (manager->firstSpec() == DbSpec::Invalid)
+        check(false);
+    manager->mount(cache);
+    ASSERT_NE(manager->firstSpec(), DbSpec::Invalid);
+    check(true);
+    if (!wasMounted)
+        manager->unmount(cache);
+}
+
 TEST_F(Output, ChoosingAnImportLocation)
 {
     for (const char* key : {"LibraryUuid", "LibraryID", "LibraryLoc"})

@@ -112,6 +112,13 @@ TEST_F(PresetsPanel, ModelColumnsFlagsAndTextsFollowTheItemAndManageMode)
     EXPECT_EQ(model->data(cool.sibling(cool.row(), 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     EXPECT_EQ(model->data(warm.sibling(warm.row(), 1), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     EXPECT_TRUE(model->data(looks.sibling(looks.row(), 1), Qt::CheckStateRole).isNull()); // no box on folders
+    // Only the name column holds children: a folder's Show cell has none, or a view shows its
+    // presets a second time beneath it.
+    EXPECT_EQ(model->rowCount(looks), 2);
+    for (const QModelIndex& i : {looks, cool, warm}) {
+        EXPECT_EQ(model->rowCount(i.sibling(i.row(), 1)), 0) << model->data(i).toString().toStdString();
+        EXPECT_FALSE(model->hasChildren(i.sibling(i.row(), 1))) << model->data(i).toString().toStdString();
+    }
 
     struct Case {
         QModelIndex index;

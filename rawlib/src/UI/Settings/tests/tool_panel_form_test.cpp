@@ -150,6 +150,19 @@ TEST_F(Forms, TheDesignerFileBuildsTheTreeWithToolTipsCombosAndConnections)
     f->setParent(nullptr);
 }
 
+// Before the library's defaults are loaded there are no descriptions: the form is built all the
+// same, with no tool tips.
+TEST_F(Forms, WithoutTheDefaultOptionsTheFormHasNoToolTips)
+{
+    OptionList* saved = globals->defaultOptions;
+    globals->defaultOptions = nullptr;
+    std::unique_ptr<SettingsForm> f = newForm();
+    globals->defaultOptions = saved;
+    ASSERT_NE(f->contentWidget, nullptr);
+    for (const char* name : {"kelvin_slider", "rn_enabled_check"})
+        EXPECT_TRUE(find<QWidget>(*f, name)->toolTip().isEmpty()) << name;
+}
+
 TEST_F(Forms, AMissingOrBrokenDesignerFileIsLoggedAndLeavesTheFormEmpty)
 {
     const QString broken = dir.path() + QStringLiteral("/broken.ui");
