@@ -172,6 +172,27 @@ TEST_F(SaveDialog, CustomLocationAsksForAFolder)
     EXPECT_EQ(folders->count(), 1);
 }
 
+// A stored colour space is taken when it is one of the six, else the list keeps its first item; a
+// save type is looked up by list position, a position off the list giving the first type.
+TEST_F(SaveDialog, StoredColourSpaceAndTypePositionsOnTheListOnly)
+{
+    const struct { int stored, shown; } spaces[] = {{0, 0}, {2, 2}, {5, 5}, {6, 0}, {-1, 0}, {100, 0}};
+    for (const auto& c : spaces) {
+        SCOPED_TRACE(c.stored);
+        QSettings().setValue("iSaveColorSpaceOption", c.stored);
+        SaveFileDialog dialog(docs({"/p/a.jpg"}));
+        EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentIndex(), c.shown);
+    }
+    // Raw files only: the first type is 2, not the 0 that memory beside the list may hold.
+    SaveFileDialog dialog(docs({"/p/a.CR2", "/p/b.nef"}));
+    const QList<int> types = dialog.getSaveTypeOptions();
+    ASSERT_EQ(types, QList<int>({2, 1, 0, 5}));
+    for (int i = 0; i < types.size(); ++i)
+        EXPECT_EQ(dialog.fileTypeOptionFromIndex(i), types.at(i)) << i;
+    for (int off : {-1, -2, int(types.size()), int(types.size()) + 5})
+        EXPECT_EQ(dialog.fileTypeOptionFromIndex(off), 2) << off;
+}
+
 TEST_F(SaveDialog, DefaultsWithNothingStored)
 {
     SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));

@@ -331,7 +331,7 @@ int reportUnreadKinds(const QString& folder, bool recurse)
         if (why.isEmpty())
             continue;
         std::fprintf(stderr, "lmv-import: %s: %s; not imported\n",
-                     printable(QFile::encodeName(QDir(folder).relativeFilePath(path))).toLatin1().constData(),
+                     printable(QFile::encodeName(QDir(folder).relativeFilePath(path)), true).toUtf8().constData(),
                      why.toUtf8().constData());
         ++count;
     }
@@ -373,7 +373,7 @@ int reportNotRegular(const QString& folder, bool recurse)
         if (kind.isEmpty())
             continue;
         std::fprintf(stderr, "lmv-import: %s: it is %s, not a regular file; skipped, not imported\n",
-                     printable(QFile::encodeName(QDir(root).relativeFilePath(path))).toLatin1().constData(),
+                     printable(QFile::encodeName(QDir(root).relativeFilePath(path)), true).toUtf8().constData(),
                      kind.toLatin1().constData());
         ++count;
     }
@@ -408,7 +408,7 @@ int reportUnreadable(const QString& folder, bool recurse, const QStringList& nam
         if (said)
             continue;
         std::fprintf(stderr, "lmv-import: %s: it cannot be read: %s; not imported\n",
-                     printable(QFile::encodeName(QDir(root).relativeFilePath(path))).toLatin1().constData(),
+                     printable(QFile::encodeName(QDir(root).relativeFilePath(path)), true).toUtf8().constData(),
                      why.toUtf8().constData());
         ++count;
     }
@@ -745,7 +745,7 @@ int import(DbIndex db, const QString& folderPath)
     }
     for (const QByteArray& raw : refused)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
-                     printable(raw).toLatin1().constData());
+                     printable(raw, true).toUtf8().constData());
     const int unread = reportUnreadKinds(folderPath, false);
     skipped += reportNotRegular(folderPath, false);
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
@@ -869,7 +869,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     const int error = runJob(uid, &notImported, &refused);
     for (const QByteArray& path : refused)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
-                     printable(path).toLatin1().constData());
+                     printable(path, true).toUtf8().constData());
     if (error)
         return jobFailed(QString(), error);
     const int unread = reportUnreadKinds(settings.importPath, settings.recurse);

@@ -208,6 +208,21 @@ grep -Eq '^lmv-import: cut\\x0ashort\.dng: .+; not imported$' "$work/lines.err" 
     fault "a newline in a refused name: $(cat -A "$work/lines.err")"
 [ "$(wc -l <"$work/lines.err")" -eq 1 ] || fault "a newline in a refused name: not one line: $(cat -A "$work/lines.err")"
 
+# Names in other scripts are said as they are, on both outputs and in every line that names a file;
+# only what is no text is escaped.
+mkdir "$work/scripts"
+cp "$work/photos/photo00.jpg" "$work/scripts/Ωραία σκηνή.jpg"
+cp "$work/photos/photo00.jpg" "$work/scripts/café.jpg"
+printf 'x' >"$work/scripts/снимок.x3f"
+mkfifo "$work/scripts/κανάλι.jpg"
+"$program" import "$work/scriptcat" "$work/scripts" >"$work/scripts.out" 2>"$work/scripts.err"
+grep -q '^Ωραία σκηνή\.jpg: master ' "$work/scripts.out" || fault "a Greek name: $(cat "$work/scripts.out")"
+grep -q '^café\.jpg: master ' "$work/scripts.out" || fault "an accented name: $(cat "$work/scripts.out")"
+grep -qx 'lmv-import: снимок\.x3f: files of this kind (.x3f) are not read; not imported' "$work/scripts.err" ||
+    fault "a Cyrillic name refused: $(cat "$work/scripts.err")"
+grep -qx 'lmv-import: κανάλι\.jpg: it is a FIFO, not a regular file; skipped, not imported' "$work/scripts.err" ||
+    fault "a Greek FIFO skipped: $(cat "$work/scripts.err")"
+
 # Bad input: status 1.
 "$program" check "$work/nowhere" "$work/photos" >/dev/null 2>&1
 rc=$?

@@ -62,9 +62,10 @@ grep -qx "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; $((2 + devi
 "$import" import "$work/fifo-import" "$work/fifos" 2>/dev/null |
     grep -qx "imported 0 files: 0 deported, 4 unchanged, $((2 + devices)) skipped" || fault "the import's count of FIFOs"
 
-# A source file that cannot be read (by a user other than its owner): named, status 1.
+# A source file that cannot be read (by a user other than its owner): named as it is, status 1.
 if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
-    mkdir "$work/unreadable" && cp "$work/photos/"* "$work/unreadable/" && chmod 000 "$work/unreadable/photo02.jpg"
+    mkdir "$work/unreadable" && cp "$work/photos/"* "$work/unreadable/" &&
+        mv "$work/unreadable/photo02.jpg" "$work/unreadable/φωτό02.jpg" && chmod 000 "$work/unreadable/φωτό02.jpg"
     chmod -R a+rwX "$work/xdg" 2>/dev/null
     mkdir -m 777 "$work/as-nobody"
     for mode in import job; do
@@ -73,7 +74,7 @@ if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
             "$import" $mode "$work/as-nobody/cat-$mode" "$work/unreadable" >"$work/out" 2>"$work/err"
         rc=$?
         [ $rc -eq 1 ] || fault "$mode of an unreadable file: status $rc: $(cat "$work/err")"
-        grep -q 'photo02\.jpg: .*; not imported$' "$work/err" || fault "$mode: the unreadable file is not named: $(cat "$work/err")"
+        grep -q '^lmv-import: φωτό02\.jpg: .*; not imported$' "$work/err" || fault "$mode: the unreadable file is not named: $(cat "$work/err")"
         [ "$(grep -c '; not imported$' "$work/err")" -eq 1 ] || fault "$mode of an unreadable file: $(cat "$work/err")"
     done
     # A folder its user cannot read: refused before a catalogue is made.

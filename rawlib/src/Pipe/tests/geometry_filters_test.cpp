@@ -193,6 +193,51 @@ TEST_F(Geometry, StrongDistortionRepeatsTheEdgeAndTilesAgree)
     EXPECT_TRUE(samePlanes(r.out, r2.out));
 }
 
+// The red and blue shifts of the chromatic aberration are formed in double precision before the
+// scale is held in single precision: for 10.7 the single-precision product gives the next float
+// down, a sample a ten-thousandth of a pixel off at 1000 pixels from the centre. Columns that
+// alternate black and white make every sample show its position to 1/65535 of a pixel.
+TEST_F(Geometry, AberrationShiftsAreFormedInDoublePrecision)
+{
+    const int w = 2048, h = 16;
+    Plane3 src(w, h);
+    auto column = [](int x) { return x % 2 ? 65535.0f : 0.0f; };
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                src.at(x, y, c) = uint16_t(column(x));
+    for (const auto& shift : {std::make_pair(int(WarpCaRc), 0), std::make_pair(int(WarpCaBy), 2)}) {
+        SCOPED_TRACE(shift.second);
+        o() = OptionList(true);
+        setB(WarpCaOn, true);
+        setD(shift.first, 10.7);
+        const Render r = renderThrough(src, {new SpatialDistortionFilter}, 256, "GenericTiff", &ps, nullptr);
+        ASSERT_EQ(r.error, 0);
+        const float H = float(1.0 + 10.7 * 0.005);
+        // The general mapping at theta 0 on the middle row: sx = cw + H * dx in single precision.
+        const double diag = std::sqrt(double(float(w * w + h * h)));
+        const double a0 = std::atan2(float(h), float(w));
+        const double ox = w / 2 + (diag * std::cos(a0) - w) / 2;
+        const int Y = h / 2;
+        int checked = 0, worst = 0;
+        for (int X = 0; X < w; ++X) {
+            const float dx = float(X - ox);
+            const float at = float(w / 2) + H * dx + 0.5f;
+            const int ix = int(std::floor(at));
+            if (ix < 0 || ix >= w - 1)
+                continue;
+            const float fx = at - float(ix);
+            const float v = column(ix) + (column(ix + 1) - column(ix)) * fx;
+            worst = std::max(worst, std::abs(int(r.out.at(X, Y, shift.second)) - int(std::floor(v))));
+            ++checked;
+        }
+        EXPECT_GT(checked, 1800);
+        EXPECT_LE(worst, 1);
+        // The unshifted green samples half way between its columns.
+        EXPECT_EQ(r.out.at(500, Y, 1), 32767);
+    }
+}
+
 // Leaves the last source tile out of one tile's prerequisites, as a warped outline can, and
 // counts that tile's runs.
 class ShortListedDistortion : public SpatialDistortionFilter

@@ -245,6 +245,26 @@ TEST_F(StackFixture, TileAtAndTileAtXYAtTheEdges)
     EXPECT_EQ(s->tileAt(2, 1)->y(), 256);
 }
 
+// The per-step data of a step the pipe does not have is none, on either side of the steps.
+TEST_F(StackFixture, PerStepDataOfAStepOutsideThePipeIsNone)
+{
+    AssetPtr<TileStack> s = makeStack(QSize(600, 420), 256); // steps 0 and 1
+    ASSERT_EQ(s->sizes().size(), 2);
+    struct Case { int step; QSize size; bool runs; };
+    const Case cases[] = {
+        {0, QSize(600, 420), true}, {1, QSize(600, 420), false}, {2, QSize(), false},
+        {3, QSize(), false}, {-1, QSize(), false}, {1000, QSize(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(s->sizeAt(c.step), c.size);
+        EXPECT_EQ(s->runsStep(c.step), c.runs);
+        EXPECT_TRUE(s->transformAt(c.step).isIdentity());
+        EXPECT_EQ(s->getCachedBuffer(c.step, 0, 0).isNull(), !c.size.isValid());
+    }
+    EXPECT_EQ(s->size(), QSize(600, 420));
+}
+
 TEST_F(StackFixture, TileAtXYDividesByTheTileSize)
 {
     AssetPtr<TileStack> s = makeStack(QSize(1100, 600), 512);

@@ -777,6 +777,18 @@ TEST_F(RawDevelopment, ReaderAdaptersOfATileReachTheVersionsAssets)
     const QSize half = settings->size(demosaicStep, 1);
     EXPECT_EQ(half, v->tileStack(1, true)->sizeAt(demosaicStep));
     EXPECT_LT(half.width(), s->sizeAt(demosaicStep).width());
+    // From a tile of a reduced level: -1 is the tile's own level, 0 the full size like any other.
+    AssetPtr<TileStack> reduced = v->tileStack(1, true);
+    ASSERT_FALSE(reduced.isNull());
+    AssetPtr<StackTile> small = reduced->tileAt(0, 0, demosaicStep);
+    ASSERT_FALSE(small.isNull());
+    CameraImageTile smallTile(small.get());
+    const QSharedPointer<ICameraImagePipeSettings> reducedSettings = smallTile.pipeSettings();
+    ASSERT_FALSE(reducedSettings.isNull());
+    EXPECT_EQ(reducedSettings->mip(), 1);
+    EXPECT_EQ(reducedSettings->size(demosaicStep, -1), half);
+    EXPECT_EQ(reducedSettings->size(demosaicStep, 0), s->sizeAt(demosaicStep));
+    EXPECT_EQ(reducedSettings->size(demosaicStep, 1), half);
 
     // The list stays in use as long as its adapter lives.
     const int idle = master->exifAsset()->uses();

@@ -198,6 +198,10 @@ struct MissingRenderer : CountsGoneLists, ::testing::WithParamInterface<Kind>
 {
 };
 
+struct LoneHold : CountsGoneLists, ::testing::WithParamInterface<Kind>
+{
+};
+
 using WaitHold = CountsGoneLists;
 
 TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
@@ -249,6 +253,75 @@ TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
         EXPECT_FALSE(tile->valid());
         EXPECT_NE(tile->waitList()->error(), 0);
     }
+}
+
+// A renderer that keeps only the cells queued with it and fills, when it runs, the stack's buffer
+// for the cell as it is then: nothing but the waiting tile holds the buffer the tile waits on.
+class CellOnlyRenderer : public Renderer
+{
+public:
+    CellOnlyRenderer(const AssetPtr<TileStack>& stack, int step) : Renderer(stack, step) {}
+    std::atomic<bool> go{false};
+    std::atomic<int> queued{0};
+
+    void queueTile(int, int) override { ++queued; }
+
+    TMReturnStatus run() override
+    {
+        if (!go.load())
+            return finishRun(0);
+        AssetPtr<TileStack> held = stack();
+        AssetPtr<StackTile> tile = held->getCachedBuffer(step(), 0, 0);
+        const int ts = held->tileSize().width();
+        tile->ensureImageValid(1, QSize(ts, ts), 3, 2, true, held->tilePad());
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < ts; ++y)
+                for (int x = 0; x < ts; ++x)
+                    px(tile->image(), x, y, c) = sourceValue(x, y, c);
+        tile->waitList()->lock()->lock();
+        tile->setRenderedRevision(held->revision(), 0);
+        TMMangler::instance()->wake(tile->waitList());
+        return finishRun(0);
+    }
+};
+
+// The stack lets its buffers go while a tile waits on one that its renderer does not hold: the
+// tile keeps that buffer, and its wait list, until it runs again.
+TEST_P(LoneHold, TheWaitingTileAloneKeepsTheBufferItWaitsOn)
+{
+    WaitingStep w = makeWaitingStep(GetParam());
+    const int step = w.filter->step();
+    AssetPtr<TileStack> stack = w.stack;
+    w.stack.reset();
+    AssetPtr<CellOnlyRenderer> renderer(new CellOnlyRenderer(stack, step));
+    stack->addChildAsset(w.rendererName, renderer);
+    AssetPtr<StackTile> tile = stack->tileAt(0, 0, -1);
+    ASSERT_FALSE(tile.isNull());
+    StackTile* waitedOn = stack->getCachedBuffer(step, 0, 0).get();
+    TMRequestor asker;
+    asker.addTask(tile.get(), 2000);
+    tile->validate();
+    ASSERT_TRUE(waitFor([&] { return tile->isBlocked(); }));
+    EXPECT_EQ(renderer->queued.load(), 1);
+
+    stack.reset();
+    MemoryManager::instance()->derefAll();
+    ASSERT_NE(renderer->stack()->getCachedBuffer(step, 0, 0).get(), waitedOn);
+    ASSERT_EQ(g_goneLists.load(), 0) << "the buffer went with the tile parked on it";
+    EXPECT_TRUE(tile->isBlocked());
+
+    // The renderer fills the stack's new buffer for the cell; told to look again, the tile copies it.
+    renderer->go.store(true);
+    TMMangler::instance()->run(renderer.get(), true);
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    waitedOn->waitList()->lock()->lock();
+    waitedOn->setRenderedRevision(waitedOn->stackPointer()->revision(), StackTile::kStaleRevision);
+    TMMangler::instance()->wake(waitedOn->waitList());
+    ASSERT_TRUE(waitFor([&] { return !tile->isActive(); })) << "the tile stayed parked";
+    ASSERT_TRUE(tile->valid());
+    EXPECT_EQ(px(tile->image(), 10, 20, 1), sourceValue(10, 20, 1));
+    EXPECT_EQ(g_goneLists.load(), 0);
+    asker.removeTask(tile.get(), true);
 }
 
 // With no renderer for the step, nothing would ever fill the buffer: the tile fails at once, naming
@@ -350,6 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, SourceBufferTeardown,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Steps, MissingRenderer, ::testing::Values(Kind::Jpeg, Kind::Heal),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Steps, LoneHold, ::testing::Values(Kind::Jpeg, Kind::Heal),
                          [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
 
 } // namespace

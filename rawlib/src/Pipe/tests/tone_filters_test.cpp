@@ -603,6 +603,32 @@ TEST_F(ToneTest, AutoLevelFollowsTheMainLayerOnly)
     }
 }
 
+// A tile without the pipe's tile form is a programming error that ends the process, whatever is
+// wrong with it; nothing is read from the tile first.
+TEST_F(ToneTest, AutoLevelEndsTheProcessOnATileOfAnotherForm)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct Case { const char* what; std::function<void(StackTile&, int size, int pad)> shape; };
+    const Case cases[] = {
+        {"no image", [](StackTile& t, int, int) { delete t.takeImage(); }},
+        {"8-bit", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 1, true, pad); }},
+        {"interleaved", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, false, pad); }},
+        {"one channel", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 1, 2, true, pad); }},
+        {"another border", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, true, pad + 1); }},
+        {"narrower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size - 1, size), 3, 2, true, pad); }},
+        {"lower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size - 1), 3, 2, true, pad); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0)->options->setBool(OptionId::kAutolevel, 0, true, false);
+        auto* f = new AutoLevelFilter;
+        OneTile t(f, &ps, nullptr, "GenericJpeg", 256, 0);
+        c.shape(*t.tile, t.pipe().tileSize().width(), t.pipe().tilePad());
+        EXPECT_DEATH(f->run(ps, t.pipe(), *t.tile), "Bad tile format");
+    }
+}
+
 namespace {
 // A histogram that is ready from the start, with the counts a test gives it.
 class FixedHistogram : public HistogramAsset

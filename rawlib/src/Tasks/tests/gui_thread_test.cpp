@@ -100,3 +100,48 @@ TEST(GuiMangler, EachPollRunsTasksOnlyForWhatIsLeftOfTheSlice)
     GuiMangler::s_runTime = savedRun;
     GuiMangler::s_waitTime = savedWait;
 }
+
+// A window is the wait and the run time together: once a poll has spent the run time, the GUI
+// thread runs tasks again only when that whole window is over, and then it does.
+TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
+    GuiMangler::s_runTime = 100;
+    GuiMangler::s_waitTime = 400;
+    GuiMangler gui;
+    std::vector<std::unique_ptr<FnTask>> tasks;
+    for (int i = 0; i < 30; ++i) {
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), [](FnTask&) { QThread::msleep(20); }));
+        tasks.back()->queued();
+        gui.resource()->addTask(tasks.back().get());
+    }
+    auto ran = [&] {
+        int n = 0;
+        for (const auto& t : tasks)
+            n += t->runs.load();
+        return n;
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    gui.poll(false); // starts a window and spends its slice
+    const int first = ran();
+    EXPECT_GE(first, 1);
+    EXPECT_LT(first, 30);
+    qint64 at = -1;
+    while (at < 0 && sinceFirst.elapsed() < 10000) {
+        gui.poll(false);
+        if (ran() > first)
+            at = sinceFirst.elapsed();
+        else
+            QThread::msleep(1);
+    }
+    EXPECT_GE(at, 0) << "no later window gave the thread its time again";
+    // The window began inside the first poll, so no clock, however loaded the machine, ends it sooner.
+    if (at >= 0)
+        EXPECT_GE(at, GuiMangler::s_waitTime + GuiMangler::s_runTime);
+    while (ran() < 30)
+        TMMangler::instance()->processTasks(gui.resource(), 1000);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+}
