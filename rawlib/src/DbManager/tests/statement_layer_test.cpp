@@ -417,16 +417,19 @@ TEST(StatementLayer, EveryFailureOfTheDiskLosesTheTransactionAndIsNamed)
         }
         db.transaction(false);
         rlimit before{};
+        void (*handler)(int) = SIG_DFL;
         if (ioError) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            handler = std::signal(SIGXFSZ, SIG_IGN);
             ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
             rlimit tiny = before;
             tiny.rlim_cur = 1;
             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
         }
         const bool written = db.exec(q, QStringLiteral("insert into t values (zeroblob(100000))"), true);
-        if (ioError)
+        if (ioError) {
             setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
         EXPECT_FALSE(written);
         EXPECT_TRUE(db.writeFailed());
         EXPECT_EQ(Database::lastWriteFailure(), c.code);
