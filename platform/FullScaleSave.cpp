@@ -509,6 +509,12 @@ int chooseOutputSpace(SaveJob& job)
         job.settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
     if (!outSpace.isValid())
         return saveFailed(job.platform, "no output colour space could be made for the save settings");
+    // Without its profile file a ProPhoto RGB save is made in sRGB: said like any other missing profile.
+    const int asked = job.settings.iColorSpace();
+    if ((asked == 1 || (asked == 4 && !offerSource)) && job.platform && !job.platform->binDir.empty() &&
+        !QFileInfo(profiles + "ProPhotoRGB.icm").isFile())
+        lmv::reportMissingDataFile(QFile::encodeName(profiles + "ProPhotoRGB.icm").toStdString(),
+                                   "the saved files are in sRGB instead of ProPhoto RGB");
     if (offerSource && job.settings.iColorSpace() > 2) {
         job.outIcc = icc;
         job.outIsSrgb = icc.empty();

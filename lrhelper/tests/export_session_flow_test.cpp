@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -45,6 +46,28 @@
 #include <unistd.h>
 
 namespace {
+
+// How closely two pictures of one size follow each other: the correlation of their grey values
+// on a coarse grid, so that a correction's change of colour and tone counts for little.
+double likeness(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_Grayscale8).scaled(64, 64);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8).scaled(64, 64);
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const int n = 64 * 64;
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) {
+            const double u = x.constScanLine(r)[c], v = y.constScanLine(r)[c];
+            sx += u;
+            sy += v;
+            sxx += u * u;
+            syy += v * v;
+            sxy += u * v;
+        }
+    const double cov = sxy / n - (sx / n) * (sy / n);
+    const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+    return vx > 0 && vy > 0 ? cov / std::sqrt(vx * vy) : 0.0;
+}
 
 QByteArray bytesOf(const QString& path)
 {
@@ -290,6 +313,12 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
         const QImage a = corrected.read(), b = original.read();
         EXPECT_FALSE(a.isNull()) << name.toStdString();
         EXPECT_EQ(a.size(), b.size()) << name.toStdString();  // same size, upright as before
+        EXPECT_GT(likeness(a, b), likeness(a, b.mirrored(true, false)) + 0.1) << name.toStdString() << " not mirrored";
+        EXPECT_GT(likeness(a, b), likeness(a, b.mirrored(false, true)) + 0.1) << name.toStdString() << " not flipped";
+        // Corrected as stored: the pixels keep their layout and the file its orientation tag.
+        QImageReader storedCorrected(p), storedOriginal(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + name);
+        EXPECT_EQ(storedCorrected.size(), storedOriginal.size()) << name.toStdString();
+        EXPECT_EQ(storedCorrected.transformation(), storedOriginal.transformation()) << name.toStdString();
     }
     EXPECT_EQ(box.leftovers().size(), before.size());  // no temporary file left behind
 

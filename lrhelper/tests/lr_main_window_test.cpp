@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace loadertest;
 
 namespace {
@@ -92,6 +94,28 @@ void clearQuitRequest()
     qApp->exec();
 }
 
+// How closely two pictures of one size follow each other: the correlation of their grey values
+// on a coarse grid, so that a correction's change of colour and tone counts for little.
+double likeness(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_Grayscale8).scaled(64, 64);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8).scaled(64, 64);
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const int n = 64 * 64;
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) {
+            const double u = x.constScanLine(r)[c], v = y.constScanLine(r)[c];
+            sx += u;
+            sy += v;
+            sxx += u * u;
+            syy += v * v;
+            sxy += u * v;
+        }
+    const double cov = sxy / n - (sx / n) * (sy / n);
+    const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+    return vx > 0 && vy > 0 ? cov / std::sqrt(vx * vy) : 0.0;
+}
+
 bool loaded(LRMainWindow& w, int count)
 {
     return waitFor([&] {
@@ -141,7 +165,12 @@ TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
         // The whole picture is written, never a crop of it.
         const QImage written(p);
         EXPECT_FALSE(written.isNull());
-        EXPECT_EQ(written.size(), QImage(photo(QFileInfo(p).fileName().toUtf8().constData())).size())
+        const QImage original(photo(QFileInfo(p).fileName().toUtf8().constData()));
+        EXPECT_EQ(written.size(), original.size()) << p.toStdString();
+        // Neither mirrored nor turned: the written picture follows the original, not its mirror image.
+        EXPECT_GT(likeness(written, original), likeness(written, original.mirrored(true, false)) + 0.1)
+            << p.toStdString();
+        EXPECT_GT(likeness(written, original), likeness(written, original.mirrored(false, true)) + 0.1)
             << p.toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // nothing beside them

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 using namespace fixture;
@@ -93,6 +94,54 @@ TEST_F(LoadSaveTest, ASaveRepeatedASecondLaterGivesTheSameBytes)
                                                   ? lmv::imageio::builtinSrgbProfile()
                                                   : std::vector<uint8_t>(stagedBytes.begin(), stagedBytes.end());
         EXPECT_EQ(info.iccProfile, expected) << s.name;
+    }
+}
+
+// A save in each colour space names a profile the install lacks on standard error, once, with
+// what the file carries instead; a staged profile is never named.
+TEST_F(LoadSaveTest, AMissingProfileIsNamedOnceAndAStagedOneNever)
+{
+    const std::string source = writePicture(m_dir, "spaces.png", 240, 160);
+    LibraryFolder installed(true), bare(false);
+    Request request = Request::corrective();
+    const struct Space {
+        int colorSpace;
+        const char* profile;
+    } spaces[] = {{0, "srgb.icm"}, {1, "ProPhotoRGB.icm"}, {2, "Adobe.icm"}};
+    for (const LibraryFolder* libs : {&installed, &bare}) {
+        const bool staged = libs == &installed;
+        SCOPED_TRACE(staged ? "installed" : "bare");
+        Owned p{create(libs->path())};
+        ASSERT_EQ(load(p.p, source), LMVSTATUS_OK) << p->lastFailure();
+        for (const Space& space : spaces)
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(space.profile);
+                LMVSaveSettings settings{};
+                settings.fJpegQuality = 0.9f;
+                settings.iColorSpace = space.colorSpace;
+                const std::string target = temp(std::string(staged ? "i" : "b") + std::to_string(space.colorSpace) +
+                                                "-" + std::to_string(round) + ".jpg");
+                testing::internal::CaptureStderr();
+                const int status = p->ProcessImageFromPath(source.c_str(), target.c_str(), &request.stack, false,
+                                                           &settings, &request.crop, true, "", nullptr, nullptr,
+                                                           nullptr, 1, 1, nullptr, nullptr, nullptr);
+                const std::string said = testing::internal::GetCapturedStderr();
+                ASSERT_EQ(status, LMVSTATUS_OK) << p->lastFailure();
+                std::vector<std::string> missing;
+                std::istringstream lines(said);
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find("' is missing: ") != std::string::npos)
+                        missing.push_back(line);
+                if (staged || round > 0) {
+                    EXPECT_TRUE(missing.empty()) << said;
+                    continue;
+                }
+                const std::string expected =
+                    "'" + libs->file(std::string("supportfiles/Profiles/") + space.profile) + "' is missing: " +
+                    (space.colorSpace == 1 ? "the saved files are in sRGB instead of ProPhoto RGB"
+                                           : "the saved files carry the built-in profile of that colour space instead");
+                EXPECT_EQ(missing, std::vector<std::string>{expected}) << said;
+            }
     }
 }
 

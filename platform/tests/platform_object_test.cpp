@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,37 @@ const unsigned char* MaskSpy::lastPointer = nullptr;
 
 // Background balancing uses the object's mask, made once per image and mask parameters from the
 // uncorrected image: renders of the same pair, at either size, make no second one.
+// The backdrop mask counts backdrop that the subject encloses (the middle of a ring) as the
+// subject's: balancing must not recolour a hole in the subject as if it were the backdrop.
+TEST_F(PlatformTest, BackdropEnclosedByTheSubjectIsMaskedAsTheSubject)
+{
+    Owned p{create(m_libs.path())};
+    const int w = 240, h = 160;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - w / 2.0, y - h / 2.0);
+            const bool ring = r >= 18 && r <= 50;
+            uint8_t* q = &px[(size_t(y) * w + x) * 3];
+            q[0] = ring ? 210 : 40;
+            q[1] = ring ? 60 : 110;
+            q[2] = ring ? 50 : 200;
+        }
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    const LMVParams record = r.params;
+    BGMaskManager masks(p.p, nullptr);
+    ASSERT_TRUE(masks.calcBGMaskFull(&record, px.data(), w, h, w * 3, false, false, false));
+    const unsigned char* mask = masks.getBGMask(&record, true);
+    ASSERT_NE(mask, nullptr);
+    const auto at = [&](int x, int y) { return int(mask[size_t(y) * w + x]); };
+    const int hole = at(w / 2, h / 2), ring = at(w / 2 + 34, h / 2), outside = at(8, 8);
+    EXPECT_GT(std::abs(ring - outside), 128) << "the ring is told from the backdrop: " << ring << " " << outside;
+    EXPECT_LT(std::abs(hole - ring), 32) << "the ring's middle is the subject's: " << hole << " " << ring;
+}
+
 TEST_F(PlatformTest, BackgroundBalancingUsesTheMaskOfTheUncorrectedImageMadeOnce)
 {
     Owned p{create(m_libs.path())};

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -293,6 +294,37 @@ TEST_F(Analysis, TheFacesBesideTheRestAreTheFacesAloneAndAFailureLeavesNone)
         EXPECT_EQ(p.sfbEngine, nullptr);
         EXPECT_EQ(p.sfbAnalysisLongSide, 0);
     }
+}
+
+// The faces are analysed only when an analysis asks for them: one that does not (of another
+// picture, after a first that did) leaves what the first found, and one of an object never asked
+// makes no face state at all.
+TEST_F(Analysis, AnAnalysisThatDoesNotAskForFacesLeavesTheFaceStateAlone)
+{
+    lmv::imageio::Image grey;
+    ASSERT_TRUE(grey.allocate(300, 200, 3, 8, lmv::imageio::Image::Fill::None));
+    std::fill(grey.pixels.begin(), grey.pixels.end(), uint8_t(128));
+    const LumivantImageTransfer portraitView = view;
+
+    PrecalcParams p(platform);
+    ASSERT_EQ(analyse(p, false, false, false, true), 0);
+    ASSERT_EQ(p.sfbFaceCount, 1);
+    const SFB_FACE face = p.sfbFaces[0];
+    const int longSide = p.sfbAnalysisLongSide;
+    view = Portrait::view(grey);
+    ASSERT_EQ(analyse(p, true, true, false, false), 0);
+    ASSERT_EQ(p.sfbFaceCount, 1);
+    EXPECT_EQ(p.sfbFaces[0].left, face.left);
+    EXPECT_EQ(p.sfbFaces[0].eye1X, face.eye1X);
+    EXPECT_EQ(p.sfbAnalysisLongSide, longSide);
+
+    view = portraitView;
+    PrecalcParams never(platform);
+    ASSERT_EQ(analyse(never, true, false, false, false), 0);
+    EXPECT_EQ(never.sfbFaceCount, 0);
+    EXPECT_EQ(never.sfbEngine, nullptr);
+    EXPECT_EQ(never.fullYUV, nullptr);
+    EXPECT_EQ(never.sfbAnalysisLongSide, 0);
 }
 
 TEST_F(Analysis, StoredFacesAreUsedWhenTheFingerprintMatches)

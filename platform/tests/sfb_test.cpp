@@ -6,6 +6,7 @@
 #include "PortraitFixture.h"
 #include "PrecalcParams.h"
 #include "SFB.h"
+#include "BufferPool.h"
 
 #include <gtest/gtest.h>
 
@@ -505,6 +506,33 @@ TEST_F(SfbPortrait, FaceEditsReplaceTheSetAndListIt)
     ASSERT_TRUE(SFB_GetFaceList(params.get(), &list, &count));
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(SFB_ReplaceFace(params.get(), &moved));
+}
+
+// The full-size YUV copy of a photograph is frame-sized: its block goes back to the pool when
+// the copy goes, and the next photograph's copy (a new copy of the same object, or another
+// object's) takes that block again.
+TEST(SfbShapes, TheYuvCopysBlockIsTakenAgainByTheNextPhotograph)
+{
+    const int w = 3000, h = 2000;  // a copy of 9 MB: a size the pool keeps
+    std::vector<uint8_t> px(size_t(w) * h * 3, 100);
+    LumivantImageTransfer t = view8(px, w, h, 3);
+    LmvBufferDrop();
+    const uint8_t* first = nullptr;
+    {
+        PrecalcParams a(nullptr);
+        SFB_AllocFullYUV(&a, &t, false);
+        ASSERT_NE(a.fullYUVBuffer, nullptr);
+        first = a.fullYUVBuffer;
+        SFB_AllocFullYUV(&a, &t, false);
+        EXPECT_EQ(a.fullYUVBuffer, first) << "a new copy of the same object";
+    }
+    PrecalcParams b(nullptr);
+    SFB_AllocFullYUV(&b, &t, false);
+    EXPECT_EQ(b.fullYUVBuffer, first) << "the next object's copy";
+    SFB_FreeFullYUV(&b);
+    EXPECT_EQ(b.fullYUVBuffer, nullptr);
+    EXPECT_EQ(b.fullYUV, nullptr);
+    LmvBufferDrop();
 }
 
 TEST(SfbShapes, AnImageFarWiderThanHighGetsNoFaces)

@@ -134,6 +134,8 @@ TEST_F(Opening, ValidateDbByStoredVersion)
     BoxAnswerer boxes;
     EXPECT_FALSE(AssetDB::validateDb(db));
     EXPECT_TRUE(boxes.titles.isEmpty());
+    // No box, but the refusal names the file and what SQLite said, for the caller to show.
+    EXPECT_EQ(AssetDB::lastOpenRefusal(), QStringLiteral("its file 'base' cannot be read: no such table: Info"));
 }
 
 TEST_F(Opening, CheckSetupTwiceAddsNothing)

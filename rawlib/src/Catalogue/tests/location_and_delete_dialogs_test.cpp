@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +172,22 @@ TEST_F(Dialogs, SettingsLocationForm)
     dialog.m_settingsEdit->setText(QStringLiteral("/home/me/settings"));
     dialog.m_catalogEdit->setText(QStringLiteral("/home/me/Pictures/Catalog"));
     shoot(&dialog, "settings-location");
+}
+
+// Where the text fits the form's own height (a style with smaller type), the dialog keeps that
+// height and is centred on it.
+TEST_F(Dialogs, SettingsLocationFormThatNeedsNoMoreRoomIsCentredOnItsOwnHeight)
+{
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel, QGroupBox { font-size: 5px; }"));
+    const auto restore = qScopeGuard([&] { qApp->setStyleSheet(before); });
+    NewSettingsLocationDialog dialog;
+    ASSERT_LE(dialog.layout()->totalHeightForWidth(613), 453) << "the smaller text fits the form";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(dialog.geometry().height(), 453);
+    EXPECT_EQ(dialog.geometry().top(), screen.height() / 2 - 453 / 2);
+    EXPECT_EQ(dialog.geometry().left(), screen.width() / 2 - 300);
+    EXPECT_EQ(dialog.geometry().width(), 613);
 }
 
 TEST_F(Dialogs, FolderChoosersReplaceTheTextOnlyWhenAFolderIsChosen)

@@ -41,6 +41,19 @@ TEST_F(XmpQueue, AMasterIsQueuedOncePerQueue)
     EXPECT_EQ(standard().count(), 2);
 }
 
+// The count is of waiting and running rows alike; a queue whose table cannot be read holds
+// nothing to wait for.
+TEST_F(XmpQueue, TheCountIsOfTheRowsAndNothingForAQueueWithoutItsTable)
+{
+    EXPECT_EQ(standard().count(), 0) << "an empty queue";
+    addRange(standard(), db, 1, 4);
+    rootSql("update XmpExport set inflight = 1 where id = 2");
+    EXPECT_EQ(standard().count(), 4);
+    EXPECT_EQ(own().count(), 0) << "the other queue is its own";
+    XmpExportTable never("XmpExportNeverMade");
+    EXPECT_EQ(never.count(), 0);
+}
+
 TEST_F(XmpQueue, GrabsSkipClosedCataloguesAndKeepTheCache)
 {
     addRange(standard(), closed, 1, 2);

@@ -673,3 +673,64 @@ TEST_F(CatalogueCommands, ARegisteredCatalogueThatCannotBeUpdatedIsNotOpened)
     EXPECT_TRUE(QFileInfo(folder + "/Stuck").isDir()) << "the old subfolder stays";
     EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
 }
+
+// A catalogue whose open is under way (here: waiting on the box that says another station holds
+// it) has no paths yet: neither direction of the path forms answers for its slot, so nothing is
+// stored against a catalogue that may never open. Once refused, the slot still answers nothing.
+TEST_F(CatalogueCommands, ASlotStillOpeningHasNoPathForms)
+{
+    const QString held = dir.path() + "/held";
+    QDir().mkpath(held);
+    {
+        QFile lock(held + "/" + DbManager::kLockFileName);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QUuid::createUuid().toString().toUtf8());
+    }
+    const DbIndex next = m->slotCount();
+    const BString photo(held + "/photo.jpg");
+    const BString stored(QStringLiteral("<root>/photo.jpg"));
+    QStringList whileOpening;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        whileOpening << QString(m->compressFilesystemPath(next, photo)) << QString(m->expandFilesystemPath(next, stored));
+        box->buttons().value(0)->click();
+    });
+    poll.start(5);
+    EXPECT_EQ(m->open(BString("held"), BString("held"), QUuid::createUuid(), BString(held), true, false, true), 0u);
+    poll.stop();
+    ASSERT_EQ(whileOpening.size(), 2) << "one box, answered once";
+    EXPECT_EQ(whileOpening, QStringList({QString(), QString()}));
+    EXPECT_TRUE(m->compressFilesystemPath(next, photo).isEmpty());
+    EXPECT_TRUE(m->expandFilesystemPath(next, stored).isEmpty());
+    // The open catalogue's own paths have their forms (what the answers above are compared with).
+    const BString mine(source + "/photo.jpg");
+    EXPECT_FALSE(m->compressFilesystemPath(sourceIndex, mine).isEmpty());
+    EXPECT_EQ(QDir::cleanPath(m->expandFilesystemPath(sourceIndex, m->compressFilesystemPath(sourceIndex, mine))),
+              QString(mine));
+}
+
+// Ending the library releases the locks of the catalogues this process opened and no other: a
+// lock of this station in the process's current folder (another program of this user holds that
+// catalogue) stays.
+TEST_F(CatalogueCommands, ReleasingAllLocksLeavesTheLocksOfCataloguesNotOpenHere)
+{
+    const QString elsewhere = dir.path() + "/held-by-another-program";
+    QDir().mkpath(elsewhere);
+    const DbSpec other(0, 0, BString("Other"), BString("Other"), QUuid::createUuid(), BString(elsewhere));
+    ASSERT_TRUE(m->lockCatalog(other));
+    const QString otherLock = elsewhere + "/" + DbManager::kLockFileName;
+    const QString ownLock = source + "/" + DbManager::kLockFileName;
+    ASSERT_TRUE(QFile::exists(otherLock));
+    ASSERT_TRUE(QFile::exists(ownLock));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    m->unlockAllCatalogs();
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(QFile::exists(ownLock)) << "the lock of a catalogue open here goes";
+    EXPECT_TRUE(QFile::exists(otherLock)) << "a lock of this station in the current folder stays";
+    // The catalogue of this test is locked again for the ones after it.
+    EXPECT_TRUE(m->lockCatalog(m->spec(sourceIndex)));
+}

@@ -18,6 +18,9 @@
 #include <atomic>
 #include <thread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 const QString kInsert = QStringLiteral("insert into t values (1)");
 const QString kBegin = QStringLiteral("BEGIN EXCLUSIVE TRANSACTION");
@@ -384,6 +387,59 @@ TEST(StatementLayer, AfterAFullDiskTheLevelRefusesItsStatements)
     EXPECT_FALSE(db.commit());
     EXPECT_EQ(db.depth(), 0);
     EXPECT_EQ(rows(db), 0);
+}
+
+// The other failures of the disk lose the transaction as a full one does, and each is named for
+// what it was: an input/output error (a write past the process's file-size limit) and a journal
+// that cannot be made (its name leads into a folder that is not there).
+TEST(StatementLayer, EveryFailureOfTheDiskLosesTheTransactionAndIsNamed)
+{
+    testApp();
+    struct Case {
+        const char* name;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {{"input/output error", 10, "an input/output error"},
+                          {"journal that cannot be made", 14, "could not be made on its disk"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unit.db"));
+        Database db{BString(path)};
+        ASSERT_TRUE(db.isOpen());
+        QSqlQuery q(db.handle());
+        ASSERT_TRUE(db.exec(q, QStringLiteral("create table t (v)"), true));
+        ASSERT_TRUE(db.exec(q, kInsert, true));
+        const bool ioError = c.code == 10;
+        if (!ioError) {
+            ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("no-such-folder/journal")), path + "-journal"));
+        }
+        db.transaction(false);
+        rlimit before{};
+        void (*handler)(int) = SIG_DFL;
+        if (ioError) {
+            handler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+            rlimit tiny = before;
+            tiny.rlim_cur = 1;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        }
+        const bool written = db.exec(q, QStringLiteral("insert into t values (zeroblob(100000))"), true);
+        if (ioError) {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(db.writeFailed());
+        EXPECT_EQ(Database::lastWriteFailure(), c.code);
+        EXPECT_TRUE(Database::lastWriteFailureText().contains(QLatin1String(c.says)))
+            << Database::lastWriteFailureText().toStdString();
+        EXPECT_FALSE(db.exec(q, kInsert, true)) << "the level refuses what follows";
+        EXPECT_FALSE(db.commit());
+        EXPECT_EQ(db.depth(), 0);
+        EXPECT_EQ(rows(db), 1);
+    }
 }
 
 // On a catalogue file: an inner level rolled back inside an outer one leaves nothing of the

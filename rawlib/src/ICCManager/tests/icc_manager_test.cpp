@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
@@ -530,6 +531,29 @@ TEST_F(IccManager, InPlaceScreenImageTakesThirtyTwoBitImagesOnly)
     EXPECT_TRUE(t->ApplyToQImage(&img, cancel, 0, 0, false, 0));
     EXPECT_NE(img, before);
     t->releaseTransform();
+}
+
+// Neither engine writes 8-bit interleaved buffers: asked to, each says it did nothing and
+// leaves the buffer as it was, rather than report a conversion that never ran.
+TEST_F(IccManager, NoEngineClaimsAnEightBitBufferConversion)
+{
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    const struct Engine {
+        int flags, type;
+    } engines[] = {{0xA1, CM_DORRIN}, {0x111 | ICCManager::kExactTransform, CM_LCMS}};
+    for (const Engine& e : engines) {
+        SCOPED_TRACE(e.type);
+        auto t = ICCManager::instance()->getTransform(2, names, false, e.flags, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), e.type);
+        BImage img(1, 4, 4, 3, 2, false, 1);
+        img.clear(1000, 2000, 3000);
+        std::vector<uint8_t> buffer(4 * 4 * 3, 77);
+        volatile bool cancel = false;
+        EXPECT_FALSE(t->Apply8(&img, buffer.data(), 4 * 3, cancel, 0, 0, false, 0));
+        EXPECT_EQ(buffer, std::vector<uint8_t>(4 * 4 * 3, 77));
+        t->releaseTransform();
+    }
 }
 
 TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
