@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <strings.h>
@@ -1623,6 +1624,12 @@ struct GradientRows {
                     image + static_cast<size_t>(std::min(r + 1, height - 1)) * w, s.module + (r % 3) * w,
                     s.classes + (r % 3) * w, width, tables.sqrtTable, tables.directionCentre(), vector);
     }
+    // Before the first row of a band that starts at row y > 0: the rows its window reads above.
+    void startAt(int y) const {
+        if (y <= 0) return;
+        compute(y - 1);
+        compute(y);
+    }
     // Row y's window: computes row y + 1 (row 0 too, first), then the strong and direction
     // probabilities of row y and its dominant classes into dominant.
     void probabilities(int y, const uint8_t* threshold, uint8_t* dominant, const uint8_t* weakThreshold) const {
@@ -1826,6 +1833,9 @@ public:
           Tw_(static_cast<int>(10000.0 * t / weakRatio)), P_(static_cast<int>(p)),
           strongSteps_(tablesOf(sigmas, bins, low, high, k, weakRatio, strongAt_, weakAt_)), weakSteps_(weakAt_) {}
 
+    // Rows from y on are judged next (one after another).
+    void startAt(int y) const { gradients_.startAt(y); }
+
     // Row y: coefficients co, directions dir, and mask (or null) of its row.
     void row(int y, uint8_t* co, uint8_t* dir, uint8_t* mask) {
         const int width = width_, T = T_, U = U_, Tw = Tw_, P = P_;
@@ -2009,8 +2019,15 @@ struct NoiseFilterScratch {
     ScratchBytes dither;          // their entries of one row (two for the expansion)
     ScratchBytes startBytes;      // the runs' starts as bytes, where all are below 32
     NoiseBandScratch band;
+    // The crew the rows are split among, and its parts' level-0 rows that a neighbouring part
+    // reads: written here and copied into the plane once every part is done.
+    const NoiseCrew* crew = nullptr;
+    ScratchBytes deferred;
+    static constexpr size_t kDeferredRows = 2 * kMostSteps;
 
     void reserve(size_t w, size_t p) {
+        const size_t parts = crew && crew->parts > 1 ? static_cast<size_t>(crew->parts) : 0;
+        deferred.resize(parts * kDeferredRows * std::max(w, W));
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
@@ -2044,6 +2061,18 @@ struct NoiseFilterScratch {
         band.reserve(w);
         W = w;
         P = p;
+    }
+};
+
+struct NoiseRowScratch {
+    size_t width = 0;
+    ScratchBytes rings;
+    NoiseBandScratch band;
+    void reserve(size_t w) {
+        if (w <= width) return;
+        rings.resize(w * NoiseFilterScratch::kRingRows);
+        band.reserve(w);
+        width = w;
     }
 };
 
@@ -2219,27 +2248,35 @@ void keepSignal(uint8_t* signal, const uint8_t* co, size_t n) {
 // is judged, smoothed `iterations` times and added into out as soon as the rows it needs are,
 // in rings of rows instead of planes. The result is the plane-by-plane one: a smoothing step of
 // a row reads only the previous step's rows beside it, and out's row only once it is added.
+// Rows [a, b) are added; the rows `iterations` above and below them are judged and smoothed as
+// far as these need, so that any cut of the plane into bands gives the same rows. With `deferred`
+// the band's first and last `iterations` rows, which a neighbouring band reads as they were, are
+// added there instead (one after another) and left for the caller to copy into out.
 template <typename Add, typename Coefficients>
-void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
-                           int width, int height, const double* sigmas, int iterations, int bins, int low, int high,
-                           double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
-                           NoiseFilterScratch& s, Add add, Coefficients coefficients) {
+void finestLuminanceRows(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
+                         int width, int height, int a, int b, const double* sigmas, int iterations, int bins, int low,
+                         int high, double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                         uint8_t* ring, NoiseBandScratch& band, uint8_t* deferred, Add add, Coefficients coefficients) {
     LuminosityJudge judge(out, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k, t, u, p,
-                          weakRatio, tables, s.band);
+                          weakRatio, tables, band);
     const size_t w = static_cast<size_t>(width);
-    uint8_t* const ring = s.rings.data();
     auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
     uint8_t* const directions = ring + static_cast<size_t>(iterations + 1) * 4 * w;
     auto direction = [&](int r) { return directions + static_cast<size_t>(r % (iterations + 2)) * w; };
-    for (int y = 0; y < height + iterations; ++y) {
-        if (y < height) {
+    const int a0 = std::max(a - iterations, 0), b0 = std::min(b + iterations, height);
+    judge.startAt(a0);
+    size_t kept = 0;
+    for (int y = a0; y < b0 + iterations; ++y) {
+        if (y < b0) {
             uint8_t* c = step(0, y);
             coefficients(c, li + static_cast<size_t>(y) * w, out + static_cast<size_t>(y) * w, w);
             judge.row(y, c, direction(y), nullptr);
         }
         for (int n = 1; n <= iterations; ++n) {
             const int r = y - n;
-            if (r < 0 || r >= height) continue;
+            // Inside the image the rows a step has lose one at each end of the band.
+            const int first = a0 == 0 ? 0 : a0 + n, end = b0 == height ? height : b0 - n;
+            if (r < first || r >= end) continue;
             const uint8_t* mid = step(n - 1, r);
             uint8_t* o = step(n, r);
             std::memcpy(o, mid, w);
@@ -2247,8 +2284,57 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
                       width, r, height);
         }
         const int r = y - iterations;
-        if (r >= 0 && r < height) add(out + static_cast<size_t>(r) * w, step(iterations, r), w);
+        if (r < a || r >= b) continue;
+        uint8_t* target = out + static_cast<size_t>(r) * w;
+        if (deferred && (r < a + iterations || r >= b - iterations)) {
+            uint8_t* d = deferred + kept++ * w;
+            std::memcpy(d, target, w);
+            target = d;
+        }
+        add(target, step(iterations, r), w);
     }
+}
+
+// The rows finestLuminanceRows left in `deferred` for band [a, b), copied into out.
+void placeDeferredRows(uint8_t* out, const uint8_t* deferred, int width, int a, int b, int iterations) {
+    const size_t w = static_cast<size_t>(width);
+    size_t kept = 0;
+    for (int r = a; r < b; ++r)
+        if (r < a + iterations || r >= b - iterations)
+            std::memcpy(out + static_cast<size_t>(r) * w, deferred + kept++ * w, w);
+}
+
+// Row r of `parts` bands of `rows` rows: where band `part` starts.
+inline int bandStart(int rows, int parts, int part) {
+    return static_cast<int>(static_cast<long long>(rows) * part / parts);
+}
+
+template <typename Add, typename Coefficients>
+void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
+                           int width, int height, const double* sigmas, int iterations, int bins, int low, int high,
+                           double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                           NoiseFilterScratch& s, Add add, Coefficients coefficients) {
+    const NoiseCrew* crew = s.crew;
+    int parts = crew ? std::min(crew->parts, height) : 1;
+    for (int i = 0; parts > 1 && i < crew->threads; ++i)
+        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) parts = 1;  // not reserved: alone
+    if (parts <= 1) {
+        finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, 0, height, sigmas, iterations, bins,
+                            low, high, k, t, u, p, weakRatio, tables, s.rings.data(), s.band, nullptr, add,
+                            coefficients);
+        return;
+    }
+    const size_t bandRows = NoiseFilterScratch::kDeferredRows * static_cast<size_t>(width);
+    crew->run(parts, [&](int part, int who) {
+        NoiseRowScratch& rs = *crew->rows[who];
+        finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, bandStart(height, parts, part),
+                            bandStart(height, parts, part + 1), sigmas, iterations, bins, low, high, k, t, u, p,
+                            weakRatio, tables, rs.rings.data(), rs.band, s.deferred.data() + part * bandRows, add,
+                            coefficients);
+    });
+    for (int part = 0; part < parts; ++part)
+        placeDeferredRows(out, s.deferred.data() + part * bandRows, width, bandStart(height, parts, part),
+                          bandStart(height, parts, part + 1), iterations);
 }
 
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
@@ -2462,6 +2548,27 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
 
 NoiseFilterScratch* CreateNoiseFilterScratch() { return new (std::nothrow) NoiseFilterScratch; }
 
+bool SetNoiseFilterCrew(NoiseFilterScratch* scratch, const NoiseCrew* crew) {
+    if (!scratch) return false;
+    scratch->crew = crew && crew->parts > 1 && crew->run && crew->rows ? crew : nullptr;
+    return true;
+}
+
+NoiseRowScratch* CreateNoiseRowScratch() { return new (std::nothrow) NoiseRowScratch; }
+
+void ReleaseNoiseRowScratch(NoiseRowScratch* scratch) { delete scratch; }
+
+bool ReserveNoiseRowScratch(NoiseRowScratch* scratch, int width) {
+    if (!scratch || width <= 0) return false;
+    const int multiple = 1 << kNoiseLevels;
+    try {
+        scratch->reserve(static_cast<size_t>((width + multiple - 1) / multiple * multiple));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch) { delete scratch; }
 
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
@@ -2501,6 +2608,16 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         scratch->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
         NoiseFilterScratch& fp = *scratch;
         const size_t keptSize = static_cast<size_t>(W) * 11;
+        // Rows [0, n) by task(from, to), in bands on the crew when there is one: each row is its own.
+        const NoiseCrew* crew = fp.crew;
+        auto inRows = [crew](int n, const std::function<void(int, int)>& task) {
+            const int parts = crew ? std::min(crew->parts, n) : 1;
+            if (parts <= 1) {
+                task(0, n);
+                return;
+            }
+            crew->run(parts, [&](int part, int) { task(bandStart(n, parts, part), bandStart(n, parts, part + 1)); });
+        };
 
         int position = 0;
         auto cancelled = [&](long r) {
@@ -2513,7 +2630,8 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             uint8_t* const py = fp.y.data();
             uint8_t* const pcb = fp.cb.data();
             uint8_t* const pcr = fp.cr.data();
-            for (int r = 0; r < P; ++r) {
+            auto convert = [&](int from, int to) {
+            for (int r = from; r < to; ++r) {
                 const int sy = std::min(q + r, height - 1);
                 const uint8_t* row = data + static_cast<size_t>(sy) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
@@ -2530,6 +2648,8 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
                     pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
                 }
             }
+            };
+            inRows(P, convert);
             // The luminance is filtered beside the plane read, which the strength weighs it against;
             // the colour planes in place.
             uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
@@ -2553,7 +2673,8 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
 #ifdef __AVX2__
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
-            for (int r = 0; r < rows; ++r) {
+            auto write = [&](int from, int to) {
+            for (int r = from; r < to; ++r) {
                 uint8_t* row = outRows ? outRows[q + r]
                                        : const_cast<uint8_t*>(data) + static_cast<size_t>(q + r) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
@@ -2571,6 +2692,8 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
                     px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
                 }
             }
+            };
+            inRows(rows, write);
             if (plan.pieces) {
                 const size_t from = static_cast<size_t>(A) * W;
                 std::memcpy(fp.keptY.data(), planes[0] + from, keptSize);
