@@ -958,18 +958,15 @@ int lumaRow16(const uint8_t* in, uint8_t* out, int x, int width, int step, int r
     return x;
 }
 
-// lumaOf, cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the
-// arithmetic shift is the rules' shift).
-int yuvRow16(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go,
-             int bo) {
+// cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the arithmetic
+// shift is the rules' shift).
+int chromaRow16(const uint8_t* in, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go, int bo) {
     const EightPixels px(step, ro, go, bo);
     for (; sixteenFit(x, width, step); x += 16) {
         const uint8_t* p = in + static_cast<size_t>(x) * step;
         __m256i rg0, b0, rg1, b1;
         px.read(p, rg0, b0);
         px.read(p + 8 * step, rg1, b1);
-        storeLanes16(y + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
-                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
         storeLanes16(cb + x, EightPixels::weigh(rg0, b0, -691, -1357, 2048, 522240),
                      EightPixels::weigh(rg1, b1, -691, -1357, 2048, 522240));
         storeLanes16(cr + x, EightPixels::weigh(rg0, b0, 2048, -1713, -335, 522240),
@@ -2004,8 +2001,10 @@ struct NoiseFilterScratch {
     // One block for the planes below: frame-sized scratch comes from the pool.
     ScratchBytes block;
     // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
-    // place), a level's coefficients and the directions of the even and the odd levels.
+    // place), a level's coefficients and the directions of the even and the odd levels. The blue
+    // difference is read into the luminance's plane once the luminance is filtered.
     Plane y, filtered, cb, cr, coefficients, direction, oddDirection;
+    ScratchBytes luma;  // one row of the luminance as read, for the write-back
     // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
     Plane oddSignal, evenSignal, levels;
     Plane keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
@@ -2035,7 +2034,7 @@ struct NoiseFilterScratch {
         // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
         // coefficients are a quarter, those of the even levels' directions a sixteenth.
         const std::pair<Plane*, size_t> planes[] = {
-            {&y, full},           {&filtered, full},       {&cb, full},           {&cr, full},
+            {&y, full},           {&filtered, full},       {&cr, full},
             {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
             {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
             {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
@@ -2052,6 +2051,8 @@ struct NoiseFilterScratch {
             plane.first->bytes = at;
             at += aligned(plane.second);
         }
+        cb.bytes = y.bytes;
+        luma.resize(w);
         const size_t longest = std::max(w, p);
         line.resize(longest + 8);
         work.resize(longest + 16);
@@ -2067,10 +2068,12 @@ struct NoiseFilterScratch {
 struct NoiseRowScratch {
     size_t width = 0;
     ScratchBytes rings;
+    ScratchBytes luma;
     NoiseBandScratch band;
     void reserve(size_t w) {
         if (w <= width) return;
         rings.resize(w * NoiseFilterScratch::kRingRows);
+        luma.resize(w);
         band.reserve(w);
         width = w;
     }
@@ -2610,13 +2613,16 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         const size_t keptSize = static_cast<size_t>(W) * 11;
         // Rows [0, n) by task(from, to), in bands on the crew when there is one: each row is its own.
         const NoiseCrew* crew = fp.crew;
-        auto inRows = [crew](int n, const std::function<void(int, int)>& task) {
+        // task's third argument: the running thread's row scratch, null on the call's own.
+        auto inRows = [crew](int n, const std::function<void(int, int, NoiseRowScratch*)>& task) {
             const int parts = crew ? std::min(crew->parts, n) : 1;
             if (parts <= 1) {
-                task(0, n);
+                task(0, n, nullptr);
                 return;
             }
-            crew->run(parts, [&](int part, int) { task(bandStart(n, parts, part), bandStart(n, parts, part + 1)); });
+            crew->run(parts, [&](int part, int who) {
+                task(bandStart(n, parts, part), bandStart(n, parts, part + 1), crew->rows[who]);
+            });
         };
 
         int position = 0;
@@ -2630,32 +2636,41 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             uint8_t* const py = fp.y.data();
             uint8_t* const pcb = fp.cb.data();
             uint8_t* const pcr = fp.cr.data();
-            auto convert = [&](int from, int to) {
-            for (int r = from; r < to; ++r) {
-                const int sy = std::min(q + r, height - 1);
-                const uint8_t* row = data + static_cast<size_t>(sy) * stride;
-                const size_t o = static_cast<size_t>(r) * W;
-                int x = 0;
+            // The piece's rows read from the image (the last row repeated below it, the last pixel
+            // past its right edge): the luminance, or the two colour differences.
+            auto convert = [&](bool colour) {
+                inRows(P, [&](int from, int to, NoiseRowScratch*) {
+                    for (int r = from; r < to; ++r) {
+                        const int sy = std::min(q + r, height - 1);
+                        const uint8_t* row = data + static_cast<size_t>(sy) * stride;
+                        const size_t o = static_cast<size_t>(r) * W;
+                        int x = 0;
 #ifdef __AVX2__
-                if (step == 3 || step == 4)
-                    x = yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
+                        if (step == 3 || step == 4)
+                            x = colour ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
+                                       : lumaRow16(row, py + o, 0, width, step, ro, go, bo);
 #endif
-                for (; x < W; ++x) {
-                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
-                    const int R = px[ro], G = px[go], B = px[bo];
-                    py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
-                    pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
-                    pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
-                }
-            }
+                        for (; x < W; ++x) {
+                            const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
+                            const int R = px[ro], G = px[go], B = px[bo];
+                            if (colour) {
+                                pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                                pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+                            } else {
+                                py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+                            }
+                        }
+                    }
+                });
             };
-            inRows(P, convert);
-            // The luminance is filtered beside the plane read, which the strength weighs it against;
-            // the colour planes in place.
+            convert(false);
+            // The luminance is filtered beside the plane read; the colour planes in place, the blue
+            // difference in the luminance's (the write-back reads the luminance from the image again).
             uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
             const uint8_t* const sources[3] = {py, pcb, pcr};
             for (int pIndex = 0; pIndex < 3; ++pIndex) {
                 if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
+                if (pIndex == 1) convert(true);
                 filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
                               *profile, *tables, &position, fp);
             }
@@ -2665,7 +2680,6 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             if (q > 0)
                 for (int pIndex = 0; pIndex < 3; ++pIndex) BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             const int rows = std::min(A, height - q);
-            const uint8_t* const y0 = py;
             const uint8_t* const fy = planes[0];
             const uint8_t* const rTable = tables->rTable;
             const uint8_t* const bTable = tables->bTable;
@@ -2673,18 +2687,28 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
 #ifdef __AVX2__
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
-            auto write = [&](int from, int to) {
+            auto write = [&](int from, int to, NoiseRowScratch* own) {
+            uint8_t* const y0 = own ? own->luma.data() : fp.luma.data();
             for (int r = from; r < to; ++r) {
-                uint8_t* row = outRows ? outRows[q + r]
-                                       : const_cast<uint8_t*>(data) + static_cast<size_t>(q + r) * stride;
+                const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
+                uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
                 const size_t o = static_cast<size_t>(r) * W;
+                // The unfiltered luminance of the row, read before the row is written.
                 int x0 = 0;
 #ifdef __AVX2__
-                if (offsets)
-                    x0 = writeRow8(row, fy + o, y0 + o, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+                if (step == 3 || step == 4) x0 = lumaRow16(in, y0, 0, width, step, ro, go, bo);
 #endif
                 for (int x = x0; x < width; ++x) {
-                    const int yv = (fy[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
+                    const uint8_t* px = in + static_cast<size_t>(x) * step;
+                    y0[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+                }
+                x0 = 0;
+#ifdef __AVX2__
+                if (offsets)
+                    x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+#endif
+                for (int x = x0; x < width; ++x) {
+                    const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
                     const int cb = pcb[o + x], cr = pcr[o + x];
                     uint8_t* px = row + static_cast<size_t>(x) * step;
                     px[ro] = rTable[yv * 256 + cr];
