@@ -275,7 +275,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             open_.push_back(&batch);
         }
-        if (shared) wake_.notify_all();
+        // As many helpers as there are parts beside the caller's: the others sleep on.
+        if (shared)
+            for (int i = 1; i < parts; ++i) wake_.notify_one();
         for (int i = batch.next++; i < parts; i = batch.next++) task(i, who);
         if (!shared) return;
         std::unique_lock<std::mutex> lock(mutex_);
