@@ -243,10 +243,12 @@ void runParticipants(size_t count, size_t participants, Task task) {
 // the strips filtered at once. Helpers get the thread names `firstWho` and on.
 class RowHelpers {
 public:
-    RowHelpers(int count, int firstWho) {
+    // `callers`: the threads that hand parts out, each with one batch open at a time.
+    RowHelpers(int count, int firstWho, int callers) {
         try {
             starts_.resize(static_cast<size_t>(std::max(count, 0)));
             threads_.reserve(starts_.size());
+            open_.reserve(static_cast<size_t>(std::max(callers, 1)));  // run() allocates nothing
         } catch (const std::bad_alloc&) {
             starts_.clear();
         }
@@ -425,7 +427,7 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
             }
         }
         if (threads > static_cast<int>(n)) {
-            helpers.reset(new RowHelpers(threads - static_cast<int>(n), static_cast<int>(n)));
+            helpers.reset(new RowHelpers(threads - static_cast<int>(n), static_cast<int>(n), static_cast<int>(n)));
             const int all = static_cast<int>(n) + helpers->started();
             for (int i = 0; i < all && helpers->started() > 0; ++i) {
                 rowScratch.emplace_back(CreateNoiseRowScratch());

@@ -2346,13 +2346,15 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
         return;
     }
     const size_t bandRows = NoiseFilterScratch::kDeferredRows * static_cast<size_t>(width);
-    crew->run(parts, [&](int part, int who) {
+    // Handed to the crew by reference: a std::function holding it allocates nothing.
+    const auto band = [&](int part, int who) {
         NoiseRowScratch& rs = *crew->rows[who];
         finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, bandStart(height, parts, part),
                             bandStart(height, parts, part + 1), sigmas, iterations, bins, low, high, k, t, u, p,
                             weakRatio, tables, rs.rings.data(), rs.band, s.deferred.data() + part * bandRows, add,
                             coefficients);
-    });
+    };
+    crew->run(parts, std::cref(band));
     for (int part = 0; part < parts; ++part)
         placeDeferredRows(out, s.deferred.data() + part * bandRows, width, bandStart(height, parts, part),
                           bandStart(height, parts, part + 1), iterations);
@@ -2381,7 +2383,7 @@ void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lo
         return;
     }
     const size_t w = static_cast<size_t>(width);
-    crew->run(parts, [&](int part, int who) {
+    const auto judgeBand = [&](int part, int who) {
         const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
         NoiseBandScratch& band = crew->rows[who]->band;
         if (planeIndex != 0) {
@@ -2396,7 +2398,8 @@ void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lo
             const size_t row = static_cast<size_t>(y) * w;
             judge.row(y, co + row, direction + row, signal ? signal + row : nullptr);
         }
-    });
+    };
+    crew->run(parts, std::cref(judgeBand));
     for (int it = 0; it < iterations; ++it) {
         for (int part = 0; part < parts; ++part) {
             const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
@@ -2404,12 +2407,13 @@ void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lo
             if (a > 0) std::memcpy(beside, co + static_cast<size_t>(a - 1) * w, w);
             if (b < height) std::memcpy(beside + w, co + static_cast<size_t>(b) * w, w);
         }
-        crew->run(parts, [&](int part, int who) {
+        const auto smoothStep = [&](int part, int who) {
             const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
             const uint8_t* beside = s.deferred.data() + static_cast<size_t>(part) * 2 * w;
             smoothBand(co, direction, width, height, a, b, crew->rows[who]->band.previous, a > 0 ? beside : nullptr,
                        b < height ? beside + w : nullptr);
-        });
+        };
+        crew->run(parts, std::cref(smoothStep));
     }
 }
 
@@ -2687,15 +2691,16 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         // Rows [0, n) by task(from, to), in bands on the crew when there is one: each row is its own.
         const NoiseCrew* crew = fp.crew;
         // task's third argument: the running thread's row scratch, null on the call's own.
-        auto inRows = [crew](int n, const std::function<void(int, int, NoiseRowScratch*)>& task) {
+        auto inRows = [crew](int n, const auto& task) {
             const int parts = crew ? std::min(crew->parts, n) : 1;
             if (parts <= 1) {
                 task(0, n, nullptr);
                 return;
             }
-            crew->run(parts, [&](int part, int who) {
-                task(bandStart(n, parts, part), bandStart(n, parts, part + 1), crew->rows[who]);
-            });
+            const auto part = [&](int i, int who) {
+                task(bandStart(n, parts, i), bandStart(n, parts, i + 1), crew->rows[who]);
+            };
+            crew->run(parts, std::cref(part));
         };
 
         int position = 0;
