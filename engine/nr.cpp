@@ -1725,27 +1725,22 @@ void smoothRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const
     }
 }
 
-// One smoothing step of rows [a, b) in place. Each row keeps its own previous values and those of
-// the row above (`previous`, two rows); the row below is not yet written. `above` and `below`
-// hold rows a - 1 and b as they were before the step, where another band writes them (null: the
-// plane's).
-void smoothBand(uint8_t* c, const uint8_t* direction, int width, int height, int a, int b, uint8_t* previous,
-                const uint8_t* above, const uint8_t* below) {
-    const size_t w = static_cast<size_t>(width);
-    for (int y = a; y < b; ++y) {
-        uint8_t* row = c + static_cast<size_t>(y) * w;
-        uint8_t* mid = previous + static_cast<size_t>(y & 1) * w;
-        std::memcpy(mid, row, w);
-        const uint8_t* up = y == 0 ? mid : y == a && above ? above : previous + static_cast<size_t>((y - 1) & 1) * w;
-        const uint8_t* down = y == height - 1 ? mid : y == b - 1 && below ? below : row + w;
-        smoothRow(up, mid, down, direction + static_cast<size_t>(y) * w, row, width, y, height);
-    }
-}
-
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
+// Each step keeps the previous values of the row above and its own row (`previous`, two rows);
+// the row below is not yet written.
 void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
                            int iterations, uint8_t* previous) {
-    for (int it = 0; it < iterations; ++it) smoothBand(c, direction, width, height, 0, height, previous, nullptr, nullptr);
+    const size_t w = static_cast<size_t>(width);
+    for (int it = 0; it < iterations; ++it) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = c + static_cast<size_t>(y) * w;
+            uint8_t* mid = previous + static_cast<size_t>(y & 1) * w;
+            std::memcpy(mid, row, w);
+            const uint8_t* up = y > 0 ? previous + static_cast<size_t>((y - 1) & 1) * w : mid;
+            const uint8_t* down = y < height - 1 ? row + w : mid;
+            smoothRow(up, mid, down, direction + static_cast<size_t>(y) * w, row, width, y, height);
+        }
+    }
 }
 
 }  // namespace
@@ -1944,12 +1939,11 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
-namespace {
-
-// FilterCroma's judgement of rows [a, b), before the smoothing.
-void judgeCromaRows(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
-                    int width, int height, int a, int b, const double* sigmas, int bins, int low, int high, double k,
-                    double t, double u, double p, const NoiseTables& tables, NoiseBandScratch& s) {
+void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
+                 int width, int height, const double* sigmas, int iterations, int bins, int low,
+                 int high, double k, double t, double u, double p, const NoiseTables& tables,
+                 NoiseBandScratch& s) {
+    if (width <= 0 || height <= 0) return;
     s.reserve(static_cast<size_t>(width));
     uint8_t strongAt[256];
     sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
@@ -1961,8 +1955,7 @@ void judgeCromaRows(uint8_t* coefficients, uint8_t* direction, const uint8_t* lo
     uint8_t* const threshold = s.threshold;
     const uint8_t* const strong = s.strong;
     const uint8_t* const dprob = s.directionProb;
-    gradients.startAt(a);
-    for (int y = a; y < b; ++y) {
+    for (int y = 0; y < height; ++y) {
         const size_t row = static_cast<size_t>(y) * width;
         strongSteps.map(lowPass + row, threshold, width);
         uint8_t* const dir = direction + row;
@@ -1993,17 +1986,6 @@ void judgeCromaRows(uint8_t* coefficients, uint8_t* direction, const uint8_t* lo
             if (pi < U && strong[x] > P) dir[x] = 4;
         }
     }
-}
-
-}  // namespace
-
-void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
-                 int width, int height, const double* sigmas, int iterations, int bins, int low,
-                 int high, double k, double t, double u, double p, const NoiseTables& tables,
-                 NoiseBandScratch& s) {
-    if (width <= 0 || height <= 0) return;
-    judgeCromaRows(coefficients, direction, lowPass, levelImage, width, height, 0, height, sigmas, bins, low, high, k,
-                   t, u, p, tables, s);
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
@@ -2360,63 +2342,6 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
                           bandStart(height, parts, part + 1), iterations);
 }
 
-// FilterLuminosity (planeIndex 0) or FilterCroma of one level above 0, its rows judged in bands
-// on the scratch's crew and each smoothing step likewise, every band beside rows of the step
-// before as they were.
-void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lowPass, const uint8_t* li,
-                 const uint8_t* coarseMask, const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
-                 const double* sigmas, int iterations, int bins, int low, int high, double k, double t, double u,
-                 double p, double weakRatio, const NoiseTables& tables, NoiseFilterScratch& s) {
-    const NoiseCrew* crew = s.crew;
-    int parts = crew ? std::min(crew->parts, height) : 1;
-    if (crew && crew->leastPixels > 0)
-        parts = static_cast<int>(std::min<long long>(parts, static_cast<long long>(width) * height / crew->leastPixels));
-    for (int i = 0; parts > 1 && i < crew->threads; ++i)
-        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) parts = 1;  // not reserved: alone
-    if (parts <= 1 || width <= 0) {
-        if (planeIndex == 0)
-            FilterLuminosity(signal, co, lowPass, li, coarseMask, coarseDirection, direction, width, height, sigmas,
-                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
-        else
-            FilterCroma(co, direction, lowPass, li, width, height, sigmas, iterations, bins, low, high, k, t, u, p,
-                        tables, s.band);
-        return;
-    }
-    const size_t w = static_cast<size_t>(width);
-    const auto judgeBand = [&](int part, int who) {
-        const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
-        NoiseBandScratch& band = crew->rows[who]->band;
-        if (planeIndex != 0) {
-            judgeCromaRows(co, direction, lowPass, li, width, height, a, b, sigmas, bins, low, high, k, t, u, p, tables,
-                           band);
-            return;
-        }
-        LuminosityJudge judge(lowPass, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k, t,
-                              u, p, weakRatio, tables, band);
-        judge.startAt(a);
-        for (int y = a; y < b; ++y) {
-            const size_t row = static_cast<size_t>(y) * w;
-            judge.row(y, co + row, direction + row, signal ? signal + row : nullptr);
-        }
-    };
-    crew->run(parts, std::cref(judgeBand));
-    for (int it = 0; it < iterations; ++it) {
-        for (int part = 0; part < parts; ++part) {
-            const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
-            uint8_t* beside = s.deferred.data() + static_cast<size_t>(part) * 2 * w;
-            if (a > 0) std::memcpy(beside, co + static_cast<size_t>(a - 1) * w, w);
-            if (b < height) std::memcpy(beside + w, co + static_cast<size_t>(b) * w, w);
-        }
-        const auto smoothStep = [&](int part, int who) {
-            const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
-            const uint8_t* beside = s.deferred.data() + static_cast<size_t>(part) * 2 * w;
-            smoothBand(co, direction, width, height, a, b, crew->rows[who]->band.previous, a > 0 ? beside : nullptr,
-                       b < height ? beside + w : nullptr);
-        };
-        crew->run(parts, std::cref(smoothStep));
-    }
-}
-
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
 // plane itself where the plane's own level is not read again (the colour planes, whose
 // full-resolution detail is dropped).
@@ -2497,16 +2422,16 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         uint8_t* direction = i % 2 ? s.oddDirection.data() : s.direction.data();
         if (planeIndex == 0) {
             uint8_t* signal = i == 0 ? nullptr : i % 2 ? s.oddSignal.data() : s.evenSignal.data();
-            filterLevel(0, signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas, iterations, bins,
-                        low, high, k, t, u, p, weakRatio, tables, s);
+            FilterLuminosity(signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas,
+                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
             if (signal) {
                 keepSignal(signal, co, n);
                 coarseMask = signal;
                 coarseDirection = direction;
             }
         } else {
-            filterLevel(planeIndex, nullptr, co, out, li, nullptr, nullptr, direction, lw, lh, sigmas, iterations, bins,
-                        low, high, k, t, u, p, weakRatio, tables, s);
+            FilterCroma(co, direction, out, li, lw, lh, sigmas, iterations, bins, low, high, k, t, u, p, tables,
+                        s.band);
         }
         addCoefficients(out, co, n);
     }
