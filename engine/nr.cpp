@@ -2613,9 +2613,9 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         scratch->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
         NoiseFilterScratch& fp = *scratch;
         const size_t keptSize = static_cast<size_t>(W) * 11;
-        // Rows [0, n) by task(from, to), in bands on the crew when there is one: each row is its own.
+        // Rows [0, n) by task(from, to, own), in bands on the crew when there is one (each row is
+        // its own); own is the running thread's row scratch, null on the call's own thread.
         const NoiseCrew* crew = fp.crew;
-        // task's third argument: the running thread's row scratch, null on the call's own.
         auto inRows = [crew](int n, const auto& task) {
             const int parts = crew ? std::min(crew->parts, n) : 1;
             if (parts <= 1) {
@@ -2691,34 +2691,34 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
             auto write = [&](int from, int to, NoiseRowScratch* own) {
-            uint8_t* const y0 = own ? own->luma.data() : fp.luma.data();
-            for (int r = from; r < to; ++r) {
-                const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
-                uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
-                const size_t o = static_cast<size_t>(r) * W;
-                // The unfiltered luminance of the row, read before the row is written.
-                int x0 = 0;
+                uint8_t* const y0 = own ? own->luma.data() : fp.luma.data();
+                for (int r = from; r < to; ++r) {
+                    const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
+                    uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
+                    const size_t o = static_cast<size_t>(r) * W;
+                    // The unfiltered luminance of the row, read before the row is written.
+                    int x0 = 0;
 #ifdef __AVX2__
-                if (step == 3 || step == 4) x0 = lumaRow16(in, y0, 0, width, step, ro, go, bo);
+                    if (step == 3 || step == 4) x0 = lumaRow16(in, y0, 0, width, step, ro, go, bo);
 #endif
-                for (int x = x0; x < width; ++x) {
-                    const uint8_t* px = in + static_cast<size_t>(x) * step;
-                    y0[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
-                }
-                x0 = 0;
+                    for (int x = x0; x < width; ++x) {
+                        const uint8_t* px = in + static_cast<size_t>(x) * step;
+                        y0[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+                    }
+                    x0 = 0;
 #ifdef __AVX2__
-                if (offsets)
-                    x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+                    if (offsets)
+                        x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
 #endif
-                for (int x = x0; x < width; ++x) {
-                    const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
-                    const int cb = pcb[o + x], cr = pcr[o + x];
-                    uint8_t* px = row + static_cast<size_t>(x) * step;
-                    px[ro] = rTable[yv * 256 + cr];
-                    px[bo] = bTable[yv * 256 + cb];
-                    px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
+                    for (int x = x0; x < width; ++x) {
+                        const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
+                        const int cb = pcb[o + x], cr = pcr[o + x];
+                        uint8_t* px = row + static_cast<size_t>(x) * step;
+                        px[ro] = rTable[yv * 256 + cr];
+                        px[bo] = bTable[yv * 256 + cb];
+                        px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
+                    }
                 }
-            }
             };
             inRows(rows, write);
             if (plan.pieces) {
