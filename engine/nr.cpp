@@ -1939,28 +1939,30 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
-void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
-                 int width, int height, const double* sigmas, int iterations, int bins, int low,
-                 int high, double k, double t, double u, double p, const NoiseTables& tables,
-                 NoiseBandScratch& s) {
-    if (width <= 0 || height <= 0) return;
-    s.reserve(static_cast<size_t>(width));
-    uint8_t strongAt[256];
-    sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
-    const GradientRows gradients{levelImage, width, height, tables, s, sharedTables(tables)};
-    const int T = static_cast<int>(10000.0 * t);
-    const int U = static_cast<int>(10000.0 * u);
-    const int P = static_cast<int>(p);
-    const StepTable strongSteps(strongAt);
-    uint8_t* const threshold = s.threshold;
-    const uint8_t* const strong = s.strong;
-    const uint8_t* const dprob = s.directionProb;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        strongSteps.map(lowPass + row, threshold, width);
-        uint8_t* const dir = direction + row;
-        gradients.probabilities(y, threshold, dir, nullptr);
-        uint8_t* const co = coefficients + row;
+namespace {
+
+// The judgement of a colour band, a row at a time: FilterLuminosity's without the weak measure,
+// the coarser level's mask and a mask of its own.
+class CromaJudge {
+public:
+    CromaJudge(const uint8_t* lowPass, const uint8_t* levelImage, int width, int height, const double* sigmas,
+               int bins, int low, int high, double k, double t, double u, double p, const NoiseTables& tables,
+               NoiseBandScratch& s)
+        : lowPass_(lowPass), width_(width), s_((s.reserve(static_cast<size_t>(width)), s)),
+          gradients_{levelImage, width, height, tables, s, sharedTables(tables)}, T_(static_cast<int>(10000.0 * t)),
+          U_(static_cast<int>(10000.0 * u)), P_(static_cast<int>(p)),
+          strongSteps_(tablesOf(sigmas, bins, low, high, k, strongAt_)) {}
+
+    void startAt(int y) const { gradients_.startAt(y); }
+
+    // Row y: coefficients co and directions dir of its row (no mask: the colour keeps none).
+    void row(int y, uint8_t* co, uint8_t* dir, uint8_t*) {
+        const int width = width_, T = T_, U = U_, P = P_;
+        uint8_t* const threshold = s_.threshold;
+        const uint8_t* const strong = s_.strong;
+        const uint8_t* const dprob = s_.directionProb;
+        strongSteps_.map(lowPass_ + static_cast<size_t>(y) * width, threshold, width);
+        gradients_.probabilities(y, threshold, dir, nullptr);
         int x = 0;
 #ifdef __AVX2__
         const __m256i vT = words16(T), vU = words16(U), vP = words16(P);
@@ -1985,6 +1987,33 @@ void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPa
             }
             if (pi < U && strong[x] > P) dir[x] = 4;
         }
+    }
+
+private:
+    static const uint8_t* tablesOf(const double* sigmas, int bins, int low, int high, double k, uint8_t* strongAt) {
+        sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
+        return strongAt;
+    }
+    const uint8_t* lowPass_;
+    int width_;
+    NoiseBandScratch& s_;
+    GradientRows gradients_;
+    int T_, U_, P_;
+    uint8_t strongAt_[256];
+    StepTable strongSteps_;
+};
+
+}  // namespace
+
+void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
+                 int width, int height, const double* sigmas, int iterations, int bins, int low,
+                 int high, double k, double t, double u, double p, const NoiseTables& tables,
+                 NoiseBandScratch& s) {
+    if (width <= 0 || height <= 0) return;
+    CromaJudge judge(lowPass, levelImage, width, height, sigmas, bins, low, high, k, t, u, p, tables, s);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        judge.row(y, coefficients + row, direction + row, nullptr);
     }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
@@ -2342,6 +2371,92 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
                           bandStart(height, parts, part + 1), iterations);
 }
 
+// A level above the finest judged and smoothed in rows [a, b) as FilterLuminosity or FilterCroma
+// do the whole level, the rows `iterations` beside them judged and smoothed as far as these need
+// (in rings of rows): the band's coefficients, directions and mask rows come out as the whole
+// level's. Its first and last `iterations` rows of coefficients, which a neighbouring band reads
+// as they were, go to `deferred` (one after another) for the caller to copy into co.
+template <typename Judge>
+void levelRows(Judge& judge, uint8_t* co, uint8_t* direction, uint8_t* signal, int width, int height, int a, int b,
+               int iterations, uint8_t* ring, uint8_t* deferred) {
+    const size_t w = static_cast<size_t>(width);
+    auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
+    uint8_t* const aside = ring + static_cast<size_t>(iterations + 1) * 4 * w;
+    uint8_t* const asideMask = aside + static_cast<size_t>(iterations + 2) * w;
+    // Directions of the band's own rows go to the level's plane, those of the rows beside to a ring.
+    auto directionOf = [&](int r) {
+        return r >= a && r < b ? direction + static_cast<size_t>(r) * w
+                               : aside + static_cast<size_t>(r % (iterations + 2)) * w;
+    };
+    const int a0 = std::max(a - iterations, 0), b0 = std::min(b + iterations, height);
+    judge.startAt(a0);
+    size_t kept = 0;
+    for (int y = a0; y < b0 + iterations; ++y) {
+        if (y < b0) {
+            uint8_t* c = step(0, y);
+            std::memcpy(c, co + static_cast<size_t>(y) * w, w);
+            uint8_t* mask = signal ? (y >= a && y < b ? signal + static_cast<size_t>(y) * w : asideMask) : nullptr;
+            judge.row(y, c, directionOf(y), mask);
+        }
+        for (int n = 1; n <= iterations; ++n) {
+            const int r = y - n;
+            const int first = a0 == 0 ? 0 : a0 + n, end = b0 == height ? height : b0 - n;
+            if (r < first || r >= end) continue;
+            const uint8_t* mid = step(n - 1, r);
+            uint8_t* o = step(n, r);
+            std::memcpy(o, mid, w);
+            smoothRow(r > 0 ? step(n - 1, r - 1) : mid, mid, r < height - 1 ? step(n - 1, r + 1) : mid, directionOf(r),
+                      o, width, r, height);
+        }
+        const int r = y - iterations;
+        if (r < a || r >= b) continue;
+        uint8_t* target = co + static_cast<size_t>(r) * w;
+        if (r < a + iterations || r >= b - iterations) target = deferred + kept++ * w;
+        std::memcpy(target, step(iterations, r), w);
+    }
+}
+
+// FilterLuminosity (planeIndex 0) or FilterCroma of a level above the finest, in bands on the
+// scratch's crew when the level is large enough to be worth it.
+void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lowPass, const uint8_t* li,
+                 const uint8_t* coarseMask, const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
+                 const double* sigmas, int iterations, int bins, int low, int high, double k, double t, double u,
+                 double p, double weakRatio, const NoiseTables& tables, NoiseFilterScratch& s) {
+    const NoiseCrew* crew = s.crew;
+    int parts = crew ? std::min(crew->parts, height) : 1;
+    if (crew && crew->leastPixels > 0)
+        parts = static_cast<int>(std::min<long long>(parts, static_cast<long long>(width) * height / crew->leastPixels));
+    for (int i = 0; parts > 1 && i < crew->threads; ++i)
+        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) parts = 1;  // not reserved: alone
+    if (parts <= 1 || width <= 0) {
+        if (planeIndex == 0)
+            FilterLuminosity(signal, co, lowPass, li, coarseMask, coarseDirection, direction, width, height, sigmas,
+                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
+        else
+            FilterCroma(co, direction, lowPass, li, width, height, sigmas, iterations, bins, low, high, k, t, u, p,
+                        tables, s.band);
+        return;
+    }
+    const size_t bandRows = NoiseFilterScratch::kDeferredRows * static_cast<size_t>(width);
+    const auto band = [&](int part, int who) {
+        const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
+        NoiseRowScratch& rs = *crew->rows[who];
+        uint8_t* deferred = s.deferred.data() + part * bandRows;
+        if (planeIndex == 0) {
+            LuminosityJudge judge(lowPass, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k,
+                                  t, u, p, weakRatio, tables, rs.band);
+            levelRows(judge, co, direction, signal, width, height, a, b, iterations, rs.rings.data(), deferred);
+        } else {
+            CromaJudge judge(lowPass, li, width, height, sigmas, bins, low, high, k, t, u, p, tables, rs.band);
+            levelRows(judge, co, direction, nullptr, width, height, a, b, iterations, rs.rings.data(), deferred);
+        }
+    };
+    crew->run(parts, std::cref(band));
+    for (int part = 0; part < parts; ++part)
+        placeDeferredRows(co, s.deferred.data() + part * bandRows, width, bandStart(height, parts, part),
+                          bandStart(height, parts, part + 1), iterations);
+}
+
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
 // plane itself where the plane's own level is not read again (the colour planes, whose
 // full-resolution detail is dropped).
@@ -2422,16 +2537,16 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         uint8_t* direction = i % 2 ? s.oddDirection.data() : s.direction.data();
         if (planeIndex == 0) {
             uint8_t* signal = i == 0 ? nullptr : i % 2 ? s.oddSignal.data() : s.evenSignal.data();
-            FilterLuminosity(signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas,
-                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
+            filterLevel(0, signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas, iterations, bins,
+                        low, high, k, t, u, p, weakRatio, tables, s);
             if (signal) {
                 keepSignal(signal, co, n);
                 coarseMask = signal;
                 coarseDirection = direction;
             }
         } else {
-            FilterCroma(co, direction, out, li, lw, lh, sigmas, iterations, bins, low, high, k, t, u, p, tables,
-                        s.band);
+            filterLevel(planeIndex, nullptr, co, out, li, nullptr, nullptr, direction, lw, lh, sigmas, iterations, bins,
+                        low, high, k, t, u, p, weakRatio, tables, s);
         }
         addCoefficients(out, co, n);
     }

@@ -195,6 +195,9 @@ bool ReserveNoiseRowScratch(NoiseRowScratch* scratch, int width);
 struct NoiseCrew {
     int parts = 1;
     int threads = 0;  // entries of rows
+    // A pyramid level above the finest of fewer pixels a part than this is filtered by the caller
+    // alone: not worth waking threads for.
+    long long leastPixels = 64 * 1024;
     std::function<void(int parts, const std::function<void(int part, int who)>& task)> run;
     NoiseRowScratch* const* rows = nullptr;
 };

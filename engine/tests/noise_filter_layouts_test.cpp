@@ -193,6 +193,7 @@ TEST(NoiseRowSplit, AnyCutOfTheRowsGivesTheBytesOfOneCall) {
             crew.parts = parts;
             crew.threads = threads;
             crew.rows = rows.data();
+            crew.leastPixels = 0;  // the coarser levels in parts too
             // Last part first, each on another thread's scratch: nothing may rest on the order.
             crew.run = [&](int n, const std::function<void(int, int)>& task) {
                 for (int i = n - 1; i >= 0; --i) task(i, i % threads);
