@@ -2382,7 +2382,6 @@ void levelRows(Judge& judge, uint8_t* co, uint8_t* direction, uint8_t* signal, i
     const size_t w = static_cast<size_t>(width);
     auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
     uint8_t* const aside = ring + static_cast<size_t>(iterations + 1) * 4 * w;
-    uint8_t* const asideMask = aside + static_cast<size_t>(iterations + 2) * w;
     // Directions of the band's own rows go to the level's plane, those of the rows beside to a ring.
     auto directionOf = [&](int r) {
         return r >= a && r < b ? direction + static_cast<size_t>(r) * w
@@ -2395,8 +2394,8 @@ void levelRows(Judge& judge, uint8_t* co, uint8_t* direction, uint8_t* signal, i
         if (y < b0) {
             uint8_t* c = step(0, y);
             std::memcpy(c, co + static_cast<size_t>(y) * w, w);
-            uint8_t* mask = signal ? (y >= a && y < b ? signal + static_cast<size_t>(y) * w : asideMask) : nullptr;
-            judge.row(y, c, directionOf(y), mask);
+            // The rows beside the band's own need no mask.
+            judge.row(y, c, directionOf(y), signal && y >= a && y < b ? signal + static_cast<size_t>(y) * w : nullptr);
         }
         for (int n = 1; n <= iterations; ++n) {
             const int r = y - n;
