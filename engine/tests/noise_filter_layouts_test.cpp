@@ -114,6 +114,8 @@ TEST(NoiseRemovalBytes, StripsAndOnePassKeepTheirBytes) {
         {LMV_PF_RGBA8, 509, 1000, 4, 8, 0x1c3b302efbb1130bull}, {LMV_PF_BGRA8, 509, 1000, 4, 1, 0xd5c15b12457902f6ull},
         {LMV_PF_RGBA8, 700, 777, 4, 8, 0x7d5c9a47a47fc05aull},  {LMV_PF_RGB16, 400, 600, 6, 8, 0xb2c76dc0696b2c0full},
         {LMV_PF_RGB16, 400, 600, 6, 1, 0x920cd8389ce7a4f6ull},  {LMV_PF_BGR8, 333, 300, 3, 8, 0x5c361f1588084cb3ull},
+        // Strips whose coarser levels are large enough to be split among helping threads.
+        {LMV_PF_RGBA8, 2401, 1800, 4, 8, 0xe94dfe611bac0924ull},
     };
     for (const HashCase& c : cases) {
         const int stride = c.width * c.pixelBytes + 5;
