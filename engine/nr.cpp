@@ -958,8 +958,27 @@ int lumaRow16(const uint8_t* in, uint8_t* out, int x, int width, int step, int r
     return x;
 }
 
-// cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the arithmetic
-// shift is the rules' shift).
+// lumaOf, cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the
+// arithmetic shift is the rules' shift).
+int yuvRow16(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go,
+             int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(y + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
+                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
+        storeLanes16(cb + x, EightPixels::weigh(rg0, b0, -691, -1357, 2048, 522240),
+                     EightPixels::weigh(rg1, b1, -691, -1357, 2048, 522240));
+        storeLanes16(cr + x, EightPixels::weigh(rg0, b0, 2048, -1713, -335, 522240),
+                     EightPixels::weigh(rg1, b1, 2048, -1713, -335, 522240));
+    }
+    return x;
+}
+
+// cbOf and crOf alone, as yuvRow16 gives them.
 int chromaRow16(const uint8_t* in, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go, int bo) {
     const EightPixels px(step, ro, go, bo);
     for (; sixteenFit(x, width, step); x += 16) {
@@ -2030,8 +2049,9 @@ struct NoiseFilterScratch {
     // One block for the planes below: frame-sized scratch comes from the pool.
     ScratchBytes block;
     // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
-    // place), a level's coefficients and the directions of the even and the odd levels. The blue
-    // difference is read into the luminance's plane once the luminance is filtered.
+    // place), a level's coefficients and the directions of the even and the odd levels. With a
+    // crew, the blue difference is read into the luminance's plane once the luminance is filtered:
+    // the strips filtered at once then take a plane less each, for the rows read twice more.
     Plane y, filtered, cb, cr, coefficients, direction, oddDirection;
     ScratchBytes luma;  // one row of the luminance as read, for the write-back
     // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
@@ -2062,8 +2082,9 @@ struct NoiseFilterScratch {
         const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
         // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
         // coefficients are a quarter, those of the even levels' directions a sixteenth.
+        const bool blueApart = !(crew && crew->parts > 1);
         const std::pair<Plane*, size_t> planes[] = {
-            {&y, full},           {&filtered, full},       {&cr, full},
+            {&y, full},           {&filtered, full},       {&cr, full},           {&cb, blueApart ? full : 0},
             {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
             {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
             {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
@@ -2080,7 +2101,7 @@ struct NoiseFilterScratch {
             plane.first->bytes = at;
             at += aligned(plane.second);
         }
-        cb.bytes = y.bytes;
+        if (!blueApart) cb.bytes = y.bytes;
         luma.resize(w);
         const size_t longest = std::max(w, p);
         line.resize(longest + 8);
@@ -2754,8 +2775,10 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             uint8_t* const pcb = fp.cb.data();
             uint8_t* const pcr = fp.cr.data();
             // The piece's rows read from the image (the last row repeated below it, the last pixel
-            // past its right edge): the luminance, or the two colour differences.
-            auto convert = [&](bool colour) {
+            // past its right edge): the luminance, the two colour differences, or all three.
+            const bool blueApart = pcb != py;
+            enum { kLuma = 1, kColour = 2 };
+            auto convert = [&](int which) {
                 inRows(P, [&](int from, int to, NoiseRowScratch*) {
                     for (int r = from; r < to; ++r) {
                         const int sy = std::min(q + r, height - 1);
@@ -2764,30 +2787,32 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
                         int x = 0;
 #ifdef __AVX2__
                         if (step == 3 || step == 4)
-                            x = colour ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
-                                       : lumaRow16(row, py + o, 0, width, step, ro, go, bo);
+                            x = which == kLuma ? lumaRow16(row, py + o, 0, width, step, ro, go, bo)
+                                : which == kColour
+                                    ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
+                                    : yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
 #endif
                         for (; x < W; ++x) {
                             const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
                             const int R = px[ro], G = px[go], B = px[bo];
-                            if (colour) {
+                            if (which & kLuma) py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+                            if (which & kColour) {
                                 pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
                                 pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
-                            } else {
-                                py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
                             }
                         }
                     }
                 });
             };
-            convert(false);
-            // The luminance is filtered beside the plane read; the colour planes in place, the blue
-            // difference in the luminance's (the write-back reads the luminance from the image again).
+            convert(blueApart ? kLuma | kColour : kLuma);
+            // The luminance is filtered beside the plane read, which the strength weighs it against
+            // (read from the image again when the blue difference takes its plane); the colour
+            // planes in place.
             uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
             const uint8_t* const sources[3] = {py, pcb, pcr};
             for (int pIndex = 0; pIndex < 3; ++pIndex) {
                 if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
-                if (pIndex == 1) convert(true);
+                if (pIndex == 1 && !blueApart) convert(kColour);
                 filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
                               *profile, *tables, &position, fp);
             }
@@ -2805,21 +2830,25 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
             auto write = [&](int from, int to, NoiseRowScratch* own) {
-                uint8_t* const y0 = own ? own->luma.data() : fp.luma.data();
+                uint8_t* const luma = own ? own->luma.data() : fp.luma.data();
                 for (int r = from; r < to; ++r) {
                     const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
                     uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
                     const size_t o = static_cast<size_t>(r) * W;
-                    // The unfiltered luminance of the row, read before the row is written.
+                    const uint8_t* y0 = py + o;
                     int x0 = 0;
+                    if (!blueApart) {
+                        // The unfiltered luminance of the row, read before the row is written.
 #ifdef __AVX2__
-                    if (step == 3 || step == 4) x0 = lumaRow16(in, y0, 0, width, step, ro, go, bo);
+                        if (step == 3 || step == 4) x0 = lumaRow16(in, luma, 0, width, step, ro, go, bo);
 #endif
-                    for (int x = x0; x < width; ++x) {
-                        const uint8_t* px = in + static_cast<size_t>(x) * step;
-                        y0[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+                        for (int x = x0; x < width; ++x) {
+                            const uint8_t* px = in + static_cast<size_t>(x) * step;
+                            luma[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+                        }
+                        y0 = luma;
+                        x0 = 0;
                     }
-                    x0 = 0;
 #ifdef __AVX2__
                     if (offsets)
                         x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
