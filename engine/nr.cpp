@@ -2723,6 +2723,103 @@ bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int heigh
     return true;
 }
 
+namespace {
+
+// Where a piece's rows are read from and written to, and its planes.
+struct PieceRows {
+    const uint8_t* data;
+    unsigned char* const* outRows;
+    int stride, width, height, W, step, ro, go, bo;
+    uint8_t *py, *pcb, *pcr;
+};
+
+enum { kLuma = 1, kColour = 2 };
+
+// Rows [from, to) of the piece at image row q read into its planes (the last image row repeated
+// below, the last pixel past the right edge): the luminance, the colour differences or all three.
+void readPieceRows(const PieceRows& p, int q, int from, int to, int which) {
+    // Locals: the byte stores could otherwise alias the layout and the planes' pointers.
+    const uint8_t* const data = p.data;
+    const int stride = p.stride, width = p.width, height = p.height, W = p.W;
+    const int step = p.step, ro = p.ro, go = p.go, bo = p.bo;
+    uint8_t* const py = p.py;
+    uint8_t* const pcb = p.pcb;
+    uint8_t* const pcr = p.pcr;
+    for (int r = from; r < to; ++r) {
+        const int sy = std::min(q + r, height - 1);
+        const uint8_t* row = data + static_cast<size_t>(sy) * stride;
+        const size_t o = static_cast<size_t>(r) * W;
+        int x = 0;
+#ifdef __AVX2__
+        if (step == 3 || step == 4)
+            x = which == kLuma     ? lumaRow16(row, py + o, 0, width, step, ro, go, bo)
+                : which == kColour ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
+                                   : yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
+#endif
+        for (; x < W; ++x) {
+            const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
+            const int R = px[ro], G = px[go], B = px[bo];
+            if (which & kLuma) py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+            if (which & kColour) {
+                pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+            }
+        }
+    }
+}
+
+// Rows [from, to) of the piece at image row q written from the filtered planes: the luminance fy
+// weighed against the unfiltered one (the piece's plane, or read from the image row into `luma`
+// before the row is written when `luma` is given).
+void writePieceRows(const PieceRows& p, int q, int from, int to, uint8_t* luma, const uint8_t* fy, int weight,
+                    const NoiseTables& tables, const void* colourOffsets) {
+    const uint8_t* const data = p.data;
+    unsigned char* const* const outRows = p.outRows;
+    const int stride = p.stride, width = p.width, W = p.W;
+    const int step = p.step, ro = p.ro, go = p.go, bo = p.bo;
+    const uint8_t* const py = p.py;
+    const uint8_t* const pcb = p.pcb;
+    const uint8_t* const pcr = p.pcr;
+    const uint8_t* const rTable = tables.rTable;
+    const uint8_t* const bTable = tables.bTable;
+    const int16_t* const greenOffset = tables.greenOffset;
+    (void)colourOffsets;
+#ifdef __AVX2__
+    const ColourOffsets* offsets = static_cast<const ColourOffsets*>(colourOffsets);
+#endif
+    for (int r = from; r < to; ++r) {
+        const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
+        uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
+        const size_t o = static_cast<size_t>(r) * W;
+        const uint8_t* y0 = py + o;
+        int x0 = 0;
+        if (luma) {
+#ifdef __AVX2__
+            if (step == 3 || step == 4) x0 = lumaRow16(in, luma, 0, width, step, ro, go, bo);
+#endif
+            for (int x = x0; x < width; ++x) {
+                const uint8_t* px = in + static_cast<size_t>(x) * step;
+                luma[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+            }
+            y0 = luma;
+            x0 = 0;
+        }
+#ifdef __AVX2__
+        if (offsets) x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+#endif
+        for (int x = x0; x < width; ++x) {
+            const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
+            const int cb = pcb[o + x], cr = pcr[o + x];
+            uint8_t* px = row + static_cast<size_t>(x) * step;
+            px[ro] = rTable[yv * 256 + cr];
+            px[bo] = bTable[yv * 256 + cb];
+            px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
+        }
+    }
+}
+
+}  // namespace
+
 int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows, unsigned long layout, int width,
                         int height, int stride, int levels, double weakRatio, int strength, int detail,
                         double stripMegabytes, LMVNProgress progress, LMVNProfile* profile,
@@ -2777,32 +2874,9 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             // The piece's rows read from the image (the last row repeated below it, the last pixel
             // past its right edge): the luminance, the two colour differences, or all three.
             const bool blueApart = pcb != py;
-            enum { kLuma = 1, kColour = 2 };
+            const PieceRows pr{data, outRows, stride, width, height, W, step, ro, go, bo, py, pcb, pcr};
             auto convert = [&](int which) {
-                inRows(P, [&](int from, int to, NoiseRowScratch*) {
-                    for (int r = from; r < to; ++r) {
-                        const int sy = std::min(q + r, height - 1);
-                        const uint8_t* row = data + static_cast<size_t>(sy) * stride;
-                        const size_t o = static_cast<size_t>(r) * W;
-                        int x = 0;
-#ifdef __AVX2__
-                        if (step == 3 || step == 4)
-                            x = which == kLuma ? lumaRow16(row, py + o, 0, width, step, ro, go, bo)
-                                : which == kColour
-                                    ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
-                                    : yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
-#endif
-                        for (; x < W; ++x) {
-                            const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
-                            const int R = px[ro], G = px[go], B = px[bo];
-                            if (which & kLuma) py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
-                            if (which & kColour) {
-                                pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
-                                pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
-                            }
-                        }
-                    }
-                });
+                inRows(P, [&](int from, int to, NoiseRowScratch*) { readPieceRows(pr, q, from, to, which); });
             };
             convert(blueApart ? kLuma | kColour : kLuma);
             // The luminance is filtered beside the plane read, which the strength weighs it against
@@ -2823,45 +2897,18 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
                 for (int pIndex = 0; pIndex < 3; ++pIndex) BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             const int rows = std::min(A, height - q);
             const uint8_t* const fy = planes[0];
-            const uint8_t* const rTable = tables->rTable;
-            const uint8_t* const bTable = tables->bTable;
-            const int16_t* const greenOffset = tables->greenOffset;
 #ifdef __AVX2__
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
             auto write = [&](int from, int to, NoiseRowScratch* own) {
-                uint8_t* const luma = own ? own->luma.data() : fp.luma.data();
-                for (int r = from; r < to; ++r) {
-                    const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
-                    uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
-                    const size_t o = static_cast<size_t>(r) * W;
-                    const uint8_t* y0 = py + o;
-                    int x0 = 0;
-                    if (!blueApart) {
-                        // The unfiltered luminance of the row, read before the row is written.
+                writePieceRows(pr, q, from, to, blueApart ? nullptr : own ? own->luma.data() : fp.luma.data(), fy,
+                               weight, *tables,
 #ifdef __AVX2__
-                        if (step == 3 || step == 4) x0 = lumaRow16(in, luma, 0, width, step, ro, go, bo);
+                               offsets
+#else
+                               nullptr
 #endif
-                        for (int x = x0; x < width; ++x) {
-                            const uint8_t* px = in + static_cast<size_t>(x) * step;
-                            luma[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
-                        }
-                        y0 = luma;
-                        x0 = 0;
-                    }
-#ifdef __AVX2__
-                    if (offsets)
-                        x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
-#endif
-                    for (int x = x0; x < width; ++x) {
-                        const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
-                        const int cb = pcb[o + x], cr = pcr[o + x];
-                        uint8_t* px = row + static_cast<size_t>(x) * step;
-                        px[ro] = rTable[yv * 256 + cr];
-                        px[bo] = bTable[yv * 256 + cb];
-                        px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
-                    }
-                }
+                );
             };
             inRows(rows, write);
             if (plan.pieces) {
