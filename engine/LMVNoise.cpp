@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -334,6 +335,20 @@ private:
     std::vector<pthread_t> threads_;
 };
 
+// The cores not taken by threads running elsewhere now (the kernel's count of runnable threads,
+// the caller's own among them), at most `cores`: helpers beyond them would wait for a core while
+// the strips wait for them.
+int freeCores(int cores) {
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return cores;
+    double one, five, fifteen;
+    int running = 0, total = 0;
+    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total);
+    std::fclose(f);
+    if (read != 5 || running < 1) return cores;
+    return std::min(std::max(cores - (running - 1), 0), cores);
+}
+
 struct RowScratchRelease {
     void operator()(NoiseRowScratch* s) const { ReleaseNoiseRowScratch(s); }
 };
@@ -568,8 +583,11 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     int status;
     if (strips.size() > 1) {
         const int threads = LmvWorkThreads();
+        const int workers = std::min(threads, std::max(threadCount, 1));
+        // A count held by LMV_THREADS is used whole; else the helpers take only the cores free now.
+        const int all = std::getenv("LMV_THREADS") ? threads : std::max(workers, freeCores(threads));
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
-                                std::min(threads, std::max(threadCount, 1)), threads);
+                                workers, all);
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));
