@@ -2357,6 +2357,15 @@ void placeDeferredRows(uint8_t* out, const uint8_t* deferred, int width, int a, 
             std::memcpy(out + static_cast<size_t>(r) * w, deferred + kept++ * w, w);
 }
 
+// Whether every thread of the crew has its row scratch reserved for rows `width` wide: else the
+// caller filters alone.
+bool crewReady(const NoiseCrew* crew, int width) {
+    if (!crew) return false;
+    for (int i = 0; i < crew->threads; ++i)
+        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) return false;
+    return true;
+}
+
 // Row r of `parts` bands of `rows` rows: where band `part` starts.
 inline int bandStart(int rows, int parts, int part) {
     return static_cast<int>(static_cast<long long>(rows) * part / parts);
@@ -2369,8 +2378,7 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
                            NoiseFilterScratch& s, Add add, Coefficients coefficients) {
     const NoiseCrew* crew = s.crew;
     int parts = crew ? std::min(crew->parts, height) : 1;
-    for (int i = 0; parts > 1 && i < crew->threads; ++i)
-        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) parts = 1;  // not reserved: alone
+    if (!crewReady(crew, width)) parts = 1;
     if (parts <= 1) {
         finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, 0, height, sigmas, iterations, bins,
                             low, high, k, t, u, p, weakRatio, tables, s.rings.data(), s.band, nullptr, add,
@@ -2446,8 +2454,7 @@ void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lo
     int parts = crew ? std::min(crew->parts, height) : 1;
     if (crew && crew->leastPixels > 0)
         parts = static_cast<int>(std::min<long long>(parts, static_cast<long long>(width) * height / crew->leastPixels));
-    for (int i = 0; parts > 1 && i < crew->threads; ++i)
-        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) parts = 1;  // not reserved: alone
+    if (!crewReady(crew, width)) parts = 1;
     if (parts <= 1 || width <= 0) {
         if (planeIndex == 0)
             FilterLuminosity(signal, co, lowPass, li, coarseMask, coarseDirection, direction, width, height, sigmas,
@@ -2847,7 +2854,7 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         const size_t keptSize = static_cast<size_t>(W) * 11;
         // Rows [0, n) by task(from, to, own), in bands on the crew when there is one (each row is
         // its own); own is the running thread's row scratch, null on the call's own thread.
-        const NoiseCrew* crew = fp.crew;
+        const NoiseCrew* crew = crewReady(fp.crew, W) ? fp.crew : nullptr;
         auto inRows = [crew](int n, const auto& task) {
             const int parts = crew ? std::min(crew->parts, n) : 1;
             if (parts <= 1) {
