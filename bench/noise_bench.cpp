@@ -1,9 +1,10 @@
 // Noise analysis and removal on a 12-megapixel photograph (4,000 x 3,000, 8-bit RGB) with
 // added Gaussian noise of sigma 8: the two detections of an analysis, and removal on one
 // thread and on eight overlapping strips. Removal of a 24-megapixel RGBA frame (6,000 x 4,000)
-// as the main job runs it, on 4, 8 and 16 engine threads, with the memory it takes beside the frame
-// (peak resident set above the one before the call, in MiB and in frames) and the CPU seconds
-// of all its threads per removal.
+// as the main job runs it, on 4, 8 and 16 engine threads (as many strips filtered at once, the
+// other work threads of LMV_THREADS or the machine helping with their rows), with the memory it
+// takes beside the frame (peak resident set above the one before the call, in MiB and in frames)
+// and the CPU seconds of all its threads per removal.
 #include "BenchMain.h"
 
 #include <algorithm>

@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -235,6 +239,120 @@ void runParticipants(size_t count, size_t participants, Task task) {
     for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
 }
 
+// Threads beside the strips' own that take parts of the strips' row work: whichever strip asks
+// next is helped by every one that is free, so that the strips' working planes stay as many as
+// the strips filtered at once. Helpers get the thread names `firstWho` and on.
+class RowHelpers {
+public:
+    // `callers`: the threads that hand parts out, each with one batch open at a time.
+    RowHelpers(int count, int firstWho, int callers) {
+        try {
+            starts_.resize(static_cast<size_t>(std::max(count, 0)));
+            threads_.reserve(starts_.size());
+            open_.reserve(static_cast<size_t>(std::max(callers, 1)));  // run() allocates nothing
+        } catch (const std::bad_alloc&) {
+            starts_.clear();
+        }
+        for (size_t i = 0; i < starts_.size(); ++i) {
+            starts_[i] = {this, firstWho + static_cast<int>(i)};
+            pthread_t t;
+            if (pthread_create(&t, nullptr, Start::run, &starts_[i]) != 0) break;  // the others do its share
+            threads_.push_back(t);
+        }
+    }
+    ~RowHelpers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (pthread_t t : threads_) pthread_join(t, nullptr);
+    }
+    int started() const { return static_cast<int>(threads_.size()); }
+
+    // task(i, who) for i in [0, parts) on the calling thread (named `who`) and any free helper.
+    void run(int parts, const std::function<void(int, int)>& task, int who) {
+        Batch batch{&task, parts};
+        const bool shared = !threads_.empty() && parts > 1;
+        if (shared) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_.push_back(&batch);
+        }
+        // As many helpers as there are parts beside the caller's: the others sleep on.
+        if (shared)
+            for (int i = 1; i < parts; ++i) wake_.notify_one();
+        for (int i = batch.next++; i < parts; i = batch.next++) task(i, who);
+        if (!shared) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        close(&batch);
+        // No helper keeps the batch once it has left it, and none takes it once it is closed.
+        finished_.wait(lock, [&] { return batch.users == 0; });
+    }
+
+private:
+    struct Batch {
+        const std::function<void(int, int)>* task;
+        int parts;
+        std::atomic<int> next{0};
+        int users = 0;  // helpers inside it, under the mutex
+        Batch(const std::function<void(int, int)>* t, int n) : task(t), parts(n) {}
+    };
+    struct Start {
+        RowHelpers* helpers;
+        int who;
+        static void* run(void* arg) {
+            Start* s = static_cast<Start*>(arg);
+            s->helpers->serve(s->who);
+            return nullptr;
+        }
+    };
+    void close(Batch* b) {
+        for (size_t i = 0; i < open_.size(); ++i)
+            if (open_[i] == b) {
+                open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+    }
+    void serve(int who) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !open_.empty(); });
+            if (stop_) return;
+            Batch* b = open_.front();
+            ++b->users;
+            lock.unlock();
+            for (int i = b->next++; i < b->parts; i = b->next++) (*b->task)(i, who);
+            lock.lock();
+            close(b);  // every part is taken
+            if (--b->users == 0) finished_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::vector<Batch*> open_;  // batches with parts still to take, oldest first
+    bool stop_ = false;
+    std::vector<Start> starts_;
+    std::vector<pthread_t> threads_;
+};
+
+// The cores not taken by threads running elsewhere now (the kernel's count of runnable threads,
+// the caller's own among them), at most `cores`: helpers beyond them would wait for a core while
+// the strips wait for them.
+int freeCores(int cores) {
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return cores;
+    double one, five, fifteen;
+    int running = 0, total = 0;
+    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total);
+    std::fclose(f);
+    if (read != 5 || running < 1) return cores;
+    return std::min(std::max(cores - (running - 1), 0), cores);
+}
+
+struct RowScratchRelease {
+    void operator()(NoiseRowScratch* s) const { ReleaseNoiseRowScratch(s); }
+};
+
 inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoiseImageTooLarge : kNoiseRemovalFailed; }
 
 constexpr int kBlendRows = 16;
@@ -280,9 +398,11 @@ struct ScratchRelease {
 // boundary, which both strips beside it read, are filtered into rows of their own and blended
 // into the image by whichever of the two strips finishes second. What could fail (a refused
 // strip, memory) is found before any row is written, so a failure leaves the image as it was.
+// `workers` strips are filtered at once, each with its own working planes; the work threads beyond
+// them (`threads` in all) help with the strips' rows.
 int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigned char* data, unsigned long layout,
                    int width, int stride, int pixelBytes, bool sixteen, const std::vector<NoiseStrip>& strips,
-                   int workers) {
+                   int workers, int threads) {
     const size_t count = strips.size();
     for (const NoiseStrip& s : strips)
         if (const int refused = NoiseFilterRefusal(&params, layout, width, s.own + s.extra, stride))
@@ -295,6 +415,10 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
     ScratchBytes sides;
     std::vector<std::unique_ptr<NoiseFilterScratch, ScratchRelease>> scratch;
     std::vector<int> result;
+    std::unique_ptr<RowHelpers> helpers;
+    std::vector<std::unique_ptr<NoiseRowScratch, RowScratchRelease>> rowScratch;
+    std::vector<NoiseRowScratch*> rowPointers;
+    std::vector<NoiseCrew> crews;
     try {
         scratch.resize(n);
         result.assign(count, 3);
@@ -317,9 +441,33 @@ int removeInStrips(LMVNParams& params, int preset, LMVNProfile& profile, unsigne
                 side += kBlendRows * rowBytes;
             }
         }
-        for (auto& sc : scratch) {
+        if (threads > static_cast<int>(n)) {
+            helpers.reset(new RowHelpers(threads - static_cast<int>(n), static_cast<int>(n), static_cast<int>(n)));
+            const int all = static_cast<int>(n) + helpers->started();
+            for (int i = 0; i < all && helpers->started() > 0; ++i) {
+                rowScratch.emplace_back(CreateNoiseRowScratch());
+                if (!rowScratch.back() || !ReserveNoiseRowScratch(rowScratch.back().get(), width))
+                    return kNoiseRemovalFailed;
+                rowPointers.push_back(rowScratch.back().get());
+            }
+            if (!rowPointers.empty()) {
+                crews.resize(n);
+                for (size_t who = 0; who < n; ++who) {
+                    NoiseCrew& crew = crews[who];
+                    crew.parts = (all + static_cast<int>(n) - 1) / static_cast<int>(n);
+                    crew.threads = all;
+                    crew.rows = rowPointers.data();
+                    RowHelpers* h = helpers.get();
+                    const int me = static_cast<int>(who);
+                    crew.run = [h, me](int parts, const std::function<void(int, int)>& task) { h->run(parts, task, me); };
+                }
+            }
+        }
+        for (size_t who = 0; who < n; ++who) {
+            auto& sc = scratch[who];
             sc.reset(CreateNoiseFilterScratch());
             if (!sc) return kNoiseRemovalFailed;
+            if (!crews.empty()) SetNoiseFilterCrew(sc.get(), &crews[who]);
             for (const NoiseStrip& s : strips)
                 if (!ReserveNoiseFilterScratch(sc.get(), width, s.own + s.extra, stride, 0.0)) return kNoiseRemovalFailed;
         }
@@ -434,8 +582,12 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
     int status;
     if (strips.size() > 1) {
+        const int threads = LmvWorkThreads();
+        const int workers = std::min(threads, std::max(threadCount, 1));
+        // A count held by LMV_THREADS is used whole; else the helpers take only the cores free now.
+        const int all = std::getenv("LMV_THREADS") ? threads : std::max(workers, freeCores(threads));
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
-                                std::min(LmvWorkThreads(), std::max(threadCount, 1)));
+                                workers, all);
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <strings.h>
@@ -976,6 +977,22 @@ int yuvRow16(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, int x, int
     }
     return x;
 }
+
+// cbOf and crOf alone, as yuvRow16 gives them.
+int chromaRow16(const uint8_t* in, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go, int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(cb + x, EightPixels::weigh(rg0, b0, -691, -1357, 2048, 522240),
+                     EightPixels::weigh(rg1, b1, -691, -1357, 2048, 522240));
+        storeLanes16(cr + x, EightPixels::weigh(rg0, b0, 2048, -1713, -335, 522240),
+                     EightPixels::weigh(rg1, b1, 2048, -1713, -335, 522240));
+    }
+    return x;
+}
 #endif
 
 struct IsoThresholds {
@@ -1623,6 +1640,12 @@ struct GradientRows {
                     image + static_cast<size_t>(std::min(r + 1, height - 1)) * w, s.module + (r % 3) * w,
                     s.classes + (r % 3) * w, width, tables.sqrtTable, tables.directionCentre(), vector);
     }
+    // Before the first row of a band that starts at row y > 0: the rows its window reads above.
+    void startAt(int y) const {
+        if (y <= 0) return;
+        compute(y - 1);
+        compute(y);
+    }
     // Row y's window: computes row y + 1 (row 0 too, first), then the strong and direction
     // probabilities of row y and its dominant classes into dominant.
     void probabilities(int y, const uint8_t* threshold, uint8_t* dominant, const uint8_t* weakThreshold) const {
@@ -1826,6 +1849,9 @@ public:
           Tw_(static_cast<int>(10000.0 * t / weakRatio)), P_(static_cast<int>(p)),
           strongSteps_(tablesOf(sigmas, bins, low, high, k, weakRatio, strongAt_, weakAt_)), weakSteps_(weakAt_) {}
 
+    // Rows from y on are judged next (one after another).
+    void startAt(int y) const { gradients_.startAt(y); }
+
     // Row y: coefficients co, directions dir, and mask (or null) of its row.
     void row(int y, uint8_t* co, uint8_t* dir, uint8_t* mask) {
         const int width = width_, T = T_, U = U_, Tw = Tw_, P = P_;
@@ -1932,28 +1958,30 @@ void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t*
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
-void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
-                 int width, int height, const double* sigmas, int iterations, int bins, int low,
-                 int high, double k, double t, double u, double p, const NoiseTables& tables,
-                 NoiseBandScratch& s) {
-    if (width <= 0 || height <= 0) return;
-    s.reserve(static_cast<size_t>(width));
-    uint8_t strongAt[256];
-    sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
-    const GradientRows gradients{levelImage, width, height, tables, s, sharedTables(tables)};
-    const int T = static_cast<int>(10000.0 * t);
-    const int U = static_cast<int>(10000.0 * u);
-    const int P = static_cast<int>(p);
-    const StepTable strongSteps(strongAt);
-    uint8_t* const threshold = s.threshold;
-    const uint8_t* const strong = s.strong;
-    const uint8_t* const dprob = s.directionProb;
-    for (int y = 0; y < height; ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        strongSteps.map(lowPass + row, threshold, width);
-        uint8_t* const dir = direction + row;
-        gradients.probabilities(y, threshold, dir, nullptr);
-        uint8_t* const co = coefficients + row;
+namespace {
+
+// The judgement of a colour band, a row at a time: FilterLuminosity's without the weak measure,
+// the coarser level's mask and a mask of its own.
+class CromaJudge {
+public:
+    CromaJudge(const uint8_t* lowPass, const uint8_t* levelImage, int width, int height, const double* sigmas,
+               int bins, int low, int high, double k, double t, double u, double p, const NoiseTables& tables,
+               NoiseBandScratch& s)
+        : lowPass_(lowPass), width_(width), s_((s.reserve(static_cast<size_t>(width)), s)),
+          gradients_{levelImage, width, height, tables, s, sharedTables(tables)}, T_(static_cast<int>(10000.0 * t)),
+          U_(static_cast<int>(10000.0 * u)), P_(static_cast<int>(p)),
+          strongSteps_(tablesOf(sigmas, bins, low, high, k, strongAt_)) {}
+
+    void startAt(int y) const { gradients_.startAt(y); }
+
+    // Row y: coefficients co and directions dir of its row (no mask: the colour keeps none).
+    void row(int y, uint8_t* co, uint8_t* dir, uint8_t*) {
+        const int width = width_, T = T_, U = U_, P = P_;
+        uint8_t* const threshold = s_.threshold;
+        const uint8_t* const strong = s_.strong;
+        const uint8_t* const dprob = s_.directionProb;
+        strongSteps_.map(lowPass_ + static_cast<size_t>(y) * width, threshold, width);
+        gradients_.probabilities(y, threshold, dir, nullptr);
         int x = 0;
 #ifdef __AVX2__
         const __m256i vT = words16(T), vU = words16(U), vP = words16(P);
@@ -1979,6 +2007,33 @@ void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPa
             if (pi < U && strong[x] > P) dir[x] = 4;
         }
     }
+
+private:
+    static const uint8_t* tablesOf(const double* sigmas, int bins, int low, int high, double k, uint8_t* strongAt) {
+        sigmaThresholdTables(sigmas, bins, low, high, k, 1.0, strongAt, nullptr);
+        return strongAt;
+    }
+    const uint8_t* lowPass_;
+    int width_;
+    NoiseBandScratch& s_;
+    GradientRows gradients_;
+    int T_, U_, P_;
+    uint8_t strongAt_[256];
+    StepTable strongSteps_;
+};
+
+}  // namespace
+
+void FilterCroma(uint8_t* coefficients, uint8_t* direction, const uint8_t* lowPass, const uint8_t* levelImage,
+                 int width, int height, const double* sigmas, int iterations, int bins, int low,
+                 int high, double k, double t, double u, double p, const NoiseTables& tables,
+                 NoiseBandScratch& s) {
+    if (width <= 0 || height <= 0) return;
+    CromaJudge judge(lowPass, levelImage, width, height, sigmas, bins, low, high, k, t, u, p, tables, s);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        judge.row(y, coefficients + row, direction + row, nullptr);
+    }
     smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
 }
 
@@ -1994,8 +2049,11 @@ struct NoiseFilterScratch {
     // One block for the planes below: frame-sized scratch comes from the pool.
     ScratchBytes block;
     // The piece's luminance as read, its filtered luminance, the two colour planes (filtered in
-    // place), a level's coefficients and the directions of the even and the odd levels.
+    // place), a level's coefficients and the directions of the even and the odd levels. With a
+    // crew, the blue difference is read into the luminance's plane once the luminance is filtered:
+    // the strips filtered at once then take a plane less each, for the rows read twice more.
     Plane y, filtered, cb, cr, coefficients, direction, oddDirection;
+    ScratchBytes luma;  // one row of the luminance as read, for the write-back
     // The signal masks of the odd and the even levels above 0, and the kept Gaussian levels.
     Plane oddSignal, evenSignal, levels;
     Plane keptY, keptCb, keptCr;  // 11 rows each: the seam of the previous piece
@@ -2009,16 +2067,24 @@ struct NoiseFilterScratch {
     ScratchBytes dither;          // their entries of one row (two for the expansion)
     ScratchBytes startBytes;      // the runs' starts as bytes, where all are below 32
     NoiseBandScratch band;
+    // The crew the rows are split among, and its parts' level-0 rows that a neighbouring part
+    // reads: written here and copied into the plane once every part is done.
+    const NoiseCrew* crew = nullptr;
+    ScratchBytes deferred;
+    static constexpr size_t kDeferredRows = 2 * kMostSteps;
 
     void reserve(size_t w, size_t p) {
+        const size_t parts = crew && crew->parts > 1 ? static_cast<size_t>(crew->parts) : 0;
+        deferred.resize(parts * kDeferredRows * std::max(w, W));
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
         const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
         // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
         // coefficients are a quarter, those of the even levels' directions a sixteenth.
+        const bool blueApart = !(crew && crew->parts > 1);
         const std::pair<Plane*, size_t> planes[] = {
-            {&y, full},           {&filtered, full},       {&cb, full},           {&cr, full},
+            {&y, full},           {&filtered, full},       {&cr, full},           {&cb, blueApart ? full : 0},
             {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
             {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
             {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
@@ -2035,6 +2101,8 @@ struct NoiseFilterScratch {
             plane.first->bytes = at;
             at += aligned(plane.second);
         }
+        if (!blueApart) cb.bytes = y.bytes;
+        luma.resize(w);
         const size_t longest = std::max(w, p);
         line.resize(longest + 8);
         work.resize(longest + 16);
@@ -2044,6 +2112,20 @@ struct NoiseFilterScratch {
         band.reserve(w);
         W = w;
         P = p;
+    }
+};
+
+struct NoiseRowScratch {
+    size_t width = 0;
+    ScratchBytes rings;
+    ScratchBytes luma;
+    NoiseBandScratch band;
+    void reserve(size_t w) {
+        if (w <= width) return;
+        rings.resize(w * NoiseFilterScratch::kRingRows);
+        luma.resize(w);
+        band.reserve(w);
+        width = w;
     }
 };
 
@@ -2219,27 +2301,35 @@ void keepSignal(uint8_t* signal, const uint8_t* co, size_t n) {
 // is judged, smoothed `iterations` times and added into out as soon as the rows it needs are,
 // in rings of rows instead of planes. The result is the plane-by-plane one: a smoothing step of
 // a row reads only the previous step's rows beside it, and out's row only once it is added.
+// Rows [a, b) are added; the rows `iterations` above and below them are judged and smoothed as
+// far as these need, so that any cut of the plane into bands gives the same rows. With `deferred`
+// the band's first and last `iterations` rows, which a neighbouring band reads as they were, are
+// added there instead (one after another) and left for the caller to copy into out.
 template <typename Add, typename Coefficients>
-void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
-                           int width, int height, const double* sigmas, int iterations, int bins, int low, int high,
-                           double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
-                           NoiseFilterScratch& s, Add add, Coefficients coefficients) {
+void finestLuminanceRows(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
+                         int width, int height, int a, int b, const double* sigmas, int iterations, int bins, int low,
+                         int high, double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                         uint8_t* ring, NoiseBandScratch& band, uint8_t* deferred, Add add, Coefficients coefficients) {
     LuminosityJudge judge(out, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k, t, u, p,
-                          weakRatio, tables, s.band);
+                          weakRatio, tables, band);
     const size_t w = static_cast<size_t>(width);
-    uint8_t* const ring = s.rings.data();
     auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
     uint8_t* const directions = ring + static_cast<size_t>(iterations + 1) * 4 * w;
     auto direction = [&](int r) { return directions + static_cast<size_t>(r % (iterations + 2)) * w; };
-    for (int y = 0; y < height + iterations; ++y) {
-        if (y < height) {
+    const int a0 = std::max(a - iterations, 0), b0 = std::min(b + iterations, height);
+    judge.startAt(a0);
+    size_t kept = 0;
+    for (int y = a0; y < b0 + iterations; ++y) {
+        if (y < b0) {
             uint8_t* c = step(0, y);
             coefficients(c, li + static_cast<size_t>(y) * w, out + static_cast<size_t>(y) * w, w);
             judge.row(y, c, direction(y), nullptr);
         }
         for (int n = 1; n <= iterations; ++n) {
             const int r = y - n;
-            if (r < 0 || r >= height) continue;
+            // Inside the image the rows a step has lose one at each end of the band.
+            const int first = a0 == 0 ? 0 : a0 + n, end = b0 == height ? height : b0 - n;
+            if (r < first || r >= end) continue;
             const uint8_t* mid = step(n - 1, r);
             uint8_t* o = step(n, r);
             std::memcpy(o, mid, w);
@@ -2247,8 +2337,151 @@ void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coars
                       width, r, height);
         }
         const int r = y - iterations;
-        if (r >= 0 && r < height) add(out + static_cast<size_t>(r) * w, step(iterations, r), w);
+        if (r < a || r >= b) continue;
+        uint8_t* target = out + static_cast<size_t>(r) * w;
+        if (deferred && (r < a + iterations || r >= b - iterations)) {
+            uint8_t* d = deferred + kept++ * w;
+            std::memcpy(d, target, w);
+            target = d;
+        }
+        add(target, step(iterations, r), w);
     }
+}
+
+// The rows finestLuminanceRows left in `deferred` for band [a, b), copied into out.
+void placeDeferredRows(uint8_t* out, const uint8_t* deferred, int width, int a, int b, int iterations) {
+    const size_t w = static_cast<size_t>(width);
+    size_t kept = 0;
+    for (int r = a; r < b; ++r)
+        if (r < a + iterations || r >= b - iterations)
+            std::memcpy(out + static_cast<size_t>(r) * w, deferred + kept++ * w, w);
+}
+
+// Whether every thread of the crew has its row scratch reserved for rows `width` wide: else the
+// caller filters alone.
+bool crewReady(const NoiseCrew* crew, int width) {
+    if (!crew) return false;
+    for (int i = 0; i < crew->threads; ++i)
+        if (!crew->rows[i] || crew->rows[i]->width < static_cast<size_t>(width)) return false;
+    return true;
+}
+
+// Row r of `parts` bands of `rows` rows: where band `part` starts.
+inline int bandStart(int rows, int parts, int part) {
+    return static_cast<int>(static_cast<long long>(rows) * part / parts);
+}
+
+template <typename Add, typename Coefficients>
+void filterFinestLuminance(uint8_t* out, const uint8_t* li, const uint8_t* coarseMask, const uint8_t* coarseDirection,
+                           int width, int height, const double* sigmas, int iterations, int bins, int low, int high,
+                           double k, double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                           NoiseFilterScratch& s, Add add, Coefficients coefficients) {
+    const NoiseCrew* crew = s.crew;
+    int parts = crew ? std::min(crew->parts, height) : 1;
+    if (!crewReady(crew, width)) parts = 1;
+    if (parts <= 1) {
+        finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, 0, height, sigmas, iterations, bins,
+                            low, high, k, t, u, p, weakRatio, tables, s.rings.data(), s.band, nullptr, add,
+                            coefficients);
+        return;
+    }
+    const size_t bandRows = NoiseFilterScratch::kDeferredRows * static_cast<size_t>(width);
+    // Handed to the crew by reference: a std::function holding it allocates nothing.
+    const auto band = [&](int part, int who) {
+        NoiseRowScratch& rs = *crew->rows[who];
+        finestLuminanceRows(out, li, coarseMask, coarseDirection, width, height, bandStart(height, parts, part),
+                            bandStart(height, parts, part + 1), sigmas, iterations, bins, low, high, k, t, u, p,
+                            weakRatio, tables, rs.rings.data(), rs.band, s.deferred.data() + part * bandRows, add,
+                            coefficients);
+    };
+    crew->run(parts, std::cref(band));
+    for (int part = 0; part < parts; ++part)
+        placeDeferredRows(out, s.deferred.data() + part * bandRows, width, bandStart(height, parts, part),
+                          bandStart(height, parts, part + 1), iterations);
+}
+
+// A level above the finest judged and smoothed in rows [a, b) as FilterLuminosity or FilterCroma
+// do the whole level, the rows `iterations` beside them judged and smoothed as far as these need
+// (in rings of rows): the band's coefficients, directions and mask rows come out as the whole
+// level's. Its first and last `iterations` rows of coefficients, which a neighbouring band reads
+// as they were, go to `deferred` (one after another) for the caller to copy into co.
+template <typename Judge>
+void levelRows(Judge& judge, uint8_t* co, uint8_t* direction, uint8_t* signal, int width, int height, int a, int b,
+               int iterations, uint8_t* ring, uint8_t* deferred) {
+    const size_t w = static_cast<size_t>(width);
+    auto step = [&](int n, int r) { return ring + (static_cast<size_t>(n) * 4 + static_cast<size_t>(r & 3)) * w; };
+    uint8_t* const aside = ring + static_cast<size_t>(iterations + 1) * 4 * w;
+    // Directions of the band's own rows go to the level's plane, those of the rows beside to a ring.
+    auto directionOf = [&](int r) {
+        return r >= a && r < b ? direction + static_cast<size_t>(r) * w
+                               : aside + static_cast<size_t>(r % (iterations + 2)) * w;
+    };
+    const int a0 = std::max(a - iterations, 0), b0 = std::min(b + iterations, height);
+    judge.startAt(a0);
+    size_t kept = 0;
+    for (int y = a0; y < b0 + iterations; ++y) {
+        if (y < b0) {
+            uint8_t* c = step(0, y);
+            std::memcpy(c, co + static_cast<size_t>(y) * w, w);
+            // The rows beside the band's own need no mask.
+            judge.row(y, c, directionOf(y), signal && y >= a && y < b ? signal + static_cast<size_t>(y) * w : nullptr);
+        }
+        for (int n = 1; n <= iterations; ++n) {
+            const int r = y - n;
+            const int first = a0 == 0 ? 0 : a0 + n, end = b0 == height ? height : b0 - n;
+            if (r < first || r >= end) continue;
+            const uint8_t* mid = step(n - 1, r);
+            uint8_t* o = step(n, r);
+            std::memcpy(o, mid, w);
+            smoothRow(r > 0 ? step(n - 1, r - 1) : mid, mid, r < height - 1 ? step(n - 1, r + 1) : mid, directionOf(r),
+                      o, width, r, height);
+        }
+        const int r = y - iterations;
+        if (r < a || r >= b) continue;
+        uint8_t* target = co + static_cast<size_t>(r) * w;
+        if (r < a + iterations || r >= b - iterations) target = deferred + kept++ * w;
+        std::memcpy(target, step(iterations, r), w);
+    }
+}
+
+// FilterLuminosity (planeIndex 0) or FilterCroma of a level above the finest, in bands on the
+// scratch's crew when the level is large enough to be worth it.
+void filterLevel(int planeIndex, uint8_t* signal, uint8_t* co, const uint8_t* lowPass, const uint8_t* li,
+                 const uint8_t* coarseMask, const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
+                 const double* sigmas, int iterations, int bins, int low, int high, double k, double t, double u,
+                 double p, double weakRatio, const NoiseTables& tables, NoiseFilterScratch& s) {
+    const NoiseCrew* crew = s.crew;
+    int parts = crew ? std::min(crew->parts, height) : 1;
+    if (crew && crew->leastPixels > 0)
+        parts = static_cast<int>(std::min<long long>(parts, static_cast<long long>(width) * height / crew->leastPixels));
+    if (!crewReady(crew, width)) parts = 1;
+    if (parts <= 1 || width <= 0) {
+        if (planeIndex == 0)
+            FilterLuminosity(signal, co, lowPass, li, coarseMask, coarseDirection, direction, width, height, sigmas,
+                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
+        else
+            FilterCroma(co, direction, lowPass, li, width, height, sigmas, iterations, bins, low, high, k, t, u, p,
+                        tables, s.band);
+        return;
+    }
+    const size_t bandRows = NoiseFilterScratch::kDeferredRows * static_cast<size_t>(width);
+    const auto band = [&](int part, int who) {
+        const int a = bandStart(height, parts, part), b = bandStart(height, parts, part + 1);
+        NoiseRowScratch& rs = *crew->rows[who];
+        uint8_t* deferred = s.deferred.data() + part * bandRows;
+        if (planeIndex == 0) {
+            LuminosityJudge judge(lowPass, li, coarseMask, coarseDirection, width, height, sigmas, bins, low, high, k,
+                                  t, u, p, weakRatio, tables, rs.band);
+            levelRows(judge, co, direction, signal, width, height, a, b, iterations, rs.rings.data(), deferred);
+        } else {
+            CromaJudge judge(lowPass, li, width, height, sigmas, bins, low, high, k, t, u, p, tables, rs.band);
+            levelRows(judge, co, direction, nullptr, width, height, a, b, iterations, rs.rings.data(), deferred);
+        }
+    };
+    crew->run(parts, std::cref(band));
+    for (int part = 0; part < parts; ++part)
+        placeDeferredRows(co, s.deferred.data() + part * bandRows, width, bandStart(height, parts, part),
+                          bandStart(height, parts, part + 1), iterations);
 }
 
 // Filters one plane of width x height (within the scratch's size) into `out`; `out` may be the
@@ -2331,16 +2564,16 @@ void filterPyramid(const uint8_t* plane, uint8_t* out, int width, int height, in
         uint8_t* direction = i % 2 ? s.oddDirection.data() : s.direction.data();
         if (planeIndex == 0) {
             uint8_t* signal = i == 0 ? nullptr : i % 2 ? s.oddSignal.data() : s.evenSignal.data();
-            FilterLuminosity(signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas,
-                             iterations, bins, low, high, k, t, u, p, weakRatio, tables, s.band);
+            filterLevel(0, signal, co, out, li, coarseMask, coarseDirection, direction, lw, lh, sigmas, iterations, bins,
+                        low, high, k, t, u, p, weakRatio, tables, s);
             if (signal) {
                 keepSignal(signal, co, n);
                 coarseMask = signal;
                 coarseDirection = direction;
             }
         } else {
-            FilterCroma(co, direction, out, li, lw, lh, sigmas, iterations, bins, low, high, k, t, u, p, tables,
-                        s.band);
+            filterLevel(planeIndex, nullptr, co, out, li, nullptr, nullptr, direction, lw, lh, sigmas, iterations, bins,
+                        low, high, k, t, u, p, weakRatio, tables, s);
         }
         addCoefficients(out, co, n);
     }
@@ -2462,6 +2695,27 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
 
 NoiseFilterScratch* CreateNoiseFilterScratch() { return new (std::nothrow) NoiseFilterScratch; }
 
+bool SetNoiseFilterCrew(NoiseFilterScratch* scratch, const NoiseCrew* crew) {
+    if (!scratch) return false;
+    scratch->crew = crew && crew->parts > 1 && crew->run && crew->rows ? crew : nullptr;
+    return true;
+}
+
+NoiseRowScratch* CreateNoiseRowScratch() { return new (std::nothrow) NoiseRowScratch; }
+
+void ReleaseNoiseRowScratch(NoiseRowScratch* scratch) { delete scratch; }
+
+bool ReserveNoiseRowScratch(NoiseRowScratch* scratch, int width) {
+    if (!scratch || width <= 0) return false;
+    const int multiple = 1 << kNoiseLevels;
+    try {
+        scratch->reserve(static_cast<size_t>((width + multiple - 1) / multiple * multiple));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch) { delete scratch; }
 
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
@@ -2475,6 +2729,103 @@ bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int heigh
     }
     return true;
 }
+
+namespace {
+
+// Where a piece's rows are read from and written to, and its planes.
+struct PieceRows {
+    const uint8_t* data;
+    unsigned char* const* outRows;
+    int stride, width, height, W, step, ro, go, bo;
+    uint8_t *py, *pcb, *pcr;
+};
+
+enum { kLuma = 1, kColour = 2 };
+
+// Rows [from, to) of the piece at image row q read into its planes (the last image row repeated
+// below, the last pixel past the right edge): the luminance, the colour differences or all three.
+void readPieceRows(const PieceRows& p, int q, int from, int to, int which) {
+    // Locals: the byte stores could otherwise alias the layout and the planes' pointers.
+    const uint8_t* const data = p.data;
+    const int stride = p.stride, width = p.width, height = p.height, W = p.W;
+    const int step = p.step, ro = p.ro, go = p.go, bo = p.bo;
+    uint8_t* const py = p.py;
+    uint8_t* const pcb = p.pcb;
+    uint8_t* const pcr = p.pcr;
+    for (int r = from; r < to; ++r) {
+        const int sy = std::min(q + r, height - 1);
+        const uint8_t* row = data + static_cast<size_t>(sy) * stride;
+        const size_t o = static_cast<size_t>(r) * W;
+        int x = 0;
+#ifdef __AVX2__
+        if (step == 3 || step == 4)
+            x = which == kLuma     ? lumaRow16(row, py + o, 0, width, step, ro, go, bo)
+                : which == kColour ? chromaRow16(row, pcb + o, pcr + o, 0, width, step, ro, go, bo)
+                                   : yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
+#endif
+        for (; x < W; ++x) {
+            const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
+            const int R = px[ro], G = px[go], B = px[bo];
+            if (which & kLuma) py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+            if (which & kColour) {
+                pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+            }
+        }
+    }
+}
+
+// Rows [from, to) of the piece at image row q written from the filtered planes: the luminance fy
+// weighed against the unfiltered one (the piece's plane, or read from the image row into `luma`
+// before the row is written when `luma` is given).
+void writePieceRows(const PieceRows& p, int q, int from, int to, uint8_t* luma, const uint8_t* fy, int weight,
+                    const NoiseTables& tables, const void* colourOffsets) {
+    const uint8_t* const data = p.data;
+    unsigned char* const* const outRows = p.outRows;
+    const int stride = p.stride, width = p.width, W = p.W;
+    const int step = p.step, ro = p.ro, go = p.go, bo = p.bo;
+    const uint8_t* const py = p.py;
+    const uint8_t* const pcb = p.pcb;
+    const uint8_t* const pcr = p.pcr;
+    const uint8_t* const rTable = tables.rTable;
+    const uint8_t* const bTable = tables.bTable;
+    const int16_t* const greenOffset = tables.greenOffset;
+    (void)colourOffsets;
+#ifdef __AVX2__
+    const ColourOffsets* offsets = static_cast<const ColourOffsets*>(colourOffsets);
+#endif
+    for (int r = from; r < to; ++r) {
+        const uint8_t* in = data + static_cast<size_t>(q + r) * stride;
+        uint8_t* row = outRows ? outRows[q + r] : const_cast<uint8_t*>(in);
+        const size_t o = static_cast<size_t>(r) * W;
+        const uint8_t* y0 = py + o;
+        int x0 = 0;
+        if (luma) {
+#ifdef __AVX2__
+            if (step == 3 || step == 4) x0 = lumaRow16(in, luma, 0, width, step, ro, go, bo);
+#endif
+            for (int x = x0; x < width; ++x) {
+                const uint8_t* px = in + static_cast<size_t>(x) * step;
+                luma[x] = static_cast<uint8_t>(lumaOf(px[ro], px[go], px[bo]));
+            }
+            y0 = luma;
+            x0 = 0;
+        }
+#ifdef __AVX2__
+        if (offsets) x0 = writeRow8(row, fy + o, y0, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+#endif
+        for (int x = x0; x < width; ++x) {
+            const int yv = (fy[o + x] * weight + y0[x] * (255 - weight)) >> 8;
+            const int cb = pcb[o + x], cr = pcr[o + x];
+            uint8_t* px = row + static_cast<size_t>(x) * step;
+            px[ro] = rTable[yv * 256 + cr];
+            px[bo] = bTable[yv * 256 + cb];
+            px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
+        }
+    }
+}
+
+}  // namespace
 
 int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows, unsigned long layout, int width,
                         int height, int stride, int levels, double weakRatio, int strength, int detail,
@@ -2501,6 +2852,20 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
         scratch->reserve(static_cast<size_t>(W), static_cast<size_t>(P));
         NoiseFilterScratch& fp = *scratch;
         const size_t keptSize = static_cast<size_t>(W) * 11;
+        // Rows [0, n) by task(from, to, own), in bands on the crew when there is one (each row is
+        // its own); own is the running thread's row scratch, null on the call's own thread.
+        const NoiseCrew* crew = crewReady(fp.crew, W) ? fp.crew : nullptr;
+        auto inRows = [crew](int n, const auto& task) {
+            const int parts = crew ? std::min(crew->parts, n) : 1;
+            if (parts <= 1) {
+                task(0, n, nullptr);
+                return;
+            }
+            const auto part = [&](int i, int who) {
+                task(bandStart(n, parts, i), bandStart(n, parts, i + 1), crew->rows[who]);
+            };
+            crew->run(parts, std::cref(part));
+        };
 
         int position = 0;
         auto cancelled = [&](long r) {
@@ -2513,29 +2878,22 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             uint8_t* const py = fp.y.data();
             uint8_t* const pcb = fp.cb.data();
             uint8_t* const pcr = fp.cr.data();
-            for (int r = 0; r < P; ++r) {
-                const int sy = std::min(q + r, height - 1);
-                const uint8_t* row = data + static_cast<size_t>(sy) * stride;
-                const size_t o = static_cast<size_t>(r) * W;
-                int x = 0;
-#ifdef __AVX2__
-                if (step == 3 || step == 4)
-                    x = yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
-#endif
-                for (; x < W; ++x) {
-                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
-                    const int R = px[ro], G = px[go], B = px[bo];
-                    py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
-                    pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
-                    pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
-                }
-            }
-            // The luminance is filtered beside the plane read, which the strength weighs it against;
-            // the colour planes in place.
+            // The piece's rows read from the image (the last row repeated below it, the last pixel
+            // past its right edge): the luminance, the two colour differences, or all three.
+            const bool blueApart = pcb != py;
+            const PieceRows pr{data, outRows, stride, width, height, W, step, ro, go, bo, py, pcb, pcr};
+            auto convert = [&](int which) {
+                inRows(P, [&](int from, int to, NoiseRowScratch*) { readPieceRows(pr, q, from, to, which); });
+            };
+            convert(blueApart ? kLuma | kColour : kLuma);
+            // The luminance is filtered beside the plane read, which the strength weighs it against
+            // (read from the image again when the blue difference takes its plane); the colour
+            // planes in place.
             uint8_t* const planes[3] = {fp.filtered.data(), pcb, pcr};
             const uint8_t* const sources[3] = {py, pcb, pcr};
             for (int pIndex = 0; pIndex < 3; ++pIndex) {
                 if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
+                if (pIndex == 1 && !blueApart) convert(kColour);
                 filterPyramid(sources[pIndex], planes[pIndex], W, P, levels, pIndex, 9, 0, 256, weakRatio, detail,
                               *profile, *tables, &position, fp);
             }
@@ -2545,32 +2903,21 @@ int NoiseFilterInternal(const unsigned char* data, unsigned char* const* outRows
             if (q > 0)
                 for (int pIndex = 0; pIndex < 3; ++pIndex) BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             const int rows = std::min(A, height - q);
-            const uint8_t* const y0 = py;
             const uint8_t* const fy = planes[0];
-            const uint8_t* const rTable = tables->rTable;
-            const uint8_t* const bTable = tables->bTable;
-            const int16_t* const greenOffset = tables->greenOffset;
 #ifdef __AVX2__
             const ColourOffsets* offsets = step == 4 ? sharedColourOffsets() : nullptr;
 #endif
-            for (int r = 0; r < rows; ++r) {
-                uint8_t* row = outRows ? outRows[q + r]
-                                       : const_cast<uint8_t*>(data) + static_cast<size_t>(q + r) * stride;
-                const size_t o = static_cast<size_t>(r) * W;
-                int x0 = 0;
+            auto write = [&](int from, int to, NoiseRowScratch* own) {
+                writePieceRows(pr, q, from, to, blueApart ? nullptr : own ? own->luma.data() : fp.luma.data(), fy,
+                               weight, *tables,
 #ifdef __AVX2__
-                if (offsets)
-                    x0 = writeRow8(row, fy + o, y0 + o, pcb + o, pcr + o, width, weight, ro, go, bo, *offsets);
+                               offsets
+#else
+                               nullptr
 #endif
-                for (int x = x0; x < width; ++x) {
-                    const int yv = (fy[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
-                    const int cb = pcb[o + x], cr = pcr[o + x];
-                    uint8_t* px = row + static_cast<size_t>(x) * step;
-                    px[ro] = rTable[yv * 256 + cr];
-                    px[bo] = bTable[yv * 256 + cb];
-                    px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
-                }
-            }
+                );
+            };
+            inRows(rows, write);
             if (plan.pieces) {
                 const size_t from = static_cast<size_t>(A) * W;
                 std::memcpy(fp.keptY.data(), planes[0] + from, keptSize);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "KnownProfiles.h"
 
@@ -178,6 +179,31 @@ void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch);
 // when short of memory. A call within the reserved size allocates nothing of frame size.
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
                                double stripMegabytes);
+
+// What one thread needs of its own to filter a band of a plane's rows (rings of rows, row
+// measures), kept across the calls it helps.
+struct NoiseRowScratch;
+NoiseRowScratch* CreateNoiseRowScratch();  // empty; null when out of memory
+void ReleaseNoiseRowScratch(NoiseRowScratch* scratch);
+// Grows the scratch to the rows of an image `width` pixels wide; false when short of memory.
+bool ReserveNoiseRowScratch(NoiseRowScratch* scratch, int width);
+
+// Threads that take parts of a filter call's row work beside the calling one. `run` calls
+// task(i, who) for every i in [0, parts) on the caller and the crew's threads and returns when all
+// are done; `who` names the thread that runs the part, and rows[who] is that thread's own scratch.
+// A part count of `parts` is used for every split: the bytes do not depend on it.
+struct NoiseCrew {
+    int parts = 1;
+    int threads = 0;  // entries of rows
+    // A pyramid level above the finest of fewer pixels a part than this is filtered by the caller
+    // alone: not worth waking threads for.
+    long long leastPixels = 64 * 1024;
+    std::function<void(int parts, const std::function<void(int part, int who)>& task)> run;
+    NoiseRowScratch* const* rows = nullptr;
+};
+// The crew the filter calls with this scratch split their rows among (null: none); call it before
+// ReserveNoiseFilterScratch, which also reserves what the crew's parts keep apart.
+bool SetNoiseFilterCrew(NoiseFilterScratch* scratch, const NoiseCrew* crew);
 
 // 1 done, 0 cancelled, 3 failure. Rows are read from data; row r is written to outRows[r], or
 // back in place when outRows is null (a row written elsewhere keeps the bytes there that the

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ TEST(NoiseRemovalBytes, StripsAndOnePassKeepTheirBytes) {
         {LMV_PF_RGBA8, 509, 1000, 4, 8, 0x1c3b302efbb1130bull}, {LMV_PF_BGRA8, 509, 1000, 4, 1, 0xd5c15b12457902f6ull},
         {LMV_PF_RGBA8, 700, 777, 4, 8, 0x7d5c9a47a47fc05aull},  {LMV_PF_RGB16, 400, 600, 6, 8, 0xb2c76dc0696b2c0full},
         {LMV_PF_RGB16, 400, 600, 6, 1, 0x920cd8389ce7a4f6ull},  {LMV_PF_BGR8, 333, 300, 3, 8, 0x5c361f1588084cb3ull},
+        // Strips whose coarser levels are large enough to be split among helping threads.
+        {LMV_PF_RGBA8, 2401, 1800, 4, 8, 0xe94dfe611bac0924ull},
     };
     for (const HashCase& c : cases) {
         const int stride = c.width * c.pixelBytes + 5;
@@ -129,20 +132,86 @@ TEST(NoiseRemovalBytes, StripsAndOnePassKeepTheirBytes) {
             }
         const std::vector<uint8_t> before = px;
         uint64_t first = 0;
-        for (const char* workers : {"1", "3", "8"}) {
-            setenv("LMV_THREADS", workers, 1);
-            std::vector<uint8_t> out = before;
-            LMVIMAGE v{c.width, c.height, stride, static_cast<LMVPIXELFORMAT>(c.format), out.data()};
-            ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, c.threads), 0);
-            ASSERT_NE(out, before);
-            const uint64_t h = fnv1a(out);
-            if (!first) first = h;
-            EXPECT_EQ(h, first) << "format " << c.format << " height " << c.height << " on " << workers;
-        }
+        // Threaded removal: strips filtered at once as the caller's count allows, the work threads
+        // beyond them helping with the strips' rows (2 callers' threads on 16 work threads: 8 parts).
+        const int callerThreads[] = {c.threads, c.threads > 1 ? 2 : 1, c.threads > 1 ? 3 : 1};
+        for (int callerCount : callerThreads)
+            for (const char* workers : {"1", "3", "8", "16"}) {
+                setenv("LMV_THREADS", workers, 1);
+                std::vector<uint8_t> out = before;
+                LMVIMAGE v{c.width, c.height, stride, static_cast<LMVPIXELFORMAT>(c.format), out.data()};
+                ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, callerCount), 0);
+                ASSERT_NE(out, before);
+                const uint64_t h = fnv1a(out);
+                if (!first) first = h;
+                EXPECT_EQ(h, first) << "format " << c.format << " height " << c.height << " caller's threads "
+                                    << callerCount << " on " << workers;
+            }
         unsetenv("LMV_THREADS");
         EXPECT_EQ(first, c.expected) << "format " << c.format << " height " << c.height;
     }
     ReleaseLMVNBLOCK(block);
+}
+
+}  // namespace
+
+// A filter call's rows split among a crew, in any number of parts (more than the rows of a
+// smoothing band's reach among them) and taken in any order by any thread, give the bytes of the
+// call alone: every part judges and smooths the rows beside its own as they were.
+namespace {
+
+TEST(NoiseRowSplit, AnyCutOfTheRowsGivesTheBytesOfOneCall) {
+    const Rgb8 photo = withNoise(loadPhoto("astronaut.png"), 8.0);
+    ASSERT_EQ(photo.width, 512);
+    LMVNProfile measured{};
+    ASSERT_EQ(CalcNoiseProfile(photo.pixels.data(), kLayoutRedFirst, photo.width, photo.height, photo.stride(), 5,
+                               -1, nullptr, &measured, 1),
+              1);
+    // 333 rows: filtered as 336, cut by no part count below; 509 columns: planes of 512.
+    const int width = 509, height = 333, stride = width * 4 + 7;
+    const unsigned long layout = kLayoutRedFirst | kLayoutFourSamples;
+    std::vector<uint8_t> source(size_t(stride) * height, 0x5a);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&source[size_t(y) * stride + size_t(x) * 4], &photo.pixels[size_t(y) * photo.stride() + size_t(x) * 3],
+                        3);
+    // Details 0 and 20: the most and the fewest smoothing steps.
+    for (int detail : {0, 10, 20}) {
+        LMVNParams params{-1, 0, 60, detail, nullptr};
+        std::vector<uint8_t> alone = source;  // filtered in place
+        ASSERT_EQ(NoiseFilterRows(&params, 1, alone.data(), nullptr, layout, width, height, stride, 0.0, nullptr,
+                                  reinterpret_cast<double*>(&measured), nullptr),
+                  0);
+        ASSERT_NE(alone, source) << "nothing was filtered";
+
+        const int threads = 3;
+        std::vector<NoiseRowScratch*> rows;
+        for (int i = 0; i < threads; ++i) {
+            rows.push_back(CreateNoiseRowScratch());
+            ASSERT_TRUE(ReserveNoiseRowScratch(rows.back(), width));
+        }
+        for (int parts : {2, 3, 7, 40, 400}) {
+            NoiseCrew crew;
+            crew.parts = parts;
+            crew.threads = threads;
+            crew.rows = rows.data();
+            crew.leastPixels = 0;  // the coarser levels in parts too
+            // Last part first, each on another thread's scratch: nothing may rest on the order.
+            crew.run = [&](int n, const std::function<void(int, int)>& task) {
+                for (int i = n - 1; i >= 0; --i) task(i, i % threads);
+            };
+            NoiseFilterScratch* scratch = CreateNoiseFilterScratch();
+            ASSERT_TRUE(SetNoiseFilterCrew(scratch, &crew));
+            ASSERT_TRUE(ReserveNoiseFilterScratch(scratch, width, height, stride, 0.0));
+            std::vector<uint8_t> out = source;
+            ASSERT_EQ(NoiseFilterRows(&params, 1, out.data(), nullptr, layout, width, height, stride, 0.0, nullptr,
+                                      reinterpret_cast<double*>(&measured), scratch),
+                      0);
+            EXPECT_TRUE(out == alone) << "detail " << detail << " in " << parts << " parts";
+            ReleaseNoiseFilterScratch(scratch);
+        }
+        for (NoiseRowScratch* r : rows) ReleaseNoiseRowScratch(r);
+    }
 }
 
 }  // namespace

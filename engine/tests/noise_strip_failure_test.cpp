@@ -93,6 +93,8 @@ TEST(NoiseRemovalFailure, AFailureAtAnyAllocationLeavesTheImage) {
     LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
     ASSERT_EQ(block->sensitiveStatus, 0);
     const std::vector<uint8_t> before = noisy.pixels;
+    // Work threads beyond the strips, whatever the machine: helpers and their scratch fail too.
+    setenv("LMV_THREADS", "16", 1);
     ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);
     const std::vector<uint8_t> removed = noisy.pixels;
     bool done = false;
@@ -111,6 +113,7 @@ TEST(NoiseRemovalFailure, AFailureAtAnyAllocationLeavesTheImage) {
         EXPECT_EQ(status, 5) << granted;
         EXPECT_EQ(noisy.pixels, before) << "after " << granted << " large allocations";
     }
+    unsetenv("LMV_THREADS");
     EXPECT_TRUE(done);
     ReleaseLMVNBLOCK(block);
 }
