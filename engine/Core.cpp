@@ -10,6 +10,7 @@
 #include "Apply.h"
 #include "EngineModules.h"
 #include "LmvWorkThreads.h"
+#include "SimpleThread.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -194,15 +195,15 @@ int RunTileRows(ApplyTile* tiles, int count, int workers, int minRows)
     }
     for (int i = 1; i < threads; ++i) {
         pthread_t thread;
-        if (pthread_create(&thread, nullptr, drainRowJobs, &queue) != 0) {
+        if (launchWorker(drainRowJobs, &queue, &thread, true) != 0) {
             result = -2;  // the threads already running and this one still take every job
             break;
         }
         started.push_back(thread);
     }
     drainRowJobs(&queue);
-    for (pthread_t thread : started)
-        pthread_join(thread, nullptr);
+    for (pthread_t& thread : started)
+        joinWorker(&thread);
     for (int t = 0; t < count; ++t)
         tiles[t].iResult = 0;
     for (const RowJob& job : jobs)
@@ -288,7 +289,7 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         if (g == 1) {
             thread_start(&t);
         } else {
-            if (pthread_create(&t.thread, nullptr, thread_start, &t) != 0) {
+            if (launchWorker(thread_start, &t, &t.thread, true) != 0) {
                 result = -2;
                 break;
             }
@@ -302,7 +303,7 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         return result;
     }
     for (int i = 0; i < started; ++i)
-        pthread_join(tiles[i].thread, nullptr);
+        joinWorker(&tiles[i].thread);
     if (result == 0)
         result = firstTileFailure(tiles, count);
     free(tiles);

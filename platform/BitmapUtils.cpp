@@ -421,18 +421,7 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
         }
     };
     const int n = std::max(1, std::min(bands > 0 ? bands : lmvplatform::workThreads(), out.height / 32));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < n; ++i) {
-        const int y0 = out.height * i / n, y1 = out.height * (i + 1) / n;
-        try {
-            pool.emplace_back(band, y0, y1);
-        } catch (const std::system_error&) {
-            band(y0, y1);
-        }
-    }
-    band(0, out.height / n);
-    for (std::thread& t : pool)
-        t.join();
+    lmvplatform::inJobs(n, [&](int i) { band(out.height * i / n, out.height * (i + 1) / n); });
 }
 
 }  // namespace
