@@ -65,6 +65,18 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
 {
     // An embedded profile that cannot be used leaves the pixels as they are, read as sRGB.
     if (!icc.empty() && io::isUsableRgbProfile(icc)) {
+        if (image.channels == 3 && image.bitsPerSample == 8 && bits == 8) {
+            // The usual case, an 8-bit RGB file: converted and widened in one pass.
+            LmvBitmap out;
+            if (!out.allocate(image.width, image.height, 4, 8, LmvBitmap::Fill::None)) {
+                error = "image too large";
+                return false;
+            }
+            if (!io::convertProfileWidened(image, out, icc, {}, error, lmvplatform::imageJobs()))
+                return false;
+            image = std::move(out);
+            return true;
+        }
         if (!io::convertProfile(image, icc, {}, error, lmvplatform::imageJobs()))
             return false;
     }

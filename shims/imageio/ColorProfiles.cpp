@@ -217,6 +217,18 @@ std::shared_ptr<void> keptTransform(const std::vector<uint8_t>& key)
     return nullptr;
 }
 
+// The formats, the flags and both profiles, the source's length first.
+std::vector<uint8_t> transformKeyOf(cmsUInt32Number inFormat, cmsUInt32Number outFormat, cmsUInt32Number flags,
+                                    const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc)
+{
+    const uint32_t head[4] = {uint32_t(inFormat), uint32_t(outFormat), uint32_t(flags), uint32_t(fromIcc.size())};
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(head);
+    std::vector<uint8_t> key(h, h + sizeof head);
+    key.insert(key.end(), fromIcc.begin(), fromIcc.end());
+    key.insert(key.end(), toIcc.begin(), toIcc.end());
+    return key;
+}
+
 void keepTransform(std::vector<uint8_t> key, const std::shared_ptr<void>& transform)
 {
     std::lock_guard<std::mutex> guard(g_transformLock);
@@ -328,13 +340,9 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         });
     };
     // A pair converted before in this process: its profiles were read and judged then.
-    const uint32_t head[3] = {uint32_t(format), uint32_t(flags), uint32_t(fromIcc.size())};
     std::vector<uint8_t> transformKey;
     try {
-        const uint8_t* h = reinterpret_cast<const uint8_t*>(head);
-        transformKey.assign(h, h + sizeof head);
-        transformKey.insert(transformKey.end(), fromIcc.begin(), fromIcc.end());
-        transformKey.insert(transformKey.end(), toIcc.begin(), toIcc.end());
+        transformKey = transformKeyOf(format, format, flags, fromIcc, toIcc);
         if (const std::shared_ptr<void> kept = keptTransform(transformKey)) {
             inBandsWith(static_cast<cmsHTRANSFORM>(kept.get()));
             return true;
@@ -449,6 +457,89 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     return true;
 }
 
+
+bool convertProfileWidened(const Image& image, Image& into, const std::vector<uint8_t>& fromIcc,
+                           const std::vector<uint8_t>& toIcc, std::string& error, const ParallelJobs& jobs)
+{
+    cmsSetLogErrorHandler(silence);
+    if (image.channels != 3 || image.bitsPerSample != 8 || into.channels != 4 || into.bitsPerSample != 8 ||
+        into.width != image.width || into.height != image.height) {
+        error = "the conversion's images do not match";
+        return false;
+    }
+    const auto widen = [&](int y, cmsHTRANSFORM t) {
+        const uint8_t* s = image.row(y);
+        uint8_t* d = into.row(y);
+        if (t) {
+            cmsDoTransform(t, s, d, cmsUInt32Number(image.width));
+            for (int x = 0; x < image.width; ++x)
+                d[size_t(x) * 4 + 3] = 255;
+            return;
+        }
+        for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+        }
+    };
+    const auto inBandsWith = [&](cmsHTRANSFORM t) {
+        inBands(jobs, image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                widen(y, t);
+        });
+    };
+    if (fromIcc == toIcc) {
+        inBandsWith(nullptr);
+        return true;
+    }
+    // Three samples in, four out: the alpha is the caller's, set to opaque row by row.
+    const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
+    std::vector<uint8_t> transformKey;
+    try {
+        transformKey = transformKeyOf(TYPE_RGB_8, TYPE_RGBA_8, flags, fromIcc, toIcc);
+        if (const std::shared_ptr<void> kept = keptTransform(transformKey)) {
+            inBandsWith(static_cast<cmsHTRANSFORM>(kept.get()));
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        transformKey.clear();
+    }
+    {
+        Profile from(fromIcc), to(toIcc);
+        if (!from.rgb() || !to.rgb()) {
+            error = "the colour profile is unusable or not an RGB profile";
+            return false;
+        }
+        if (!(describesSrgb(from.h) && describesSrgb(to.h))) {
+            cmsHTRANSFORM t = cmsCreateTransform(from.h, TYPE_RGB_8, to.h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+            if (!t) {
+                error = "no colour transform between the two profiles";
+                return false;
+            }
+            std::shared_ptr<void> made;
+            try {
+                made.reset(t, [](void* x) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x)); });
+            } catch (const std::bad_alloc&) {
+                inBandsWith(t);
+                cmsDeleteTransform(t);
+                return true;
+            }
+            inBandsWith(t);
+            if (!transformKey.empty()) {
+                try {
+                    keepTransform(std::move(transformKey), made);
+                } catch (const std::bad_alloc&) {
+                    // not kept: made again next time
+                }
+            }
+            return true;
+        }
+    }
+    // Two sRGBs move few colours: those are converted after the widening.
+    inBandsWith(nullptr);
+    return convertProfile(into, fromIcc, toIcc, error, jobs);
+}
 
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
                     std::string& error)
