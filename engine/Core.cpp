@@ -11,6 +11,7 @@
 #include "EngineModules.h"
 #include "LmvWorkThreads.h"
 #include "SimpleThread.h"
+#include "WorkPool.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -331,16 +332,20 @@ LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* view)
             free(blob);
             return nullptr;
         }
-        for (int y = 0; y < h; ++y) {
-            const ptrdiff_t src = ptrdiff_t(y) * view->iStride;
-            uint8_t* out = data + size_t(y) * row;
-            for (int x = 0; x < w; ++x) {
-                const ptrdiff_t at = src + ptrdiff_t(x) * view->iColumnStep;
-                out[3 * x + 0] = view->pBlue[at];
-                out[3 * x + 1] = view->pGreen[at];
-                out[3 * x + 2] = view->pRed[at];
+        // Each row is its own copy: the rows go to the work threads.
+        const int bands = std::max(1, std::min(LmvWorkThreads(), h / 64));
+        LmvWorkJobs(bands, [&](int i) {
+            for (int y = int(int64_t(h) * i / bands); y < int(int64_t(h) * (i + 1) / bands); ++y) {
+                const ptrdiff_t src = ptrdiff_t(y) * view->iStride;
+                uint8_t* out = data + size_t(y) * row;
+                for (int x = 0; x < w; ++x) {
+                    const ptrdiff_t at = src + ptrdiff_t(x) * view->iColumnStep;
+                    out[3 * x + 0] = view->pBlue[at];
+                    out[3 * x + 1] = view->pGreen[at];
+                    out[3 * x + 2] = view->pRed[at];
+                }
             }
-        }
+        });
         blob->pData = data;
     } else if (view->iFormat == 1) {
         const size_t row = size_t(w) * 6;
