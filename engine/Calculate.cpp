@@ -6,9 +6,12 @@
 
 #include "DeepCalc.h"
 #include "EngineModules.h"
+#include "LmvWorkThreads.h"
 #include "SimpleThread.h"
 #include "Tint.h"
+#include "WorkPool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +36,7 @@ struct HistogramBand8 {
     int32_t* bright;  // 256
     int32_t* colour;  // 45
     int* result;
+    bool countsOnly = false;  // the counts alone: no saturation sum
 };
 
 struct HistogramBand16 {
@@ -268,7 +272,8 @@ void* CalcHistogram8(void* record)
                     h = t >= d ? 1 : 0;
                 }
             }
-            saturationSum += (float)s;
+            if (!b->countsOnly)
+                saturationSum += (float)s;
             colour[tables.level[M] * 9 + c * 3 + h + 1]++;
         }
     }
@@ -283,6 +288,32 @@ void* CalcHistogram8(void* record)
     *b->result = 0;
     return nullptr;
 }
+
+namespace {
+
+// A band's saturation sum as CalcHistogram8 makes it: a float sum in the band's own order.
+float saturationOf8(const HistogramBand8& b)
+{
+    const Reciprocals& tables = reciprocals();
+    float sum = 0.0f;
+    for (int y = 0; y < b.rows; ++y) {
+        const long row = (long)y * b.stride;
+        for (int x = 0; x < b.width; ++x) {
+            const long i = row + (long)x * b.samplesPerPixel;
+            const int R = b.red[i], G = b.green[i], B = b.blue[i];
+            const int RG = R > G ? R : G;
+            const int M = RG > B ? RG : B;
+            int m = R < G ? R : G;
+            if (B <= RG)
+                m = B;
+            const int s = M != 0 ? (int)((uint64_t((M - m) * 255) * tables.of[M]) >> 32) : 0;
+            sum += (float)s;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
 
 void* CalcHistogram16(void* record)
 {
@@ -395,8 +426,34 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
                     W, descriptors, 0.0f, bandAll, bandBright, bandColour, &results[t]};
     }
 
-    // 3. Histograms per band.
-    runBands(CalcHistogram8, bands, sizeof(bands[0]), threads, threads > 1);
+    // 3. Histograms per band. The counts are sums, the same however the rows are split: they are
+    // counted in pieces on the work threads and added to the first band's. Each band's saturation
+    // is a float sum in the band's own order: it is summed band by band, side by side.
+    const int pieces = std::max(1, std::min(LmvWorkThreads(), H / 16));
+    std::vector<HistogramBand8> counted((size_t)pieces);
+    std::vector<int> pieceResults((size_t)pieces, 0);
+    for (int q = 0; q < pieces; ++q) {
+        int32_t* pieceAll = buffers.zeroed(256);
+        int32_t* pieceBright = buffers.zeroed(256);
+        int32_t* pieceColour = buffers.zeroed(kColourBins);
+        if (!pieceAll || !pieceBright || !pieceColour)
+            return -1;
+        const int y0 = int((long long)H * q / pieces), y1 = int((long long)H * (q + 1) / pieces);
+        const uint8_t* row = base + (long)y0 * S;
+        counted[(size_t)q] = {row + 2, row + 1, row + 0, 3, S, y1 - y0, W, descriptors, 0.0f, pieceAll, pieceBright,
+                              pieceColour, &pieceResults[(size_t)q], true};
+    }
+    LmvWorkJobs(pieces, [&](int q) { CalcHistogram8(&counted[(size_t)q]); });
+    for (const HistogramBand8& c : counted) {
+        for (int i = 0; i < 256; ++i) {
+            bands[0].all[i] += c.all[i];
+            bands[0].bright[i] += c.bright[i];
+        }
+        for (int i = 0; i < kColourBins; ++i)
+            bands[0].colour[i] += c.colour[i];
+    }
+    if (descriptors)
+        LmvWorkJobs(threads, [&](int t) { bands[t].saturationSum = saturationOf8(bands[t]); });
 
     // 4. Merge in band order.
     double saturation = 0.0;

@@ -46,8 +46,7 @@ void RunBands(L1NormBand* bands, int n, void* (*work)(void*))
         if (launchWorker(work, &bands[i], &bands[i].thread, true) != 0)
             work(&bands[i]);
     for (int i = 0; i < n; ++i)
-        if (bands[i].thread != pthread_t())
-            pthread_join(bands[i].thread, nullptr);
+        joinWorker(&bands[i].thread);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "Apply.h"
 #include "EngineModules.h"
 #include "LmvWorkThreads.h"
+#include "SimpleThread.h"
+#include "WorkPool.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -194,15 +196,15 @@ int RunTileRows(ApplyTile* tiles, int count, int workers, int minRows)
     }
     for (int i = 1; i < threads; ++i) {
         pthread_t thread;
-        if (pthread_create(&thread, nullptr, drainRowJobs, &queue) != 0) {
+        if (launchWorker(drainRowJobs, &queue, &thread, true) != 0) {
             result = -2;  // the threads already running and this one still take every job
             break;
         }
         started.push_back(thread);
     }
     drainRowJobs(&queue);
-    for (pthread_t thread : started)
-        pthread_join(thread, nullptr);
+    for (pthread_t& thread : started)
+        joinWorker(&thread);
     for (int t = 0; t < count; ++t)
         tiles[t].iResult = 0;
     for (const RowJob& job : jobs)
@@ -288,7 +290,7 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         if (g == 1) {
             thread_start(&t);
         } else {
-            if (pthread_create(&t.thread, nullptr, thread_start, &t) != 0) {
+            if (launchWorker(thread_start, &t, &t.thread, true) != 0) {
                 result = -2;
                 break;
             }
@@ -302,7 +304,7 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         return result;
     }
     for (int i = 0; i < started; ++i)
-        pthread_join(tiles[i].thread, nullptr);
+        joinWorker(&tiles[i].thread);
     if (result == 0)
         result = firstTileFailure(tiles, count);
     free(tiles);
@@ -330,16 +332,20 @@ LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* view)
             free(blob);
             return nullptr;
         }
-        for (int y = 0; y < h; ++y) {
-            const ptrdiff_t src = ptrdiff_t(y) * view->iStride;
-            uint8_t* out = data + size_t(y) * row;
-            for (int x = 0; x < w; ++x) {
-                const ptrdiff_t at = src + ptrdiff_t(x) * view->iColumnStep;
-                out[3 * x + 0] = view->pBlue[at];
-                out[3 * x + 1] = view->pGreen[at];
-                out[3 * x + 2] = view->pRed[at];
+        // Each row is its own copy: the rows go to the work threads.
+        const int bands = std::max(1, std::min(LmvWorkThreads(), h / 64));
+        LmvWorkJobs(bands, [&](int i) {
+            for (int y = int(int64_t(h) * i / bands); y < int(int64_t(h) * (i + 1) / bands); ++y) {
+                const ptrdiff_t src = ptrdiff_t(y) * view->iStride;
+                uint8_t* out = data + size_t(y) * row;
+                for (int x = 0; x < w; ++x) {
+                    const ptrdiff_t at = src + ptrdiff_t(x) * view->iColumnStep;
+                    out[3 * x + 0] = view->pBlue[at];
+                    out[3 * x + 1] = view->pGreen[at];
+                    out[3 * x + 2] = view->pRed[at];
+                }
             }
-        }
+        });
         blob->pData = data;
     } else if (view->iFormat == 1) {
         const size_t row = size_t(w) * 6;

@@ -5,6 +5,7 @@
 
 #include "BufferPool.h"
 #include "LmvWorkThreads.h"
+#include "WorkPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -186,19 +187,10 @@ static int sharpenThreads() { return LmvWorkThreads(); }
 template <typename Rows>
 static void inBands(int height, int bands, const Rows &rows)
 {
-    std::vector<std::thread> pool;
-    for (int i = 1; i < bands; ++i) {
-        const int y0 = static_cast<int>(static_cast<long long>(height) * i / bands);
-        const int y1 = static_cast<int>(static_cast<long long>(height) * (i + 1) / bands);
-        try {
-            pool.emplace_back(rows, y0, y1);
-        } catch (const std::system_error &) {
-            rows(y0, y1);
-        }
-    }
-    rows(0, static_cast<int>(height / bands));
-    for (std::thread &t : pool)
-        t.join();
+    LmvWorkJobs(bands, [&](int i) {
+        rows(static_cast<int>(static_cast<long long>(height) * i / bands),
+             static_cast<int>(static_cast<long long>(height) * (i + 1) / bands));
+    });
 }
 
 static int bandsFor(int height) { return std::max(1, std::min(sharpenThreads(), height / 64)); }

@@ -8,6 +8,7 @@
 #include "PresetUsage.h"
 #include "QLMVPlatform.h"
 #include "SaveLitter.h"
+#include "WorkPool.h"
 
 #include "Environment.h"
 #include "FileTypes.h"
@@ -114,6 +115,9 @@ ExportSession::ExportSession(LMVApplication& app, ATApp& tracker, ATConfig& conf
     : m_app(app), m_tracker(tracker), m_config(config), m_platform(platform), m_quality(quality),
       m_preset(std::move(preset))
 {
+    // A session's requests follow one another: each step's threads wait for the next step's work
+    // instead of being started anew for every step of every photograph.
+    LmvWorkKeepThreads();
 }
 
 int ExportSession::process(const QByteArray& path)

@@ -65,6 +65,18 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
 {
     // An embedded profile that cannot be used leaves the pixels as they are, read as sRGB.
     if (!icc.empty() && io::isUsableRgbProfile(icc)) {
+        if (image.channels == 3 && image.bitsPerSample == 8 && bits == 8) {
+            // The usual case, an 8-bit RGB file: converted and widened in one pass.
+            LmvBitmap out;
+            if (!out.allocate(image.width, image.height, 4, 8, LmvBitmap::Fill::None)) {
+                error = "image too large";
+                return false;
+            }
+            if (!io::convertProfileWidened(image, out, icc, {}, error, lmvplatform::imageJobs()))
+                return false;
+            image = std::move(out);
+            return true;
+        }
         if (!io::convertProfile(image, icc, {}, error, lmvplatform::imageJobs()))
             return false;
     }
@@ -421,18 +433,7 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
         }
     };
     const int n = std::max(1, std::min(bands > 0 ? bands : lmvplatform::workThreads(), out.height / 32));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < n; ++i) {
-        const int y0 = out.height * i / n, y1 = out.height * (i + 1) / n;
-        try {
-            pool.emplace_back(band, y0, y1);
-        } catch (const std::system_error&) {
-            band(y0, y1);
-        }
-    }
-    band(0, out.height / n);
-    for (std::thread& t : pool)
-        t.join();
+    lmvplatform::inJobs(n, [&](int i) { band(out.height * i / n, out.height * (i + 1) / n); });
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 
+#include "WorkPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -383,16 +385,14 @@ void DoBlend(LumivantImageTransfer* first, LumivantImageTransfer* second, int st
     n = std::max(n, 1);
     const int rows = h / n;
     std::vector<BlendBand> bands(static_cast<size_t>(n));
-    std::vector<pthread_t> threads(static_cast<size_t>(n));
-    std::vector<bool> started(static_cast<size_t>(n), false);
+    std::vector<void*> started(static_cast<size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         BlendBand& b = bands[size_t(i)];
         b = BlendBand{i + 1, 999, first, second, mask, strength, i * rows, i == n - 1 ? h : (i + 1) * rows, invert};
-        started[size_t(i)] = pthread_create(&threads[size_t(i)], nullptr, blendBand, &b) == 0;
+        started[size_t(i)] = LmvWorkStart(blendBand, &b);
         if (!started[size_t(i)])
             blendBand(&b);  // no thread to be had: do the band here
     }
-    for (int i = 0; i < n; ++i)
-        if (started[size_t(i)])
-            pthread_join(threads[size_t(i)], nullptr);
+    for (void* t : started)
+        LmvWorkWait(t);
 }

@@ -16,6 +16,8 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "WorkThreads.h"
 #include <vector>
 
 #if defined(__x86_64__)
@@ -140,18 +142,7 @@ template <typename Rows>
 void inRowBands(int height, Rows rows)
 {
     const int n = std::max(1, std::min(4, height / 64));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < n; ++i) {
-        const int y0 = int(int64_t(height) * i / n), y1 = int(int64_t(height) * (i + 1) / n);
-        try {
-            pool.emplace_back(rows, y0, y1);
-        } catch (const std::system_error&) {
-            rows(y0, y1);
-        }
-    }
-    rows(0, int(int64_t(height) / n));
-    for (std::thread& t : pool)
-        t.join();
+    lmvplatform::inJobs(n, [&](int i) { rows(int(int64_t(height) * i / n), int(int64_t(height) * (i + 1) / n)); });
 }
 
 size_t yuvSize(int width, int height)

@@ -1,6 +1,7 @@
 #include "WorkThreads.h"
 
 #include "LmvWorkThreads.h"
+#include "WorkPool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,21 +17,7 @@ int workThreads()
     return LmvWorkThreads();
 }
 
-void inJobs(int count, const std::function<void(int)>& job)
-{
-    std::vector<std::thread> pool;
-    for (int i = 1; i < count; ++i) {
-        try {
-            pool.emplace_back(job, i);
-        } catch (const std::system_error&) {
-            job(i);  // no thread to be had: the job runs here
-        }
-    }
-    if (count > 0)
-        job(0);
-    for (std::thread& t : pool)
-        t.join();
-}
+void inJobs(int count, const std::function<void(int)>& job) { LmvWorkJobs(count, job); }
 
 int jobsFor(int height, int minRows) { return std::max(1, std::min(workThreads(), height / std::max(1, minRows))); }
 

@@ -1,6 +1,8 @@
 // Apply tiling and the interleaved image copy.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <vector>
 
@@ -83,6 +85,32 @@ TEST(Blob, EightBitCopyIsBlueGreenRedWithPaddedRows)
     EXPECT_EQ(d[16 + 3 * 4 + 1], 59);
     EXPECT_EQ(d[16 + 3 * 4 + 2], 109);
     _FreeImageBlob(blob);
+}
+
+// A frame large enough to be copied in bands: every pixel of every band lands in its place.
+TEST(Blob, EightBitFrameInBandsIsEveryPixelInPlace)
+{
+    const int w = 301, h = 517, stride = w * 4 + 12;
+    std::vector<uint8_t> px(size_t(stride) * h);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 7 + i / 4093);
+    for (const char* threads : {"1", "7"}) {
+        setenv("LMV_THREADS", threads, 1);
+        LumivantImageTransfer view{0, w, h, stride, 4, px.data() + 2, px.data() + 1, px.data()};
+        LUMIVANTIMAGEBLOB* blob = AllocImageBlob(&view);
+        ASSERT_NE(blob, nullptr);
+        const auto* d = static_cast<const uint8_t*>(blob->pData);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* s = &px[size_t(y) * stride + size_t(x) * 4];
+                const uint8_t* o = d + size_t(y) * blob->iStride + size_t(x) * 3;
+                wrong += o[0] != s[0] || o[1] != s[1] || o[2] != s[2];
+            }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+        FreeImageBlob(blob);
+    }
+    unsetenv("LMV_THREADS");
 }
 
 TEST(Blob, SixteenBitOddStrideStepsByWholeSamples)

@@ -193,6 +193,50 @@ void keepMoved(const std::shared_ptr<Moved>& moved)
     g_moved.push_back(moved);
 }
 
+// Transforms of the other pairs met in this process, the latest last, by the pixel layout and both
+// profiles' bytes: a session converts photograph after photograph with the same profiles, and
+// each transform made costs some milliseconds on the request's one thread.
+constexpr size_t kTransformsKept = 4;
+struct KeptTransform {
+    std::vector<uint8_t> key;
+    std::shared_ptr<void> transform;
+};
+std::mutex g_transformLock;
+std::vector<KeptTransform> g_transforms;
+
+std::shared_ptr<void> keptTransform(const std::vector<uint8_t>& key)
+{
+    std::lock_guard<std::mutex> guard(g_transformLock);
+    for (auto it = g_transforms.begin(); it != g_transforms.end(); ++it)
+        if (it->key == key) {
+            KeptTransform kept = std::move(*it);
+            g_transforms.erase(it);
+            g_transforms.push_back(std::move(kept));
+            return g_transforms.back().transform;
+        }
+    return nullptr;
+}
+
+// The formats, the flags and both profiles, the source's length first.
+std::vector<uint8_t> transformKeyOf(cmsUInt32Number inFormat, cmsUInt32Number outFormat, cmsUInt32Number flags,
+                                    const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc)
+{
+    const uint32_t head[4] = {uint32_t(inFormat), uint32_t(outFormat), uint32_t(flags), uint32_t(fromIcc.size())};
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(head);
+    std::vector<uint8_t> key(h, h + sizeof head);
+    key.insert(key.end(), fromIcc.begin(), fromIcc.end());
+    key.insert(key.end(), toIcc.begin(), toIcc.end());
+    return key;
+}
+
+void keepTransform(std::vector<uint8_t> key, const std::shared_ptr<void>& transform)
+{
+    std::lock_guard<std::mutex> guard(g_transformLock);
+    if (g_transforms.size() >= kTransformsKept)
+        g_transforms.erase(g_transforms.begin());
+    g_transforms.push_back(KeptTransform{std::move(key), transform});
+}
+
 // Each red and green of `rows` (red << 8 | green): its 256 blues through the transform, those it
 // changes marked. Rows apart write apart: each owns its words of the bits.
 void findMoved(Moved& m, int channels, const unsigned* rows, size_t count)
@@ -284,15 +328,33 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     cmsSetLogErrorHandler(silence);
     if (fromIcc == toIcc)
         return true;
+    const bool is16 = image.bitsPerSample == 16;
+    const cmsUInt32Number format = image.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8)
+                                                       : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    const auto inBandsWith = [&](cmsHTRANSFORM t) {
+        // lcms's transforms may run on several threads at once.
+        inBands(jobs, image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
+        });
+    };
+    // A pair converted before in this process: its profiles were read and judged then.
+    std::vector<uint8_t> transformKey;
+    try {
+        transformKey = transformKeyOf(format, format, flags, fromIcc, toIcc);
+        if (const std::shared_ptr<void> kept = keptTransform(transformKey)) {
+            inBandsWith(static_cast<cmsHTRANSFORM>(kept.get()));
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        transformKey.clear();  // made afresh below, and not kept
+    }
     Profile from(fromIcc), to(toIcc);
     if (!from.rgb() || !to.rgb()) {
         error = "the colour profile is unusable or not an RGB profile";
         return false;
     }
-    const bool is16 = image.bitsPerSample == 16;
-    const cmsUInt32Number format = image.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8)
-                                                       : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
     // Both sides sRGB: only the colours the transform moves are converted.
     const bool bothSrgb = !is16 && (image.channels == 3 || image.channels == 4) && describesSrgb(from.h) &&
                           describesSrgb(to.h);
@@ -376,13 +438,107 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         error = "no colour transform between the two profiles";
         return false;
     }
-    // lcms's transforms may run on several threads at once.
-    inBands(jobs, image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            cmsDoTransform(t, image.row(y), image.row(y), cmsUInt32Number(image.width));
-    });
-    cmsDeleteTransform(t);
+    std::shared_ptr<void> made;
+    try {
+        made.reset(t, [](void* x) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x)); });
+    } catch (const std::bad_alloc&) {
+        inBandsWith(t);
+        cmsDeleteTransform(t);
+        return true;
+    }
+    inBandsWith(t);
+    if (!transformKey.empty()) {
+        try {
+            keepTransform(std::move(transformKey), made);
+        } catch (const std::bad_alloc&) {
+            // not kept: made again next time
+        }
+    }
     return true;
+}
+
+
+bool convertProfileWidened(const Image& image, Image& into, const std::vector<uint8_t>& fromIcc,
+                           const std::vector<uint8_t>& toIcc, std::string& error, const ParallelJobs& jobs)
+{
+    cmsSetLogErrorHandler(silence);
+    if (image.channels != 3 || image.bitsPerSample != 8 || into.channels != 4 || into.bitsPerSample != 8 ||
+        into.width != image.width || into.height != image.height) {
+        error = "the conversion's images do not match";
+        return false;
+    }
+    const auto widen = [&](int y, cmsHTRANSFORM t) {
+        const uint8_t* s = image.row(y);
+        uint8_t* d = into.row(y);
+        if (t) {
+            cmsDoTransform(t, s, d, cmsUInt32Number(image.width));
+            for (int x = 0; x < image.width; ++x)
+                d[size_t(x) * 4 + 3] = 255;
+            return;
+        }
+        for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+        }
+    };
+    const auto inBandsWith = [&](cmsHTRANSFORM t) {
+        inBands(jobs, image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                widen(y, t);
+        });
+    };
+    if (fromIcc == toIcc) {
+        inBandsWith(nullptr);
+        return true;
+    }
+    // Three samples in, four out: the alpha is the caller's, set to opaque row by row.
+    const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
+    std::vector<uint8_t> transformKey;
+    try {
+        transformKey = transformKeyOf(TYPE_RGB_8, TYPE_RGBA_8, flags, fromIcc, toIcc);
+        if (const std::shared_ptr<void> kept = keptTransform(transformKey)) {
+            inBandsWith(static_cast<cmsHTRANSFORM>(kept.get()));
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        transformKey.clear();
+    }
+    {
+        Profile from(fromIcc), to(toIcc);
+        if (!from.rgb() || !to.rgb()) {
+            error = "the colour profile is unusable or not an RGB profile";
+            return false;
+        }
+        if (!(describesSrgb(from.h) && describesSrgb(to.h))) {
+            cmsHTRANSFORM t = cmsCreateTransform(from.h, TYPE_RGB_8, to.h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+            if (!t) {
+                error = "no colour transform between the two profiles";
+                return false;
+            }
+            std::shared_ptr<void> made;
+            try {
+                made.reset(t, [](void* x) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x)); });
+            } catch (const std::bad_alloc&) {
+                inBandsWith(t);
+                cmsDeleteTransform(t);
+                return true;
+            }
+            inBandsWith(t);
+            if (!transformKey.empty()) {
+                try {
+                    keepTransform(std::move(transformKey), made);
+                } catch (const std::bad_alloc&) {
+                    // not kept: made again next time
+                }
+            }
+            return true;
+        }
+    }
+    // Two sRGBs move few colours: those are converted after the widening.
+    inBandsWith(nullptr);
+    return convertProfile(into, fromIcc, toIcc, error, jobs);
 }
 
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,

@@ -23,6 +23,13 @@ struct ParallelJobs {
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
                     std::string& error, const ParallelJobs& jobs);
 
+// An 8-bit three-sample image converted into `into`, of its size with four 8-bit samples (the
+// caller's, written whole): the bytes of convertProfile of the image followed by its widening with
+// an opaque alpha, in one pass over the pixels. False with the reason when the profiles cannot be
+// used (`into` is then undefined).
+bool convertProfileWidened(const Image& image, Image& into, const std::vector<uint8_t>& fromIcc,
+                           const std::vector<uint8_t>& toIcc, std::string& error, const ParallelJobs& jobs);
+
 // Whether the profile describes sRGB: an RGB matrix-and-curves profile whose colorants, white
 // point and curves are sRGB's (within what the ICC numbers' rounding leaves), whatever its bytes.
 // An empty profile stands for sRGB.

@@ -18,6 +18,7 @@
 #include "EngineLibrary.h"
 #include "ImageIO.h"
 #include "PlatformMode.h"
+#include "WorkPool.h"
 
 namespace io = lmv::imageio;
 
@@ -199,6 +200,8 @@ struct Session {
 int main(int argc, char** argv)
 {
     lmv::ignoreFileSizeSignal();
+    // One photograph's steps take turns on the same threads instead of each starting its own.
+    LmvWorkKeepThreads();
     Options o;
     std::string error;
     if (!parseArgs(argc, argv, o, error))

@@ -1,0 +1,68 @@
+// Threads for the pieces of a step, kept for the next step instead of started for each: in a
+// large process a thread's start costs some 60 us on the starting thread, and a photograph's
+// steps start a couple of hundred of them one after another.
+#pragma once
+
+// Seen outside the engine library: a program that has the pool too (the platform layer's)
+// exports it, and the engine's calls then bind to the program's, one pool for the process.
+#define LMV_WORK_POOL_API __attribute__((visibility("default")))
+
+extern "C" {
+
+// Runs work(arg) on a thread of its own at once: a kept idle thread, or a new one. Gives the
+// ticket LmvWorkWait takes, or null when no thread could be had (work has not run).
+LMV_WORK_POOL_API void* LmvWorkStart(void* (*work)(void*), void* arg);
+
+// Waits until the work of a ticket of LmvWorkStart has returned; the ticket is then gone.
+LMV_WORK_POOL_API void LmvWorkWait(void* ticket);
+
+// From now on a thread whose work has ended waits for the next instead of ending. Only a
+// program calls it: a library that may be unloaded must leave no thread waiting in its code.
+LMV_WORK_POOL_API void LmvWorkKeepThreads();
+
+// The threads waiting for work now (for tests).
+LMV_WORK_POOL_API int LmvWorkIdleThreads();
+}
+
+#include <cstddef>
+#include <vector>
+
+// Runs job(0) .. job(count - 1): job 0 on the calling thread, each other on a thread of its own;
+// one whose thread cannot be had runs on the calling thread. All have returned on return.
+template <typename Job>
+void LmvWorkJobs(int count, const Job& job)
+{
+    struct Piece {
+        const Job* job;
+        int index;
+        static void* run(void* p)
+        {
+            auto* piece = static_cast<Piece*>(p);
+            (*piece->job)(piece->index);
+            return nullptr;
+        }
+    };
+    // The started pieces are waited for on every way out: they read the pieces and the job.
+    struct Started {
+        std::vector<void*> tickets;
+        ~Started()
+        {
+            for (void* t : tickets)
+                LmvWorkWait(t);
+        }
+    };
+    if (count <= 0)
+        return;
+    std::vector<Piece> pieces;
+    pieces.reserve(std::size_t(count));
+    Started started;
+    started.tickets.reserve(std::size_t(count));
+    for (int i = 1; i < count; ++i) {
+        pieces.push_back(Piece{&job, i});
+        if (void* t = LmvWorkStart(&Piece::run, &pieces.back()))
+            started.tickets.push_back(t);
+        else
+            job(i);
+    }
+    job(0);
+}

@@ -1,0 +1,105 @@
+// The work pool: threads kept between steps, taken again, every piece run once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "SimpleThread.h"
+#include "WorkPool.h"
+
+namespace {
+
+// The threads of pieces 1 .. count - 1, all of them running at once: each waits for the others.
+std::set<std::thread::id> threadsOfJobs(int count)
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    int running = 0;
+    std::set<std::thread::id> ids;
+    LmvWorkJobs(count, [&](int i) {
+        if (i == 0)
+            return;  // the calling thread's
+        std::unique_lock<std::mutex> guard(lock);
+        ids.insert(std::this_thread::get_id());
+        ++running;
+        arrived.notify_all();
+        arrived.wait(guard, [&] { return running == count - 1; });
+    });
+    return ids;
+}
+
+TEST(WorkPool, KeptThreadsWaitIdleAndAreTakenByTheNextStep)
+{
+    LmvWorkKeepThreads();
+    const std::set<std::thread::id> first = threadsOfJobs(8);
+    EXPECT_EQ(first.size(), 7u);
+    // Each piece's thread is idle before its wait ends, and the next step takes those: no thread
+    // is started for it (a started one would be idle too after it).
+    const int idle = LmvWorkIdleThreads();
+    EXPECT_GE(idle, 7);
+    for (int step = 0; step < 5; ++step) {
+        threadsOfJobs(8);
+        EXPECT_EQ(LmvWorkIdleThreads(), idle) << "step " << step;
+    }
+}
+
+TEST(WorkPool, EveryPieceRunsOnceAndIsDoneOnReturnNestedOrNot)
+{
+    LmvWorkKeepThreads();
+    constexpr int kOuter = 6, kInner = 5;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::atomic<int>> runs(kOuter * kInner);
+        std::vector<int> values(kOuter * kInner, 0);
+        LmvWorkJobs(kOuter, [&](int i) {
+            // A piece that splits its own work: the pool's threads are busy with the outer pieces.
+            LmvWorkJobs(kInner, [&](int j) {
+                ++runs[size_t(i * kInner + j)];
+                values[size_t(i * kInner + j)] = 1000 * round + i * kInner + j;
+            });
+        });
+        for (int k = 0; k < kOuter * kInner; ++k) {
+            EXPECT_EQ(runs[size_t(k)].load(), 1) << "piece " << k;
+            EXPECT_EQ(values[size_t(k)], 1000 * round + k) << "piece " << k;
+        }
+    }
+}
+
+struct Band {
+    int* status;
+    int value;
+    std::atomic<int>* ran;
+};
+
+void* BandWork(void* arg)
+{
+    auto* b = static_cast<Band*>(arg);
+    *b->status = b->value;
+    ++*b->ran;
+    return nullptr;
+}
+
+TEST(WorkPool, LaunchedWorkersOnKeptThreadsJoinWithTheirStatuses)
+{
+    LmvWorkKeepThreads();
+    for (int round = 0; round < 10; ++round) {
+        int status[4] = {0, 0, 0, 0};
+        const int values[4] = {0, 0, 3, 4};
+        std::atomic<int> ran{0};
+        std::vector<Band> bands;
+        for (int i = 0; i < 4; ++i)
+            bands.push_back({&status[i], values[i], &ran});
+        pthread_t handles[4];
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(launchWorker(BandWork, &bands[size_t(i)], &handles[i], true), 0);
+        EXPECT_EQ(joinAllWorkers(handles, status, 4, true), 3);
+        EXPECT_EQ(ran.load(), 4);
+        for (pthread_t& h : handles)
+            EXPECT_TRUE(h == pthread_t()) << "a joined slot is cleared";
+    }
+}
+
+}  // namespace

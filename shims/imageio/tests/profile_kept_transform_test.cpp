@@ -1,0 +1,142 @@
+// Transforms kept across the conversions of one process: each pair of profiles and each pixel
+// layout still gets its own conversion's bytes, whatever was converted before it.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ColorProfiles.h"
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::vector<uint8_t> ProfileFile(const char* name)
+{
+    std::ifstream f(std::string(LMV_TESTDATA_DIR) + "/profiles/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_GT(bytes.size(), 128u) << name;
+    return bytes;
+}
+
+// A wide space of the given gamma: two gammas give profiles of one size.
+std::vector<uint8_t> WideOfGamma(double gamma)
+{
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// A grainy picture of many colours, of the given layout.
+io::Image Picture(int channels, int bits)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(301, 97, channels, bits));
+    uint32_t state = 12345;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                state = state * 1664525u + 1013904223u;
+                const unsigned v = (unsigned(x * 3 + y * (c + 1) * 2) + (state >> 28)) & 255;
+                if (bits == 8)
+                    img.row(y)[size_t(x) * channels + c] = uint8_t(v);
+                else
+                    reinterpret_cast<uint16_t*>(img.row(y))[size_t(x) * channels + c] = uint16_t(v * 257 + (state >> 29));
+            }
+    return img;
+}
+
+// lcms's conversion of the picture row by row with a transform made for it alone.
+io::Image Fresh(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
+{
+    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
+    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
+    const bool is16 = img.bitsPerSample == 16;
+    const cmsUInt32Number format =
+        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    EXPECT_NE(t, nullptr);
+    for (int y = 0; y < img.height; ++y)
+        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    return img;
+}
+
+bool SameBytes(const io::Image& a, const io::Image& b)
+{
+    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
+    for (int y = 0; y < a.height; ++y)
+        if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y)))
+            return false;
+    return true;
+}
+
+TEST(KeptTransforms, EachRequestGetsItsOwnPairsAndLayoutsBytes)
+{
+    const std::vector<uint8_t> srgb, adobe = ProfileFile("colord-AdobeRGB1998.icc"), wide = WideOfGamma(1.8),
+                                    wide2 = WideOfGamma(2.0);
+    ASSERT_EQ(wide.size(), wide2.size());
+    struct Request {
+        const std::vector<uint8_t>* from;
+        const std::vector<uint8_t>* to;
+        int channels, bits;
+        const char* what;
+    };
+    // In turn, as a session's photographs come: the same source profile to other targets, the
+    // same pair in other layouts, a pair met before after others, more pairs than are kept.
+    const Request requests[] = {
+        {&srgb, &adobe, 4, 8, "sRGB to Adobe RGB, RGBA 8"},
+        {&srgb, &wide, 4, 8, "sRGB to the wide space, RGBA 8"},
+        {&adobe, &srgb, 3, 8, "Adobe RGB to sRGB, RGB 8"},
+        {&adobe, &srgb, 4, 8, "Adobe RGB to sRGB, RGBA 8"},
+        {&adobe, &srgb, 3, 16, "Adobe RGB to sRGB, RGB 16"},
+        {&srgb, &adobe, 4, 8, "sRGB to Adobe RGB again"},
+        {&wide, &srgb, 3, 8, "the wide space to sRGB, RGB 8"},
+        {&wide2, &srgb, 3, 8, "the wide space of gamma 2 to sRGB, RGB 8"},
+        {&srgb, &wide2, 4, 8, "sRGB to the wide space of gamma 2, RGBA 8"},
+        {&adobe, &wide, 4, 16, "Adobe RGB to the wide space, RGBA 16"},
+        {&srgb, &wide, 4, 8, "sRGB to the wide space again"},
+        {&adobe, &srgb, 3, 8, "Adobe RGB to sRGB, RGB 8 again"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Request& r : requests) {
+            const io::Image picture = Picture(r.channels, r.bits);
+            io::Image got = picture;
+            std::string error;
+            ASSERT_TRUE(io::convertProfile(got, *r.from, *r.to, error)) << r.what << ": " << error;
+            EXPECT_TRUE(SameBytes(got, Fresh(picture, *r.from, *r.to))) << r.what << ", round " << round;
+        }
+}
+
+TEST(KeptTransforms, AnUnusableProfileIsRefusedAfterAUsableOne)
+{
+    const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc");
+    std::vector<uint8_t> broken = adobe;
+    broken.resize(100);
+    io::Image img = Picture(3, 8);
+    std::string error;
+    ASSERT_TRUE(io::convertProfile(img, adobe, {}, error)) << error;
+    io::Image again = Picture(3, 8);
+    EXPECT_FALSE(io::convertProfile(again, broken, {}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(SameBytes(again, Picture(3, 8))) << "a refused conversion leaves the pixels";
+}
+
+}  // namespace
