@@ -83,6 +83,11 @@ STAGES = {
             "engine_deep_test",  # threads lent to the deep analysis join it as they fall free
             "engine_apply8_test",  # the tiles' rows shared out among the work threads
             "engine_buffer_pool_test",  # blocks taken and given back from several threads at once
+            "engine_work_pool_test",  # kept threads handed work, woken and waited for
+            "engine_noise_filter_layouts_test",  # a strip's rows shared out among helping threads
+            "engine_calc_histogram_bands_test",  # histogram pieces counted on several threads, merged
+            "imageio_profile_kept_transform_test",  # transforms kept for the next conversion, from any thread
+            "imageio_profile_widened_test",  # a profile's conversion in bands on several threads
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
