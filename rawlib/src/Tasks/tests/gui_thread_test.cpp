@@ -165,11 +165,14 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
         }
     } wakes;
     {
+        // A slice no stall of a loaded machine uses up.
+        GuiMangler::s_runTime = 60000;
         GuiMangler gui;
         gui.installEventFilter(&wakes);
         gui.poll(true);
         QCoreApplication::sendPostedEvents(&gui);
         EXPECT_EQ(wakes.count, 0) << "an idle poll with nothing to run";
+        GuiMangler::s_runTime = 100;
     }
     {
         GuiMangler gui;
