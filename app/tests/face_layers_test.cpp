@@ -60,6 +60,22 @@ TEST(SFBFacesLayer, OneItemPerShownFaceAndAListChangeRebuildsThem)
     delete layer;
 }
 
+// A target size within rounding of the current one (a zoom's arithmetic) keeps the current one;
+// a real change, an empty side included, takes the new one.
+TEST(SFBFacesLayer, ATargetSizeWithinRoundingKeepsTheCurrentOne)
+{
+    SFBFacesLayer layer;
+    layer.setTargetSize(QSizeF(4000, 3000));
+    layer.setTargetSize(QSizeF(4000 * (1 + 1e-14), 3000 * (1 - 1e-14)));
+    EXPECT_EQ(layer.targetSize().width(), 4000.0);
+    EXPECT_EQ(layer.targetSize().height(), 3000.0);
+    layer.setTargetSize(QSizeF(4001, 3000));
+    EXPECT_EQ(layer.targetSize(), QSizeF(4001, 3000));
+    layer.setTargetSize(QSizeF(0, 3000));
+    EXPECT_EQ(layer.targetSize().width(), 0.0);
+    EXPECT_EQ(layer.boundingRect(), QRectF(0, 0, 0, 3000));
+}
+
 TEST(SFBFacesLayer, EyeMarkersKeepTheirScreenSizeAndFollowTheModel)
 {
     Faces faces({{QPoint(100, 100), QPoint(200, 100)}});

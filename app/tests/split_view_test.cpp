@@ -117,6 +117,21 @@ TEST_F(SplitFixture, ALineBeyondTheRectangleClipsAtItsEdge)
     }
 }
 
+// The line shows while it lies on the rectangle, both edges included, and not a pixel beyond.
+TEST_F(SplitFixture, TheLineShowsOnTheRectanglesEdgesToo)
+{
+    split->setSplitRect(QRectF(100, 0, 400, 300));
+    const struct {
+        double x;
+        bool shown;
+    } cases[] = {{100, true}, {500, true}, {300, true}, {99.5, false}, {500.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        split->setSliderAtPosition(c.x);
+        EXPECT_EQ(split->slider()->line()->isVisible(), c.shown);
+    }
+}
+
 TEST_F(SplitFixture, HandleKeepsItsScreenSize)
 {
     split->setSplitRect(QRectF(0, 0, 4000, 3000));

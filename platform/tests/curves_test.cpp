@@ -53,6 +53,41 @@ TEST(Curves, PositiveContrast)
         ASSERT_EQ(neg.get()[i], i);
 }
 
+// The full positive-contrast curve is the fixed table, entry for entry; a partial amount is its
+// share of each step, truncated toward zero, and the doubled amount stays within a byte.
+TEST(Curves, PositiveContrastIsTheFixedTableAndItsShares)
+{
+    static const int kTable[256] = {
+        0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 9, 10, 10, 11, 12,
+        13, 14, 14, 15, 16, 17, 18, 19, 20, 20, 21, 22, 23, 24, 25, 25,
+        26, 27, 28, 29, 30, 31, 32, 33, 34, 34, 35, 36, 37, 38, 39, 40,
+        41, 42, 43, 44, 45, 46, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,
+        56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
+        72, 73, 74, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88,
+        90, 91, 92, 93, 94, 95, 96, 97, 98, 100, 101, 102, 103, 104, 105, 106,
+        108, 109, 110, 111, 112, 113, 114, 116, 117, 118, 119, 120, 122, 123, 124, 125,
+        126, 128, 129, 130, 131, 132, 134, 135, 136, 137, 138, 140, 141, 142, 143, 144,
+        145, 147, 148, 149, 150, 151, 153, 154, 155, 156, 157, 158, 159, 161, 162, 163,
+        164, 165, 166, 167, 168, 169, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180,
+        181, 182, 183, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197,
+        198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213,
+        214, 215, 216, 217, 218, 218, 219, 220, 221, 222, 223, 224, 225, 226, 227, 228,
+        229, 230, 230, 231, 232, 233, 234, 235, 236, 237, 237, 238, 239, 240, 241, 242,
+        243, 243, 244, 245, 246, 247, 248, 248, 249, 250, 251, 252, 253, 253, 254, 255,
+    };
+    const Table full = Lut(LUT_POSITIVE_CONTRAST, 100, 0);
+    const Table half = Lut(LUT_POSITIVE_CONTRAST, 50, 0);
+    const Table twice = Lut(LUT_POSITIVE_CONTRAST, 200, 0);
+    const Table capped = Lut(LUT_POSITIVE_CONTRAST, 900, 0);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(full.get()[i], kTable[i]);
+        ASSERT_EQ(half.get()[i], i + 50 * (kTable[i] - i) / 100);
+        ASSERT_EQ(twice.get()[i], i + 2 * (kTable[i] - i));
+        ASSERT_EQ(capped.get()[i], twice.get()[i]);
+    }
+}
+
 TEST(Curves, BezierShapesAndPartialAmounts)
 {
     Table full = Lut(LUT_CONTRAST, 100, 0), half = Lut(LUT_CONTRAST, 50, 0);

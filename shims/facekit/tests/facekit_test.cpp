@@ -798,6 +798,92 @@ TEST(RetouchingEdges, AFaceOverThePicturesEdgeChangesOnlyItsPartOfThePicture)
     engine->Destroy();
 }
 
+// A face rectangle of four pixels or less across or down is too small to place its parts in: the
+// picture is left as it was; one a pixel larger in both is retouched.
+TEST(RetouchingEdges, AFaceOfFourPixelsOrLessIsLeftAlone)
+{
+    const struct {
+        int width, height;
+        bool changes;
+    } cases[] = {{4, 30, false}, {30, 4, false}, {3, 3, false}, {30, 30, true}};
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Yuv img;
+        img.width = 64;
+        img.height = 64;
+        img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
+        for (size_t i = 0; i < size_t(64 * 64); ++i)
+            img.data[i] = uint8_t(40 + (i * 7) % 150);
+        img.describe();
+        const std::vector<uint8_t> before = img.data;
+        SFB_FACE face{};
+        face.left = 20;
+        face.top = 20;
+        face.width = c.width;
+        face.height = c.height;
+        face.eye1X = 20 + c.width / 4;
+        face.eye2X = 20 + 3 * c.width / 4;
+        face.eye1Y = face.eye2Y = 20 + c.height / 3;
+        face.mouthX = 20 + c.width / 2;
+        face.mouthY = 20 + 3 * c.height / 4;
+        SFB_CONFIG config{};
+        config.smoothLevel = config.blushLevel = config.eyelinerLevel = config.darkCircleLevel = 255;
+        config.smoothArea = 1;
+        config.blushColour[0] = 230;
+        ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+        EXPECT_EQ(img.data != before, c.changes);
+    }
+    engine->Destroy();
+}
+
+// Dark circles lift the skin under the eyes toward the cheeks' brightness and never past it, at
+// the ellipses' soft edges too: here luma grows down the picture, so the cheeks are the brighter.
+TEST(RetouchingEdges, DarkCirclesAreNeverLiftedPastTheCheeks)
+{
+    Yuv img;
+    img.width = 96;
+    img.height = 96;
+    img.data.assign(size_t(96 * 96 + 2 * 48 * 48), 128);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            img.Y(x, y) = uint8_t(30 + y);
+    img.describe();
+    SFB_FACE face{};
+    face.left = 18;
+    face.top = 10;
+    face.width = 60;
+    face.height = 76;
+    face.eye1X = 36;
+    face.eye2X = 60;
+    face.eye1Y = face.eye2Y = 34;
+    face.mouthX = 48;
+    face.mouthY = 68;
+    for (const int level : {255, 128}) {
+        SCOPED_TRACE(level);
+        Yuv work = img;
+        work.describe();
+        SFB_CONFIG config{};
+        config.darkCircleLevel = level;
+        SfbEngine* engine = nullptr;
+        ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+        ASSERT_EQ(engine->Process(&work.image, &face, 1, &config), SFB_OK);
+        engine->Destroy();
+        int lifted = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                ASSERT_GE(work.Y(x, y), img.Y(x, y)) << x << "," << y;
+                if (work.Y(x, y) != img.Y(x, y)) {
+                    ++lifted;
+                    // No reference is brighter than the face's lowest row.
+                    EXPECT_LE(work.Y(x, y), 30 + face.top + face.height) << x << "," << y;
+                }
+            }
+        EXPECT_GT(lifted, 0);
+    }
+}
+
 // An image the engine cannot address is refused by every call before a pixel is read or
 // written: a plane missing, a luma row shorter than the picture, chroma rows shorter than half of
 // it, the two chroma planes of different strides, another format or no size.
@@ -816,6 +902,8 @@ TEST(SfbImage, AnImageWithoutUsablePlanesIsRefusedByEveryCall)
         {"another format", [](SFB_IMAGE& i) { i.format = 0; }},
         {"no width", [](SFB_IMAGE& i) { i.width = 0; }},
         {"no height", [](SFB_IMAGE& i) { i.height = -3; }},
+        {"no rows", [](SFB_IMAGE& i) { i.height = 0; }},
+        {"no columns", [](SFB_IMAGE& i) { i.width = -1; }},
     };
     SfbEngine* engine = nullptr;
     ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);

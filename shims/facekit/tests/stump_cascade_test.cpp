@@ -202,6 +202,13 @@ TEST(StumpCascade, RefusesWhatItCannotScan)
     std::vector<cv::Rect> none{cv::Rect(1, 2, 3, 4)};
     scan.candidates(cv::Mat(100, 100, CV_8UC1, cv::Scalar(0)), none, 1.1, cv::Size(24, 24));
     EXPECT_TRUE(none.empty());
+    // Nor on a plane with detail, after a cascade that failed once its window was read.
+    EXPECT_FALSE(scan.load(cascade("haarcascade_smile.xml")));
+    cv::Mat detail(120, 120, CV_8UC1);
+    cv::randu(detail, 0, 256);
+    none.assign(1, cv::Rect(1, 2, 3, 4));
+    scan.candidates(detail, none, 1.1, cv::Size(4, 4));
+    EXPECT_TRUE(none.empty());
 }
 
 // A face cascade the scan cannot read (here one with tilted features) still detects, through

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <malloc.h>
 
 #include <cmath>
@@ -115,6 +117,28 @@ INSTANTIATE_TEST_SUITE_P(Golden, Resample,
                                            ResampleCase{IMAGING_FILTER_LANCZOS, 40, 17, "imaging_lanczos_40x17.ppm"},
                                            ResampleCase{IMAGING_FILTER_MITCHELL, 100, 75, "imaging_mitchell_100x75.ppm"},
                                            ResampleCase{IMAGING_FILTER_MITCHELL, 128, 48, "imaging_mitchell_128x48.ppm"}));
+
+// An image of no pixels in either direction, a negative size, a row too long to address or an
+// unknown mode is refused, cleared or not; the smallest image is one pixel.
+TEST(ImageStorage, RefusesSizesWithoutPixels)
+{
+    const struct {
+        const char* mode;
+        int xsize, ysize;
+        bool made;
+    } cases[] = {
+        {"RGB", 1, 1, true},    {"RGBa", 3, 1, true},  {"RGB", 4, 0, false},      {"RGB", 0, 4, false},
+        {"RGB", 0, 0, false},   {"RGB", -2, 4, false}, {"RGB", 4, -2, false},     {"RGB", INT_MAX / 4 + 1, 1, false},
+        {"XYZ", 4, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.xsize) + "x" + std::to_string(c.ysize));
+        for (const bool clear : {true, false}) {
+            ImagePtr im = hold(clear ? ImagingNew(c.mode, c.xsize, c.ysize) : ImagingNewDirty(c.mode, c.xsize, c.ysize));
+            EXPECT_EQ(im != nullptr, c.made) << (clear ? "cleared" : "dirty");
+        }
+    }
+}
 
 TEST(ResampleArguments, RefusesBadSizesAndFilters)
 {

@@ -149,3 +149,38 @@ TEST(PsHostProgram, FilesAfterADoubleDashMayBeginWithADash)
     }
     EXPECT_EQ(readAll(dir.path + "/-in.png").empty(), false);
 }
+
+// The numeric options take a whole number in their range and nothing else; a refused one runs
+// nothing and writes nothing.
+TEST(PsHostProgram, NumericOptionsTakeAWholeNumberInTheirRange)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 3;
+    doc.height = 2;
+    doc.samples.assign(3 * 2 * 3, 70);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const struct {
+        const char* option;
+        int status;
+    } cases[] = {
+        {"--play-info 2", 0},       {"--play-info -32768", 0}, {"--play-info 32767", 0},
+        {"--image-mode 0", 0},      {"--image-mode 3", 0},     {"--play-info 32768", 2},
+        {"--play-info -32769", 2},  {"--image-mode -1", 2},    {"--image-mode 32768", 2},
+        {"--play-info 1x", 2},      {"--play-info ''", 2},     {"--image-mode 3.5", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::remove((dir.path + "/out.png").c_str());
+        const Outcome o = run(std::string("--plugin '" LMV_IDLE_PLUGIN "' ") + c.option + " in.png out.png", dir.path);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        pshost::sim::Document back;
+        EXPECT_EQ(pshost::sim::readDocument(dir.path + "/out.png", back, error), c.status == 0);
+        if (c.status != 0) {
+            EXPECT_EQ(o.err.rfind("lmv-pshost: --", 0), 0u) << o.err;
+            EXPECT_EQ(selectors(o.out), "");
+        }
+    }
+}

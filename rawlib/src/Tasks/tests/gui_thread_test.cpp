@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 namespace {
 
@@ -142,6 +143,60 @@ TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)
         EXPECT_GE(at, GuiMangler::s_waitTime + GuiMangler::s_runTime);
     while (ran() < 30)
         TMMangler::instance()->processTasks(gui.resource(), 1000);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+}
+
+// An idle poll that spent its slice wakes the GUI thread's loop again, so the backlog goes on in
+// the next window; one with time left (here nothing to run) posts nothing, or an idle thread would
+// wake itself for ever.
+TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
+    GuiMangler::s_runTime = 100;
+    GuiMangler::s_waitTime = 600000; // one window for the whole test
+    struct Wakes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::None;
+            return false;
+        }
+    } wakes;
+    {
+        // A slice no stall of a loaded machine uses up.
+        GuiMangler::s_runTime = 60000;
+        GuiMangler gui;
+        gui.installEventFilter(&wakes);
+        gui.poll(true);
+        QCoreApplication::sendPostedEvents(&gui);
+        EXPECT_EQ(wakes.count, 0) << "an idle poll with nothing to run";
+        GuiMangler::s_runTime = 100;
+    }
+    {
+        GuiMangler gui;
+        gui.installEventFilter(&wakes);
+        std::vector<std::unique_ptr<FnTask>> tasks;
+        for (int i = 0; i < 10; ++i) {
+            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(i),
+                                          [](FnTask&) { QThread::msleep(30); }));
+            tasks.back()->queued();
+            gui.resource()->addTask(tasks.back().get());
+        }
+        auto ran = [&] {
+            int n = 0;
+            for (const auto& t : tasks)
+                n += t->runs.load();
+            return n;
+        };
+        gui.poll(true);
+        ASSERT_LT(ran(), 10);
+        QCoreApplication::sendPostedEvents(&gui);
+        EXPECT_EQ(wakes.count, 1) << "an idle poll that spent its slice";
+        while (ran() < 10)
+            TMMangler::instance()->processTasks(gui.resource(), 1000);
+    }
     GuiMangler::s_runTime = savedRun;
     GuiMangler::s_waitTime = savedWait;
 }

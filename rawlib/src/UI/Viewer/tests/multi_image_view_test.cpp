@@ -76,6 +76,12 @@ TEST_F(View, TenRecordsInMultiModeShowTheOverflowLine)
     EXPECT_TRUE(globals->multiView);
     EXPECT_TRUE(view.overflowLabel()->isVisible());
     EXPECT_EQ(view.overflowLabel()->text(), "and 4 others...");
+    // Centred across, at the foot of the grid where earlier releases put it.
+    const QRectF area = view.scene()->sceneRect();
+    const QRectF b = view.overflowLabel()->boundingRect();
+    const QPointF at = view.overflowLabel()->pos();
+    EXPECT_DOUBLE_EQ(at.x(), area.left() + (area.width() - b.width()) / 2);
+    EXPECT_DOUBLE_EQ(at.y(), area.top() + area.height() - 20 - (20 - b.height()) / 2 + 2);
     view.doMulti(false);
     EXPECT_FALSE(view.overflowLabel()->isVisible());
     view.setSelectionList(nullptr);
