@@ -118,6 +118,28 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
 
 // The public writer takes the banded road on a large frame: what it writes reads back at the
 // frame's size and is the file coded in one piece.
+// A frame without rows or without columns has nothing to split: in bands it fares as in one piece.
+TEST(JpegBands, AFrameWithoutRowsOrColumnsFaresAsInOnePiece)
+{
+    for (const auto& [width, height] : {std::pair<int, int>{0, 256}, {256, 0}, {0, 0}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        io::Image image;
+        image.width = width;
+        image.height = height;
+        image.channels = 3;
+        image.bitsPerSample = 8;
+        io::WriteOptions o;
+        std::string wholeError, bandsError;
+        io::PixelBuffer whole, banded;
+        const bool wholeOk = io::detail::writeJpegInBands(image, o, 1, whole, wholeError);
+        const bool bandsOk = io::detail::writeJpegInBands(image, o, 4, banded, bandsError);
+        EXPECT_FALSE(wholeOk);
+        EXPECT_EQ(bandsOk, wholeOk);
+        EXPECT_EQ(bandsError, wholeError);
+        EXPECT_EQ(banded.size(), 0u);
+    }
+}
+
 // A write whose rows do not come fails and leaves no coded bytes behind for a caller to take,
 // asked for in one piece or in bands, the buffer empty or holding an earlier file.
 TEST(JpegBands, AWriteWhoseRowsDoNotComeLeavesNoBytes)
