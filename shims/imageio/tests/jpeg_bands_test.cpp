@@ -276,6 +276,52 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
     }
 }
 
+// An optimised table holds only the DC sizes the file uses: a smooth ramp down a grey frame never
+// uses the size of the DC a band starts from, so that band cannot be started on its own rows and
+// is passed over to; its pixels are still those of a decode in one piece.
+TEST(JpegBands, ABandWhoseStartingDcHasNoCodeIsStillDecodedAsInOnePiece)
+{
+    TempDir dir;
+    const int width = 256, height = 640;
+    const std::string path = dir.path + "/ramp.jpg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> line(static_cast<size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        std::fill(line.begin(), line.end(), uint8_t(128 + cinfo.next_scanline * 120 / JDIMENSION(height)));
+        JSAMPROW r = line.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    io::Image whole;
+    std::string error;
+    ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
+    for (int bands : {2, 3, 5}) {
+        SCOPED_TRACE(bands);
+        io::Image banded;
+        ASSERT_TRUE(Decoded(path, false, bands, banded, error)) << error;
+        ASSERT_EQ(banded.height, whole.height);
+        for (int y = 0; y < whole.height; ++y)
+            ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                << "row " << y;
+    }
+}
+
 // A file cut or spoilt anywhere is refused with the words of a decode in one piece, whichever
 // band's data the damage lies in.
 TEST(JpegBands, DamageInAnyBandIsTheWholeFilesDamage)
