@@ -205,8 +205,8 @@ TEST(NoiseFilterRefusal, CancelStopsBeforeWriting) {
 }
 
 // The filter reports its work as a share of 100, from 10 on, never going back.
-std::vector<std::pair<int, int>> gReported;
-bool recordProgress(int done, int total) {
+static std::vector<std::pair<int, int>> gReported;
+static bool recordProgress(int done, int total) {
     gReported.emplace_back(done, total);
     return false;
 }
