@@ -90,6 +90,21 @@ TEST(GradientDescriptors, AFlatImageHasOnlyTheZeroGradientBin)
     EXPECT_EQ(r.p->dGradientDeviation, 0.0);
 }
 
+// An image with no pixels leaves the descriptors at 0: a division by its pixel count gives NaN.
+TEST(GradientDescriptors, AnImageWithoutPixelsLeavesTheDescriptorsAtZero)
+{
+    const struct { int width, height; } sizes[] = {{17, 0}, {0, 9}, {0, 0}, {17, -2}, {-3, 9}};
+    std::vector<uint8_t> rgb(3 * 17 * 9, 200);
+    for (const auto& s : sizes) {
+        Record r;
+        calcGradientDescriptors(r.p, rgb.data(), s.height, s.width, 3 * 17);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(r.p->dGradientHistogram[i], 0.0) << s.width << "x" << s.height << " bin " << i;
+        EXPECT_EQ(r.p->dGradientMean, 0.0) << s.width << "x" << s.height;
+        EXPECT_EQ(r.p->dGradientDeviation, 0.0) << s.width << "x" << s.height;
+    }
+}
+
 TEST(GradientDescriptors, EveryPixelLandsInTheHistogramAndNothingBeyondIt)
 {
     // Strong random edges: the histogram holds every pixel (element 0 never counts), and the

@@ -204,6 +204,33 @@ TEST(NoiseFilterRefusal, CancelStopsBeforeWriting) {
     EXPECT_EQ(px, noisy.pixels);
 }
 
+// The filter reports its work as a share of 100, from 10 on, never going back.
+static std::vector<std::pair<int, int>> gReported;
+static bool recordProgress(int done, int total) {
+    gReported.emplace_back(done, total);
+    return false;
+}
+
+TEST(NoiseFilterProgress, ReportsAShareOfOneHundredThatNeverGoesBack) {
+    for (const int h : {32, 300}) {
+        const int w = 40;
+        Rgb8 noisy = withNoise(Rgb8{w, h, std::vector<uint8_t>(w * h * 3, 100)}, 5.0);
+        LMVNParams params{-1, 0, 60, 10, nullptr};
+        LMVNProfile p = builtIn(0);
+        gReported.clear();
+        ASSERT_EQ(NoiseFilter(&params, 0, noisy.pixels.data(), 1, w, h, 0.0, w * 3, recordProgress, nullptr,
+                              &p.sigma[0][0][0]), 0);
+        ASSERT_FALSE(gReported.empty()) << h;
+        int last = 0;
+        for (const auto& [done, total] : gReported) {
+            EXPECT_EQ(total, 100) << h;
+            EXPECT_GE(done, std::max(10, last)) << h;
+            EXPECT_LE(done, 100) << h;
+            last = done;
+        }
+    }
+}
+
 // Pieces: a tall image whose height is no multiple of 16 is filtered in four overlapping pieces
 // with blended seams; rows at the seams must come out as clean as the rows between them.
 TEST(NoiseFilterPieces, SeamsStayInvisible) {

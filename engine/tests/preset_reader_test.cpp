@@ -389,6 +389,35 @@ TEST(PresetReader, LayersAreRead)
     ReleaseLMVPRESET(list);
 }
 
+// Each mask field lands in its own member: a distinct value per field shows a dropped or swapped read.
+TEST(PresetReader, EveryMaskFieldOfALayerIsRead)
+{
+    struct Field { const char *key; float _tagMASK::*member; float value; };
+    const Field fields[] = {
+        {"mask.centerX", &_tagMASK::centerX, 0.125f}, {"mask.centerY", &_tagMASK::centerY, 0.375f},
+        {"mask.width", &_tagMASK::width, 0.625f},     {"mask.height", &_tagMASK::height, 0.875f},
+        {"mask.radius", &_tagMASK::radius, 0.25f},    {"mask.feather", &_tagMASK::feather, 0.75f},
+        {"mask.angle", &_tagMASK::angle, 33.5f},      {"mask.transparency", &_tagMASK::transparency, 0.5f},
+    };
+    std::string body = "<mask.type>3</mask.type><mask.invert>true</mask.invert>";
+    for (const Field &f : fields) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", double(f.value));
+        body += std::string("<") + f.key + ">" + value + "</" + f.key + ">";
+    }
+    int error = 0;
+    _tagLMVPRESET *list = ImportPresetFromStream(
+        document("<profile><correction/><correctionLayer2>" + body + "</correctionLayer2></profile>").c_str(),
+        &error);
+    ASSERT_TRUE(list);
+    const _tagMASK &mask = list->layers[1].mask;
+    EXPECT_EQ(mask.type, 3);
+    EXPECT_EQ(mask.invert, 1);
+    for (const Field &f : fields)
+        EXPECT_FLOAT_EQ(mask.*(f.member), f.value) << f.key;
+    ReleaseLMVPRESET(list);
+}
+
 TEST(PresetLut, GatesSlotsAndGuidLengths)
 {
     const std::string g32 = "0123456789abcdef0123456789abcdef";

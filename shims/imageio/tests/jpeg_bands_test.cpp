@@ -118,6 +118,28 @@ TEST(JpegBands, TheFileIsTheSameWhateverTheNumberOfBands)
 
 // The public writer takes the banded road on a large frame: what it writes reads back at the
 // frame's size and is the file coded in one piece.
+// A frame without rows or without columns has nothing to split: in bands it fares as in one piece.
+TEST(JpegBands, AFrameWithoutRowsOrColumnsFaresAsInOnePiece)
+{
+    for (const auto& [width, height] : {std::pair<int, int>{0, 256}, {256, 0}, {0, 0}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        io::Image image;
+        image.width = width;
+        image.height = height;
+        image.channels = 3;
+        image.bitsPerSample = 8;
+        io::WriteOptions o;
+        std::string wholeError, bandsError;
+        io::PixelBuffer whole, banded;
+        const bool wholeOk = io::detail::writeJpegInBands(image, o, 1, whole, wholeError);
+        const bool bandsOk = io::detail::writeJpegInBands(image, o, 4, banded, bandsError);
+        EXPECT_FALSE(wholeOk);
+        EXPECT_EQ(bandsOk, wholeOk);
+        EXPECT_EQ(bandsError, wholeError);
+        EXPECT_EQ(banded.size(), 0u);
+    }
+}
+
 // A write whose rows do not come fails and leaves no coded bytes behind for a caller to take,
 // asked for in one piece or in bands, the buffer empty or holding an earlier file.
 TEST(JpegBands, AWriteWhoseRowsDoNotComeLeavesNoBytes)
@@ -251,6 +273,52 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
                         << "row " << y;
             }
         }
+    }
+}
+
+// An optimised table holds only the DC sizes the file uses: a smooth ramp down a grey frame never
+// uses the size of the DC a band starts from, so that band cannot be started on its own rows and
+// is passed over to; its pixels are still those of a decode in one piece.
+TEST(JpegBands, ABandWhoseStartingDcHasNoCodeIsStillDecodedAsInOnePiece)
+{
+    TempDir dir;
+    const int width = 256, height = 640;
+    const std::string path = dir.path + "/ramp.jpg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> line(static_cast<size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        std::fill(line.begin(), line.end(), uint8_t(128 + cinfo.next_scanline * 120 / JDIMENSION(height)));
+        JSAMPROW r = line.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    io::Image whole;
+    std::string error;
+    ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
+    for (int bands : {2, 3, 5}) {
+        SCOPED_TRACE(bands);
+        io::Image banded;
+        ASSERT_TRUE(Decoded(path, false, bands, banded, error)) << error;
+        ASSERT_EQ(banded.height, whole.height);
+        for (int y = 0; y < whole.height; ++y)
+            ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                << "row " << y;
     }
 }
 

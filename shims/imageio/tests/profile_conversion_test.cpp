@@ -78,6 +78,18 @@ std::vector<uint8_t> TabulatedSrgb()
     return Made(kD65, kSrgbPrimaries, cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data()), 2.1);
 }
 
+// sRGB whose curve is `factor` times sRGB's, a table of 4097 entries: near the tolerance from above
+// or below, where the curve is steepest.
+std::vector<uint8_t> ScaledSrgb(double factor)
+{
+    cmsToneCurve* exact = SrgbCurve();
+    std::vector<cmsUInt16Number> table(4097);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsUInt16Number(std::lround(cmsEvalToneCurveFloat(exact, float(i) / 4096) * factor * 65535.0));
+    cmsFreeToneCurve(exact);
+    return Made(kD65, kSrgbPrimaries, cmsBuildTabulatedToneCurve16(nullptr, 4097, table.data()), 2.1);
+}
+
 // sRGB's numbers with a conversion table beside them, which lcms would use instead.
 std::vector<uint8_t> SrgbWithTable()
 {
@@ -203,6 +215,8 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
         {"parametric, version 4", Made(kD65, kSrgbPrimaries, SrgbCurve()), true},
         {"a 1024-entry table, version 2", TabulatedSrgb(), true},
         {"the blue primary nudged", NudgedSrgb(), true},
+        {"the curve 0.06 % low at its top", ScaledSrgb(0.9994), true},
+        {"the curve 0.15 % low at its top", ScaledSrgb(0.9985), false},
         {"wide gamut, gamma 2.2", AdobeLike(), false},
         {"colord's Adobe RGB (1998)", ProfileFile("colord-AdobeRGB1998.icc"), false},
         {"ProPhoto's primaries, gamma 1.8", ProPhotoLike(), false},

@@ -528,6 +528,51 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_FALSE(LibRawSource::whiteOfPicture(nullptr, 0, source.info(), own, m)) << "no samples";
 }
 
+// A heap is read in the byte order its header names: the same make and model written in both.
+TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "II" : "MM");
+        QByteArray b;
+        auto put16 = [&](unsigned v) {
+            b += little ? char(v & 255) : char(v >> 8 & 255);
+            b += little ? char(v >> 8 & 255) : char(v & 255);
+        };
+        auto put32 = [&](quint32 v) {
+            if (little)
+                put16(v & 0xFFFF), put16(v >> 16);
+            else
+                put16(v >> 16), put16(v & 0xFFFF);
+        };
+        b += little ? "II" : "MM";
+        put32(26);
+        b += "HEAPCCDR";
+        b += QByteArray(26 - b.size(), '\0');
+        const QByteArray names("Maker\0Model X\0", 14);
+        b += names;
+        put16(1);       // one record
+        put16(0x080a);  // the make and model
+        put32(quint32(names.size()));
+        put32(0);
+        put32(quint32(names.size()));  // the directory's place in the heap
+        const QString path = tmp.filePath(QStringLiteral("order.crw"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(b), b.size());
+        out.close();
+        QString make, model;
+        ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
+        EXPECT_EQ(make, QStringLiteral("Maker"));
+        EXPECT_EQ(model, QStringLiteral("Model X"));
+        QString why;
+        EXPECT_TRUE(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(b.constData()),
+                                              uint64_t(b.size()), why))
+            << why.toStdString();
+    }
+}
+
 // The heap's directory and records are read only inside the heap that holds them.
 TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
 {

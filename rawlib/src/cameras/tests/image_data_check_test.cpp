@@ -255,6 +255,43 @@ TEST(ImageDataCheck, ATiffCutInsideAnyOfItsStripsIsRefused)
     }
 }
 
+// A BigTIFF's strips are checked against the file as a classic TIFF's are: a strip ending at the
+// file's very end is whole, one byte less is cut, and a directory libtiff cannot read refuses it.
+TEST(ImageDataCheck, ABigTiffsLastStripMayEndAtTheFilesEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 8 x 4 RGB, 8 bits, one strip after the directory, its last byte the file's last.
+    QByteArray b("II", 2);
+    auto u16 = [&](quint16 v) { b += char(v & 255), b += char(v >> 8); };
+    auto u64 = [&](quint64 v) { for (int i = 0; i < 8; ++i) b += char(v >> (8 * i) & 255); };
+    const quint64 stripAt = 16 + 8 + 9 * 20 + 8, stripBytes = 8 * 4 * 3;
+    u16(43), u16(8), u16(0), u64(16);
+    u64(9);
+    auto entry = [&](quint16 tag, quint16 type, quint64 count, quint64 value) { u16(tag), u16(type), u64(count), u64(value); };
+    entry(256, 3, 1, 8);
+    entry(257, 3, 1, 4);
+    entry(258, 3, 3, 8 | 8ull << 16 | 8ull << 32);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 16, 1, stripAt);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, 4);
+    entry(279, 16, 1, stripBytes);
+    u64(0);
+    ASSERT_EQ(quint64(b.size()), stripAt);
+    for (quint64 i = 0; i < stripBytes; ++i)
+        b += char(i * 7 % 251);
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("big.tif"), b)), QString());
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("big.tif"), b.left(b.size() - 1))),
+              QStringLiteral("'big.tif' is a truncated TIFF file: strip 0 (96 bytes at offset 212) lies past the end of "
+                             "the file (307 bytes)"));
+    QByteArray lost = b;
+    lost[8] = char(0xF0);  // the first directory far past the end
+    EXPECT_TRUE(ImageDataCheck::refusal(writeFile(dir.filePath("big.tif"), lost))
+                    .startsWith(QStringLiteral("'big.tif' is a damaged TIFF file: ")));
+}
+
 // The file's name in a refusal is the name as it is, whatever "%N" it holds.
 TEST(ImageDataCheck, ANameHoldingPlaceholderLikeTextIsNamedAsItIs)
 {
