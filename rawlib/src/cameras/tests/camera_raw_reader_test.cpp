@@ -632,8 +632,9 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
         // Whatever LibRaw makes of it, the reader's choice does not crash.
         std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
         // A heap whose directory is lost is damaged, not of a kind LibRaw cannot read.
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_EQ(CameraRawRoute::refusal(path), QStringLiteral("the raw data of 'bad.crw' is damaged: ") + c.reason);
+        }
     }
     // A count of one record more than the room left before the offset at the end.
     QByteArray b = good;

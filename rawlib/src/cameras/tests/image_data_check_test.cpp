@@ -391,7 +391,7 @@ TEST(ImageDataCheck, AFolderOfCutFilesImportsOnlyItsWholeOnes)
         *err = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
-    for (const QString mode : {QStringLiteral("import"), QStringLiteral("job")}) {
+    for (const QString& mode : {QStringLiteral("import"), QStringLiteral("job")}) {
         const QString catalogue = dir.filePath(mode + QStringLiteral("-cat"));
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE((mode + QStringLiteral(" run %1").arg(round + 1)).toStdString());
@@ -406,9 +406,10 @@ TEST(ImageDataCheck, AFolderOfCutFilesImportsOnlyItsWholeOnes)
                         named += l.endsWith(QLatin1String("; not imported")) ? 1 : 100;
                 EXPECT_EQ(named, 1) << it.key().toStdString() << "\n" << err.toStdString();
             }
-            if (mode == QLatin1String("import") && round == 0)
+            if (mode == QLatin1String("import") && round == 0) {
                 for (const char* good : {"good.jpg: master", "good.nef: master"})
                     EXPECT_TRUE(out.contains(QLatin1String(good))) << good << "\n" << out.toStdString();
+            }
         }
         // The catalogue holds the two whole files and nothing of the others.
         const QString imported = mode == QLatin1String("job") ? catalogue + QStringLiteral("/library/photos") : folder;
