@@ -237,6 +237,26 @@ void keepTransform(std::vector<uint8_t> key, const std::shared_ptr<void>& transf
     g_transforms.push_back(KeptTransform{std::move(key), transform});
 }
 
+struct TransformDelete {
+    void operator()(void* t) const { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); }
+};
+
+// Runs a transform just made, then keeps it for the next conversion under `key` (empty: not kept).
+// Owned before anything can throw: a shared owner that cannot be made leaves it with `own`.
+template <typename Run>
+void runAndKeep(cmsHTRANSFORM t, const Run& run, std::vector<uint8_t> key)
+{
+    std::unique_ptr<void, TransformDelete> own(t);
+    run(t);
+    if (key.empty())
+        return;
+    try {
+        keepTransform(std::move(key), std::shared_ptr<void>(std::move(own)));
+    } catch (const std::bad_alloc&) {
+        // not kept: made again next time
+    }
+}
+
 // Each red and green of `rows` (red << 8 | green): its 256 blues through the transform, those it
 // changes marked. Rows apart write apart: each owns its words of the bits.
 void findMoved(Moved& m, int channels, const unsigned* rows, size_t count)
@@ -438,22 +458,7 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         error = "no colour transform between the two profiles";
         return false;
     }
-    std::shared_ptr<void> made;
-    try {
-        made.reset(t, [](void* x) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x)); });
-    } catch (const std::bad_alloc&) {
-        inBandsWith(t);
-        cmsDeleteTransform(t);
-        return true;
-    }
-    inBandsWith(t);
-    if (!transformKey.empty()) {
-        try {
-            keepTransform(std::move(transformKey), made);
-        } catch (const std::bad_alloc&) {
-            // not kept: made again next time
-        }
-    }
+    runAndKeep(t, inBandsWith, std::move(transformKey));
     return true;
 }
 
@@ -517,22 +522,7 @@ bool convertProfileWidened(const Image& image, Image& into, const std::vector<ui
                 error = "no colour transform between the two profiles";
                 return false;
             }
-            std::shared_ptr<void> made;
-            try {
-                made.reset(t, [](void* x) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x)); });
-            } catch (const std::bad_alloc&) {
-                inBandsWith(t);
-                cmsDeleteTransform(t);
-                return true;
-            }
-            inBandsWith(t);
-            if (!transformKey.empty()) {
-                try {
-                    keepTransform(std::move(transformKey), made);
-                } catch (const std::bad_alloc&) {
-                    // not kept: made again next time
-                }
-            }
+            runAndKeep(t, inBandsWith, std::move(transformKey));
             return true;
         }
     }
