@@ -509,17 +509,16 @@ int chooseOutputSpace(SaveJob& job)
         job.settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
     if (!outSpace.isValid())
         return saveFailed(job.platform, "no output colour space could be made for the save settings");
-    // Without its profile file a ProPhoto RGB save is made in sRGB: said like any other missing profile.
-    const int asked = job.settings.iColorSpace();
-    if ((asked == 1 || (asked == 4 && !offerSource)) && job.platform && !job.platform->binDir.empty() &&
-        !QFileInfo(profiles + "ProPhotoRGB.icm").isFile())
-        lmv::reportMissingDataFile(QFile::encodeName(profiles + "ProPhotoRGB.icm").toStdString(),
-                                   "the saved files are in sRGB instead of ProPhoto RGB");
     if (offerSource && job.settings.iColorSpace() > 2) {
         job.outIcc = icc;
         job.outIsSrgb = icc.empty();
     } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
         job.outIsSrgb = true;
+        // ProPhoto RGB asked (1, or 4 without the source's space) and sRGB made: its profile file is
+        // missing, said like any other missing profile.
+        if (job.settings.iColorSpace() % 3 == 1 && job.platform && !job.platform->binDir.empty())
+            lmv::reportMissingDataFile(QFile::encodeName(profiles + "ProPhotoRGB.icm").toStdString(),
+                                       "the saved files are in sRGB instead of ProPhoto RGB");
     } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
         job.outIcc = stagedProfile(job, profiles + "Adobe.icm");
         if (job.outIcc.empty())
