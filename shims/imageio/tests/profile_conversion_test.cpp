@@ -13,31 +13,16 @@
 #include <vector>
 
 #include "ColorProfiles.h"
+#include "ProfileTestSupport.h"
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::ProfileFile;
+using profiletest::Saved;
 
 namespace {
 
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
-
-std::vector<uint8_t> ProfileFile(const char* name)
-{
-    std::ifstream f(std::string(LMV_TESTDATA_DIR) + "/profiles/" + name, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-    EXPECT_GT(bytes.size(), 128u) << name;
-    return bytes;
-}
-
-std::vector<uint8_t> Saved(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 const cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
 const cmsCIExyYTRIPLE kSrgbPrimaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ColorProfiles.h"
+#include "ProfileTestSupport.h"
 #include "ImageIO.h"
 
 namespace {
@@ -50,24 +51,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 #pragma GCC diagnostic pop
 
 namespace io = lmv::imageio;
+using profiletest::WideOfGamma;
 
 namespace {
-
-// A wide space of the given gamma: a pair no conversion of the process has kept yet.
-std::vector<uint8_t> WideOfGamma(double gamma)
-{
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 io::Image Picture()
 {

@@ -13,19 +13,13 @@
 #include <vector>
 
 #include "ColorProfiles.h"
+#include "ProfileTestSupport.h"
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::ProfileFile;
 
 namespace {
-
-std::vector<uint8_t> ProfileFile(const char* name)
-{
-    std::ifstream f(std::string(LMV_TESTDATA_DIR) + "/profiles/" + name, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-    EXPECT_GT(bytes.size(), 128u) << name;
-    return bytes;
-}
 
 // The 3,144-byte sRGB profile astronaut.png carries.
 std::vector<uint8_t> CommonSrgb()
@@ -35,21 +29,6 @@ std::vector<uint8_t> CommonSrgb()
     std::string error;
     EXPECT_TRUE(io::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", img, info, error)) << error;
     return info.iccProfile;
-}
-
-std::vector<uint8_t> Gamma18Wide()
-{
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
 }
 
 // Every 8-bit colour once, in rows of 4096 (a last short band of 37 rows left off).
@@ -88,7 +67,7 @@ TEST(WidenedConversion, IsTheConversionThenTheWideningForEveryColour)
     const io::Image all = AllColours();
     const std::vector<uint8_t> srgb, adobe = ProfileFile("colord-AdobeRGB1998.icc"),
                                      colordSrgb = ProfileFile("colord-sRGB.icc"), common = CommonSrgb(),
-                                     wide = Gamma18Wide();
+                                     wide = profiletest::WideOfGamma(1.8);
     struct Pair {
         const std::vector<uint8_t>* from;
         const std::vector<uint8_t>* to;
