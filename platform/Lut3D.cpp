@@ -361,26 +361,41 @@ LMV_AVX2 inline __m256i pick8(__m256i a, __m256i b, __m256 mask)
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), mask));
 }
 
-// toSample<255> of four lookups.
-LMV_AVX2 inline __m128i samples4(__m256d x)
-{
-    const __m256d top = _mm256_set1_pd(255.0);
-    x = _mm256_mul_pd(x, top);
-    x = _mm256_and_pd(x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));
-    x = _mm256_blendv_pd(x, top, _mm256_cmp_pd(x, top, _CMP_GE_OQ));
-    return _mm256_cvttpd_epi32(x);
-}
-
+// toSample<255> of eight lookups, in floats: no float whose product with 255 is under 255 has it
+// rounded up onto a whole number, so truncating the rounded product gives the exact product's
+// truncation (checked over all 2^32 floats, NaNs and infinities with their clamps included). A NaN
+// gives 0 as there: max takes its second operand when one is NaN.
 LMV_AVX2 inline __m256i samples8(__m256 v)
 {
-    const __m128i lo = samples4(_mm256_cvtps_pd(_mm256_castps256_ps128(v)));
-    const __m128i hi = samples4(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 t = _mm256_round_ps(_mm256_mul_ps(v, top), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(t, _mm256_setzero_ps()), top));
+}
+
+// The table entries at eight float indexes, as red, green and blue vectors: each entry's three
+// floats are read with the float after them (one load a pixel instead of one gather a channel)
+// and the four-float rows turned into channels. The last entry's extra float is the record's
+// padding, never used.
+static_assert(sizeof(Lut3dData) >= offsetof(Lut3dData, lut) + sizeof(Lut3dData::lut) + sizeof(float),
+              "a four-float read of the last entry stays inside the record");
+LMV_AVX2 inline void corners8(const float* table, __m256i index, __m256 rgb[3])
+{
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m256 a0 = _mm256_loadu2_m128(table + at[4], table + at[0]);
+    const __m256 a1 = _mm256_loadu2_m128(table + at[5], table + at[1]);
+    const __m256 a2 = _mm256_loadu2_m128(table + at[6], table + at[2]);
+    const __m256 a3 = _mm256_loadu2_m128(table + at[7], table + at[3]);
+    const __m256 rg01 = _mm256_unpacklo_ps(a0, a1), b01 = _mm256_unpackhi_ps(a0, a1);
+    const __m256 rg23 = _mm256_unpacklo_ps(a2, a3), b23 = _mm256_unpackhi_ps(a2, a3);
+    rgb[0] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(1, 0, 1, 0));
+    rgb[1] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(3, 2, 3, 2));
+    rgb[2] = _mm256_shuffle_ps(b01, b23, _MM_SHUFFLE(1, 0, 1, 0));
 }
 
 // Eight 4-sample pixels at a time at strength 100: the cells, the choice of tetrahedron, the
-// four-term sums and the truncation of tetrahedralIn and toSample, step for step in the same
-// float and double operations (multiplies and adds apart, never fused), so the bytes are the same.
+// four-term sums of tetrahedralIn step for step in the same float operations (multiplies and adds
+// apart, never fused), and toSample's truncation, so the bytes are the same.
 // Gives the number of pixels done, a multiple of 8.
 LMV_AVX2 int tetrahedralRowAvx2(const Lut3dData* lut, uint8_t* px, int width, int r, int g, int b)
 {
@@ -428,13 +443,17 @@ LMV_AVX2 int tetrahedralRowAvx2(const Lut3dData* lut, uint8_t* px, int width, in
         const __m256i far = _mm256_add_epi32(base, _mm256_add_epi32(stepR, _mm256_add_epi32(stepG, stepB)));
         const __m256 w0 = _mm256_sub_ps(one, first), w1 = _mm256_sub_ps(first, second);
         const __m256 w2 = _mm256_sub_ps(second, third), w3 = third;
+        __m256 corner[4][3];
+        corners8(table, base, corner[0]);
+        corners8(table, cornerA, corner[1]);
+        corners8(table, cornerB, corner[2]);
+        corners8(table, far, corner[3]);
         __m256i out = _mm256_and_si256(pixels, keep);
         for (int k = 0; k < 3; ++k) {
-            const float* t = table + k;
-            __m256 acc = _mm256_add_ps(zero, _mm256_mul_ps(_mm256_i32gather_ps(t, base, 4), w0));
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerA, 4), w1));
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerB, 4), w2));
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, far, 4), w3));
+            __m256 acc = _mm256_add_ps(zero, _mm256_mul_ps(corner[0][k], w0));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(corner[1][k], w1));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(corner[2][k], w2));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(corner[3][k], w3));
             out = _mm256_or_si256(out, _mm256_sllv_epi32(samples8(acc), shifts[k]));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);

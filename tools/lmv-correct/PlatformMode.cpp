@@ -85,8 +85,10 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
     starting.preset->paramsStack()->ToLMVParamsStack(&stack);
     LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
 
+    // The preview's render is what the JSON reports; the save makes its own from the analysis,
+    // so without --json nothing reads it.
     LMVDetector detector{};
-    const int preview = platform.p->ApplyCorrection(&stack, &detector, false);
+    const int preview = json ? platform.p->ApplyCorrection(&stack, &detector, false) : LMVSTATUS_OK;
     // Nothing reads the loaded image after the save: it takes the pixels instead of a copy.
     static_cast<LMVPlatformImpl*>(platform.p)->giveLoadedImageToNextSave();
     // The save dialog's defaults: its JPEG quality, the original's colour space (sRGB where it has none).
