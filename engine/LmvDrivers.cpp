@@ -6,11 +6,11 @@
 #include <chrono>
 #include <future>
 #include <initializer_list>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "Core.h"
 #include "Lumivant.h"
+#include "WorkPool.h"
 
 // ---- Views and status words ----------------------------------------------------------------------
 
@@ -149,6 +149,38 @@ int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 
 namespace {
 
+// Work run beside the caller on a work thread, waited for at the latest when it goes: what it
+// writes is declared before it.
+template <typename Work>
+class Aside {
+public:
+    explicit Aside(Work work) : work_(std::move(work)) {}
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    ~Aside() { wait(); }
+    // False when no thread could be had: the work has not run.
+    bool start()
+    {
+        ticket_ = LmvWorkStart(&Aside::run, this);
+        return ticket_ != nullptr;
+    }
+    void wait()
+    {
+        if (ticket_)
+            LmvWorkWait(ticket_);
+        ticket_ = nullptr;
+    }
+
+private:
+    static void* run(void* self)
+    {
+        static_cast<Aside*>(self)->work_();
+        return nullptr;
+    }
+    Work work_;
+    void* ticket_ = nullptr;
+};
+
 // PrecalcLMV whose statistics may borrow threads for their kernel run (CalcImageBlobParamLent).
 LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
                           int threads, const std::function<int()>& moreThreads,
@@ -157,16 +189,10 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
     FaeFaces found;
-    std::thread faceThread;
-    bool facesAside = false;
-    if (faeMode != 0 && threads >= 2) {
-        try {
-            faceThread = std::thread([view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); });
-            facesAside = true;
-        } catch (const std::system_error&) {
-            // no thread to spare: the faces are found after the statistics
-        }
-    }
+    auto findFaces = [view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); };
+    Aside<decltype(findFaces)> faces(findFaces);
+    // Without a thread to spare the faces are found after the statistics.
+    const bool facesAside = faeMode != 0 && threads >= 2 && faces.start();
     int lent = 0;
     const std::function<int()> lend = [&]() {
         lent = moreThreads ? moreThreads() : 0;
@@ -178,8 +204,7 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
                                       later)
              : nullptr;
     FreeImageBlob(blob);
-    if (faceThread.joinable())
-        faceThread.join();
+    faces.wait();
     const uintptr_t code = reinterpret_cast<uintptr_t>(result);
     if (!blob || code <= 3) {
         ReleaseFaeFaces(&found);
@@ -307,24 +332,21 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     // analysis and takes over its threads.
     int coreThreads = threads;
     const int noiseThreads = threads / 2;
-    std::thread noiseAside;
     LMVNBLOCK* asideBlock = nullptr;
     std::promise<void> noiseMeasured;
     std::shared_future<void> noiseDone = noiseMeasured.get_future().share();
-    if (noiseRuns && coreRuns && !callback && threads >= 2) {
-        try {
-            noiseAside = std::thread([&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
-                asideBlock = detectNoise(noiseThreads);
-                noiseMeasured.set_value();
-            });
-            coreThreads = threads - noiseThreads;
-        } catch (const std::system_error&) {
-            // no thread to spare: one after the other
-        }
-    }
+    auto measureNoise = [&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
+        asideBlock = detectNoise(noiseThreads);
+        noiseMeasured.set_value();
+    };
+    Aside<decltype(measureNoise)> noise(measureNoise);
+    // Without a thread to spare, one after the other.
+    const bool noiseAside = noiseRuns && coreRuns && !callback && threads >= 2 && noise.start();
+    if (noiseAside)
+        coreThreads = threads - noiseThreads;
     std::function<int()> noiseThreadsWhenFree;
     LaterThreads noiseThreadsLater;
-    if (noiseAside.joinable()) {
+    if (noiseAside) {
         noiseThreadsWhenFree = [noiseDone, noiseThreads] {
             noiseDone.wait();
             return noiseThreads;
@@ -334,7 +356,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             return noiseDone.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
         };
     }
-    if (noiseRuns && !noiseAside.joinable())
+    if (noiseRuns && !noiseAside)
         keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
         SetCancelled(profile);
@@ -385,8 +407,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             }
         }
     }
-    if (noiseAside.joinable()) {
-        noiseAside.join();
+    if (noiseAside) {
+        noise.wait();
         keepNoise(asideBlock);
     }
     if (Cancelled(callback, 50)) {
