@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "WorkPool.h"
+#include "../WorkPool.h"
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kThreadsCanBeRefused = false;
