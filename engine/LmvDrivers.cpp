@@ -6,11 +6,11 @@
 #include <chrono>
 #include <future>
 #include <initializer_list>
-#include <utility>
+#include <system_error>
+#include <thread>
 
 #include "Core.h"
 #include "Lumivant.h"
-#include "WorkPool.h"
 
 // ---- Views and status words ----------------------------------------------------------------------
 
@@ -149,38 +149,6 @@ int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 
 namespace {
 
-// Work run beside the caller on a work thread, waited for at the latest when it goes: what it
-// writes is declared before it.
-template <typename Work>
-class Aside {
-public:
-    explicit Aside(Work work) : work_(std::move(work)) {}
-    Aside(const Aside&) = delete;
-    Aside& operator=(const Aside&) = delete;
-    ~Aside() { wait(); }
-    // False when no thread could be had: the work has not run.
-    bool start()
-    {
-        ticket_ = LmvWorkStart(&Aside::run, this);
-        return ticket_ != nullptr;
-    }
-    void wait()
-    {
-        if (ticket_)
-            LmvWorkWait(ticket_);
-        ticket_ = nullptr;
-    }
-
-private:
-    static void* run(void* self)
-    {
-        static_cast<Aside*>(self)->work_();
-        return nullptr;
-    }
-    Work work_;
-    void* ticket_ = nullptr;
-};
-
 // PrecalcLMV whose statistics may borrow threads for their kernel run (CalcImageBlobParamLent).
 LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
                           int threads, const std::function<int()>& moreThreads,
@@ -188,11 +156,20 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
+    // The thread is its own, not a kept work thread: what the finding's large, varying
+    // allocations grew a kept thread's memory to stayed with it for whatever it ran next (the
+    // export session's peak crept up from photograph to photograph, some 20-50 MiB in 4 rounds).
     FaeFaces found;
-    auto findFaces = [view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); };
-    Aside<decltype(findFaces)> faces(findFaces);
-    // Without a thread to spare the faces are found after the statistics.
-    const bool facesAside = faeMode != 0 && threads >= 2 && faces.start();
+    std::thread faceThread;
+    bool facesAside = false;
+    if (faeMode != 0 && threads >= 2) {
+        try {
+            faceThread = std::thread([view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); });
+            facesAside = true;
+        } catch (const std::system_error&) {
+            // no thread to spare: the faces are found after the statistics
+        }
+    }
     int lent = 0;
     const std::function<int()> lend = [&]() {
         lent = moreThreads ? moreThreads() : 0;
@@ -204,7 +181,8 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
                                       later)
              : nullptr;
     FreeImageBlob(blob);
-    faces.wait();
+    if (faceThread.joinable())
+        faceThread.join();
     const uintptr_t code = reinterpret_cast<uintptr_t>(result);
     if (!blob || code <= 3) {
         ReleaseFaeFaces(&found);
@@ -329,24 +307,28 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     // beside the core analysis, the threads split between them.
     const bool coreRuns = (mask & (LMV_MASK_CORE | LMV_MASK_V8_CLIPART | LMV_MASK_SHARPNESS)) != 0;
     // The statistics' kernel run, which comes after most of the rest, waits for the noise
-    // analysis and takes over its threads.
+    // analysis and takes over its threads. Like the faces' thread, the noise analysis's is its
+    // own, for the same reason.
     int coreThreads = threads;
     const int noiseThreads = threads / 2;
+    std::thread noiseAside;
     LMVNBLOCK* asideBlock = nullptr;
     std::promise<void> noiseMeasured;
     std::shared_future<void> noiseDone = noiseMeasured.get_future().share();
-    auto measureNoise = [&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
-        asideBlock = detectNoise(noiseThreads);
-        noiseMeasured.set_value();
-    };
-    Aside<decltype(measureNoise)> noise(measureNoise);
-    // Without a thread to spare, one after the other.
-    const bool noiseAside = noiseRuns && coreRuns && !callback && threads >= 2 && noise.start();
-    if (noiseAside)
-        coreThreads = threads - noiseThreads;
+    if (noiseRuns && coreRuns && !callback && threads >= 2) {
+        try {
+            noiseAside = std::thread([&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
+                asideBlock = detectNoise(noiseThreads);
+                noiseMeasured.set_value();
+            });
+            coreThreads = threads - noiseThreads;
+        } catch (const std::system_error&) {
+            // no thread to spare: one after the other
+        }
+    }
     std::function<int()> noiseThreadsWhenFree;
     LaterThreads noiseThreadsLater;
-    if (noiseAside) {
+    if (noiseAside.joinable()) {
         noiseThreadsWhenFree = [noiseDone, noiseThreads] {
             noiseDone.wait();
             return noiseThreads;
@@ -356,7 +338,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             return noiseDone.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
         };
     }
-    if (noiseRuns && !noiseAside)
+    if (noiseRuns && !noiseAside.joinable())
         keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
         SetCancelled(profile);
@@ -407,8 +389,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             }
         }
     }
-    if (noiseAside) {
-        noise.wait();
+    if (noiseAside.joinable()) {
+        noiseAside.join();
         keepNoise(asideBlock);
     }
     if (Cancelled(callback, 50)) {
