@@ -2,9 +2,10 @@
 # work_threads_bench.sh ROUNDS STAGE BEFORE PHOTO...
 #
 # Threads started by one `lmv-correct` (and `lmv-correct --platform`) of each photograph, counted
-# by strace (clone and clone3 calls), for STAGE and BEFORE; then both stages' wall and CPU
-# seconds per photograph taking turns in each round, their medians with the load average beside
-# them, and whether each output is byte for byte BEFORE's. A timed tool, not a test.
+# by strace (clone and clone3 calls), for STAGE and BEFORE, and by the export session over each
+# request after a first one (with the output's checksum); then both stages' wall and CPU seconds
+# per photograph taking turns in each round, their medians with the load average beside them, and
+# whether each output is byte for byte BEFORE's. A timed tool, not a test.
 set -euo pipefail
 usage="usage: work_threads_bench.sh ROUNDS STAGE BEFORE PHOTO..."
 [ "$#" -ge 4 ] || { echo "$usage" >&2; exit 2; }
@@ -37,6 +38,39 @@ if command -v strace > /dev/null; then
             done
             printf '%-28s %-10s %8s %8s\n' "$(basename "$p")" "${mode:-plain}" "${counts[0]}" "${counts[1]}"
         done
+    done
+fi
+
+# The session's threads started over one request: strace attached to the running session.
+session_threads() {  # stage
+    local stage=$1 d=$out/session s st p
+    rm -rf "$d"
+    mkdir -p "$d/config" "$d/data" "$d/cache" "$d/tmp"
+    (
+        export XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" TMPDIR="$d/tmp"
+        export LD_LIBRARY_PATH="$stage/lib/lumivant"
+        unset XDG_RUNTIME_DIR
+        "$stage/bin/LumivantOmnisLR" -p "Zentro '21" -q 0.9 > /dev/null 2>&1 &
+        s=$!
+        send() { cp -f "$1" "$d/copy.jpg"; "$stage/bin/LumivantOmnisLR" "$d/copy.jpg" > /dev/null 2>&1; }
+        send "${photos[0]}" || { echo "work_threads_bench.sh: no session of $stage" >&2; kill "$s"; exit 1; }
+        for p in "${photos[@]}"; do
+            strace -f -qq -e trace=clone,clone3 -o "$d/strace.txt" -p "$s" &
+            st=$!
+            sleep 1  # for strace to attach to every thread of the session
+            send "$p" || echo "work_threads_bench.sh: the session failed on $p" >&2
+            kill -INT "$st"
+            wait "$st" 2> /dev/null || true
+            printf '%-28s %8s  %s\n' "$(basename "$p")" "$(grep -cE '^[0-9]+ +clone3?\(' "$d/strace.txt")" \
+                "$(md5sum < "$d/copy.jpg" | cut -c1-16)"
+        done
+        kill "$s"
+    )
+}
+if command -v strace > /dev/null && [ -x "${stages[0]}/bin/LumivantOmnisLR" ] && [ -x "${stages[1]}/bin/LumivantOmnisLR" ]; then
+    for k in 0 1; do
+        echo "the session's threads started per request (after a first), ${names[$k]}, load $(load)"
+        session_threads "${stages[$k]}"
     done
 fi
 
