@@ -10,9 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <vector>
+
+#include "WorkPool.h"
 
 namespace {
 
@@ -264,27 +265,58 @@ void countTintedInPieces(void* (*worker)(void*), std::vector<DeepTintedBand<Samp
             worker(&piece);
         }
     };
-    std::vector<std::thread> threads;
+    // Each slot but the first on a work thread; a slot whose thread (or whose copy of `later`)
+    // cannot be had is left out: the slots that run count its rows.
+    using Count = decltype(count);
+    struct Slot {
+        const Count* count;
+        const std::atomic<int>* next;
+        int pieces, slot;
+        bool atOnce;
+        LaterThreads later;  // its own copy: each thread asks through one of its own
+        static void* run(void* p)
+        {
+            auto* s = static_cast<Slot*>(p);
+            if (s->atOnce) {
+                (*s->count)(s->slot);
+                return nullptr;
+            }
+            while (s->next->load() < s->pieces)
+                if (s->later.freeWithin(1)) {
+                    (*s->count)(s->slot);
+                    break;
+                }
+            return nullptr;
+        }
+    };
+    // The started slots are waited for on every way out: they read the slots and the counter.
+    struct Started {
+        std::vector<void*> tickets;
+        ~Started()
+        {
+            for (void* t : tickets)
+                LmvWorkWait(t);
+        }
+    };
+    std::vector<Slot> slots;
+    Started started;
+    try {
+        slots.reserve(records.size());
+        started.tickets.reserve(records.size());
+    } catch (const std::bad_alloc&) {
+        count(0);
+        return;
+    }
     for (int slot = 1; slot < int(records.size()); ++slot) {
         try {
-            if (slot < now) {
-                threads.emplace_back(count, slot);
-            } else {
-                threads.emplace_back([&count, &next, pieces, slot, mine = later] {
-                    while (next.load() < pieces)
-                        if (mine.freeWithin(1)) {
-                            count(slot);
-                            break;
-                        }
-                });
-            }
-        } catch (const std::system_error&) {
-            // the threads that run count its rows
+            slots.push_back(Slot{&count, &next, pieces, slot, slot < now, slot < now ? LaterThreads{} : later});
+        } catch (const std::bad_alloc&) {
+            continue;
         }
+        if (void* t = LmvWorkStart(&Slot::run, &slots.back()))
+            started.tickets.push_back(t);
     }
     count(0);
-    for (std::thread& t : threads)
-        t.join();
 }
 
 template <typename Sample>

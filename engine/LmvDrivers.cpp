@@ -156,6 +156,9 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
+    // The thread is its own, not a kept work thread: what the finding's large, varying
+    // allocations grew a kept thread's memory to stayed with it for whatever it ran next (the
+    // export session's peak crept up from photograph to photograph, some 20-50 MiB in 4 rounds).
     FaeFaces found;
     std::thread faceThread;
     bool facesAside = false;
@@ -304,7 +307,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     // beside the core analysis, the threads split between them.
     const bool coreRuns = (mask & (LMV_MASK_CORE | LMV_MASK_V8_CLIPART | LMV_MASK_SHARPNESS)) != 0;
     // The statistics' kernel run, which comes after most of the rest, waits for the noise
-    // analysis and takes over its threads.
+    // analysis and takes over its threads. Like the faces' thread, the noise analysis's is its
+    // own, for the same reason.
     int coreThreads = threads;
     const int noiseThreads = threads / 2;
     std::thread noiseAside;

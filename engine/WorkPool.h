@@ -25,10 +25,12 @@ LMV_WORK_POOL_API int LmvWorkIdleThreads();
 }
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 // Runs job(0) .. job(count - 1): job 0 on the calling thread, each other on a thread of its own;
-// one whose thread cannot be had runs on the calling thread. All have returned on return.
+// one whose thread cannot be had (or all, when the list of pieces cannot be had) runs on the
+// calling thread. All have returned on return.
 template <typename Job>
 void LmvWorkJobs(int count, const Job& job)
 {
@@ -54,9 +56,16 @@ void LmvWorkJobs(int count, const Job& job)
     if (count <= 0)
         return;
     std::vector<Piece> pieces;
-    pieces.reserve(std::size_t(count));
     Started started;
-    started.tickets.reserve(std::size_t(count));
+    try {
+        pieces.reserve(std::size_t(count));
+        started.tickets.reserve(std::size_t(count));
+    } catch (const std::bad_alloc&) {
+        // No room to hand pieces out: all of them on the calling thread.
+        for (int i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
     for (int i = 1; i < count; ++i) {
         pieces.push_back(Piece{&job, i});
         if (void* t = LmvWorkStart(&Piece::run, &pieces.back()))

@@ -2,6 +2,7 @@
 // and the dither sequence belong to one call, so strips of one image can be filtered at once.
 #include "nr.h"
 #include "UninitializedBuffer.h"
+#include "WorkPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <new>
 #include <strings.h>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1199,15 +1199,7 @@ void NoiseEstimator::selectionPass(NoiseEstimator* const* es, int n, bool first,
                 lead.measureBand(es, n, (firstBand + i) * 32, first, band, module, direction,
                                  stats[static_cast<size_t>(i)], histograms[static_cast<size_t>(w)].data());
         };
-        if (workers == 1) {
-            work(0);
-        } else {
-            std::vector<std::thread> pool;
-            pool.reserve(static_cast<size_t>(workers - 1));
-            for (int w = 1; w < workers; ++w) pool.emplace_back(work, w);
-            work(0);
-            for (std::thread& t : pool) t.join();
-        }
+        LmvWorkJobs(workers, work);
         for (int i = 0; i < count; ++i) {
             const int bandIndex = firstBand + i, row = bandIndex * 32;
             for (int k = 0; k < n; ++k) {

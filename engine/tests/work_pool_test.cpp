@@ -3,13 +3,32 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "SimpleThread.h"
 #include "WorkPool.h"
+#include "refused_threads.h"
+
+namespace {
+// While set, an allocation of a megabyte or more fails, as when memory is short.
+std::atomic<bool> g_noLargeBlocks{false};
+}  // namespace
+
+void* operator new(size_t size)
+{
+    if (g_noLargeBlocks.load() && size >= (size_t(1) << 20))
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -100,6 +119,64 @@ TEST(WorkPool, LaunchedWorkersOnKeptThreadsJoinWithTheirStatuses)
         for (pthread_t& h : handles)
             EXPECT_TRUE(h == pthread_t()) << "a joined slot is cleared";
     }
+}
+
+// The threads each piece ran on, and how many times it ran.
+struct Ran {
+    std::vector<std::thread::id> on;
+    std::vector<std::atomic<int>> times;
+    explicit Ran(int count) : on(size_t(count)), times(size_t(count)) {}
+    void operator()(int i)
+    {
+        on[size_t(i)] = std::this_thread::get_id();
+        ++times[size_t(i)];
+    }
+};
+
+TEST(WorkPool, APieceWhoseThreadCannotBeHadRunsOnTheCallingThread)
+{
+    if (!kThreadsCanBeRefused)
+        GTEST_SKIP() << "a sanitizer's runtime starts the threads";
+    for (bool keep : {false, true}) {
+        if (keep)
+            LmvWorkKeepThreads();
+        threadsOfJobs(4);  // with keeping, idle threads that the refusal must hold
+        constexpr int kCount = 6;
+        Ran ran(kCount);
+        void* ticket;
+        {
+            RefusedThreads refused;
+            ticket = LmvWorkStart([](void*) -> void* { return nullptr; }, nullptr);
+            LmvWorkJobs(kCount, [&](int i) { ran(i); });
+        }
+        EXPECT_EQ(ticket, nullptr) << "a start without a thread gives no ticket";
+        LmvWorkWait(ticket);  // a null ticket is nothing to wait for
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(ran.times[size_t(i)].load(), 1) << "piece " << i << (keep ? ", kept" : "");
+            EXPECT_EQ(ran.on[size_t(i)], std::this_thread::get_id()) << "piece " << i << (keep ? ", kept" : "");
+        }
+    }
+}
+
+TEST(WorkPool, PiecesWithoutRoomToBeHandedOutAllRunOnTheCallingThread)
+{
+    LmvWorkKeepThreads();
+    // Enough pieces that their list takes a megabyte or more.
+    constexpr int kCount = 1 << 17;
+    Ran ran(kCount);
+    g_noLargeBlocks.store(true);
+    bool threw = false;
+    try {
+        LmvWorkJobs(kCount, [&](int i) { ran(i); });
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    g_noLargeBlocks.store(false);
+    EXPECT_FALSE(threw);
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i)
+        wrong += ran.times[size_t(i)].load() != 1 || ran.on[size_t(i)] != std::this_thread::get_id();
+    EXPECT_EQ(wrong, 0) << "pieces not run once on the calling thread";
 }
 
 }  // namespace

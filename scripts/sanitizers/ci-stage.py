@@ -84,6 +84,9 @@ STAGES = {
             "engine_apply8_test",  # the tiles' rows shared out among the work threads
             "engine_buffer_pool_test",  # blocks taken and given back from several threads at once
             "engine_work_pool_test",  # kept threads handed work, woken and waited for
+            # the analysis's pieces on kept threads, from inside the noise analysis's own thread too
+            "engine_work_threads_test",
+            "imageio_jpeg_band_threads_test",  # a decode's bands on kept threads, waiting for their walk
             "engine_noise_filter_layouts_test",  # a strip's rows shared out among helping threads
             "engine_calc_histogram_bands_test",  # histogram pieces counted on several threads, merged
             "imageio_profile_kept_transform_test",  # transforms kept for the next conversion, from any thread

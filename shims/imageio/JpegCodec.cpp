@@ -21,6 +21,7 @@
 #include "Codecs.h"
 #include "ImageIO.h"
 #include "JpegDamage.h"
+#include "../../engine/WorkPool.h"
 
 namespace lmv::imageio::detail {
 
@@ -165,33 +166,12 @@ void noSourceStep(j_decompress_ptr) {}
 
 namespace {
 
-// Runs job(k) for k in [0, count): one thread each, band 0 and any a thread could not be had for
-// on the calling thread.
+// Runs job(k) for k in [0, count): band 0 on the calling thread, each other on a work thread (a
+// kept one where the program keeps them), any a thread could not be had for on the calling thread.
 template <typename Job>
 void runBands(int count, const Job& job)
 {
-    std::vector<std::thread> threads;
-    std::vector<int> left;
-    try {
-        threads.reserve(size_t(count));
-        left.reserve(size_t(count));
-    } catch (const std::bad_alloc&) {
-        for (int k = 0; k < count; ++k)
-            job(k);
-        return;
-    }
-    for (int k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(job, k);
-        } catch (const std::system_error&) {
-            left.push_back(k);
-        }
-    }
-    job(0);
-    for (int k : left)
-        job(k);
-    for (std::thread& t : threads)
-        t.join();
+    LmvWorkJobs(count, job);
 }
 
 // The decoder's error handling of a read: warnings of missing data recorded, nothing printed.

@@ -2,6 +2,7 @@
 // of it. Each pass rounds to 8 bits; all horizontal passes run before the vertical ones, rows
 // and blocks of columns shared among the threads asked for.
 #include "Imaging.h"
+#include "../../engine/WorkPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -501,18 +500,8 @@ void inPieces(int count, int piece, int threads, Work work)
             work(i * piece, std::min(count, (i + 1) * piece), *scratch);
         shelf().give(std::move(scratch));
     };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(n - 1));
-    for (int t = 1; t < n; ++t) {
-        try {
-            pool.emplace_back(run);
-        } catch (const std::system_error &) {
-            break;  // the pieces left are taken by the threads that did start
-        }
-    }
-    run();
-    for (std::thread &t : pool)
-        t.join();
+    // A turn whose thread cannot be had is taken on this thread: it takes pieces like the others.
+    LmvWorkJobs(n, [&](int) { run(); });
 }
 
 constexpr int kRowPiece = 32;     // rows a thread takes at a time

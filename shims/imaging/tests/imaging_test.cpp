@@ -1,5 +1,7 @@
 // The imaging core against reference images made by tools/make_imaging_golden.py.
 #include "Imaging.h"
+#include "../../../engine/WorkPool.h"
+#include "../../../engine/tests/refused_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +280,31 @@ TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
                 EXPECT_EQ(maxDifference(toRgb(sharp.get()), toRgb(sharpOne.get())), 0);
             }
             g_imagingBlurPlain = false;
+        }
+    }
+}
+
+// The turns on the program's kept work threads, and on the calling thread when no thread can be
+// had, give the bytes of one thread.
+TEST(BlurThreads, KeptOrRefusedThreadsGiveTheOneThreadBytes)
+{
+    ImagePtr in = noise(203, 517);
+    ImagePtr one = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+    ASSERT_TRUE(ImagingUnsharpMask(one.get(), in.get(), 3.3f, 130, 2, 1));
+    LmvWorkKeepThreads();
+    for (bool refuse : {false, true}) {
+        if (refuse && !kThreadsCanBeRefused)
+            continue;
+        for (int threads : {3, 8}) {
+            SCOPED_TRACE(testing::Message() << threads << (refuse ? " threads, refused" : " kept threads"));
+            ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+            if (refuse) {
+                RefusedThreads refused;
+                ASSERT_TRUE(ImagingUnsharpMask(out.get(), in.get(), 3.3f, 130, 2, threads));
+            } else {
+                ASSERT_TRUE(ImagingUnsharpMask(out.get(), in.get(), 3.3f, 130, 2, threads));
+            }
+            EXPECT_EQ(maxDifference(toRgb(out.get()), toRgb(one.get())), 0);
         }
     }
 }
