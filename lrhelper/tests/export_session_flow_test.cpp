@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+
+#include <sys/statvfs.h>
 #include <vector>
 
 #include <dirent.h>
@@ -1019,6 +1021,12 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
         delete sender;
         EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
                                     "' could not be written: the disk is full ("))
+            << said.constData();
+        // The room the disk has, in KB as the system counts it: nothing was written since.
+        struct statvfs disk;
+        ASSERT_EQ(::statvfs(QFile::encodeName(mnt).constData(), &disk), 0);
+        EXPECT_TRUE(said.contains("the disk is full (" +
+                                  QByteArray::number(quint64(disk.f_bavail) * disk.f_frsize / 1024) + " KB free)"))
             << said.constData();
         EXPECT_EQ(said.count('\n'), 1) << said.constData();
         EXPECT_EQ(bytesOf(photo), before);
