@@ -1,5 +1,6 @@
-// The usage events of the export helper's window: each photograph its Save writes is recorded
-// once, with its own correction and the whole picture (never a crop), when the window goes.
+// What the export helper's window keeps of a Save besides the photographs: the usage events (each
+// photograph written recorded once, with its own correction and the whole picture, never a crop)
+// and the last-used preset.
 #include "Environment.h"
 #include "InputFileParser.h"
 #include "LRMainWindow.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,17 @@ void clearQuitRequest()
 {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     qApp->exec();
+}
+
+// A preset's XML form, as the presets are stored.
+QByteArray xmlOf(const QSharedPointer<Preset>& preset)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.writeStartDocument();
+    preset->toXml(writer, false);
+    writer.writeEndDocument();
+    return bytes;
 }
 
 }  // namespace
@@ -127,4 +141,54 @@ TEST(ExportHelperWindowUsage, EachSavedPhotographIsRecordedWithItsCorrectionAndN
     folder.removeRecursively();
     EXPECT_EQ(saved, expected);
     Environment::setProductId(product.isNull() ? nullptr : product.constData());
+}
+
+// The Save stores the shown photograph's correction as the last-used preset, over what was there.
+TEST(ExportHelperWindowUsage, TheSaveStoresTheShownPhotographsPresetAsTheLastUsed)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rocket.jpg");
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), path));
+    const QString list = dir.filePath("export.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("header\nZentro '21\nx\n0.8\n" + path + '\n').toUtf8());
+    }
+    const QString last = Environment::getLastPresetFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(last).path()));
+    {
+        QFile stale(last);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("<profile><name>an earlier one</name></profile>");
+    }
+    QByteArray shown;
+    {
+        QLMVParams params(4);
+        LRMainWindow w(nullptr, &params, listOptions(list));
+        ASSERT_TRUE(w.canShow());
+        w.show();
+        ASSERT_TRUE(loaded(w, 1));
+        ASSERT_TRUE(w.fileManager()->currentImage()->preset());
+        shown = xmlOf(w.fileManager()->currentImage()->preset());
+        QMetaObject::invokeMethod(&w, "slotApplyActivated");
+        clearQuitRequest();
+        EXPECT_TRUE(w.failedPaths().isEmpty());
+        w.cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QFile f(last);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&f);
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    ASSERT_EQ(reader.name(), QLatin1String("profile")) << reader.errorString().toStdString();
+    const QSharedPointer<Preset> stored = Preset::fromXml(reader, false, 1.0f);
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(xmlOf(stored), shown);
+    f.close();
+    QFile::remove(last);
 }
