@@ -15,6 +15,7 @@
 #include "Calculate.h"
 #include "Core.h"
 #include "LMV.h"
+#include "VibDrCVX.h"
 #include "WorkPool.h"
 #include "calc_test_photo.h"
 
@@ -68,7 +69,11 @@ Record analyse(const Rgb8& img)
     void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
     if ((uintptr_t)r <= 3)
         return Record(nullptr);
-    return Record(static_cast<LVIMAGEPARAM*>(r));
+    auto* p = static_cast<LVIMAGEPARAM*>(r);
+    std::vector<uint8_t> copy = img.rgb;
+    LumivantImageData data{0, 3, img.width, img.height, img.width * 3, 3, &copy[0], &copy[1], &copy[2]};
+    s_pre__calc_vibr_dynr_v7___adpt(&data, nullptr, p);
+    return Record(p);
 }
 
 struct Image8 {
@@ -214,5 +219,36 @@ TEST(TileRowsThreads, AFailedJobMarksItsTileOnAnyThread)
         EXPECT_EQ(give == 0 ? -2 : -1, RunTileRows(tiles.data(), 2, 4, 8));
         EXPECT_EQ(-1, tiles[0].iResult);
         EXPECT_EQ(0, tiles[1].iResult);
+    }
+}
+
+// A correction with local contrast through the driver: the first stores the record's contrast map,
+// and any number of workers then corrects the photograph as two did; when threads cannot be had
+// the correction is whole all the same or says it failed, never a part of it reported as done.
+TEST(TileRowsThreads, ALocalContrastCorrectionIsWholeOrFailsWhateverThreadsItHas)
+{
+    ASSERT_TRUE(photo().record);
+    auto correct = [](Image8& image, int threads) {
+        LumivantImageTransfer v = image.view();
+        return ApplyImageParamMT(&v, photo().record.get(), 1.0f, 1, 3, 1.0f, 1, 0, 0, 2, 100, 60, 1, 0.87f, 1, 12,
+                                 3, 1.0f, 50, 0, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+    };
+    Image8 expected(photo().rgb);
+    resetPool(INT_MAX);
+    ASSERT_EQ(0, correct(expected, 2));
+    EXPECT_FALSE(expected.bytes == photo().rgb.rgb);
+    for (int threads : {3, 8}) {
+        Image8 image(photo().rgb);
+        resetPool(INT_MAX);
+        EXPECT_EQ(0, correct(image, threads));
+        EXPECT_TRUE(image.bytes == expected.bytes) << threads << " threads";
+    }
+    for (int give = 0; give < 12; ++give) {
+        Image8 image(photo().rgb);
+        resetPool(give);
+        const int result = correct(image, 4);
+        if (result == 0) {
+            EXPECT_TRUE(image.bytes == expected.bytes) << give << " threads given";
+        }
     }
 }
