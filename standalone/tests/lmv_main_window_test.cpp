@@ -429,6 +429,24 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         EXPECT_FALSE(progress->isVisible());
         ASSERT_EQ(w.fileManager()->images().size(), 2);
     }
+    // Once the program is ending the progress goes and nothing is offered: nobody is left to answer.
+    QMetaObject::invokeMethod(&w, "showProgress", Q_ARG(int, 2));
+    w.stopSaving();
+    bool offered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            offered = true;
+            box->reject();
+        }
+    });
+    poll.start();
+    QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, both),
+                              Q_ARG(QList<QString>, QList<QString>{}), Q_ARG(int, 0));
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(w.findChild<QProgressDialog*>()->isVisible());
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
 }
 
 // The fill main makes: the files as given, the start preset, menus, file controls, the crop and
