@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "ImageIO.h"
 #include "SingleApplication.h"
 
 #include "../../shims/imageio/tests/DamagedPhotos.h"
@@ -37,6 +38,8 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+
+#include <sys/statvfs.h>
 #include <vector>
 
 #include <dirent.h>
@@ -1020,6 +1023,12 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
         EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(photo) +
                                     "' could not be written: the disk is full ("))
             << said.constData();
+        // The room the disk has, in KB as the system counts it: nothing was written since.
+        struct statvfs disk;
+        ASSERT_EQ(::statvfs(QFile::encodeName(mnt).constData(), &disk), 0);
+        EXPECT_TRUE(said.contains("the disk is full (" +
+                                  QByteArray::number(quint64(disk.f_bavail) * disk.f_frsize / 1024) + " KB free)"))
+            << said.constData();
         EXPECT_EQ(said.count('\n'), 1) << said.constData();
         EXPECT_EQ(bytesOf(photo), before);
     }
@@ -1348,6 +1357,17 @@ TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
         EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' ")) << said.constData();
         EXPECT_TRUE(said.endsWith("; it was not corrected (status 255)\n")) << said.constData();
         EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        // The reader's own reason, as the window gives it, with the photograph named once.
+        {
+            lmv::imageio::Image image;
+            lmv::imageio::SourceInfo source;
+            std::string error;
+            const std::string path = QFile::encodeName(box.photo(c.name)).toStdString(), quoted = "'" + path + "'";
+            ASSERT_FALSE(lmv::imageio::readImage(path, image, source, error));
+            ASSERT_EQ(error.compare(0, quoted.size(), quoted), 0) << error;
+            EXPECT_EQ(said.toStdString(), "LumivantOmnisLR: " + error + "; it was not corrected (status 255)\n");
+            EXPECT_EQ(said.count(QByteArray::fromStdString(quoted)), 1) << said.constData();
+        }
         // libtiff's unset strip number of a tile is no reason.
         EXPECT_FALSE(said.contains("4294967295")) << said.constData();
         EXPECT_EQ(bytesOf(box.photo(c.name)), before[c.name]);

@@ -134,7 +134,8 @@ TEST(ExportMessages, OutputNameAndTextOfAPath)
         QByteArray path, output;
     } cases[] = {{"/p/a.jpg", "/p/a.jpg"},   {"/p/a.JPEG", "/p/a.JPEG"}, {"/p/a.tif", "/p/a.tif"},
                  {"/p/a.TIFF", "/p/a.TIFF"}, {"/p/a.png", "/p/a.png"},   {"/p/a.bmp", "/p/a.jpg"},
-                 {"/p/a", "/p/a.jpg"},       {"/p.d/a", "/p.d/a.jpg"},   {"/p/caf\xe9.bmp", "/p/caf\xe9.jpg"}};
+                 {"/p/a", "/p/a.jpg"},       {"/p.d/a", "/p.d/a.jpg"},   {"/p/caf\xe9.bmp", "/p/caf\xe9.jpg"},
+                 {"a", "a.jpg"},             {"a.png", "a.png"},         {"a.gif", "a.jpg"}};  // no folder named
     for (const auto& c : cases)
         EXPECT_EQ(outputPathOf(c.path), c.output) << c.path.constData();
     QString text;

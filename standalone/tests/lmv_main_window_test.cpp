@@ -352,6 +352,103 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
     }
 }
 
+// The offer after a save counts only what happened, each line when it counts something: after a
+// Cancel, what was saved and what the Cancel stopped (photos the save never reported); the next
+// save without a Cancel is complete again; without a Cancel every photo not saved is a failure,
+// and a failure without its own reason sends the user to the folder.
+TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = QStringList{photo("rocket.jpg"), photo("coffee.png")};
+    options->preloadImages = false;
+    LMVMainWindow w(nullptr, &params, options);
+    const QList<SharedLmvImage> both = w.fileManager()->images();
+    ASSERT_EQ(both.size(), 2);
+    const QString leave =
+        "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.";
+    const QString close = "\n\nClick below to close the photo(s) you just saved, or click 'Leave photo(s) open' to "
+                          "keep every photo open in Lumivant Omnis.";
+    const QString folder = "Warning: %1 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and "
+                           "verify the folder where the images will be saved.";
+    const struct {
+        int shown;  // photos the progress counts
+        bool cancel;
+        int saved, failed;
+        QString text, info;
+        QString keep;  // the caption of the button that leaves the photos open
+    } cases[] = {
+        // The Cancel came after every photo had begun: nothing was cancelled, nothing failed.
+        {2, true, 2, 0, "Saving cancelled: 2 photo(s) saved.", leave, "Done"},
+        {3, true, 2, 0, "Saving cancelled: 2 photo(s) saved.\n1 photo(s) cancelled before they were saved.",
+         "1 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
+         "Leave photo(s) open"},
+        {4, true, 1, 0, "Saving cancelled: 1 photo(s) saved.\n3 photo(s) cancelled before they were saved.",
+         "3 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
+         "Leave photo(s) open"},
+        // Nothing saved: nothing to close.
+        {2, true, 0, 0, "Saving cancelled: 0 photo(s) saved.\n2 photo(s) cancelled before they were saved.",
+         "2 photo(s) not saved, for the reason given with each; nothing was written for them.", "Leave photo(s) open"},
+        // The save after a cancelled one was not cancelled.
+        {2, false, 2, 0, "Corrections complete, 2 photo(s) saved.", leave, "Done"},
+        {2, false, 1, 1, "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", folder.arg(1),
+         "Leave photo(s) open"},
+        // Photos the save never reported count as not saved.
+        {3, false, 1, 1, "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.", folder.arg(2),
+         "Leave photo(s) open"},
+        {3, true, 1, 0, "Saving cancelled: 1 photo(s) saved.\n2 photo(s) cancelled before they were saved.",
+         "2 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
+         "Leave photo(s) open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QMetaObject::invokeMethod(&w, "showProgress", Q_ARG(int, c.shown));
+        auto* progress = w.findChild<QProgressDialog*>();
+        ASSERT_TRUE(progress && progress->isVisible());
+        if (c.cancel)
+            progress->findChild<QPushButton*>()->click();
+        QString text, info;
+        QStringList captions;
+        onNextMessageBox([&](QMessageBox* box) {
+            text = box->text();
+            info = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            box->reject();  // the photos stay open for the next case
+        });
+        QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, both.mid(0, c.saved)),
+                                  Q_ARG(QList<QString>, QList<QString>{}), Q_ARG(int, c.failed));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(info.toStdString(), c.info.toStdString());
+        captions.sort();
+        QStringList buttons{c.keep, "Close photo(s)"};
+        buttons.sort();
+        EXPECT_EQ(captions, buttons);
+        EXPECT_FALSE(progress->isVisible());
+        ASSERT_EQ(w.fileManager()->images().size(), 2);
+    }
+    // Once the program is ending the progress goes and nothing is offered: nobody is left to answer.
+    QMetaObject::invokeMethod(&w, "showProgress", Q_ARG(int, 2));
+    w.stopSaving();
+    bool offered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            offered = true;
+            box->reject();
+        }
+    });
+    poll.start();
+    QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, both),
+                              Q_ARG(QList<QString>, QList<QString>{}), Q_ARG(int, 0));
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(w.findChild<QProgressDialog*>()->isVisible());
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
+}
+
 // The fill main makes: the files as given, the start preset, menus, file controls, the crop and
 // RAW tools and preloading on, the preload ratio from the settings; the rest as the record has it.
 TEST(StandaloneWindow, StartOptionsOfTheProgram)
