@@ -21,6 +21,7 @@
 #include "Pipe/RingSourceRenderer.h"
 #include "Pipe/StackTile.h"
 #include "Pipe/TiffRenderer.h"
+#include "Pipe/TiffRows.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
@@ -34,6 +35,7 @@
 #include "../../cameras/tests/TiffLayouts.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -359,6 +361,85 @@ void expectTilesEqual(const QList<AssetPtr<StackTile>>& tiles, const TileStack& 
                 }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Points strip `strip`'s data of a classic little-endian TIFF past the file's end.
+bool moveStripPastTheEnd(const QString& path, uint32_t strip)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const int ifd = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+    const quint32 past = quint32(bytes.size()) + 4096;
+    for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + ifd); n < count; ++n) {
+        const int e = ifd + 2 + 12 * n;
+        if (qFromLittleEndian<quint16>(bytes.constData() + e) != TIFFTAG_STRIPOFFSETS)
+            continue;
+        const quint16 type = qFromLittleEndian<quint16>(bytes.constData() + e + 2);
+        const quint32 values = qFromLittleEndian<quint32>(bytes.constData() + e + 4);
+        const int size = type == TIFF_SHORT ? 2 : 4;
+        if (strip >= values || (type == TIFF_SHORT && past > 0xffff))
+            return false;
+        const int at = size * int(values) <= 4 ? e + 8 : int(qFromLittleEndian<quint32>(bytes.constData() + e + 8));
+        if (size == 2)
+            qToLittleEndian<quint16>(quint16(past), bytes.data() + at + 2 * int(strip));
+        else
+            qToLittleEndian<quint32>(past, bytes.data() + at + 4 * int(strip));
+        return f.seek(0) && f.write(bytes) == bytes.size();
+    }
+    return false;
+}
+
+// A strip whose data is not in the file ends the rows there, in every layout the renderer takes:
+// the rows before it read, none from it on (also when it is the last strip and holds one row, or
+// the only one), and the reason is kept.
+TEST(TiffRowsRead, AStripMissingFromTheFileEndsTheRowsAtItsFirstRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (tifflayouts::Layout l : tifflayouts::rendered()) {
+        if (l.tiled || l.oldJpeg || l.big)
+            continue;
+        const bool jpegYcc = l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR;
+        const uint32_t perStrip = jpegYcc ? 16 : l.rowsPerStrip;
+        // Two whole strips and a last one of a single row (or one strip of it all).
+        const uint32_t height = perStrip >= 1000 ? 17 : 2 * perStrip + 1;
+        const uint32_t strips = (height + perStrip - 1) / perStrip;
+        for (const uint32_t damaged : {strips - 1, 0u}) {
+            SCOPED_TRACE(testing::Message() << l.name << ", strip " << damaged << " of " << strips);
+            const QString path = dir.filePath(QStringLiteral("missing%1.tif").arg(QString::number(++n)));
+            ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 20, int(height)));
+            ASSERT_TRUE(moveStripPastTheEnd(path, damaged));
+            QString errors;
+            TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+            TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+            TIFFOpenOptionsFree(options);
+            ASSERT_NE(tif, nullptr);
+            TiffRows rows;
+            const QString refused = rows.begin(tif, &errors);
+            if (!refused.isEmpty()) {
+                // The JPEG codec reads its first strip to learn the subsampling: damage found at once.
+                EXPECT_TRUE(jpegYcc && damaged == 0) << refused.toStdString();
+                EXPECT_TRUE(rows.damagedLayout());
+                rows.end();
+                TIFFClose(tif);
+                continue;
+            }
+            std::vector<uint8_t> row(size_t(rows.rowBytes()));
+            uint32_t read = 0;
+            while (read <= height && rows.next(row.data()))
+                ++read;
+            EXPECT_EQ(read, std::min(height, damaged * perStrip));
+            EXPECT_EQ(rows.row(), read);
+            EXPECT_EQ(rows.strip(), damaged);
+            EXPECT_FALSE(rows.next(row.data())) << "a row after the failure";
+            EXPECT_FALSE(errors.isEmpty());
+            rows.end();
+            TIFFClose(tif);
+        }
+    }
 }
 
 TEST(ReflectIndex, StaysInsideTheImageAndMirrorsAtTheEdges)
