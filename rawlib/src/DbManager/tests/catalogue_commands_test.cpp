@@ -674,6 +674,29 @@ TEST_F(CatalogueCommands, ARegisteredCatalogueThatCannotBeUpdatedIsNotOpened)
     EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
 }
 
+// A registered catalogue whose folder no longer holds its files is not opened from its row, and
+// the open makes none of them: an empty catalogue in their place would pass for the lost one.
+TEST_F(CatalogueCommands, ARegisteredCatalogueWithoutItsFilesIsNotMadeAnewFromItsRow)
+{
+    const QString folder = dir.path() + "/Emptied";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QUuid guid = QUuid::createUuid();
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Emptied", "Emptied", guid.toString(), folder}));
+        row = q.lastInsertId().toULongLong();
+    }
+    ASSERT_NE(row, 0u);
+    Answers answers;
+    const DbIndex next = m->slotCount();
+    EXPECT_EQ(m->open(row), 0u);
+    EXPECT_EQ(m->slotCount(), next);
+    EXPECT_EQ(m->index(guid), 0u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 // A catalogue whose open is under way (here: waiting on the box that says another station holds
 // it) has no paths yet: neither direction of the path forms answers for its slot, so nothing is
 // stored against a catalogue that may never open. Once refused, the slot still answers nothing.

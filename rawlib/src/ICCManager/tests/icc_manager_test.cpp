@@ -402,6 +402,48 @@ TEST_F(IccManager, LabFastPathMatchesLcms)
     EXPECT_GE(at(fast, 0, 0, 0), 65000);
 }
 
+// A chain that starts or ends in Lab is evaluated exactly, never through lcms's optimised
+// resampling: bit for bit what the same chain asked to be exact gives, in both directions.
+TEST_F(IccManager, ChainsIntoOrOutOfLabAreEvaluatedExactly)
+{
+    const char* const chains[][2] = {{"nklab.icm", "srgb.icm"}, {"srgb.icm", "nklab.icm"}, {"nklab.icm", "Adobe.icm"}};
+    const int w = 64, h = 48;
+    auto convert = [&](const char* from, const char* to, int flags) {
+        BString names[2] = {BString(from), BString(to)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, flags, nullptr);
+        std::vector<uint16_t> out;
+        if (!t || t->getType() != CM_LCMS)
+            return out;
+        BImage img(1, w, h, 3, 2, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    at(img, x, y, k) = uint16_t((x * 1031 + y * 1399 * (k + 1) + k * 7001) % 65536);
+        volatile bool cancel = false;
+        const bool applied = t->Apply(&img, cancel, 0, 0, false, 0);
+        t->releaseTransform();
+        if (!applied)
+            return out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    out.push_back(at(img, x, y, k));
+        return out;
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(testing::Message() << c[0] << " to " << c[1]);
+        const std::vector<uint16_t> asked = convert(c[0], c[1], 0xA1);
+        const std::vector<uint16_t> exact = convert(c[0], c[1], 0xA1 | ICCManager::kExactTransform);
+        ASSERT_EQ(asked.size(), size_t(w) * h * 3);
+        ASSERT_EQ(exact.size(), asked.size());
+        int wrong = 0;
+        for (size_t i = 0; i < asked.size(); ++i)
+            if (asked[i] != exact[i] && ++wrong <= 3)
+                ADD_FAILURE() << "sample " << i << ": " << asked[i] << " != " << exact[i];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 namespace {
 // A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
 QString writeErimmProfile(QTemporaryDir& dir)
