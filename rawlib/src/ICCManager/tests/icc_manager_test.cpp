@@ -619,6 +619,43 @@ TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
     t->releaseTransform();
 }
 
+// What the screen image cannot take is refused and left as it was: no source or image, an image
+// of other than 32 bits a pixel, or one too small for the source's rows and columns.
+TEST_F(IccManager, ScreenImageRefusesAnImageItCannotFill)
+{
+    BString names[2] = {BString("Adobe.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x109, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_LCMS);
+    BImage img(1, 4, 4, 3, 2, false, 1);
+    img.clear(1000, 2000, 3000);
+    volatile bool cancel = false;
+    EXPECT_FALSE(t->ApplyToQImage(&img, nullptr, cancel, 0, 0, false, 0)) << "no image";
+    QImage fits(4, 4, QImage::Format_RGB32);
+    EXPECT_FALSE(t->ApplyToQImage(nullptr, &fits, cancel, 0, 0, false, 0)) << "no source";
+    struct Case { const char* name; QSize size; QImage::Format format; bool taken; };
+    const Case cases[] = {
+        {"exactly its size", {4, 4}, QImage::Format_RGB32, true},
+        {"larger", {5, 6}, QImage::Format_ARGB32, true},
+        {"a row short", {4, 3}, QImage::Format_RGB32, false},
+        {"a column short", {3, 4}, QImage::Format_RGB32, false},
+        {"24 bits a pixel", {4, 4}, QImage::Format_RGB888, false},
+        {"16 bits a pixel", {4, 4}, QImage::Format_RGB16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out(c.size, c.format);
+        out.fill(Qt::black);
+        const QImage before = out.copy();
+        EXPECT_EQ(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0), c.taken);
+        if (c.taken)
+            EXPECT_NE(out.pixel(0, 0), before.pixel(0, 0));
+        else
+            EXPECT_TRUE(out == before);
+    }
+    t->releaseTransform();
+}
+
 // Every mode of the library's matrix engine, 16-bit planar and 8-bit, gives what lcms2 gives
 // for the same two profiles (within its tables' rounding: about 2 % at 16 bits, 8 steps at 8).
 TEST_F(IccManager, DorrinEveryModeMatchesLcms)
