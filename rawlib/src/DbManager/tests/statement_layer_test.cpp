@@ -596,3 +596,52 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
     }
     QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
 }
+
+// What counts as damage: a file that is no database at all is named with SQLite's reason and
+// stops the handle as a malformed page does; a statement's own error (a typo, a broken
+// constraint) is no damage, and the handle keeps working.
+TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
+{
+    testApp();
+    // The first damage of the process is the one told (each test runs in a process of its own).
+    const QString toldBefore = Database::damage();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        const QString path = dir.filePath(QStringLiteral("fine.db"));
+        Database db{BString(path)};
+        ASSERT_TRUE(db.isOpen());
+        QSqlQuery q(db.handle());
+        ASSERT_TRUE(db.exec(q, QStringLiteral("create table t (v INTEGER UNIQUE)"), true));
+        ASSERT_TRUE(db.exec(q, kInsert, true));
+        EXPECT_FALSE(db.exec(q, QStringLiteral("selct * from t"), false));
+        EXPECT_FALSE(db.exec(q, kInsert, true)) << "the unique value again";
+        db.transaction(false);
+        EXPECT_FALSE(db.exec(q, QStringLiteral("insert into nowhere values (1)"), true));
+        EXPECT_TRUE(db.commit());
+        EXPECT_FALSE(db.isDamaged());
+        EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (2)"), true));
+        EXPECT_EQ(rows(db), 2);
+        EXPECT_EQ(Database::damage(), toldBefore);
+    }
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(8192, 'n')), 8192);
+    }
+    Database db{BString(path)};
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db.handle());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("select count(*) from sqlite_master"), false));
+    EXPECT_TRUE(db.isDamaged());
+    EXPECT_EQ(Database::damage(), toldBefore.isEmpty()
+                                      ? QStringLiteral("its file '%1' is damaged: file is not a database").arg(path)
+                                      : toldBefore);
+    EXPECT_EQ(Database::lastWriteFailure(), 26);
+    EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("create table t (v)"), false)) << "nothing runs after it";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(8192, 'n'));
+}
