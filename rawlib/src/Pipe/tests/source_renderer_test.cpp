@@ -442,6 +442,74 @@ TEST(TiffRowsRead, AStripMissingFromTheFileEndsTheRowsAtItsFirstRow)
     }
 }
 
+// What the rows give of each layout the renderer takes (the row's samples and bytes, every row
+// once, then none), and what they say of each one it does not take, which is no damage.
+TEST(TiffRowsRead, EachLayoutGivesItsRowsOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int w = 21;
+    int h = 19;
+    int n = 0;
+    auto open = [&](const tifflayouts::Layout& l, QString* errors) -> TIFF* {
+        const QString path = dir.filePath(QStringLiteral("rows%1.tif").arg(QString::number(++n)));
+        if (!tifflayouts::write(QFile::encodeName(path).toStdString(), l, w, h))
+            return nullptr;
+        TIFFOpenOptions* options = TiffRows::openOptions(errors);
+        TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+        TIFFOpenOptionsFree(options);
+        errors->clear(); // what the directory gave rise to is not about the rows, as the renderer has it
+        return tif;
+    };
+    // A last strip of fewer rows, and whole strips to the last row.
+    for (const int height : {19, 32})
+    for (const tifflayouts::Layout& l : tifflayouts::rendered()) {
+        h = height;
+        SCOPED_TRACE(testing::Message() << l.name << ", " << h << " rows");
+        QString errors;
+        TIFF* tif = open(l, &errors);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        ASSERT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        // CMYK and old-style JPEG come as 8-bit RGBA; floating point as 16 bits.
+        const bool rgba = l.photometric == PHOTOMETRIC_SEPARATED || l.oldJpeg;
+        const int samples = rgba ? 4 : l.samples;
+        const int bytes = l.bits == 16 || l.isFloat ? 2 : 1;
+        EXPECT_EQ(rows.width(), uint32_t(w));
+        EXPECT_EQ(rows.height(), uint32_t(h));
+        EXPECT_EQ(rows.samples(), samples);
+        EXPECT_EQ(rows.bytesPerSample(), bytes);
+        EXPECT_EQ(rows.rowBytes(), w * samples * bytes);
+        std::vector<uint8_t> row(size_t(rows.rowBytes()) + 16, 0xAB);
+        int read = 0;
+        while (read <= h && rows.next(row.data()))
+            ++read;
+        EXPECT_EQ(read, h);
+        EXPECT_EQ(rows.row(), uint32_t(h));
+        EXPECT_EQ(row[size_t(rows.rowBytes())], 0xAB) << "nothing past the row";
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(rows.strip(), TIFFNumberOfStrips(tif) / (l.planar ? uint32_t(l.samples) : 1u) - 1);
+        rows.end();
+        TIFFClose(tif);
+    }
+    std::vector<tifflayouts::Refused> refused = tifflayouts::notRendered();
+    refused.push_back({{"five samples", COMPRESSION_NONE, 8, false, false, false, PHOTOMETRIC_RGB, 5},
+                       "it has 5 samples a pixel (colour images of 3 or 4 samples are rendered)"});
+    refused.push_back({{"grey floating point", COMPRESSION_NONE, 32, true, false, false, PHOTOMETRIC_MINISBLACK, 3},
+                       "its floating-point samples are not RGB"});
+    for (const tifflayouts::Refused& r : refused) {
+        SCOPED_TRACE(r.layout.name);
+        QString errors;
+        TIFF* tif = open(r.layout, &errors);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        const QString why = rows.begin(tif, &errors);
+        EXPECT_TRUE(why.startsWith(QLatin1String(r.says))) << why.toStdString();
+        EXPECT_FALSE(rows.damagedLayout());
+        TIFFClose(tif);
+    }
+}
+
 TEST(ReflectIndex, StaysInsideTheImageAndMirrorsAtTheEdges)
 {
     for (int n : {1, 2, 3, 4, 5, 300})
