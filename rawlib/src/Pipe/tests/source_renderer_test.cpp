@@ -1021,6 +1021,58 @@ TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
     }
 }
 
+// The log says which way a JPEG's data failed, in words of its own for each: the data ends before
+// its end marker, its end marker comes before the picture's last row, or the data are corrupt
+// (with what the decoder found).
+TEST_F(SourceRenderers, AJpegsDamageIsLoggedForWhatItIs)
+{
+    const damaged::Bytes baseline = damaged::rocket(), restarts = damaged::transcoded(baseline, false, 1);
+    const struct
+    {
+        const char* name;
+        damaged::Bytes bytes;
+        int height;
+        const char* says;
+    } cases[] = {
+        {"cut.jpg", damaged::Bytes(baseline.begin(), baseline.begin() + ptrdiff_t(baseline.size() / 2)), 427,
+         "the JPEG data end before the end marker; the rest of the picture is not rendered"},
+        {"half.jpg", damaged::cutInHalf(baseline), 427,
+         "the JPEG data end before the picture does; the rest of the picture is not rendered"},
+        {"claims.jpg", damaged::claimingRows(baseline, 30000), 30000,
+         "the JPEG data end before the picture does; the rest of the picture is not rendered"},
+        {"lost.jpg", damaged::withoutRestartInterval(restarts, 20), 427, "the JPEG data are corrupt: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
+        QFile f(folderPath + QLatin1Char('/') + QLatin1String(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), "GenericJpeg", QSize(640, c.height), &bytes);
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        QStringList told;
+        {
+            LogCapture log;
+            renderAll(s, QStringLiteral("JpegRenderer"), step, tiles);
+            for (const QString& line : log.lines())
+                if (line.startsWith(QLatin1String("JpegRenderer: ")))
+                    told << line.mid(14);
+        }
+        ASSERT_FALSE(told.isEmpty());
+        const QString says = QLatin1String(c.says);
+        for (const QString& line : told) {
+            if (says.endsWith(QLatin1String(": "))) { // what the decoder found follows
+                EXPECT_TRUE(line.startsWith(says)) << line.toStdString();
+                EXPECT_GT(line.size(), says.size() + 20) << line.toStdString();
+            } else {
+                EXPECT_EQ(line, says);
+            }
+        }
+    }
+}
+
 // The TIFF renderer reads strips in order: the tiles from an unreadable strip on are released
 // with its code, none with made-up rows; a tiled TIFF (damaged or not) is not rendered at all.
 TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCode)
