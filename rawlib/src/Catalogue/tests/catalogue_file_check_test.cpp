@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A database of several pages of `pageSize` bytes.
@@ -121,4 +123,71 @@ TEST(CatalogueFileCheck, AnIndexOutOfStepWithItsTableIsFoundByTheWholeCheckOnly)
     // both indexes' counts wrong, and each of the 30 rows the one of t misses
     EXPECT_EQ(damage[0].findings, 32);
     EXPECT_TRUE(AssetDB::checkFiles(dir.path(), false).isEmpty());
+}
+
+// The header's own fields, each on both sides of its rule: the page size (a power of two from 512,
+// 1 standing for 65536), the page count (trusted only while the change counter matches the version
+// it was written at, and never when 0), and a header shorter than its 100 bytes.
+TEST(CatalogueFileCheck, TheHeaderIsWeighedByEachOfItsFields)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    const QByteArray whole = database(scratch, 1024);
+    const quint32 pages = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(whole.constData()) + 28);
+    ASSERT_GT(pages, 4u);
+    auto u32 = [](QByteArray& b, int at, quint32 v) { qToBigEndian<quint32>(v, reinterpret_cast<uchar*>(b.data()) + at); };
+    auto u16 = [](QByteArray& b, int at, quint16 v) { qToBigEndian<quint16>(v, reinterpret_cast<uchar*>(b.data()) + at); };
+    const QString notADatabase = QStringLiteral("it is not a database file (its header is damaged)");
+    auto cutShort = [](qint64 left, qint64 bytes) {
+        return QStringLiteral("it is cut short (%1 of its %2 bytes are left)").arg(QString::number(left), QString::number(bytes));
+    };
+    const qint64 twoPages = 2 * 1024;
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> bytes;
+        QString found;
+    };
+    const Case cases[] = {
+        {"two pages left", [&] { return whole.left(twoPages); }, cutShort(twoPages, qint64(pages) * 1024)},
+        {"two pages left, its counter out of step",
+         [&] {
+             QByteArray b = whole.left(twoPages);
+             u32(b, 92, qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()) + 24) + 1);
+             return b;
+         },
+         QString()},
+        {"two pages left, a page count of 0",
+         [&] {
+             QByteArray b = whole.left(twoPages);
+             u32(b, 28, 0);
+             return b;
+         },
+         QString()},
+        {"a page size of 1 (65536)",
+         [&] {
+             QByteArray b = whole.left(twoPages);
+             u16(b, 16, 1);
+             return b;
+         },
+         cutShort(twoPages, qint64(pages) * 65536)},
+        {"a page size of 256", [&] { QByteArray b = whole.left(twoPages); u16(b, 16, 256); return b; }, notADatabase},
+        {"a page size of 1000", [&] { QByteArray b = whole.left(twoPages); u16(b, 16, 1000); return b; }, notADatabase},
+        {"a header of 99 bytes", [&] { return whole.left(99); }, notADatabase},
+    };
+    const QString thumbs = dir.filePath(QStringLiteral("thumbs"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(thumbs, c.bytes());
+        const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), false);
+        if (c.found.isNull()) {
+            for (const AssetDB::FileDamage& d : damage)
+                EXPECT_FALSE(d.found.startsWith(QLatin1String("it is cut short"))) << d.found.toStdString();
+        } else {
+            ASSERT_EQ(damage.size(), 1);
+            EXPECT_EQ(damage[0].path, thumbs);
+            EXPECT_EQ(damage[0].found, c.found);
+        }
+    }
 }

@@ -151,6 +151,23 @@ TEST_F(TableUpgrade, MasterStep2OnTheLaterShape)
     EXPECT_TRUE(columns("Master_old").isEmpty()) << "dropped all the same";
 }
 
+// A statement of step 2 that fails is named in the log with SQLite's reason, and the step fails.
+TEST_F(TableUpgrade, MasterStep2NamesTheStatementThatFailed)
+{
+    oldMaster();
+    oldRow(1, "NefReader", cameraProperties("0 0 640 480", QString()));
+    sql("CREATE TABLE Master_old (id INTEGER)"); // left by an upgrade that was cut short
+    LogCapture log;
+    EXPECT_FALSE(step(assets->masterTable, 2));
+    const QStringList& lines = log.lines();
+    const int at = lines.indexOf(QStringLiteral("ALTER TABLE Master rename to Master_old"));
+    ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(at + 1, lines.size());
+    EXPECT_TRUE(lines.at(at + 1).contains(QLatin1String("there is already another table or index with this name")))
+        << lines.at(at + 1).toStdString();
+    EXPECT_TRUE(lines.join('\n').contains(QString("upgrade  \"Master\"  on DB  %1  to version  2  was  false").arg(db)));
+}
+
 TEST_F(TableUpgrade, MasterStep10MakesTheIndexOnce)
 {
     sql("DROP INDEX MASTERTABLE_Remove_Idx");

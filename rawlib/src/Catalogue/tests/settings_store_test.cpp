@@ -162,6 +162,24 @@ TEST_F(Catalogue, RemovingSettingsHidesEveryRowOrNone)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from NewSettings where remove = 1")).toInt(), 0);
 }
 
+// Revisions are numbered on from the last one, call after call, with the name each was given; the
+// next start of the table numbers on from the newest one stored.
+TEST_F(Catalogue, EachNewRevisionTakesTheNumberAfterTheLastOne)
+{
+    RevisionTable& revisions = assets->revisionTable;
+    const long long first = revisions.newRevision(db, QStringLiteral("Exposure"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(revisions.newRevision(db, QStringLiteral("Crop")), first + 1);
+    EXPECT_EQ(revisions.newRevision(db, QStringLiteral("Tint")), first + 2);
+    QMap<long long, QString> names;
+    ASSERT_TRUE(revisions.revisionNames(names, {first, first + 1, first + 2, first + 3}, db));
+    EXPECT_EQ(names, (QMap<long long, QString>{{first, QStringLiteral("Exposure")},
+                                               {first + 1, QStringLiteral("Crop")},
+                                               {first + 2, QStringLiteral("Tint")}}));
+    ASSERT_TRUE(revisions.initRevisions(db));
+    EXPECT_EQ(revisions.newRevision(db, QStringLiteral("Sharpen")), first + 3);
+}
+
 TEST_F(Catalogue, HistoryAndRevisions)
 {
     RevisionTable& revisions = assets->revisionTable;

@@ -168,6 +168,25 @@ TEST_F(Catalogue, VersionRemovalTakesItsRecordsAlong)
     EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
 }
 
+// A version id without its catalogue or its row is refused both ways, and the version whose row id
+// it carries stays as it is.
+TEST_F(Catalogue, AVersionIdWithoutCatalogueOrRowIsNeitherRemovedNorRestored)
+{
+    VersionTable& versions = assets->versionTable;
+    VersionTableItem v;
+    ASSERT_TRUE(versions.addItem(v, db));
+    ASSERT_TRUE(versions.isIDValid(v.id));
+    for (const DbID& id : {DbID(), DbID(0, v.id.id), DbID(db, 0)}) {
+        SCOPED_TRACE(testing::Message() << id.db << ":" << id.id);
+        EXPECT_FALSE(versions.removeID(id));
+        EXPECT_TRUE(versions.isIDValid(v.id));
+        EXPECT_FALSE(versions.unRemoveID(id));
+    }
+    ASSERT_TRUE(versions.removeID(v.id));
+    EXPECT_FALSE(versions.unRemoveID(DbID(0, v.id.id)));
+    EXPECT_FALSE(versions.isIDValid(v.id));
+}
+
 TEST_F(Catalogue, ContainerRecords)
 {
     ContainerItem item;

@@ -5,6 +5,8 @@
 #include "Commands/CommandServices.h"
 #include "Catalogue/XmpExportTable.h"
 #include "Catalogue/XmpManager.h"
+#include "Asset/AssetHub.h"
+#include "Batch/WorkieHub.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -186,6 +188,48 @@ TEST_F(XmpManagers, OneWriterAtATimeAndEveryRowGoes)
     d->itemAdded();
     EXPECT_EQ(d->completed(), 0) << "a new run";
     EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }, 30000));
+}
+
+namespace {
+// The work states a job posts to the progress panel, as they pass the hub.
+struct PostedStates : QObject
+{
+    explicit PostedStates(int job) : m_job(job) { AssetHub::instance()->installEventFilter(this); }
+    ~PostedStates() override { AssetHub::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Type(EnvelopeEvent::kType))
+            if (auto* s = dynamic_cast<NotifyWorkStatusChanged*>(static_cast<EnvelopeEvent*>(e)->notification()))
+                if (s->status().id == m_job)
+                    states << s->status();
+        return false;
+    }
+    QList<WorkStatus> states;
+    int m_job;
+};
+} // namespace
+
+// The progress panel hears of a run as it goes: the queue's count when it changes, and at its end
+// nothing left, every row done and the run complete.
+TEST_F(XmpManagers, TheProgressOfARunIsPostedAsItGoes)
+{
+    XmpManager* d = XmpManager::instanceDorrin();
+    ASSERT_TRUE(spinUntil([d] { return d->writing() == DbID() && d->remaining() == 0; }, 30000));
+    PostedStates posted(d->id());
+    addRange(own(), db, 1, 4);
+    d->itemAdded();
+    ASSERT_TRUE(spinUntil([&] { return own().count() == 0 && d->writing() == DbID(); }, 30000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !posted.states.isEmpty() && posted.states.last().remaining == 0;
+        },
+        10000));
+    EXPECT_EQ(posted.states.first().remaining, 4);
+    const WorkStatus& last = posted.states.last();
+    EXPECT_EQ(last.completed, 4);
+    EXPECT_TRUE(last.isComplete);
+    EXPECT_EQ(last.name, "Save Settings");
 }
 
 TEST_F(XmpManagers, CancellingTheStandardManager)

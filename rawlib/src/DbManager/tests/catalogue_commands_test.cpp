@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -518,6 +519,72 @@ TEST_F(CatalogueCommands, ALockOfALiveProcessIsTakenOverOnlyForAnotherStartTime)
     restore.write(ours);
 }
 
+// Another station's lock is taken over only when the process it names is certainly gone: this
+// host restarted since, or no process has its id. A lock without a whole process line, one from
+// another host, or one naming no process id keeps its catalogue, whatever else it says.
+TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGone)
+{
+    const QString lockFile = source + "/" + DbManager::kLockFileName;
+    QFile own(lockFile);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray ours = own.readAll();
+    own.close();
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const QByteArray gone = QByteArray::number(ended.processId() != 0 ? qint64(ended.processId()) : qint64(999999));
+    QByteArray host = QSysInfo::machineHostName().toUtf8().replace(' ', '_');
+    if (host.isEmpty())
+        host = "-";
+    QFile bootFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    const QByteArray boot = bootFile.readAll().trimmed();
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray otherBoot = "00000000-0000-4000-8000-000000000000";
+    const struct {
+        const char* what;
+        QByteArray process; // the lock's second line; null for none
+        bool takenOver;
+    } cases[] = {
+        {"no process line", QByteArray(), false},
+        {"an empty process line", "", false},
+        {"three fields", gone + ' ' + host + ' ' + boot, false},
+        {"a process id no process has", gone + ' ' + host + ' ' + boot + " 1", true},
+        {"a process id no process has, boot unknown", gone + ' ' + host + " - -", true},
+        {"a live process of an earlier boot of this host", self + ' ' + host + ' ' + otherBoot + " -", true},
+        {"a process gone, of another host", gone + " elsewhere-host " + boot + " 1", false},
+        {"an earlier boot of another host", self + " elsewhere-host " + otherBoot + " 1", false},
+        {"process id 0", "0 " + host + ' ' + boot + " 1", false},
+        {"a process id that is no number", "x" + gone + ' ' + host + ' ' + boot + " 1", false},
+    };
+    const QByteArray other = QUuid::createUuid().toString().toUtf8();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray foreign = c.process.isNull() ? other : other + '\n' + c.process;
+        {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(foreign);
+        }
+        Answers answers;
+        EXPECT_EQ(m->lockCatalog(m->spec(sourceIndex)), c.takenOver);
+        QFile back(lockFile);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        const QByteArray now = back.readAll();
+        if (c.takenOver) {
+            EXPECT_TRUE(answers.seen.isEmpty());
+            EXPECT_EQ(now, ours) << "this station's lock";
+        } else {
+            ASSERT_EQ(answers.seen.size(), 1);
+            EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+            EXPECT_EQ(now, foreign) << "the holder keeps its lock";
+        }
+    }
+    QFile restore(lockFile);
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    restore.write(ours);
+}
+
 // Locking a catalogue clears the temporary locks that processes now gone left while placing
 // theirs; a running process's temporary lock, and files of other names, stay.
 TEST_F(CatalogueCommands, TemporaryLocksOfEndedProcessesAreRemoved)
@@ -672,6 +739,29 @@ TEST_F(CatalogueCommands, ARegisteredCatalogueThatCannotBeUpdatedIsNotOpened)
     EXPECT_EQ(m->index(guid), 0u);
     EXPECT_TRUE(QFileInfo(folder + "/Stuck").isDir()) << "the old subfolder stays";
     EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
+}
+
+// A registered catalogue whose folder no longer holds its files is not opened from its row, and
+// the open makes none of them: an empty catalogue in their place would pass for the lost one.
+TEST_F(CatalogueCommands, ARegisteredCatalogueWithoutItsFilesIsNotMadeAnewFromItsRow)
+{
+    const QString folder = dir.path() + "/Emptied";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QUuid guid = QUuid::createUuid();
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Emptied", "Emptied", guid.toString(), folder}));
+        row = q.lastInsertId().toULongLong();
+    }
+    ASSERT_NE(row, 0u);
+    Answers answers;
+    const DbIndex next = m->slotCount();
+    EXPECT_EQ(m->open(row), 0u);
+    EXPECT_EQ(m->slotCount(), next);
+    EXPECT_EQ(m->index(guid), 0u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // A catalogue whose open is under way (here: waiting on the box that says another station holds

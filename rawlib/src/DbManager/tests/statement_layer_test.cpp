@@ -10,6 +10,8 @@
 #include "../../../testsupport/CatalogueSupport.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -486,4 +488,160 @@ TEST(StatementLayer, AnInnerRollbackLeavesNothingOfTheOuterLevelInTheFile)
         EXPECT_TRUE(db.commit());
     }
     EXPECT_EQ(rowsInFile(), 1);
+}
+
+namespace {
+// A file whose table t reads and whose table big ends in a page of garbage.
+void writeDamagedFile(const QString& path)
+{
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage-maker"));
+        raw.setDatabaseName(path);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t (v INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create table big (v BLOB)")));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into big values (randomblob(3000))")));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage-maker"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const int pageSize = (uchar(all.at(16)) << 8) | uchar(all.at(17));
+    ASSERT_GE(all.size() / pageSize, 3);
+    QRandomGenerator random(7);
+    for (int i = all.size() - pageSize; i < all.size(); ++i)
+        all[i] = char(random.bounded(256));
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(all), all.size());
+}
+} // namespace
+
+// A statement that meets a damaged page ends the handle's work: the transaction it was part of is
+// rolled back once, by the outermost commit (or at once when the level is the outermost), no
+// ROLLBACK is sent where no transaction was begun, nothing runs after it, and every commit fails.
+// The damage is named by the file and what SQLite's own check found in it.
+TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMore)
+{
+    testApp();
+    const QString commit = QStringLiteral("COMMIT"), rollback = QStringLiteral("ROLLBACK");
+    const QString read = QStringLiteral("select sum(length(v)) from big");
+    // D the read that meets the damage, n a statement of no exclusive level (refused after it).
+    const Script scripts[] = {
+        {"in an exclusive level", "XSDC", {kBegin, kInsert, read, rollback}, {false}, 0},
+        {"before the level wrote", "XDC", {kBegin, read, rollback}, {false}, 0},
+        {"in an inner level", "TTSDCC", {kBegin, kInsert, read, rollback}, {false, false}, 0},
+        {"in an inner exclusive level", "TXSDCC", {kBegin, kInsert, read, rollback}, {false, false}, 0},
+        {"rolled back by hand", "XSDR", {kBegin, kInsert, read, rollback}, {}, 0},
+        {"outside a level, then a level", "SDTnC", {kInsert, read}, {false}, 1},
+        {"outside a level, then a statement", "SDn", {kInsert, read}, {}, 1},
+        {"in a level that began nothing", "TDnC", {read}, {false}, 0},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(s.name);
+        const QString path = dir.filePath(QStringLiteral("damaged%1.db").arg(QString::number(++n)));
+        writeDamagedFile(path);
+        Database db{BString(path)};
+        ASSERT_TRUE(db.isOpen());
+        QStringList trace;
+        db.setTrace(&trace);
+        const int activeBefore = DbManager::s_busy.activeCount();
+        QList<bool> commits;
+        QSqlQuery q(db.handle());
+        for (const char* op = s.ops; *op; ++op) {
+            switch (*op) {
+            case 'T': db.transaction(false); break;
+            case 'X': db.transaction(true); break;
+            case 'S': EXPECT_TRUE(db.exec(q, kInsert, true)); break;
+            case 'n': EXPECT_FALSE(db.exec(q, kInsert, false)); break;
+            case 'D':
+                EXPECT_FALSE(db.exec(q, read, false));
+                EXPECT_TRUE(db.isDamaged());
+                break;
+            case 'C': commits.append(db.commit()); break;
+            case 'R': EXPECT_TRUE(db.rollback()); break;
+            }
+        }
+        db.setTrace(nullptr);
+        EXPECT_EQ(trace, s.trace);
+        EXPECT_EQ(commits, s.commits);
+        EXPECT_EQ(rows(db), s.rowsAfter);
+        EXPECT_EQ(db.depth(), 0);
+        EXPECT_FALSE(db.inExclusive());
+        EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
+        if (n == 1) {
+            // The first damage of the process is the one told, with the file's own finding.
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage-check"));
+            raw.setDatabaseName(path);
+            ASSERT_TRUE(raw.open());
+            QSqlQuery check(raw);
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next());
+            QString finding;
+            for (const QString& line : check.value(0).toString().split(QLatin1Char('\n')))
+                if (finding.isEmpty() && !line.startsWith(QLatin1String("*** in database")) && !line.trimmed().isEmpty())
+                    finding = line.simplified();
+            check.finish();
+            raw.close();
+            ASSERT_FALSE(finding.isEmpty());
+            ASSERT_NE(finding, QStringLiteral("ok"));
+            EXPECT_EQ(Database::damage(), QStringLiteral("its file '%1' is damaged: %2").arg(path, finding));
+            EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
+}
+
+// What counts as damage: a file that is no database at all is named with SQLite's reason and
+// stops the handle as a malformed page does; a statement's own error (a typo, a broken
+// constraint) is no damage, and the handle keeps working.
+TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
+{
+    testApp();
+    // The first damage of the process is the one told (each test runs in a process of its own).
+    const QString toldBefore = Database::damage();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        const QString path = dir.filePath(QStringLiteral("fine.db"));
+        Database db{BString(path)};
+        ASSERT_TRUE(db.isOpen());
+        QSqlQuery q(db.handle());
+        ASSERT_TRUE(db.exec(q, QStringLiteral("create table t (v INTEGER UNIQUE)"), true));
+        ASSERT_TRUE(db.exec(q, kInsert, true));
+        EXPECT_FALSE(db.exec(q, QStringLiteral("selct * from t"), false));
+        EXPECT_FALSE(db.exec(q, kInsert, true)) << "the unique value again";
+        db.transaction(false);
+        EXPECT_FALSE(db.exec(q, QStringLiteral("insert into nowhere values (1)"), true));
+        EXPECT_TRUE(db.commit());
+        EXPECT_FALSE(db.isDamaged());
+        EXPECT_TRUE(db.exec(q, QStringLiteral("insert into t values (2)"), true));
+        EXPECT_EQ(rows(db), 2);
+        EXPECT_EQ(Database::damage(), toldBefore);
+    }
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(8192, 'n')), 8192);
+    }
+    Database db{BString(path)};
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db.handle());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("select count(*) from sqlite_master"), false));
+    EXPECT_TRUE(db.isDamaged());
+    EXPECT_EQ(Database::damage(), toldBefore.isEmpty()
+                                      ? QStringLiteral("its file '%1' is damaged: file is not a database").arg(path)
+                                      : toldBefore);
+    EXPECT_EQ(Database::lastWriteFailure(), 26);
+    EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("create table t (v)"), false)) << "nothing runs after it";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(8192, 'n'));
 }

@@ -402,6 +402,48 @@ TEST_F(IccManager, LabFastPathMatchesLcms)
     EXPECT_GE(at(fast, 0, 0, 0), 65000);
 }
 
+// A chain that starts or ends in Lab is evaluated exactly, never through lcms's optimised
+// resampling: bit for bit what the same chain asked to be exact gives, in both directions.
+TEST_F(IccManager, ChainsIntoOrOutOfLabAreEvaluatedExactly)
+{
+    const char* const chains[][2] = {{"nklab.icm", "srgb.icm"}, {"srgb.icm", "nklab.icm"}, {"nklab.icm", "Adobe.icm"}};
+    const int w = 64, h = 48;
+    auto convert = [&](const char* from, const char* to, int flags) {
+        BString names[2] = {BString(from), BString(to)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, flags, nullptr);
+        std::vector<uint16_t> out;
+        if (!t || t->getType() != CM_LCMS)
+            return out;
+        BImage img(1, w, h, 3, 2, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    at(img, x, y, k) = uint16_t((x * 1031 + y * 1399 * (k + 1) + k * 7001) % 65536);
+        volatile bool cancel = false;
+        const bool applied = t->Apply(&img, cancel, 0, 0, false, 0);
+        t->releaseTransform();
+        if (!applied)
+            return out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    out.push_back(at(img, x, y, k));
+        return out;
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(testing::Message() << c[0] << " to " << c[1]);
+        const std::vector<uint16_t> asked = convert(c[0], c[1], 0xA1);
+        const std::vector<uint16_t> exact = convert(c[0], c[1], 0xA1 | ICCManager::kExactTransform);
+        ASSERT_EQ(asked.size(), size_t(w) * h * 3);
+        ASSERT_EQ(exact.size(), asked.size());
+        int wrong = 0;
+        for (size_t i = 0; i < asked.size(); ++i)
+            if (asked[i] != exact[i] && ++wrong <= 3)
+                ADD_FAILURE() << "sample " << i << ": " << asked[i] << " != " << exact[i];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 namespace {
 // A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
 QString writeErimmProfile(QTemporaryDir& dir)
@@ -574,6 +616,43 @@ TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
     cancel = false;
     EXPECT_TRUE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0));
     EXPECT_NE(out.pixel(0, 0), 0xFF123456u);
+    t->releaseTransform();
+}
+
+// What the screen image cannot take is refused and left as it was: no source or image, an image
+// of other than 32 bits a pixel, or one too small for the source's rows and columns.
+TEST_F(IccManager, ScreenImageRefusesAnImageItCannotFill)
+{
+    BString names[2] = {BString("Adobe.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x109, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_LCMS);
+    BImage img(1, 4, 4, 3, 2, false, 1);
+    img.clear(1000, 2000, 3000);
+    volatile bool cancel = false;
+    EXPECT_FALSE(t->ApplyToQImage(&img, nullptr, cancel, 0, 0, false, 0)) << "no image";
+    QImage fits(4, 4, QImage::Format_RGB32);
+    EXPECT_FALSE(t->ApplyToQImage(nullptr, &fits, cancel, 0, 0, false, 0)) << "no source";
+    struct Case { const char* name; QSize size; QImage::Format format; bool taken; };
+    const Case cases[] = {
+        {"exactly its size", {4, 4}, QImage::Format_RGB32, true},
+        {"larger", {5, 6}, QImage::Format_ARGB32, true},
+        {"a row short", {4, 3}, QImage::Format_RGB32, false},
+        {"a column short", {3, 4}, QImage::Format_RGB32, false},
+        {"24 bits a pixel", {4, 4}, QImage::Format_RGB888, false},
+        {"16 bits a pixel", {4, 4}, QImage::Format_RGB16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out(c.size, c.format);
+        out.fill(Qt::black);
+        const QImage before = out.copy();
+        EXPECT_EQ(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0), c.taken);
+        if (c.taken)
+            EXPECT_NE(out.pixel(0, 0), before.pixel(0, 0));
+        else
+            EXPECT_TRUE(out == before);
+    }
     t->releaseTransform();
 }
 

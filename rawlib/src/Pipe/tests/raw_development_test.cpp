@@ -187,6 +187,22 @@ TEST(RawDevelopmentMirror, KeepsTheParityInsideTheArea)
     EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(10, 10), 8);
 }
 
+// A border many times wider than a narrow area (a tiny clip under a large pad) still lands inside
+// it on a sample of its own parity, wherever the reflections leave off.
+TEST(RawDevelopmentMirror, FarBeyondANarrowAreaStillLandsInsideWithItsParity)
+{
+    for (int n : {1, 2, 3, 5})
+        for (int i = -800; i <= 800; ++i) {
+            const int m = UncompressedRawDataFilter::mirrorEven(i, n);
+            ASSERT_GE(m, 0) << i << " of " << n;
+            ASSERT_LT(m, n) << i << " of " << n;
+            if (n > 1)
+                ASSERT_EQ((m - i) & 1, 0) << i << " of " << n;
+        }
+    for (int n : {0, -3})
+        EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(7, n), 0);
+}
+
 // An X-Trans border keeps the phase modulo six and stays near the reflection.
 TEST(RawDevelopmentMirror, KeepsTheXtransPhaseInsideTheArea)
 {

@@ -382,6 +382,38 @@ TEST(Extent3D, VolumesOfBoxes)
     EXPECT_LT(v, 1.0 / 6 * 1.6);
 }
 
+// The rays run along the longest axis, a tie going to the earlier axis: a cloud whose y and z
+// extents tie estimates as the same cloud with y a hair longer does, not as with z a hair longer
+// (the two directions sample a lopsided cloud differently on a coarse grid).
+TEST(Extent3D, ATieOfLongestAxesCastsAlongTheEarlierOne)
+{
+    auto cloud = [](double growY, double growZ, double growX) {
+        CExtent3D e;
+        e.AddNewPoint(0, 0, 0);
+        e.AddNewPoint(1, 2, 0.3);
+        e.AddNewPoint(0.2, 0.1, 2);
+        e.AddNewPoint(0.9, 1.7, 1.9);
+        e.AddNewPoint(0.5, 2 + growY, 1.2);
+        e.AddNewPoint(0.4, 0.6, 2 + growZ);
+        e.AddNewPoint(2 + growX, 1.1, 1.1);
+        return e;
+    };
+    const double hair = 1e-9;
+    for (int n : {3, 4, 5}) {
+        SCOPED_TRACE(n);
+        // y and z tie at 2, x shorter: along y.
+        const double tied = cloud(0, 0, -1).EstimateVolume(n);
+        const double alongY = cloud(hair, 0, -1).EstimateVolume(n), alongZ = cloud(0, hair, -1).EstimateVolume(n);
+        ASSERT_GT(std::abs(alongY - alongZ), 1e-4) << "the directions must sample the cloud differently";
+        EXPECT_NEAR(tied, alongY, 1e-6);
+        // all three tie: along x.
+        const double all = cloud(0, 0, 0).EstimateVolume(n);
+        const double alongX = cloud(0, 0, hair).EstimateVolume(n), alongY3 = cloud(hair, 0, 0).EstimateVolume(n);
+        ASSERT_GT(std::abs(alongX - alongY3), 1e-4);
+        EXPECT_NEAR(all, alongX, 1e-6);
+    }
+}
+
 TEST(Extent3D, InsideDistanceAndThickness)
 {
     CExtent3D e = boxOf(2, 1, 1);

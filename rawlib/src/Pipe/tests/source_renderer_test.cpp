@@ -21,6 +21,7 @@
 #include "Pipe/RingSourceRenderer.h"
 #include "Pipe/StackTile.h"
 #include "Pipe/TiffRenderer.h"
+#include "Pipe/TiffRows.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
@@ -34,6 +35,7 @@
 #include "../../cameras/tests/TiffLayouts.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -359,6 +361,153 @@ void expectTilesEqual(const QList<AssetPtr<StackTile>>& tiles, const TileStack& 
                 }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Points strip `strip`'s data of a classic little-endian TIFF past the file's end.
+bool moveStripPastTheEnd(const QString& path, uint32_t strip)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const int ifd = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+    const quint32 past = quint32(bytes.size()) + 4096;
+    for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + ifd); n < count; ++n) {
+        const int e = ifd + 2 + 12 * n;
+        if (qFromLittleEndian<quint16>(bytes.constData() + e) != TIFFTAG_STRIPOFFSETS)
+            continue;
+        const quint16 type = qFromLittleEndian<quint16>(bytes.constData() + e + 2);
+        const quint32 values = qFromLittleEndian<quint32>(bytes.constData() + e + 4);
+        const int size = type == TIFF_SHORT ? 2 : 4;
+        if (strip >= values || (type == TIFF_SHORT && past > 0xffff))
+            return false;
+        const int at = size * int(values) <= 4 ? e + 8 : int(qFromLittleEndian<quint32>(bytes.constData() + e + 8));
+        if (size == 2)
+            qToLittleEndian<quint16>(quint16(past), bytes.data() + at + 2 * int(strip));
+        else
+            qToLittleEndian<quint32>(past, bytes.data() + at + 4 * int(strip));
+        return f.seek(0) && f.write(bytes) == bytes.size();
+    }
+    return false;
+}
+
+// A strip whose data is not in the file ends the rows there, in every layout the renderer takes:
+// the rows before it read, none from it on (also when it is the last strip and holds one row, or
+// the only one), and the reason is kept.
+TEST(TiffRowsRead, AStripMissingFromTheFileEndsTheRowsAtItsFirstRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (tifflayouts::Layout l : tifflayouts::rendered()) {
+        if (l.tiled || l.oldJpeg || l.big)
+            continue;
+        const bool jpegYcc = l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR;
+        const uint32_t perStrip = jpegYcc ? 16 : l.rowsPerStrip;
+        // Two whole strips and a last one of a single row (or one strip of it all).
+        const uint32_t height = perStrip >= 1000 ? 17 : 2 * perStrip + 1;
+        const uint32_t strips = (height + perStrip - 1) / perStrip;
+        for (const uint32_t damaged : {strips - 1, 0u}) {
+            SCOPED_TRACE(testing::Message() << l.name << ", strip " << damaged << " of " << strips);
+            const QString path = dir.filePath(QStringLiteral("missing%1.tif").arg(QString::number(++n)));
+            ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 20, int(height)));
+            ASSERT_TRUE(moveStripPastTheEnd(path, damaged));
+            QString errors;
+            TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+            TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+            TIFFOpenOptionsFree(options);
+            ASSERT_NE(tif, nullptr);
+            TiffRows rows;
+            const QString refused = rows.begin(tif, &errors);
+            if (!refused.isEmpty()) {
+                // The JPEG codec reads its first strip to learn the subsampling: damage found at once.
+                EXPECT_TRUE(jpegYcc && damaged == 0) << refused.toStdString();
+                EXPECT_TRUE(rows.damagedLayout());
+                rows.end();
+                TIFFClose(tif);
+                continue;
+            }
+            std::vector<uint8_t> row(size_t(rows.rowBytes()));
+            uint32_t read = 0;
+            while (read <= height && rows.next(row.data()))
+                ++read;
+            EXPECT_EQ(read, std::min(height, damaged * perStrip));
+            EXPECT_EQ(rows.row(), read);
+            EXPECT_EQ(rows.strip(), damaged);
+            EXPECT_FALSE(rows.next(row.data())) << "a row after the failure";
+            EXPECT_FALSE(errors.isEmpty());
+            rows.end();
+            TIFFClose(tif);
+        }
+    }
+}
+
+// What the rows give of each layout the renderer takes (the row's samples and bytes, every row
+// once, then none), and what they say of each one it does not take, which is no damage.
+TEST(TiffRowsRead, EachLayoutGivesItsRowsOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int w = 21;
+    int h = 19;
+    int n = 0;
+    auto open = [&](const tifflayouts::Layout& l, QString* errors) -> TIFF* {
+        const QString path = dir.filePath(QStringLiteral("rows%1.tif").arg(QString::number(++n)));
+        if (!tifflayouts::write(QFile::encodeName(path).toStdString(), l, w, h))
+            return nullptr;
+        TIFFOpenOptions* options = TiffRows::openOptions(errors);
+        TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+        TIFFOpenOptionsFree(options);
+        errors->clear(); // what the directory gave rise to is not about the rows, as the renderer has it
+        return tif;
+    };
+    // A last strip of fewer rows, and whole strips to the last row.
+    for (const int height : {19, 32})
+    for (const tifflayouts::Layout& l : tifflayouts::rendered()) {
+        h = height;
+        SCOPED_TRACE(testing::Message() << l.name << ", " << h << " rows");
+        QString errors;
+        TIFF* tif = open(l, &errors);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        ASSERT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        // CMYK and old-style JPEG come as 8-bit RGBA; floating point as 16 bits.
+        const bool rgba = l.photometric == PHOTOMETRIC_SEPARATED || l.oldJpeg;
+        const int samples = rgba ? 4 : l.samples;
+        const int bytes = l.bits == 16 || l.isFloat ? 2 : 1;
+        EXPECT_EQ(rows.width(), uint32_t(w));
+        EXPECT_EQ(rows.height(), uint32_t(h));
+        EXPECT_EQ(rows.samples(), samples);
+        EXPECT_EQ(rows.bytesPerSample(), bytes);
+        EXPECT_EQ(rows.rowBytes(), w * samples * bytes);
+        std::vector<uint8_t> row(size_t(rows.rowBytes()) + 16, 0xAB);
+        int read = 0;
+        while (read <= h && rows.next(row.data()))
+            ++read;
+        EXPECT_EQ(read, h);
+        EXPECT_EQ(rows.row(), uint32_t(h));
+        EXPECT_EQ(row[size_t(rows.rowBytes())], 0xAB) << "nothing past the row";
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(rows.strip(), TIFFNumberOfStrips(tif) / (l.planar ? uint32_t(l.samples) : 1u) - 1);
+        rows.end();
+        TIFFClose(tif);
+    }
+    std::vector<tifflayouts::Refused> refused = tifflayouts::notRendered();
+    refused.push_back({{"five samples", COMPRESSION_NONE, 8, false, false, false, PHOTOMETRIC_RGB, 5},
+                       "it has 5 samples a pixel (colour images of 3 or 4 samples are rendered)"});
+    refused.push_back({{"grey floating point", COMPRESSION_NONE, 32, true, false, false, PHOTOMETRIC_MINISBLACK, 3},
+                       "its floating-point samples are not RGB"});
+    for (const tifflayouts::Refused& r : refused) {
+        SCOPED_TRACE(r.layout.name);
+        QString errors;
+        TIFF* tif = open(r.layout, &errors);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        const QString why = rows.begin(tif, &errors);
+        EXPECT_TRUE(why.startsWith(QLatin1String(r.says))) << why.toStdString();
+        EXPECT_FALSE(rows.damagedLayout());
+        TIFFClose(tif);
+    }
 }
 
 TEST(ReflectIndex, StaysInsideTheImageAndMirrorsAtTheEdges)
@@ -868,6 +1017,58 @@ TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
         } else {
             EXPECT_EQ(codes.back(), 1016);
             EXPECT_LT(rendered, int(tiles.size()));
+        }
+    }
+}
+
+// The log says which way a JPEG's data failed, in words of its own for each: the data ends before
+// its end marker, its end marker comes before the picture's last row, or the data are corrupt
+// (with what the decoder found).
+TEST_F(SourceRenderers, AJpegsDamageIsLoggedForWhatItIs)
+{
+    const damaged::Bytes baseline = damaged::rocket(), restarts = damaged::transcoded(baseline, false, 1);
+    const struct
+    {
+        const char* name;
+        damaged::Bytes bytes;
+        int height;
+        const char* says;
+    } cases[] = {
+        {"cut.jpg", damaged::Bytes(baseline.begin(), baseline.begin() + ptrdiff_t(baseline.size() / 2)), 427,
+         "the JPEG data end before the end marker; the rest of the picture is not rendered"},
+        {"half.jpg", damaged::cutInHalf(baseline), 427,
+         "the JPEG data end before the picture does; the rest of the picture is not rendered"},
+        {"claims.jpg", damaged::claimingRows(baseline, 30000), 30000,
+         "the JPEG data end before the picture does; the rest of the picture is not rendered"},
+        {"lost.jpg", damaged::withoutRestartInterval(restarts, 20), 427, "the JPEG data are corrupt: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
+        QFile f(folderPath + QLatin1Char('/') + QLatin1String(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), "GenericJpeg", QSize(640, c.height), &bytes);
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        QStringList told;
+        {
+            LogCapture log;
+            renderAll(s, QStringLiteral("JpegRenderer"), step, tiles);
+            for (const QString& line : log.lines())
+                if (line.startsWith(QLatin1String("JpegRenderer: ")))
+                    told << line.mid(14);
+        }
+        ASSERT_FALSE(told.isEmpty());
+        const QString says = QLatin1String(c.says);
+        for (const QString& line : told) {
+            if (says.endsWith(QLatin1String(": "))) { // what the decoder found follows
+                EXPECT_TRUE(line.startsWith(says)) << line.toStdString();
+                EXPECT_GT(line.size(), says.size() + 20) << line.toStdString();
+            } else {
+                EXPECT_EQ(line, says);
+            }
         }
     }
 }
