@@ -232,3 +232,48 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
 }
+
+// A photograph its user cannot open (here as another user than its owner) is named once with
+// its name as it is, and counted as not readable; the others are imported; the status is 1.
+TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
+{
+    if (QProcess::execute(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) != 0)
+        GTEST_SKIP() << "no other user to run as";
+    // Below /tmp, where the other user reaches it.
+    char tmpl[] = "/tmp/lmv-import-other-user-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const QString root = QString::fromLocal8Bit(tmpl);
+    ASSERT_EQ(::chmod(tmpl, 0777), 0);
+    const QString source = root + "/source";
+    ASSERT_TRUE(QDir().mkpath(source));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name,
+                                source + "/" + (name == "photo02.jpg" ? QStringLiteral("φωτό02.jpg") : name)));
+    ASSERT_EQ(::chmod(QFile::encodeName(source + "/φωτό02.jpg").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0755), 0);
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), root);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
+                                            root + "/cat-" + mode, source});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("lmv-import: φωτό02.jpg: ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (std::string(mode) == "import")
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+        else
+            EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
+                                        "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
+    }
+    QDir(root).removeRecursively();
+}
