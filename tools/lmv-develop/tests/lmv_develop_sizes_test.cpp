@@ -42,7 +42,7 @@ struct Tiff
     uint16_t samples = 0, bits = 0;
     std::vector<uint16_t> lastRow;
     int jumpsAtTheLeftEdge = 0; // rows whose first pixel is far from the one beside it
-    int jumpsAlongTheRows = 0; // rows with two neighbours whose green is far apart
+    int jumpsAlongTheRows = 0; // rows but the last with two neighbours far apart
     int darkRightEdges = 0; // rows whose last pixel is dark (never rendered)
     std::vector<double> greenMeans; // of every row, top to bottom
 };
@@ -71,12 +71,13 @@ bool readTiff(const QString& path, Tiff& t)
                     ++t.jumpsAtTheLeftEdge;
                     break;
                 }
-            // Nor any two neighbours' green further along: every tile's pixels in their own
-            // columns (the picture's last row is left out: a binned picture has the mosaic's
-            // edge in it, a pattern in red and blue and a darker corner).
+            // Nor any two neighbours further along: every tile's pixels in their own columns, each
+            // sample from its own plane (the picture's last row is left out: a binned picture has
+            // the mosaic's edge in it, a pattern in red and blue and a darker corner).
             bool jump = false;
             for (uint32_t x = 1; ok && y + 1 < t.height && x < t.width; ++x)
-                jump |= std::abs(int(t.lastRow[size_t(x) * 3 + 1]) - int(t.lastRow[size_t(x - 1) * 3 + 1])) > 3000;
+                for (int c = 0; c < 3; ++c)
+                    jump |= std::abs(int(t.lastRow[size_t(x) * 3 + c]) - int(t.lastRow[size_t(x - 1) * 3 + c])) > 3000;
             t.jumpsAlongTheRows += jump;
             if (ok && t.width > 0 && t.lastRow[size_t(t.width - 1) * 3 + 1] < 4000)
                 ++t.darkRightEdges;
