@@ -1,5 +1,6 @@
 // The engine-resized copy of a picture (fitted into a box, or cropped to fill it): its size for
 // each shape of picture and box, and a picture or box without pixels refused, fitted or filled.
+#include "BitmapUtils.h"
 #include "PlatformObjectFixture.h"
 #include "StackedCorrection.h"
 
@@ -64,4 +65,17 @@ TEST(EngineResize, TheCopyHasTheSizeOfItsBoxAndNoPixelsAreRefused)
         std::free(dst.data);
     }
     platform->Release();
+}
+
+// A resized copy that cannot be made (no engine to make it) is a failure, and the output is left
+// as it was.
+TEST(EngineResize, AResizedCopyWithoutAnEngineFails)
+{
+    LmvBitmap bitmap;
+    ASSERT_TRUE(bitmap.allocate(8, 6, 3, 8));
+    LmvBitmap out;
+    EXPECT_FALSE(BitmapUtils::createLMVResizedBitmap(bitmap, 4, 3, false, nullptr, out));
+    EXPECT_TRUE(out.pixels.empty());
+    EXPECT_FALSE(BitmapUtils::createLMVResizedBitmap(bitmap, 4, 3, true, nullptr, out));
+    EXPECT_TRUE(out.pixels.empty());
 }
