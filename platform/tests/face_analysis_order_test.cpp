@@ -2,11 +2,13 @@
 // swaps the samples of a 16-bit BGR picture in place, after them: either way the portrait's one
 // face is found, in the same place.
 #include "PortraitFixture.h"
+#include "ParametersLV.h"
 #include "PrecalcParams.h"
 #include "SFB.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -69,5 +71,45 @@ TEST(FaceAnalysisOrder, TheFaceIsFoundBesideTheOtherStepsOrAfterThem)
         EXPECT_NEAR(f.left, portrait.face.x, portrait.face.width / 8);
         EXPECT_NEAR(f.top, portrait.face.y, portrait.face.height / 8);
         EXPECT_EQ(params.sfbAnalysisLongSide, std::max(portrait.rgb.width, portrait.rgb.height));
+    }
+}
+
+// After an analysis that found the face, a picture without pixels has nothing to retouch: done,
+// and said to be done; one of a depth that is not read is refused.
+TEST(FaceAnalysisOrder, APictureWithoutPixelsHasNothingToRetouch)
+{
+    Portrait portrait = Portrait::load();
+    LumivantImageTransfer view = Portrait::view(portrait.rgb);
+    PrecalcParams params(nullptr);
+    ASSERT_EQ(params.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, true,
+                                        false, false, false, 0, nullptr, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(params.sfbFaceCount, 1);
+    ParametersLV layer;
+    layer.fbSmoothOn = true;
+    layer.fbSmooth = 80;
+    ASSERT_TRUE(layer.doFB());
+    const struct {
+        const char* what;
+        int width, height;
+        bool pixels;
+        int format;
+        bool done;
+    } cases[] = {
+        {"no columns", 0, view.iHeight, true, 0, true},   {"no rows", view.iWidth, 0, true, 0, true},
+        {"no pixels", view.iWidth, view.iHeight, false, 0, true}, {"no columns, 16-bit", 0, view.iHeight, true, 1, true},
+        {"an unknown depth", view.iWidth, view.iHeight, true, 2, false},
+    };
+    const std::vector<uint8_t> before(portrait.rgb.pixels.begin(), portrait.rgb.pixels.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LumivantImageTransfer t = view;
+        t.iWidth = c.width;
+        t.iHeight = c.height;
+        t.iFormat = c.format;
+        if (!c.pixels)
+            t.pRed = t.pGreen = t.pBlue = nullptr;
+        EXPECT_EQ(SFB_Process(layer, &t, false, true, true, &params), c.done);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), portrait.rgb.pixels.begin()));
     }
 }
