@@ -178,3 +178,37 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
 }
 
 } // namespace
+
+namespace {
+
+// An earlier file of the output's name is replaced by the developed TIFF, and nothing else is left
+// beside it (no temporary, no file of another name).
+TEST(LmvDevelopSizes, AnEarlierFileOfTheOutputsNameIsReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dng = dir.filePath(QStringLiteral("in.dng")), out = dir.filePath(QStringLiteral("out.tif"));
+    ASSERT_TRUE(writeDng(dng, 300, 200));
+    {
+        QFile earlier(out);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), dir.filePath(QStringLiteral("xdg")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    Tiff t;
+    ASSERT_TRUE(readTiff(out, t));
+    EXPECT_EQ(t.width, 300u);
+    EXPECT_EQ(t.height, 200u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({QStringLiteral("in.dng"), QStringLiteral("out.tif")}));
+}
+
+} // namespace
