@@ -277,3 +277,38 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
     }
     QDir(root).removeRecursively();
 }
+
+// A photograph that is damaged (not the kind its name says, or cut short) is named with the
+// reader's reason and counted as not readable; the others are imported; the status is 1.
+TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
+{
+    const QString folder = path("damaged");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, folder + "/" + name));
+    {
+        QFile bad(folder + "/bad.jpg");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a jpeg at all\n");
+        QFile dng(path("photos") + "/photo03.dng");
+        ASSERT_TRUE(dng.open(QIODevice::ReadOnly));
+        QFile cut(folder + "/cut.dng");
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(dng.read(2000));
+    }
+    const QString badWhy = "'bad.jpg' is not a JPEG file; not imported";
+    const QString cutWhy = "a sub-directory offset (8670) lies past the end of the file; not imported";
+
+    const Outcome import = run({"import", path("cat"), folder});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 2 not readable");
+
+    const Outcome job = run({"job", path("jobcat"), folder});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, QStringList({"lmv-import: " + folder + "/bad.jpg: " + badWhy,
+                                    "lmv-import: " + folder + "/cut.dng: " + cutWhy}));
+    EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
+                                    "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+}
