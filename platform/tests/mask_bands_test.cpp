@@ -74,3 +74,30 @@ TEST(MaskBands, EachRowOfATopOrBottomBandIsAsItsRuleStates)
         }
     }
 }
+
+// A view's canvas is as wide (or as tall) as its shape asks up to 16384 pixels on a side; a shape
+// past that is drawn as a square view.
+TEST(MaskBands, TheCanvasTakesShapesUpToItsLargestSide)
+{
+    const int n = 64;
+    LMVMask m{};
+    m.type = MASK_TOP;
+    m.centerX = m.centerY = 0.5f;
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    const struct {
+        float aspect;
+        int w, h;
+    } cases[] = {
+        {256.0f, 16384, 64}, {1.0f / 256.0f, 64, 16384}, {257.0f, 64, 64}, {1.0f / 257.0f, 64, 64}, {2.0f, 128, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        float scale = 0;
+        Buffer prim(allocPrimitiveMask(&m, c.aspect, &scale, n), &std::free);
+        int w = 0, h = 0;
+        Buffer unit(allocUnitMask(&m, prim.get(), c.aspect, scale, &crop, &w, &h, n, 0), &std::free);
+        ASSERT_NE(unit.get(), nullptr);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
