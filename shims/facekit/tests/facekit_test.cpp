@@ -940,4 +940,115 @@ TEST(SfbImage, AnImageWithoutUsablePlanesIsRefusedByEveryCall)
     engine->Destroy();
 }
 
+// A flat picture with one face given by hand: a 120 x 140 face at (10, 0), eyes 48 apart at
+// (46, 60) and (94, 60) (or moved down with `eyesDown`), the mouth at (70, mouthY).
+struct HandFace {
+    Yuv img;
+    SFB_FACE face{};
+
+    explicit HandFace(int eyesDown = 0, int mouthY = 115)
+    {
+        img.width = 160;
+        img.height = 180;
+        img.data.assign(size_t(160 * 180 + 2 * 80 * 90), 128);
+        std::fill(img.data.begin(), img.data.begin() + 160 * 180, uint8_t(100));
+        img.describe();
+        face.left = 10;
+        face.top = 0;
+        face.width = 120;
+        face.height = 140;
+        face.eye1X = 46;
+        face.eye2X = 94;
+        face.eye1Y = face.eye2Y = 60 + eyesDown;
+        face.mouthX = 70;
+        face.mouthY = mouthY;
+    }
+    void process(const SFB_CONFIG& config)
+    {
+        SfbEngine* engine = nullptr;
+        ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+        EXPECT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+        engine->Destroy();
+    }
+};
+
+// The skin settings weigh the skin by where the eyes, lids and mouth are: nothing at the centre
+// of an eye or of the mouth, half at the centre of a lid. Skin toning toward white shows each
+// pixel's weight as its rise in luma; the same face with its eyes and mouth moved away shows the
+// skin's own weight at the same pixels.
+TEST(RetouchingWeights, SkinSettingsSpareTheEyesAndMouthAndHalveTheLids)
+{
+    SFB_CONFIG config{};
+    config.toningLevel = 255;
+    config.toningColour[0] = config.toningColour[1] = config.toningColour[2] = 255;
+    HandFace face;
+    face.process(config);
+    HandFace away(40, 150);  // eyes at y 100, mouth at 150: none of the pixels below is near them
+    away.process(config);
+    const struct {
+        const char* where;
+        int x, y;
+        double share;  // of the rise the skin alone gets there
+    } points[] = {
+        {"the left eye's centre", 46, 60, 0.0},  {"the right eye's centre", 94, 60, 0.0},
+        {"the mouth's centre", 70, 115, 0.0},    {"the left lid's centre", 46, 48, 0.5},
+        {"the right lid's centre", 94, 48, 0.5}, {"the forehead between the lids", 70, 40, 1.0},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.where);
+        const int skinRise = away.img.Y(p.x, p.y) - 100;
+        ASSERT_GT(skinRise, 2) << "the skin itself is toned there";
+        EXPECT_NEAR(face.img.Y(p.x, p.y) - 100, p.share * skinRise, 1.0);
+    }
+    // The mouth's colour is its own too, where the skin around it takes the toning's.
+    config.toningColour[1] = 120;
+    config.toningColour[2] = 80;
+    HandFace tinted;
+    tinted.process(config);
+    EXPECT_EQ(tinted.img.V(35, 57), 128) << "the chroma sample at the mouth's centre";
+    EXPECT_EQ(tinted.img.U(35, 57), 128);
+    EXPECT_GT(tinted.img.V(35, 20), 128) << "the forehead's";
+}
+
+// Lip liner colours a ring of the mouth's ellipse, from seven tenths of the way to its rim up to
+// the rim: the lips' middle and the skin around them keep their colour.
+TEST(RetouchingWeights, LipLinerColoursOnlyTheRingOfTheMouth)
+{
+    SFB_CONFIG config{};
+    config.liplinerLevel = 255;
+    config.liplinerColour[0] = 200;
+    config.liplinerColour[1] = 0;
+    config.liplinerColour[2] = 30;
+    HandFace face;
+    face.process(config);
+    // The mouth's ellipse: half the eye distance wide, 0.22 of it high, around the mouth.
+    const double rx = 0.5 * 48, ry = 0.22 * 48;
+    size_t ring = 0, inner = 0, outer = 0, ringChanged = 0, innerChanged = 0, outerChanged = 0;
+    for (int cy = 0; cy < 90; ++cy)
+        for (int cx = 0; cx < 80; ++cx) {
+            const double dist = std::hypot((2 * cx + 0.5 - 70) / rx, (2 * cy + 0.5 - 115) / ry);
+            const bool changed = face.img.V(cx, cy) != 128 || face.img.U(cx, cy) != 128;
+            if (dist < 0.68) {
+                ++inner;
+                innerChanged += changed;
+            } else if (dist > 0.72 && dist < 0.98) {
+                ++ring;
+                ringChanged += changed;
+            } else if (dist > 1.02) {
+                ++outer;
+                outerChanged += changed;
+            }
+        }
+    ASSERT_GT(inner, 10u);
+    ASSERT_GT(ring, 10u);
+    EXPECT_EQ(innerChanged, 0u);
+    EXPECT_EQ(ringChanged, ring);
+    EXPECT_EQ(outerChanged, 0u);
+    // A strong red: the ring's red difference rises.
+    EXPECT_GT(face.img.V(int((70 + 0.85 * rx) / 2), 115 / 2), 128);
+    // Lip liner leaves the luma alone.
+    for (size_t i = 0; i < size_t(160 * 180); ++i)
+        ASSERT_EQ(face.img.data[i], 100) << i;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -291,6 +292,99 @@ TEST(StumpCascade, EdgesOfTheComparisonsAndTheWalkAsOpenCV)
             if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
                 cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
         EXPECT_EQ(sorted(cut), sorted(expected));
+    }
+    std::remove(file.c_str());
+    ::rmdir(folder);
+}
+
+// A one-stage cascade's file with each of its parts replaceable: the base is a cascade the scan
+// reads (a 4 x 4 window, one stump over one feature of two rectangles).
+struct CascadeText {
+    std::string stageType = "BOOST", featureType = "HAAR", width = "4", height = "4";
+    std::string featureParams = "<featureParams><maxCatCount>0</maxCatCount></featureParams>";
+    std::string nodes = "0 -1 0 0.", leaves = "-1. 1.";
+    std::string weak = "";  // replaces the weak classifiers when set
+    std::string stages = "";  // replaces the stages when set
+    std::string tilted = "";
+    std::string rects = "<_>0 0 4 4 -1.</_><_>0 0 2 4 2.</_>";
+
+    std::string text() const
+    {
+        const std::string classifiers = weak.empty() ? "<weakClassifiers><_><internalNodes>" + nodes +
+                                                           "</internalNodes><leafValues>" + leaves +
+                                                           "</leafValues></_></weakClassifiers>"
+                                                     : weak;
+        const std::string stageList =
+            stages.empty() ? "<stages><_><maxWeakCount>1</maxWeakCount><stageThreshold>0.5</stageThreshold>" +
+                                 classifiers + "</_></stages>"
+                           : stages;
+        return "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n<stageType>" + stageType +
+               "</stageType><featureType>" + featureType + "</featureType><height>" + height + "</height><width>" +
+               width + "</width><stageParams><maxWeakCount>1</maxWeakCount></stageParams>" + featureParams +
+               "<stageNum>1</stageNum>" + stageList + "<features><_>" + tilted + "<rects>" + rects +
+               "</rects></_></features></cascade>\n</opencv_storage>\n";
+    }
+};
+
+// Every part of a cascade the scan cannot run as OpenCV does is refused, and leaves the scan empty
+// (the detector then keeps OpenCV's classifier); the parts on the edge of what it can are read.
+TEST(StumpCascade, EachPartItCannotScanIsRefusedAndItsEdgesAreRead)
+{
+    char folder[] = "/tmp/lmv-cascade-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/case.xml";
+    struct Case {
+        const char* what;
+        std::function<void(CascadeText&)> change;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the base", [](CascadeText&) {}, true},
+        {"a rectangle ending on the window's right and bottom edges",
+         [](CascadeText& c) { c.rects = "<_>0 0 4 4 -1.</_><_>2 1 2 3 2.</_>"; }, true},
+        {"three rectangles", [](CascadeText& c) { c.rects = "<_>0 0 4 4 -1.</_><_>0 0 2 4 1.</_><_>2 0 2 4 1.</_>"; },
+         true},
+        {"a window of width 1", [](CascadeText& c) { c.width = "1"; c.rects = "<_>0 0 1 4 -1.</_>"; }, true},
+        {"a window of height 1", [](CascadeText& c) { c.height = "1"; c.rects = "<_>0 0 4 1 -1.</_>"; }, true},
+        {"a window of width 0", [](CascadeText& c) { c.width = "0"; c.rects = "<_>0 0 0 4 -1.</_>"; }, false},
+        {"a window of height 0", [](CascadeText& c) { c.height = "0"; c.rects = "<_>0 0 4 0 -1.</_>"; }, false},
+        {"a window of negative width", [](CascadeText& c) { c.width = "-4"; }, false},
+        {"a window of negative height", [](CascadeText& c) { c.height = "-4"; }, false},
+        {"another stage type", [](CascadeText& c) { c.stageType = "GAB"; }, false},
+        {"another feature type", [](CascadeText& c) { c.featureType = "LBP"; }, false},
+        {"no feature parameters", [](CascadeText& c) { c.featureParams.clear(); }, false},
+        {"categorical features", [](CascadeText& c) { c.featureParams = "<featureParams><maxCatCount>1</maxCatCount></featureParams>"; }, false},
+        {"no stages", [](CascadeText& c) { c.stages = "<stageCount>1</stageCount>"; }, false},
+        {"a stage without weak classifiers", [](CascadeText& c) { c.weak = "<weakCount>1</weakCount>"; }, false},
+        {"a tree of two splits", [](CascadeText& c) { c.nodes = "1 2 0 0. -1 -2 0 0."; c.leaves = "-1. 1. 1."; }, false},
+        {"three leaves on one split", [](CascadeText& c) { c.leaves = "-1. 1. 1."; }, false},
+        {"one leaf", [](CascadeText& c) { c.leaves = "-1."; }, false},
+        {"a tilted feature", [](CascadeText& c) { c.tilted = "<tilted>1</tilted>"; }, false},
+        {"four rectangles",
+         [](CascadeText& c) { c.rects = "<_>0 0 4 4 -1.</_><_>0 0 2 4 1.</_><_>2 0 2 4 1.</_><_>0 0 1 1 1.</_>"; }, false},
+        {"a rectangle left of the window", [](CascadeText& c) { c.rects = "<_>-1 0 2 4 -1.</_>"; }, false},
+        {"a rectangle above the window", [](CascadeText& c) { c.rects = "<_>0 -1 4 2 -1.</_>"; }, false},
+        {"a rectangle of negative width", [](CascadeText& c) { c.rects = "<_>2 0 -1 4 -1.</_>"; }, false},
+        {"a rectangle of negative height", [](CascadeText& c) { c.rects = "<_>0 2 4 -1 -1.</_>"; }, false},
+        {"a rectangle past the right edge", [](CascadeText& c) { c.rects = "<_>1 0 4 4 -1.</_>"; }, false},
+        {"a rectangle past the bottom edge", [](CascadeText& c) { c.rects = "<_>0 1 4 4 -1.</_>"; }, false},
+        {"a stump of a feature before the first", [](CascadeText& c) { c.nodes = "0 -1 -1 0."; }, false},
+        {"a stump of a feature past the last", [](CascadeText& c) { c.nodes = "0 -1 1 0."; }, false},
+        {"a file OpenCV cannot parse", [](CascadeText& c) { c.stageType = "<"; }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CascadeText c;
+        k.change(c);
+        {
+            std::ofstream out(file);
+            out << c.text();
+        }
+        StumpCascade scan;
+        // A cascade read before does not stay behind a refusal.
+        ASSERT_TRUE(scan.load(cascade("haarcascade_frontalface_default.xml")));
+        EXPECT_EQ(scan.load(file), k.read);
+        EXPECT_EQ(scan.empty(), !k.read);
     }
     std::remove(file.c_str());
     ::rmdir(folder);

@@ -149,6 +149,28 @@ TEST(ResampleArguments, RefusesBadSizesAndFilters)
     EXPECT_EQ(ImagingResample(in.get(), 4, -1, IMAGING_FILTER_MITCHELL), nullptr);
     EXPECT_EQ(ImagingResample(in.get(), 4, 4, 99), nullptr);
     EXPECT_EQ(ImagingResample(nullptr, 4, 4, IMAGING_FILTER_LANCZOS), nullptr);
+    // Each side on both sides of its bound, with each filter; the filters' neighbours are none.
+    const struct {
+        int xsize, ysize, filter;
+        bool made;
+    } cases[] = {
+        {1, 1, IMAGING_FILTER_LANCZOS, true},   {1, 1, IMAGING_FILTER_MITCHELL, true},
+        {0, 1, IMAGING_FILTER_LANCZOS, false},  {1, 0, IMAGING_FILTER_LANCZOS, false},
+        {0, 1, IMAGING_FILTER_MITCHELL, false}, {1, 0, IMAGING_FILTER_MITCHELL, false},
+        {-1, 1, IMAGING_FILTER_LANCZOS, false}, {1, -1, IMAGING_FILTER_LANCZOS, false},
+        {16, 3, IMAGING_FILTER_LANCZOS, true},  {3, 16, IMAGING_FILTER_MITCHELL, true},
+        {4, 4, 0, false},                       {4, 4, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.xsize) + "x" + std::to_string(c.ysize) + " filter " + std::to_string(c.filter));
+        ImagePtr out = hold(ImagingResample(in.get(), c.xsize, c.ysize, c.filter));
+        EXPECT_EQ(out != nullptr, c.made);
+        if (out) {
+            EXPECT_EQ(out->xsize, c.xsize);
+            EXPECT_EQ(out->ysize, c.ysize);
+            EXPECT_STREQ(out->mode, "RGB");
+        }
+    }
 }
 
 TEST(ResampleFlat, KeepsAFlatImageFlatInBothDirections)

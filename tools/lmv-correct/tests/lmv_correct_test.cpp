@@ -675,6 +675,35 @@ TEST_F(LmvCorrect, APhotographCutShortWhileItIsReadIsAnErrorInBothModes)
         }
 }
 
+// A flat photograph stored turned (EXIF orientation 6) is written as it is, upright, as any other
+// photograph platform mode writes: a JPEG of the turned sides.
+TEST_F(LmvCorrect, PlatformModeWritesATurnedFlatPictureUpright)
+{
+    io::Image flat;
+    ASSERT_TRUE(flat.allocate(400, 300, 3, 8));
+    for (int y = 0; y < flat.height; ++y)
+        std::memset(flat.row(y), 128, size_t(flat.width) * 3);
+    io::WriteOptions options;
+    options.metadata.fromPath = std::string(LMV_TESTDATA_DIR) + "/photos/chelsea_orient6.jpg";
+    options.metadata.orientation = 6;
+    std::string error;
+    const std::string in = dir + "/turned.jpg", out = dir + "/out-turned.jpg";
+    ASSERT_TRUE(io::writeImage(in, flat, io::FileType::Jpeg, options, error)) << error;
+    io::Metadata stored;
+    ASSERT_TRUE(io::readMetadata(in, stored));
+    ASSERT_EQ(stored.orientation, 6);
+    const Outcome r = run({"--platform", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "lmv-correct: '" + in + "' is a flat picture, with too few levels to correct; written as it is\n");
+    io::Image written;
+    ASSERT_TRUE(io::readImage(out, written, error)) << error;
+    EXPECT_EQ(written.width, 300);
+    EXPECT_EQ(written.height, 400);
+    io::Metadata tags;
+    if (io::readMetadata(out, tags))
+        EXPECT_EQ(tags.orientation, 1);
+}
+
 // A flat picture (a blank page: all white or all black, a uniform grey) gives the analysis too few
 // levels to measure: platform mode writes it as it is and says so in words (it refused it with a
 // bare code, "(-9)").

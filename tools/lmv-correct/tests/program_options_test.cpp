@@ -92,6 +92,8 @@ TEST_F(ProgramOptions, LmvCorrect)
               {p, {"--platform", "--mask", "0x83", kCoffee, out}, 2, "--mask is not used with --platform"},
               {p, {kCoffee}, 2, "needs an INPUT and an OUTPUT file"},
               {p, {kCoffee, out, in("third.png")}, 2, "takes only an INPUT and an OUTPUT file"},
+              // A lone dash is a file's name, not an option: read as one (here none of that name).
+              {p, {"-", out}, 1, "lmv-correct: cannot open '-': No such file or directory"},
           },
           {"out.png", "third.png"});
 }

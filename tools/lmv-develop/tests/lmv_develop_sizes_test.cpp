@@ -42,6 +42,8 @@ struct Tiff
     uint16_t samples = 0, bits = 0;
     std::vector<uint16_t> lastRow;
     int jumpsAtTheLeftEdge = 0; // rows whose first pixel is far from the one beside it
+    int jumpsAlongTheRows = 0; // rows but the last with two neighbours far apart
+    int darkRightEdges = 0; // rows whose last pixel is dark (never rendered)
     std::vector<double> greenMeans; // of every row, top to bottom
 };
 
@@ -69,6 +71,16 @@ bool readTiff(const QString& path, Tiff& t)
                     ++t.jumpsAtTheLeftEdge;
                     break;
                 }
+            // Nor any two neighbours further along: every tile's pixels in their own columns, each
+            // sample from its own plane (the picture's last row is left out: a binned picture has
+            // the mosaic's edge in it, a pattern in red and blue and a darker corner).
+            bool jump = false;
+            for (uint32_t x = 1; ok && y + 1 < t.height && x < t.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    jump |= std::abs(int(t.lastRow[size_t(x) * 3 + c]) - int(t.lastRow[size_t(x - 1) * 3 + c])) > 3000;
+            t.jumpsAlongTheRows += jump;
+            if (ok && t.width > 0 && t.lastRow[size_t(t.width - 1) * 3 + 1] < 4000)
+                ++t.darkRightEdges;
         }
     }
     TIFFClose(tif);
@@ -160,7 +172,43 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         // Each tile's rows land in their own place: nothing of a tile's right neighbour (or of the
         // next row) in a row's first pixel.
         EXPECT_EQ(t.jumpsAtTheLeftEdge, 0);
+        EXPECT_EQ(t.jumpsAlongTheRows, 0);
+        EXPECT_EQ(t.darkRightEdges, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An earlier file of the output's name is replaced by the developed TIFF, and nothing else is left
+// beside it (no temporary, no file of another name).
+TEST(LmvDevelopSizes, AnEarlierFileOfTheOutputsNameIsReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dng = dir.filePath(QStringLiteral("in.dng")), out = dir.filePath(QStringLiteral("out.tif"));
+    ASSERT_TRUE(writeDng(dng, 300, 200));
+    {
+        QFile earlier(out);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), dir.filePath(QStringLiteral("xdg")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    Tiff t;
+    ASSERT_TRUE(readTiff(out, t));
+    EXPECT_EQ(t.width, 300u);
+    EXPECT_EQ(t.height, 200u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({QStringLiteral("in.dng"), QStringLiteral("out.tif")}));
 }
 
 } // namespace

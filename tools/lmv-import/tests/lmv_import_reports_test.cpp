@@ -1,0 +1,314 @@
+// The staged lmv-import as a user runs it: what an import and a folder import job say of every
+// file they are given (imported, unchanged, of a kind that is not read, skipped for not being a
+// regular file), the counts of their last lines, their exit statuses, the folders they refuse
+// before any catalogue is made, and their usage errors.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sys/types.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QStringList out, err;  // lines; Qt's note on a missing runtime folder left out
+};
+
+class LmvImportReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(run({"generate", path("photos")}).status, 0);
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    Outcome run(const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), args);
+        Outcome r;
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.status = p.exitCode();
+        auto lines = [](const QByteArray& bytes) {
+            QStringList l = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            l.erase(std::remove_if(l.begin(), l.end(),
+                                   [](const QString& s) { return s.startsWith(QLatin1String("QStandardPaths: ")); }),
+                    l.end());
+            return l;
+        };
+        r.out = lines(p.readAllStandardOutput());
+        r.err = lines(p.readAllStandardError());
+        return r;
+    }
+
+    // A copy of the generated photographs with files beside them that are not imported: FIFOs
+    // (one named as a photograph, one without an extension), a file without an extension, a kind
+    // of camera file that is not read, a hidden file and a hidden FIFO, and below, a photograph
+    // and a FIFO.
+    QString mixedFolder()
+    {
+        const QString mix = path("mixed");
+        EXPECT_TRUE(QDir().mkpath(mix + "/sub"));
+        for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(path("photos") + "/" + name, mix + "/" + name));
+        EXPECT_TRUE(QFile::copy(path("photos") + "/photo00.jpg", mix + "/sub/deep.jpg"));
+        for (const char* fifo : {"pipe.jpg", "other", "sub/deep.fifo", ".hidden.fifo"})
+            EXPECT_EQ(::mkfifo(QFile::encodeName(mix + "/" + fifo).constData(), 0644), 0);
+        for (const char* plain : {"notes", "shot.x3f", ".hidden.jpg"}) {
+            QFile f(mix + "/" + plain);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a photograph\n");
+        }
+        return mix;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+const QString kUsage = QStringLiteral("usage: lmv-import generate <folder> | import|job|check <catalogue> <folder>");
+
+}  // namespace
+
+// The generated photographs alone: each imported with its size and thumbnail, the counts, status
+// 0 and nothing on the standard error; run again, each unchanged; and a check reads them all.
+TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
+{
+    const Outcome first = run({"import", path("cat"), path("photos")});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, QStringList());
+    const QStringList kinds = {"photo00.jpg: master \\d+, version \\d+, GenericJpeg, 64x48, EXIF, thumbnail",
+                               "photo01.tif: master \\d+, version \\d+, GenericTiff, 48x64, EXIF, thumbnail",
+                               "photo02.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail",
+                               "photo03.dng: master \\d+, version \\d+, DngReader, 56x40, EXIF, thumbnail",
+                               "imported 4 files: 0 deported, 0 unchanged, 0 skipped"};
+    ASSERT_EQ(first.out.size(), kinds.size()) << first.out.join('\n').toStdString();
+    for (int i = 0; i < kinds.size(); ++i)
+        EXPECT_TRUE(QRegularExpression("^" + kinds[i] + "$").match(first.out[i]).hasMatch())
+            << first.out[i].toStdString();
+    const Outcome again = run({"import", path("cat"), path("photos")});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, QStringList({"imported 0 files: 0 deported, 4 unchanged, 0 skipped"}));
+    EXPECT_EQ(again.err, QStringList());
+    const Outcome check = run({"check", path("cat"), path("photos")});
+    EXPECT_EQ(check.status, 0);
+    ASSERT_FALSE(check.out.isEmpty());
+    EXPECT_TRUE(check.out.last().startsWith("checked 4 masters, 4 with EXIF, 4 with thumbnails, 4 with keywords, 4 versions"))
+        << check.out.last().toStdString();
+
+    // Through the folder import job, into a new catalogue and into the same one again.
+    const Outcome job = run({"job", path("jobcat"), path("photos")});
+    EXPECT_EQ(job.status, 0);
+    EXPECT_EQ(job.err, QStringList());
+    EXPECT_EQ(job.out, QStringList({"import job done",
+                                    "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+    const Outcome jobAgain = run({"job", path("jobcat"), path("photos")});
+    EXPECT_EQ(jobAgain.status, 0);
+    EXPECT_EQ(jobAgain.out, QStringList({"import job done",
+                                         "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped"}));
+}
+
+// Every file that is not imported is named with why, once, in the order of the names; the last
+// line counts them; the run ends with status 1; a hidden file is passed over. The import reads
+// the folder itself, the job the folders below it too.
+TEST_F(LmvImportReports, EachFileLeftOutIsNamedAndCountedWithStatusOne)
+{
+    const QString mix = mixedFolder();
+    const QString notes =
+        "lmv-import: notes: a file without an extension is not read (the extension says what kind of file it is); "
+        "not imported";
+    const QString x3f = "lmv-import: shot.x3f: files of this kind (.x3f) are not read; not imported";
+    const QString other = "lmv-import: other: it is a FIFO, not a regular file; skipped, not imported";
+    const QString pipe = "lmv-import: pipe.jpg: it is a FIFO, not a regular file; skipped, not imported";
+    const QString deep = "lmv-import: sub/deep.fifo: it is a FIFO, not a regular file; skipped, not imported";
+
+    const Outcome import = run({"import", path("cat"), mix});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, QStringList({notes, x3f, other, pipe}));
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 2 skipped, 2 of a kind that is not read");
+    const Outcome importAgain = run({"import", path("cat"), mix});
+    EXPECT_EQ(importAgain.status, 1);
+    EXPECT_EQ(importAgain.err, QStringList({notes, x3f, other, pipe}));
+    EXPECT_EQ(importAgain.out,
+              QStringList({"imported 0 files: 0 deported, 4 unchanged, 2 skipped, 2 of a kind that is not read"}));
+
+    const Outcome job = run({"job", path("jobcat"), mix});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, QStringList({notes, x3f, other, pipe, deep}));
+    EXPECT_EQ(job.out, QStringList({"import job done, 2 of a kind that is not read, 3 skipped",
+                                    "of 5 photographs: 5 imported, 0 unchanged, 0 not imported; 3 other files skipped"}));
+    // A FIFO alone beside the photographs is a file left out too.
+    const QString fifo = path("fifo");
+    ASSERT_TRUE(QDir().mkpath(fifo));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, fifo + "/" + name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo + "/pipe.jpg").constData(), 0644), 0);
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const Outcome r = run({mode, path(QString("fifocat-") + mode), fifo});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, QStringList({pipe}));
+    }
+
+    const Outcome jobAgain = run({"job", path("jobcat"), mix});
+    EXPECT_EQ(jobAgain.status, 1);
+    EXPECT_EQ(jobAgain.out,
+              QStringList({"import job done, 2 of a kind that is not read, 3 skipped",
+                           "of 5 photographs: 0 imported, 5 unchanged, 0 not imported; 3 other files skipped"}));
+}
+
+// A folder that is missing or no folder at all is refused by both with one line and status 1,
+// before a catalogue is made.
+TEST_F(LmvImportReports, AFolderThatIsNoFolderIsRefusedBeforeACatalogueIsMade)
+{
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString source, why;
+    } cases[] = {
+        {path("missing"), "it does not exist"},
+        {path("plain"), "it is not a folder"},
+        {"/dev/zero", "it is not a folder"},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"import", "job"}) {
+            SCOPED_TRACE(std::string(mode) + " of " + c.source.toStdString());
+            const Outcome r = run({mode, path("cat"), c.source});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, QStringList({"lmv-import: the folder '" + c.source + "' cannot be imported: " + c.why +
+                                          "; nothing was imported"}));
+            EXPECT_EQ(r.out, QStringList());
+            EXPECT_FALSE(QFileInfo::exists(path("cat")));
+        }
+    }
+}
+
+// A command line it cannot take is status 2 with the usage on the standard error; help is the
+// usage on the standard output and status 0.
+TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
+{
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{}, kUsage},
+        {{"frob", path("a"), path("b")}, kUsage},
+        {{"import", path("a")}, kUsage},
+        {{"import", path("a"), path("b"), path("c")}, kUsage},
+        {{"check", path("a")}, kUsage},
+        {{"generate"}, kUsage},
+        {{"--bogus"}, "lmv-import: unknown option '--bogus' (" + kUsage + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, QStringList({c.err}));
+        EXPECT_EQ(r.out, QStringList());
+    }
+    for (const char* help : {"-h", "--help"}) {
+        const Outcome r = run({help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.value(0), kUsage) << help;
+        EXPECT_EQ(r.err, QStringList()) << help;
+    }
+    // A catalogue that is not there is not checked.
+    const Outcome r = run({"check", path("nocat"), path("photos")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
+}
+
+// A photograph its user cannot open (here as another user than its owner) is named once with
+// its name as it is, and counted as not readable; the others are imported; the status is 1.
+TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
+{
+    if (QProcess::execute(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) != 0)
+        GTEST_SKIP() << "no other user to run as";
+    // Below /tmp, where the other user reaches it.
+    char tmpl[] = "/tmp/lmv-import-other-user-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const QString root = QString::fromLocal8Bit(tmpl);
+    ASSERT_EQ(::chmod(tmpl, 0777), 0);
+    const QString source = root + "/source";
+    ASSERT_TRUE(QDir().mkpath(source));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name,
+                                source + "/" + (name == "photo02.jpg" ? QStringLiteral("φωτό02.jpg") : name)));
+    ASSERT_EQ(::chmod(QFile::encodeName(source + "/φωτό02.jpg").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0755), 0);
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), root);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
+                                            root + "/cat-" + mode, source});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("lmv-import: φωτό02.jpg: ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (std::string(mode) == "import")
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+        else
+            EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
+                                        "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
+    }
+    QDir(root).removeRecursively();
+}
+
+// A photograph that is damaged (not the kind its name says, or cut short) is named with the
+// reader's reason and counted as not readable; the others are imported; the status is 1.
+TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
+{
+    const QString folder = path("damaged");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, folder + "/" + name));
+    {
+        QFile bad(folder + "/bad.jpg");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a jpeg at all\n");
+        QFile dng(path("photos") + "/photo03.dng");
+        ASSERT_TRUE(dng.open(QIODevice::ReadOnly));
+        QFile cut(folder + "/cut.dng");
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(dng.read(2000));
+    }
+    const QString badWhy = "'bad.jpg' is not a JPEG file; not imported";
+    const QString cutWhy = "a sub-directory offset (8670) lies past the end of the file; not imported";
+
+    const Outcome import = run({"import", path("cat"), folder});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 2 not readable");
+
+    const Outcome job = run({"job", path("jobcat"), folder});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, QStringList({"lmv-import: " + folder + "/bad.jpg: " + badWhy,
+                                    "lmv-import: " + folder + "/cut.dng: " + cutWhy}));
+    EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
+                                    "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+}
