@@ -333,6 +333,42 @@ TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
         }
 }
 
+// The rows go in as many bands as there are threads, each of 16 rows or more: the caller's jobs
+// are asked only for two bands or more (one band runs on the calling thread), never for more
+// than its threads.
+TEST(ProfileBands, TheCallersJobsAreAskedForTwoBandsOrMoreOfSixteenRows)
+{
+    const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc");
+    struct Case {
+        int height, threads;
+        int bands;  // asked of the jobs; 0: none
+    };
+    const Case cases[] = {
+        {15, 8, 0}, {31, 8, 0}, {32, 8, 2}, {47, 8, 2}, {48, 8, 3}, {160, 8, 8},
+        {160, 3, 3}, {160, 1, 0}, {33, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " rows, " << c.threads << " threads");
+        io::Image img;
+        ASSERT_TRUE(img.allocate(40, c.height, 3, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width * 3; ++x)
+                img.row(y)[x] = uint8_t(x * 5 + y * 11);
+        const io::Image expected = RowByRow(img, adobe, {});
+        std::vector<int> asked;
+        io::ParallelJobs jobs = Threads(c.threads);
+        const auto run = jobs.run;
+        jobs.run = [&](int count, const std::function<void(int)>& job) {
+            asked.push_back(count);
+            run(count, job);
+        };
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(img, adobe, {}, error, jobs)) << error;
+        EXPECT_EQ(FirstDifference(img, expected), "");
+        EXPECT_EQ(asked, c.bands ? std::vector<int>{c.bands} : std::vector<int>{});
+    }
+}
+
 TEST(ProfileBands, AnUnusableProfileLeavesThePixels)
 {
     io::Image img;

@@ -291,6 +291,48 @@ TEST_F(CameraRawReaders, ALargeFileComesThroughWholeInEveryPart)
     }
 }
 
+// A file of 16 MiB or more is read by a few threads side by side, a part per buffer block: the
+// buffer holds the file's bytes, each in its place, whatever the length of the last part (one
+// byte, a whole block, one byte short of one).
+TEST_F(CameraRawReaders, ALargeFileIsReadByteForByteWhateverItsLastPart)
+{
+    const QByteArray nef = tiffOf(nikonD3());
+    // The bytes after the camera's, all different from their neighbours' places.
+    auto padded = [&](qint64 size) {
+        QByteArray bytes = nef;
+        bytes.reserve(int(size));
+        for (qint64 i = bytes.size(); i < size; ++i)
+            bytes.append(char((i * 131 + (i >> 9)) & 0xFF));
+        return bytes;
+    };
+    auto readBack = [&](const QByteArray& bytes, QByteArray& got, unsigned& block) {
+        std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("padded.nef"), bytes));
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        ASSERT_EQ(raw->size(), uint64_t(bytes.size()));
+        got = QByteArray(bytes.size(), '\0');
+        raw->seek(0);
+        block = unsigned(raw->available());
+        raw->copyTo(reinterpret_cast<unsigned char*>(got.data()), (unsigned long)got.size());
+    };
+    const qint64 sixteen = qint64(16) << 20;
+    QByteArray got;
+    unsigned block = 0;
+    readBack(padded(sixteen), got, block);
+    ASSERT_GT(block, 1u);
+    const qint64 blocks = (sixteen + block - 1) / block + 1;
+    for (const qint64 last : {qint64(1), qint64(block), qint64(block) - 1, qint64(block) / 2}) {
+        const qint64 size = (blocks - 1) * block + last;
+        SCOPED_TRACE(testing::Message() << size << " bytes, the last part " << last);
+        const QByteArray bytes = padded(size);
+        unsigned b = 0;
+        readBack(bytes, got, b);
+        ASSERT_EQ(got.size(), bytes.size());
+        ASSERT_TRUE(got == bytes);
+    }
+}
+
 TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
 {
     RawFile f = nikonD3();
