@@ -8,10 +8,12 @@
 
 #include "../../../testsupport/DngFixture.h"
 #include "LmvDevelopRun.h"
+#include "cameras/DngLayout.h"
 #include "cameras/DngReader.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -377,6 +379,71 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
         EXPECT_TRUE(said[0].contains(QLatin1String(c.says))) << said[0].toStdString();
         EXPECT_TRUE(said[0].contains(QStringLiteral("'%1'").arg(name))) << said[0].toStdString();
         EXPECT_FALSE(d.errors.contains(QLatin1String("no size")));
+    }
+}
+
+// Under compression 7 a piece is told lossy by the first frame marker of its stream, after any
+// tables: a DCT frame (baseline, extended, progressive, arithmetic) is refused as lossy; a
+// lossless one, a table's marker, and a marker whose length bytes are not all in the piece's
+// first bytes are not. The frame marker here ends the piece (or the 64 KiB looked at) to the byte.
+TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
+{
+    DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    o.storage = DngFixture::Storage::LossyJpeg;
+    o.lossyCompression = 7;
+    o.whiteLevel = 255;
+    std::fill(std::begin(o.black), std::end(o.black), 0);
+    QFile file(write(o, QStringLiteral("dct.dng")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    DngLayout layout;
+    QString error;
+    {
+        QBuffer device;
+        device.setData(bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(DngLayoutReader::read(device, layout, error));
+        ASSERT_TRUE(error.contains(QLatin1String("a DCT frame under compression 7"))) << error.toStdString();
+    }
+    ASSERT_FALSE(layout.pieces.isEmpty());
+    const DngPiece first = layout.pieces.first();
+    const int looked = int(std::min<uint64_t>(first.length, 1 << 16));
+    ASSERT_GE(looked, 64);
+    const struct
+    {
+        int marker;
+        int cut;     // bytes of the frame's marker and length held (4: all)
+        bool lossy;
+    } cases[] = {
+        {0xC0, 4, true}, {0xC1, 4, true}, {0xC2, 4, true}, {0xC9, 4, true}, {0xCE, 4, true},
+        {0xC3, 4, false}, {0xC7, 4, false}, {0xCF, 4, false}, {0xCC, 4, false}, {0xC0, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.marker << std::dec << ", " << c.cut << " bytes of it");
+        // Start of image, a table (DHT, never a frame), an application segment, the frame marker.
+        QByteArray stream("\xFF\xD8\xFF\xC4\x00\x04\x00\x00", 8);
+        const int app = looked - 10 - c.cut; // the frame marker then at looked - cut
+        ASSERT_GE(app, 2);
+        stream.append(QByteArray("\xFF\xE1", 2));
+        stream.append(char(app >> 8));
+        stream.append(char(app & 0xFF));
+        stream.append(QByteArray(app - 2, '\x55'));
+        stream.append(QByteArray("\xFF", 1));
+        stream.append(char(c.marker));
+        stream.append(QByteArray("\x00\x11", 2));
+        stream.truncate(looked);
+        QByteArray damaged = bytes;
+        damaged.replace(int(first.offset), stream.size(), stream);
+        ASSERT_EQ(damaged.size(), bytes.size());
+        QBuffer device;
+        device.setData(damaged);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        DngLayout l;
+        error.clear();
+        const bool read = DngLayoutReader::read(device, l, error);
+        EXPECT_EQ(error.contains(QLatin1String("a DCT frame under compression 7")), c.lossy) << error.toStdString();
+        if (!c.lossy)
+            EXPECT_TRUE(read) << error.toStdString();
     }
 }
 
