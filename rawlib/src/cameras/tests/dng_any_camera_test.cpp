@@ -447,4 +447,80 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
     }
 }
 
+// The JPEG preview of a DNG is found where its directory says, as long as all its bytes are in
+// the file (up to its very last byte) and it holds at least four; else the file has none (and
+// its raw image still reads).
+TEST_F(DngAnyCamera, APreviewIsTakenWhenAllItsBytesAreInTheFile)
+{
+    DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    o.preview = true;
+    const QString path = dir.filePath(QStringLiteral("preview.dng"));
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    ASSERT_GE(r.preview.size(), 16);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto layoutOf = [](const QByteArray& b, DngLayout& l) {
+        QBuffer device;
+        device.setData(b);
+        QString error;
+        return device.open(QIODevice::ReadOnly) && DngLayoutReader::read(device, l, error);
+    };
+    DngLayout l;
+    ASSERT_TRUE(layoutOf(bytes, l));
+    ASSERT_EQ(l.previewLength, uint64_t(r.preview.size()));
+    EXPECT_EQ(bytes.mid(int(l.previewOffset), int(l.previewLength)), r.preview);
+    // The preview directory's strip offset and byte count entries (LONG or SHORT, one value).
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    const QByteArray offsetEntry = QByteArray("\x11\x01\x04\x00\x01\x00\x00\x00", 8) + le32(uint32_t(l.previewOffset));
+    const int offsetAt = bytes.indexOf(offsetEntry);
+    ASSERT_GT(offsetAt, 0);
+    int countAt = -1;
+    for (const char* type : {"\x04", "\x03"}) {
+        QByteArray entry = QByteArray("\x17\x01", 2) + QByteArray(type, 1) + QByteArray("\x00\x01\x00\x00\x00", 5);
+        entry += type[0] == 4 ? le32(uint32_t(l.previewLength)) : le32(uint32_t(l.previewLength)).left(2);
+        countAt = std::max(countAt, bytes.indexOf(entry, offsetAt - 12 * 20));
+    }
+    ASSERT_GT(countAt, 0);
+    const bool longCount = bytes[countAt + 2] == 4;
+    const uint32_t length = uint32_t(l.previewLength);
+    struct Case
+    {
+        const char* what;
+        uint32_t length; // the byte count written
+        int64_t cut;     // bytes the file loses at its end after the preview moved there
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ending with the file", length, 0, true},
+        {"one byte past the file's end", length, 1, false},
+        {"of four bytes", 4, 0, true},
+        {"of three bytes", 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The preview's bytes moved to the file's end; the entries pointed at them.
+        QByteArray b = bytes + r.preview.left(int(c.length));
+        b.replace(offsetAt + 8, 4, le32(uint32_t(bytes.size())));
+        b.replace(countAt + 8, longCount ? 4 : 2, le32(c.length).left(longCount ? 4 : 2));
+        b.chop(int(c.cut));
+        DngLayout moved;
+        ASSERT_TRUE(layoutOf(b, moved));
+        if (c.taken) {
+            EXPECT_EQ(moved.previewOffset, uint64_t(bytes.size()));
+            EXPECT_EQ(moved.previewLength, uint64_t(c.length));
+        } else {
+            EXPECT_EQ(moved.previewLength, 0u);
+            EXPECT_EQ(moved.previewOffset, 0u);
+        }
+        EXPECT_EQ(moved.pieces.size(), l.pieces.size());
+    }
+}
+
 } // namespace
