@@ -45,6 +45,18 @@ std::vector<uint8_t> Made(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primari
     return Saved(p);
 }
 
+// sRGB's numbers in a profile changed by `change` before it is saved.
+template <typename Change>
+std::vector<uint8_t> SrgbNumbersWith(Change change)
+{
+    cmsToneCurve* curve = SrgbCurve();
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&kD65, &kSrgbPrimaries, curves);
+    cmsFreeToneCurve(curve);
+    change(p);
+    return Saved(p);
+}
+
 // sRGB with its blue primary moved by 0.0002 (within the rounding of its numbers): lcms's
 // transform then moves some blues of a red and green and not others.
 std::vector<uint8_t> NudgedSrgb()
@@ -209,6 +221,24 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
         {"sRGB's curve, PAL's primaries",
          Made(kD65, {{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, SrgbCurve()), false},
         {"sRGB's numbers with a conversion table", SrgbWithTable(), false},
+        {"sRGB's numbers, a Lab connection space", SrgbNumbersWith([](cmsHPROFILE p) { cmsSetPCS(p, cmsSigLabData); }),
+         false},
+        {"sRGB's numbers, a CMY space", SrgbNumbersWith([](cmsHPROFILE p) { cmsSetColorSpace(p, cmsSigCmyData); }),
+         false},
+        {"sRGB's numbers, the white of the space (D65)", SrgbNumbersWith([](cmsHPROFILE p) {
+             const cmsCIEXYZ d65 = {0.9505, 1.0, 1.0890};
+             cmsWriteTag(p, cmsSigMediaWhitePointTag, &d65);
+         }),
+         true},
+        {"sRGB's numbers, a white of D55", SrgbNumbersWith([](cmsHPROFILE p) {
+             const cmsCIEXYZ d55 = {0.9568, 1.0, 0.9214};
+             cmsWriteTag(p, cmsSigMediaWhitePointTag, &d55);
+         }),
+         false},
+        {"sRGB's numbers without a green curve", SrgbNumbersWith([](cmsHPROFILE p) {
+             cmsWriteTag(p, cmsSigGreenTRCTag, nullptr);
+         }),
+         false},
         {"not a profile", {1, 2, 3, 4}, false},
     };
     for (const auto& c : cases)
