@@ -568,6 +568,33 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
             << c.name;
 
     EXPECT_FALSE(LibRawSource::whiteOfPicture(nullptr, 0, source.info(), own, m)) << "no samples";
+
+    // A matrix under which the picture's colour comes out below zero in every camera channel
+    // (each of its rows takes sRGB's white to a positive value, green to a negative one): the
+    // balanced values say nothing, however their ratios come out.
+    const double srgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                    {0.212671, 0.715160, 0.072169},
+                                    {0.019334, 0.119193, 0.950227}};
+    const double row[3] = {1.0, -0.5, 0.5}; // camera values of sRGB's red, green and blue
+    double inv[3][3];
+    const auto& a = srgbToXyz;
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            inv[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+        }
+    CameraRawInfo negative = source.info();
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            negative.colorMatrix[i * 3 + k] = row[0] * inv[0][k] + row[1] * inv[1][k] + row[2] * inv[2][k];
+    QImage green(80, 48, QImage::Format_RGB888);
+    green.fill(qRgb(6, 249, 6));
+    EXPECT_FALSE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), negative, green, m))
+        << "every balanced value below zero";
+    // The same picture under the shot's own matrix is measured: it is the matrix that refuses it.
+    EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
 // A heap is read in the byte order its header names: the same make and model written in both.
