@@ -414,14 +414,18 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         int marker;
         int cut;     // bytes of the frame's marker and length held (4: all)
         bool lossy;
+        const char* start = "\xFF\xD8"; // the stream's first two bytes
     } cases[] = {
         {0xC0, 4, true}, {0xC1, 4, true}, {0xC2, 4, true}, {0xC9, 4, true}, {0xCE, 4, true},
         {0xC3, 4, false}, {0xC7, 4, false}, {0xCF, 4, false}, {0xCC, 4, false}, {0xC0, 3, false},
+        // No start of image: no JPEG stream, whatever follows.
+        {0xC0, 4, false, "\xFF\xD9"}, {0xC0, 4, false, "\x00\xD8"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.marker << std::dec << ", " << c.cut << " bytes of it");
+        SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "
+                                        << int(uchar(c.start[1])) << std::dec << ", " << c.cut << " bytes of it");
         // Start of image, a table (DHT, never a frame), an application segment, the frame marker.
-        QByteArray stream("\xFF\xD8\xFF\xC4\x00\x04\x00\x00", 8);
+        QByteArray stream = QByteArray(c.start, 2) + QByteArray("\xFF\xC4\x00\x04\x00\x00", 6);
         const int app = looked - 10 - c.cut; // the frame marker then at looked - cut
         ASSERT_GE(app, 2);
         stream.append(QByteArray("\xFF\xE1", 2));
