@@ -715,6 +715,42 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
               QStringLiteral("the raw data of 'bad.crw' is damaged: ") + outside);
 }
 
+// A heap whose first record is a heap holding the whole heap again (itself) is read down a few
+// levels only: the names after that record are still found, and the reading ends.
+TEST_F(CameraRawReaders, AHeapThatHoldsItselfIsReadToABoundedDepth)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 32;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray b = in.readAll();
+    const int headerLength = 26;
+    const int directory = int(uchar(b[b.size() - 4]) | uchar(b[b.size() - 3]) << 8 | uchar(b[b.size() - 2]) << 16) +
+                          headerLength;
+    const int first = directory + 2, names = directory + 2 + 10;
+    ASSERT_EQ(uchar(b[names]) | uchar(b[names + 1]) << 8, 0x080a);
+    ASSERT_NE(uchar(b[first]) | uchar(b[first + 1]) << 8, 0x080a);
+    // The first record: a heap (kind 5) of the whole heap's bytes, from its start.
+    const quint32 length = quint32(b.size() - headerLength);
+    const quint32 fields[3] = {0x2800, length, 0};
+    for (int i = 0; i < 2; ++i)
+        b[first + i] = char(fields[0] >> (8 * i));
+    for (int f = 1; f < 3; ++f)
+        for (int i = 0; i < 4; ++i)
+            b[first + 2 + (f - 1) * 4 + i] = char(fields[f] >> (8 * i));
+    const QString path = writeFile(dir.filePath(QStringLiteral("itself.crw")), b);
+    QString make, model;
+    EXPECT_TRUE(CiffHeap::makeAndModel(path, make, model));
+    EXPECT_EQ(make, QStringLiteral("Canon"));
+    EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
+}
+
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB
 // matrix (a Kodak DC50), that matrix taken back to XYZ-to-camera: the matrix LibRaw made it
 // from; with neither, the file is refused rather than developed in guessed colours.
