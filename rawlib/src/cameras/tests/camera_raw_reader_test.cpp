@@ -713,6 +713,25 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     b[directory] = char(room + 1), b[directory + 1] = char((room + 1) >> 8);
     EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), b)),
               QStringLiteral("the raw data of 'bad.crw' is damaged: ") + outside);
+
+    // Cut within its first bytes: from the heap's signature on (14 bytes) it is a damaged heap,
+    // whose header must end inside the file and leave room for the heap's last word.
+    const struct
+    {
+        int keep;
+        QString reason;
+    } cuts[] = {
+        {14, QStringLiteral("its heap's header is damaged")},
+        {26, QStringLiteral("its heap's header is damaged")},
+        {27, QStringLiteral("its heap lies outside the file")},
+        {31, QStringLiteral("its heap lies outside the file")},
+        {32, outside},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.keep);
+        EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), good.left(c.keep))),
+                  QStringLiteral("the raw data of 'bad.crw' is damaged: ") + c.reason);
+    }
 }
 
 // A heap whose first record is a heap holding the whole heap again (itself) is read down a few
