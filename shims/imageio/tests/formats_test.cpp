@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Codecs.h"
 #include "ImageIO.h"
 #include "TempDir.h"
 
@@ -662,6 +663,30 @@ TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
         EXPECT_FALSE(io::readImage(dir / "bad.bmp", img, info, error));
         EXPECT_EQ(error, "'" + (dir / "bad.bmp") + "' is not a readable BMP file: " + h.reason);
         EXPECT_EQ(img.width, 0);
+    }
+}
+
+// A TIFF write that fails says its own reason, not one libtiff gave this thread before it (its
+// reports of other files come to the same process-wide handler while a write has it).
+TEST(Formats, AFailedTiffWriteSaysItsOwnReason)
+{
+    io::Image image;
+    ASSERT_TRUE(image.allocate(8, 4, 3, 8));
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(io::detail::writeTiff(image, io::WriteOptions(), out, error)) << error;
+    TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A report of another file on this thread, through the handler the write left in place.
+        TIFF* missing = TIFFOpen((dir.path + "/missing.tif").c_str(), "r");
+        ASSERT_EQ(missing, nullptr);
+        io::Image empty = image;
+        empty.width = 0;
+        error.clear();
+        EXPECT_FALSE(io::detail::writeTiff(empty, io::WriteOptions(), out, error));
+        EXPECT_NE(error.find("scanline size is zero"), std::string::npos) << error;
+        EXPECT_EQ(error.find("missing.tif"), std::string::npos) << error;
     }
 }
 
