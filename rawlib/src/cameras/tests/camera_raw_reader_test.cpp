@@ -732,6 +732,13 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
         EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), good.left(c.keep))),
                   QStringLiteral("the raw data of 'bad.crw' is damaged: ") + c.reason);
     }
+    // Bytes of any other kind are no heap to check: a TIFF's, and a CRW's first 13 bytes.
+    for (const QByteArray& other : {QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), good.left(13)}) {
+        QString why;
+        EXPECT_TRUE(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(other.constData()),
+                                              uint64_t(other.size()), why))
+            << why.toStdString();
+    }
 }
 
 // A heap whose first record is a heap holding the whole heap again (itself) is read down a few
