@@ -597,6 +597,49 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// A white its picture shows more than four times from daylight's, in red or in blue, either way,
+// is no rendering of the shot: daylight stays. Within four times it is taken.
+TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
+{
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    const struct
+    {
+        double lamp[3];
+        bool taken;
+    } cases[] = {
+        {{5.5, 1, 1}, false}, {{0.18, 1, 1}, false}, {{1, 1, 5.5}, false}, {{1, 1, 0.18}, false},
+        {{3.3, 1, 1}, true},  {{0.3, 1, 1}, true},   {{1, 1, 3.3}, true},  {{1, 1, 0.3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lamp " << c.lamp[0] << " " << c.lamp[1] << " " << c.lamp[2]);
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.15;
+        o.cameraChoseWhite = true;
+        std::copy(c.lamp, c.lamp + 3, o.light);
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("lamp.crw"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+        const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+        EXPECT_EQ(source.takeWhiteFromCameraPicture(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::CameraPicture);
+            EXPECT_NEAR(source.info().asShot[0], daylight[0] / c.lamp[0], 0.05 * daylight[0] / c.lamp[0]);
+            EXPECT_NEAR(source.info().asShot[2], daylight[2] / c.lamp[2], 0.05 * daylight[2] / c.lamp[2]);
+        } else {
+            EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+            EXPECT_DOUBLE_EQ(source.info().asShot[0], daylight[0]);
+            EXPECT_DOUBLE_EQ(source.info().asShot[2], daylight[2]);
+        }
+    }
+}
+
 // A heap is read in the byte order its header names: the same make and model written in both.
 TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
 {
