@@ -451,6 +451,47 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
     }
 }
 
+// A list of numbers the layout reads (the colour matrix here, nine values) held as text, or in a
+// type of no known width, refuses the file saying which tag and type. (A single value of either
+// is taken as no value: the directory reader keeps nothing of it.)
+TEST_F(DngAnyCamera, NumbersHeldAsTextRefuseTheFile)
+{
+    const QString path = write(fromPhoto(QStringLiteral("coffee.png")), QStringLiteral("typed.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto u16 = [&](int at) { return int(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8)); };
+    auto u32 = [&](int at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+    // The colour matrix's entry, in IFD0 or in the raw image's directory (its first sub-directory).
+    const int ifd0 = int(u32(4));
+    int entry = -1, sub = -1;
+    for (int i = 0, n = u16(ifd0); i < n; ++i) {
+        const int e = ifd0 + 2 + i * 12;
+        if (u16(e) == 50721)
+            entry = e;
+        if (u16(e) == 330)
+            sub = int(u32(e + 8));
+    }
+    for (int i = 0, n = sub > 0 ? u16(sub) : 0; i < n && entry < 0; ++i)
+        if (u16(sub + 2 + i * 12) == 50721)
+            entry = sub + 2 + i * 12;
+    ASSERT_GT(entry, 0);
+    ASSERT_EQ(u32(entry + 4), 9u);
+    for (const int type : {2, 14}) {
+        SCOPED_TRACE(type);
+        QByteArray b = bytes;
+        b[entry + 2] = char(type);
+        b[entry + 3] = 0;
+        QBuffer device;
+        device.setData(b);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        EXPECT_FALSE(DngLayoutReader::read(device, l, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("tag 50721 has type %1, not a number").arg(type))) << error.toStdString();
+    }
+}
+
 // The JPEG preview of a DNG is found where its directory says, as long as all its bytes are in
 // the file (up to its very last byte) and it holds at least four; else the file has none (and
 // its raw image still reads).
