@@ -541,6 +541,50 @@ TEST(Formats, MetadataIsReadAndCopied)
     }
 }
 
+// Each metadata wish alone is written: an orientation of 1 as much as any other, a software name;
+// with none (orientation 0: kept) the file carries no Exif of its own.
+TEST(Formats, EachMetadataWishAloneIsWritten)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* what;
+        int orientation;
+        const char* software;
+    } cases[] = {
+        {"orientation 1 alone", 1, ""},
+        {"orientation 8 alone", 8, ""},
+        {"a software name alone", 0, "Test 2.0"},
+        {"nothing", 0, ""},
+    };
+    for (const auto& c : cases)
+        for (const auto& [name, type] : {std::make_pair("w.jpg", io::FileType::Jpeg), std::make_pair("w.tif", io::FileType::Tiff)}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << name);
+            io::WriteOptions o;
+            o.metadata.orientation = c.orientation;
+            o.metadata.software = c.software;
+            std::string error;
+            ASSERT_TRUE(io::writeImage(dir / name, Pattern(16, 8, 3), type, o, error)) << error;
+            auto img = Exiv2::ImageFactory::open(dir / name);
+            img->readMetadata();
+            const Exiv2::ExifData& exif = img->exifData();
+            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            const auto software = exif.findKey(Exiv2::ExifKey("Exif.Image.Software"));
+            if (c.orientation) {
+                ASSERT_NE(orientation, exif.end());
+                EXPECT_EQ(orientation->toLong(), c.orientation);
+            }
+            if (*c.software) {
+                ASSERT_NE(software, exif.end());
+                EXPECT_EQ(software->toString(), c.software);
+            } else {
+                EXPECT_EQ(software, exif.end());
+            }
+            if (type == io::FileType::Jpeg && !c.orientation)
+                EXPECT_EQ(orientation, exif.end());
+        }
+}
+
 TEST(Formats, AFailedCommitKeepsTheOriginal)
 {
     TempDir dir;
