@@ -279,6 +279,28 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
     }
 }
 
+// Two sRGB profiles of the same length but other numbers (the blue primary nudged one way and the
+// other) are two targets: each conversion to them comes out as lcms makes it, whichever came first.
+TEST(SrgbProfiles, TwoTargetsOfOneLengthKeepTheirOwnColours)
+{
+    const std::vector<uint8_t> up = NudgedSrgb(),
+                               down = Made(kD65, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.1498, 0.0598, 1.0}}, SrgbCurve());
+    ASSERT_EQ(up.size(), down.size());
+    ASSERT_NE(up, down);
+    ASSERT_TRUE(io::describesSrgb(up));
+    ASSERT_TRUE(io::describesSrgb(down));
+    const io::Image all = AllColours(3);
+    const io::Image toUp = RowByRow(all, {}, up), toDown = RowByRow(all, {}, down);
+    ASSERT_NE(FirstDifference(toUp, toDown), "") << "the two targets move the same colours; the case shows nothing";
+    for (const std::vector<uint8_t>* to : {&up, &down, &up}) {
+        SCOPED_TRACE(to == &up ? "up" : "down");
+        io::Image got = all;
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(got, {}, *to, error, Threads(4))) << error;
+        EXPECT_EQ(FirstDifference(got, to == &up ? toUp : toDown), "");
+    }
+}
+
 // The colours moved are found for the reds and greens an image holds and kept: a second image
 // with others in part gets those found too, and both come out as lcms makes them.
 TEST(SrgbProfiles, ColoursFoundForOneImageServeTheNext)
