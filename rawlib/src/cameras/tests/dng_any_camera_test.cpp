@@ -384,8 +384,8 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
 
 // Under compression 7 a piece is told lossy by the first frame marker of its stream, after any
 // tables: a DCT frame (baseline, extended, progressive, arithmetic) is refused as lossy; a
-// lossless one, a table's marker, and a marker whose length bytes are not all in the piece's
-// first bytes are not. The frame marker here ends the piece (or the 64 KiB looked at) to the byte.
+// lossless one, a table's marker, a marker whose length bytes are not all in the piece's first
+// bytes, and one after the scan or the image's end are not. The frame marker here ends the piece (or the 64 KiB looked at) to the byte.
 TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
 {
     DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
@@ -415,17 +415,23 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         int cut;     // bytes of the frame's marker and length held (4: all)
         bool lossy;
         const char* start = "\xFF\xD8"; // the stream's first two bytes
+        const char* table = "\xFF\xC4\x00\x04\x00\x00"; // the six bytes after them
     } cases[] = {
         {0xC0, 4, true}, {0xC1, 4, true}, {0xC2, 4, true}, {0xC9, 4, true}, {0xCE, 4, true},
         {0xC3, 4, false}, {0xC7, 4, false}, {0xCF, 4, false}, {0xCC, 4, false}, {0xC0, 3, false},
         // No start of image: no JPEG stream, whatever follows.
         {0xC0, 4, false, "\xFF\xD9"}, {0xC0, 4, false, "\x00\xD8"},
+        // A scan or the end of the image before any frame: what follows is no header.
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xDA\x00\x04\x00\x00"},
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xD9\x00\x04\x00\x00"},
+        // Any other segment is passed over by its length.
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xDB\x00\x04\x00\x00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "
                                         << int(uchar(c.start[1])) << std::dec << ", " << c.cut << " bytes of it");
         // Start of image, a table (DHT, never a frame), an application segment, the frame marker.
-        QByteArray stream = QByteArray(c.start, 2) + QByteArray("\xFF\xC4\x00\x04\x00\x00", 6);
+        QByteArray stream = QByteArray(c.start, 2) + QByteArray(c.table, 6);
         const int app = looked - 10 - c.cut; // the frame marker then at looked - cut
         ASSERT_GE(app, 2);
         stream.append(QByteArray("\xFF\xE1", 2));
