@@ -498,6 +498,71 @@ TEST_F(DngAnyCamera, NumbersHeldAsTextRefuseTheFile)
     }
 }
 
+// The active area must lie inside the image, its far edges beyond its near ones: each edge past
+// its bound refuses the file, an area to the image's very edges is taken.
+TEST_F(DngAnyCamera, TheActiveAreaMustLieInsideTheImage)
+{
+    const QString path = write(fromPhoto(QStringLiteral("coffee.png")), QStringLiteral("area.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto layoutOf = [](const QByteArray& b, DngLayout& l, QString& error) {
+        QBuffer device;
+        device.setData(b);
+        return device.open(QIODevice::ReadOnly) && DngLayoutReader::read(device, l, error);
+    };
+    DngLayout l;
+    QString error;
+    ASSERT_TRUE(layoutOf(bytes, l, error)) << error.toStdString();
+    const QRect a = l.activeArea;
+    ASSERT_GT(a.top(), 0);
+    ASSERT_GT(a.left(), 0);
+    // The four values (top, left, bottom, right) as the file holds them, LONG or SHORT.
+    const uint32_t edges[4] = {uint32_t(a.top()), uint32_t(a.left()), uint32_t(a.bottom() + 1), uint32_t(a.right() + 1)};
+    int at = -1, width = 0;
+    for (const int w : {4, 2}) {
+        QByteArray v;
+        for (uint32_t e : edges)
+            for (int i = 0; i < w; ++i)
+                v.append(char(e >> (8 * i)));
+        if (at < 0 && (at = bytes.indexOf(v)) >= 0)
+            width = w;
+    }
+    ASSERT_GT(at, 0);
+    const int H = l.height, W = l.width;
+    const struct
+    {
+        int top, left, bottom, right;
+        bool taken;
+    } cases[] = {
+        {0, 0, H, W, true},
+        {-1, 0, H, W, false}, {0, -1, H, W, false},
+        {0, 0, H + 1, W, false}, {0, 0, H, W + 1, false},
+        {5, 0, 5, W, false}, {0, 7, H, 7, false},
+        {a.top(), a.left(), a.bottom() + 1, a.right() + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << " " << c.left << " " << c.bottom << " " << c.right);
+        QByteArray b = bytes;
+        const int values[4] = {c.top, c.left, c.bottom, c.right};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < width; ++i)
+                b[at + k * width + i] = char(uint32_t(values[k]) >> (8 * i));
+        DngLayout got;
+        error.clear();
+        const bool read = layoutOf(b, got, error);
+        if (c.taken) {
+            EXPECT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(got.activeArea, QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(error.contains(QStringLiteral("the active area does not lie inside the %1 x %2 image")
+                                           .arg(QString::number(W), QString::number(H))))
+                << error.toStdString();
+        }
+    }
+}
+
 // The JPEG preview of a DNG is found where its directory says, as long as all its bytes are in
 // the file (up to its very last byte) and it holds at least four; else the file has none (and
 // its raw image still reads).
