@@ -7,6 +7,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -731,6 +733,65 @@ TEST(Formats, AFailedTiffWriteSaysItsOwnReason)
         EXPECT_FALSE(io::detail::writeTiff(empty, io::WriteOptions(), out, error));
         EXPECT_NE(error.find("scanline size is zero"), std::string::npos) << error;
         EXPECT_EQ(error.find("missing.tif"), std::string::npos) << error;
+    }
+}
+
+// A name that is no regular file is refused saying what it is; a missing one with the system's
+// reason. Nothing is opened for reading that could wait (a pipe) or never end (a device).
+TEST(Formats, ANameThatIsNoRegularFileIsRefusedSayingWhatItIs)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "folder.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir / "folder.jpg", "'" + (dir / "folder.jpg") + "' is a folder, not a file"},
+        {dir / "pipe.png", "'" + (dir / "pipe.png") + "' is a pipe, not a regular file"},
+        {"/dev/zero", "'/dev/zero' is a device, not a regular file"},
+        {dir / "missing.tif", "cannot open '" + (dir / "missing.tif") + "': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        io::Image img;
+        std::string error;
+        EXPECT_FALSE(io::readImage(c.path, img, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: every format is read through it as through any other.
+TEST(Formats, EveryFormatIsReadOnDescriptorZero)
+{
+    TempDir dir;
+    std::string error;
+    std::vector<std::string> files;
+    for (const auto& [name, type] : {std::make_pair("z.jpg", io::FileType::Jpeg), std::make_pair("z.png", io::FileType::Png),
+                                     std::make_pair("z.tif", io::FileType::Tiff), std::make_pair("z.bmp", io::FileType::Bmp)}) {
+        ASSERT_TRUE(io::writeImage(dir / name, Pattern(16, 8, 3), type, {}, error)) << error;
+        files.push_back(dir / name);
+    }
+    files.push_back(std::string(LMV_TESTDATA_DIR) + "/../shims/imageio/fuzz/seeds/frame.gif");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        io::Image before;
+        ASSERT_TRUE(io::readImage(file, before, error)) << error;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(0);
+            io::Image img;
+            std::string e;
+            const bool ok = io::readImage(file, img, e) && img.width == before.width && img.height == before.height &&
+                            img.pixels == before.pixels;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 
