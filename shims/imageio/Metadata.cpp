@@ -120,6 +120,8 @@ bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int heigh
                 source = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(sourceBytes.data()),
                                                    long(sourceBytes.size()));
                 source->readMetadata();
+            } catch (const std::bad_alloc&) {
+                throw;  // memory ran short: the source's metadata are not known to be absent
             } catch (const std::exception&) {
                 source.reset();  // a source without readable metadata gives none
             }

@@ -490,6 +490,13 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
         {"rle8-early-end.bmp", bmp(320, 240, 8, 1, rle(320, 100, true), 256), true},
         // Every row coded: the end code can be left out.
         {"rle8-no-end-code.bmp", bmp(320, 240, 8, 1, rle(320, 240, false), 256), true},
+        // The last row's pixels all given, without its end of line: whole; one pixel short: cut.
+        {"rle8-last-row-unended.bmp", bmp(320, 240, 8, 1, Bytes(rows.begin(), rows.end() - 4), 256), true},
+        {"rle8-last-row-a-pixel-short.bmp", bmp(320, 240, 8, 1, [&] {
+             Bytes b(rows.begin(), rows.end() - 4);
+             b[b.size() - 2] = uint8_t(b[b.size() - 2] - 1);
+             return b;
+         }(), 256), false},
         {"bitfields.bmp", bmp(320, 240, 16, 3, pixels16, 0, masks), true},
         {"bitfields-cut.bmp", bmp(320, 240, 16, 3, Bytes(pixels16.begin(), pixels16.end() - 640), 0, masks), false},
     };

@@ -7,6 +7,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Codecs.h"
 #include "ImageIO.h"
 #include "TempDir.h"
 
@@ -540,6 +543,50 @@ TEST(Formats, MetadataIsReadAndCopied)
     }
 }
 
+// Each metadata wish alone is written: an orientation of 1 as much as any other, a software name;
+// with none (orientation 0: kept) the file carries no Exif of its own.
+TEST(Formats, EachMetadataWishAloneIsWritten)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* what;
+        int orientation;
+        const char* software;
+    } cases[] = {
+        {"orientation 1 alone", 1, ""},
+        {"orientation 8 alone", 8, ""},
+        {"a software name alone", 0, "Test 2.0"},
+        {"nothing", 0, ""},
+    };
+    for (const auto& c : cases)
+        for (const auto& [name, type] : {std::make_pair("w.jpg", io::FileType::Jpeg), std::make_pair("w.tif", io::FileType::Tiff)}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << name);
+            io::WriteOptions o;
+            o.metadata.orientation = c.orientation;
+            o.metadata.software = c.software;
+            std::string error;
+            ASSERT_TRUE(io::writeImage(dir / name, Pattern(16, 8, 3), type, o, error)) << error;
+            auto img = Exiv2::ImageFactory::open(dir / name);
+            img->readMetadata();
+            const Exiv2::ExifData& exif = img->exifData();
+            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            const auto software = exif.findKey(Exiv2::ExifKey("Exif.Image.Software"));
+            if (c.orientation) {
+                ASSERT_NE(orientation, exif.end());
+                EXPECT_EQ(orientation->toLong(), c.orientation);
+            }
+            if (*c.software) {
+                ASSERT_NE(software, exif.end());
+                EXPECT_EQ(software->toString(), c.software);
+            } else {
+                EXPECT_EQ(software, exif.end());
+            }
+            if (type == io::FileType::Jpeg && !c.orientation)
+                EXPECT_EQ(orientation, exif.end());
+        }
+}
+
 TEST(Formats, AFailedCommitKeepsTheOriginal)
 {
     TempDir dir;
@@ -662,6 +709,89 @@ TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
         EXPECT_FALSE(io::readImage(dir / "bad.bmp", img, info, error));
         EXPECT_EQ(error, "'" + (dir / "bad.bmp") + "' is not a readable BMP file: " + h.reason);
         EXPECT_EQ(img.width, 0);
+    }
+}
+
+// A TIFF write that fails says its own reason, not one libtiff gave this thread before it (its
+// reports of other files come to the same process-wide handler while a write has it).
+TEST(Formats, AFailedTiffWriteSaysItsOwnReason)
+{
+    io::Image image;
+    ASSERT_TRUE(image.allocate(8, 4, 3, 8));
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(io::detail::writeTiff(image, io::WriteOptions(), out, error)) << error;
+    TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A report of another file on this thread, through the handler the write left in place.
+        TIFF* missing = TIFFOpen((dir.path + "/missing.tif").c_str(), "r");
+        ASSERT_EQ(missing, nullptr);
+        io::Image empty = image;
+        empty.width = 0;
+        error.clear();
+        EXPECT_FALSE(io::detail::writeTiff(empty, io::WriteOptions(), out, error));
+        EXPECT_NE(error.find("scanline size is zero"), std::string::npos) << error;
+        EXPECT_EQ(error.find("missing.tif"), std::string::npos) << error;
+    }
+}
+
+// A name that is no regular file is refused saying what it is; a missing one with the system's
+// reason. Nothing is opened for reading that could wait (a pipe) or never end (a device).
+TEST(Formats, ANameThatIsNoRegularFileIsRefusedSayingWhatItIs)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "folder.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir / "folder.jpg", "'" + (dir / "folder.jpg") + "' is a folder, not a file"},
+        {dir / "pipe.png", "'" + (dir / "pipe.png") + "' is a pipe, not a regular file"},
+        {"/dev/zero", "'/dev/zero' is a device, not a regular file"},
+        {dir / "missing.tif", "cannot open '" + (dir / "missing.tif") + "': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        io::Image img;
+        std::string error;
+        EXPECT_FALSE(io::readImage(c.path, img, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: every format is read through it as through any other.
+TEST(Formats, EveryFormatIsReadOnDescriptorZero)
+{
+    TempDir dir;
+    std::string error;
+    std::vector<std::string> files;
+    for (const auto& [name, type] : {std::make_pair("z.jpg", io::FileType::Jpeg), std::make_pair("z.png", io::FileType::Png),
+                                     std::make_pair("z.tif", io::FileType::Tiff), std::make_pair("z.bmp", io::FileType::Bmp)}) {
+        ASSERT_TRUE(io::writeImage(dir / name, Pattern(16, 8, 3), type, {}, error)) << error;
+        files.push_back(dir / name);
+    }
+    files.push_back(std::string(LMV_TESTDATA_DIR) + "/../shims/imageio/fuzz/seeds/frame.gif");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        io::Image before;
+        ASSERT_TRUE(io::readImage(file, before, error)) << error;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(0);
+            io::Image img;
+            std::string e;
+            const bool ok = io::readImage(file, img, e) && img.width == before.width && img.height == before.height &&
+                            img.pixels == before.pixels;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 

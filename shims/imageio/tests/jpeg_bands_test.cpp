@@ -282,43 +282,50 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
 TEST(JpegBands, ABandWhoseStartingDcHasNoCodeIsStillDecodedAsInOnePiece)
 {
     TempDir dir;
-    const int width = 256, height = 640;
-    const std::string path = dir.path + "/ramp.jpg";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.optimize_coding = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> line(static_cast<size_t>(width));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        std::fill(line.begin(), line.end(), uint8_t(128 + cinfo.next_scanline * 120 / JDIMENSION(height)));
-        JSAMPROW r = line.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-    io::Image whole;
-    std::string error;
-    ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
-    for (int bands : {2, 3, 5}) {
-        SCOPED_TRACE(bands);
-        io::Image banded;
-        ASSERT_TRUE(Decoded(path, false, bands, banded, error)) << error;
-        ASSERT_EQ(banded.height, whole.height);
-        for (int y = 0; y < whole.height; ++y)
-            ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
-                << "row " << y;
+    // Ramps whose DC steps are small while the DC itself grows past the categories the steps use.
+    const struct {
+        int width, height, from, span;
+    } ramps[] = {{256, 640, 128, 120}, {128, 960, 140, 110}, {64, 800, 20, 230}, {512, 480, 250, -200}};
+    for (const auto& ramp : ramps) {
+        SCOPED_TRACE(testing::Message() << ramp.width << "x" << ramp.height << " from " << ramp.from);
+        const int width = ramp.width, height = ramp.height;
+        const std::string path = dir.path + "/ramp.jpg";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, f);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        cinfo.optimize_coding = TRUE;
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<uint8_t> line(static_cast<size_t>(width));
+        while (cinfo.next_scanline < cinfo.image_height) {
+            std::fill(line.begin(), line.end(), uint8_t(ramp.from + int(cinfo.next_scanline) * ramp.span / height));
+            JSAMPROW r = line.data();
+            jpeg_write_scanlines(&cinfo, &r, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        std::fclose(f);
+        io::Image whole;
+        std::string error;
+        ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
+        for (int bands : {2, 3, 5}) {
+            SCOPED_TRACE(bands);
+            io::Image banded;
+            ASSERT_TRUE(Decoded(path, false, bands, banded, error)) << error;
+            ASSERT_EQ(banded.height, whole.height);
+            for (int y = 0; y < whole.height; ++y)
+                ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                    << "row " << y;
+        }
     }
 }
 

@@ -45,6 +45,18 @@ std::vector<uint8_t> Made(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primari
     return Saved(p);
 }
 
+// sRGB's numbers in a profile changed by `change` before it is saved.
+template <typename Change>
+std::vector<uint8_t> SrgbNumbersWith(Change change)
+{
+    cmsToneCurve* curve = SrgbCurve();
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&kD65, &kSrgbPrimaries, curves);
+    cmsFreeToneCurve(curve);
+    change(p);
+    return Saved(p);
+}
+
 // sRGB with its blue primary moved by 0.0002 (within the rounding of its numbers): lcms's
 // transform then moves some blues of a red and green and not others.
 std::vector<uint8_t> NudgedSrgb()
@@ -209,6 +221,24 @@ TEST(SrgbProfiles, SrgbIsKnownByItsNumbersNotItsBytes)
         {"sRGB's curve, PAL's primaries",
          Made(kD65, {{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, SrgbCurve()), false},
         {"sRGB's numbers with a conversion table", SrgbWithTable(), false},
+        {"sRGB's numbers, a Lab connection space", SrgbNumbersWith([](cmsHPROFILE p) { cmsSetPCS(p, cmsSigLabData); }),
+         false},
+        {"sRGB's numbers, a CMY space", SrgbNumbersWith([](cmsHPROFILE p) { cmsSetColorSpace(p, cmsSigCmyData); }),
+         false},
+        {"sRGB's numbers, the white of the space (D65)", SrgbNumbersWith([](cmsHPROFILE p) {
+             const cmsCIEXYZ d65 = {0.9505, 1.0, 1.0890};
+             cmsWriteTag(p, cmsSigMediaWhitePointTag, &d65);
+         }),
+         true},
+        {"sRGB's numbers, a white of D55", SrgbNumbersWith([](cmsHPROFILE p) {
+             const cmsCIEXYZ d55 = {0.9568, 1.0, 0.9214};
+             cmsWriteTag(p, cmsSigMediaWhitePointTag, &d55);
+         }),
+         false},
+        {"sRGB's numbers without a green curve", SrgbNumbersWith([](cmsHPROFILE p) {
+             cmsWriteTag(p, cmsSigGreenTRCTag, nullptr);
+         }),
+         false},
         {"not a profile", {1, 2, 3, 4}, false},
     };
     for (const auto& c : cases)
@@ -246,6 +276,28 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
         const io::Image partExpected = RowByRow(part, c.from, c.to);
         ASSERT_TRUE(io::convertProfile(part, c.from, c.to, error)) << error;
         EXPECT_EQ(FirstDifference(part, partExpected), "") << c.name << ", a later small image";
+    }
+}
+
+// Two sRGB profiles of the same length but other numbers (the blue primary nudged one way and the
+// other) are two targets: each conversion to them comes out as lcms makes it, whichever came first.
+TEST(SrgbProfiles, TwoTargetsOfOneLengthKeepTheirOwnColours)
+{
+    const std::vector<uint8_t> up = NudgedSrgb(),
+                               down = Made(kD65, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.1498, 0.0598, 1.0}}, SrgbCurve());
+    ASSERT_EQ(up.size(), down.size());
+    ASSERT_NE(up, down);
+    ASSERT_TRUE(io::describesSrgb(up));
+    ASSERT_TRUE(io::describesSrgb(down));
+    const io::Image all = AllColours(3);
+    const io::Image toUp = RowByRow(all, {}, up), toDown = RowByRow(all, {}, down);
+    ASSERT_NE(FirstDifference(toUp, toDown), "") << "the two targets move the same colours; the case shows nothing";
+    for (const std::vector<uint8_t>* to : {&up, &down, &up}) {
+        SCOPED_TRACE(to == &up ? "up" : "down");
+        io::Image got = all;
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(got, {}, *to, error, Threads(4))) << error;
+        EXPECT_EQ(FirstDifference(got, to == &up ? toUp : toDown), "");
     }
 }
 
@@ -331,6 +383,42 @@ TEST(ProfileBands, WideGamutInBandsIsTheConversionRowByRow)
                 }
             }
         }
+}
+
+// The rows go in as many bands as there are threads, each of 16 rows or more: the caller's jobs
+// are asked only for two bands or more (one band runs on the calling thread), never for more
+// than its threads.
+TEST(ProfileBands, TheCallersJobsAreAskedForTwoBandsOrMoreOfSixteenRows)
+{
+    const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc");
+    struct Case {
+        int height, threads;
+        int bands;  // asked of the jobs; 0: none
+    };
+    const Case cases[] = {
+        {15, 8, 0}, {31, 8, 0}, {32, 8, 2}, {47, 8, 2}, {48, 8, 3}, {160, 8, 8},
+        {160, 3, 3}, {160, 1, 0}, {33, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " rows, " << c.threads << " threads");
+        io::Image img;
+        ASSERT_TRUE(img.allocate(40, c.height, 3, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width * 3; ++x)
+                img.row(y)[x] = uint8_t(x * 5 + y * 11);
+        const io::Image expected = RowByRow(img, adobe, {});
+        std::vector<int> asked;
+        io::ParallelJobs jobs = Threads(c.threads);
+        const auto run = jobs.run;
+        jobs.run = [&](int count, const std::function<void(int)>& job) {
+            asked.push_back(count);
+            run(count, job);
+        };
+        std::string error;
+        ASSERT_TRUE(io::convertProfile(img, adobe, {}, error, jobs)) << error;
+        EXPECT_EQ(FirstDifference(img, expected), "");
+        EXPECT_EQ(asked, c.bands ? std::vector<int>{c.bands} : std::vector<int>{});
+    }
 }
 
 TEST(ProfileBands, AnUnusableProfileLeavesThePixels)

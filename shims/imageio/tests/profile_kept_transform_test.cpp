@@ -4,7 +4,10 @@
 
 #include <lcms2.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +16,20 @@
 #include "ColorProfiles.h"
 #include "ProfileTestSupport.h"
 #include "ImageIO.h"
+
+// The transforms lcms makes, counted: the library's calls come here first, then go to lcms.
+namespace {
+std::atomic<int> g_made{0};
+}
+extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE in, cmsUInt32Number inFormat, cmsHPROFILE out,
+                                            cmsUInt32Number outFormat, cmsUInt32Number intent, cmsUInt32Number flags)
+{
+    using Make = cmsHTRANSFORM (*)(cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number, cmsUInt32Number,
+                                   cmsUInt32Number);
+    static const Make lcms = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "cmsCreateTransform"));
+    ++g_made;
+    return lcms(in, inFormat, out, outFormat, intent, flags);
+}
 
 namespace io = lmv::imageio;
 using profiletest::ProfileFile;
@@ -102,6 +119,38 @@ TEST(KeptTransforms, EachRequestGetsItsOwnPairsAndLayoutsBytes)
             ASSERT_TRUE(io::convertProfile(got, *r.from, *r.to, error)) << r.what << ": " << error;
             EXPECT_TRUE(SameBytes(got, Fresh(picture, *r.from, *r.to))) << r.what << ", round " << round;
         }
+}
+
+// The last four pairs (with their layout) met keep their transforms: a pair met again among them
+// makes none, and a fifth pair drops the one met least recently, which then makes one again.
+TEST(KeptTransforms, TheFourPairsMetLastKeepTheirTransforms)
+{
+    std::vector<std::vector<uint8_t>> wide;
+    for (int i = 0; i < 6; ++i)
+        wide.push_back(WideOfGamma(1.55 + 0.1 * i)); // spaces no other test converts
+    const std::vector<uint8_t> srgb;
+    // Each step: the wide space converted to sRGB, and whether a transform is made for it.
+    const struct {
+        int space;
+        bool made;
+    } steps[] = {
+        {0, true}, {1, true}, {2, true}, {3, true},  // four pairs, all new
+        {0, false}, {3, false},                      // met again: kept, 0 now the latest but one
+        {4, true},                                   // a fifth: drops 1, met least recently
+        {0, false}, {2, false}, {3, false}, {4, false},
+        {1, true},                                   // dropped, made again; drops 0
+        {0, true},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << ": space " << steps[i].space);
+        const io::Image picture = Picture(3, 8);
+        io::Image got = picture;
+        std::string error;
+        const int before = g_made.load();
+        ASSERT_TRUE(io::convertProfile(got, wide[size_t(steps[i].space)], srgb, error)) << error;
+        EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
+        EXPECT_TRUE(SameBytes(got, Fresh(picture, wide[size_t(steps[i].space)], srgb)));
+    }
 }
 
 TEST(KeptTransforms, AnUnusableProfileIsRefusedAfterAUsableOne)

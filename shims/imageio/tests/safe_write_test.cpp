@@ -315,6 +315,33 @@ TEST(SafeWrite, AKilledSaveLeavesNothingBehind)
     }
 }
 
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: a save whose temporary is that descriptor is as good as any other.
+TEST(SafeWrite, ATemporaryOnDescriptorZeroIsSavedAsAnyOther)
+{
+    TempDir dir;
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        const std::string target = dir / (named ? "named.jpg" : "unnamed.jpg");
+        const pid_t child = fork();
+        if (child == 0) {
+            close(0);
+            io::detail::AtomicFile file(target);
+            if (named)
+                file.preferNamedTemporary();
+            std::string e;
+            const bool ok = file.create(e) && file.write("data", 4, e) && file.commit(e);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readAll(target), "data");
+    }
+    EXPECT_EQ(namesIn(dir.path).size(), 2u) << "no temporary is left";
+}
+
 TEST(SafeWrite, StaleTemporariesAreRemovedOnTheNextSave)
 {
     TempDir dir;

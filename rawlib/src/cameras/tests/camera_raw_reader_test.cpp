@@ -291,6 +291,48 @@ TEST_F(CameraRawReaders, ALargeFileComesThroughWholeInEveryPart)
     }
 }
 
+// A file of 16 MiB or more is read by a few threads side by side, a part per buffer block: the
+// buffer holds the file's bytes, each in its place, whatever the length of the last part (one
+// byte, a whole block, one byte short of one).
+TEST_F(CameraRawReaders, ALargeFileIsReadByteForByteWhateverItsLastPart)
+{
+    const QByteArray nef = tiffOf(nikonD3());
+    // The bytes after the camera's, all different from their neighbours' places.
+    auto padded = [&](qint64 size) {
+        QByteArray bytes = nef;
+        bytes.reserve(int(size));
+        for (qint64 i = bytes.size(); i < size; ++i)
+            bytes.append(char((i * 131 + (i >> 9)) & 0xFF));
+        return bytes;
+    };
+    auto readBack = [&](const QByteArray& bytes, QByteArray& got, unsigned& block) {
+        std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("padded.nef"), bytes));
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        ASSERT_EQ(raw->size(), uint64_t(bytes.size()));
+        got = QByteArray(bytes.size(), '\0');
+        raw->seek(0);
+        block = unsigned(raw->available());
+        raw->copyTo(reinterpret_cast<unsigned char*>(got.data()), (unsigned long)got.size());
+    };
+    const qint64 sixteen = qint64(16) << 20;
+    QByteArray got;
+    unsigned block = 0;
+    readBack(padded(sixteen), got, block);
+    ASSERT_GT(block, 1u);
+    const qint64 blocks = (sixteen + block - 1) / block + 1;
+    for (const qint64 last : {qint64(1), qint64(block), qint64(block) - 1, qint64(block) / 2}) {
+        const qint64 size = (blocks - 1) * block + last;
+        SCOPED_TRACE(testing::Message() << size << " bytes, the last part " << last);
+        const QByteArray bytes = padded(size);
+        unsigned b = 0;
+        readBack(bytes, got, b);
+        ASSERT_EQ(got.size(), bytes.size());
+        ASSERT_TRUE(got == bytes);
+    }
+}
+
 TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
 {
     RawFile f = nikonD3();
@@ -526,6 +568,76 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
             << c.name;
 
     EXPECT_FALSE(LibRawSource::whiteOfPicture(nullptr, 0, source.info(), own, m)) << "no samples";
+
+    // A matrix under which the picture's colour comes out below zero in every camera channel
+    // (each of its rows takes sRGB's white to a positive value, green to a negative one): the
+    // balanced values say nothing, however their ratios come out.
+    const double srgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                    {0.212671, 0.715160, 0.072169},
+                                    {0.019334, 0.119193, 0.950227}};
+    const double row[3] = {1.0, -0.5, 0.5}; // camera values of sRGB's red, green and blue
+    double inv[3][3];
+    const auto& a = srgbToXyz;
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            inv[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+        }
+    CameraRawInfo negative = source.info();
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            negative.colorMatrix[i * 3 + k] = row[0] * inv[0][k] + row[1] * inv[1][k] + row[2] * inv[2][k];
+    QImage green(80, 48, QImage::Format_RGB888);
+    green.fill(qRgb(6, 249, 6));
+    EXPECT_FALSE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), negative, green, m))
+        << "every balanced value below zero";
+    // The same picture under the shot's own matrix is measured: it is the matrix that refuses it.
+    EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
+}
+
+// A white its picture shows more than four times from daylight's, in red or in blue, either way,
+// is no rendering of the shot: daylight stays. Within four times it is taken.
+TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
+{
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    const struct
+    {
+        double lamp[3];
+        bool taken;
+    } cases[] = {
+        {{5.5, 1, 1}, false}, {{0.18, 1, 1}, false}, {{1, 1, 5.5}, false}, {{1, 1, 0.18}, false},
+        {{3.3, 1, 1}, true},  {{0.3, 1, 1}, true},   {{1, 1, 3.3}, true},  {{1, 1, 0.3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lamp " << c.lamp[0] << " " << c.lamp[1] << " " << c.lamp[2]);
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.15;
+        o.cameraChoseWhite = true;
+        std::copy(c.lamp, c.lamp + 3, o.light);
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("lamp.crw"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+        const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+        EXPECT_EQ(source.takeWhiteFromCameraPicture(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::CameraPicture);
+            EXPECT_NEAR(source.info().asShot[0], daylight[0] / c.lamp[0], 0.05 * daylight[0] / c.lamp[0]);
+            EXPECT_NEAR(source.info().asShot[2], daylight[2] / c.lamp[2], 0.05 * daylight[2] / c.lamp[2]);
+        } else {
+            EXPECT_EQ(source.info().whiteSource, CameraRawInfo::White::Daylight);
+            EXPECT_DOUBLE_EQ(source.info().asShot[0], daylight[0]);
+            EXPECT_DOUBLE_EQ(source.info().asShot[2], daylight[2]);
+        }
+    }
 }
 
 // A heap is read in the byte order its header names: the same make and model written in both.
@@ -644,6 +756,68 @@ TEST_F(CameraRawReaders, ACrwHeapIsReadOnlyWithinItself)
     b[directory] = char(room + 1), b[directory + 1] = char((room + 1) >> 8);
     EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), b)),
               QStringLiteral("the raw data of 'bad.crw' is damaged: ") + outside);
+
+    // Cut within its first bytes: from the heap's signature on (14 bytes) it is a damaged heap,
+    // whose header must end inside the file and leave room for the heap's last word.
+    const struct
+    {
+        int keep;
+        QString reason;
+    } cuts[] = {
+        {14, QStringLiteral("its heap's header is damaged")},
+        {26, QStringLiteral("its heap's header is damaged")},
+        {27, QStringLiteral("its heap lies outside the file")},
+        {31, QStringLiteral("its heap lies outside the file")},
+        {32, outside},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.keep);
+        EXPECT_EQ(CameraRawRoute::refusal(writeFile(dir.filePath(QStringLiteral("bad.crw")), good.left(c.keep))),
+                  QStringLiteral("the raw data of 'bad.crw' is damaged: ") + c.reason);
+    }
+    // Bytes of any other kind are no heap to check: a TIFF's, and a CRW's first 13 bytes.
+    for (const QByteArray& other : {QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), good.left(13)}) {
+        QString why;
+        EXPECT_TRUE(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(other.constData()),
+                                              uint64_t(other.size()), why))
+            << why.toStdString();
+    }
+}
+
+// A heap whose first record is a heap holding the whole heap again (itself) is read down a few
+// levels only: the names after that record are still found, and the reading ends.
+TEST_F(CameraRawReaders, AHeapThatHoldsItselfIsReadToABoundedDepth)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 32;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray b = in.readAll();
+    const int headerLength = 26;
+    const int directory = int(uchar(b[b.size() - 4]) | uchar(b[b.size() - 3]) << 8 | uchar(b[b.size() - 2]) << 16) +
+                          headerLength;
+    const int first = directory + 2, names = directory + 2 + 10;
+    ASSERT_EQ(uchar(b[names]) | uchar(b[names + 1]) << 8, 0x080a);
+    ASSERT_NE(uchar(b[first]) | uchar(b[first + 1]) << 8, 0x080a);
+    // The first record: a heap (kind 5) of the whole heap's bytes, from its start.
+    const quint32 length = quint32(b.size() - headerLength);
+    const quint32 fields[3] = {0x2800, length, 0};
+    for (int i = 0; i < 2; ++i)
+        b[first + i] = char(fields[0] >> (8 * i));
+    for (int f = 1; f < 3; ++f)
+        for (int i = 0; i < 4; ++i)
+            b[first + 2 + (f - 1) * 4 + i] = char(fields[f] >> (8 * i));
+    const QString path = writeFile(dir.filePath(QStringLiteral("itself.crw")), b);
+    QString make, model;
+    EXPECT_TRUE(CiffHeap::makeAndModel(path, make, model));
+    EXPECT_EQ(make, QStringLiteral("Canon"));
+    EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
 }
 
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB

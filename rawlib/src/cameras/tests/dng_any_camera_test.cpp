@@ -8,10 +8,12 @@
 
 #include "../../../testsupport/DngFixture.h"
 #include "LmvDevelopRun.h"
+#include "cameras/DngLayout.h"
 #include "cameras/DngReader.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -377,6 +379,263 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
         EXPECT_TRUE(said[0].contains(QLatin1String(c.says))) << said[0].toStdString();
         EXPECT_TRUE(said[0].contains(QStringLiteral("'%1'").arg(name))) << said[0].toStdString();
         EXPECT_FALSE(d.errors.contains(QLatin1String("no size")));
+    }
+}
+
+// Under compression 7 a piece is told lossy by the first frame marker of its stream, after any
+// tables: a DCT frame (baseline, extended, progressive, arithmetic) is refused as lossy; a
+// lossless one, a table's marker, a marker whose length bytes are not all in the piece's first
+// bytes, and one after the scan or the image's end are not. The frame marker here ends the piece (or the 64 KiB looked at) to the byte.
+TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
+{
+    DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    o.storage = DngFixture::Storage::LossyJpeg;
+    o.lossyCompression = 7;
+    o.whiteLevel = 255;
+    std::fill(std::begin(o.black), std::end(o.black), 0);
+    QFile file(write(o, QStringLiteral("dct.dng")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    DngLayout layout;
+    QString error;
+    {
+        QBuffer device;
+        device.setData(bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(DngLayoutReader::read(device, layout, error));
+        ASSERT_TRUE(error.contains(QLatin1String("a DCT frame under compression 7"))) << error.toStdString();
+    }
+    ASSERT_FALSE(layout.pieces.isEmpty());
+    const DngPiece first = layout.pieces.first();
+    const int looked = int(std::min<uint64_t>(first.length, 1 << 16));
+    ASSERT_GE(looked, 64);
+    const struct
+    {
+        int marker;
+        int cut;     // bytes of the frame's marker and length held (4: all)
+        bool lossy;
+        const char* start = "\xFF\xD8"; // the stream's first two bytes
+        const char* table = "\xFF\xC4\x00\x04\x00\x00"; // the six bytes after them
+    } cases[] = {
+        {0xC0, 4, true}, {0xC1, 4, true}, {0xC2, 4, true}, {0xC9, 4, true}, {0xCE, 4, true},
+        {0xC3, 4, false}, {0xC7, 4, false}, {0xCF, 4, false}, {0xCC, 4, false}, {0xC0, 3, false},
+        // No start of image: no JPEG stream, whatever follows.
+        {0xC0, 4, false, "\xFF\xD9"}, {0xC0, 4, false, "\x00\xD8"},
+        // A scan or the end of the image before any frame: what follows is no header.
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xDA\x00\x04\x00\x00"},
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xD9\x00\x04\x00\x00"},
+        // Any other segment is passed over by its length.
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xDB\x00\x04\x00\x00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "
+                                        << int(uchar(c.start[1])) << std::dec << ", " << c.cut << " bytes of it");
+        // Start of image, a table (DHT, never a frame), an application segment, the frame marker.
+        QByteArray stream = QByteArray(c.start, 2) + QByteArray(c.table, 6);
+        const int app = looked - 10 - c.cut; // the frame marker then at looked - cut
+        ASSERT_GE(app, 2);
+        stream.append(QByteArray("\xFF\xE1", 2));
+        stream.append(char(app >> 8));
+        stream.append(char(app & 0xFF));
+        stream.append(QByteArray(app - 2, '\x55'));
+        stream.append(QByteArray("\xFF", 1));
+        stream.append(char(c.marker));
+        stream.append(QByteArray("\x00\x11", 2));
+        stream.truncate(looked);
+        QByteArray damaged = bytes;
+        damaged.replace(int(first.offset), stream.size(), stream);
+        ASSERT_EQ(damaged.size(), bytes.size());
+        QBuffer device;
+        device.setData(damaged);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        DngLayout l;
+        error.clear();
+        const bool read = DngLayoutReader::read(device, l, error);
+        EXPECT_EQ(error.contains(QLatin1String("a DCT frame under compression 7")), c.lossy) << error.toStdString();
+        if (!c.lossy)
+            EXPECT_TRUE(read) << error.toStdString();
+    }
+}
+
+// A list of numbers the layout reads (the colour matrix here, nine values) held as text, or in a
+// type of no known width, refuses the file saying which tag and type. (A single value of either
+// is taken as no value: the directory reader keeps nothing of it.)
+TEST_F(DngAnyCamera, NumbersHeldAsTextRefuseTheFile)
+{
+    const QString path = write(fromPhoto(QStringLiteral("coffee.png")), QStringLiteral("typed.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto u16 = [&](int at) { return int(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8)); };
+    auto u32 = [&](int at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+    // The colour matrix's entry, in IFD0 or in the raw image's directory (its first sub-directory).
+    const int ifd0 = int(u32(4));
+    int entry = -1, sub = -1;
+    for (int i = 0, n = u16(ifd0); i < n; ++i) {
+        const int e = ifd0 + 2 + i * 12;
+        if (u16(e) == 50721)
+            entry = e;
+        if (u16(e) == 330)
+            sub = int(u32(e + 8));
+    }
+    for (int i = 0, n = sub > 0 ? u16(sub) : 0; i < n && entry < 0; ++i)
+        if (u16(sub + 2 + i * 12) == 50721)
+            entry = sub + 2 + i * 12;
+    ASSERT_GT(entry, 0);
+    ASSERT_EQ(u32(entry + 4), 9u);
+    for (const int type : {2, 14}) {
+        SCOPED_TRACE(type);
+        QByteArray b = bytes;
+        b[entry + 2] = char(type);
+        b[entry + 3] = 0;
+        QBuffer device;
+        device.setData(b);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        EXPECT_FALSE(DngLayoutReader::read(device, l, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("tag 50721 has type %1, not a number").arg(type))) << error.toStdString();
+    }
+}
+
+// The active area must lie inside the image, its far edges beyond its near ones: each edge past
+// its bound refuses the file, an area to the image's very edges is taken.
+TEST_F(DngAnyCamera, TheActiveAreaMustLieInsideTheImage)
+{
+    const QString path = write(fromPhoto(QStringLiteral("coffee.png")), QStringLiteral("area.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto layoutOf = [](const QByteArray& b, DngLayout& l, QString& error) {
+        QBuffer device;
+        device.setData(b);
+        return device.open(QIODevice::ReadOnly) && DngLayoutReader::read(device, l, error);
+    };
+    DngLayout l;
+    QString error;
+    ASSERT_TRUE(layoutOf(bytes, l, error)) << error.toStdString();
+    const QRect a = l.activeArea;
+    ASSERT_GT(a.top(), 0);
+    ASSERT_GT(a.left(), 0);
+    // The four values (top, left, bottom, right) as the file holds them, LONG or SHORT.
+    const uint32_t edges[4] = {uint32_t(a.top()), uint32_t(a.left()), uint32_t(a.bottom() + 1), uint32_t(a.right() + 1)};
+    int at = -1, width = 0;
+    for (const int w : {4, 2}) {
+        QByteArray v;
+        for (uint32_t e : edges)
+            for (int i = 0; i < w; ++i)
+                v.append(char(e >> (8 * i)));
+        if (at < 0 && (at = bytes.indexOf(v)) >= 0)
+            width = w;
+    }
+    ASSERT_GT(at, 0);
+    const int H = l.height, W = l.width;
+    const struct
+    {
+        int top, left, bottom, right;
+        bool taken;
+    } cases[] = {
+        {0, 0, H, W, true},
+        {-1, 0, H, W, false}, {0, -1, H, W, false},
+        {0, 0, H + 1, W, false}, {0, 0, H, W + 1, false},
+        {5, 0, 5, W, false}, {0, 7, H, 7, false},
+        {a.top(), a.left(), a.bottom() + 1, a.right() + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << " " << c.left << " " << c.bottom << " " << c.right);
+        QByteArray b = bytes;
+        const int values[4] = {c.top, c.left, c.bottom, c.right};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < width; ++i)
+                b[at + k * width + i] = char(uint32_t(values[k]) >> (8 * i));
+        DngLayout got;
+        error.clear();
+        const bool read = layoutOf(b, got, error);
+        if (c.taken) {
+            EXPECT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(got.activeArea, QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1)));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(error.contains(QStringLiteral("the active area does not lie inside the %1 x %2 image")
+                                           .arg(QString::number(W), QString::number(H))))
+                << error.toStdString();
+        }
+    }
+}
+
+// The JPEG preview of a DNG is found where its directory says, as long as all its bytes are in
+// the file (up to its very last byte) and it holds at least four; else the file has none (and
+// its raw image still reads).
+TEST_F(DngAnyCamera, APreviewIsTakenWhenAllItsBytesAreInTheFile)
+{
+    DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    o.preview = true;
+    const QString path = dir.filePath(QStringLiteral("preview.dng"));
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    ASSERT_GE(r.preview.size(), 16);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto layoutOf = [](const QByteArray& b, DngLayout& l) {
+        QBuffer device;
+        device.setData(b);
+        QString error;
+        return device.open(QIODevice::ReadOnly) && DngLayoutReader::read(device, l, error);
+    };
+    DngLayout l;
+    ASSERT_TRUE(layoutOf(bytes, l));
+    ASSERT_EQ(l.previewLength, uint64_t(r.preview.size()));
+    EXPECT_EQ(bytes.mid(int(l.previewOffset), int(l.previewLength)), r.preview);
+    // The preview directory's strip offset and byte count entries (LONG or SHORT, one value).
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    const QByteArray offsetEntry = QByteArray("\x11\x01\x04\x00\x01\x00\x00\x00", 8) + le32(uint32_t(l.previewOffset));
+    const int offsetAt = bytes.indexOf(offsetEntry);
+    ASSERT_GT(offsetAt, 0);
+    int countAt = -1;
+    for (const char* type : {"\x04", "\x03"}) {
+        QByteArray entry = QByteArray("\x17\x01", 2) + QByteArray(type, 1) + QByteArray("\x00\x01\x00\x00\x00", 5);
+        entry += type[0] == 4 ? le32(uint32_t(l.previewLength)) : le32(uint32_t(l.previewLength)).left(2);
+        countAt = std::max(countAt, bytes.indexOf(entry, offsetAt - 12 * 20));
+    }
+    ASSERT_GT(countAt, 0);
+    const bool longCount = bytes[countAt + 2] == 4;
+    const uint32_t length = uint32_t(l.previewLength);
+    struct Case
+    {
+        const char* what;
+        uint32_t length; // the byte count written
+        int64_t cut;     // bytes the file loses at its end after the preview moved there
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ending with the file", length, 0, true},
+        {"one byte past the file's end", length, 1, false},
+        {"of four bytes", 4, 0, true},
+        {"of three bytes", 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The preview's bytes moved to the file's end; the entries pointed at them.
+        QByteArray b = bytes + r.preview.left(int(c.length));
+        b.replace(offsetAt + 8, 4, le32(uint32_t(bytes.size())));
+        b.replace(countAt + 8, longCount ? 4 : 2, le32(c.length).left(longCount ? 4 : 2));
+        b.chop(int(c.cut));
+        DngLayout moved;
+        ASSERT_TRUE(layoutOf(b, moved));
+        if (c.taken) {
+            EXPECT_EQ(moved.previewOffset, uint64_t(bytes.size()));
+            EXPECT_EQ(moved.previewLength, uint64_t(c.length));
+        } else {
+            EXPECT_EQ(moved.previewLength, 0u);
+            EXPECT_EQ(moved.previewOffset, 0u);
+        }
+        EXPECT_EQ(moved.pieces.size(), l.pieces.size());
     }
 }
 

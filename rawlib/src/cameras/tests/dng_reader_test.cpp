@@ -13,6 +13,8 @@
 #include "Pipe/ICameraImage.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/CancellationSource.h"
+#include "cameras/DngLayout.h"
+#include "cameras/DngRawDecoder.h"
 #include "cameras/DngReader.h"
 #include "Metadata/ExifList.h"
 #include "Options/OptionList.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -308,6 +311,72 @@ TEST_F(DngReaderTest, AStripOfManyMegabytesDecodesWhole)
     const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+}
+
+// The pieces' bytes are gathered one after the other; a piece the file no longer holds whole (it
+// was cut after its layout was read) fails the gathering, saying which, and keeps nothing.
+TEST_F(DngReaderTest, APieceThatCannotBeReadWholeFailsTheGathering)
+{
+    DngFixture::Options o = options();
+    o.rowsPerStrip = 16;
+    DngFixture::Result r;
+    QFile file(write(o, r, QStringLiteral("pieces.dng")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    DngLayout l;
+    QString error;
+    {
+        QBuffer whole;
+        whole.setData(bytes);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(DngLayoutReader::read(whole, l, error)) << error.toStdString();
+    }
+    ASSERT_GE(l.pieces.size(), 3);
+    QByteArray expected;
+    for (const DngPiece& p : l.pieces)
+        expected += bytes.mid(int(p.offset), int(p.length));
+    // The pieces in the order of their places in the file: the last one's end is where cuts go.
+    const DngPiece* last = &l.pieces.first();
+    for (const DngPiece& p : l.pieces)
+        if (p.offset > last->offset)
+            last = &p;
+    const struct
+    {
+        const char* what;
+        int keep; // bytes the device holds
+        bool whole;
+    } cases[] = {
+        {"whole", bytes.size(), true},
+        {"to the last piece's end", int(last->offset + last->length), true},
+        {"one byte short of it", int(last->offset + last->length) - 1, false},
+        {"cut before the last piece", int(last->offset) - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer device;
+        device.setData(bytes.left(c.keep));
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        error.clear();
+        EXPECT_EQ(DngRawDecoder::gather(l, device, *raw, error), c.whole) << error.toStdString();
+        if (c.whole) {
+            ASSERT_EQ(raw->size(), uint64_t(expected.size()));
+            QByteArray got(expected.size(), '\0');
+            raw->seek(0);
+            raw->copyTo(reinterpret_cast<unsigned char*>(got.data()), (unsigned long)got.size());
+            EXPECT_TRUE(got == expected);
+        } else {
+            // The first piece, in the gathering's order, that the cut reaches.
+            const DngPiece* cut = nullptr;
+            for (const DngPiece& p : l.pieces)
+                if (!cut && p.offset + p.length > uint64_t(c.keep))
+                    cut = &p;
+            ASSERT_NE(cut, nullptr);
+            EXPECT_EQ(error, QStringLiteral("%1 bytes at offset %2 could not be read")
+                                 .arg(QString::number(cut->length), QString::number(cut->offset)));
+            EXPECT_EQ(raw->size(), 0u);
+        }
+    }
 }
 
 TEST_F(DngReaderTest, PreviewComesOutOfTheFile)

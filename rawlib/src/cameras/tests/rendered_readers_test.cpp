@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -284,6 +285,48 @@ TEST_F(RenderedReadersTest, TiffFirstDirectoryIsTheClipRectangle)
         EXPECT_EQ(reader->rawClipRect(), frame);
         EXPECT_EQ(reader->rawWidth(), frame.width());
         EXPECT_EQ(reader->rawHeight(), frame.height());
+    }
+}
+
+// The segments before a JPEG's scan are read as far as all their bytes are in the file, a segment
+// or the scan's marker ending with the file's last byte included: the file is whole up to its
+// scan only when the scan's marker is there.
+TEST(RenderedJpegSegments, ASegmentEndingWithTheFileIsRead)
+{
+    const QByteArray tiff("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+    const QByteArray exifBody = QByteArray("Exif\0\0", 6) + tiff;
+    auto segment = [](int code, const QByteArray& body) {
+        QByteArray b("\xFF", 1);
+        b.append(char(code));
+        b.append(char((body.size() + 2) >> 8));
+        b.append(char((body.size() + 2) & 0xFF));
+        return b + body;
+    };
+    const QByteArray soi("\xFF\xD8", 2);
+    const QByteArray exif = segment(0xE1, exifBody);
+    const QByteArray sos("\xFF\xDA\x00\x08", 4);
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        bool exif, valid;
+    } cases[] = {
+        {"the scan's marker ends the file", soi + exif + sos, true, true},
+        {"the scan's marker cut", soi + exif + sos.left(3), true, false},
+        {"the Exif segment ends the file", soi + exif, true, false},
+        {"the Exif segment one byte short", soi + exif.left(exif.size() - 1), false, false},
+        {"an end of image ends the file", soi + exif + QByteArray("\xFF\xD9\x00\x00", 4), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer device;
+        device.setData(c.file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(device);
+        EXPECT_EQ(s.valid, c.valid);
+        EXPECT_EQ(s.exif, c.exif ? tiff : QByteArray());
+        if (c.exif)
+            EXPECT_EQ(s.exifStart, 2 + 4 + 6);
     }
 }
 

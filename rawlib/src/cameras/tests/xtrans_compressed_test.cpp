@@ -61,6 +61,15 @@ TEST(XtransCompressed, HeaderChecks)
     auto tooShort = bytes(header().left(10));
     XtransCompressed d(*tooShort);
     EXPECT_FALSE(d.parseXtransHeader());
+
+    // The header's 16 bytes are all it takes; one less is too few.
+    auto headerAlone = bytes(header());
+    XtransCompressed e(*headerAlone);
+    EXPECT_TRUE(e.parseXtransHeader());
+    EXPECT_EQ(e.rawSize(), QSize(768, 6));
+    auto oneShort = bytes(header().left(15));
+    XtransCompressed f(*oneShort);
+    EXPECT_FALSE(f.parseXtransHeader());
 }
 
 TEST(XtransCompressed, TruncatedDataIsRefusedAndTheOutputKept)
