@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <new>
 #include <memory>
 #include <thread>
 
@@ -310,4 +311,27 @@ TEST(PriorityLending, AListThatGoesReleasesItsParkedWaiters)
     later.addTask(&waiter, 300);
     EXPECT_EQ(waiter.priority(), 300);
     later.removeTask(&waiter, true);
+}
+
+// A list whose lock someone other than a waker holds (whoever let its owner go may still hold
+// it) is waited for a bounded time only: it goes while the lock is still held.
+TEST(WaitListTeardown, AListHeldByAnotherThreadGoesWithoutWaitingForIt)
+{
+    // The storage outlives the list, so the holder can let go of the lock after the list went.
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    std::atomic<bool> held{false}, gone{false}, letGoAfterTheListWent{false};
+    std::thread holder([&] {
+        list->lock()->lock();
+        held = true;
+        waitUntil([&] { return gone.load(); }, 10000);
+        letGoAfterTheListWent = gone.load();
+        list->lock()->unlock();
+    });
+    waitUntil([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    list->~TMWaitList();
+    gone = true;
+    holder.join();
+    EXPECT_TRUE(letGoAfterTheListWent.load()) << "the list waited for its lock until the holder gave up";
 }
