@@ -258,6 +258,61 @@ TEST(PriorityLending, APositiveOffsetRoundACycleEnds)
     delete ring;
 }
 
+// A raise entering a cycle of dependencies below the task it started from: each task of the
+// cycle takes it once, with its offset, and the walk ends, though every pass round the cycle
+// would raise both once more.
+TEST(PriorityLending, ARaiseEndsInADependencyCycleBelowWhereItStarted)
+{
+    auto* entry = new IdleTask; // left behind if a step never returns
+    auto* a = new IdleTask;
+    auto* b = new IdleTask;
+    a->addDependent(entry, 1);
+    b->addDependent(a, 1);
+    a->addDependent(b, 1);
+    auto* urgent = new TMRequestor;
+    urgent->setBasePriority(0);
+    ASSERT_TRUE(returns([&] { urgent->addTask(entry, 400); }));
+    EXPECT_EQ(entry->priority(), 400);
+    EXPECT_EQ(a->priority(), 401);
+    EXPECT_EQ(b->priority(), 402);
+    ASSERT_TRUE(returns([&] { urgent->removeTask(entry, true); }));
+    a->removeDependent(b);
+    b->removeDependent(a);
+    a->removeDependent(entry);
+    delete urgent;
+    delete entry;
+    delete a;
+    delete b;
+}
+
+// A raise reaches a task by every way down to it: where two dependencies of a task share one of
+// their own, the shared one takes the larger of the two lends, whichever way is walked first.
+TEST(PriorityLending, ADiamondOfDependenciesLendsTheBottomTheLargerOfItsTwoWays)
+{
+    for (const bool leftLarger : {true, false}) {
+        SCOPED_TRACE(leftLarger ? "left larger" : "right larger");
+        IdleTask top, left, right, bottom;
+        left.addDependent(&top, 0);
+        right.addDependent(&top, 0);
+        bottom.addDependent(&left, leftLarger ? 7 : 1);
+        bottom.addDependent(&right, leftLarger ? 1 : 7);
+        TMRequestor urgent;
+        urgent.setBasePriority(0);
+        urgent.addTask(&top, 300);
+        EXPECT_EQ(left.priority(), 300);
+        EXPECT_EQ(right.priority(), 300);
+        EXPECT_EQ(bottom.priority(), 307);
+        urgent.setPriority(&top, 350);
+        EXPECT_EQ(bottom.priority(), 357);
+        urgent.removeTask(&top, true);
+        EXPECT_EQ(bottom.priority(), 7) << "what is left of the larger lend";
+        bottom.removeDependent(&left);
+        bottom.removeDependent(&right);
+        left.removeDependent(&top);
+        right.removeDependent(&top);
+    }
+}
+
 // A chain of 100,000 tasks, each depending on the next: a raise of the first reaches the last,
 // and so does the lowering, on the caller's own stack.
 TEST(PriorityLending, AChainOfAHundredThousandTasksTakesARaiseAndALowering)
