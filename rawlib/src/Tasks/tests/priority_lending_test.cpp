@@ -143,6 +143,37 @@ TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
     urgent.removeTask(&waiter, true);
 }
 
+// A wake ends a worker's blocking wait as a release, at once: the list keeps the wake's error and
+// stays complete, as a wait that timed out would not.
+TEST(PriorityLending, AWakeEndsABlockingWaitAsAReleaseNotATimeout)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner(&res, "owner"); // never queued: its list is released by hand
+    owner.m_list.setComplete(false);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> completeAfter{false};
+    std::atomic<int> errorAfter{-1};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        owner.m_list.lock()->lock();
+        TMMangler::instance()->block(&owner.m_list);
+        completeAfter = owner.m_list.isComplete();
+        errorAfter = owner.m_list.error();
+        owner.m_list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    owner.m_list.lock()->lock();
+    owner.m_list.setError(7);
+    TMMangler::instance()->wake(&owner.m_list);
+    waitUntil([&] { return returned.load() && waiter.done(); }, 15000);
+    ASSERT_TRUE(returned.load());
+    EXPECT_TRUE(completeAfter.load());
+    EXPECT_EQ(errorAfter.load(), 7);
+    EXPECT_EQ(waiter.wakeError(), 7);
+}
+
 namespace {
 
 // Tasks parked on each other's lists in a ring: task i waits for task i + 1, the last for the
