@@ -313,6 +313,34 @@ TEST_F(Grid, PlacingMakesItemsForTheCellsOnScreenOnly)
     }
 }
 
+// The grid lists a version when one of its entries shows it and that entry is among the rows it
+// lists; an entry left out, another version, an invalid id or a grid without a list do not.
+TEST_F(Grid, TheGridListsAVersionOnlyThroughAListedEntryOfIt)
+{
+    const HID first = plain();
+    const HID second = plain();
+    const DbID firstVersion = filter->entries->at(0).id, secondVersion = filter->entries->at(1).id;
+    filter->listed.insert(first, true);
+    EXPECT_TRUE(view->listsVersion(firstVersion));
+    EXPECT_FALSE(view->listsVersion(secondVersion)) << "its entry is not listed";
+    EXPECT_FALSE(view->listsVersion(DbID(db, 999))) << "no entry shows it";
+    // A listed row without a version (a folder's, say) does not list the invalid id.
+    FilterEntry folder;
+    folder.kind = 2;
+    folder.hid = HID(db, 77);
+    filter->entries->append(folder);
+    filter->listed.insert(folder.hid, true);
+    EXPECT_FALSE(view->listsVersion(DbID()));
+    filter->listed.insert(second, true);
+    EXPECT_TRUE(view->listsVersion(secondVersion));
+    filter->listed.remove(first);
+    EXPECT_FALSE(view->listsVersion(firstVersion));
+    ThumbFilter* kept = view->m_filter;
+    view->m_filter = nullptr;
+    EXPECT_FALSE(view->listsVersion(secondVersion)) << "no list at all";
+    view->m_filter = kept;
+}
+
 TEST_F(Grid, StripsInsertNoGapsAndKeepPositionsInTheirCache)
 {
     plain();
