@@ -138,6 +138,26 @@ TEST_F(DoubleFixture, ANewDocumentFitsBothHalvesWithoutAFollowStep)
         EXPECT_FLOAT_EQ(z.first().toFloat(), right()->zoom()) << "no zoom of the old document in between";
 }
 
+// A half that fits or fills by itself takes the other with it: the other does the same, rather
+// than keep the zoom it had, whichever half leads.
+TEST_F(DoubleFixture, AHalfThatFitsOrFillsTakesTheOtherWithIt)
+{
+    for (const bool leftLeads : {true, false})
+        for (const auto mode : {AbstractImageArea::Fill, AbstractImageArea::Fit}) {
+            SCOPED_TRACE(testing::Message() << (leftLeads ? "left" : "right") << " leads, mode " << int(mode));
+            area.setZoom(0.5f);
+            ASSERT_EQ(left()->zoomMode(), AbstractImageArea::Scaling);
+            ASSERT_EQ(right()->zoomMode(), AbstractImageArea::Scaling);
+            SingleImageArea* leader = leftLeads ? left() : right();
+            SingleImageArea* follower = leftLeads ? right() : left();
+            leader->setZoomMode(mode);
+            EXPECT_EQ(leader->zoomMode(), mode);
+            EXPECT_EQ(follower->zoomMode(), mode);
+            EXPECT_FLOAT_EQ(follower->zoom(), leader->zoom());
+            EXPECT_NE(follower->zoom(), 0.5f);
+        }
+}
+
 TEST_F(DoubleFixture, SignalsComeFromTheLeftHalf)
 {
     QSignalSpy zooms(&area, &DoubleImageArea::zoomChanged);

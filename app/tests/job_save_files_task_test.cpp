@@ -602,6 +602,54 @@ TEST_F(JobSave, FailedSaveLeavesTheOriginalAndCounts)
     EXPECT_FALSE(QFileInfo::exists(src + "/out/broken.jpg"));
 }
 
+// Each photo left out is told with its reason and whether the write or the folder was at fault
+// (the user may look at the folder) or the photograph itself (it could not be read).
+TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
+{
+    const QString bad = src + "/broken.jpg";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const QString a = put("rocket.jpg", "a.jpg");
+    {
+        // A file where the output folder should be: no folder to write into.
+        QFile f(src + "/blocked");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* name;
+        QString photo;
+        JobConfiguration config;
+        bool writeFailed;
+        QString reasonHas;
+    } cases[] = {
+        {"unreadable photo", bad, config(Output::Relative, "out", Backup::Leave, QString()), false, QString()},
+        {"no folder given", a, config(Output::Absolute, QString(), Backup::Leave, QString()), true,
+         QStringLiteral("no place to be saved")},
+        {"a file in the folder's place", a, config(Output::Relative, "blocked", Backup::Leave, QString()), true,
+         QStringLiteral("does not accept new files")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = JobSaveFilesTask::create({doc(c.photo)}, c.config, false);
+        QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
+        task->start();
+        ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+        EXPECT_EQ(finished.at(0).at(2).toInt(), 1);
+        const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
+        ASSERT_EQ(notSaved.size(), 1);
+        EXPECT_EQ(notSaved.first().fromPath, c.photo);
+        EXPECT_FALSE(notSaved.first().reason.isEmpty());
+        if (!c.reasonHas.isEmpty())
+            EXPECT_TRUE(notSaved.first().reason.contains(c.reasonHas)) << notSaved.first().reason.toStdString();
+        EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
+        spin(20);
+    }
+    EXPECT_EQ(bytes(bad), QByteArray("not a picture"));
+}
+
 // The last save folder is the folder of the last image of the list, and only when it was saved.
 TEST_F(JobSave, LastSaveFolderFollowsTheLastImage)
 {

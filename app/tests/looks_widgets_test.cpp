@@ -164,6 +164,29 @@ TEST_F(LooksFixture, FavouritesGroupComesWithTheFirstAndGoesWithTheLast)
     EXPECT_FALSE(m->findGroup(Environment::FavoritesName()).isValid());
 }
 
+// No look, or a look that belongs to no group of the browser, is no favourite: adding or taking it
+// away changes neither the groups nor the stored favourites.
+TEST_F(LooksFixture, ALookWithoutAGroupIsNoFavourite)
+{
+    LooksViewWidget browser;
+    browser.setOutputLooks(standardGroups());
+    LooksModel* m = browser.model();
+    browser.addLookToFavorites(findLook(m, "Film", "Warm"), true);
+    const int groups = m->rowCount();
+    const QStringList stored = storedValues();
+    ASSERT_EQ(stored.size(), 1);
+    Look alone;
+    for (Look* look : {static_cast<Look*>(nullptr), &alone})
+        for (const bool checked : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (look ? "a look of no group" : "no look") << " " << checked);
+            browser.addLookToFavorites(look, checked);
+            EXPECT_EQ(m->rowCount(), groups);
+            EXPECT_EQ(m->rowCount(m->findGroup(Environment::FavoritesName())), 1);
+            EXPECT_EQ(storedValues(), stored);
+        }
+    EXPECT_FALSE(alone.isFavorite());
+}
+
 TEST_F(LooksFixture, RemovingByTheCopyOrByTheItemGivesTheItem)
 {
     LooksModel m;

@@ -329,6 +329,11 @@ TEST_F(SaveFixture, WaitingForPendingSavesShowsTheCountAndEndsWhenTheyAreDone)
         ASSERT_NE(waiting, nullptr);
         EXPECT_FALSE(waiting->isVisible());
         EXPECT_EQ(waiting->labelText(), QCoreApplication::applicationName() + ": Saving images...");
+        // It counts the saves pending when it opened, cannot be cancelled, and is wide enough to read.
+        EXPECT_EQ(waiting->maximum(), 1);
+        EXPECT_EQ(waiting->findChild<QPushButton*>(), nullptr);
+        EXPECT_EQ(waiting->minimumWidth(), 400);
+        EXPECT_EQ(waiting->minimumHeight(), 100);
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("out/waited.jpg")).size() > 0);
     EXPECT_EQ(w.form()->progressLabel->text(), "");

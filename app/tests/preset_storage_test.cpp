@@ -173,6 +173,27 @@ TEST_F(FolderTest, DeleterWithoutAStoredFileUsesTheName)
 
 // Saving into another folder writes a copy there: the group keeps its file, and the next ordinary
 // save neither moves it nor deletes the copy.
+// Two groups read from one file: the save gives the second a file of its own and leaves the
+// first its file, which it has just written again, rather than deleting it as the second's old one.
+TEST_F(FolderTest, GroupsReadFromOneFileEachKeepAFile)
+{
+    std::unique_ptr<PresetGroup> pair(group(QStringLiteral("Pair"), {"first"}));
+    std::unique_ptr<PresetGroup> other(group(QStringLiteral("Other"), {"second"}));
+    PresetFile both;
+    both.setGroups({pair.get(), other.get()});
+    ASSERT_TRUE(both.save(folder + "Pair.preset", true));
+    PresetDirectoryLoader loader;
+    loader.load();
+    const QList<PresetGroup*> read = loader.groups();
+    ASSERT_EQ(read.size(), 2);
+    ASSERT_TRUE(PresetDirectorySaver(read).save());
+    EXPECT_EQ(filesIn(folder), (QStringList{"Other.preset", "Pair.preset"}));
+    EXPECT_TRUE(readAll(folder + "Pair.preset").contains("first"));
+    EXPECT_FALSE(readAll(folder + "Pair.preset").contains("second"));
+    EXPECT_TRUE(readAll(folder + "Other.preset").contains("second"));
+    qDeleteAll(read);
+}
+
 TEST_F(FolderTest, SavingIntoAnotherFolderWritesACopy)
 {
     QTemporaryDir other;

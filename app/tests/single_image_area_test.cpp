@@ -651,6 +651,47 @@ TEST_F(Masks, WithoutAPlatformAnEarlierMaskIsClearedNotKept)
     EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }, 5000));
 }
 
+// A request still pending when the view's document went is computed without one: no parameters
+// and no size, rather than a document's that is no longer there.
+TEST(MaskDisplay, ARequestLeftWhenTheDocumentWentIsComputedWithoutIt)
+{
+    struct Seen {
+        MaskGate gate;
+        std::atomic<bool> lastHadParams{true};
+        std::atomic<bool> lastHadSize{true};
+    };
+    auto seen = std::make_shared<Seen>();
+    SingleImageArea::setMaskComputation([seen](QLMVPlatform*, QSize size, QLMVParams* params) {
+        seen->lastHadParams = params != nullptr;
+        seen->lastHadSize = !size.isEmpty();
+        ++seen->gate.calls;
+        seen->gate.started.release();
+        seen->gate.go.acquire();
+        return QList<QImage>{QImage(), QImage()};
+    });
+    {
+        SingleImageArea view;
+        view.resize(300, 200);
+        SharedLmvImage doc = viewtest::document();
+        view.setLmvImage(doc);
+        emit doc->showMask();
+        ASSERT_TRUE(seen->gate.started.tryAcquire(1, 10000));
+        EXPECT_TRUE(seen->lastHadParams.load());
+        EXPECT_TRUE(seen->lastHadSize.load());
+        emit doc->showMask();  // waits for the running one
+        view.setLmvImage(SharedLmvImage());
+        seen->gate.go.release();
+        EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }, 10000));
+        seen->gate.go.release(10);
+        QThreadPool::globalInstance()->waitForDone();
+        viewtest::spin(20);
+        EXPECT_EQ(seen->gate.calls.load(), 2);
+        EXPECT_FALSE(seen->lastHadParams.load());
+        EXPECT_FALSE(seen->lastHadSize.load());
+    }
+    SingleImageArea::setMaskComputation(nullptr);
+}
+
 TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
 {
     auto gate = std::make_shared<MaskGate>();

@@ -269,6 +269,40 @@ TEST(ImageItem, PaintsCheckersUnderTransparencyAndStretchesTheImage)
     EXPECT_EQ(QColor(canvas.pixel(34, 2)), QColor(Qt::darkGray));
 }
 
+// The checkers stop one screen pixel inside the item's edges, whatever the zoom: at a quarter that
+// is four of the item's pixels, at four times a quarter of one.
+TEST(ImageItem, TheCheckersStopAScreenPixelInsideTheEdges)
+{
+    const struct {
+        double zoom;
+        int inset; // whole item pixels left white at each edge
+    } cases[] = {{0.25, 4}, {0.5, 2}, {1.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        ImageItem item;
+        item.setTargetSize(QSizeF(40, 20));
+        item.setZoomForCheckers(c.zoom);
+        QImage clear(4, 2, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        item.setImage(clear);
+        QImage canvas(40, 20, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter p(&canvas);
+            item.paint(&p, nullptr, nullptr);
+        }
+        const QColor white(Qt::white);
+        for (int k = 0; k < c.inset; ++k) {
+            EXPECT_EQ(QColor(canvas.pixel(k, 10)), white) << "left " << k;
+            EXPECT_EQ(QColor(canvas.pixel(39 - k, 10)), white) << "right " << k;
+            EXPECT_EQ(QColor(canvas.pixel(20, k)), white) << "top " << k;
+            EXPECT_EQ(QColor(canvas.pixel(20, 19 - k)), white) << "bottom " << k;
+        }
+        for (const QPoint inside : {QPoint(c.inset, 10), QPoint(39 - c.inset, 10), QPoint(20, c.inset)})
+            EXPECT_NE(QColor(canvas.pixel(inside)), white) << inside.x() << "," << inside.y();
+    }
+}
+
 TEST(ItemClipper, ClipsChildrenAndDrawsNothing)
 {
     ItemClipper clipper;

@@ -102,6 +102,41 @@ TEST(GuiMangler, EachPollRunsTasksOnlyForWhatIsLeftOfTheSlice)
     GuiMangler::s_waitTime = savedWait;
 }
 
+// What a poll used is measured from its own start: the next poll in the window has the rest of
+// the slice, however long the process has been running (the steady clock counts from its first
+// look, well before this window starts).
+TEST(GuiMangler, APollThatUsedPartOfTheSliceLeavesTheRestToTheNext)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
+    GuiMangler::s_runTime = 400;
+    GuiMangler::s_waitTime = 600000; // one window for the whole test
+    {
+        GuiMangler earlier;
+        earlier.poll(false);
+    }
+    QThread::msleep(300); // the clock has run for longer than the slice
+    GuiMangler gui;
+    std::vector<std::unique_ptr<FnTask>> tasks;
+    auto queue = [&](int ms) {
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(tasks.size()),
+                                      [ms](FnTask&) { QThread::msleep(ms); }));
+        tasks.back()->queued();
+        gui.resource()->addTask(tasks.back().get());
+    };
+    queue(20);
+    gui.poll(false);
+    ASSERT_EQ(tasks[0]->runs.load(), 1);
+    // 20 ms of the 400 are gone: the next poll runs the next task.
+    queue(20);
+    gui.poll(false);
+    EXPECT_EQ(tasks[1]->runs.load(), 1) << "the second poll found its slice spent";
+    while (tasks[1]->runs.load() < 1)
+        TMMangler::instance()->processTasks(gui.resource(), 1000);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+}
+
 // A window is the wait and the run time together: once a poll has spent the run time, the GUI
 // thread runs tasks again only when that whole window is over, and then it does.
 TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)

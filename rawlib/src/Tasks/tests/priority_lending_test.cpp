@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <new>
 #include <memory>
 #include <thread>
 
@@ -142,6 +143,37 @@ TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
     urgent.removeTask(&waiter, true);
 }
 
+// A wake ends a worker's blocking wait as a release, at once: the list keeps the wake's error and
+// stays complete, as a wait that timed out would not.
+TEST(PriorityLending, AWakeEndsABlockingWaitAsAReleaseNotATimeout)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner(&res, "owner"); // never queued: its list is released by hand
+    owner.m_list.setComplete(false);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> completeAfter{false};
+    std::atomic<int> errorAfter{-1};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        owner.m_list.lock()->lock();
+        TMMangler::instance()->block(&owner.m_list);
+        completeAfter = owner.m_list.isComplete();
+        errorAfter = owner.m_list.error();
+        owner.m_list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    owner.m_list.lock()->lock();
+    owner.m_list.setError(7);
+    TMMangler::instance()->wake(&owner.m_list);
+    waitUntil([&] { return returned.load() && waiter.done(); }, 15000);
+    ASSERT_TRUE(returned.load());
+    EXPECT_TRUE(completeAfter.load());
+    EXPECT_EQ(errorAfter.load(), 7);
+    EXPECT_EQ(waiter.wakeError(), 7);
+}
+
 namespace {
 
 // Tasks parked on each other's lists in a ring: task i waits for task i + 1, the last for the
@@ -257,6 +289,61 @@ TEST(PriorityLending, APositiveOffsetRoundACycleEnds)
     delete ring;
 }
 
+// A raise entering a cycle of dependencies below the task it started from: each task of the
+// cycle takes it once, with its offset, and the walk ends, though every pass round the cycle
+// would raise both once more.
+TEST(PriorityLending, ARaiseEndsInADependencyCycleBelowWhereItStarted)
+{
+    auto* entry = new IdleTask; // left behind if a step never returns
+    auto* a = new IdleTask;
+    auto* b = new IdleTask;
+    a->addDependent(entry, 1);
+    b->addDependent(a, 1);
+    a->addDependent(b, 1);
+    auto* urgent = new TMRequestor;
+    urgent->setBasePriority(0);
+    ASSERT_TRUE(returns([&] { urgent->addTask(entry, 400); }));
+    EXPECT_EQ(entry->priority(), 400);
+    EXPECT_EQ(a->priority(), 401);
+    EXPECT_EQ(b->priority(), 402);
+    ASSERT_TRUE(returns([&] { urgent->removeTask(entry, true); }));
+    a->removeDependent(b);
+    b->removeDependent(a);
+    a->removeDependent(entry);
+    delete urgent;
+    delete entry;
+    delete a;
+    delete b;
+}
+
+// A raise reaches a task by every way down to it: where two dependencies of a task share one of
+// their own, the shared one takes the larger of the two lends, whichever way is walked first.
+TEST(PriorityLending, ADiamondOfDependenciesLendsTheBottomTheLargerOfItsTwoWays)
+{
+    for (const bool leftLarger : {true, false}) {
+        SCOPED_TRACE(leftLarger ? "left larger" : "right larger");
+        IdleTask top, left, right, bottom;
+        left.addDependent(&top, 0);
+        right.addDependent(&top, 0);
+        bottom.addDependent(&left, leftLarger ? 7 : 1);
+        bottom.addDependent(&right, leftLarger ? 1 : 7);
+        TMRequestor urgent;
+        urgent.setBasePriority(0);
+        urgent.addTask(&top, 300);
+        EXPECT_EQ(left.priority(), 300);
+        EXPECT_EQ(right.priority(), 300);
+        EXPECT_EQ(bottom.priority(), 307);
+        urgent.setPriority(&top, 350);
+        EXPECT_EQ(bottom.priority(), 357);
+        urgent.removeTask(&top, true);
+        EXPECT_EQ(bottom.priority(), 7) << "what is left of the larger lend";
+        bottom.removeDependent(&left);
+        bottom.removeDependent(&right);
+        left.removeDependent(&top);
+        right.removeDependent(&top);
+    }
+}
+
 // A chain of 100,000 tasks, each depending on the next: a raise of the first reaches the last,
 // and so does the lowering, on the caller's own stack.
 TEST(PriorityLending, AChainOfAHundredThousandTasksTakesARaiseAndALowering)
@@ -310,4 +397,27 @@ TEST(PriorityLending, AListThatGoesReleasesItsParkedWaiters)
     later.addTask(&waiter, 300);
     EXPECT_EQ(waiter.priority(), 300);
     later.removeTask(&waiter, true);
+}
+
+// A list whose lock someone other than a waker holds (whoever let its owner go may still hold
+// it) is waited for a bounded time only: it goes while the lock is still held.
+TEST(WaitListTeardown, AListHeldByAnotherThreadGoesWithoutWaitingForIt)
+{
+    // The storage outlives the list, so the holder can let go of the lock after the list went.
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    std::atomic<bool> held{false}, gone{false}, letGoAfterTheListWent{false};
+    std::thread holder([&] {
+        list->lock()->lock();
+        held = true;
+        waitUntil([&] { return gone.load(); }, 10000);
+        letGoAfterTheListWent = gone.load();
+        list->lock()->unlock();
+    });
+    waitUntil([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    list->~TMWaitList();
+    gone = true;
+    holder.join();
+    EXPECT_TRUE(letGoAfterTheListWent.load()) << "the list waited for its lock until the holder gave up";
 }

@@ -17,6 +17,8 @@
 #include "../../../../testsupport/CatalogueSupport.h"
 
 #include <QFileDialog>
+#include <QPushButton>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -340,6 +342,48 @@ TEST_F(Prompts, TheBatchConvertDialogGivesEachOfferedPresetsQueue)
         for (int order : {2, 0, 1, 0}) {
             ASSERT_TRUE(dialog.choosePreset(queues[order]->name()));
             EXPECT_EQ(dialog.chosenQueue(), queues[order].get()) << order;
+        }
+    }
+    delete globals->batchQueues;
+    globals->batchQueues = saved;
+}
+
+// With presets the dialog offers them and lets the user convert; without any it says how to make
+// one and cannot be accepted. A preset is chosen by its exact name, case and all.
+TEST_F(Prompts, TheBatchConvertDialogOffersConvertOnlyWithAPreset)
+{
+    QList<BatchQueue*>* saved = globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    std::vector<std::unique_ptr<BatchQueue>> queues;
+    for (const bool withPresets : {false, true}) {
+        SCOPED_TRACE(withPresets ? "with presets" : "without");
+        if (withPresets)
+            for (const char* name : {"Web", "Print"}) {
+                queues.emplace_back(new BatchQueue(BString(name)));
+                globals->batchQueues->append(queues.back().get());
+            }
+        BatchConvertDialog dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Batch Convert"));
+        QLabel* none = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("There are no batch presets")))
+                none = label;
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), QStringLiteral("There are no batch presets. Make one with \"New Batch Preset\" first."));
+        EXPECT_EQ(none->isVisible(), !withPresets);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QPushButton* convert = box->button(QDialogButtonBox::Ok);
+        EXPECT_EQ(convert->text(), QStringLiteral("Convert"));
+        EXPECT_EQ(convert->isEnabled(), withPresets);
+        EXPECT_TRUE(box->button(QDialogButtonBox::Cancel)->isEnabled());
+        if (withPresets) {
+            EXPECT_FALSE(dialog.choosePreset(QStringLiteral("web")));
+            EXPECT_FALSE(dialog.choosePreset(QStringLiteral("Pri")));
+            EXPECT_EQ(dialog.chosenQueue(), queues[0].get()) << "a refused name leaves the choice";
+            EXPECT_TRUE(dialog.choosePreset(QStringLiteral("Print")));
+            EXPECT_EQ(dialog.chosenQueue(), queues[1].get());
         }
     }
     delete globals->batchQueues;

@@ -113,6 +113,50 @@ TEST_F(Rows, APickFlagDrawsItsIconAndTheTextThreePixelsRight)
     EXPECT_EQ(text(";Tag;0"), QStringLiteral("No Flag (2)"));
 }
 
+// The width a row asks for: its text, the strip beside a rating, the label text counted twice
+// beside its square, a flag's icon and four pixels; the rows without a picture hint their text.
+TEST_F(Rows, EachKindOfRowHintsTheWidthOfWhatItDraws)
+{
+    const struct {
+        const char* path;
+        int width;
+    } rows[] = {
+        {";Rating;3", width(" (7)") + 42},
+        {";Rating;5", width(" (4)") + 70},
+        {";Rating;0", width("Zero Stars (2)")},
+        {";Color Label;2", 2 * width(" (5)") + 14},
+        {";Color Label;0", width("None (3)")},
+        {";Tag;0", width("No Flag (2)") + 14 + 4},
+        {";Tag;2", width("Flag as Reject (1)") + 14 + 4},
+        {";Keywords;Animals;Dogs", width("Dogs (4)")},
+        {";EXIF;Camera Make;Orvalis", width(text(";EXIF;Camera Make;Orvalis"))},
+    };
+    for (const auto& row : rows) {
+        ASSERT_GT(row.width, 0) << row.path;
+        EXPECT_EQ(hint(row.path), row.width) << row.path;
+    }
+    // The height is the base delegate's, whatever the width.
+    const QItemDelegate base;
+    for (const auto& row : rows)
+        EXPECT_EQ(delegate->sizeHint(option, model->index(row.path)).height(),
+                  base.sizeHint(option, model->index(row.path)).height())
+            << row.path;
+}
+
+TEST_F(Rows, ARowWhoseTextHasNoWidthKeepsTheBaseWidth)
+{
+    // A group whose name is a blank draws nothing wide; the base delegate still measures the
+    // model's own text, its name with the count.
+    MetaCountingTestAccess::publish(model->counter(), {{"; ", 3}}, {}, {});
+    model->updateTree();
+    const QModelIndex blank = model->index(QStringLiteral("; "));
+    ASSERT_TRUE(blank.isValid());
+    ASSERT_EQ(width(text("; ")), 0) << qPrintable(text("; "));
+    const int base = QItemDelegate().sizeHint(option, blank).width();
+    ASSERT_GT(base, 0);
+    EXPECT_EQ(delegate->sizeHint(option, blank).width(), base);
+}
+
 TEST_F(Rows, KeywordsAreShownVerbatimAndGroupsWithoutCount)
 {
     // "Rating" is one of the converter's fixed names; as a keyword it stays as typed.

@@ -423,6 +423,35 @@ QString g_answer;
 QString answerFolder(QWidget*, const QString&) { return g_answer; }
 } // namespace
 
+// Loading the page shows each raw switch and the resource choice as the globals hold them, on
+// and off alike.
+TEST_F(DevelPanels, TheDeveloperPreferencesPageShowsWhatTheGlobalsHold)
+{
+    const bool saved[] = {globals->blackSub, globals->inputScale, globals->applyGains, globals->hrON,
+                          globals->profilerMode};
+    const int savedUsage = globals->resourceUsage;
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        globals->blackSub = globals->inputScale = globals->applyGains = globals->profilerMode = on;
+        globals->hrON = on;
+        globals->resourceUsage = on ? 1 : 0;
+        DevelPrefs page;
+        page.loadSettings();
+        for (const char* name : {"blackSub", "inputScale", "applyGains", "hr_checkbox", "chkProfilerMode"}) {
+            auto* box = page.findChild<QCheckBox*>(name);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_EQ(box->isChecked(), on) << name;
+        }
+        EXPECT_EQ(page.findChild<QComboBox*>("resource_combo")->currentIndex(), on ? 1 : 0);
+    }
+    globals->blackSub = saved[0];
+    globals->inputScale = saved[1];
+    globals->applyGains = saved[2];
+    globals->hrON = saved[3];
+    globals->profilerMode = saved[4];
+    globals->resourceUsage = savedUsage;
+}
+
 TEST_F(DevelPanels, DeveloperPreferencesPage)
 {
     DevelPrefs page;

@@ -16,6 +16,9 @@
 
 #include "UI/Panels/CIconButton.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QCheckBox>
@@ -110,6 +113,62 @@ struct ImportDialogTest : Catalogue {
         d.m_addPresetButton->click();
     }
 };
+
+// Every control of the form sits in its grid cell with its spans: the source and catalogue rows,
+// the check box under the buttons, the options box and what it holds.
+TEST_F(ImportDialogTest, EachControlOfTheFormSitsInItsCell)
+{
+    ImportDialog dialog(nullptr, dir.path() + "/shoot/day1");
+    const struct {
+        QGridLayout* grid;
+        QObject* item;
+        int row, column, rows, columns;
+    } cells[] = {
+        {dialog.gridLayout_4, dialog.gridLayout_3, 0, 0, 1, 2},
+        {dialog.gridLayout_3, dialog.label_2, 0, 0, 1, 1},
+        {dialog.gridLayout_3, dialog.sourceFolderButton, 0, 1, 1, 1},
+        {dialog.gridLayout_3, dialog.Label3, 0, 2, 1, 1},
+        {dialog.gridLayout_3, dialog.catalogButton, 0, 3, 1, 1},
+        {dialog.gridLayout_3, dialog.recurseSubfolders, 1, 1, 1, 3},
+        {dialog.gridLayout_4, dialog.importOptions, 2, 0, 1, 2},
+        {dialog.gridLayout_2, dialog.label_6, 0, 0, 1, 1},
+        {dialog.gridLayout_2, dialog.keywordEdit, 0, 1, 1, 3},
+        {dialog.gridLayout_2, dialog.label_7, 1, 0, 1, 1},
+        {dialog.gridLayout_2, dialog.m_addPresetButton, 1, 2, 1, 1},
+        {dialog.gridLayout_2, dialog.m_removePresetButton, 1, 3, 1, 1},
+        {dialog.gridLayout_2, dialog.m_presetList, 2, 1, 1, 3},
+        {dialog.gridLayout_4, dialog.horizontalLayout, 3, 0, 1, 2},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.item->objectName().toStdString());
+        int index = -1;
+        for (int i = 0; i < c.grid->count() && index < 0; ++i) {
+            QLayoutItem* item = c.grid->itemAt(i);
+            if (item->widget() == c.item || item->layout() == c.item)
+                index = i;
+        }
+        ASSERT_GE(index, 0) << "not in its grid";
+        int row = -1, column = -1, rows = 0, columns = 0;
+        c.grid->getItemPosition(index, &row, &column, &rows, &columns);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(columns, c.columns);
+    }
+    // The two spacers of the form: between the source rows and the options, and before the presets' buttons.
+    int row = -1, column = -1, rows = 0, columns = 0;
+    for (QGridLayout* grid : {dialog.gridLayout_4, dialog.gridLayout_2}) {
+        bool spacer = false;
+        for (int i = 0; i < grid->count(); ++i)
+            if (grid->itemAt(i)->spacerItem()) {
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                EXPECT_EQ(row, 1) << grid->objectName().toStdString();
+                EXPECT_EQ(column, grid == dialog.gridLayout_4 ? 0 : 1) << grid->objectName().toStdString();
+                spacer = true;
+            }
+        EXPECT_TRUE(spacer) << grid->objectName().toStdString();
+    }
+}
 
 TEST_F(ImportDialogTest, FirstUseProposesTheFirstMountedCatalogueAndPlainChoices)
 {

@@ -2,6 +2,8 @@
 // and the fixed width.
 #include "UI/Dialogs/CWarningDialog.h"
 #include "Globals/Globals.h"
+#include "UI/Kit/BSplashScreen.h"
+#include "Utilities/UserPrompt.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QCheckBox>
@@ -232,6 +234,48 @@ TEST_F(WarningDialogTest, WidthStaysAt480)
     dialog.runWarning();
     EXPECT_EQ(width, 480);
     EXPECT_GT(height, 255);
+}
+
+// A prompt from below the interface hides the start-up screen first (a modal question left behind
+// it could not be answered) and builds the dialog it names: its object name, and no offer to hide
+// it when the prompt says so; the hook's answer is the prompt's.
+TEST_F(WarningDialogTest, APromptHidesTheStartUpScreenAndBuildsTheDialogItNames)
+{
+    const bool ownGlobals = !globals;
+    if (ownGlobals)
+        globals = new Globals;
+    BSplashScreen splash;
+    splash.show();
+    BSplashScreen* savedSplash = globals->splashScreen;
+    globals->splashScreen = &splash;
+    for (const bool offerHide : {true, false}) {
+        SCOPED_TRACE(offerHide ? "hide offered" : "no hide offered");
+        splash.show();
+        ASSERT_TRUE(splash.isVisible());
+        UserPrompt::Warning w;
+        w.heading = QStringLiteral("Replace?");
+        w.id = QStringLiteral("replaceAll");
+        w.message = QStringLiteral("The files are there already.");
+        w.objectName = QStringLiteral("replacePrompt");
+        w.offerHide = offerHide;
+        bool splashHidden = false, hideOffered = !offerHide;
+        QString name;
+        w.answerInstead = [&](CWarningDialog& d) {
+            splashHidden = !splash.isVisible();
+            hideOffered = !d.chkDontAsk->isHidden();
+            name = d.objectName();
+            return !offerHide;
+        };
+        EXPECT_EQ(UserPrompt::run(w), !offerHide);
+        EXPECT_TRUE(splashHidden);
+        EXPECT_EQ(hideOffered, offerHide);
+        EXPECT_EQ(name, QStringLiteral("replacePrompt"));
+    }
+    globals->splashScreen = savedSplash;
+    if (ownGlobals) {
+        delete globals;
+        globals = nullptr;
+    }
 }
 
 } // namespace

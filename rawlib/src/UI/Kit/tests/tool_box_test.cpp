@@ -154,6 +154,26 @@ TEST_F(Kit, PagesWidthsAndStackSizes)
     EXPECT_EQ(reset.resetAllButton()->size(), QSize(250, 25));
 }
 
+// However tall the container, the panels' area takes the height and the Reset All button stays at
+// its foot, under the separator.
+TEST_F(Kit, TheResetAllButtonStaysAtTheFootOfATallContainer)
+{
+    for (const int height : {500, 900}) {
+        SCOPED_TRACE(height);
+        BToolBoxContainer c(nullptr, true);
+        c.resize(300, height);
+        c.show();
+        QApplication::processEvents();
+        QPushButton* reset = c.resetAllButton();
+        ASSERT_NE(reset, nullptr);
+        ASSERT_TRUE(reset->isVisible());
+        const QRect at(reset->mapTo(&c, QPoint(0, 0)), reset->size());
+        EXPECT_GT(at.top(), height - 60) << "the button is not at the foot";
+        EXPECT_LE(at.bottom(), height);
+        EXPECT_NEAR(at.center().x(), c.width() / 2, 2) << "centred across";
+    }
+}
+
 TEST_F(Kit, RestorePinnedNeedsAStoredStateAndOrder)
 {
     BToolBox box(true, nullptr, "box");

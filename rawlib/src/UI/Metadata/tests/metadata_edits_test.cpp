@@ -335,6 +335,32 @@ TEST_F(MetadataEdits, MultiLineReturnWritesWithoutALineBreak)
     EXPECT_EQ(stack()->count(), 1) << "the shown value again writes nothing";
 }
 
+// The description editor commits only what an ending of the edit left pending: a later key that
+// ends nothing takes the pending commit back, and an editor without a cell commits nowhere.
+TEST_F(MetadataEdits, MultiLineCommitsOnlyWhenAnEndingOfTheEditIsPending)
+{
+    const QList<DbID> v = importPhotos(1);
+    IptcDataDisplay display;
+    QWidget parent;
+    CMultiLinePropertyCell cell("description", &display, &parent);
+    cell.setReadOnly(false);
+    cell.update(display, version(v[0]));
+    PropertyCellMultiLineWidget* widget = cell.multiLineWidget();
+    widget->editor()->setPlainText("A quiet harbour");
+    press(widget->editor(), Qt::Key_Space, " ");
+    widget->editChanged();
+    EXPECT_EQ(stack()->count(), 0) << "a typed key ends no edit";
+    focusOut(widget->editor());
+    ASSERT_EQ(stack()->count(), 1) << "the focus loss ends it";
+
+    PropertyCellMultiLineWidget alone;
+    alone.editor()->setPlainText("A quiet harbour at dusk");
+    focusOut(alone.editor());
+    press(alone.editor(), Qt::Key_Return, "\r");
+    EXPECT_EQ(alone.editor()->toPlainText(), "A quiet harbour at dusk");
+    EXPECT_EQ(stack()->count(), 1);
+}
+
 TEST_F(MetadataEdits, SingleLineComparesUnsimplifiedAndWritesSimplified)
 {
     struct Case {

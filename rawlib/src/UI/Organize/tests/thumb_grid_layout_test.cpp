@@ -276,6 +276,71 @@ TEST_F(Grid, StackGapsInAFiveColumnGrid)
     EXPECT_EQ(view->m_columns, 1u) << "a viewport narrower than one cell gives one column";
 }
 
+// Placing makes an item for every cell inside the visible rectangle and none for a row wholly
+// below it or a column wholly right of it; the others go when the view moves on.
+TEST_F(Grid, PlacingMakesItemsForTheCellsOnScreenOnly)
+{
+    for (int i = 0; i < 60; ++i)
+        plain();
+    const double pitch = view->templateSize().width() + 2 * view->m_margin;
+    // As wide as five cells to the pixel; the tops and bottoms cut rows through their middle.
+    const struct {
+        QRectF visible;
+    } cases[] = {
+        {QRectF(0, 0, 5 * pitch, 2.5 * pitch)},
+        {QRectF(0, 6.5 * pitch, 5 * pitch, 3 * pitch)},
+        {QRectF(0, 3.5 * pitch, 5 * pitch, 5 * pitch)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.visible.y() / pitch << " to " << c.visible.bottom() / pitch);
+        view->m_visibleRect = c.visible;
+        view->m_preloadRect = c.visible;
+        view->assignPositions();
+        ASSERT_EQ(view->m_columns, 5u);
+        view->placeItems(false);
+        int inside = 0;
+        for (int i = 0; i < view->m_hids.size(); ++i) {
+            const QRectF cell = view->rectOfIndex(i);
+            const bool placed = view->m_items.contains(view->m_hids[i]);
+            if (c.visible.contains(cell)) {
+                ++inside;
+                EXPECT_TRUE(placed) << "cell " << i << " is on screen";
+            }
+            if (cell.top() >= c.visible.bottom() + view->m_margin || cell.bottom() <= c.visible.top() - view->m_margin)
+                EXPECT_FALSE(placed) << "cell " << i << " lies off screen";
+        }
+        EXPECT_GT(inside, 0);
+    }
+}
+
+// The grid lists a version when one of its entries shows it and that entry is among the rows it
+// lists; an entry left out, another version, an invalid id or a grid without a list do not.
+TEST_F(Grid, TheGridListsAVersionOnlyThroughAListedEntryOfIt)
+{
+    const HID first = plain();
+    const HID second = plain();
+    const DbID firstVersion = filter->entries->at(0).id, secondVersion = filter->entries->at(1).id;
+    filter->listed.insert(first, true);
+    EXPECT_TRUE(view->listsVersion(firstVersion));
+    EXPECT_FALSE(view->listsVersion(secondVersion)) << "its entry is not listed";
+    EXPECT_FALSE(view->listsVersion(DbID(db, 999))) << "no entry shows it";
+    // A listed row without a version (a folder's, say) does not list the invalid id.
+    FilterEntry folder;
+    folder.kind = 2;
+    folder.hid = HID(db, 77);
+    filter->entries->append(folder);
+    filter->listed.insert(folder.hid, true);
+    EXPECT_FALSE(view->listsVersion(DbID()));
+    filter->listed.insert(second, true);
+    EXPECT_TRUE(view->listsVersion(secondVersion));
+    filter->listed.remove(first);
+    EXPECT_FALSE(view->listsVersion(firstVersion));
+    ThumbFilter* kept = view->m_filter;
+    view->m_filter = nullptr;
+    EXPECT_FALSE(view->listsVersion(secondVersion)) << "no list at all";
+    view->m_filter = kept;
+}
+
 TEST_F(Grid, StripsInsertNoGapsAndKeepPositionsInTheirCache)
 {
     plain();

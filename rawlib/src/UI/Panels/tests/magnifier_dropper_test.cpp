@@ -126,6 +126,32 @@ TEST_F(MagnifierPrefs, SizeStepsStopAtTheLimitsAndSaveNothingThere)
     EXPECT_EQ(mid.view->size(), QSize(250, 250));
 }
 
+// A step is 50 pixels and stops at the limits exactly: a size a step short of a limit reaches it,
+// one a pixel short of that stays a pixel short, and a step past the limit ends on it.
+TEST_F(MagnifierPrefs, EachSizeStepOnBothSidesOfTheLimits)
+{
+    const struct {
+        int from;
+        bool larger;
+        int to;
+    } cases[] = {
+        {399, true, 449}, {400, true, 450}, {401, true, 450}, {449, true, 450}, {450, true, 450},
+        {201, false, 151}, {200, false, 150}, {199, false, 150}, {151, false, 150}, {150, false, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << (c.larger ? " larger" : " smaller"));
+        globals->settings.setValue(kSize, QSize(c.from, c.from));
+        Magnifier m(true);
+        ASSERT_EQ(m.view->size(), QSize(c.from, c.from));
+        if (c.larger)
+            m.view->increaseSize();
+        else
+            m.view->decreaseSize();
+        EXPECT_EQ(m.view->size(), QSize(c.to, c.to));
+        EXPECT_EQ(m.hud->size(), QSize(c.to, c.to));
+    }
+}
+
 TEST_F(MagnifierPrefs, ZoomStepsRunFromZeroToTheViewportsLargestAndSaveNothingBeyond)
 {
     Magnifier m(false);

@@ -258,6 +258,33 @@ TEST(ImageCount, Texts)
     CImageCountWidget::s_counts = nullptr;
 }
 
+// Every recount tells the listener, once, with the new text already shown; without a listener a
+// recount still counts.
+TEST(ImageCount, EachRecountTellsItsListenerAfterTheTextIsSet)
+{
+    kitApp();
+    int shown = 3;
+    CImageCountWidget::s_counts = [&shown](int& total, int& s, int& selected) {
+        total = s = shown;
+        selected = 0;
+        return true;
+    };
+    CImageCountWidget label;
+    QStringList heard;
+    label.setRecountListener([&] { heard << label.text(); });
+    shown = 4;
+    label.imageCountChanged();
+    shown = 7;
+    label.imageCountChanged();
+    EXPECT_EQ(heard, (QStringList{"4 image(s)", "7 image(s)"}));
+    label.setRecountListener(nullptr);
+    shown = 8;
+    label.imageCountChanged();
+    EXPECT_EQ(label.text(), QStringLiteral("8 image(s)"));
+    EXPECT_EQ(heard.size(), 2);
+    CImageCountWidget::s_counts = nullptr;
+}
+
 TEST(Minimizable, MinimizeAndReplace)
 {
     kitApp();

@@ -431,6 +431,12 @@ TEST_F(Curves, APassiveWidgetIgnoresTheMouseAndTheChannel)
     send(&passive, QEvent::MouseButtonRelease, QPoint(100, 60));
     passive.modeChanged(2);
     EXPECT_EQ(passive.mode(), 0);
+    // Its first showing leaves it on the master channel, after the Curves step.
+    passive.setParent(nullptr);
+    passive.show();
+    ASSERT_TRUE(spinUntil([&] { return passive.isVisible(); }, 5000));
+    EXPECT_EQ(passive.mode(), 0);
+    EXPECT_EQ(passive.type(), CurvesWidget::after);
     EXPECT_EQ(stack()->count(), 0);
     EXPECT_EQ(passive.sizeHint(), QSize(92, 92));
     EXPECT_EQ(cw->sizeHint(), QSize(224, 224));

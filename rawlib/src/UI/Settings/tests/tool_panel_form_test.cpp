@@ -305,6 +305,40 @@ TEST_F(Forms, AControlEditIsOneUndoableChangeAndTheFormRedrawsFromTheVersion)
     EXPECT_EQ(stack()->count(), 1);
 }
 
+// The handle a double click must hit is where the slider draws it, for a range below zero as
+// for one from zero: there the click resets the option, on the groove it does nothing.
+TEST_F(Forms, ADoubleClickOnTheHandleOfASliderReachingBelowZeroResetsIt)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    f->resize(500, 700);
+    f->show();
+    makeHot(jpeg);
+    QSlider* slider = find<QSlider>(*f, "exposureval_slider");
+    ASSERT_LT(slider->minimum(), 0);
+    ASSERT_TRUE(slider->isEnabled());
+    const int count = stack()->count();
+    slider->setValue(slider->minimum() + (slider->maximum() - slider->minimum()) / 5);
+    ASSERT_EQ(stack()->count(), count + 1);
+    const int moved = slider->value();
+
+    QStyleOptionSlider o;
+    o.initFrom(slider);
+    o.orientation = slider->orientation();
+    o.minimum = slider->minimum();
+    o.maximum = slider->maximum();
+    o.sliderPosition = slider->sliderPosition();
+    o.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, slider);
+    QMouseEvent groove(QEvent::MouseButtonDblClick, QPoint(slider->width() - 3, slider->height() / 2), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(f->eventFilter(slider, &groove));
+    EXPECT_EQ(slider->value(), moved);
+    QMouseEvent on(QEvent::MouseButtonDblClick, handle.center(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(f->eventFilter(slider, &on)) << "handle at " << handle.center().x() << " of " << slider->width();
+    EXPECT_EQ(stack()->count(), count + 2) << "the reset is a step of its own";
+    EXPECT_TRUE(settle([&] { return slider->value() != moved; })) << "the slider shows the default again";
+}
+
 TEST_F(Forms, DoubleClicksResetAndWheelsReachTheSlider)
 {
     std::unique_ptr<SettingsForm> f = newForm();

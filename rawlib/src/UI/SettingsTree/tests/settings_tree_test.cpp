@@ -1,5 +1,6 @@
 // The settings selection tree: default selection against reference settings, bulk rules, check
 // states, layer choice and limits, and the settings copied from a selection.
+#include "UI/SettingsTree/CSettingsItem.h"
 #include "UI/SettingsTree/CSettingsTreeController.h"
 
 #include "Commands/Commander.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,34 @@ Settings* withLayers()
     return s;
 }
 } // namespace
+
+// Two entries are the same when every field but the value agrees; the debug line names each field,
+// a name holding "%1" verbatim.
+TEST(SettingsInfo, EqualityTakesEveryFieldButTheValueAndTheDebugLineNamesThem)
+{
+    CSettingsInfo a(7, 3, QStringLiteral("exposure %1"), QStringLiteral("Exposure"), QStringLiteral("Brightness"));
+    a.value = 1.5;
+    CSettingsInfo same = a;
+    same.value = 2.5;
+    EXPECT_TRUE(a == same) << "the value is not compared";
+    const std::vector<std::function<void(CSettingsInfo&)>> changes = {
+        [](CSettingsInfo& i) { i.id = 8; },
+        [](CSettingsInfo& i) { i.owner = 4; },
+        [](CSettingsInfo& i) { i.enabled = true; },
+        [](CSettingsInfo& i) { i.defaultEnabled = true; },
+        [](CSettingsInfo& i) { i.name = QStringLiteral("exposure"); },
+        [](CSettingsInfo& i) { i.displayName = QStringLiteral("Exp."); },
+        [](CSettingsInfo& i) { i.description = QString(); },
+    };
+    for (size_t k = 0; k < changes.size(); ++k) {
+        CSettingsInfo other = a;
+        changes[k](other);
+        EXPECT_FALSE(a == other) << "field " << k;
+    }
+    EXPECT_EQ(a.debugString(), QStringLiteral("id = 7, owner = 3, name = exposure %1, desc = Brightness, enabled = 0"));
+    a.enabled = true;
+    EXPECT_EQ(a.debugString(), QStringLiteral("id = 7, owner = 3, name = exposure %1, desc = Brightness, enabled = 1"));
+}
 
 TEST_F(SettingsTree, DefaultSelectionAgainstTheReference)
 {

@@ -138,6 +138,90 @@ TEST(SlideshowForms, EveryControlOfAPageHasANameOfItsOwn)
     EXPECT_EQ(exifPage.findChild<CPositionGrid*>(QStringLiteral("positionGrid")), exif.positionGrid);
 }
 
+namespace {
+
+struct Cell {
+    int row = -1, column = -1, rows = 0, columns = 0;
+};
+
+Cell cellOf(QGridLayout* grid, QWidget* w)
+{
+    Cell c;
+    const int i = grid->indexOf(w);
+    if (i >= 0)
+        grid->getItemPosition(i, &c.row, &c.column, &c.rows, &c.columns);
+    return c;
+}
+
+// The page's controls, named in reading order, lie in its grid in that order (row by row, left to
+// right) and cover no cell twice.
+void expectReadingOrder(QWidget* page, QGridLayout* grid, const QStringList& names)
+{
+    SCOPED_TRACE(page->objectName().toStdString());
+    QSet<QPair<int, int>> covered;
+    Cell previous;
+    for (const QString& name : names) {
+        QWidget* w = page->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        const Cell c = cellOf(grid, w);
+        ASSERT_GE(c.row, 0) << name.toStdString() << " is not in the grid";
+        EXPECT_TRUE(c.row > previous.row || (c.row == previous.row && c.column > previous.column))
+            << name.toStdString() << " at " << c.row << "," << c.column << " comes before the control named ahead of it";
+        for (int r = c.row; r < c.row + c.rows; ++r)
+            for (int k = c.column; k < c.column + c.columns; ++k) {
+                EXPECT_FALSE(covered.contains({r, k})) << name.toStdString() << " covers a taken cell " << r << "," << k;
+                covered.insert({r, k});
+            }
+        previous = c;
+    }
+}
+
+} // namespace
+
+TEST(SlideshowForms, EachPageLaysItsControlsOutInReadingOrder)
+{
+    QWidget playbackPage, layoutPage, titlePage, exifPage;
+    Ui_SlideshowPlayback playback;
+    playback.setupUi(&playbackPage);
+    Ui_SlideshowLayout layout;
+    layout.setupUi(&layoutPage);
+    Ui_SlideshowTitle title;
+    title.setupUi(&titlePage);
+    Ui_SlideshowExif exif;
+    exif.setupUi(&exifPage);
+    expectReadingOrder(&playbackPage, playback.gridLayout,
+                       {"chkAutoAdvance", "label", "sldrSlideDuration", "txtSlideDuration", "chkTransitionEffect", "label_3",
+                        "cbbxTransition", "label_2", "sldrTransitionDuration", "txtTransitionDuration"});
+    expectReadingOrder(&layoutPage, layout.gridLayout,
+                       {"chkFrame", "clrFrame", "label", "sldrFrameWidth", "txtFrameWidth", "label_2", "sldrFrameHeight",
+                        "txtFrameHeight", "line", "chkBackground", "clrBackground", "label_Left", "sldrBackgroundLeft",
+                        "txtBackgroundLeft", "label_4", "sldrBackgroundRight", "txtBackgroundRight", "label_6",
+                        "sldrBackgroundTop", "txtBackgroundTop", "label_5", "sldrBackgroundBottom", "txtBackgroundBottom",
+                        "chkShowGuides"});
+    expectReadingOrder(&titlePage, title.gridLayout,
+                       {"chkTitle", "label", "positionGrid", "chkInset", "btnFont", "clrColor", "txtTitle"});
+    expectReadingOrder(&exifPage, exif.gridLayout,
+                       {"chkExif", "label", "positionGrid", "chkInset", "btnFont", "clrColor", "listView", "btnAdd",
+                        "btnRemove"});
+
+    // What the pages say of particular cells.
+    EXPECT_EQ(cellOf(playback.gridLayout, playback.chkAutoAdvance).columns, 3);
+    EXPECT_EQ(cellOf(layout.gridLayout, layout.clrFrame).row, cellOf(layout.gridLayout, layout.chkFrame).row);
+    EXPECT_EQ(cellOf(layout.gridLayout, layout.clrBackground).row, cellOf(layout.gridLayout, layout.chkBackground).row);
+    EXPECT_EQ(cellOf(layout.gridLayout, layout.line).columns, layout.gridLayout->columnCount()) << "the line runs across";
+    EXPECT_EQ(cellOf(title.gridLayout, title.positionGrid).rows, 2);
+    EXPECT_EQ(cellOf(title.gridLayout, title.btnFont).row, cellOf(title.gridLayout, title.clrColor).row);
+    EXPECT_EQ(cellOf(title.gridLayout, title.txtTitle).columns, 4);
+    EXPECT_EQ(cellOf(exif.gridLayout, exif.positionGrid).rows, 3);
+    EXPECT_EQ(cellOf(exif.gridLayout, exif.btnFont).row, cellOf(exif.gridLayout, exif.clrColor).row);
+    EXPECT_EQ(cellOf(exif.gridLayout, exif.chkInset).row + 1, cellOf(exif.gridLayout, exif.btnFont).row);
+    const Cell add = cellOf(exif.gridLayout, exif.btnAdd), remove = cellOf(exif.gridLayout, exif.btnRemove),
+               list = cellOf(exif.gridLayout, exif.listView);
+    EXPECT_EQ(remove.row, add.row + 1);
+    EXPECT_EQ(remove.column, add.column);
+    EXPECT_EQ(add.column, list.column + list.columns) << "beside the list";
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -6,6 +6,8 @@
 #include "UI/Tools/StraightenTool.h"
 #include "UI/Tools/ToolAssets.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 using namespace toolfixture;
@@ -82,6 +84,71 @@ TEST_F(Straighten, OnARotatedViewTheSentAngleReplacesTheCurrentOne)
     StraightenTool* t = tool();
     drag(t, {{100, 100}, {200, 117}, {300, 135}});
     EXPECT_EQ(QString::number(angle(), 'g', 6), QStringLiteral("-4.92623"));
+}
+
+// Mid-drag the protractor's grid is laid square on the drawn line, symmetric about it: along a
+// level line the picture mirrors left to right, along a plumb one top to bottom, but for the line
+// itself and the radius drawn back from its start.
+TEST_F(Straighten, TheProtractorsGridMirrorsAcrossTheDrawnLine)
+{
+    const QPointF o(200, 200);
+    const struct {
+        QPointF end;
+        bool level;
+    } cases[] = {
+        {{320, 200}, true},
+        {{200, 320}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level ? "level" : "plumb");
+        StraightenTool* t = tool();
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        place(press, o, o, o);
+        press.setAccepted(false);
+        scene.sendEvent(t, &press);
+        ASSERT_TRUE(press.isAccepted());
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        place(move, c.end, o, o);
+        scene.sendEvent(t, &move);
+
+        QImage image(400, 400, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            t->paint(&p, nullptr, nullptr);
+        }
+        auto painted = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 64; };
+        // Line ends are whole pixels: a mirrored point may land a pixel or two off.
+        auto paintedNear = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (painted(qBound(0, x + dx, 399), qBound(0, y + dy, 399)))
+                        return true;
+            return false;
+        };
+        int drawn = 0, unmatched = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                // The line and the radius behind it lie on the axis (row or column 199-200).
+                if (std::abs((c.level ? y : x) - 200) <= 4)
+                    continue;
+                const bool here = painted(x, y);
+                drawn += here;
+                unmatched += here && !paintedNear(c.level ? 399 - x : x, c.level ? y : 399 - y);
+            }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_LT(unmatched, drawn / 100) << drawn << " drawn";
+        // Each dotted line of the grid runs from one side of the circle to the other, a quarter
+        // of the diameter's length from the centre on either side.
+        for (const int across : {140, 260})
+            for (const int along : {110, 290}) {
+                int near = 0;
+                for (int d = -6; d <= 6; ++d)
+                    near += c.level ? painted(along + d, across) || painted(along + d, across - 1)
+                                    : painted(across, along + d) || painted(across - 1, along + d);
+                EXPECT_GT(near, 0) << "nothing drawn at " << across << ", " << along;
+            }
+    }
 }
 
 TEST_F(Straighten, ADragOfThreePixelsSendsNothing)
