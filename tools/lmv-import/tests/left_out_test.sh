@@ -141,7 +141,7 @@ for size in 4096 5120 6144; do
     "$import" check "$work/room/cat" "$work/room/cat/library/many" >"$work/check" 2>/dev/null
     for f in "$work/many/"*; do
         name=$(basename "$f")
-        grep -q "^$name: version" "$work/check" || grep -q "/$name: .*; not imported$" "$work/full-err" ||
+        grep -q "^$name: version" "$work/check" || grep -q "^lmv-import: $name: .*; not imported$" "$work/full-err" ||
             fault "$label: $name is neither in the catalogue nor named: $(cat "$work/full-err")"
     done
 done

@@ -307,8 +307,8 @@ TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
 
     const Outcome job = run({"job", path("jobcat"), folder});
     EXPECT_EQ(job.status, 1);
-    EXPECT_EQ(job.err, QStringList({"lmv-import: " + folder + "/bad.jpg: " + badWhy,
-                                    "lmv-import: " + folder + "/cut.dng: " + cutWhy}));
+    // Named as the import names them: below the folder given.
+    EXPECT_EQ(job.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
     EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
                                     "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
 }
