@@ -10,9 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sys/types.h>
 
 namespace {
@@ -31,9 +33,12 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    Outcome run(const QStringList& args) const
+    // In `cwd` when given, where a relative folder is.
+    Outcome run(const QStringList& args, const QString& cwd = QString()) const
     {
         QProcess p;
+        if (!cwd.isEmpty())
+            p.setWorkingDirectory(cwd);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
@@ -311,4 +316,142 @@ TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
     EXPECT_EQ(job.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
     EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
                                     "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+}
+
+namespace {
+
+// Writes `bytes` to a file whose path is given as the bytes on disk (a name that is no valid
+// UTF-8 cannot pass through QString).
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile f;
+    ASSERT_TRUE(f.open(::fdopen(::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), "w"),
+                       QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        << path.constData();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Every file of a run is counted once and every line names its file below the folder the run was
+// given, whether that folder is given as an absolute or a relative path, by the import (the
+// folder itself) and by the job (the folders below it too): names that are no valid UTF-8 (of a
+// photograph, of a kind not read, of a FIFO, of a folder), names in other scripts, nested
+// folders, a damaged photograph below. The job's catalogue holds every photograph with its
+// thumbnail, as the import's does.
+TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven)
+{
+    const QByteArray tree = QFile::encodeName(path("tree"));
+    // Qt's removal cannot name what is no valid UTF-8.
+    struct Removal {
+        QString folder;
+        ~Removal() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+    } removal{path("tree")};
+    ASSERT_TRUE(QDir().mkpath(path("tree/sub")));
+    ASSERT_EQ(::mkdir(tree + "/b\xff" "d", 0755), 0);
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, path("tree/") + name));
+    const QByteArray jpeg = contents(path("photos/photo00.jpg"));
+    const QByteArray tiff = contents(path("photos/photo01.tif"));
+    writeRaw(tree + "/caf\xe9.jpg", jpeg);
+    writeRaw(tree + "/n\xff", "not a photograph\n");
+    writeRaw(tree + "/notes", "not a photograph\n");
+    writeRaw(tree + "/" + QString("φωτό.jpg").toUtf8(), jpeg);
+    writeRaw(tree + "/" + QString("снимок.x3f").toUtf8(), "not a photograph\n");
+    writeRaw(tree + "/sidecar.xmp", "<x/>\n");
+    writeRaw(tree + "/sub/deep.tif", tiff);
+    writeRaw(tree + "/sub/t\xfa.jpg", jpeg);
+    writeRaw(tree + "/sub/deep.x3f", "not a photograph\n");
+    writeRaw(tree + "/sub/bad.jpg", "not a jpeg at all\n");
+    writeRaw(tree + "/b\xff" "d/in.jpg", jpeg);
+    ASSERT_EQ(::mkfifo(tree + "/f\xfe.jpg", 0644), 0);
+    ASSERT_EQ(::mkfifo(tree + "/sub/" + QString("κανάλι").toUtf8(), 0644), 0);
+
+    auto names = [](const char* why, std::initializer_list<QString> files) {
+        QStringList lines;
+        for (const QString& f : files)
+            lines << "lmv-import: " + f + ": " + why + "; not imported";
+        return lines;
+    };
+    const char* notCarried = "the name is not valid UTF-8 and cannot be kept exactly";
+    const char* noExtension = "a file without an extension is not read (the extension says what kind of file it is)";
+    auto fifos = [](std::initializer_list<QString> files) {
+        QStringList lines;
+        for (const QString& f : files)
+            lines << "lmv-import: " + f + ": it is a FIFO, not a regular file; skipped, not imported";
+        return lines;
+    };
+    const QStringList importErr = names(notCarried, {"caf\\xe9.jpg", "n\\xff"}) + names(noExtension, {"notes"}) +
+                                  names("files of this kind (.x3f) are not read", {"снимок.x3f"}) +
+                                  fifos({"f\\xfe.jpg"});
+    const QStringList jobErr =
+        names("'bad.jpg' is not a JPEG file", {"sub/bad.jpg"}) +
+        names(notCarried, {"b\\xffd/in.jpg", "caf\\xe9.jpg", "n\\xff", "sub/t\\xfa.jpg"}) + names(noExtension, {"notes"}) +
+        QStringList{"lmv-import: sub/deep.x3f: files of this kind (.x3f) are not read; not imported",
+                    "lmv-import: снимок.x3f: files of this kind (.x3f) are not read; not imported"} +
+        fifos({"f\\xfe.jpg", "sub/κανάλι"});
+    const struct {
+        const char* mode;
+        QString folder;  // relative ones to the test's folder
+        QStringList err, first, again;
+    } cases[] = {
+        {"import", path("tree"), importErr,
+         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"},
+         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"}},
+        {"import", "tree", importErr,
+         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"},
+         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"}},
+        {"job", path("tree"), jobErr,
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 6 imported, 0 unchanged, 4 not imported; 2 other files skipped"},
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 0 imported, 6 unchanged, 4 not imported; 2 other files skipped"}},
+        {"job", "tree", jobErr,
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 6 imported, 0 unchanged, 4 not imported; 2 other files skipped"},
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 0 imported, 6 unchanged, 4 not imported; 2 other files skipped"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " of " + c.folder.toStdString());
+        const QString catalogue = path(QStringLiteral("cat%1").arg(QString::number(++n)));
+        for (const QStringList* expected : {&c.first, &c.again}) {
+            const Outcome r = run({c.mode, catalogue, c.folder}, m_dir.path());
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.join('\n').toStdString(), c.err.join('\n').toStdString());
+            ASSERT_GE(r.out.size(), expected->size());
+            EXPECT_EQ(r.out.mid(r.out.size() - expected->size()).join('\n').toStdString(),
+                      expected->join('\n').toStdString());
+        }
+        // What an import leaves, a job leaves: each photograph with its EXIF and its thumbnail (the
+        // TIFFs embed none), in the folder and below it.
+        const bool job = std::string(c.mode) == "job";
+        const struct {
+            QString folder, checked;
+        } checks[] = {
+            {job ? catalogue + "/library/tree" : path("tree"), "checked 5 masters, 5 with EXIF, 5 with thumbnails, "
+                                                               "5 with keywords, 5 versions"},
+            {catalogue + "/library/tree/sub", "checked 1 masters, 1 with EXIF, 1 with thumbnails, 1 with keywords, "
+                                              "1 versions"},
+        };
+        for (const auto& k : checks) {
+            if (!job && k.folder.contains("/library/"))
+                continue;
+            const Outcome check = run({"check", catalogue, k.folder});
+            EXPECT_EQ(check.status, 0) << check.err.join('\n').toStdString();
+            ASSERT_FALSE(check.out.isEmpty());
+            EXPECT_TRUE(check.out.last().startsWith(k.checked)) << check.out.last().toStdString();
+        }
+    }
 }
