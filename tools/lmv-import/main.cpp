@@ -15,8 +15,9 @@
 // of a run that was killed is taken over. A file whose name cannot be carried exactly (not valid
 // UTF-8) is reported and left out, and so is a file that cannot be read as a photograph (cut
 // short, damaged): it is named with the reason and gets no master.
-// Every file of the folder is counted as imported, unchanged, not readable or skipped, and each
-// one not imported is named with the reason (a FIFO or device among them is skipped unread). A
+// Every file of the folder is counted once, as imported, unchanged, not readable or skipped, and
+// each one not imported is named with the reason (a FIFO or device among them is skipped unread),
+// by its path below the folder given, in both modes and whether that is given relative or not. A
 // folder that is missing, not a folder or unreadable is refused before a catalogue is made.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
@@ -67,7 +68,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
@@ -289,8 +289,8 @@ QString unreadKind(const QString& path)
     return QString();
 }
 
-// What kind of file a non-regular entry is, for the line that names it; empty for a regular file,
-// a folder or an entry that is gone.
+// What kind of file a non-regular entry is, for the line that names it; empty for a regular file
+// or a folder.
 QString specialKind(const struct stat& st)
 {
     if (S_ISFIFO(st.st_mode))

@@ -7,7 +7,9 @@
 #   left_out_test.sh <lmv-import>
 set -u
 import=$1
-work=$(mktemp -d)
+# Below /tmp, where the other user of the cases below reaches it (a TMPDIR of the run's own may
+# be closed to that user).
+work=$(mktemp -d /tmp/lmv-import-left-out.XXXXXX)
 chmod 755 "$work"
 mnt=$work/mnt
 mkdir -p "$mnt"
