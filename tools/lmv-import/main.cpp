@@ -749,7 +749,8 @@ int import(DbIndex db, const QString& folderPath)
 // out are named on the standard error and counted in `notImported`; the files its folder walk
 // left out for their names are named by the run's own walk of the folder. Each is named below
 // `folder`.
-int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr)
+// With `unsaid`, the lines go there instead, unsaid.
+int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -777,8 +778,11 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr)
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
     const QStringList left = job->notImported();
-    s_namedByJob += left;
-    for (const QString& file : left)
+    if (unsaid)
+        *unsaid += left;
+    else
+        s_namedByJob += left;
+    for (const QString& file : unsaid ? QStringList() : left)
         std::fprintf(stderr, "lmv-import: %s; not imported\n",
                      printable(QFile::encodeName(belowFolder(file, folder)), true).toUtf8().constData());
     if (notImported)
@@ -835,11 +839,29 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     const QUuid guid = DbManager::instance()->spec(db).guid;
     // What a killed run left: its job goes on from its rows.
     int resumed = 0;
+    // The masters it makes of this folder are this run's imports. What it leaves out of this folder
+    // the new job meets again and names (or imports, when it can now): its own lines would name
+    // those files twice, or wrongly, and are said only when it fails. One of another folder is
+    // said as it goes, by full paths, and its masters are no photographs of this folder.
+    const qint64 mastersBefore = mastersIn(db);
+    qint64 otherFolders = 0;
     for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
         if (left.db != guid)
             continue;
-        if (const int error = runJob(left.uid, folderPath))
+        ImportSettings was;
+        was.fromString(QString(left.data));
+        const bool here = QDir(was.importPath).absolutePath() == QDir(folderPath).absolutePath();
+        QStringList unsaid;
+        const qint64 before = mastersIn(db);
+        const int error = runJob(left.uid, folderPath, nullptr, here ? &unsaid : nullptr);
+        if (!here && before >= 0 && mastersIn(db) >= before)
+            otherFolders += mastersIn(db) - before;
+        if (error) {
+            for (const QString& file : unsaid)
+                std::fprintf(stderr, "lmv-import: %s; not imported\n",
+                             printable(QFile::encodeName(belowFolder(file, folderPath)), true).toUtf8().constData());
             return jobFailed(QStringLiteral("the unfinished import could not be completed"), error);
+        }
         ++resumed;
     }
     AutoUser held;
@@ -878,7 +900,6 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
-    const qint64 mastersBefore = mastersIn(db);
     // The folder as the job meets it: the names it cannot carry (below a folder whose own name it
     // cannot carry too, which it passes over in silence) and what it does not read are named here.
     const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
@@ -917,7 +938,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // it did not name it found in the catalogue as they are.
     const qint64 mastersAfter = mastersIn(db);
     if (mastersBefore >= 0 && mastersAfter >= 0) {
-        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore);
+        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore - otherFolders);
         // A name it cannot carry is a photograph given and not imported when a reader takes its kind;
         // one of another kind is counted on the line above only, as a kind that is not read is.
         qint64 given = 0, namesLeft = 0;

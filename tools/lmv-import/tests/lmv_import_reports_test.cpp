@@ -455,3 +455,51 @@ TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven
         }
     }
 }
+
+// A job killed midway is resumed by the next run, which then files the same import: the
+// photographs the resumed job makes masters of are this run's imports, and a damaged one it
+// leaves out is named once, by the new job (the resumed job's own line would be a second one).
+// The kill comes once the job has copied a photograph into the library; a try where the job ended
+// first is tried again.
+TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
+{
+    const QString folder = path("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int copies = 60;
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), folder + QStringLiteral("/p%1.jpg").arg(QString::number(i))));
+    writeRaw(QFile::encodeName(folder + "/bad.jpg"), "not a jpeg at all\n");
+    const QString given = QString::number(copies + 1);
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
+        ASSERT_TRUE(p.waitForStarted());
+        const QDir copied(catalogue + "/library/many");
+        while (p.state() == QProcess::Running && copied.entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+        p.kill();
+        p.waitForFinished();
+        // The masters the killed run left.
+        const Outcome before = run({"check", catalogue, catalogue + "/library/many"});
+        const QRegularExpression checked("^checked (\\d+) masters");
+        const int kept = before.out.isEmpty() ? 0 : checked.match(before.out.last()).captured(1).toInt();
+        const Outcome next = run({"job", catalogue, folder});
+        if (!next.out.value(0).contains("1 unfinished one resumed"))
+            continue;
+        resumedOne = true;
+        EXPECT_EQ(next.status, 1);
+        EXPECT_EQ(next.err.join('\n').toStdString(), "lmv-import: bad.jpg: 'bad.jpg' is not a JPEG file; not imported");
+        EXPECT_EQ(next.out.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %2 imported, %3 unchanged, 1 not imported; 0 other files skipped")
+                      .arg(given, QString::number(copies - kept), QString::number(kept))
+                      .toStdString());
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
+}
