@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -480,15 +482,30 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
         ASSERT_TRUE(p.waitForStarted());
-        const QDir copied(catalogue + "/library/many");
-        while (p.state() == QProcess::Running && copied.entryList({"*.jpg"}, QDir::Files).isEmpty())
+        // A new look each time: a QDir keeps what it listed.
+        while (p.state() == QProcess::Running &&
+               QDir(catalogue + "/library/many").entryList({"*.jpg"}, QDir::Files).isEmpty())
             p.waitForFinished(1);
         p.kill();
         p.waitForFinished();
-        // The masters the killed run left.
-        const Outcome before = run({"check", catalogue, catalogue + "/library/many"});
-        const QRegularExpression checked("^checked (\\d+) masters");
-        const int kept = before.out.isEmpty() ? 0 : checked.match(before.out.last()).captured(1).toInt();
+        // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
+        // back what the kill left open, as the next run does): the catalogue itself is left as the
+        // kill left it.
+        const QString copy = path(QStringLiteral("counted%1").arg(QString::number(attempt)));
+        ASSERT_TRUE(QDir().mkpath(copy));
+        for (const char* f : {"/base", "/base-journal"})
+            QFile::copy(catalogue + f, copy + f);
+        int kept = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), copy);
+            db.setDatabaseName(copy + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0")) && q.next())
+                    kept = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(copy);
         const Outcome next = run({"job", catalogue, folder});
         if (!next.out.value(0).contains("1 unfinished one resumed"))
             continue;
