@@ -459,7 +459,7 @@ TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven
 }
 
 // A job killed midway is resumed by the next run, which then files the same import: the
-// photographs the resumed job makes masters of are this run's imports, and a damaged one it
+// photographs the resumed job makes masters of are this run's imports, and each damaged one it
 // leaves out is named once, by the new job (the resumed job's own line would be a second one).
 // The kill comes once the job has copied a photograph into the library; a try where the job ended
 // first is tried again.
@@ -470,8 +470,15 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
     const int copies = 60;
     for (int i = 0; i < copies; ++i)
         ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), folder + QStringLiteral("/p%1.jpg").arg(QString::number(i))));
-    writeRaw(QFile::encodeName(folder + "/bad.jpg"), "not a jpeg at all\n");
-    const QString given = QString::number(copies + 1);
+    // Damaged ones among them, some of which the killed run has not met yet.
+    const int damaged = 10;
+    QStringList named;
+    for (int i = 0; i < damaged; ++i) {
+        const QString name = QStringLiteral("bad%1.jpg").arg(QString::number(i));
+        writeRaw(QFile::encodeName(folder + "/" + name), "not a jpeg at all\n");
+        named << "lmv-import: " + name + ": '" + name + "' is not a JPEG file; not imported";
+    }
+    const QString given = QString::number(copies + damaged);
     bool resumedOne = false;
     for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
         const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
@@ -511,10 +518,12 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
             continue;
         resumedOne = true;
         EXPECT_EQ(next.status, 1);
-        EXPECT_EQ(next.err.join('\n').toStdString(), "lmv-import: bad.jpg: 'bad.jpg' is not a JPEG file; not imported");
+        QStringList err = next.err;
+        err.sort();
+        EXPECT_EQ(err.join('\n').toStdString(), named.join('\n').toStdString());
         EXPECT_EQ(next.out.value(1).toStdString(),
-                  QStringLiteral("of %1 photographs: %2 imported, %3 unchanged, 1 not imported; 0 other files skipped")
-                      .arg(given, QString::number(copies - kept), QString::number(kept))
+                  QStringLiteral("of %1 photographs: %2 imported, %3 unchanged, %4 not imported; 0 other files skipped")
+                      .arg(given, QString::number(copies - kept), QString::number(kept), QString::number(damaged))
                       .toStdString());
     }
     if (!resumedOne)
