@@ -15,8 +15,9 @@
 // of a run that was killed is taken over. A file whose name cannot be carried exactly (not valid
 // UTF-8) is reported and left out, and so is a file that cannot be read as a photograph (cut
 // short, damaged): it is named with the reason and gets no master.
-// Every file of the folder is counted as imported, unchanged, not readable or skipped, and each
-// one not imported is named with the reason (a FIFO or device among them is skipped unread). A
+// Every file of the folder is counted once, as imported, unchanged, not readable or skipped, and
+// each one not imported is named with the reason (a FIFO or device among them is skipped unread),
+// by its path below the folder given, in both modes and whether that is given relative or not. A
 // folder that is missing, not a folder or unreadable is refused before a catalogue is made.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
@@ -67,7 +68,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
@@ -257,33 +257,6 @@ AssetPtr<PathAsset> folderAsset(const QString& folder, DbIndex db, bool stored =
     return asset;
 }
 
-// The supported files of the folder by name. Names that do not survive the way to text and
-// back (bytes that are not valid UTF-8) would open another file or none: they go to `refused`.
-QStringList photographs(const QString& folder, QList<QByteArray>* refused = nullptr)
-{
-    QStringList names;
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (DIR* d = ::opendir(encoded.constData())) {
-        while (const dirent* e = ::readdir(d)) {
-            const QByteArray raw(e->d_name);
-            if (raw.startsWith('.'))
-                continue;
-            const QString name = QFile::decodeName(raw);
-            if (QFile::encodeName(name) != raw) {
-                if (refused)
-                    refused->append(raw);
-                continue;
-            }
-            const QFileInfo f(folder + QLatin1Char('/') + name);
-            if (f.isFile() && CameraReaderFactory::supportedExtension(BString(f.absoluteFilePath())))
-                names << name;
-        }
-        ::closedir(d);
-    }
-    names.sort();
-    return names;
-}
-
 // A name for messages: the bytes that are not printable ASCII as \xHH. With `keepText`, text of
 // other scripts stays as it is and only what is no printable text (control bytes, what a damaged
 // maker name gives) is escaped.
@@ -316,35 +289,10 @@ QString unreadKind(const QString& path)
     return QString();
 }
 
-// Names and counts the files of the folder (and below it, with `recurse`) whose kind is not
-// read, as the import leaves them out.
-int reportUnreadKinds(const QString& folder, bool recurse)
+// What kind of file a non-regular entry is, for the line that names it; empty for a regular file
+// or a folder.
+QString specialKind(const struct stat& st)
 {
-    int count = 0;
-    QDirIterator it(folder, QDir::Files, recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    QStringList found;
-    while (it.hasNext())
-        found << it.next();
-    found.sort();
-    for (const QString& path : found) {
-        const QString why = unreadKind(path);
-        if (why.isEmpty())
-            continue;
-        std::fprintf(stderr, "lmv-import: %s: %s; not imported\n",
-                     printable(QFile::encodeName(QDir(folder).relativeFilePath(path)), true).toUtf8().constData(),
-                     why.toUtf8().constData());
-        ++count;
-    }
-    return count;
-}
-
-// What kind of file a non-regular entry is, for the line that names it; empty for a regular file,
-// a folder or an entry that is gone.
-QString specialKind(const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
     if (S_ISFIFO(st.st_mode))
         return QStringLiteral("a FIFO");
     if (S_ISSOCK(st.st_mode))
@@ -354,80 +302,117 @@ QString specialKind(const QString& path)
     return QString();
 }
 
-// Names and counts the entries of the folder (and below it, with `recurse`) that are no regular
-// file (a FIFO, a socket, a device): nothing reads them, and they are skipped.
-int reportNotRegular(const QString& folder, bool recurse)
-{
-    int count = 0;
-    const QString root = QDir(folder).absolutePath();
-    QDirIterator it(root, QDir::Files | QDir::System,
-                    recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    QStringList found;
-    while (it.hasNext())
-        found << it.next();
-    found.sort();
-    for (const QString& path : found) {
-        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
-            continue;
-        const QString kind = specialKind(path);
-        if (kind.isEmpty())
-            continue;
-        std::fprintf(stderr, "lmv-import: %s: it is %s, not a regular file; skipped, not imported\n",
-                     printable(QFile::encodeName(QDir(root).relativeFilePath(path)), true).toUtf8().constData(),
-                     kind.toLatin1().constData());
-        ++count;
-    }
-    return count;
-}
+// One entry of the folder a run is given, as the run accounts for it. Every line that names one
+// names it by its path below that folder (the bare name for a file of the folder itself).
+struct Entry {
+    enum Kind { Photograph, NameNotCarried, UnreadKind, NotRegular, Unreadable };
+    Kind kind;
+    QByteArray path; // below the folder, as the bytes on disk
+    QString why;     // what the line that names it says
+    bool photograph; // of a kind a reader takes, whatever the rest of its name
+};
 
-// Names and counts the photographs of the folder (and below it, with `recurse`) that cannot be
-// opened for reading and that `named` (what the run said already) leaves out: the folder walk
-// passes them over.
-int reportUnreadable(const QString& folder, bool recurse, const QStringList& named)
+// The entries of `root` (and of the folders below it, with `recurse`) that a run imports or names,
+// sorted by path, each once: a FIFO, socket or device whatever its name; a regular file whose
+// path is no valid UTF-8 (it would open another file or none); a photograph; a kind a camera
+// writes that is not read. Hidden entries, and other files (sidecars, notes), are passed over.
+// A photograph its user cannot open is Unreadable only with `probe`: an import says why itself.
+void walk(const QByteArray& root, const QByteArray& below, bool recurse, bool probe, QList<Entry>& entries)
 {
-    int count = 0;
-    const QString root = QDir(folder).absolutePath();
-    QDirIterator it(root, QDir::Files, recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    QStringList found;
-    while (it.hasNext())
-        found << it.next();
-    found.sort();
-    for (const QString& path : found) {
-        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')) ||
-            !CameraReaderFactory::supportedExtension(BString(path)) || !specialKind(path).isEmpty())
+    DIR* d = ::opendir((below.isEmpty() ? root : root + '/' + below).constData());
+    if (!d)
+        return;
+    QList<QByteArray> folders;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray raw(e->d_name);
+        if (raw.startsWith('.'))
             continue;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
+        const QByteArray rel = below.isEmpty() ? raw : below + '/' + raw;
+        const QByteArray full = root + '/' + rel;
+        struct stat st;
+        if (::lstat(full.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (recurse)
+                folders << rel;
             continue;
         }
-        const QString why = AssetDB::fileErrorText(errno);
-        bool said = false;
-        for (const QString& line : named)
-            said = said || line.startsWith(path + QLatin1Char(':'));
-        if (said)
+        // A link is taken for what it names; one to a folder or to nothing is passed over.
+        if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0)
             continue;
-        std::fprintf(stderr, "lmv-import: %s: it cannot be read: %s; not imported\n",
-                     printable(QFile::encodeName(QDir(root).relativeFilePath(path)), true).toUtf8().constData(),
-                     why.toUtf8().constData());
+        const QString kind = specialKind(st);
+        if (!kind.isEmpty()) {
+            entries << Entry{Entry::NotRegular, rel, QStringLiteral("it is %1, not a regular file").arg(kind), false};
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue;
+        const QString path = QFile::decodeName(full);
+        const bool photograph = CameraReaderFactory::supportedExtension(BString(path));
+        if (QFile::encodeName(path) != full) {
+            entries << Entry{Entry::NameNotCarried, rel,
+                             QStringLiteral("the name is not valid UTF-8 and cannot be kept exactly"), photograph};
+            continue;
+        }
+        if (photograph) {
+            const int fd = probe ? ::open(full.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -2;
+            if (fd == -1) {
+                entries << Entry{Entry::Unreadable, rel,
+                                 QStringLiteral("it cannot be read: ") + AssetDB::fileErrorText(errno), true};
+                continue;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            entries << Entry{Entry::Photograph, rel, QString(), true};
+            continue;
+        }
+        const QString why = unreadKind(path);
+        if (!why.isEmpty())
+            entries << Entry{Entry::UnreadKind, rel, why, false};
+    }
+    ::closedir(d);
+    for (const QByteArray& folder : folders)
+        walk(root, folder, recurse, probe, entries);
+}
+
+QList<Entry> walk(const QString& folder, bool recurse, bool probe)
+{
+    QList<Entry> entries;
+    walk(QFile::encodeName(QDir(folder).absolutePath()), QByteArray(), recurse, probe, entries);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+    return entries;
+}
+
+// The photographs of a folder walk, by their names below the folder.
+QStringList photographs(const QList<Entry>& entries)
+{
+    QStringList names;
+    for (const Entry& e : entries)
+        if (e.kind == Entry::Photograph)
+            names << QFile::decodeName(e.path);
+    return names;
+}
+
+// Names each entry of `kind` with why it is not imported; their count.
+int report(const QList<Entry>& entries, Entry::Kind kind)
+{
+    int count = 0;
+    for (const Entry& e : entries) {
+        if (e.kind != kind)
+            continue;
+        std::fprintf(stderr, "lmv-import: %s: %s; %snot imported\n", printable(e.path, true).toUtf8().constData(),
+                     printable(e.why.toUtf8(), true).toUtf8().constData(), kind == Entry::NotRegular ? "skipped, " : "");
         ++count;
     }
     return count;
 }
 
-// The photographs a job is given: the regular files of the folder and below it that a reader
-// takes, by their names.
-int photographsBelow(const QString& folder)
+// How a line of the job names a file: by its path below the folder the run was given, as every
+// other line does; one outside it (a resumed job's of another folder) by its full path.
+QString belowFolder(const QString& line, const QString& root)
 {
-    int count = 0;
-    QDirIterator it(QDir(folder).absolutePath(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!QFileInfo(path).fileName().startsWith(QLatin1Char('.')) && specialKind(path).isEmpty() &&
-            CameraReaderFactory::supportedExtension(BString(path)))
-            ++count;
-    }
-    return count;
+    const QString prefix = QDir(root).absolutePath() + QLatin1Char('/');
+    return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
 }
 
 // Masters the catalogue holds; -1 when they cannot be counted.
@@ -716,8 +701,8 @@ int import(DbIndex db, const QString& folderPath)
                                                            : QString()),
                     1);
     int imported = 0, deported = 0, unchanged = 0, skipped = 0, refusedFiles = 0;
-    QList<QByteArray> refused;
-    for (const QString& name : photographs(folderPath, &refused)) {
+    const QList<Entry> entries = walk(folderPath, false, false);
+    for (const QString& name : photographs(entries)) {
         switch (importOne(db, folderPath, name, folder)) {
         case Outcome::Deported:
             ++deported;
@@ -743,29 +728,29 @@ int import(DbIndex db, const QString& folderPath)
                         1);
         }
     }
-    for (const QByteArray& raw : refused)
-        std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
-                     printable(raw, true).toUtf8().constData());
-    const int unread = reportUnreadKinds(folderPath, false);
-    skipped += reportNotRegular(folderPath, false);
+    const int refused = report(entries, Entry::NameNotCarried);
+    const int unread = report(entries, Entry::UnreadKind);
+    skipped += report(entries, Entry::NotRegular);
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
           << skipped << " skipped";
     if (unread)
         out() << ", " << unread << " of a kind that is not read";
-    if (!refused.isEmpty())
-        out() << ", " << refused.size() << " not imported for their names";
+    if (refused)
+        out() << ", " << refused << " not imported for their names";
     if (refusedFiles)
         out() << ", " << refusedFiles << " not readable";
     out() << "\n";
     // Every file left out was named: the run says so in its status too.
-    return refusedFiles || skipped || unread || !refused.isEmpty() ? 1 : 0;
+    return refusedFiles || skipped || unread || refused ? 1 : 0;
 }
 
 // Runs one import job to its end and removes its rows, as the program's import manager does; a
 // job stopped by a catalogue write keeps them, for the next run to resume it. The files it left
 // out are named on the standard error and counted in `notImported`; the files its folder walk
-// left out for their names go to `notCarried`.
-int runJob(const QUuid& uid, int* notImported = nullptr, QList<QByteArray>* notCarried = nullptr)
+// left out for their names are named by the run's own walk of the folder. Each is named below
+// `folder`.
+// With `unsaid`, the lines go there instead, unsaid.
+int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -793,18 +778,51 @@ int runJob(const QUuid& uid, int* notImported = nullptr, QList<QByteArray>* notC
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
     const QStringList left = job->notImported();
-    s_namedByJob += left;
-    for (const QString& file : left)
-        std::fprintf(stderr, "lmv-import: %s; not imported\n", printable(QFile::encodeName(file), true).toUtf8().constData());
+    if (unsaid)
+        *unsaid += left;
+    else
+        s_namedByJob += left;
+    for (const QString& file : unsaid ? QStringList() : left)
+        std::fprintf(stderr, "lmv-import: %s; not imported\n",
+                     printable(QFile::encodeName(belowFolder(file, folder)), true).toUtf8().constData());
     if (notImported)
         *notImported += left.size();
-    if (notCarried)
-        *notCarried += job->namesNotCarried();
     if (error == FolderImportAsset::CatalogueNotWritten)
         return error;
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
+}
+
+// The job leaves a photograph that embeds no thumbnail without one, for the program's grid to
+// develop when it shows it; an import leaves each with its thumbnail, so each master of the
+// library that has none gets it developed from its version here, one transaction a file. False
+// when a catalogue write failed (that file's rows were rolled back).
+bool developThumbnails(DbIndex db, const QString& libraryPath)
+{
+    for (const Entry& e : walk(libraryPath, true, false)) {
+        if (e.kind != Entry::Photograph)
+            continue;
+        const QFileInfo file(libraryPath + QLatin1Char('/') + QFile::decodeName(e.path));
+        FileTransaction level(db);
+        AssetPtr<PathAsset> folder = folderAsset(file.absolutePath(), db, true);
+        if (folder.isNull() || !folder->valid())
+            continue;
+        // A file the catalogue does not hold gets no master here: its new row is rolled back.
+        AssetPtr<ImageMasterAsset> master = masterOf(file.fileName(), folder);
+        if (master.isNull() || master->row().isNew || master->thumbID().isValid())
+            continue;
+        AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
+        thumb->runInline();
+        if (!thumb->valid()) {
+            AutoUser user;
+            user.record(thumb.get());
+            thumb->waitBlock(user);
+        }
+        if (!level.commit())
+            return false;
+    }
+    return true;
 }
 
 // The line of a job that ended with `error`, after `what` when given.
@@ -821,11 +839,29 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     const QUuid guid = DbManager::instance()->spec(db).guid;
     // What a killed run left: its job goes on from its rows.
     int resumed = 0;
+    // The masters it makes of this folder are this run's imports. What it leaves out of this folder
+    // the new job meets again and names (or imports, when it can now): its own lines would name
+    // those files twice, or wrongly, and are said only when it fails. One of another folder is
+    // said as it goes, by full paths, and its masters are no photographs of this folder.
+    const qint64 mastersBefore = mastersIn(db);
+    qint64 otherFolders = 0;
     for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
         if (left.db != guid)
             continue;
-        if (const int error = runJob(left.uid))
+        ImportSettings was;
+        was.fromString(QString(left.data));
+        const bool here = QDir(was.importPath).absolutePath() == QDir(folderPath).absolutePath();
+        QStringList unsaid;
+        const qint64 before = mastersIn(db);
+        const int error = runJob(left.uid, folderPath, nullptr, here ? &unsaid : nullptr);
+        if (!here && before >= 0 && mastersIn(db) >= before)
+            otherFolders += mastersIn(db) - before;
+        if (error) {
+            for (const QString& file : unsaid)
+                std::fprintf(stderr, "lmv-import: %s; not imported\n",
+                             printable(QFile::encodeName(belowFolder(file, folderPath)), true).toUtf8().constData());
             return jobFailed(QStringLiteral("the unfinished import could not be completed"), error);
+        }
         ++resumed;
     }
     AutoUser held;
@@ -864,37 +900,59 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
-    QList<QByteArray> refused;
-    const qint64 mastersBefore = mastersIn(db);
-    const int error = runJob(uid, &notImported, &refused);
-    for (const QByteArray& path : refused)
-        std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
-                     printable(path, true).toUtf8().constData());
+    // The folder as the job meets it: the names it cannot carry (below a folder whose own name it
+    // cannot carry too, which it passes over in silence) and what it does not read are named here.
+    const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
+    const int error = runJob(uid, settings.importPath, &notImported);
+    const int refused = report(entries, Entry::NameNotCarried);
     if (error)
         return jobFailed(QString(), error);
-    const int unread = reportUnreadKinds(settings.importPath, settings.recurse);
-    const int special = reportNotRegular(settings.importPath, settings.recurse);
-    notImported += reportUnreadable(settings.importPath, settings.recurse, s_namedByJob);
+    if (!developThumbnails(db, libraryPath)) {
+        out().flush();
+        return fail(QStringLiteral("the catalogue could not be written: %1; the thumbnail of a photograph the job "
+                                   "imported was rolled back, the job's files are kept")
+                        .arg(Database::lastWriteFailureText()),
+                    1);
+    }
+    const int unread = report(entries, Entry::UnreadKind);
+    const int special = report(entries, Entry::NotRegular);
+    // A photograph its user cannot open the job passes over: named here unless the job named it.
+    QList<Entry> unreadable;
+    for (const Entry& e : entries) {
+        const QString full = settings.importPath + QLatin1Char('/') + QFile::decodeName(e.path);
+        bool said = false;
+        for (const QString& line : s_namedByJob)
+            said = said || line.startsWith(full + QLatin1Char(':'));
+        if (e.kind == Entry::Unreadable && !said)
+            unreadable << e;
+    }
+    notImported += report(unreadable, Entry::Unreadable);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
           << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString())
           << (unread ? QStringLiteral(", %1 of a kind that is not read").arg(unread) : QString())
           << (special ? QStringLiteral(", %1 skipped").arg(special) : QString());
-    if (!refused.isEmpty())
-        out() << ", " << refused.size() << " not imported for their names";
+    if (refused)
+        out() << ", " << refused << " not imported for their names";
     out() << "\n";
     // Each photograph the job was given, counted: new masters are the ones it imported, the rest
     // it did not name it found in the catalogue as they are.
     const qint64 mastersAfter = mastersIn(db);
     if (mastersBefore >= 0 && mastersAfter >= 0) {
-        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore);
-        const qint64 given = photographsBelow(settings.importPath); // names not carried among them
-        const qint64 left = notImported + refused.size();
+        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore - otherFolders);
+        // A name it cannot carry is a photograph given and not imported when a reader takes its kind;
+        // one of another kind is counted on the line above only, as a kind that is not read is.
+        qint64 given = 0, namesLeft = 0;
+        for (const Entry& e : entries) {
+            given += e.photograph && e.kind != Entry::NotRegular;
+            namesLeft += e.photograph && e.kind == Entry::NameNotCarried;
+        }
+        const qint64 left = notImported + namesLeft;
         out() << "of " << given << " photographs: " << imported << " imported, "
               << std::max<qint64>(0, given - imported - left) << " unchanged, " << left << " not imported; "
               << special << " other files skipped\n";
     }
     // Every file left out was named: the run says so in its status too.
-    return notImported || unread || special || !refused.isEmpty() ? 1 : 0;
+    return notImported || unread || special || refused ? 1 : 0;
 }
 
 // Rows of the metadata index (browse rows) that name the version.
@@ -914,7 +972,7 @@ int check(DbIndex db, const QString& folderPath)
         return fail(QStringLiteral("the folder is not in the catalogue"), 1);
     int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0, stopped = 0,
         failed = 0;
-    for (const QString& name : photographs(folderPath)) {
+    for (const QString& name : photographs(walk(folderPath, false, false))) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
         // or a later import would take the file for one it has imported.
         FileTransaction readOnly(db);

@@ -99,7 +99,7 @@ grep -q '^checked 1 masters' "$work/cutcheck.out" || fault "the cut-off DNG's ro
 "$program" job "$work/jobcat" "$work/cut" >"$work/job.out" 2>"$work/job.err"
 rc=$?
 [ $rc -eq 1 ] || fault "a cut-off DNG in a job: status $rc"
-grep -Eq "^lmv-import: .*/cut/short\.dng: .+; not imported\$" "$work/job.err" || fault "a cut-off DNG in a job: \"$(cat "$work/job.err")\""
+grep -Eq "^lmv-import: short\.dng: .+; not imported\$" "$work/job.err" || fault "a cut-off DNG in a job: \"$(cat "$work/job.err")\""
 grep -q '^import job done, 1 not readable$' "$work/job.out" || fault "a cut-off DNG in a job: $(cat "$work/job.out")"
 
 # Files of a kind that is not read (camera raws no reader takes, a file without an extension) are

@@ -34,6 +34,7 @@ cp "$work/photos/photo00.jpg" "$work/photos/sub/$(printf 'd\377.jpg')"
 rc=0
 "$program" job "$work/jobcat" "$work/photos" >"$work/job.txt" 2>"$work/job.err" || rc=$?
 [ $rc -eq 1 ]
-grep -q 'photos/caf\\xe9.jpg: the name is not valid UTF-8' "$work/job.err"
-grep -q 'photos/sub/d\\xff.jpg: the name is not valid UTF-8' "$work/job.err"
+# Named below the folder given, as the import names them.
+grep -qx 'lmv-import: caf\\xe9.jpg: the name is not valid UTF-8 and cannot be kept exactly; not imported' "$work/job.err"
+grep -qx 'lmv-import: sub/d\\xff.jpg: the name is not valid UTF-8 and cannot be kept exactly; not imported' "$work/job.err"
 grep -q '^import job done, 2 not imported for their names' "$work/job.txt"

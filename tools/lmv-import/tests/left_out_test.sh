@@ -7,7 +7,9 @@
 #   left_out_test.sh <lmv-import>
 set -u
 import=$1
-work=$(mktemp -d)
+# Below /tmp, where the other user of the cases below reaches it (a TMPDIR of the run's own may
+# be closed to that user).
+work=$(mktemp -d /tmp/lmv-import-left-out.XXXXXX)
 chmod 755 "$work"
 mnt=$work/mnt
 mkdir -p "$mnt"
@@ -141,7 +143,7 @@ for size in 4096 5120 6144; do
     "$import" check "$work/room/cat" "$work/room/cat/library/many" >"$work/check" 2>/dev/null
     for f in "$work/many/"*; do
         name=$(basename "$f")
-        grep -q "^$name: version" "$work/check" || grep -q "/$name: .*; not imported$" "$work/full-err" ||
+        grep -q "^$name: version" "$work/check" || grep -q "^lmv-import: $name: .*; not imported$" "$work/full-err" ||
             fault "$label: $name is neither in the catalogue nor named: $(cat "$work/full-err")"
     done
 done

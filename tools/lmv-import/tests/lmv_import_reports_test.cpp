@@ -8,11 +8,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sys/types.h>
 
 namespace {
@@ -31,9 +35,12 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    Outcome run(const QStringList& args) const
+    // In `cwd` when given, where a relative folder is.
+    Outcome run(const QStringList& args, const QString& cwd = QString()) const
     {
         QProcess p;
+        if (!cwd.isEmpty())
+            p.setWorkingDirectory(cwd);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
@@ -307,8 +314,218 @@ TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
 
     const Outcome job = run({"job", path("jobcat"), folder});
     EXPECT_EQ(job.status, 1);
-    EXPECT_EQ(job.err, QStringList({"lmv-import: " + folder + "/bad.jpg: " + badWhy,
-                                    "lmv-import: " + folder + "/cut.dng: " + cutWhy}));
+    // Named as the import names them: below the folder given.
+    EXPECT_EQ(job.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
     EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
                                     "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+}
+
+namespace {
+
+// Writes `bytes` to a file whose path is given as the bytes on disk (a name that is no valid
+// UTF-8 cannot pass through QString).
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile f;
+    ASSERT_TRUE(f.open(::fdopen(::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), "w"),
+                       QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        << path.constData();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Every file of a run is counted once and every line names its file below the folder the run was
+// given, whether that folder is given as an absolute or a relative path, by the import (the
+// folder itself) and by the job (the folders below it too): names that are no valid UTF-8 (of a
+// photograph, of a kind not read, of a FIFO, of a folder), names in other scripts, nested
+// folders, a damaged photograph below. The job's catalogue holds every photograph with its
+// thumbnail, as the import's does.
+TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven)
+{
+    const QByteArray tree = QFile::encodeName(path("tree"));
+    // Qt's removal cannot name what is no valid UTF-8.
+    struct Removal {
+        QString folder;
+        ~Removal() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+    } removal{path("tree")};
+    ASSERT_TRUE(QDir().mkpath(path("tree/sub")));
+    ASSERT_EQ(::mkdir(tree + "/b\xff" "d", 0755), 0);
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, path("tree/") + name));
+    const QByteArray jpeg = contents(path("photos/photo00.jpg"));
+    const QByteArray tiff = contents(path("photos/photo01.tif"));
+    writeRaw(tree + "/caf\xe9.jpg", jpeg);
+    writeRaw(tree + "/n\xff", "not a photograph\n");
+    writeRaw(tree + "/notes", "not a photograph\n");
+    writeRaw(tree + "/" + QString("φωτό.jpg").toUtf8(), jpeg);
+    writeRaw(tree + "/" + QString("снимок.x3f").toUtf8(), "not a photograph\n");
+    writeRaw(tree + "/sidecar.xmp", "<x/>\n");
+    writeRaw(tree + "/sub/deep.tif", tiff);
+    writeRaw(tree + "/sub/t\xfa.jpg", jpeg);
+    writeRaw(tree + "/sub/deep.x3f", "not a photograph\n");
+    writeRaw(tree + "/sub/bad.jpg", "not a jpeg at all\n");
+    writeRaw(tree + "/b\xff" "d/in.jpg", jpeg);
+    ASSERT_EQ(::mkfifo(tree + "/f\xfe.jpg", 0644), 0);
+    ASSERT_EQ(::mkfifo(tree + "/sub/" + QString("κανάλι").toUtf8(), 0644), 0);
+
+    auto names = [](const char* why, std::initializer_list<QString> files) {
+        QStringList lines;
+        for (const QString& f : files)
+            lines << "lmv-import: " + f + ": " + why + "; not imported";
+        return lines;
+    };
+    const char* notCarried = "the name is not valid UTF-8 and cannot be kept exactly";
+    const char* noExtension = "a file without an extension is not read (the extension says what kind of file it is)";
+    auto fifos = [](std::initializer_list<QString> files) {
+        QStringList lines;
+        for (const QString& f : files)
+            lines << "lmv-import: " + f + ": it is a FIFO, not a regular file; skipped, not imported";
+        return lines;
+    };
+    const QStringList importErr = names(notCarried, {"caf\\xe9.jpg", "n\\xff"}) + names(noExtension, {"notes"}) +
+                                  names("files of this kind (.x3f) are not read", {"снимок.x3f"}) +
+                                  fifos({"f\\xfe.jpg"});
+    const QStringList jobErr =
+        names("'bad.jpg' is not a JPEG file", {"sub/bad.jpg"}) +
+        names(notCarried, {"b\\xffd/in.jpg", "caf\\xe9.jpg", "n\\xff", "sub/t\\xfa.jpg"}) + names(noExtension, {"notes"}) +
+        QStringList{"lmv-import: sub/deep.x3f: files of this kind (.x3f) are not read; not imported",
+                    "lmv-import: снимок.x3f: files of this kind (.x3f) are not read; not imported"} +
+        fifos({"f\\xfe.jpg", "sub/κανάλι"});
+    const struct {
+        const char* mode;
+        QString folder;  // relative ones to the test's folder
+        QStringList err, first, again;
+    } cases[] = {
+        {"import", path("tree"), importErr,
+         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"},
+         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"}},
+        {"import", "tree", importErr,
+         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"},
+         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+          "their names"}},
+        {"job", path("tree"), jobErr,
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 6 imported, 0 unchanged, 4 not imported; 2 other files skipped"},
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 0 imported, 6 unchanged, 4 not imported; 2 other files skipped"}},
+        {"job", "tree", jobErr,
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 6 imported, 0 unchanged, 4 not imported; 2 other files skipped"},
+         {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
+          "of 10 photographs: 0 imported, 6 unchanged, 4 not imported; 2 other files skipped"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " of " + c.folder.toStdString());
+        const QString catalogue = path(QStringLiteral("cat%1").arg(QString::number(++n)));
+        for (const QStringList* expected : {&c.first, &c.again}) {
+            const Outcome r = run({c.mode, catalogue, c.folder}, m_dir.path());
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.join('\n').toStdString(), c.err.join('\n').toStdString());
+            ASSERT_GE(r.out.size(), expected->size());
+            EXPECT_EQ(r.out.mid(r.out.size() - expected->size()).join('\n').toStdString(),
+                      expected->join('\n').toStdString());
+        }
+        // What an import leaves, a job leaves: each photograph with its EXIF and its thumbnail (the
+        // TIFFs embed none), in the folder and below it.
+        const bool job = std::string(c.mode) == "job";
+        const struct {
+            QString folder, checked;
+        } checks[] = {
+            {job ? catalogue + "/library/tree" : path("tree"), "checked 5 masters, 5 with EXIF, 5 with thumbnails, "
+                                                               "5 with keywords, 5 versions"},
+            {catalogue + "/library/tree/sub", "checked 1 masters, 1 with EXIF, 1 with thumbnails, 1 with keywords, "
+                                              "1 versions"},
+        };
+        for (const auto& k : checks) {
+            if (!job && k.folder.contains("/library/"))
+                continue;
+            const Outcome check = run({"check", catalogue, k.folder});
+            EXPECT_EQ(check.status, 0) << check.err.join('\n').toStdString();
+            ASSERT_FALSE(check.out.isEmpty());
+            EXPECT_TRUE(check.out.last().startsWith(k.checked)) << check.out.last().toStdString();
+        }
+    }
+}
+
+// A job killed midway is resumed by the next run, which then files the same import: the
+// photographs the resumed job makes masters of are this run's imports, and each damaged one it
+// leaves out is named once, by the new job (the resumed job's own line would be a second one).
+// The kill comes once the job has copied a photograph into the library; a try where the job ended
+// first is tried again.
+TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
+{
+    const QString folder = path("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int copies = 60;
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), folder + QStringLiteral("/p%1.jpg").arg(QString::number(i))));
+    // Damaged ones among them, some of which the killed run has not met yet.
+    const int damaged = 10;
+    QStringList named;
+    for (int i = 0; i < damaged; ++i) {
+        const QString name = QStringLiteral("bad%1.jpg").arg(QString::number(i));
+        writeRaw(QFile::encodeName(folder + "/" + name), "not a jpeg at all\n");
+        named << "lmv-import: " + name + ": '" + name + "' is not a JPEG file; not imported";
+    }
+    const QString given = QString::number(copies + damaged);
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
+        ASSERT_TRUE(p.waitForStarted());
+        // A new look each time: a QDir keeps what it listed.
+        while (p.state() == QProcess::Running &&
+               QDir(catalogue + "/library/many").entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+        p.kill();
+        p.waitForFinished();
+        // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
+        // back what the kill left open, as the next run does): the catalogue itself is left as the
+        // kill left it.
+        const QString copy = path(QStringLiteral("counted%1").arg(QString::number(attempt)));
+        ASSERT_TRUE(QDir().mkpath(copy));
+        for (const char* f : {"/base", "/base-journal"})
+            QFile::copy(catalogue + f, copy + f);
+        int kept = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), copy);
+            db.setDatabaseName(copy + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0")) && q.next())
+                    kept = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(copy);
+        const Outcome next = run({"job", catalogue, folder});
+        if (!next.out.value(0).contains("1 unfinished one resumed"))
+            continue;
+        resumedOne = true;
+        EXPECT_EQ(next.status, 1);
+        QStringList err = next.err;
+        err.sort();
+        EXPECT_EQ(err.join('\n').toStdString(), named.join('\n').toStdString());
+        EXPECT_EQ(next.out.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %2 imported, %3 unchanged, %4 not imported; 0 other files skipped")
+                      .arg(given, QString::number(copies - kept), QString::number(kept), QString::number(damaged))
+                      .toStdString());
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
 }
