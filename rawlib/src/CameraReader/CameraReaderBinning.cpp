@@ -156,6 +156,14 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
             r = r < clip.top() ? 2 * clip.top() - r : 2 * bottom - r;
         return std::min(std::max(r, clip.top()), bottom);
     };
+    auto inData = [&](int r) { return r >= 0 && r < H; };
+    // Column c mirrored about the clip's first and last columns (the masked samples around it are
+    // no part of the picture), then kept inside the row.
+    auto columnInside = [&](int c) {
+        for (int round = 0; round < 64 && (c < clip.left() || c > right); ++round)
+            c = c < clip.left() ? 2 * clip.left() - c : 2 * right - c;
+        return std::min(std::max(c, 0), last);
+    };
     for (int j = -pad; j < Hp; ++j) {
         const int R = startY + j * scale;
         bool whole = false; // a window of rows inside the clip, no stand-ins needed
@@ -187,10 +195,10 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
             continue;
         } else if (direct || spans) {
             for (int k = 0; k < 6; ++k)
-                w[k] = rowPointer(R + k);
+                w[k] = rowPointer(inData(R + k) ? rowInside(R + k) : R + k);
         } else {
             for (int k = 0; k < 6; ++k) {
-                const int row = R - 2 + k;
+                const int row = inData(R - 2 + k) ? rowInside(R - 2 + k) : R - 2 + k;
                 unsigned short* line = scratch.data() + size_t(k) * size_t(W);
                 if (row < 0 || row >= H)
                     continue;
@@ -236,9 +244,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
             unsigned red, green, blue;
             if (X < 4 || X + 3 > last) {
                 // Edge kernels read only columns inside the row.
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 if (X < 4) {
                     red = (5 * at(w2, X) + at(w2, X + 2) + at(w0, X) + at(w4, X) + 4) >> 3;
                     green = (6 * (at(w2, X + 1) + at(w3, X)) + at(w1, X) + at(w1, X + 2) + at(w3, X + 2) +
@@ -250,6 +256,13 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                              at(w4, X + 1) + 8) >> 4;
                     blue = (5 * at(w3, X + 1) + at(w3, X - 1) + at(w1, X + 1) + at(w5, X + 1) + 4) >> 3;
                 }
+            } else if (X < W - 5 && !smooth && (X - 2 < clip.left() || X + 3 > right)) {
+                // The inner kernel beside the clip's edge.
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
+                red = (4 * at(w2, X) + at(w2, X - 2) + at(w2, X + 2) + at(w0, X) + at(w4, X) + 4) >> 3;
+                green = (5 * (at(w2, X + 1) + at(w3, X)) + at(w1, X) + at(w1, X + 2) + at(w3, X + 2) +
+                         at(w2, X - 1) + at(w4, X - 1) + at(w4, X + 1) + 8) >> 4;
+                blue = (4 * at(w3, X + 1) + at(w3, X - 1) + at(w3, X + 3) + at(w1, X + 1) + at(w5, X + 1) + 4) >> 3;
             } else if (X < W - 5 && !smooth) {
                 red = (4u * w2[X] + w2[X - 2] + w2[X + 2] + w0[X] + w4[X] + 4) >> 3;
                 green = (5u * (w2[X + 1] + w3[X]) + w1[X] + w1[X + 2] + w3[X + 2] + w2[X - 1] + w4[X - 1] +
@@ -257,9 +270,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                 blue = (4u * w3[X + 1] + w3[X - 1] + w3[X + 3] + w1[X + 1] + w5[X + 1] + 4) >> 3;
             } else if (X < W - 5) {
                 // High ISO: the inner kernel averaged over the cells X - 2, X, X + 2.
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 float sr = 0, sg = 0, sb = 0;
                 for (int dx = -2; dx <= 2; dx += 2) {
                     const int x = X + dx;
@@ -273,9 +284,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                 green = unsigned(sg * 0.3333f);
                 blue = unsigned(sb * 0.3333f);
             } else {
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 red = (5 * at(w2, X) + at(w2, X - 2) + at(w0, X) + at(w4, X) + 4) >> 3;
                 green = (7 * at(w2, X + 1) + 5 * at(w3, X) + at(w1, X) + at(w2, X - 1) + at(w4, X - 1) +
                          at(w4, X + 1) + 8) >> 4;

@@ -72,10 +72,9 @@ bool readTiff(const QString& path, Tiff& t)
                     break;
                 }
             // Nor any two neighbours further along: every tile's pixels in their own columns, each
-            // sample from its own plane (the picture's last row is left out: a binned picture has
-            // the mosaic's edge in it, a pattern in red and blue and a darker corner).
+            // sample from its own plane, the last row's too.
             bool jump = false;
-            for (uint32_t x = 1; ok && y + 1 < t.height && x < t.width; ++x)
+            for (uint32_t x = 1; ok && x < t.width; ++x)
                 for (int c = 0; c < 3; ++c)
                     jump |= std::abs(int(t.lastRow[size_t(x) * 3 + c]) - int(t.lastRow[size_t(x - 1) * 3 + c])) > 3000;
             t.jumpsAlongTheRows += jump;
@@ -140,6 +139,10 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         {512, 256, 0, 512, 256},  // one row of tiles exactly
         {300, 512, 0, 300, 512},  // two rows exactly
         {640, 512, 1, 320, 256},  // one row at mip 1
+        {642, 514, 1, 321, 257},  // odd sizes at mip 1: a last row and column past a tile
+        {1030, 522, 2, 258, 131}, // mip 2, two pixels past a tile
+        {642, 514, 1, 321, 257},  // odd sizes at mip 1: a last row and column past a tile
+        {1030, 522, 2, 258, 131}, // mip 2, two pixels past a tile and a row of one pixel
         {300, 258, 0, 300, 258},  // two rows, the second two pixels high
         {256, 254, 0, 256, 254},  // just short of one row
     };
@@ -174,6 +177,9 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         EXPECT_EQ(t.jumpsAtTheLeftEdge, 0);
         EXPECT_EQ(t.jumpsAlongTheRows, 0);
         EXPECT_EQ(t.darkRightEdges, 0);
+        // The green rises to the bottom: the last row is no darker than the one above it.
+        ASSERT_GE(t.greenMeans.size(), size_t(2));
+        EXPECT_GT(t.greenMeans.back(), t.greenMeans[t.greenMeans.size() - 2] - 300);
     }
 }
 

@@ -87,6 +87,8 @@ const Case kCases[] = {
     {67, 43, 1, 1, 2, 0},
     {70, 46, 1, 0, 3, 0}, // mip 3
     {72, 48, 1, 0, 4, 0}, // mip 4: a cell taller than the kernels' reach
+    {72, 48, 1, 0, 1, 3}, // a clip inside masked margins of black
+    {75, 49, 0, 1, 2, 5},
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c)
