@@ -83,6 +83,7 @@ const Case kCases[] = {
     {64, 40, 1, 0, 1, 0}, // even sizes, the last raw row green and blue
     {64, 40, 0, 1, 1, 0}, // the other phase: the last raw row and column red
     {65, 41, 1, 0, 1, 0}, // odd sizes: the last output row and column have a red site and no partner
+    {65, 41, 0, 1, 1, 0}, // odd sizes, the first raw row green and blue: the last row past the trim
     {66, 42, 0, 0, 2, 0}, // mip 2
     {67, 43, 1, 1, 2, 0},
     {70, 46, 1, 0, 3, 0}, // mip 3
