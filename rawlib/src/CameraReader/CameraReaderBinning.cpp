@@ -103,7 +103,8 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
     const int loY = ((clip.top() & 1) != gy) ? clip.top() + 1 : clip.top();
     const int hiX = loX + (right - 1 - loX) / 2 * 2, hiY = loY + (bottom - 1 - loY) / 2 * 2;
     // Only at a reduced size do all cells of a tile share one phase.
-    const bool edgeCells = scale >= 2 && right - 1 >= loX && bottom - 1 >= loY && loX >= 0 && loY >= 0;
+    const bool edgeCells = scale >= 2 && right - 1 >= loX && bottom - 1 >= loY && loX >= 0 && loY >= 0 &&
+                           clip.top() <= bottom && clip.left() <= right;
     const QSize picture = getMipSize(mip);
     auto inPicture = [](int v, int n) { return v >= 0 && v < n; };
     auto nearest = [](int v, int lo, int hi) { return std::min(std::max(v, lo), hi); };
@@ -150,8 +151,12 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
         return static_cast<unsigned short*>(*cursor);
     };
 
+    // A clip that does not lie inside the data mirrors nothing.
+    const bool clipInside = clip.left() >= 0 && clip.top() >= 0 && clip.left() <= right && clip.top() <= bottom;
     // Raw row r mirrored about the clip's first and last rows, which keeps its colour.
     auto rowInside = [&](int r) {
+        if (!clipInside)
+            return r;
         for (int round = 0; round < 64 && (r < clip.top() || r > bottom); ++round)
             r = r < clip.top() ? 2 * clip.top() - r : 2 * bottom - r;
         return std::min(std::max(r, clip.top()), bottom);
@@ -160,7 +165,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
     // Column c mirrored about the clip's first and last columns (the masked samples around it are
     // no part of the picture), then kept inside the row.
     auto columnInside = [&](int c) {
-        for (int round = 0; round < 64 && (c < clip.left() || c > right); ++round)
+        for (int round = 0; clipInside && round < 64 && (c < clip.left() || c > right); ++round)
             c = c < clip.left() ? 2 * clip.left() - c : 2 * right - c;
         return std::min(std::max(c, 0), last);
     };
