@@ -92,6 +92,27 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
     if (int64_t(Hp) * scale + startY > clip.bottom() + 1)
         Hp -= int((int64_t(Hp) * scale + startY - clip.bottom() - 1) / scale);
 
+    // The cells whose red site, and the green and blue beside and below it, lie inside the clip:
+    // from the first red column (row) at or after the clip's start to the last one with a sample
+    // after it. A pixel of the picture whose cell falls outside them (a last row or column with a
+    // red site and nothing after it) or whose kernels would reach past the data is developed from
+    // the nearest of them, never from samples of another colour or none. Padding beyond the
+    // picture is left as it is.
+    const int right = std::min(clip.right(), W - 1), bottom = std::min(clip.bottom(), H - 1);
+    const int loX = ((clip.left() & 1) != gx) ? clip.left() : clip.left() + 1;
+    const int loY = ((clip.top() & 1) != gy) ? clip.top() + 1 : clip.top();
+    const int hiX = loX + (right - 1 - loX) / 2 * 2, hiY = loY + (bottom - 1 - loY) / 2 * 2;
+    // Only at a reduced size do all cells of a tile share one phase.
+    const bool edgeCells = scale >= 2 && right - 1 >= loX && bottom - 1 >= loY && loX >= 0 && loY >= 0 &&
+                           clip.top() <= bottom && clip.left() <= right;
+    const QSize picture = getMipSize(mip);
+    auto inPicture = [](int v, int n) { return v >= 0 && v < n; };
+    auto nearest = [](int v, int lo, int hi) { return std::min(std::max(v, lo), hi); };
+    if (edgeCells) {
+        Wp = std::max(Wp, std::min(image->paddedWidth() - pad, picture.width() - tile->x()));
+        Hp = std::max(Hp, std::min(image->paddedHeight() - pad, picture.height() - tile->y()));
+    }
+
     const unsigned short* direct = rawData.hasBufferedPointer() ? nullptr : rawData.rawData();
     std::unique_ptr<IMemoryBufferPtr<unsigned short>> bufferOwner;
     std::unique_ptr<IMemoryBufferPtr<unsigned short>> cursor;
@@ -130,17 +151,59 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
         return static_cast<unsigned short*>(*cursor);
     };
 
+    // A clip that does not lie inside the data mirrors nothing.
+    const bool clipInside = clip.left() >= 0 && clip.top() >= 0 && clip.left() <= right && clip.top() <= bottom;
+    // Raw row r mirrored about the clip's first and last rows, which keeps its colour.
+    auto rowInside = [&](int r) {
+        if (!clipInside)
+            return r;
+        for (int round = 0; round < 64 && (r < clip.top() || r > bottom); ++round)
+            r = r < clip.top() ? 2 * clip.top() - r : 2 * bottom - r;
+        return std::min(std::max(r, clip.top()), bottom);
+    };
+    auto inData = [&](int r) { return r >= 0 && r < H; };
+    // Column c mirrored about the clip's first and last columns (the masked samples around it are
+    // no part of the picture), then kept inside the row.
+    auto columnInside = [&](int c) {
+        for (int round = 0; clipInside && round < 64 && (c < clip.left() || c > right); ++round)
+            c = c < clip.left() ? 2 * clip.left() - c : 2 * right - c;
+        return std::min(std::max(c, 0), last);
+    };
     for (int j = -pad; j < Hp; ++j) {
         const int R = startY + j * scale;
-        if (R < 0 || R >= H - 1)
-            continue;
+        bool whole = false; // a window of rows inside the clip, no stand-ins needed
         const unsigned short* w[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        if (direct || spans) {
+        // The row the kernels treat as red is R + 2 with whole rows at hand, R with copied ones.
+        const int kernelRow = (direct || spans) ? R + 2 : R;
+        if (edgeCells && inPicture(tile->y() + j, picture.height()) && (R < loY || R > hiY || kernelRow > hiY)) {
+            // A cell outside the usable ones: the nearest usable red row, and the window's other
+            // rows mirrored about the clip around it (which keeps each row's colours).
+            const int red = nearest(kernelRow, loY, hiY);
+            for (int k = 0; k < 6; ++k) {
+                const int row = rowInside(red - 2 + k);
+                if (direct || spans) {
+                    w[k] = rowPointer(row);
+                } else {
+                    unsigned short* line = scratch.data() + size_t(k) * size_t(W);
+                    const uint64_t start = uint64_t(row) * uint64_t(W);
+                    if (start >= cursor->size())
+                        continue;
+                    cursor->seek((unsigned long)start);
+                    cursor->copyTo(line, (unsigned long)std::min<uint64_t>(uint64_t(W), cursor->size() - start));
+                    w[k] = line;
+                }
+            }
+            if (!w[0] || !w[1] || !w[2] || !w[3] || !w[4] || !w[5])
+                continue;
+            whole = true;
+        } else if (R < 0 || R >= H - 1) {
+            continue;
+        } else if (direct || spans) {
             for (int k = 0; k < 6; ++k)
-                w[k] = rowPointer(R + k);
+                w[k] = rowPointer(inData(R + k) ? rowInside(R + k) : R + k);
         } else {
             for (int k = 0; k < 6; ++k) {
-                const int row = R - 2 + k;
+                const int row = inData(R - 2 + k) ? rowInside(R - 2 + k) : R - 2 + k;
                 unsigned short* line = scratch.data() + size_t(k) * size_t(W);
                 if (row < 0 || row >= H)
                     continue;
@@ -155,36 +218,38 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
         }
         // Rows past the data stand in by their neighbours; the red row itself falls back to
         // the last row (or the red row of the window when even that is missing).
-        if (!w[2])
-            w[2] = (direct || spans) ? rowPointer(H - 1) : nullptr;
-        if (!w[2])
-            continue;
-        if (R < 1 || !w[1])
-            w[1] = w[3];
-        if (R + 3 > H - 1 || !w[3])
-            w[3] = w[1];
-        if (R + 5 > H - 1 || !w[5])
-            w[5] = w[3];
-        if (R + 4 > H - 1 || !w[4])
-            w[4] = w[2];
-        if (R - 2 < 0 || !w[0])
-            w[0] = w[2];
-        if (!w[1] || !w[3]) {
-            // A single-row window: every neighbour is the red row.
-            w[1] = w[3] = w[5] = w[2];
+        if (!whole) {
+            if (!w[2])
+                w[2] = (direct || spans) ? rowPointer(H - 1) : nullptr;
+            if (!w[2])
+                continue;
+            if (R < 1 || !w[1])
+                w[1] = w[3];
+            if (R + 3 > H - 1 || !w[3])
+                w[3] = w[1];
+            if (R + 5 > H - 1 || !w[5])
+                w[5] = w[3];
+            if (R + 4 > H - 1 || !w[4])
+                w[4] = w[2];
+            if (R - 2 < 0 || !w[0])
+                w[0] = w[2];
+            if (!w[1] || !w[3]) {
+                // A single-row window: every neighbour is the red row.
+                w[1] = w[3] = w[5] = w[2];
+            }
         }
         const unsigned short *w0 = w[0], *w1 = w[1], *w2 = w[2], *w3 = w[3], *w4 = w[4], *w5 = w[5];
         uint16_t* rowOut = origin + int64_t(j) * rowWords;
         for (int i = -pad; i < Wp; ++i) {
-            const int X = startX + i * scale;
+            int X = startX + i * scale;
+            if (edgeCells && inPicture(tile->x() + i, picture.width()) && (X < loX || X > hiX))
+                X = nearest(X, loX, hiX);
             if (X < 0 || X >= last)
                 continue;
             unsigned red, green, blue;
             if (X < 4 || X + 3 > last) {
                 // Edge kernels read only columns inside the row.
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 if (X < 4) {
                     red = (5 * at(w2, X) + at(w2, X + 2) + at(w0, X) + at(w4, X) + 4) >> 3;
                     green = (6 * (at(w2, X + 1) + at(w3, X)) + at(w1, X) + at(w1, X + 2) + at(w3, X + 2) +
@@ -196,6 +261,13 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                              at(w4, X + 1) + 8) >> 4;
                     blue = (5 * at(w3, X + 1) + at(w3, X - 1) + at(w1, X + 1) + at(w5, X + 1) + 4) >> 3;
                 }
+            } else if (X < W - 5 && !smooth && (X - 2 < clip.left() || X + 3 > right)) {
+                // The inner kernel beside the clip's edge.
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
+                red = (4 * at(w2, X) + at(w2, X - 2) + at(w2, X + 2) + at(w0, X) + at(w4, X) + 4) >> 3;
+                green = (5 * (at(w2, X + 1) + at(w3, X)) + at(w1, X) + at(w1, X + 2) + at(w3, X + 2) +
+                         at(w2, X - 1) + at(w4, X - 1) + at(w4, X + 1) + 8) >> 4;
+                blue = (4 * at(w3, X + 1) + at(w3, X - 1) + at(w3, X + 3) + at(w1, X + 1) + at(w5, X + 1) + 4) >> 3;
             } else if (X < W - 5 && !smooth) {
                 red = (4u * w2[X] + w2[X - 2] + w2[X + 2] + w0[X] + w4[X] + 4) >> 3;
                 green = (5u * (w2[X + 1] + w3[X]) + w1[X] + w1[X + 2] + w3[X + 2] + w2[X - 1] + w4[X - 1] +
@@ -203,9 +275,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                 blue = (4u * w3[X + 1] + w3[X - 1] + w3[X + 3] + w1[X + 1] + w5[X + 1] + 4) >> 3;
             } else if (X < W - 5) {
                 // High ISO: the inner kernel averaged over the cells X - 2, X, X + 2.
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 float sr = 0, sg = 0, sb = 0;
                 for (int dx = -2; dx <= 2; dx += 2) {
                     const int x = X + dx;
@@ -219,9 +289,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
                 green = unsigned(sg * 0.3333f);
                 blue = unsigned(sb * 0.3333f);
             } else {
-                auto at = [&](const unsigned short* row, int c) -> unsigned {
-                    return row[std::min(std::max(c, 0), last)];
-                };
+                auto at = [&](const unsigned short* row, int c) -> unsigned { return row[columnInside(c)]; };
                 red = (5 * at(w2, X) + at(w2, X - 2) + at(w0, X) + at(w4, X) + 4) >> 3;
                 green = (7 * at(w2, X + 1) + 5 * at(w3, X) + at(w1, X) + at(w2, X - 1) + at(w4, X - 1) +
                          at(w4, X + 1) + 8) >> 4;

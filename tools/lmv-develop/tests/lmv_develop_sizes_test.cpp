@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Tiff
     int jumpsAlongTheRows = 0; // rows but the last with two neighbours far apart
     int darkRightEdges = 0; // rows whose last pixel is dark (never rendered)
     std::vector<double> greenMeans; // of every row, top to bottom
+    std::vector<uint16_t> pixels;   // every row, three samples a pixel
+    int at(uint32_t x, uint32_t y, int c) const { return pixels[(size_t(y) * width + x) * 3 + size_t(c)]; }
 };
 
 bool readTiff(const QString& path, Tiff& t)
@@ -61,6 +64,7 @@ bool readTiff(const QString& path, Tiff& t)
         t.lastRow.resize(size_t(TIFFScanlineSize(tif)) / 2);
         for (uint32_t y = 0; ok && y < t.height; ++y) {
             ok = TIFFReadScanline(tif, t.lastRow.data(), y, 0) == 1;
+            t.pixels.insert(t.pixels.end(), t.lastRow.begin(), t.lastRow.begin() + std::min<size_t>(t.lastRow.size(), size_t(t.width) * 3));
             double green = 0;
             for (uint32_t x = 0; ok && x < t.width; ++x)
                 green += t.lastRow[size_t(x) * 3 + 1];
@@ -72,10 +76,9 @@ bool readTiff(const QString& path, Tiff& t)
                     break;
                 }
             // Nor any two neighbours further along: every tile's pixels in their own columns, each
-            // sample from its own plane (the picture's last row is left out: a binned picture has
-            // the mosaic's edge in it, a pattern in red and blue and a darker corner).
+            // sample from its own plane, the last row's too.
             bool jump = false;
-            for (uint32_t x = 1; ok && y + 1 < t.height && x < t.width; ++x)
+            for (uint32_t x = 1; ok && x < t.width; ++x)
                 for (int c = 0; c < 3; ++c)
                     jump |= std::abs(int(t.lastRow[size_t(x) * 3 + c]) - int(t.lastRow[size_t(x - 1) * 3 + c])) > 3000;
             t.jumpsAlongTheRows += jump;
@@ -140,6 +143,10 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         {512, 256, 0, 512, 256},  // one row of tiles exactly
         {300, 512, 0, 300, 512},  // two rows exactly
         {640, 512, 1, 320, 256},  // one row at mip 1
+        {642, 514, 1, 321, 257},  // odd sizes at mip 1: a last row and column past a tile
+        {1030, 522, 2, 258, 131}, // mip 2, two pixels past a tile
+        {642, 514, 1, 321, 257},  // odd sizes at mip 1: a last row and column past a tile
+        {1030, 522, 2, 258, 131}, // mip 2, two pixels past a tile and a row of one pixel
         {300, 258, 0, 300, 258},  // two rows, the second two pixels high
         {256, 254, 0, 256, 254},  // just short of one row
     };
@@ -174,6 +181,71 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
         EXPECT_EQ(t.jumpsAtTheLeftEdge, 0);
         EXPECT_EQ(t.jumpsAlongTheRows, 0);
         EXPECT_EQ(t.darkRightEdges, 0);
+        // The green rises to the bottom: the last row is no darker than the one above it.
+        ASSERT_GE(t.greenMeans.size(), size_t(2));
+        EXPECT_GT(t.greenMeans.back(), t.greenMeans[t.greenMeans.size() - 2] - 300);
+    }
+}
+
+// The first and last rows and columns of a reduced size show what the whole size shows there:
+// each pixel is near the mean of its block of the whole-size development (the inner pixels are
+// within a few hundred levels of theirs).
+TEST(LmvDevelopSizes, EdgesOfAReducedSizeShowWhatTheWholeSizeShows)
+{
+    const struct
+    {
+        int width, height, mip;
+    } cases[] = {
+        {640, 512, 1},
+        {642, 514, 1}, // a last row and column of half a block
+        {1030, 522, 2},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at mip " << c.mip);
+        const QString dng = dir.filePath(QStringLiteral("in.dng"));
+        ASSERT_TRUE(writeDng(dng, c.width, c.height));
+        Tiff levels[2];
+        for (int k = 0; k < 2; ++k) {
+            const QString out = dir.filePath(QStringLiteral("out") + QString::number(k) + QStringLiteral(".tif"));
+            QFile::remove(out);
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+                env.insert(QLatin1String(v), dir.path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(LMV_DEVELOP), {dng, out, QString::number(k ? c.mip : 0)});
+            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+            ASSERT_TRUE(readTiff(out, levels[k]));
+        }
+        const Tiff &whole = levels[0], &reduced = levels[1];
+        const int scale = 1 << c.mip;
+        int far = 0;
+        for (uint32_t y = 0; y < reduced.height; ++y)
+            for (uint32_t x = 0; x < reduced.width; ++x) {
+                if (x > 0 && y > 0 && x + 1 < reduced.width && y + 1 < reduced.height)
+                    continue;
+                for (int ch = 0; ch < 3; ++ch) {
+                    // The block of whole-size pixels the reduced one stands for, inside the picture.
+                    int64_t sum = 0, n = 0;
+                    for (uint32_t v = y * scale; v < std::min<uint32_t>((y + 1) * scale, whole.height); ++v)
+                        for (uint32_t u = x * scale; u < std::min<uint32_t>((x + 1) * scale, whole.width); ++u) {
+                            sum += whole.at(u, v, ch);
+                            ++n;
+                        }
+                    ASSERT_GT(n, 0);
+                    if (std::abs(reduced.at(x, y, ch) - int(sum / n)) > 1000) {
+                        ++far;
+                        ADD_FAILURE() << "pixel " << x << "," << y << " plane " << ch << ": " << reduced.at(x, y, ch)
+                                      << " against " << sum / n;
+                        break;
+                    }
+                }
+                if (far > 10)
+                    return;
+            }
     }
 }
 

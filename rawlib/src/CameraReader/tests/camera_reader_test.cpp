@@ -929,13 +929,17 @@ TEST(CameraReaderBinning, RedSitesLastRowsAndTrimming)
             RawData raw(m, rawW, true);
             ASSERT_TRUE(s.e.reader->runBin(raw, &s.tile));
             // Output row j takes raw red row startY + 2j; the kernel's red row is 2 rows on
-            // with spans. Rows whose raw row reaches the last raw row stay untouched (7).
+            // with spans. Rows past the picture (10 rows) whose raw row reaches the last raw row
+            // stay untouched (7); the picture's last row, whose red row is the last raw row with
+            // nothing below it, takes the red row before it.
             const int startY = gry;
             for (int j = 0; j < 12; ++j) {
                 const int R = startY + 2 * j;
                 const uint16_t v = s.img->at(0, 2, j);
-                if (R >= rawH - 1)
+                if (R >= rawH - 1 && j >= rawH / 2)
                     EXPECT_EQ(v, 7) << "row " << j;
+                else if (R >= rawH - 1)
+                    EXPECT_EQ(v, 1000 + R - 2) << "row " << j;
                 else
                     EXPECT_NE(v, 7) << "row " << j;
             }
