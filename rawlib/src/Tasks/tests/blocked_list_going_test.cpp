@@ -46,10 +46,10 @@ bool lockIsFree(TMWaitList& l)
 
 } // namespace
 
-TEST_P(BlockedListGoing, TheWaitersAreWokenAndTouchNothingOfIt)
+namespace {
+
+void goWhileBlocked(const GoingCase& c)
 {
-    const GoingCase c = GetParam();
-    LongBlocks longBlocks;
     // One slot: a worker that gives it away while it waits gets it back only from whoever took it.
     TMResource& res = keep(new TMResource(1, 1, nullptr));
     auto* owner = new FnTask(&res, QStringLiteral("owner")); // never queued: nobody releases its list
@@ -103,6 +103,19 @@ TEST_P(BlockedListGoing, TheWaitersAreWokenAndTouchNothingOfIt)
     }
     if (plain.joinable())
         plain.join();
+}
+
+} // namespace
+
+TEST_P(BlockedListGoing, TheWaitersAreWokenAndTouchNothingOfIt)
+{
+    LongBlocks longBlocks;
+    // A woken thread that touches the list races the list's freeing, which often wins: over a few
+    // rounds the sanitizer sees such a touch.
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        goWhileBlocked(GetParam());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
