@@ -57,6 +57,8 @@ STAGES = {
             "platform_platform_impl_test", "platform_load_save_reasons_test", "platform_image_files_test",
             # wait lists that go while the priority walk or their waker is still on them
             "rawlib_wait_list_walk_test",
+            # wait lists that go while threads wait on them inside the blocking wait
+            "rawlib_blocked_list_going_test",
             # the tile files' handle table, whose last slot's neighbour is another array
             "rawlib_tile_memory_files_test",
             # the colour conversion's output curves, read two samples at a time from any sample

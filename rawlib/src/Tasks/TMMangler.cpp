@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMultiHash>
 #include <QTimer>
 
 #include <new>
@@ -29,7 +30,18 @@ public:
     int nextPick = 0;
     QMutex threadLock;
     std::atomic<TMMonitor*> monitor{nullptr};
+    // One thread inside block(), on its own stack for as long as it is registered. `inside`: it
+    // may still touch the list (its wait, or the lock it takes back); `gone`: the list went, and
+    // the thread touches nothing of it any more.
+    struct Waiting
+    {
+        bool inside = true;
+        bool gone = false;
+    };
+
     QMap<TMWaitList*, Blocked> blockedLists;
+    QMultiHash<TMWaitList*, Waiting*> waiting;
+    QWaitCondition leftList; // with the blocked lock: a waiting thread stopped touching its list
     QList<TMWaitList*> heldForStop;
     QMutex blockedLock;
     QStack<QWaitCondition*> freeConditions;
@@ -282,9 +294,31 @@ bool TMMangler::block(TMWaitList* l)
         return false;
     const bool worker = r != nullptr;
 
+    Private::Waiting me;
+    // Out of the registry: a list going from now on neither waits for this thread nor marks it.
+    auto leave = [&] {
+        QMutexLocker bl(&d->blockedLock);
+        d->waiting.remove(l, &me);
+        d->leftList.wakeAll();
+    };
+    // Before the lock is taken back after a sleep away from the list: false when the list went.
+    auto comeBack = [&] {
+        QMutexLocker bl(&d->blockedLock);
+        if (me.gone)
+            return false;
+        me.inside = true;
+        return true;
+    };
+    auto stepAway = [&] {
+        QMutexLocker bl(&d->blockedLock);
+        me.inside = false;
+        d->leftList.wakeAll();
+    };
+
     QWaitCondition* cond;
     {
         QMutexLocker bl(&d->blockedLock);
+        d->waiting.insert(l, &me);
         Private::Blocked& b = d->blockedLists[l];
         if (!b.cond)
             b.cond = d->freeConditions.isEmpty() ? new QWaitCondition : d->freeConditions.pop();
@@ -328,7 +362,18 @@ bool TMMangler::block(TMWaitList* l)
         if (isStopRequested())
             break;
     }
-    if (!released) {
+    bool gone;
+    {
+        QMutexLocker bl(&d->blockedLock);
+        gone = me.gone;
+    }
+    if (gone) {
+        // The list's going woke this thread and waits for it to let go: nothing of the list is
+        // touched after this, nor handed back locked.
+        l->lock()->unlock();
+        leave();
+    }
+    if (!released && !gone) {
         l->setComplete(false);
         l->setError(kTimeoutError);
         // The task goes on by itself; a later release must not queue it a second time.
@@ -352,8 +397,26 @@ bool TMMangler::block(TMWaitList* l)
         if (isStopRequested()) {
             d->threadLock.unlock();
             r->resourceLock()->unlock();
+            if (!gone)
+                leave();
             return true;
         }
+        // Waiting for a slot can take as long as another worker's task: the list is let go
+        // meanwhile, and a list going then does not wait for this thread.
+        auto awayFromList = [&] {
+            if (gone)
+                return;
+            l->lock()->unlock();
+            stepAway();
+        };
+        auto backToList = [&] {
+            if (gone)
+                return;
+            if (comeBack())
+                l->lock()->lock();
+            else
+                gone = true;
+        };
         if (r->slotSemaphore()->tryAcquire(1)) {
             if (w)
                 w->m_resource.store(r);
@@ -362,21 +425,23 @@ bool TMMangler::block(TMWaitList* l)
         } else if (w) {
             r->scheduleReintegrate(w);
             r->resourceLock()->unlock();
-            l->lock()->unlock();
+            awayFromList();
             while (w->m_resource.load() == kBlockedMarker && !isStopRequested())
                 w->m_wake.wait(&d->threadLock);
             d->threadLock.unlock();
-            l->lock()->lock();
+            backToList();
         } else {
             // Not a pooled worker: wait for a slot the plain way.
             d->threadLock.unlock();
             r->resourceLock()->unlock();
-            l->lock()->unlock();
+            awayFromList();
             r->slotSemaphore()->acquire(1);
-            l->lock()->lock();
+            backToList();
         }
         r->unBlock();
     }
+    if (!gone)
+        leave();
     return true;
 }
 
@@ -420,6 +485,36 @@ void TMMangler::releaseGoneList(TMWaitList* l, int error)
     releaseWaiters(l, error);
     unblock(l);
     l->m_waiters.clear();
+}
+
+bool TMMangler::listGoing(TMWaitList* l, bool locked, bool parked)
+{
+    int inside = 0;
+    {
+        QMutexLocker bl(&d->blockedLock);
+        for (auto it = d->waiting.find(l); it != d->waiting.end() && it.key() == l; ++it) {
+            it.value()->gone = true;
+            inside += it.value()->inside ? 1 : 0;
+        }
+        d->heldForStop.removeAll(l);
+    }
+    if (parked || inside > 0)
+        releaseGoneList(l, 1);
+    // The woken threads take the lock back before they let go of the list; without the lock in
+    // hand there is nothing to give them, and its holder lets them in when it lets go.
+    if (!locked || inside == 0)
+        return locked;
+    l->lock()->unlock();
+    QMutexLocker bl(&d->blockedLock);
+    for (;;) {
+        bool still = false;
+        for (auto it = d->waiting.find(l); it != d->waiting.end() && it.key() == l; ++it)
+            still = still || it.value()->inside;
+        if (!still)
+            break;
+        d->leftList.wait(&d->blockedLock);
+    }
+    return false;
 }
 
 void TMMangler::unblock(TMWaitList* l)

@@ -132,6 +132,10 @@ public:
     // The release of a list that goes with waiters still parked on it (see ~TMWaitList), for a
     // caller that may not hold its lock: nothing waits on it any longer once this returns.
     void releaseGoneList(TMWaitList* l, int error);
+    // The going of a list (see ~TMWaitList), `locked` when the caller holds its lock, `parked`
+    // when tasks are still parked on it: releases what waits on it and waits until every thread
+    // blocked on it has stopped touching it. Returns whether the caller still holds the lock.
+    bool listGoing(TMWaitList* l, bool locked, bool parked);
     void unblock(TMWaitList* l);
     bool processTasks(TMResource* r, unsigned ms);
     bool isGui() const;

@@ -457,11 +457,11 @@ TMWaitList::~TMWaitList()
     bool parked = false;
     for (TmTask* w : qAsConst(m_waiters))
         parked = parked || w != m_owner;
-    if (parked) {
+    if (parked)
         qWarning("TMWaitList %p went with %d waiters parked on it; they are released", static_cast<void*>(this),
                  int(m_waiters.size()));
-        TMMangler::instance()->releaseGoneList(this, 1);
-    }
+    // A thread blocked on the list wakes to take its lock back: the list stays until none does.
+    locked = TMMangler::instance()->listGoing(this, locked, parked);
     if (locked)
         m_lock.unlock();
 }

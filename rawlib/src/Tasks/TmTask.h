@@ -136,7 +136,8 @@ class TMWaitList
 public:
     explicit TMWaitList(TmTask* owner);
     // Waiters still parked when the list goes (its owner went before them) are released with
-    // error 1 instead of keeping a list that no longer exists.
+    // error 1 instead of keeping a list that no longer exists; threads blocked on it inside
+    // TMMangler::block() are woken too, and the list goes once none of them touches it.
     ~TMWaitList();
     TMWaitList(const TMWaitList&) = delete;
     TMWaitList& operator=(const TMWaitList&) = delete;

@@ -1,0 +1,126 @@
+// A list that goes (its owner let go first) while threads wait on it inside TMMangler::block():
+// they are woken, and the list stays until none of them touches it any more. A freed list that is
+// touched is a report under the address sanitizer, where this program also runs.
+#include "WaitUntil.h"
+#include "TestTasks.h"
+#include "Tasks/TMMangler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+struct GoingCase
+{
+    const char* name;
+    bool workerBlocks;       // a worker's task blocks, or a thread of no pool does
+    bool goesOnTheOnlySlot;  // the owner is let go by a task holding the slot the woken worker needs
+};
+
+void PrintTo(const GoingCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockedListGoing : public ::testing::TestWithParam<GoingCase>
+{
+};
+
+// The wait itself ends only when the thread is woken: a timeout would end it anyway and touch the
+// list that went, long after the test has looked.
+struct LongBlocks
+{
+    int before = TMMangler::s_blockTimeoutMs.load();
+    LongBlocks() { TMMangler::s_blockTimeoutMs = 60000; }
+    ~LongBlocks() { TMMangler::s_blockTimeoutMs = before; }
+};
+
+bool lockIsFree(TMWaitList& l)
+{
+    if (!l.lock()->tryLock())
+        return false;
+    l.lock()->unlock();
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+void goWhileBlocked(const GoingCase& c)
+{
+    // One slot: a worker that gives it away while it waits gets it back only from whoever took it.
+    TMResource& res = keep(new TMResource(1, 1, nullptr));
+    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never queued: nobody releases its list
+    owner->m_list.setComplete(false);
+    TMWaitList* list = &owner->m_list;
+
+    std::atomic<bool> blocking{false}, blockReturned{false};
+    auto blockOnTheList = [&] {
+        list->lock()->lock();
+        blocking = true;
+        EXPECT_TRUE(TMMangler::instance()->block(list));
+        // The list went: it is not handed back locked, and nothing of it is looked at.
+        blockReturned = true;
+    };
+    std::thread plain;
+    std::unique_ptr<FnTask> waiter;
+    if (c.workerBlocks) {
+        waiter.reset(new FnTask(&res, QStringLiteral("waiter")));
+        waiter->m_override = [&](FnTask&) {
+            blockOnTheList();
+            return TMReturnStatus(-1, nullptr);
+        };
+        waiter->start();
+        waitUntil([&] { return waiter->isInBlock(); });
+        ASSERT_TRUE(waiter->isInBlock());
+    } else {
+        plain = std::thread(blockOnTheList);
+        waitUntil([&] { return blocking.load(); });
+    }
+    // The waiter holds the list's lock until it sleeps on it.
+    waitUntil([&] { return lockIsFree(*list); });
+    ASSERT_TRUE(lockIsFree(*list));
+
+    std::unique_ptr<FnTask> goer;
+    if (c.goesOnTheOnlySlot) {
+        goer.reset(new FnTask(&res, QStringLiteral("goer"), [&](FnTask&) { delete owner; }));
+        goer->start();
+        waitUntil([&] { return goer->done(); }, 20000);
+        EXPECT_TRUE(goer->done()) << "the list's going waited for a worker that waits for its slot";
+    } else {
+        delete owner;
+    }
+
+    waitUntil([&] { return blockReturned.load(); }, 20000);
+    EXPECT_TRUE(blockReturned.load()) << "the thread blocked on the list that went was left waiting";
+    if (waiter) {
+        waitUntil([&] { return waiter->done(); });
+        EXPECT_TRUE(waiter->done());
+        EXPECT_EQ(waiter->runs.load(), 1) << "a worker's own blocked task is continued, not queued again";
+        EXPECT_EQ(waiter->wakeError(), 1);
+    }
+    if (plain.joinable())
+        plain.join();
+}
+
+} // namespace
+
+TEST_P(BlockedListGoing, TheWaitersAreWokenAndTouchNothingOfIt)
+{
+    LongBlocks longBlocks;
+    // A woken thread that touches the list races the list's freeing, which often wins: over a few
+    // rounds the sanitizer sees such a touch.
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        goWhileBlocked(GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
+                         ::testing::Values(GoingCase{"PlainThread", false, false},
+                                           GoingCase{"Worker", true, false},
+                                           GoingCase{"WorkerWhoseSlotTheGoerHolds", true, true},
+                                           GoingCase{"PlainThreadWhileTheGoerRunsOnTheSlot", false, true}),
+                         [](const ::testing::TestParamInfo<GoingCase>& i) { return std::string(i.param.name); });
