@@ -284,6 +284,43 @@ void findMoved(Moved& m, int channels, const unsigned* rows, size_t count)
     }
 }
 
+// The colours moved between the sRGB most photographs carry and the built-in one, found when the
+// suite was built (for the lcms it was built with): a process that opens one photograph would
+// otherwise find them again for every photograph.
+struct BuiltMovedRow {
+    uint16_t rg;
+    uint64_t bits[4];
+};
+#include "SrgbMovedBuilt.inc"
+
+template <size_t N>
+void takeRows(Moved& m, const BuiltMovedRow (&rows)[N])
+{
+    for (const BuiltMovedRow& r : rows) {
+        m.anyOf[r.rg] = 1;
+        for (unsigned k = 0; k < 4; ++k)
+            m.bits[(unsigned(r.rg) << 2) | k] = r.bits[k];
+    }
+    std::fill(m.found.begin(), m.found.end(), uint8_t(1));
+}
+
+// True when the pair is the built one: every colour of `m` is then found.
+bool takeBuiltMoved(Moved& m, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels)
+{
+    if (cmsGetEncodedCMMversion() != kBuiltMovedLcms)
+        return false;
+    const auto built = [](const std::vector<uint8_t>& icc) {
+        return icc.size() == sizeof kBuiltMovedProfile && std::equal(icc.begin(), icc.end(), kBuiltMovedProfile);
+    };
+    if (toIcc.empty() && built(fromIcc))
+        channels == 4 ? takeRows(m, kBuiltMovedIn4) : takeRows(m, kBuiltMovedIn3);
+    else if (fromIcc.empty() && built(toIcc))
+        channels == 4 ? takeRows(m, kBuiltMovedOut4) : takeRows(m, kBuiltMovedOut3);
+    else
+        return false;
+    return true;
+}
+
 // Converts the moved pixels of rows [y0, y1), gathered a run at a time.
 void convertMoved(const Moved& m, Image& image, int y0, int y1)
 {
@@ -398,6 +435,7 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
                     error = "no colour transform between the two profiles";
                     return false;
                 }
+                takeBuiltMoved(*moved, fromIcc, toIcc, image.channels);
             }
             // The reds and greens the image holds, each band's apart.
             const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));

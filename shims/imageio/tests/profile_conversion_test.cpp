@@ -256,7 +256,9 @@ TEST(SrgbProfiles, EveryColourIsWhatLcmsMakesOfIt)
         int channels;
     } cases[] = {
         {"common to built-in, RGBA", common, {}, 4},
+        {"common to built-in, RGB", common, {}, 3},
         {"built-in to common, RGB", {}, common, 3},
+        {"built-in to common, RGBA", {}, common, 4},
         {"nudged to built-in, RGB", nudged, {}, 3},
         {"colord's to built-in, RGBA", ProfileFile("colord-sRGB.icc"), {}, 4},
     };
