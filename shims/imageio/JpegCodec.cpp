@@ -952,12 +952,18 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         error = "cannot open '" + path + "'";
         return false;
     }
-    jpeg_decompress_struct cinfo;
+    // Every way out closes the file and frees the decoder, an allocation that fails included:
+    // a batch short of memory goes on through thousands of photographs.
+    const std::unique_ptr<FILE, int (*)(FILE*)> stream(f, fclose);
+    jpeg_decompress_struct cinfo{};  // mem null until created: destroying it then does nothing
+    struct Decoder {
+        jpeg_decompress_struct& cinfo;
+        ~Decoder() { jpeg_destroy_decompress(&cinfo); }
+    } decoder{cinfo};
     FileSource source{};
     try {
         source.buffer.reset(new JOCTET[FileSource::kPiece]);
     } catch (const std::bad_alloc&) {
-        fclose(f);
         error = "'" + path + "': out of memory";
         return false;
     }
@@ -968,7 +974,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo)
                                            : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -991,7 +996,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         info.model = ColorModel::Cmyk;
         error = "'" + path + "': CMYK JPEG files are not supported";
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
         return false;
     }
     // The colour conversion is the same for both layouts; only the packing differs.
@@ -1002,7 +1006,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         error = "'" + path + "' is not a readable JPEG file: its header claims " + std::to_string(cinfo.image_width) +
                 " x " + std::to_string(cinfo.image_height) + " pixels, more than the file can hold";
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
         return false;
     }
     jpeg_start_decompress(&cinfo);
@@ -1013,7 +1016,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         !out.allocate(int(cinfo.output_width), int(cinfo.output_height), four ? 4 : 3, 8, Image::Fill::None)) {
         error = "'" + path + "': image too large";
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
         return false;
     }
     // A large frame of one scan is decoded in bands side by side.
@@ -1069,7 +1071,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         else
             error = failure;
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
         if (!error.empty()) {
             out = Image();
             return false;
@@ -1086,7 +1087,6 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     if (err.damage != Damage::None)
         error = damageText(err.damage, err.why, path, cinfo);
     jpeg_destroy_decompress(&cinfo);
-    fclose(f);
     if (err.damage != Damage::None) {
         out = Image();
         return false;

@@ -587,6 +587,43 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
     }
 }
 
+// Blemish removal lifts dark spots and nothing else: no sample gets darker, and a shiny spot or
+// skin within a few levels of its surroundings keeps its value, however strong the setting.
+TEST_F(Retouching, BlemishRemovalOnlyLiftsWhatIsDarkerThanItsSurroundings)
+{
+    const float dd = d();
+    const float ex[2] = {float(s_face.eye1X), float(s_face.eye2X)}, ey[2] = {float(s_face.eye1Y), float(s_face.eye2Y)};
+    const Box skin[2] = {around(ex[0] - 0.1f * dd, ey[0] + 0.75f * dd, 0.12f * dd, 0.1f * dd),
+                         around(ex[1] + 0.1f * dd, ey[1] + 0.75f * dd, 0.12f * dd, 0.1f * dd)};
+    auto centre = [](const Box& b) { return Box{(b.x0 + b.x1) / 2 - 2, (b.y0 + b.y1) / 2 - 2, (b.x0 + b.x1) / 2 + 3, (b.y0 + b.y1) / 2 + 3}; };
+    const Box dark = centre(skin[0]), shiny = centre(skin[1]);
+    auto paint = [&](Yuv& img) {
+        for (int y = dark.y0; y < dark.y1; ++y)
+            for (int x = dark.x0; x < dark.x1; ++x)
+                img.Y(x, y) = 20;
+        for (int y = shiny.y0; y < shiny.y1; ++y)
+            for (int x = shiny.x0; x < shiny.x1; ++x)
+                img.Y(x, y) = 250;
+    };
+    Yuv before = *s_portrait;
+    paint(before);
+    for (int level : {60, 255}) {
+        SCOPED_TRACE(level);
+        SFB_CONFIG config{};
+        config.blemishLevel = level;
+        Yuv after = run(config, paint);
+        EXPECT_GT(meanOver(after, dark, lumaAt), meanOver(before, dark, lumaAt) + 10) << "the dark spot is lifted";
+        size_t darker = 0, shinyMoved = 0;
+        for (int y = 0; y < before.height; ++y)
+            for (int x = 0; x < before.width; ++x) {
+                darker += after.Y(x, y) < before.Y(x, y);
+                shinyMoved += shiny.contains(x, y) && after.Y(x, y) != before.Y(x, y);
+            }
+        EXPECT_EQ(darker, 0u);
+        EXPECT_EQ(shinyMoved, 0u);
+    }
+}
+
 // Smoothing pulls the skin toward its local mean over a square of 2 r + 1 pixels: r is a twelfth of
 // the eye distance (type 1), half as much again and one more (type 2) or two thirds of it (type 3).
 // Vertical stripes of that period with a mean of 128 have that mean in every window of the size, so

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,53 @@ TEST(DamageRule, JpegsWhoseDataTheDecoderCannotReadAreRefusedInEveryReadPath)
             EXPECT_FALSE(readJpeg(dir / c.name, how, img, error));
             EXPECT_EQ(error, "'" + (dir / c.name) + "' " + c.says);
             EXPECT_TRUE(img.pixels.empty());
+        }
+    }
+}
+
+size_t openFiles()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A read that fails, wherever in the file it meets the damage, leaves no file open: a batch of
+// thousands of damaged photographs would otherwise run out of descriptors.
+TEST(DamageRule, AJpegReadThatFailsLeavesNoFileOpen)
+{
+    TempDir dir;
+    const Bytes baseline = damaged::rocket();
+    Bytes badHeader = baseline;
+    badHeader.resize(40);
+    badHeader.insert(badHeader.end(), {0xFF, 0xC0, 0x00, 0x03, 0x01});  // a frame header too short
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"not-a-jpeg.jpg", Bytes{0xFF, 0xD8, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}},
+        {"bad-header.jpg", badHeader},
+        {"cut-before-scan.jpg", damaged::cutBeforeScan(baseline, 0)},
+        {"cut-in-half.jpg", damaged::cutInHalf(baseline)},
+        {"bad-code.jpg", damaged::withBadHuffmanCode(baseline)},
+        {"bad-code-progressive.jpg", damaged::withBadHuffmanCode(damaged::transcoded(baseline, true))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(damaged::writeFile(dir / c.name, c.bytes));
+        for (const JpegRead& how : kJpegReads) {
+            SCOPED_TRACE(how.name);
+            const size_t before = openFiles();
+            for (int i = 0; i < 3; ++i) {
+                io::Image img;
+                std::string error;
+                EXPECT_FALSE(readJpeg(dir / c.name, how, img, error));
+                EXPECT_FALSE(error.empty());
+            }
+            EXPECT_EQ(openFiles(), before);
         }
     }
 }

@@ -545,6 +545,32 @@ TEST(ImageDataCheck, TiffLayoutsAreTakenWhereTheyRenderAndCalledNotSupportedWher
 
 // Damage met while a strip still reads refuses the file: libjpeg's word of corrupt data in a JPEG
 // strip (libtiff's call returns the rows, made up), in the middle, the last or the only strip.
+// A first directory with no entries, or more than the file holds, is refused for what it is,
+// whatever libtiff would make of it later.
+TEST(ImageDataCheck, ATiffsFirstDirectoryEmptyOrPastTheEndIsRefusedAsSuch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = tiffBytes(dir.path());
+    ASSERT_GT(whole.size(), 16);
+    const uint32_t ifd = qFromLittleEndian<uint32_t>(whole.constData() + 4);
+    ASSERT_EQ(whole.left(4), QByteArray("II*\0", 4));
+    ASSERT_LT(ifd + 2, uint32_t(whole.size()));
+    const QString path = dir.path() + QStringLiteral("/photo.tif");
+    ASSERT_EQ(ImageDataCheck::refusal(writeFile(path, whole)), QString());
+    const QString says =
+        QStringLiteral("'photo.tif' is a damaged TIFF file: its first directory is empty or runs past the end of the file");
+    const uint32_t entries = qFromLittleEndian<uint16_t>(whole.constData() + ifd);
+    for (const uint32_t count : {0u, 0xFFFFu, entries + uint32_t(whole.size() - int(ifd)) / 12 + 1}) {
+        SCOPED_TRACE(count);
+        QByteArray bytes = whole;
+        qToLittleEndian<uint16_t>(uint16_t(count), bytes.data() + ifd);
+        EXPECT_EQ(ImageDataCheck::refusal(writeFile(path, bytes)), says);
+    }
+    // The directory's entries cut off by the file's end.
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(path, whole.left(int(ifd) + 2 + 12 * int(entries) / 2))), says);
+}
+
 TEST(ImageDataCheck, DamageReportedWhileAStripStillReadsRefusesTheTiff)
 {
     QTemporaryDir dir;
