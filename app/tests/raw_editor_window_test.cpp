@@ -316,6 +316,18 @@ TEST_F(RawEditor, CopyChangePasteRestoresAndAnEqualPasteReloadsNothing)
     EXPECT_TRUE(same(*copy(1)->rawParams(), developed));
 }
 
+// With no photograph open there is nothing to copy: the copy does nothing and paste stays off.
+TEST_F(RawEditor, CopyWithNoImageOpenCopiesNothing)
+{
+    open(0);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(window->currentImage().isNull());
+    ui()->actionCopySettings->trigger();
+    EXPECT_FALSE(ui()->actionPasteSettings->isEnabled());
+    ui()->actionPasteSettings->trigger();
+    EXPECT_TRUE(window->currentImage().isNull());
+}
+
 TEST_F(RawEditor, TwoQuickChangesReloadTwiceInOrder)
 {
     open(1);
