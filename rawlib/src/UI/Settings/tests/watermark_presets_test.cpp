@@ -12,9 +12,27 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// While set, the next write to a regular file takes only its first half: a write may legally
+// take fewer bytes than asked, and a save must go on from where it stopped.
+std::atomic<bool> g_takeHalfOnce{false};
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    struct stat st {};
+    if (fd > 2 && size > 1 && g_takeHalfOnce && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        g_takeHalfOnce.exchange(false))
+        size /= 2;
+    return ssize_t(syscall(SYS_write, fd, data, size));
+}
 
 namespace {
 QString home()
@@ -278,6 +296,32 @@ TEST_F(Watermarks, AFailedSaveKeepsTheOldFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(savedFiles(), QStringList{"Mine.xmp"}) << "no temporary left behind";
+}
+
+TEST_F(Watermarks, ASaveTakenPieceByPieceHoldsExactlyTheBytesOfAWholeOne)
+{
+    const QString text = QStringLiteral("Piece by piece ").repeated(40);
+    const auto save = [&](const QString& name) {
+        auto* list = new OptionList(true);
+        list->setString(OptionId::kWatermarkText, 0, text, false);
+        return Watermark::saveOptions(name, list);
+    };
+    ASSERT_TRUE(save(QStringLiteral("Whole")));
+    g_takeHalfOnce = true;
+    const bool saved = save(QStringLiteral("Halves"));
+    const bool cut = !g_takeHalfOnce.exchange(false);
+    ASSERT_TRUE(cut) << "the save wrote nothing to a file";
+    ASSERT_TRUE(saved);
+    const auto bytes = [](const QString& name) {
+        QFile f(home() + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_FALSE(bytes("Whole.xmp").isEmpty());
+    EXPECT_EQ(bytes("Halves.xmp"), bytes("Whole.xmp"));
+    OptionList loaded(true);
+    ASSERT_TRUE(Watermark::loadOptions(QStringLiteral("Halves"), loaded));
+    EXPECT_EQ(textOf(&loaded), text);
+    EXPECT_EQ(savedFiles(), (QStringList{"Halves.xmp", "Whole.xmp"})) << "no temporary left behind";
 }
 
 LMV_XDG_SANDBOX_MAIN
