@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,17 +21,24 @@
 #include <unistd.h>
 
 namespace {
-// While set, the next write to a regular file takes only its first half: a write may legally
-// take fewer bytes than asked, and a save must go on from where it stopped.
-std::atomic<bool> g_takeHalfOnce{false};
+// How the next write to a regular file answers: a write may legally take fewer bytes than asked,
+// or be interrupted before taking any, and a save must go on from where it stopped.
+enum class Once { Nothing, TakesHalf, Interrupted };
+std::atomic<Once> g_once{Once::Nothing};
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     struct stat st {};
-    if (fd > 2 && size > 1 && g_takeHalfOnce && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        g_takeHalfOnce.exchange(false))
-        size /= 2;
+    if (fd > 2 && size > 1 && g_once != Once::Nothing && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const Once once = g_once.exchange(Once::Nothing);
+        if (once == Once::Interrupted) {
+            errno = EINTR;
+            return -1;
+        }
+        if (once == Once::TakesHalf)
+            size /= 2;
+    }
     return ssize_t(syscall(SYS_write, fd, data, size));
 }
 
@@ -306,22 +314,30 @@ TEST_F(Watermarks, ASaveTakenPieceByPieceHoldsExactlyTheBytesOfAWholeOne)
         list->setString(OptionId::kWatermarkText, 0, text, false);
         return Watermark::saveOptions(name, list);
     };
-    ASSERT_TRUE(save(QStringLiteral("Whole")));
-    g_takeHalfOnce = true;
-    const bool saved = save(QStringLiteral("Halves"));
-    const bool cut = !g_takeHalfOnce.exchange(false);
-    ASSERT_TRUE(cut) << "the save wrote nothing to a file";
-    ASSERT_TRUE(saved);
     const auto bytes = [](const QString& name) {
         QFile f(home() + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
+    ASSERT_TRUE(save(QStringLiteral("Whole")));
     ASSERT_FALSE(bytes("Whole.xmp").isEmpty());
-    EXPECT_EQ(bytes("Halves.xmp"), bytes("Whole.xmp"));
-    OptionList loaded(true);
-    ASSERT_TRUE(Watermark::loadOptions(QStringLiteral("Halves"), loaded));
-    EXPECT_EQ(textOf(&loaded), text);
-    EXPECT_EQ(savedFiles(), (QStringList{"Halves.xmp", "Whole.xmp"})) << "no temporary left behind";
+    const struct {
+        Once once;
+        const char* name;
+    } cases[] = {{Once::TakesHalf, "Halves"}, {Once::Interrupted, "Interrupted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_once = c.once;
+        const bool saved = save(QString::fromLatin1(c.name));
+        const bool answered = g_once.exchange(Once::Nothing) == Once::Nothing;
+        ASSERT_TRUE(answered) << "the save wrote nothing to a file";
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(bytes(QString::fromLatin1(c.name) + ".xmp"), bytes("Whole.xmp"));
+        OptionList loaded(true);
+        ASSERT_TRUE(Watermark::loadOptions(QString::fromLatin1(c.name), loaded));
+        EXPECT_EQ(textOf(&loaded), text);
+    }
+    EXPECT_EQ(savedFiles(), (QStringList{"Halves.xmp", "Interrupted.xmp", "Whole.xmp"}))
+        << "no temporary left behind";
 }
 
 LMV_XDG_SANDBOX_MAIN
