@@ -328,6 +328,18 @@ TEST_F(RawEditor, CopyWithNoImageOpenCopiesNothing)
     EXPECT_TRUE(window->currentImage().isNull());
 }
 
+// Before anything was copied a paste has nothing to give: the photograph keeps its record.
+TEST_F(RawEditor, PasteBeforeAnyCopyKeepsTheRecord)
+{
+    open(1);
+    ASSERT_TRUE(ready(0));
+    ASSERT_TRUE(copy(0)->rawParams());
+    const LMVRAWParams before = *copy(0)->rawParams();
+    ui()->actionPasteSettings->trigger();
+    ASSERT_TRUE(copy(0)->rawParams());
+    EXPECT_TRUE(same(*copy(0)->rawParams(), before));
+}
+
 TEST_F(RawEditor, TwoQuickChangesReloadTwiceInOrder)
 {
     open(1);
