@@ -5,10 +5,13 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -186,6 +189,88 @@ TEST(GraduatedFilterPresets, Adjustments)
         EXPECT_TRUE(*r.params(1) == expected);
         EXPECT_TRUE(*r.params(2) == expected);
         EXPECT_NE(r.mask(1)->type, 0);
+    }
+}
+
+// Every finishing adjustment of every preset, layer by layer, written as the presets are
+// described ("Name v" switches it on, "Name off v" leaves it off); an adjustment a layer does not
+// name keeps the empty record's switch and value.
+TEST(GraduatedFilterPresets, EveryFinishingAdjustmentOfEveryPreset)
+{
+    struct Field {
+        const char* name;
+        bool LMVParams::*on;
+        int32_t LMVParams::*value;
+    };
+    const Field fields[] = {
+        {"Temp", &LMVParams::bFinishTemp, &LMVParams::iFinishTemp},
+        {"Exposure", &LMVParams::bFinishExposure, &LMVParams::iFinishExposure},
+        {"Contrast", &LMVParams::bFinishContrast, &LMVParams::iFinishContrast},
+        {"Blacks", &LMVParams::bFinishBlacks, &LMVParams::iFinishBlacks},
+        {"Shadows", &LMVParams::bFinishShadows, &LMVParams::iFinishShadows},
+        {"Highlights", &LMVParams::bFinishHighlights, &LMVParams::iFinishHighlights},
+        {"Whites", &LMVParams::bFinishWhites, &LMVParams::iFinishWhites},
+        {"Saturation", &LMVParams::bFinishSaturation, &LMVParams::iFinishSaturation},
+        {"Vibrancy", &LMVParams::bFinishVibrancy, &LMVParams::iFinishVibrancy},
+    };
+    struct Row {
+        const char* preset;
+        const char* layer1;
+        const char* layer2;
+    };
+    const Row rows[] = {
+        {"Heavy Portrait Vignette", "", "Exposure -50, Contrast -50, Shadows -50, Highlights 25, Saturation -40"},
+        {"Light Portrait Vignette", "",
+         "Exposure -25, Contrast -25, Shadows 0, Highlights 15, Whites 0, Saturation -20"},
+        {"Brighten Edges Vignette", "",
+         "Exposure 30, Contrast -40, Blacks -30, Shadows -60, Highlights 70, Whites 70, Saturation -25, "
+         "Vibrancy -30"},
+        {"Edge Depth Vignette", "",
+         "Exposure -100, Contrast 100, Blacks off 0, Shadows 50, Highlights off -75, Whites -40, "
+         "Saturation -20, Vibrancy -100"},
+        {"Center Boost Vignette",
+         "Exposure off 0, Contrast 30, Blacks off 0, Shadows off 0, Highlights -15, Whites 70, Saturation 25, "
+         "Vibrancy 50",
+         ""},
+        {"Blue Sky Field Gradient", "Exposure -15, Contrast 20, Highlights -20, Whites 20, Vibrancy -25",
+         "Exposure -5, Highlights -10, Vibrancy 20"},
+        {"Desert Landscape Gradient", "Exposure -10", "Exposure off 0, Contrast 30, Saturation 5, Vibrancy -25"},
+        {"Amber Field Gradient",
+         "Exposure -30, Contrast 35, Blacks off 100, Shadows off -100, Highlights -50, Whites -25, "
+         "Saturation 25, Vibrancy 50",
+         "Contrast 25, Highlights 10, Saturation -15"},
+        {"Waterfront Gradient",
+         "Temp -20, Exposure -15, Contrast 25, Blacks -10, Shadows 30, Highlights off 0, Whites 30",
+         "Exposure -5, Contrast off 0, Highlights -30, Whites 30"},
+        {"Shadow Floor Gradient", "",
+         "Exposure -20, Contrast 40, Blacks -30, Shadows -10, Highlights 35, Whites 30, Vibrancy -60"},
+    };
+    LMVParams empty;
+    QLMVPlatform::initializeEmptyParams(&empty);
+    for (const Row& row : rows) {
+        QLMVParams s(4);
+        ASSERT_TRUE(manager().applyPreset(&s, row.preset)) << row.preset;
+        const char* layers[] = {row.layer1, row.layer2};
+        for (int layer = 1; layer <= 2; ++layer) {
+            const LMVParams& got = *s.params(layer);
+            EXPECT_TRUE(got.bGroupFinishing) << row.preset << ", layer " << layer;
+            const QStringList entries =
+                QString::fromUtf8(layers[layer - 1]).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+            for (const Field& f : fields) {
+                SCOPED_TRACE(std::string(row.preset) + ", layer " + std::to_string(layer) + ", " + f.name);
+                bool on = empty.*f.on;
+                int value = empty.*f.value;
+                for (const QString& entry : entries) {
+                    const QStringList words = entry.split(QLatin1Char(' '));
+                    if (words.first() != QLatin1String(f.name))
+                        continue;
+                    on = words.size() == 2;
+                    value = words.last().toInt();
+                }
+                EXPECT_EQ(got.*f.on, on);
+                EXPECT_EQ(got.*f.value, value);
+            }
+        }
     }
 }
 

@@ -316,6 +316,30 @@ TEST_F(RawEditor, CopyChangePasteRestoresAndAnEqualPasteReloadsNothing)
     EXPECT_TRUE(same(*copy(1)->rawParams(), developed));
 }
 
+// With no photograph open there is nothing to copy: the copy does nothing and paste stays off.
+TEST_F(RawEditor, CopyWithNoImageOpenCopiesNothing)
+{
+    open(0);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(window->currentImage().isNull());
+    ui()->actionCopySettings->trigger();
+    EXPECT_FALSE(ui()->actionPasteSettings->isEnabled());
+    ui()->actionPasteSettings->trigger();
+    EXPECT_TRUE(window->currentImage().isNull());
+}
+
+// Before anything was copied a paste has nothing to give: the photograph keeps its record.
+TEST_F(RawEditor, PasteBeforeAnyCopyKeepsTheRecord)
+{
+    open(1);
+    ASSERT_TRUE(ready(0));
+    ASSERT_TRUE(copy(0)->rawParams());
+    const LMVRAWParams before = *copy(0)->rawParams();
+    ui()->actionPasteSettings->trigger();
+    ASSERT_TRUE(copy(0)->rawParams());
+    EXPECT_TRUE(same(*copy(0)->rawParams(), before));
+}
+
 TEST_F(RawEditor, TwoQuickChangesReloadTwiceInOrder)
 {
     open(1);

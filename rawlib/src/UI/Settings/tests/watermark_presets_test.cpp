@@ -12,9 +12,35 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// How the next write to a regular file answers: a write may legally take fewer bytes than asked,
+// or be interrupted before taking any, and a save must go on from where it stopped.
+enum class Once { Nothing, TakesHalf, Interrupted };
+std::atomic<Once> g_once{Once::Nothing};
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    struct stat st {};
+    if (fd > 2 && size > 1 && g_once != Once::Nothing && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const Once once = g_once.exchange(Once::Nothing);
+        if (once == Once::Interrupted) {
+            errno = EINTR;
+            return -1;
+        }
+        if (once == Once::TakesHalf)
+            size /= 2;
+    }
+    return ssize_t(syscall(SYS_write, fd, data, size));
+}
 
 namespace {
 QString home()
@@ -278,6 +304,40 @@ TEST_F(Watermarks, AFailedSaveKeepsTheOldFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(savedFiles(), QStringList{"Mine.xmp"}) << "no temporary left behind";
+}
+
+TEST_F(Watermarks, ASaveTakenPieceByPieceHoldsExactlyTheBytesOfAWholeOne)
+{
+    const QString text = QStringLiteral("Piece by piece ").repeated(40);
+    const auto save = [&](const QString& name) {
+        auto* list = new OptionList(true);
+        list->setString(OptionId::kWatermarkText, 0, text, false);
+        return Watermark::saveOptions(name, list);
+    };
+    const auto bytes = [](const QString& name) {
+        QFile f(home() + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(save(QStringLiteral("Whole")));
+    ASSERT_FALSE(bytes("Whole.xmp").isEmpty());
+    const struct {
+        Once once;
+        const char* name;
+    } cases[] = {{Once::TakesHalf, "Halves"}, {Once::Interrupted, "Interrupted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_once = c.once;
+        const bool saved = save(QString::fromLatin1(c.name));
+        const bool answered = g_once.exchange(Once::Nothing) == Once::Nothing;
+        ASSERT_TRUE(answered) << "the save wrote nothing to a file";
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(bytes(QString::fromLatin1(c.name) + ".xmp"), bytes("Whole.xmp"));
+        OptionList loaded(true);
+        ASSERT_TRUE(Watermark::loadOptions(QString::fromLatin1(c.name), loaded));
+        EXPECT_EQ(textOf(&loaded), text);
+    }
+    EXPECT_EQ(savedFiles(), (QStringList{"Halves.xmp", "Interrupted.xmp", "Whole.xmp"}))
+        << "no temporary left behind";
 }
 
 LMV_XDG_SANDBOX_MAIN
