@@ -545,6 +545,7 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
         const char* what;
         QByteArray process; // the lock's second line; null for none
         bool takenOver;
+        bool noHolder = false; // the station line left empty (a damaged or hand-made lock)
     } cases[] = {
         {"no process line", QByteArray(), false},
         {"an empty process line", "", false},
@@ -556,11 +557,15 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
         {"an earlier boot of another host", self + " elsewhere-host " + otherBoot + " 1", false},
         {"process id 0", "0 " + host + ' ' + boot + " 1", false},
         {"a process id that is no number", "x" + gone + ' ' + host + ' ' + boot + " 1", false},
+        {"no station, a process id no process has", gone + ' ' + host + ' ' + boot + " 1", true, true},
+        {"no station, a live process of an earlier boot", self + ' ' + host + ' ' + otherBoot + " -", true, true},
+        {"no station, this live process", self + ' ' + host + ' ' + boot + " -", false, true},
     };
     const QByteArray other = QUuid::createUuid().toString().toUtf8();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray foreign = c.process.isNull() ? other : other + '\n' + c.process;
+        const QByteArray holder = c.noHolder ? QByteArray() : other;
+        const QByteArray foreign = c.process.isNull() ? holder : holder + '\n' + c.process;
         {
             QFile f(lockFile);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -645,3 +645,61 @@ TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(8192, 'n'));
 }
+
+// A handle with files attached names the one that holds the damage, not the first it checks:
+// the catalogue's own file and a sound attached one are passed over for the damaged one after them.
+TEST(StatementLayer, DamageInAnAttachedFileNamesThatFileNotTheSoundOnesBeforeIt)
+{
+    testApp();
+    const QString toldBefore = Database::damage();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sound = dir.filePath(QStringLiteral("sound side.db"));
+    const QString damaged = dir.filePath(QStringLiteral("damaged side.db"));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sound-maker"));
+        raw.setDatabaseName(sound);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table big (v BLOB)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into big values (randomblob(3000))")));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sound-maker"));
+    writeDamagedFile(damaged);
+    QString finding;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage-check"));
+        raw.setDatabaseName(damaged);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery check(raw);
+        ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next());
+        for (const QString& line : check.value(0).toString().split(QLatin1Char('\n')))
+            if (finding.isEmpty() && !line.startsWith(QLatin1String("*** in database")) && !line.trimmed().isEmpty())
+                finding = line.simplified();
+        check.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
+    ASSERT_FALSE(finding.isEmpty());
+    ASSERT_NE(finding, QStringLiteral("ok"));
+
+    const QString main = dir.filePath(QStringLiteral("catalogue.db"));
+    Database db{BString(main)};
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db.handle());
+    ASSERT_TRUE(db.exec(q, QStringLiteral("create table t (v INTEGER)"), true));
+    q.prepare(QStringLiteral("attach database ? as sound"));
+    q.addBindValue(sound);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    q.prepare(QStringLiteral("attach database ? as side"));
+    q.addBindValue(damaged);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    EXPECT_TRUE(db.exec(q, QStringLiteral("select count(*) from sound.big"), false));
+    EXPECT_FALSE(db.exec(q, QStringLiteral("select sum(length(v)) from side.big"), false));
+    EXPECT_TRUE(db.isDamaged());
+    EXPECT_EQ(Database::damage(), toldBefore.isEmpty()
+                                      ? QStringLiteral("its file '%1' is damaged: %2").arg(damaged, finding)
+                                      : toldBefore);
+}

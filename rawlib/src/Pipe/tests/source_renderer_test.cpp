@@ -1234,33 +1234,73 @@ TEST_F(SourceRenderers, PaddingBeforeAJpegStripsEndFollowsTheOneJpegRule)
 
 // A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
 // from its header: its tiles are released with the read code, and no row is allocated for it.
+// The bound is the data's own: an uncompressed strip holds at most four decoded bytes a byte
+// (YCbCr held subsampled), so the widest width it can hold is read and the next one is refused.
 TEST_F(SourceRenderers, ATiffWhoseSizesOutgrowItsDataReleasesItsTilesWithTheReadCode)
 {
-    tifflayouts::Layout l{"LZW", COMPRESSION_LZW};
-    l.rowsPerStrip = 0xffffffffu;
-    const QString path = folderPath + QStringLiteral("/flipped.tif");
-    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 256, 200));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
-    const int at = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
-    bool flipped = false;
-    for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + at); n < count; ++n) {
-        const int e = at + 2 + 12 * n;
-        if (qFromLittleEndian<quint16>(bytes.constData() + e) == TIFFTAG_IMAGEWIDTH) {
-            qToLittleEndian<quint16>(TIFF_LONG, bytes.data() + e + 2);
-            qToLittleEndian<quint32>(256u | 1u << 28, bytes.data() + e + 8);
-            flipped = true;
+    const QString says = QStringLiteral("TiffRenderer: error: its header gives ");
+    for (const uint16_t compression : {uint16_t(COMPRESSION_LZW), uint16_t(COMPRESSION_NONE)}) {
+        SCOPED_TRACE(compression);
+        tifflayouts::Layout l{"one strip", compression};
+        l.rowsPerStrip = 0xffffffffu;
+        const QString path = folderPath + QStringLiteral("/flipped.tif");
+        ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 256, 200));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        f.close();
+        // Uncompressed strips are chopped into rows on reading, whose counts outgrow the file: the
+        // file's size is then the data.
+        const quint32 widest = quint32(4 * whole.size() / (200 * 3));
+        const struct {
+            quint32 width;
+            bool refused; // from the header
+        } cases[] = {
+            {256u | 1u << 28, true},
+            {widest, false},
+            {widest + 1, true},
+        };
+        for (const auto& c : cases) {
+            if (compression != COMPRESSION_NONE && c.width != (256u | 1u << 28))
+                continue;
+            SCOPED_TRACE(c.width);
+            QByteArray bytes = whole;
+            const int at = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+            bool set = false;
+            for (int n = 0, count = qFromLittleEndian<quint16>(bytes.constData() + at); n < count; ++n) {
+                const int e = at + 2 + 12 * n;
+                if (qFromLittleEndian<quint16>(bytes.constData() + e) == TIFFTAG_IMAGEWIDTH) {
+                    qToLittleEndian<quint16>(TIFF_LONG, bytes.data() + e + 2);
+                    qToLittleEndian<quint32>(c.width, bytes.data() + e + 8);
+                    set = true;
+                }
+            }
+            ASSERT_TRUE(set);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+            f.close();
+            AssetPtr<TileStack> s = stackFor(QStringLiteral("flipped.tif"), "GenericTiff", QSize(256, 200));
+            ASSERT_FALSE(s.isNull());
+            QList<AssetPtr<StackTile>> tiles;
+            QStringList told;
+            {
+                LogCapture log;
+                for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+                    if (c.refused)
+                        EXPECT_EQ(e, 1019);
+                for (const QString& line : log.lines())
+                    if (line.startsWith(QLatin1String("TiffRenderer: error")))
+                        told << line;
+            }
+            // Data the header does not outgrow are read as far as they go, or whole.
+            if (c.refused)
+                ASSERT_FALSE(told.isEmpty());
+            for (const QString& line : told)
+                EXPECT_EQ(line.startsWith(says + QString::number(c.width) + QStringLiteral(" x 200 pixels, more than its ")),
+                          c.refused)
+                    << line.toStdString();
         }
     }
-    ASSERT_TRUE(flipped);
-    ASSERT_TRUE(f.seek(0) && f.write(bytes) == bytes.size());
-    f.close();
-    AssetPtr<TileStack> s = stackFor(QStringLiteral("flipped.tif"), "GenericTiff", QSize(256, 200));
-    ASSERT_FALSE(s.isNull());
-    QList<AssetPtr<StackTile>> tiles;
-    for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
-        EXPECT_EQ(e, 1019);
 }
 
 } // namespace
