@@ -797,6 +797,28 @@ TEST(ExportSessionFlow, QuitAndOneMoreCharacterIsAFileRequest)
     EXPECT_EQ(text.count("image_saved"), 4) << text.constData();
 }
 
+// A request with a zero byte anywhere in it, the first byte included, is answered with its own
+// status and opens nothing: the photograph its bytes name around the zero stays as it was.
+TEST(ExportSessionFlow, ARequestWithAZeroByteAnywhereIsRefusedAndTouchesNothing)
+{
+    Sandbox box;
+    const QByteArray photo = QFile::encodeName(box.copyPhoto("rocket.jpg"));
+    const QByteArray original = bytesOfPath(photo);
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const QByteArray zero(1, '\0');
+    const QByteArray requests[] = {zero + photo, photo + zero, photo.left(1) + zero + photo.mid(1),
+                                   photo + zero + photo};
+    for (const QByteArray& message : requests) {
+        EXPECT_EQ(askSession(box, message), QByteArray::number(LRStatus::PathNotCarried))
+            << message.toHex().constData();
+        EXPECT_EQ(session->state(), QProcess::Running);
+    }
+    EXPECT_TRUE(askSession(box, "quit").isNull());
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(bytesOfPath(photo), original);
+}
+
 
 // A process that held a save's temporary file open in `folder`: killed (what a session killed in its
 // save leaves), or still holding it (a save still running), ended when its guard goes.
