@@ -797,6 +797,28 @@ TEST(ExportSessionFlow, QuitAndOneMoreCharacterIsAFileRequest)
     EXPECT_EQ(text.count("image_saved"), 4) << text.constData();
 }
 
+// A request with a zero byte anywhere in it, the first byte included, is answered with its own
+// status and opens nothing: the photograph its bytes name around the zero stays as it was.
+TEST(ExportSessionFlow, ARequestWithAZeroByteAnywhereIsRefusedAndTouchesNothing)
+{
+    Sandbox box;
+    const QByteArray photo = QFile::encodeName(box.copyPhoto("rocket.jpg"));
+    const QByteArray original = bytesOfPath(photo);
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const QByteArray zero(1, '\0');
+    const QByteArray requests[] = {zero + photo, photo + zero, photo.left(1) + zero + photo.mid(1),
+                                   photo + zero + photo};
+    for (const QByteArray& message : requests) {
+        EXPECT_EQ(askSession(box, message), QByteArray::number(LRStatus::PathNotCarried))
+            << message.toHex().constData();
+        EXPECT_EQ(session->state(), QProcess::Running);
+    }
+    EXPECT_TRUE(askSession(box, "quit").isNull());
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    EXPECT_EQ(bytesOfPath(photo), original);
+}
+
 
 // A process that held a save's temporary file open in `folder`: killed (what a session killed in its
 // save leaves), or still holding it (a save still running), ended when its guard goes.
@@ -1035,6 +1057,67 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
     EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden), (QStringList{"coffee.png", "filler", "rocket.jpg"}));
+}
+
+// The sender blames a full disk only when the disk has less than twice the photograph's size
+// free: with exactly twice free (a coarse JPEG, whose finer corrected picture still does not fit)
+// it gives no such reason, with one page less it does. The photograph is left as it was.
+TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/edge";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    const QByteArray m = QFile::encodeName(mnt);
+    const QByteArray photo = m + "/coarse.jpg";
+    std::string error;
+    lmv::imageio::Image image;
+    lmv::imageio::SourceInfo info;
+    ASSERT_TRUE(lmv::imageio::readImage(LMV_TESTDATA_DIR "/photos/rocket.jpg", image, info, error)) << error;
+    lmv::imageio::WriteOptions coarse;
+    coarse.jpegQuality = 5;
+    ASSERT_TRUE(lmv::imageio::writeImage(photo.toStdString(), image, lmv::imageio::FileType::Jpeg, coarse, error)) << error;
+    // Padded with a comment to whole half pages, so that twice its size is a number of free pages.
+    QByteArray bytes = bytesOfPath(photo);
+    int pad = (2048 - bytes.size() % 2048) % 2048;
+    if (pad < 4)
+        pad += 2048;
+    QByteArray comment("\xff\xfe", 2);
+    comment.append(char((pad - 2) >> 8)).append(char((pad - 2) & 0xff)).append(QByteArray(pad - 4, ' '));
+    bytes.insert(2, comment);
+    ASSERT_TRUE(writeBytesToPath(photo, bytes));
+    const qint64 twice = 2 * qint64(bytes.size());
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const struct {
+        qint64 free;
+        bool blamesTheDisk;
+    } cases[] = {{twice, false}, {twice - 4096, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        ::unlink((m + "/filler").constData());
+        std::system(("dd if=/dev/zero of='" + m + "/filler' bs=4k 2>/dev/null; truncate -s -" +
+                     QByteArray::number(c.free) + " '" + m + "/filler'")
+                        .constData());
+        struct statvfs disk;
+        ASSERT_EQ(::statvfs(m.constData(), &disk), 0);
+        ASSERT_EQ(qint64(disk.f_bavail) * qint64(disk.f_frsize), c.free);
+        QProcess* sender = box.start({QFile::decodeName(photo)});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        EXPECT_EQ(sender->exitCode(), 255) << said.constData();
+        delete sender;
+        EXPECT_TRUE(said.startsWith("LumivantOmnisLR: '" + photo + "' could not be ")) << said.constData();
+        EXPECT_EQ(said.contains("the disk is full"), c.blamesTheDisk) << said.constData();
+        EXPECT_EQ(bytesOfPath(photo), bytes);
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 // A photograph in a folder that cannot be written (a read-only file system, where one can be

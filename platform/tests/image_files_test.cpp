@@ -173,6 +173,40 @@ TEST_F(ImageFiles, AnEmbeddedAdobeProfileIsConvertedOnLoad)
     EXPECT_GT(moved, 10);  // the file's own values are far from sRGB
 }
 
+// An 8-bit RGB picture with an embedded profile comes out in the working layout asked for, 8 or
+// 16 bits a sample, with the same sRGB colours either way.
+TEST_F(ImageFiles, AProfiledEightBitPictureComesOutInTheBitsAsked)
+{
+    const io::Image coffee = read(Photo("coffee.png"));
+    ASSERT_EQ(coffee.channels, 3);
+    ASSERT_EQ(coffee.bitsPerSample, 8);
+    io::Image adobe = coffee;
+    std::string error;
+    const std::vector<uint8_t> adobeIcc = Bytes(kStageLib + "/supportfiles/Profiles/Adobe.icm");
+    ASSERT_TRUE(io::convertProfile(adobe, {}, adobeIcc, error)) << error;
+    LmvBitmap eight = adobe, sixteen = adobe;
+    ASSERT_TRUE(BitmapUtils::toSRGBA(eight, adobeIcc, 8, error)) << error;
+    ASSERT_TRUE(BitmapUtils::toSRGBA(sixteen, adobeIcc, 16, error)) << error;
+    for (const LmvBitmap* out : {&eight, &sixteen}) {
+        EXPECT_EQ(out->channels, 4);
+        EXPECT_EQ(out->width, coffee.width);
+        EXPECT_EQ(out->height, coffee.height);
+    }
+    ASSERT_EQ(eight.bitsPerSample, 8);
+    ASSERT_EQ(sixteen.bitsPerSample, 16);
+    int worst8 = 0, worst16 = 0;
+    for (int y = 0; y < coffee.height; y += 7)
+        for (int x = 0; x < coffee.width; x += 7)
+            for (int c = 0; c < 3; ++c) {
+                const int want = coffee.row(y)[x * 3 + c];
+                const auto* wide = reinterpret_cast<const uint16_t*>(sixteen.row(y));
+                worst8 = std::max(worst8, std::abs(eight.row(y)[x * 4 + c] - want));
+                worst16 = std::max(worst16, std::abs(wide[x * 4 + c] / 257 - want));
+            }
+    EXPECT_LE(worst8, 2);
+    EXPECT_LE(worst16, 2);
+}
+
 // The resampler's bands of rows, each with its own rows resampled across, give the one-band pixels
 // when reducing and enlarging, 8 and 16 bits, at band counts that split the taps anywhere.
 TEST(BitmapResampling, AnyNumberOfBandsGivesTheSamePixels)

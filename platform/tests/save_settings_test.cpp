@@ -239,6 +239,10 @@ TEST_F(SaveSettingsTest, OutputSize)
         {true, 5, 1000, 0, 1000, 0},
         // A square photograph is brought to the longest side too.
         {true, 5, 3000, 3000, 1024, 1024}, {true, 4, 4096, 4096, 2048, 2048},
+        // A photograph of exactly the pixel budget keeps its size: fitting it again would lose a
+        // row to rounding on a tall panorama.
+        {true, 0, 640, 15625, 640, 15625}, {true, 1, 320, 15625, 320, 15625},
+        {true, 2, 2000, 1000, 2000, 1000}, {true, 3, 1250, 800, 1250, 800},
     };
     for (const auto& c : cases) {
         SaveSettings s;

@@ -54,6 +54,27 @@ TEST(LabConversion, XyzToLabMatchesPublishedValues)
     }
 }
 
+// Lab is relative to the white: a white and a colour given on another scale (XYZ in 0..100, or a
+// white dimmer than Y = 1) give the same Lab, each coordinate divided by the white's own.
+TEST(LabConversion, XyzToLabIsRelativeToTheWhitesScale)
+{
+    const float colours[][3] = {{0.4124f, 0.2126f, 0.0193f}, {0.3576f, 0.7152f, 0.1192f},
+                                {0.1805f, 0.0722f, 0.9505f}, {0.95047f, 1.0f, 1.08883f}, {0.2f, 0.3f, 0.1f}};
+    SLabbyParam unit;
+    unit.Init(1.0f, 0.95047f, 1.0f, 1.08883f, nullptr, false);
+    for (float scale : {100.0f, 0.5f, 2.0f}) {
+        SLabbyParam scaled;
+        scaled.Init(1.0f, 0.95047f * scale, scale, 1.08883f * scale, nullptr, false);
+        for (const auto& c : colours) {
+            UPixelF xyz{{c[0], c[1], c[2]}}, xyzScaled{{c[0] * scale, c[1] * scale, c[2] * scale}}, lab, labScaled;
+            CLabbyConversion::XYZToLab(xyz, &lab, &unit);
+            CLabbyConversion::XYZToLab(xyzScaled, &labScaled, &scaled);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(labScaled[k], lab[k], 0.01) << scale << " " << c[0] << "," << c[1] << "," << c[2];
+        }
+    }
+}
+
 TEST(LabConversion, RgbRoundTripThroughXyz)
 {
     SLabbyParam p = srgbParam();

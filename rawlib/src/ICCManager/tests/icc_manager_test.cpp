@@ -402,6 +402,28 @@ TEST_F(IccManager, LabFastPathMatchesLcms)
     EXPECT_GE(at(fast, 0, 0, 0), 65000);
 }
 
+// The Lab fast path refuses what it has no stripe to convert (no image, a stripe outside the
+// image's) and leaves the pixels as they were.
+TEST_F(IccManager, LabFastPathRefusesAMissingImageOrStripe)
+{
+    BString names[2] = {BString("nklab.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    volatile bool cancel = false;
+    BImage probe(1, 4, 1, 3, 2, true, 1);
+    probe.clear(0, 32768, 32768);
+    ASSERT_TRUE(t->ApplyFast(&probe, cancel, 0, 0, true, 0));  // the fast path is set up
+    EXPECT_FALSE(t->ApplyFast(nullptr, cancel, 0, 0, true, 0));
+    BImage img(2, 4, 2, 3, 2, true, 1);
+    img.clear(0, 32768, 32768);
+    for (int stripe : {-1, 2, 7}) {
+        EXPECT_FALSE(t->ApplyFast(&img, cancel, 0, 0, true, stripe)) << stripe;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(at(img, 0, 0, c), c == 0 ? 0 : 32768) << stripe;
+    }
+    t->releaseTransform();
+}
+
 // A chain that starts or ends in Lab is evaluated exactly, never through lcms's optimised
 // resampling: bit for bit what the same chain asked to be exact gives, in both directions.
 TEST_F(IccManager, ChainsIntoOrOutOfLabAreEvaluatedExactly)
