@@ -13,39 +13,7 @@
 #include "DamagedPhotos.h"
 #include "ImageIO.h"
 
-namespace {
-std::atomic<long> failAt{0};  // the allocation that fails, counted from 1 while armed; 0: none
-std::atomic<long> seen{0};
-}  // namespace
-
-// The replacements hand out malloc's blocks, so free() is their match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
-{
-    if (failAt.load() && seen.fetch_add(1) + 1 == failAt.load())
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void* operator new[](size_t size) { return ::operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "FailingAllocation.h"
 
 namespace io = lmv::imageio;
 
@@ -90,10 +58,11 @@ TEST(JpegReadAllocation, AFailureAnywhereLeavesNoFileOpen)
                 break;
             }
             // A failure met is said, passed on, or worked round: never a part of a photograph.
-            if (ok)
+            if (ok) {
                 EXPECT_EQ(img.width, 640) << "allocation " << n;
-            else if (!threw)
+            } else if (!threw) {
                 EXPECT_FALSE(error.empty()) << "allocation " << n;
+            }
         }
         EXPECT_GT(n, 1);
     }
