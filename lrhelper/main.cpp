@@ -384,21 +384,22 @@ QString requestFailure(const QByteArray& path, const QString& shown)
         return quoted + QStringLiteral(" is named as a %1 image but holds a %2 file%3")
                             .arg(QLatin1String(io::fileTypeName(named)), QLatin1String(io::fileTypeName(held)),
                                  held == io::FileType::Tiff ? QStringLiteral(" (a camera raw file is one)") : QString());
-    if (held == io::FileType::Jpeg) {
-        // A JPEG ends with its end marker; a copy cut short has none.
-        QFile file(QFile::decodeName(path));
-        QByteArray tail;
-        if (file.open(QIODevice::ReadOnly) && file.seek(qMax<qint64>(0, file.size() - 64)))
-            tail = file.read(64);
-        if (!tail.contains(QByteArray("\xff\xd9", 2)))
-            return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
-    }
     // The session answers only a number: the reader says why a photograph does not decode
     // (image data that end early, unreadable tiles), as the window would name it.
     io::Image image;
     io::SourceInfo source;
     std::string error;
     if (!io::readImage(name, image, source, error) && !error.empty()) {
+        // A JPEG that does not decode and has no end marker at its end was cut short. A whole
+        // one may carry more after its marker (a phone's trailer): only the reader judges it.
+        if (held == io::FileType::Jpeg) {
+            QFile file(QFile::decodeName(path));
+            QByteArray tail;
+            if (file.open(QIODevice::ReadOnly) && file.seek(qMax<qint64>(0, file.size() - 64)))
+                tail = file.read(64);
+            if (!tail.contains(QByteArray("\xff\xd9", 2)))
+                return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
+        }
         // The reader's reason names the file itself ("'name' is ...", "'name': ..."): once is enough.
         QString separator = QStringLiteral(" ");
         for (const std::string& named : {"'" + name + "': ", "'" + name + "' "})

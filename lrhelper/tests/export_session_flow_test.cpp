@@ -1120,6 +1120,66 @@ TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// A whole JPEG with more after its end marker (a phone's trailer, padding) is no cut-off JPEG:
+// when it cannot be corrected for a full disk, the sender blames the disk.
+TEST(ExportSessionFlow, AWholeJpegWithATrailerIsNotCalledCutOff)
+{
+    Sandbox box;
+    const QString mnt = box.dir.path() + "/trailer";
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
+    } unmount{mnt};
+    const QByteArray m = QFile::encodeName(mnt);
+    std::string error;
+    lmv::imageio::Image image;
+    lmv::imageio::SourceInfo info;
+    ASSERT_TRUE(lmv::imageio::readImage(LMV_TESTDATA_DIR "/photos/rocket.jpg", image, info, error)) << error;
+    lmv::imageio::WriteOptions coarse;
+    coarse.jpegQuality = 5;
+    const QByteArray whole = m + "/whole.jpg";
+    ASSERT_TRUE(lmv::imageio::writeImage(whole.toStdString(), image, lmv::imageio::FileType::Jpeg, coarse, error)) << error;
+    const QByteArray bytes = bytesOfPath(whole);
+    const struct {
+        const char* name;
+        QByteArray after;  // appended after the end marker
+        bool cutOff;
+    } cases[] = {
+        {"zeros.jpg", QByteArray(200, '\0'), false},
+        {"trailer.jpg", QByteArray("TRAILER").repeated(100), false},
+        {"cut.jpg", QByteArray(), true},
+    };
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray photo = m + "/" + c.name;
+        const QByteArray content = c.cutOff ? bytes.left(bytes.size() / 2) : bytes + c.after;
+        ASSERT_TRUE(writeBytesToPath(photo, content));
+        ::unlink((m + "/filler").constData());
+        // The disk full but for a little less than the room a save needs.
+        std::system(("dd if=/dev/zero of='" + m + "/filler' bs=4k 2>/dev/null; truncate -s -" +
+                     QByteArray::number(qint64(content.size()) / 4096 * 4096) + " '" + m + "/filler'")
+                        .constData());
+        QProcess* sender = box.start({QFile::decodeName(photo)});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        EXPECT_EQ(sender->exitCode(), 255) << said.constData();
+        delete sender;
+        EXPECT_EQ(said.contains("is a cut-off JPEG"), c.cutOff) << said.constData();
+        if (!c.cutOff) {
+            EXPECT_TRUE(said.contains("the disk is full")) << said.constData();
+        }
+        EXPECT_EQ(bytesOfPath(photo), content);
+        ::unlink(photo.constData());
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
 // A photograph in a folder that cannot be written (a read-only file system, where one can be
 // mounted): the sender gives the system's reason, and the photograph is left as it was.
 TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
@@ -1241,8 +1301,9 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     for (int n = 0; n < 10; ++n) {
         const QString name = theirs + (n ? QStringLiteral(".%1").arg(n) : QString());
         ASSERT_EQ(::mkdir(QFile::encodeName(name).constData(), 0700), 0);
-        if (n)
+        if (n) {
             ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        }
     }
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                               QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n' +
@@ -1311,8 +1372,9 @@ TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
         SCOPED_TRACE(c.what);
         // A process of this user holding the start-up lock: this one.
         QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
-        if (c.holdLock)
+        if (c.holdLock) {
             ASSERT_TRUE(held.tryLock(0));
+        }
         QElapsedTimer t;
         t.start();
         Running end{box.start({"-s"})};
