@@ -299,7 +299,8 @@ bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint
     std::vector<uint8_t> line(size_t(image.width) * image.bytesPerPixel());
     bool ok = true;
     for (int y = 0; y < image.height && ok; ++y) {
-        memcpy(line.data(), image.row(y), line.size());
+        if (!line.empty())  // a picture of no columns has no row to copy
+            memcpy(line.data(), image.row(y), line.size());
         ok = TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
     }
     ok = ok && TIFFFlush(tif) == 1;
