@@ -1002,6 +1002,25 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// A memory file system mounted on a folder for one test, where one can be mounted; unmounted at
+// the test's end.
+struct MemoryDisk {
+    QString at;
+    bool mounted;
+    MemoryDisk(const QString& folder, const char* size)
+        : at(folder),
+          mounted(std::system(("mount -t tmpfs -o size=" + QByteArray(size) + " tmpfs '" + QFile::encodeName(folder) +
+                               "' 2>/dev/null")
+                                  .constData()) == 0)
+    {
+    }
+    ~MemoryDisk()
+    {
+        if (mounted)
+            std::system(("umount '" + QFile::encodeName(at) + "'").constData());
+    }
+};
+
 // A photograph on a disk without room for its corrected picture (a memory file system, where one
 // can be mounted): the sender says the disk is full, and the photograph is left as it was.
 TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
@@ -1009,12 +1028,9 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
     Sandbox box;
     const QString mnt = box.dir.path() + "/full";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    const MemoryDisk disk(mnt, "1m");
+    if (!disk.mounted)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    struct Unmount {
-        QString at;
-        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
-    } unmount{mnt};
     QString photo = mnt + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
     // A PNG's corrected picture is about as large as the photograph.
@@ -1067,12 +1083,9 @@ TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
     Sandbox box;
     const QString mnt = box.dir.path() + "/edge";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    const MemoryDisk disk(mnt, "2m");
+    if (!disk.mounted)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    struct Unmount {
-        QString at;
-        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
-    } unmount{mnt};
     const QByteArray m = QFile::encodeName(mnt);
     const QByteArray photo = m + "/coarse.jpg";
     std::string error;
@@ -1127,12 +1140,9 @@ TEST(ExportSessionFlow, AWholeJpegWithATrailerIsNotCalledCutOff)
     Sandbox box;
     const QString mnt = box.dir.path() + "/trailer";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    const MemoryDisk disk(mnt, "2m");
+    if (!disk.mounted)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    struct Unmount {
-        QString at;
-        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
-    } unmount{mnt};
     const QByteArray m = QFile::encodeName(mnt);
     std::string error;
     lmv::imageio::Image image;
@@ -1187,12 +1197,9 @@ TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
     Sandbox box;
     const QString mnt = box.dir.path() + "/readonly";
     ASSERT_TRUE(QDir().mkpath(mnt));
-    if (std::system(("mount -t tmpfs -o size=4m tmpfs '" + QFile::encodeName(mnt) + "' 2>/dev/null").constData()) != 0)
+    const MemoryDisk disk(mnt, "4m");
+    if (!disk.mounted)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    struct Unmount {
-        QString at;
-        ~Unmount() { std::system(("umount '" + QFile::encodeName(at) + "'").constData()); }
-    } unmount{mnt};
     const QString photo = mnt + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
     const QByteArray before = bytesOf(photo);
