@@ -67,6 +67,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The photographs.
+. "$(dirname "$0")/bench_photos.sh"
 photos=()
 if [ "${#given[@]}" -gt 0 ]; then
     if [ "$(printf '%s\n' "${given[@]}" | xargs -d '\n' md5sum | awk '{ print $1 }' | sort -u | wc -l)" -lt 3 ]; then
@@ -78,35 +79,7 @@ else
     maker=${LMV_MAKE_BENCH_PHOTO:-${stages[0]}/../bench/make-bench-photo}
     data=$(cd "$(dirname "$0")/../testdata/photos" && pwd)
     [ -x "$maker" ] || { echo "export_helper_bench.sh: build make-bench-photo (or set LMV_MAKE_BENCH_PHOTO)" >&2; exit 2; }
-    # The profile astronaut.png carries (its iCCP chunk), and the stage's wide-gamut one.
-    python3 - "$data/astronaut.png" "$out/common-srgb.icc" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-i = 8
-while i + 8 <= len(data):
-    n, kind = struct.unpack(">I4s", data[i:i + 8])
-    if kind == b"iCCP":
-        chunk = data[i + 8:i + 8 + n]
-        open(sys.argv[2], "wb").write(zlib.decompress(chunk[chunk.index(b"\0") + 2:]))
-        break
-    i += 12 + n
-PY
-    wide=${stages[0]}/lib/lumivant/supportfiles/Profiles/Adobe.icm
-    [ -s "$out/common-srgb.icc" ] && [ -s "$wide" ] ||
-        { echo "export_helper_bench.sh: no sRGB profile in astronaut.png or no $wide" >&2; exit 1; }
-    for spec in coffee.png:6000:4000: chelsea.png:6000:4000: rocket.jpg:6000:4000: astronaut.png:4900:4900: \
-        chelsea.png:6000:4000:srgb rocket.jpg:6000:4000:wide coffee.png:4240:2832:12mp; do
-        IFS=: read -r name w h kind <<< "$spec"
-        file=$out/${name%.*}${kind:+-$kind}.jpg
-        profile=()
-        case $kind in
-        srgb) profile=(--profile "$out/common-srgb.icc") ;;
-        wide) profile=(--profile "$wide") ;;
-        esac
-        "$maker" --sample "$data/$name" --noise 8 "${profile[@]}" "$file" "$w" "$h" ||
-            { echo "export_helper_bench.sh: make-bench-photo failed on $name" >&2; exit 1; }
-        photos+=("$file")
-    done
+    make_bench_photos export_helper_bench.sh "$maker" "$data" "${stages[0]}" "$out"
     "$maker" --sample "$data/chelsea.png" --noise 8 "$out/large48.jpg" 8500 5650 ||
         { echo "export_helper_bench.sh: make-bench-photo failed on the 48 MP photograph" >&2; exit 1; }
     large=$out/large48.jpg
