@@ -305,7 +305,7 @@ void takeRows(Moved& m, const BuiltMovedRow (&rows)[N])
 }
 
 // True when the pair is the built one: every colour of `m` is then found.
-bool takeBuiltMoved(Moved& m, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels)
+bool takeBuiltMoved(Moved& m, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc)
 {
     if (cmsGetEncodedCMMversion() != kBuiltMovedLcms)
         return false;
@@ -313,9 +313,9 @@ bool takeBuiltMoved(Moved& m, const std::vector<uint8_t>& fromIcc, const std::ve
         return icc.size() == sizeof kBuiltMovedProfile && std::equal(icc.begin(), icc.end(), kBuiltMovedProfile);
     };
     if (toIcc.empty() && built(fromIcc))
-        channels == 4 ? takeRows(m, kBuiltMovedIn4) : takeRows(m, kBuiltMovedIn3);
+        takeRows(m, kBuiltMovedIn);
     else if (fromIcc.empty() && built(toIcc))
-        channels == 4 ? takeRows(m, kBuiltMovedOut4) : takeRows(m, kBuiltMovedOut3);
+        takeRows(m, kBuiltMovedOut);
     else
         return false;
     return true;
@@ -435,7 +435,7 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
                     error = "no colour transform between the two profiles";
                     return false;
                 }
-                takeBuiltMoved(*moved, fromIcc, toIcc, image.channels);
+                takeBuiltMoved(*moved, fromIcc, toIcc);
             }
             // The reds and greens the image holds, each band's apart.
             const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));

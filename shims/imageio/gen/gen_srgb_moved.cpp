@@ -1,6 +1,6 @@
 // Writes the colours lcms's 8-bit transform moves between the sRGB profile most photographs carry
-// (the 3,144-byte one, read from a PNG's iCCP chunk) and the built-in sRGB, both ways, for RGB and
-// RGBA. A one-photograph process would otherwise find them anew for each photograph it opens.
+// (the 3,144-byte one, read from a PNG's iCCP chunk) and the built-in sRGB, both ways (RGB and
+// RGBA alike). A one-photograph process would otherwise find them anew for each photograph it opens.
 //
 //     gen_srgb_moved PHOTO.png OUT.inc
 #include <lcms2.h>
@@ -100,18 +100,21 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < icc.size(); ++i)
         text += (i % 24 ? "" : "\n    ") + std::to_string(icc[i]) + ",";
     text += "\n};\n";
+    // RGB and RGBA move the same colours (the alpha is copied): one table a way, checked on both.
     const struct {
         const char* name;
         bool toWorking;
-        int channels;
-    } tables[] = {{"kBuiltMovedIn3", true, 3}, {"kBuiltMovedIn4", true, 4}, {"kBuiltMovedOut3", false, 3},
-                  {"kBuiltMovedOut4", false, 4}};
+    } tables[] = {{"kBuiltMovedIn", true}, {"kBuiltMovedOut", false}};
     for (const auto& t : tables) {
-        std::vector<uint64_t> bits;
-        const std::vector<uint16_t> rows = t.toWorking ? movedRows(icc, {}, t.channels, bits)
-                                                       : movedRows({}, icc, t.channels, bits);
+        std::vector<uint64_t> bits, bits4;
+        const std::vector<uint16_t> rows = t.toWorking ? movedRows(icc, {}, 3, bits) : movedRows({}, icc, 3, bits);
+        const std::vector<uint16_t> rows4 = t.toWorking ? movedRows(icc, {}, 4, bits4) : movedRows({}, icc, 4, bits4);
         if (rows.empty()) {
             std::fprintf(stderr, "gen_srgb_moved: no transform or no colour moved (%s)\n", t.name);
+            return 1;
+        }
+        if (rows != rows4 || bits != bits4) {
+            std::fprintf(stderr, "gen_srgb_moved: RGB and RGBA move other colours (%s)\n", t.name);
             return 1;
         }
         text += std::string("constexpr BuiltMovedRow ") + t.name + "[] = {";
