@@ -820,6 +820,115 @@ TEST_F(CameraRawReaders, AHeapThatHoldsItselfIsReadToABoundedDepth)
     EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
 }
 
+// A little-endian CIFF heap built record by record: the payload, then the directory (a count,
+// records of type, length and offset in the heap) and the directory's place at the heap's end.
+struct CiffRecord
+{
+    unsigned type;
+    quint32 length, offset;
+};
+QByteArray ciffHeap(const QByteArray& payload, const std::vector<CiffRecord>& records, int count = -1)
+{
+    QByteArray b = payload;
+    auto put16 = [&](unsigned v) { b += char(v & 255), b += char(v >> 8 & 255); };
+    auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(count < 0 ? unsigned(records.size()) : unsigned(count));
+    for (const CiffRecord& r : records)
+        put16(r.type), put32(r.length), put32(r.offset);
+    put32(quint32(payload.size()));
+    return b;
+}
+// The heap's length once it holds `records` records after `payload` bytes.
+quint32 ciffHeapLength(int payload, int records) { return quint32(payload + 2 + 10 * records + 4); }
+QByteArray ciffFile(const QByteArray& heap)
+{
+    QByteArray b("II\x1a\0\0\0HEAPCCDR", 14);
+    return b + QByteArray(26 - b.size(), '\0') + heap;
+}
+
+template <int N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+// The make and model come from the first names record that lies within its heap (a record may
+// end at, or be empty at, the heap's very end), found in the heaps below it that the record
+// types mark as heaps, down to a bounded depth, and only in a directory whose records fit.
+TEST(CiffHeapNames, TheFirstNamesRecordWithinItsHeapNamesTheCamera)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray a("Maker A\0Model A\0", 16), b("Maker B\0Model B\0", 16), ab = a + b;
+    const quint32 L = ciffHeapLength(ab.size(), 2);
+    // A heap below the top one, holding `names` alone; as a record of the type given.
+    const QByteArray inner = ciffHeap(b, {{0x080a, 16, 0}});
+    auto holding = [&](unsigned type) { return ciffHeap(inner, {{type, quint32(inner.size()), 0}}); };
+    // Heaps nested `levels` deep below the top one, the innermost holding the names.
+    auto nested = [&](int levels) {
+        QByteArray h = inner;
+        for (int i = 0; i < levels; ++i)
+            h = ciffHeap(h, {{0x3000, quint32(h.size()), 0}});
+        return h;
+    };
+    // A directory of `count` records of no use before the names record (its last).
+    auto manyRecords = [&](int count) {
+        std::vector<CiffRecord> r(size_t(count - 1), CiffRecord{0x0032, 0, 0});
+        r.push_back({0x080a, 16, 0});
+        return ciffHeap(a, r);
+    };
+    // A heap of one names record holding all of `names`.
+    auto only = [](const QByteArray& names) { return ciffHeap(names, {{0x080a, quint32(names.size()), 0}}); };
+    const struct
+    {
+        const char* name;
+        QByteArray heap;
+        bool found;
+        const char* make;
+        const char* model;
+    } cases[] = {
+        {"the first of two", ciffHeap(ab, {{0x080a, 16, 0}, {0x080a, 16, 16}}), true, "Maker A", "Model A"},
+        {"the first starts a byte past the heap", ciffHeap(ab, {{0x080a, 0, L + 1}, {0x080a, 16, 16}}), true, "Maker B", "Model B"},
+        {"the first runs a byte past the heap", ciffHeap(ab, {{0x080a, L - 16 + 1, 16}, {0x080a, 16, 0}}), true, "Maker A", "Model A"},
+        {"the first ends at the heap's end", ciffHeap(ab, {{0x080a, L - 16, 16}, {0x080a, 16, 0}}), true, "Maker B", "Model B"},
+        {"the first is empty at the heap's end", ciffHeap(ab, {{0x080a, 0, L}, {0x080a, 16, 16}}), false, "", ""},
+        {"the first covers the whole heap", ciffHeap(ab, {{0x080a, L, 0}, {0x080a, 16, 16}}), true, "Maker A", "Model A"},
+        // bits 14 and 15: the record's data lie in itself, no heap to read
+        {"data in the record itself", ciffHeap(inner, {{0x6800, quint32(inner.size()), 0}}), false, "", ""},
+        {"below, in a heap of kind 5", holding(0x2800), true, "Maker B", "Model B"},
+        {"below, in a heap of kind 6", holding(0x3000), true, "Maker B", "Model B"},
+        {"below, in a record of kind 4", holding(0x2000), false, "", ""},
+        {"below, in a record of kind 7", holding(0x3800), false, "", ""},
+        {"eight heaps down", nested(8), true, "Maker B", "Model B"},
+        {"nine heaps down", nested(9), false, "", ""},
+        {"1024 records", manyRecords(1024), true, "Maker A", "Model A"},
+        {"1025 records", manyRecords(1025), false, "", ""},
+        // a heap below whose record count runs past its own end, though not past the file's
+        {"a heap below with a record too many",
+         ciffHeap(ciffHeap(b, {{0x080a, 16, 0}}, 2) + QByteArray(64, '\0'), {{0x2800, quint32(16 + 2 + 10 + 4), 0}}), false, "", ""},
+        {"a heap below shorter than its last word", ciffHeap(inner, {{0x2800, 5, quint32(inner.size() - 5)}}), false, "", ""},
+        {"a one-letter make", only(raw("K\0M\0")), true, "K", "M"},
+        {"no make", only(raw("\0Model\0")), false, "", ""},
+        {"no model", only(raw("Maker\0\0")), false, "", ""},
+        {"no end after the model", only(raw("Maker\0Model Z")), true, "Maker", "Model Z"},
+        {"spaces around and within", only(raw(" Maker   C \0  Model  C\0")), true, "Maker C", "Model C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QStringLiteral("names.crw"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(ciffFile(c.heap)), ciffFile(c.heap).size());
+        out.close();
+        QString make, model;
+        ASSERT_EQ(CiffHeap::makeAndModel(path, make, model), c.found);
+        if (c.found) {
+            EXPECT_EQ(make, QLatin1String(c.make));
+            EXPECT_EQ(model, QLatin1String(c.model));
+        }
+    }
+}
+
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB
 // matrix (a Kodak DC50), that matrix taken back to XYZ-to-camera: the matrix LibRaw made it
 // from; with neither, the file is refused rather than developed in guessed colours.
