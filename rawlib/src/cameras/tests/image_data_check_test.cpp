@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <functional>
+
 namespace {
 
 // A little-endian CFA TIFF under a camera's make and model, its directory first and its one
@@ -730,3 +732,125 @@ TEST(ImageDataCheck, DngLosslessJpegDataThatDoesNotDecodeIsRefused)
     }
 }
 
+
+namespace {
+
+// A little-endian 4 x 4 RGB TIFF (classic or BigTIFF), one row a strip: the directory, the values
+// that do not fit in it, then the four strips of 12 bytes, the last one ending the file. `place`
+// may move strips (offset, byte count) before the directory is written.
+QByteArray fourStripTiff(bool big, const std::function<void(QList<quint64>& at, QList<quint64>& bytes)>& place = {})
+{
+    const int strips = 4, stripBytes = 12;
+    const quint64 header = big ? 16 : 8, entrySize = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    struct Entry
+    {
+        quint16 tag, type;
+        QList<quint64> values;
+    };
+    auto sizeOf = [](quint16 type) { return type == 3 ? 2 : type == 4 ? 4 : 8; };
+    const quint16 wide = big ? 16 : 4;
+    QList<Entry> entries = {{256, 3, {4}}, {257, 3, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}}, {262, 3, {2}},
+                            {273, wide, {}}, {277, 3, {3}}, {278, 3, {1}}, {279, wide, {}}};
+    const quint64 ifdBytes = (big ? 8 : 2) + entrySize * quint64(entries.size()) + (big ? 8 : 4);
+    quint64 outside = 0;
+    for (Entry& e : entries) {
+        const quint64 n = (e.tag == 273 || e.tag == 279) ? quint64(strips) : quint64(e.values.size());
+        if (n * quint64(sizeOf(e.type)) > inlineBytes)
+            outside += n * quint64(sizeOf(e.type));
+    }
+    const quint64 stripsAt = header + ifdBytes + outside;
+    QList<quint64> at, bytes;
+    for (int i = 0; i < strips; ++i)
+        at.append(stripsAt + quint64(i * stripBytes)), bytes.append(quint64(stripBytes));
+    if (place)
+        place(at, bytes);
+    entries[5].values = at;
+    entries[8].values = bytes;
+
+    QByteArray b, extra;
+    auto put = [](QByteArray& to, quint64 v, int n) {
+        for (int i = 0; i < n; ++i)
+            to += char(v >> (8 * i) & 255);
+    };
+    b += "II";
+    put(b, big ? 43 : 42, 2);
+    if (big)
+        put(b, 8, 2), put(b, 0, 2), put(b, header, 8);
+    else
+        put(b, header, 4);
+    put(b, quint64(entries.size()), big ? 8 : 2);
+    for (const Entry& e : entries) {
+        const int n = sizeOf(e.type);
+        put(b, e.tag, 2), put(b, e.type, 2), put(b, quint64(e.values.size()), big ? 8 : 4);
+        QByteArray value;
+        for (quint64 v : e.values)
+            put(value, v, n);
+        if (quint64(value.size()) > inlineBytes) {
+            put(b, header + ifdBytes + quint64(extra.size()), int(inlineBytes));
+            extra += value;
+        } else {
+            b += value + QByteArray(int(inlineBytes) - value.size(), '\0');
+        }
+    }
+    put(b, 0, big ? 8 : 4);
+    b += extra;
+    for (int i = 0; i < strips * stripBytes; ++i)
+        b += char(i * 7 % 251);
+    return b;
+}
+
+} // namespace
+
+// Each strip, the first to the last, lies within the file when it starts no later than the file's
+// end and ends no later: an empty strip at the very end is inside (and refused for its data), one
+// a byte further, or running a byte past the end, is refused for its place; in a classic TIFF and
+// in a BigTIFF alike.
+TEST(ImageDataCheck, EveryStripsPlaceIsCheckedAgainstTheFilesEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "BigTIFF" : "classic");
+        const QByteArray whole = fourStripTiff(big);
+        const quint64 size = quint64(whole.size()), lastAt = size - 12;
+        const QString path = dir.filePath(QStringLiteral("s.tif"));
+        ASSERT_EQ(ImageDataCheck::refusal(writeFile(path, whole)), QString());
+        auto past = [&](int strip, quint64 bytes, quint64 at) {
+            return QStringLiteral("'s.tif' is a truncated TIFF file: strip %1 (%2 bytes at offset %3) lies past the end "
+                                  "of the file (%4 bytes)")
+                .arg(QString::number(strip), QString::number(bytes), QString::number(at), QString::number(size));
+        };
+        const QString unreadable = QStringLiteral("'s.tif' is a damaged TIFF file: strip %1 cannot be read");
+        const struct
+        {
+            int strip;
+            quint64 at, bytes;
+            QString says; // the whole refusal, or how it starts when `starts`
+            bool starts;
+        } cases[] = {
+            {3, lastAt, 12, QString(), false},
+            {3, lastAt + 1, 12, past(3, 12, lastAt + 1), false},
+            {3, lastAt, 13, past(3, 13, lastAt), false},
+            {3, size, 0, unreadable.arg(3), true},
+            {3, size + 1, 0, past(3, 0, size + 1), false},
+            {3, lastAt, 11, unreadable.arg(3), true},
+            {0, size - 1, 12, past(0, 12, size - 1), false},
+            {1, size + 1, 12, past(1, 12, size + 1), false},
+            {2, size, 1, past(2, 1, size), false},
+            {0, 0xfffffff0u, 12, past(0, 12, 0xfffffff0u), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "strip " << c.strip << ": " << c.bytes << " bytes at " << c.at);
+            const QByteArray b = fourStripTiff(big, [&](QList<quint64>& at, QList<quint64>& bytes) {
+                at[c.strip] = c.at;
+                bytes[c.strip] = c.bytes;
+            });
+            ASSERT_EQ(quint64(b.size()), size);
+            const QString why = ImageDataCheck::refusal(writeFile(path, b));
+            if (c.starts)
+                EXPECT_TRUE(why.startsWith(c.says)) << why.toStdString();
+            else
+                EXPECT_EQ(why, c.says);
+        }
+    }
+}
