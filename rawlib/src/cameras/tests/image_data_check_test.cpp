@@ -8,6 +8,7 @@
 #include "../../../testsupport/DngFixture.h"
 
 #include "../../../testsupport/FujiRafFixture.h"
+#include "cameras/DngLayout.h"
 #include "cameras/ImageDataCheck.h"
 #include "TiffLayouts.h"
 
@@ -852,5 +853,111 @@ TEST(ImageDataCheck, EveryStripsPlaceIsCheckedAgainstTheFilesEnd)
             else
                 EXPECT_EQ(why, c.says);
         }
+    }
+}
+
+// Each piece of lossless JPEG data, the first to the last, is decoded only when it has data a
+// decoder can take (some bytes, no more than 2 GiB, a width and rows, a raw width) that can be
+// read; whatever fails names its piece. Data of other compressions is not decoded here.
+TEST(ImageDataCheck, EachLosslessJpegPieceNeedsDataADecoderCanTake)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 128;
+    o.height = 96;
+    o.preview = false;
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DngLayout whole;
+    QString error;
+    ASSERT_TRUE(DngLayoutReader::read(file, whole, error)) << error.toStdString();
+    ASSERT_EQ(whole.compression, 7);
+    ASSERT_TRUE(whole.tiled);
+    const int n = whole.pieces.size(), last = n - 1;
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(ImageDataCheck::losslessJpegRefusal(file, whole), QString());
+    const QString pieceOf = QStringLiteral("tile %1 of ") + QString::number(n);
+    auto noData = [&](int k) {
+        return QStringLiteral("its lossless JPEG data is damaged: %1 has no data a decoder can take").arg(pieceOf.arg(k));
+    };
+    auto unread = [&](int k) { return QStringLiteral("its lossless JPEG data cannot be read: %1").arg(pieceOf.arg(k)); };
+    auto undecoded = [&](int k) {
+        return QStringLiteral("its lossless JPEG data is damaged: %1 cannot be decoded").arg(pieceOf.arg(k));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(DngLayout&)> change;
+        QString says;
+    } cases[] = {
+        {"the last piece empty", [&](DngLayout& l) { l.pieces[last].length = 0; }, noData(last)},
+        {"the first piece empty", [&](DngLayout& l) { l.pieces[0].length = 0; }, noData(0)},
+        {"a piece over 2 GiB", [&](DngLayout& l) { l.pieces[last].length = 0x80000000u; }, noData(last)},
+        {"a piece of no width", [&](DngLayout& l) { l.pieces[last].width = 0; }, noData(last)},
+        {"a piece of a negative width", [&](DngLayout& l) { l.pieces[last].width = -1; }, noData(last)},
+        {"a piece of no rows", [&](DngLayout& l) { l.pieces[last].rows = 0; }, noData(last)},
+        {"a piece of negative rows", [&](DngLayout& l) { l.pieces[last].rows = -1; }, noData(last)},
+        {"no raw width", [&](DngLayout& l) { l.width = 0; }, noData(0)},
+        {"a piece past the file's end", [&](DngLayout& l) { l.pieces[last].offset = uint64_t(file.size()) + 1; }, unread(last)},
+        {"a piece running past the file's end",
+         [&](DngLayout& l) { l.pieces[last].length = uint64_t(file.size()) - l.pieces[last].offset + 1; }, unread(last)},
+        {"the last piece's data cut to a byte", [&](DngLayout& l) { l.pieces[last].length = 1; }, undecoded(last)},
+        {"another compression", [&](DngLayout& l) { l.compression = 1, l.pieces[last].length = 0; }, QString()},
+        {"no pieces", [&](DngLayout& l) { l.pieces.clear(); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngLayout l = whole;
+        c.change(l);
+        EXPECT_EQ(ImageDataCheck::losslessJpegRefusal(file, l), c.says);
+    }
+}
+
+namespace {
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+} // namespace
+
+// The check of thousands of files in a row keeps none of them open, taken or refused.
+TEST(ImageDataCheck, NoFileIsLeftOpenWhateverTheAnswer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto pastTheEnd = [](QList<quint64>& at, QList<quint64>&) { at[3] += 1; };
+    const auto cut = [](QList<quint64>&, QList<quint64>& bytes) { bytes[2] = 11; };
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 48;
+    o.preview = false;
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(dir.filePath(QStringLiteral("d.dng")), o, r));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    } files[] = {
+        {"whole.tif", fourStripTiff(false), true},
+        {"past.tif", fourStripTiff(false, pastTheEnd), false},
+        {"cut.tif", fourStripTiff(false, cut), false},
+        {"bigwhole.tif", fourStripTiff(true), true},
+        {"bigpast.tif", fourStripTiff(true, pastTheEnd), false},
+        {"bigcut.tif", fourStripTiff(true, cut), false},
+        {"d.dng", readAll(dir.filePath(QStringLiteral("d.dng"))), true},
+        {"cut.dng", readAll(dir.filePath(QStringLiteral("d.dng"))).left(2000), false},
+        {"scan.tif", makersRaw("Flatbed", "Scanner", 64, 48, 12), false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = writeFile(dir.filePath(QLatin1String(f.name)), f.bytes);
+        const int before = openDescriptors();
+        EXPECT_EQ(ImageDataCheck::refusal(path).isEmpty(), f.taken);
+        EXPECT_EQ(openDescriptors(), before);
     }
 }
