@@ -597,6 +597,57 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// The measure subtracts each channel's own black from its samples, and passes over a place where
+// a sample reaches 95 % of the range above the channels' mean black. A neutral picture under a
+// matrix taking sRGB to the camera's channels unchanged: the multipliers are green's mean over
+// red's and over blue's, above their blacks.
+TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOver)
+{
+    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
+                                 0.041556, 0.055648,  -0.204043, 1.057311};
+    CameraRawInfo info;
+    info.rawWidth = 32;
+    info.rawHeight = 32;
+    info.crop = QRect(0, 0, 32, 32);
+    info.grx = 1, info.gry = 0; // red at even rows and columns
+    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    const unsigned blacks[4] = {100, 200, 300, 400};
+    std::copy(blacks, blacks + 4, info.black);
+    info.white = 1250; // 1000 above the mean black: samples reaching 950 above their black are clipped
+    QImage grey(8, 8, QImage::Format_RGB888);
+    grey.fill(qRgb(128, 128, 128));
+    const struct
+    {
+        const char* name;
+        double above[4]; // each channel's samples above its black
+        bool measured;
+        double red, blue;
+    } cases[] = {
+        {"unequal channels", {100, 200, 200, 400}, true, 2.0, 0.5},
+        {"greens apart", {300, 100, 300, 150}, true, 200.0 / 300, 200.0 / 150},
+        {"blue a level below the clip", {400, 400, 400, 949}, true, 1.0, 400.0 / 949},
+        {"blue at the clip", {400, 400, 400, 950}, false, 0, 0},
+        {"red at the clip", {950, 400, 400, 400}, false, 0, 0},
+        {"a green a level below the clip", {400, 949, 400, 400}, true, (949 + 400) / 2.0 / 400, (949 + 400) / 2.0 / 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> samples(32 * 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int ch = info.channelAt(x, y);
+                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + c.above[ch]);
+            }
+        double m[3] = {0, 0, 0};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
+        if (c.measured) {
+            EXPECT_NEAR(m[0], c.red, 1e-9 * c.red);
+            EXPECT_DOUBLE_EQ(m[1], 1.0);
+            EXPECT_NEAR(m[2], c.blue, 1e-9 * c.blue);
+        }
+    }
+}
+
 // A white its picture shows more than four times from daylight's, in red or in blue, either way,
 // is no rendering of the shot: daylight stays. Within four times it is taken.
 TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
