@@ -179,6 +179,46 @@ protected:
     QTemporaryDir dir;
 };
 
+// The engine's ISO is the file's where LibRaw reads one (a CR2's EXIF ISO, whatever the engine
+// held), and stays what the engine had where the file has none.
+TEST_F(CameraRawReaders, TheEnginesIsoIsTheFilesWhereItHasOne)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString cr2 = dir.filePath(QStringLiteral("iso.cr2"));
+    ASSERT_TRUE(CameraRawFixture::write(cr2, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
+    const struct
+    {
+        const char* name;
+        QString path;
+        int iso; // 0: the engine's own
+    } files[] = {
+        {"a CR2 of ISO 200", cr2, 200},
+        {"a NEF without ISO", writeFile(dir.filePath(QStringLiteral("d3.nef")), tiffOf(nikonD3())), 0},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(f.path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        reader->readExif(wrapper);
+        reader->parseMaker(&wrapper);
+        reader->setupFromExif(&wrapper);
+        if (f.iso)
+            EXPECT_EQ(reader->iso(), f.iso);
+        for (const int held : {640, 50}) {
+            reader->setISO(held);
+            ASSERT_EQ(reader->plugin()->setupFromExif(&wrapper), 1);
+            EXPECT_EQ(reader->iso(), f.iso ? f.iso : held);
+        }
+    }
+}
+
 // LibRaw's own figures for the Nikon D3: its D65 white as multipliers (raw-identify -v: "Derived
 // D65 multipliers: 2.064844 0.932305 1.112316") and the first row of its XYZ-to-camera matrix.
 const double kD3Red = 2.064844 / 0.932305, kD3Blue = 1.112316 / 0.932305;
