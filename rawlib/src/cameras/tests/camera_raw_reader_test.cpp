@@ -36,9 +36,29 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The file as the reader's parallel reads see it, cut at g_preadEnd bytes when that is set: a file
+// that shrinks while it is read (one replaced on a share), which no test can time. The program's
+// own definition is the one its statically linked reader calls.
+namespace {
+std::atomic<int64_t> g_preadEnd{-1};
+ssize_t cutPread(int fd, void* to, size_t n, off_t at)
+{
+    const int64_t end = g_preadEnd.load();
+    if (end >= 0)
+        n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
+    return n == 0 ? 0 : ssize_t(::syscall(SYS_pread64, fd, to, n, at));
+}
+} // namespace
+extern "C" ssize_t pread(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
+extern "C" ssize_t pread64(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
 
 namespace {
 
@@ -370,6 +390,35 @@ TEST_F(CameraRawReaders, ALargeFileIsReadByteForByteWhateverItsLastPart)
         readBack(bytes, got, b);
         ASSERT_EQ(got.size(), bytes.size());
         ASSERT_TRUE(got == bytes);
+    }
+}
+
+// A large file whose end cannot be read (it shrank after its size was taken) is refused as not
+// read in full, wherever the end comes (in the first part, in the last, a byte before the end),
+// and the reading ends; read whole, it is taken.
+TEST_F(CameraRawReaders, ALargeFileThatEndsEarlyWhileReadIsRefused)
+{
+    QByteArray bytes = tiffOf(nikonD3());
+    const qint64 size = (qint64(16) << 20) + 4099;
+    bytes.append(QByteArray(int(size - bytes.size()), '\x5a'));
+    const QString path = writeFile(dir.filePath("shrinking.nef"), bytes);
+    for (const int64_t end : {int64_t(-1), int64_t(0), int64_t(4096), int64_t(size / 2), int64_t(size - 1)}) {
+        SCOPED_TRACE(end);
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        g_preadEnd = end;
+        const bool read = reader->extractRawData(*raw);
+        g_preadEnd = -1;
+        EXPECT_EQ(read, end < 0);
+        if (end < 0) {
+            EXPECT_EQ(raw->size(), uint64_t(size));
+        } else {
+            const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
+            ASSERT_NE(plugin, nullptr);
+            EXPECT_EQ(plugin->errorText(),
+                      QStringLiteral("'shrinking.nef' cannot be read: the file could not be read in full"));
+        }
     }
 }
 
