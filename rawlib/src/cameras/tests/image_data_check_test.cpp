@@ -961,3 +961,53 @@ TEST(ImageDataCheck, NoFileIsLeftOpenWhateverTheAnswer)
         EXPECT_EQ(openDescriptors(), before);
     }
 }
+
+// The first frame of a compression 7 piece says whether its JPEG is lossy: the DCT frames (baseline,
+// extended, progressive, their differential and arithmetic forms) are refused as lossy; the
+// lossless frames, and markers that are no frame (tables), are not taken for lossy ones.
+TEST(ImageDataCheck, EveryDctFrameMarkerUnderCompressionSevenIsLossy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 48;
+    o.preview = false;
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    const QByteArray whole = readAll(path);
+    DngLayout layout;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        ASSERT_TRUE(DngLayoutReader::read(file, layout, error)) << error.toStdString();
+    }
+    ASSERT_FALSE(layout.pieces.isEmpty());
+    const int first = int(layout.pieces.first().offset);
+    ASSERT_EQ(whole.mid(first, 2), QByteArray("\xff\xd8", 2));
+    const int frame = whole.indexOf(QByteArray("\xff\xc3", 2), first);
+    ASSERT_GT(frame, first);
+    ASSERT_LT(frame, first + 1024);
+    for (int marker = 0xC0; marker <= 0xCF; ++marker) {
+        SCOPED_TRACE(testing::Message() << std::hex << marker);
+        const bool lossy = marker != 0xC3 && marker != 0xC7 && marker != 0xCB && marker != 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        QByteArray b = whole;
+        b[frame + 1] = char(marker);
+        QFile file(writeFile(dir.filePath(QStringLiteral("marked.dng")), b));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        const bool read = DngLayoutReader::read(file, l, error);
+        if (lossy) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error, QStringLiteral("lossy JPEG tiles (a DCT frame under compression 7) are not supported"));
+        } else {
+            EXPECT_FALSE(error.contains(QLatin1String("lossy"))) << error.toStdString();
+        }
+    }
+}
