@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -770,5 +775,53 @@ TEST_F(IccManager, DorrinEveryModeMatchesLcms)
         EXPECT_LE(worst8, 8) << "8-bit";
         cmsCloseProfile(s);
         cmsCloseProfile(d);
+    }
+}
+
+// With no folder set, a program linking the library in takes the support files beside it when
+// they are there, else those of its installation (<prefix>/lib/lumivant beside <prefix>/bin) when
+// they are there, else the folder beside it. The program is this test's own, reached through a
+// link in each layout, asked in a process of its own (where nothing has set the folder).
+TEST(IccSupportHome, BesideTheProgramFirstThenItsInstallation)
+{
+    if (qEnvironmentVariableIsSet("LMV_ICC_HOME_CHILD")) {
+        std::printf("home=%s\n", ICCManager::systemHomeFolder().toQString().toUtf8().constData());
+        return;
+    }
+    const struct
+    {
+        const char* name;
+        bool beside, installed;
+        const char* expected; // below the layout's top
+    } layouts[] = {
+        {"both", true, true, "bin/supportfiles"},
+        {"beside only", true, false, "bin/supportfiles"},
+        {"installed only", false, true, "lib/lumivant/supportfiles"},
+        {"neither", false, false, "bin/supportfiles"},
+    };
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    ASSERT_FALSE(self.isEmpty());
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        QDir d(top.path());
+        ASSERT_TRUE(d.mkpath(QStringLiteral("bin")));
+        if (l.beside)
+            ASSERT_TRUE(d.mkpath(QStringLiteral("bin/supportfiles")));
+        if (l.installed)
+            ASSERT_TRUE(d.mkpath(QStringLiteral("lib/lumivant/supportfiles")));
+        const QString program = d.filePath(QStringLiteral("bin/icc_home"));
+        ASSERT_TRUE(QFile::link(self, program));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LMV_ICC_HOME_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(program, {QStringLiteral("--gtest_filter=IccSupportHome.BesideTheProgramFirstThenItsInstallation")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString want = QStringLiteral("home=") + QDir::cleanPath(d.filePath(QLatin1String(l.expected))) + '\n';
+        EXPECT_TRUE(out.contains(want)) << out.toStdString();
     }
 }

@@ -36,9 +36,29 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The file as the reader's parallel reads see it, cut at g_preadEnd bytes when that is set: a file
+// that shrinks while it is read (one replaced on a share), which no test can time. The program's
+// own definition is the one its statically linked reader calls.
+namespace {
+std::atomic<int64_t> g_preadEnd{-1};
+ssize_t cutPread(int fd, void* to, size_t n, off_t at)
+{
+    const int64_t end = g_preadEnd.load();
+    if (end >= 0)
+        n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
+    return n == 0 ? 0 : ssize_t(::syscall(SYS_pread64, fd, to, n, at));
+}
+} // namespace
+extern "C" ssize_t pread(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
+extern "C" ssize_t pread64(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
 
 namespace {
 
@@ -178,6 +198,46 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The engine's ISO is the file's where LibRaw reads one (a CR2's EXIF ISO, whatever the engine
+// held), and stays what the engine had where the file has none.
+TEST_F(CameraRawReaders, TheEnginesIsoIsTheFilesWhereItHasOne)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString cr2 = dir.filePath(QStringLiteral("iso.cr2"));
+    ASSERT_TRUE(CameraRawFixture::write(cr2, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
+    const struct
+    {
+        const char* name;
+        QString path;
+        int iso; // 0: the engine's own
+    } files[] = {
+        {"a CR2 of ISO 200", cr2, 200},
+        {"a NEF without ISO", writeFile(dir.filePath(QStringLiteral("d3.nef")), tiffOf(nikonD3())), 0},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(f.path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        reader->readExif(wrapper);
+        reader->parseMaker(&wrapper);
+        reader->setupFromExif(&wrapper);
+        if (f.iso)
+            EXPECT_EQ(reader->iso(), f.iso);
+        for (const int held : {640, 50}) {
+            reader->setISO(held);
+            ASSERT_EQ(reader->plugin()->setupFromExif(&wrapper), 1);
+            EXPECT_EQ(reader->iso(), f.iso ? f.iso : held);
+        }
+    }
+}
 
 // LibRaw's own figures for the Nikon D3: its D65 white as multipliers (raw-identify -v: "Derived
 // D65 multipliers: 2.064844 0.932305 1.112316") and the first row of its XYZ-to-camera matrix.
@@ -330,6 +390,35 @@ TEST_F(CameraRawReaders, ALargeFileIsReadByteForByteWhateverItsLastPart)
         readBack(bytes, got, b);
         ASSERT_EQ(got.size(), bytes.size());
         ASSERT_TRUE(got == bytes);
+    }
+}
+
+// A large file whose end cannot be read (it shrank after its size was taken) is refused as not
+// read in full, wherever the end comes (in the first part, in the last, a byte before the end),
+// and the reading ends; read whole, it is taken.
+TEST_F(CameraRawReaders, ALargeFileThatEndsEarlyWhileReadIsRefused)
+{
+    QByteArray bytes = tiffOf(nikonD3());
+    const qint64 size = (qint64(16) << 20) + 4099;
+    bytes.append(QByteArray(int(size - bytes.size()), '\x5a'));
+    const QString path = writeFile(dir.filePath("shrinking.nef"), bytes);
+    for (const int64_t end : {int64_t(-1), int64_t(0), int64_t(4096), int64_t(size / 2), int64_t(size - 1)}) {
+        SCOPED_TRACE(end);
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        g_preadEnd = end;
+        const bool read = reader->extractRawData(*raw);
+        g_preadEnd = -1;
+        EXPECT_EQ(read, end < 0);
+        if (end < 0) {
+            EXPECT_EQ(raw->size(), uint64_t(size));
+        } else {
+            const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
+            ASSERT_NE(plugin, nullptr);
+            EXPECT_EQ(plugin->errorText(),
+                      QStringLiteral("'shrinking.nef' cannot be read: the file could not be read in full"));
+        }
     }
 }
 
@@ -597,6 +686,57 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// The measure subtracts each channel's own black from its samples, and passes over a place where
+// a sample reaches 95 % of the range above the channels' mean black. A neutral picture under a
+// matrix taking sRGB to the camera's channels unchanged: the multipliers are green's mean over
+// red's and over blue's, above their blacks.
+TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOver)
+{
+    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
+                                 0.041556, 0.055648,  -0.204043, 1.057311};
+    CameraRawInfo info;
+    info.rawWidth = 32;
+    info.rawHeight = 32;
+    info.crop = QRect(0, 0, 32, 32);
+    info.grx = 1, info.gry = 0; // red at even rows and columns
+    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    const unsigned blacks[4] = {100, 200, 300, 400};
+    std::copy(blacks, blacks + 4, info.black);
+    info.white = 1250; // 1000 above the mean black: samples reaching 950 above their black are clipped
+    QImage grey(8, 8, QImage::Format_RGB888);
+    grey.fill(qRgb(128, 128, 128));
+    const struct
+    {
+        const char* name;
+        double above[4]; // each channel's samples above its black
+        bool measured;
+        double red, blue;
+    } cases[] = {
+        {"unequal channels", {100, 200, 200, 400}, true, 2.0, 0.5},
+        {"greens apart", {300, 100, 300, 150}, true, 200.0 / 300, 200.0 / 150},
+        {"blue a level below the clip", {400, 400, 400, 949}, true, 1.0, 400.0 / 949},
+        {"blue at the clip", {400, 400, 400, 950}, false, 0, 0},
+        {"red at the clip", {950, 400, 400, 400}, false, 0, 0},
+        {"a green a level below the clip", {400, 949, 400, 400}, true, (949 + 400) / 2.0 / 400, (949 + 400) / 2.0 / 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> samples(32 * 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int ch = info.channelAt(x, y);
+                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + c.above[ch]);
+            }
+        double m[3] = {0, 0, 0};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
+        if (c.measured) {
+            EXPECT_NEAR(m[0], c.red, 1e-9 * c.red);
+            EXPECT_DOUBLE_EQ(m[1], 1.0);
+            EXPECT_NEAR(m[2], c.blue, 1e-9 * c.blue);
+        }
+    }
+}
+
 // A white its picture shows more than four times from daylight's, in red or in blue, either way,
 // is no rendering of the shot: daylight stays. Within four times it is taken.
 TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
@@ -818,6 +958,115 @@ TEST_F(CameraRawReaders, AHeapThatHoldsItselfIsReadToABoundedDepth)
     EXPECT_TRUE(CiffHeap::makeAndModel(path, make, model));
     EXPECT_EQ(make, QStringLiteral("Canon"));
     EXPECT_EQ(model, QStringLiteral("Canon EOS D30"));
+}
+
+// A little-endian CIFF heap built record by record: the payload, then the directory (a count,
+// records of type, length and offset in the heap) and the directory's place at the heap's end.
+struct CiffRecord
+{
+    unsigned type;
+    quint32 length, offset;
+};
+QByteArray ciffHeap(const QByteArray& payload, const std::vector<CiffRecord>& records, int count = -1)
+{
+    QByteArray b = payload;
+    auto put16 = [&](unsigned v) { b += char(v & 255), b += char(v >> 8 & 255); };
+    auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(count < 0 ? unsigned(records.size()) : unsigned(count));
+    for (const CiffRecord& r : records)
+        put16(r.type), put32(r.length), put32(r.offset);
+    put32(quint32(payload.size()));
+    return b;
+}
+// The heap's length once it holds `records` records after `payload` bytes.
+quint32 ciffHeapLength(int payload, int records) { return quint32(payload + 2 + 10 * records + 4); }
+QByteArray ciffFile(const QByteArray& heap)
+{
+    QByteArray b("II\x1a\0\0\0HEAPCCDR", 14);
+    return b + QByteArray(26 - b.size(), '\0') + heap;
+}
+
+template <int N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+// The make and model come from the first names record that lies within its heap (a record may
+// end at, or be empty at, the heap's very end), found in the heaps below it that the record
+// types mark as heaps, down to a bounded depth, and only in a directory whose records fit.
+TEST(CiffHeapNames, TheFirstNamesRecordWithinItsHeapNamesTheCamera)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray a("Maker A\0Model A\0", 16), b("Maker B\0Model B\0", 16), ab = a + b;
+    const quint32 L = ciffHeapLength(ab.size(), 2);
+    // A heap below the top one, holding `names` alone; as a record of the type given.
+    const QByteArray inner = ciffHeap(b, {{0x080a, 16, 0}});
+    auto holding = [&](unsigned type) { return ciffHeap(inner, {{type, quint32(inner.size()), 0}}); };
+    // Heaps nested `levels` deep below the top one, the innermost holding the names.
+    auto nested = [&](int levels) {
+        QByteArray h = inner;
+        for (int i = 0; i < levels; ++i)
+            h = ciffHeap(h, {{0x3000, quint32(h.size()), 0}});
+        return h;
+    };
+    // A directory of `count` records of no use before the names record (its last).
+    auto manyRecords = [&](int count) {
+        std::vector<CiffRecord> r(size_t(count - 1), CiffRecord{0x0032, 0, 0});
+        r.push_back({0x080a, 16, 0});
+        return ciffHeap(a, r);
+    };
+    // A heap of one names record holding all of `names`.
+    auto only = [](const QByteArray& names) { return ciffHeap(names, {{0x080a, quint32(names.size()), 0}}); };
+    const struct
+    {
+        const char* name;
+        QByteArray heap;
+        bool found;
+        const char* make;
+        const char* model;
+    } cases[] = {
+        {"the first of two", ciffHeap(ab, {{0x080a, 16, 0}, {0x080a, 16, 16}}), true, "Maker A", "Model A"},
+        {"the first starts a byte past the heap", ciffHeap(ab, {{0x080a, 0, L + 1}, {0x080a, 16, 16}}), true, "Maker B", "Model B"},
+        {"the first runs a byte past the heap", ciffHeap(ab, {{0x080a, L - 16 + 1, 16}, {0x080a, 16, 0}}), true, "Maker A", "Model A"},
+        {"the first ends at the heap's end", ciffHeap(ab, {{0x080a, L - 16, 16}, {0x080a, 16, 0}}), true, "Maker B", "Model B"},
+        {"the first is empty at the heap's end", ciffHeap(ab, {{0x080a, 0, L}, {0x080a, 16, 16}}), false, "", ""},
+        {"the first covers the whole heap", ciffHeap(ab, {{0x080a, L, 0}, {0x080a, 16, 16}}), true, "Maker A", "Model A"},
+        // bits 14 and 15: the record's data lie in itself, no heap to read
+        {"data in the record itself", ciffHeap(inner, {{0x6800, quint32(inner.size()), 0}}), false, "", ""},
+        {"below, in a heap of kind 5", holding(0x2800), true, "Maker B", "Model B"},
+        {"below, in a heap of kind 6", holding(0x3000), true, "Maker B", "Model B"},
+        {"below, in a record of kind 4", holding(0x2000), false, "", ""},
+        {"below, in a record of kind 7", holding(0x3800), false, "", ""},
+        {"eight heaps down", nested(8), true, "Maker B", "Model B"},
+        {"nine heaps down", nested(9), false, "", ""},
+        {"1024 records", manyRecords(1024), true, "Maker A", "Model A"},
+        {"1025 records", manyRecords(1025), false, "", ""},
+        // a heap below whose record count runs past its own end, though not past the file's
+        {"a heap below with a record too many",
+         ciffHeap(ciffHeap(b, {{0x080a, 16, 0}}, 2) + QByteArray(64, '\0'), {{0x2800, quint32(16 + 2 + 10 + 4), 0}}), false, "", ""},
+        {"a heap below shorter than its last word", ciffHeap(inner, {{0x2800, 5, quint32(inner.size() - 5)}}), false, "", ""},
+        {"a one-letter make", only(raw("K\0M\0")), true, "K", "M"},
+        {"no make", only(raw("\0Model\0")), false, "", ""},
+        {"no model", only(raw("Maker\0\0")), false, "", ""},
+        {"no end after the model", only(raw("Maker\0Model Z")), true, "Maker", "Model Z"},
+        {"spaces around and within", only(raw(" Maker   C \0  Model  C\0")), true, "Maker C", "Model C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QStringLiteral("names.crw"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(ciffFile(c.heap)), ciffFile(c.heap).size());
+        out.close();
+        QString make, model;
+        ASSERT_EQ(CiffHeap::makeAndModel(path, make, model), c.found);
+        if (c.found) {
+            EXPECT_EQ(make, QLatin1String(c.make));
+            EXPECT_EQ(model, QLatin1String(c.model));
+        }
+    }
 }
 
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB

@@ -2,6 +2,8 @@
 // every other predictor to LibRaw, writing nothing.
 #include "cameras/CanonLosslessJpeg.h"
 
+#include "../../../testsupport/LosslessJpegWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,4 +157,48 @@ TEST(CanonLosslessJpeg, EachComponentFollowsItsOwnLeftNeighbour)
         for (int k = 0; k < 2 * samples; ++k)
             EXPECT_EQ(out[size_t(k)], 2048 + k % comps) << k;
     }
+}
+
+// Any samples come back as they were written, whatever the table's code lengths (codes that fit
+// the lookup with their difference's bits, codes that fit without them, codes longer than it),
+// the sample depth, the number of components, the row's length, and the stuffed bytes and
+// differences of every size the data holds: a frame of each kind decoded against its samples.
+// (To 15 bits: the test writer takes a 16-bit difference as it is, not modulo 2^16.)
+TEST(CanonLosslessJpeg, EveryFrameComesBackSampleForSample)
+{
+    using LosslessJpegWriter::Table;
+    const unsigned short noSlices[3] = {0, 0, 0};
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (const Table table : {Table::Balanced, Table::Unary, Table::Long})
+        for (const int precision : {8, 12, 14, 15})
+            for (int comps = 1; comps <= 4; ++comps)
+                for (const int width : {1, 7, 64}) {
+                    SCOPED_TRACE(testing::Message() << "table " << int(table) << ", " << precision << " bits, " << comps
+                                                    << " components, " << width << " columns");
+                    const int height = 5, rowSamples = width * comps;
+                    std::vector<uint16_t> samples(size_t(rowSamples * height));
+                    const uint32_t top = (1u << precision) - 1;
+                    for (size_t k = 0; k < samples.size(); ++k) {
+                        // Mostly small steps, some of any size, and runs of the extremes.
+                        const uint32_t r = next();
+                        const uint16_t before = k >= size_t(comps) ? samples[k - size_t(comps)] : uint16_t(top / 2);
+                        samples[k] = r % 7 == 0 ? uint16_t(next() & top)
+                                     : r % 11 == 0 ? uint16_t(r % 2 ? top : 0)
+                                                   : uint16_t((before + (r % 9) - 4) & top);
+                    }
+                    LosslessJpegWriter::Options o;
+                    o.precision = precision;
+                    o.frameComponents = comps;
+                    o.tables = {table};
+                    const QByteArray f = LosslessJpegWriter::encode(samples, width, height, o);
+                    std::vector<uint16_t> out(samples.size(), 7);
+                    std::string error;
+                    ASSERT_EQ(CanonLosslessJpeg::decode(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()),
+                                                        rowSamples, height, noSlices, out.data(), size_t(rowSamples), error),
+                              CanonLosslessJpeg::Result::Decoded)
+                        << error;
+                    for (size_t k = 0; k < samples.size(); ++k)
+                        ASSERT_EQ(out[k], samples[k]) << "sample " << k;
+                }
 }

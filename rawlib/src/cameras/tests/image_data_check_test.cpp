@@ -8,6 +8,7 @@
 #include "../../../testsupport/DngFixture.h"
 
 #include "../../../testsupport/FujiRafFixture.h"
+#include "cameras/DngLayout.h"
 #include "cameras/ImageDataCheck.h"
 #include "TiffLayouts.h"
 
@@ -24,6 +25,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <functional>
 
 namespace {
 
@@ -730,3 +733,281 @@ TEST(ImageDataCheck, DngLosslessJpegDataThatDoesNotDecodeIsRefused)
     }
 }
 
+
+namespace {
+
+// A little-endian 4 x 4 RGB TIFF (classic or BigTIFF), one row a strip: the directory, the values
+// that do not fit in it, then the four strips of 12 bytes, the last one ending the file. `place`
+// may move strips (offset, byte count) before the directory is written.
+QByteArray fourStripTiff(bool big, const std::function<void(QList<quint64>& at, QList<quint64>& bytes)>& place = {})
+{
+    const int strips = 4, stripBytes = 12;
+    const quint64 header = big ? 16 : 8, entrySize = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    struct Entry
+    {
+        quint16 tag, type;
+        QList<quint64> values;
+    };
+    auto sizeOf = [](quint16 type) { return type == 3 ? 2 : type == 4 ? 4 : 8; };
+    const quint16 wide = big ? 16 : 4;
+    QList<Entry> entries = {{256, 3, {4}}, {257, 3, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}}, {262, 3, {2}},
+                            {273, wide, {}}, {277, 3, {3}}, {278, 3, {1}}, {279, wide, {}}};
+    const quint64 ifdBytes = (big ? 8 : 2) + entrySize * quint64(entries.size()) + (big ? 8 : 4);
+    quint64 outside = 0;
+    for (Entry& e : entries) {
+        const quint64 n = (e.tag == 273 || e.tag == 279) ? quint64(strips) : quint64(e.values.size());
+        if (n * quint64(sizeOf(e.type)) > inlineBytes)
+            outside += n * quint64(sizeOf(e.type));
+    }
+    const quint64 stripsAt = header + ifdBytes + outside;
+    QList<quint64> at, bytes;
+    for (int i = 0; i < strips; ++i)
+        at.append(stripsAt + quint64(i * stripBytes)), bytes.append(quint64(stripBytes));
+    if (place)
+        place(at, bytes);
+    entries[5].values = at;
+    entries[8].values = bytes;
+
+    QByteArray b, extra;
+    auto put = [](QByteArray& to, quint64 v, int n) {
+        for (int i = 0; i < n; ++i)
+            to += char(v >> (8 * i) & 255);
+    };
+    b += "II";
+    put(b, big ? 43 : 42, 2);
+    if (big)
+        put(b, 8, 2), put(b, 0, 2), put(b, header, 8);
+    else
+        put(b, header, 4);
+    put(b, quint64(entries.size()), big ? 8 : 2);
+    for (const Entry& e : entries) {
+        const int n = sizeOf(e.type);
+        put(b, e.tag, 2), put(b, e.type, 2), put(b, quint64(e.values.size()), big ? 8 : 4);
+        QByteArray value;
+        for (quint64 v : e.values)
+            put(value, v, n);
+        if (quint64(value.size()) > inlineBytes) {
+            put(b, header + ifdBytes + quint64(extra.size()), int(inlineBytes));
+            extra += value;
+        } else {
+            b += value + QByteArray(int(inlineBytes) - value.size(), '\0');
+        }
+    }
+    put(b, 0, big ? 8 : 4);
+    b += extra;
+    for (int i = 0; i < strips * stripBytes; ++i)
+        b += char(i * 7 % 251);
+    return b;
+}
+
+} // namespace
+
+// Each strip, the first to the last, lies within the file when it starts no later than the file's
+// end and ends no later: an empty strip at the very end is inside (and refused for its data), one
+// a byte further, or running a byte past the end, is refused for its place; in a classic TIFF and
+// in a BigTIFF alike.
+TEST(ImageDataCheck, EveryStripsPlaceIsCheckedAgainstTheFilesEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "BigTIFF" : "classic");
+        const QByteArray whole = fourStripTiff(big);
+        const quint64 size = quint64(whole.size()), lastAt = size - 12;
+        const QString path = dir.filePath(QStringLiteral("s.tif"));
+        ASSERT_EQ(ImageDataCheck::refusal(writeFile(path, whole)), QString());
+        auto past = [&](int strip, quint64 bytes, quint64 at) {
+            return QStringLiteral("'s.tif' is a truncated TIFF file: strip %1 (%2 bytes at offset %3) lies past the end "
+                                  "of the file (%4 bytes)")
+                .arg(QString::number(strip), QString::number(bytes), QString::number(at), QString::number(size));
+        };
+        const QString unreadable = QStringLiteral("'s.tif' is a damaged TIFF file: strip %1 cannot be read");
+        const struct
+        {
+            int strip;
+            quint64 at, bytes;
+            QString says; // the whole refusal, or how it starts when `starts`
+            bool starts;
+        } cases[] = {
+            {3, lastAt, 12, QString(), false},
+            {3, lastAt + 1, 12, past(3, 12, lastAt + 1), false},
+            {3, lastAt, 13, past(3, 13, lastAt), false},
+            {3, size, 0, unreadable.arg(3), true},
+            {3, size + 1, 0, past(3, 0, size + 1), false},
+            {3, lastAt, 11, unreadable.arg(3), true},
+            {0, size - 1, 12, past(0, 12, size - 1), false},
+            {1, size + 1, 12, past(1, 12, size + 1), false},
+            {2, size, 1, past(2, 1, size), false},
+            {0, 0xfffffff0u, 12, past(0, 12, 0xfffffff0u), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "strip " << c.strip << ": " << c.bytes << " bytes at " << c.at);
+            const QByteArray b = fourStripTiff(big, [&](QList<quint64>& at, QList<quint64>& bytes) {
+                at[c.strip] = c.at;
+                bytes[c.strip] = c.bytes;
+            });
+            ASSERT_EQ(quint64(b.size()), size);
+            const QString why = ImageDataCheck::refusal(writeFile(path, b));
+            if (c.starts)
+                EXPECT_TRUE(why.startsWith(c.says)) << why.toStdString();
+            else
+                EXPECT_EQ(why, c.says);
+        }
+    }
+}
+
+// Each piece of lossless JPEG data, the first to the last, is decoded only when it has data a
+// decoder can take (some bytes, no more than 2 GiB, a width and rows, a raw width) that can be
+// read; whatever fails names its piece. Data of other compressions is not decoded here.
+TEST(ImageDataCheck, EachLosslessJpegPieceNeedsDataADecoderCanTake)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 128;
+    o.height = 96;
+    o.preview = false;
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DngLayout whole;
+    QString error;
+    ASSERT_TRUE(DngLayoutReader::read(file, whole, error)) << error.toStdString();
+    ASSERT_EQ(whole.compression, 7);
+    ASSERT_TRUE(whole.tiled);
+    const int n = whole.pieces.size(), last = n - 1;
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(ImageDataCheck::losslessJpegRefusal(file, whole), QString());
+    const QString pieceOf = QStringLiteral("tile %1 of ") + QString::number(n);
+    auto noData = [&](int k) {
+        return QStringLiteral("its lossless JPEG data is damaged: %1 has no data a decoder can take").arg(pieceOf.arg(k));
+    };
+    auto unread = [&](int k) { return QStringLiteral("its lossless JPEG data cannot be read: %1").arg(pieceOf.arg(k)); };
+    auto undecoded = [&](int k) {
+        return QStringLiteral("its lossless JPEG data is damaged: %1 cannot be decoded").arg(pieceOf.arg(k));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(DngLayout&)> change;
+        QString says;
+    } cases[] = {
+        {"the last piece empty", [&](DngLayout& l) { l.pieces[last].length = 0; }, noData(last)},
+        {"the first piece empty", [&](DngLayout& l) { l.pieces[0].length = 0; }, noData(0)},
+        {"a piece over 2 GiB", [&](DngLayout& l) { l.pieces[last].length = 0x80000000u; }, noData(last)},
+        {"a piece of no width", [&](DngLayout& l) { l.pieces[last].width = 0; }, noData(last)},
+        {"a piece of a negative width", [&](DngLayout& l) { l.pieces[last].width = -1; }, noData(last)},
+        {"a piece of no rows", [&](DngLayout& l) { l.pieces[last].rows = 0; }, noData(last)},
+        {"a piece of negative rows", [&](DngLayout& l) { l.pieces[last].rows = -1; }, noData(last)},
+        {"no raw width", [&](DngLayout& l) { l.width = 0; }, noData(0)},
+        {"a piece past the file's end", [&](DngLayout& l) { l.pieces[last].offset = uint64_t(file.size()) + 1; }, unread(last)},
+        {"a piece running past the file's end",
+         [&](DngLayout& l) { l.pieces[last].length = uint64_t(file.size()) - l.pieces[last].offset + 1; }, unread(last)},
+        {"the last piece's data cut to a byte", [&](DngLayout& l) { l.pieces[last].length = 1; }, undecoded(last)},
+        {"another compression", [&](DngLayout& l) { l.compression = 1, l.pieces[last].length = 0; }, QString()},
+        {"no pieces", [&](DngLayout& l) { l.pieces.clear(); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngLayout l = whole;
+        c.change(l);
+        EXPECT_EQ(ImageDataCheck::losslessJpegRefusal(file, l), c.says);
+    }
+}
+
+namespace {
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+} // namespace
+
+// The check of thousands of files in a row keeps none of them open, taken or refused.
+TEST(ImageDataCheck, NoFileIsLeftOpenWhateverTheAnswer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto pastTheEnd = [](QList<quint64>& at, QList<quint64>&) { at[3] += 1; };
+    const auto cut = [](QList<quint64>&, QList<quint64>& bytes) { bytes[2] = 11; };
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 48;
+    o.preview = false;
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(dir.filePath(QStringLiteral("d.dng")), o, r));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    } files[] = {
+        {"whole.tif", fourStripTiff(false), true},
+        {"past.tif", fourStripTiff(false, pastTheEnd), false},
+        {"cut.tif", fourStripTiff(false, cut), false},
+        {"bigwhole.tif", fourStripTiff(true), true},
+        {"bigpast.tif", fourStripTiff(true, pastTheEnd), false},
+        {"bigcut.tif", fourStripTiff(true, cut), false},
+        {"d.dng", readAll(dir.filePath(QStringLiteral("d.dng"))), true},
+        {"cut.dng", readAll(dir.filePath(QStringLiteral("d.dng"))).left(2000), false},
+        {"scan.tif", makersRaw("Flatbed", "Scanner", 64, 48, 12), false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = writeFile(dir.filePath(QLatin1String(f.name)), f.bytes);
+        const int before = openDescriptors();
+        EXPECT_EQ(ImageDataCheck::refusal(path).isEmpty(), f.taken);
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
+// The first frame of a compression 7 piece says whether its JPEG is lossy: the DCT frames (baseline,
+// extended, progressive, their differential and arithmetic forms) are refused as lossy; the
+// lossless frames, and markers that are no frame (tables), are not taken for lossy ones.
+TEST(ImageDataCheck, EveryDctFrameMarkerUnderCompressionSevenIsLossy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 48;
+    o.preview = false;
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("ljpeg.dng"));
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+    const QByteArray whole = readAll(path);
+    DngLayout layout;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        ASSERT_TRUE(DngLayoutReader::read(file, layout, error)) << error.toStdString();
+    }
+    ASSERT_FALSE(layout.pieces.isEmpty());
+    const int first = int(layout.pieces.first().offset);
+    ASSERT_EQ(whole.mid(first, 2), QByteArray("\xff\xd8", 2));
+    const int frame = whole.indexOf(QByteArray("\xff\xc3", 2), first);
+    ASSERT_GT(frame, first);
+    ASSERT_LT(frame, first + 1024);
+    for (int marker = 0xC0; marker <= 0xCF; ++marker) {
+        SCOPED_TRACE(testing::Message() << std::hex << marker);
+        const bool lossy = marker != 0xC3 && marker != 0xC7 && marker != 0xCB && marker != 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        QByteArray b = whole;
+        b[frame + 1] = char(marker);
+        QFile file(writeFile(dir.filePath(QStringLiteral("marked.dng")), b));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        const bool read = DngLayoutReader::read(file, l, error);
+        if (lossy) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error, QStringLiteral("lossy JPEG tiles (a DCT frame under compression 7) are not supported"));
+        } else {
+            EXPECT_FALSE(error.contains(QLatin1String("lossy"))) << error.toStdString();
+        }
+    }
+}

@@ -12,6 +12,8 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -142,5 +144,133 @@ TEST(XtransHeaderCheck, AHeaderWithoutBlocksIsRefused)
         XtransCompressed x(*b);
         EXPECT_EQ(x.parseXtransHeader(), blocks == 1);
         EXPECT_EQ(x.rawSize(), blocks == 1 ? QSize(768, 6) : QSize(0, 0));
+    }
+}
+
+namespace {
+
+struct Entry
+{
+    uint16_t tag, type;
+    uint32_t count, value; // the value itself when its data fit in four bytes, else their offset
+};
+
+// A TIFF in either byte order: its first directory at 8 (these entries, then `next`), then
+// `payload`. Sizes are known before it is built: 8 + 2 + 12 * entries + 4 + payload.
+QByteArray tiffOf(bool little, const std::vector<Entry>& entries, uint32_t next, const QByteArray& payload)
+{
+    QByteArray b(little ? "II" : "MM", 2);
+    auto put16 = [&](uint32_t v) {
+        b += little ? char(v & 255) : char(v >> 8 & 255);
+        b += little ? char(v >> 8 & 255) : char(v & 255);
+    };
+    auto put32 = [&](uint32_t v) {
+        if (little)
+            put16(v & 0xFFFF), put16(v >> 16);
+        else
+            put16(v >> 16), put16(v & 0xFFFF);
+    };
+    put16(42), put32(8);
+    put16(uint32_t(entries.size()));
+    for (const Entry& e : entries)
+        put16(e.tag), put16(e.type), put32(e.count), put32(e.value);
+    put32(next);
+    return b + payload;
+}
+uint32_t sizeOf(int entries, int payload) { return uint32_t(8 + 2 + 12 * entries + 4 + payload); }
+
+// A directory of one entry, in the byte order given, to place in a payload at `at`.
+QByteArray directoryOf(bool little, const Entry& e, uint32_t next)
+{
+    const QByteArray whole = tiffOf(little, {e}, next, QByteArray());
+    return whole.mid(8);
+}
+
+} // namespace
+
+// Every entry's data is held to the file's end by its type's size (an entry of four bytes or
+// fewer holds its data itself; one of a type no reader knows is passed over), in either byte
+// order, in the first directory, the next ones and the sub- and EXIF directories, which only
+// those two tags (as LONG or IFD) lead to; and each directory itself must lie inside.
+TEST(RawDirectoryCheck, EveryEntrysDataIsHeldToTheFilesEnd)
+{
+    const QString outside = QStringLiteral("its directory entry for tag %1 points outside the file");
+    const int payload = 64;
+    const uint32_t size = sizeOf(1, payload);
+    struct Case
+    {
+        std::string name;
+        std::vector<Entry> entries;
+        uint32_t next;
+        QByteArray payload; // empty: `payload` zero bytes
+        QString why;        // empty: no directory is refused
+    };
+    std::vector<Case> cases;
+    // Each type by its size: as many values as make eight bytes, ending at the end, then a byte past it.
+    const std::pair<uint16_t, uint32_t> types[] = {{1, 1}, {2, 1}, {6, 1}, {7, 1}, {3, 2},  {8, 2}, {4, 4},
+                                                   {9, 4}, {11, 4}, {13, 4}, {5, 8}, {10, 8}, {12, 8}};
+    for (const auto& [type, bytes] : types) {
+        const uint32_t n = 8 / bytes;
+        cases.push_back({"type " + std::to_string(type) + " ending at the end", {{33422, type, n, size - 8}}, 0, {}, QString()});
+        cases.push_back({"type " + std::to_string(type) + " a byte past", {{33422, type, n, size - 7}}, 0, {}, outside.arg(33422)});
+    }
+    const uint32_t far = 0xFFFFFFF0u;
+    cases.push_back({"four bytes held in the entry", {{33422, 1, 4, far}}, 0, {}, QString()});
+    cases.push_back({"five bytes", {{33422, 1, 5, far}}, 0, {}, outside.arg(33422)});
+    cases.push_back({"two shorts held in the entry", {{33423, 3, 2, far}}, 0, {}, QString()});
+    cases.push_back({"an unknown type", {{33422, 14, 8, far}}, 0, {}, QString()});
+    cases.push_back({"no values", {{33422, 4, 0, far}}, 0, {}, QString()});
+    // The next directory, at the payload's start.
+    const uint32_t second = sizeOf(1, 0);
+    auto withSecond = [&](const Entry& e, uint32_t next = 0) {
+        QByteArray p = directoryOf(true, e, next);
+        return p + QByteArray(payload - p.size(), '\0');
+    };
+    cases.push_back({"the next directory's entry past the end", {{254, 4, 1, 0}}, second, withSecond({33422, 1, 8, size - 7}), outside.arg(33422)});
+    cases.push_back({"the next directory's entry at the end", {{254, 4, 1, 0}}, second, withSecond({33422, 1, 8, size - 8}), QString()});
+    cases.push_back({"the next directory past the end", {{254, 4, 1, 0}}, size - 1, {}, QStringLiteral("a directory lies outside the file")});
+    cases.push_back({"the next directory its last word short", {{254, 4, 1, 0}}, size - 5, {}, QStringLiteral("a directory runs past the file's end")});
+    cases.push_back({"the next directory of no entries at the end", {{254, 4, 1, 0}}, size - 6, {}, QString()});
+    cases.push_back({"a directory that is its own next", {{254, 4, 1, 0}}, second, withSecond({254, 4, 1, 0}, second), QString()});
+    // Directories that tags lead to: sub-directories and EXIF as LONG or IFD, and no other.
+    for (const auto& [tag, type, walked] : {std::make_tuple(330, 4, true), std::make_tuple(330, 13, true),
+                                            std::make_tuple(34665, 4, true), std::make_tuple(34665, 13, true),
+                                            std::make_tuple(330, 3, false), std::make_tuple(331, 4, false),
+                                            std::make_tuple(34853, 4, false)}) {
+        cases.push_back({"tag " + std::to_string(tag) + " of type " + std::to_string(type),
+                         {{uint16_t(tag), uint16_t(type), 1, second}}, 0, withSecond({33422, 1, 8, size - 7}),
+                         walked ? outside.arg(33422) : QString()});
+    }
+    for (const bool little : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (little ? "II: " : "MM: ") << c.name);
+            QByteArray p = c.payload.isEmpty() ? QByteArray(payload, '\0') : c.payload;
+            if (!little && !c.payload.isEmpty()) {
+                // The payload's directory again, in the file's byte order.
+                const QByteArray le = p;
+                p = QByteArray(payload, '\0');
+                const auto at16 = [&](int k) { return uint32_t(uchar(le[k])) | uint32_t(uchar(le[k + 1])) << 8; };
+                const auto at32 = [&](int k) { return at16(k) | at16(k + 2) << 16; };
+                const QByteArray be = directoryOf(false, {uint16_t(at16(2)), uint16_t(at16(4)), at32(6), at32(10)}, at32(14));
+                p.replace(0, be.size(), be);
+            }
+            const QByteArray bytes = tiffOf(little, c.entries, c.next, p);
+            ASSERT_EQ(uint32_t(bytes.size()), size);
+            LibRawSource source;
+            const bool opened = source.openMemory(bytes.constData(), size_t(bytes.size()));
+            if (c.why.isEmpty()) {
+                EXPECT_FALSE(source.error().contains(QLatin1String("directory"))) << source.error().toStdString();
+            } else {
+                EXPECT_FALSE(opened);
+                EXPECT_EQ(source.failure(), LibRawSource::Failure::Damaged);
+                EXPECT_EQ(source.error(), c.why);
+            }
+        }
+    }
+    // Bytes of no TIFF byte order, and fewer than a header's, are no directory to check.
+    for (const QByteArray& other : {QByteArray("XX*\0\x08\0\0\0\xff\xff", 10), QByteArray("II*\0\xf0\xff\xff", 7)}) {
+        LibRawSource source;
+        source.openMemory(other.constData(), size_t(other.size()));
+        EXPECT_FALSE(source.error().contains(QLatin1String("directory"))) << source.error().toStdString();
     }
 }
