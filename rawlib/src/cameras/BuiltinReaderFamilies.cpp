@@ -96,8 +96,8 @@ private:
         if (!m_group->handlesFile(path))
             return nullptr;
         const QStringList makers = CameraRawRoute::makersForSuffix(QFileInfo(path).suffix());
-        LibRawSource source;
-        if (makers.isEmpty() || !source.openFile(path) || !CameraRawRoute::makerMatches(source.info().maker, makers))
+        CameraRawInfo info;
+        if (makers.isEmpty() || !CameraRawRoute::identify(path, info) || !CameraRawRoute::makerMatches(info.maker, makers))
             return nullptr;
         ConcreteReaderDescriptor<R> generic;
         generic.setType(QStringLiteral("kGenericRaw"));

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -224,24 +225,115 @@ QString CameraRawRoute::refusal(const QString& path)
     return QString();
 }
 
+namespace {
+// A file as it stands on the disk: the same name with another inode, size or change time is
+// another file.
+struct FileKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime = 0, ctime = 0;
+    bool operator==(const FileKey& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime == o.mtime && ctime == o.ctime;
+    }
+};
+
+bool keyOf(const QString& path, FileKey& key)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+    key.size = st.st_size;
+    key.mtime = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    key.ctime = (long long)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+// The figures of the last file identified. The reader's choice, its loading and the white it
+// names afterwards each asked LibRaw of the whole file in turn: a large raw was read three
+// times before a tile could start. Only a file read whole and unchanged meanwhile is kept;
+// `whiteTaken` says its white is the one loading takes (a camera that chose its white).
+struct Identified {
+    FileKey key;
+    CameraRawInfo info;
+    bool whiteTaken = false;
+};
+QMutex identifiedLock;
+Identified* lastIdentified = nullptr;
+
+bool identifiedBefore(const QString& path, bool needWhite, CameraRawInfo& info)
+{
+    FileKey key;
+    if (!keyOf(path, key))
+        return false;
+    QMutexLocker hold(&identifiedLock);
+    if (!lastIdentified || !(lastIdentified->key == key))
+        return false;
+    if (needWhite && lastIdentified->info.cameraChoseWhite && !lastIdentified->whiteTaken)
+        return false;
+    info = lastIdentified->info;
+    return true;
+}
+
+void keepIdentified(const FileKey& before, const QString& path, const CameraRawInfo& info, bool whiteTaken)
+{
+    FileKey after;
+    if (!keyOf(path, after) || !(after == before))
+        return;
+    QMutexLocker hold(&identifiedLock);
+    if (!lastIdentified)
+        lastIdentified = new Identified;
+    lastIdentified->key = before;
+    lastIdentified->info = info;
+    lastIdentified->whiteTaken = whiteTaken;
+}
+} // namespace
+
+bool CameraRawRoute::identify(const QString& path, CameraRawInfo& info)
+{
+    if (identifiedBefore(path, false, info))
+        return true;
+    FileKey key;
+    const bool keyed = keyOf(path, key);
+    LibRawSource source;
+    if (!source.openFile(path))
+        return false;
+    info = source.info();
+    if (keyed)
+        keepIdentified(key, path, info, false);
+    return true;
+}
+
 bool CameraRawRoute::carriesMakersRaw(const QString& path)
 {
     const QStringList makers = makersForSuffix(QFileInfo(path).suffix());
     if (makers.isEmpty())
         return false;
-    LibRawSource source;
-    return source.openFile(path) && makerMatches(source.info().maker, makers);
+    CameraRawInfo info;
+    return identify(path, info) && makerMatches(info.maker, makers);
 }
 
 QString CameraRawRoute::whiteUsed(const QString& path)
 {
     const QStringList makers = makersForSuffix(QFileInfo(path).suffix());
+    if (makers.isEmpty())
+        return QString();
+    CameraRawInfo known;
+    if (identifiedBefore(path, true, known))
+        return makerMatches(known.maker, makers) ? known.whiteText() : QString();
+    FileKey key;
+    const bool keyed = keyOf(path, key);
     LibRawSource source;
-    if (makers.isEmpty() || !source.openFile(path) || !makerMatches(source.info().maker, makers))
+    if (!source.openFile(path) || !makerMatches(source.info().maker, makers))
         return QString();
     // As load() takes it.
     if (source.info().cameraChoseWhite)
         source.takeWhiteFromCameraPicture();
+    if (keyed)
+        keepIdentified(key, path, source.info(), true);
     return source.info().whiteText();
 }
 
@@ -253,23 +345,37 @@ bool CameraRawRoute::load()
         if (m_loaded)
             return m_ok;
     }
-    LibRawSource source;
-    bool ok = source.openFile(QString(m_engine->fileName()));
-    QString line = ok ? QString() : message(source, fileName());
-    if (ok && !makerMatches(source.info().maker, m_makers)) {
+    const QString path = QString(m_engine->fileName());
+    CameraRawInfo info;
+    bool ok = identifiedBefore(path, true, info);
+    QString line;
+    if (!ok) {
+        FileKey key;
+        const bool keyed = keyOf(path, key);
+        LibRawSource source;
+        ok = source.openFile(path);
+        if (!ok)
+            line = message(source, fileName());
+        // A camera that chose its white itself keeps no figures of it: its own picture shows it.
+        if (ok && source.info().cameraChoseWhite)
+            source.takeWhiteFromCameraPicture();
+        if (ok) {
+            info = source.info();
+            if (keyed)
+                keepIdentified(key, path, info, true);
+        }
+    }
+    if (ok && !makerMatches(info.maker, m_makers)) {
         ok = false;
         line = QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
-                   .arg(fileName(), QString::fromLatin1(m_family), source.info().maker, source.info().model);
+                   .arg(fileName(), QString::fromLatin1(m_family), info.maker, info.model);
     }
-    // A camera that chose its white itself keeps no figures of it: its own picture shows it.
-    if (ok && source.info().cameraChoseWhite)
-        source.takeWhiteFromCameraPicture();
     {
         QMutexLocker hold(&m_lock);
         m_loaded = true;
         m_ok = ok;
         if (ok)
-            m_info = source.info();
+            m_info = info;
     }
     if (!ok) {
         fail(line);

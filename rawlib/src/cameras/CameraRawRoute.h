@@ -65,6 +65,10 @@ public:
     // Which white a development of the camera raw file at `path` takes ("as shot", "daylight
     // (...)", ...); empty for a file that is no maker's raw file of its extension.
     static QString whiteUsed(const QString& path);
+    // LibRaw's figures of the raw file at `path`, as opening it gives them (the white not yet
+    // taken from a camera's own picture); false when LibRaw refuses it. A file unchanged since
+    // it was last identified is not read again.
+    static bool identify(const QString& path, CameraRawInfo& info);
 
 private:
     void applyToEngine();

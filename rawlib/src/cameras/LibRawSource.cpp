@@ -25,6 +25,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <unistd.h>
 #include <endian.h>
 #include <strings.h>
 
@@ -734,6 +736,41 @@ bool LibRawSource::takeWhiteFromCameraPicture()
     return true;
 }
 
+namespace {
+// A file's bytes are copied in up to this many parts, each at least this large.
+const uint64_t kCopyParts = 4;
+const uint64_t kCopyPartBytes = 8u << 20;
+} // namespace
+
+namespace {
+// A large file is read in parts side by side, each by pread at its place: most of a read's time
+// is the fresh memory's first touch, which the cores then share. False when any part comes
+// short (the file was cut while it was read) or a read fails.
+bool readInParts(int fd, unsigned char* to, uint64_t size)
+{
+    if (fd < 0)
+        return false;
+    const int parts = int(std::max<uint64_t>(1, std::min<uint64_t>(kCopyParts, size / kCopyPartBytes)));
+    const uint64_t part = (size + uint64_t(parts) - 1) / uint64_t(parts);
+    std::atomic<bool> whole{true};
+    const auto readPart = [&](int k) {
+        const uint64_t from = uint64_t(k) * part, end = std::min(size, from + part);
+        for (uint64_t at = from; at < end && whole.load(std::memory_order_relaxed);) {
+            const ssize_t n = ::pread(fd, to + at, size_t(end - at), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = false;
+                return;
+            }
+            at += uint64_t(n);
+        }
+    };
+    runSideBySide(parts, readPart);
+    return whole.load();
+}
+} // namespace
+
 LibRawSource::LibRawSource() : d(new Private) {}
 
 LibRawSource::~LibRawSource() = default;
@@ -768,22 +805,12 @@ bool LibRawSource::openFile(const QString& path)
     d->bytes.reset(new (std::nothrow) unsigned char[size_t(size)]);
     if (!d->bytes)
         return d->fail(Failure::Damaged, QStringLiteral("memory for the file could not be had"));
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = held.read(reinterpret_cast<char*>(d->bytes.get()) + got, size - got);
-        if (n <= 0)
-            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read (it was cut short while it was read)"));
-        got += n;
-    }
+    if (!readInParts(held.handle(), d->bytes.get(), uint64_t(size)))
+        return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read (it was cut short while it was read)"));
     d->byteCount = size_t(size);
     return openMemory(d->bytes.get(), d->byteCount);
 }
 
-namespace {
-// A file's bytes are copied in up to this many parts, each at least this large.
-const uint64_t kCopyParts = 4;
-const uint64_t kCopyPartBytes = 8u << 20;
-} // namespace
 
 bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
 {
