@@ -4,6 +4,7 @@
 #include "PlatformObjectFixture.h"
 
 #include "LMVPlatformObject.h"
+#include "MD5.h"
 
 #include <gtest/gtest.h>
 
@@ -89,5 +90,35 @@ TEST(MissingLookNames, AMissingBuiltInLookIsNamedByItsAliasLine)
             EXPECT_TRUE(said.empty()) << c.id << ": " << said;
         if (c.notNamed)
             EXPECT_EQ(said.find(c.notNamed), std::string::npos) << c.id << ": " << said;
+    }
+}
+
+// The other two ways a built-in look goes missing: a catalogued table the engine cannot read is
+// named by its own path; an install without the look folder names the folder, once, whichever
+// look is asked for.
+TEST(MissingLookNames, AnUnreadableTableAndAMissingFolderAreNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string photo = writePicture(dir, "picture.png", 120, 80);
+    float scaling = 0;
+    {
+        LibraryFolder libs;
+        writeText(libs.file("lut/sky/Broken.cube"), "LUT_3D_SIZE 2\nnot a table\n");
+        Owned p{create(libs.path())};
+        ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 100, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        const std::string said = stderrOf([&] { EXPECT_EQ(p->getMac()->getLut(md5("sky/Broken.cube"), true), nullptr); });
+        EXPECT_NE(said.find("'" + libs.file("lut/sky/Broken.cube") + "' is missing: "), std::string::npos) << said;
+    }
+    {
+        LibraryFolder libs;
+        Owned p{create(libs.path())};
+        ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 100, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        const std::string first = stderrOf([&] { p->getMac()->getLut("0000000000000000000000000000000e", true); });
+        EXPECT_NE(first.find("'" + libs.file("lut") + "' is missing: the built-in look tables are not there"),
+                  std::string::npos)
+            << first;
+        const std::string second = stderrOf([&] { p->getMac()->getLut(md5("sky/Other.cube"), true); });
+        EXPECT_TRUE(second.empty()) << second;
     }
 }
