@@ -368,6 +368,34 @@ TEST_F(EnvironmentTest, OncePerInterval)
     EXPECT_EQ(Environment::getLastSaveFolder(), "/photos/out");
     EXPECT_TRUE(QFile::exists(root() + "/config/Orvalis/Lumivant Omnis v3.conf"));
 }
+// The interval is "at least N minutes since": exactly N minutes after the stored moment is still
+// too soon, one millisecond more is not. The clock moves: a refusal can only be the exact span (a
+// later call is past it), and a run stamps its own moment, which tells whether it ran at the
+// exact span.
+TEST_F(EnvironmentTest, OncePerIntervalBoundsAreExact)
+{
+    QSettings settings;
+    for (int minutes : {1, 1440}) {
+        const qint64 span = static_cast<qint64>(minutes) * 60000;
+        bool refused = false;
+        for (int attempt = 0; attempt < 20000 && !refused; ++attempt) {
+            const qint64 before = QDateTime::currentMSecsSinceEpoch();
+            settings.setValue("check", QString::number(before - span));  // seen at once in this process
+            if (!Environment::doOnceaNumerOfMinutes("check", minutes)) {
+                refused = true;
+                continue;
+            }
+            const qint64 stamp = settings.value("check").toString().toLongLong();
+            ASSERT_GT(stamp, before) << "ran exactly " << minutes << " minutes after the last run";
+        }
+        EXPECT_TRUE(refused) << "never refused at the exact span of " << minutes << " minutes";
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        settings.setValue("check", QString::number(now - span - 1));
+        settings.sync();
+        EXPECT_TRUE(Environment::doOnceaNumerOfMinutes("check", minutes)) << minutes << " minutes and 1 ms since";
+        EXPECT_GE(settings.value("check").toString().toLongLong(), now);
+    }
+}
 
 TEST_F(EnvironmentTest, ReadingSmallFiles)
 {

@@ -1,0 +1,124 @@
+// A built-in look a correction asks for and the install lacks is told once, named as the user
+// would look for it: the table its alias line files it under, or the alias file itself when no
+// line of two words names it.
+#include "PlatformObjectFixture.h"
+
+#include "LMVPlatformObject.h"
+#include "MD5.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace fixture;
+
+namespace {
+
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned() { p->Release(); }
+    LMVPlatformImpl* operator->() const { return p; }
+};
+
+template <typename Body>
+std::string stderrOf(Body body)
+{
+    char name[] = "/tmp/lmv-looks-XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fd, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, size_t(n));
+    close(fd);
+    unlink(name);
+    return text;
+}
+
+}  // namespace
+
+TEST(MissingLookNames, AMissingBuiltInLookIsNamedByItsAliasLine)
+{
+    LibraryFolder libs;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeText(libs.file("lut/sky/Here.cube"),
+              cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; }));
+    writeText(libs.file("lut/aliases"), "# identifier path\n"
+                                        "0000000000000000000000000000000a sky/GoneA.cube\n"
+                                        "0000000000000000000000000000000B sky/GoneB.cube\n"
+                                        "0000000000000000000000000000000c sky/GoneC.cube extra\n");
+    Owned p{create(libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p->LoadImageFromPath(writePicture(dir, "picture.png", 120, 80).c_str(), nullptr, 100, &scaling,
+                                   nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    LMVPlatformObject* mac = p->getMac();
+    const std::string lut = libs.file("lut");
+    struct Case {
+        const char* id;
+        std::string named;  // the file the line names; empty: nothing new is told
+        const char* notNamed;
+    } cases[] = {
+        {"0000000000000000000000000000000a", lut + "/sky/GoneA.cube", nullptr},
+        // The identifier is matched whatever the case the alias file writes it in.
+        {"0000000000000000000000000000000b", lut + "/sky/GoneB.cube", nullptr},
+        // Not a pair: the alias file is named, not the line's second word.
+        {"0000000000000000000000000000000c", lut + "/aliases", "GoneC"},
+        // No line names it: the alias file again, told once already.
+        {"0000000000000000000000000000000d", std::string(), "aliases"},
+    };
+    for (const Case& c : cases) {
+        const std::string said = stderrOf([&] { EXPECT_EQ(mac->getLut(c.id, true), nullptr) << c.id; });
+        if (!c.named.empty())
+            EXPECT_NE(said.find("'" + c.named + "'"), std::string::npos) << c.id << ": " << said;
+        else
+            EXPECT_TRUE(said.empty()) << c.id << ": " << said;
+        if (c.notNamed)
+            EXPECT_EQ(said.find(c.notNamed), std::string::npos) << c.id << ": " << said;
+    }
+}
+
+// The other two ways a built-in look goes missing: a catalogued table the engine cannot read is
+// named by its own path; an install without the look folder names the folder, once, whichever
+// look is asked for.
+TEST(MissingLookNames, AnUnreadableTableAndAMissingFolderAreNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string photo = writePicture(dir, "picture.png", 120, 80);
+    float scaling = 0;
+    {
+        LibraryFolder libs;
+        writeText(libs.file("lut/sky/Broken.cube"), "LUT_3D_SIZE 2\nnot a table\n");
+        Owned p{create(libs.path())};
+        ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 100, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        const std::string said = stderrOf([&] { EXPECT_EQ(p->getMac()->getLut(md5("sky/Broken.cube"), true), nullptr); });
+        EXPECT_NE(said.find("'" + libs.file("lut/sky/Broken.cube") + "' is missing: "), std::string::npos) << said;
+    }
+    {
+        LibraryFolder libs;
+        Owned p{create(libs.path())};
+        ASSERT_EQ(p->LoadImageFromPath(photo.c_str(), nullptr, 100, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        const std::string first = stderrOf([&] { p->getMac()->getLut("0000000000000000000000000000000e", true); });
+        EXPECT_NE(first.find("'" + libs.file("lut") + "' is missing: the built-in look tables are not there"),
+                  std::string::npos)
+            << first;
+        const std::string second = stderrOf([&] { p->getMac()->getLut(md5("sky/Other.cube"), true); });
+        EXPECT_TRUE(second.empty()) << second;
+    }
+}
