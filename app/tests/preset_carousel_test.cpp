@@ -539,3 +539,22 @@ TEST_F(CarouselTest, AGrouplessPresetStandsForItsEqualOutsideTheFavouritesFirst)
         EXPECT_EQ(checkedButton(), c.index);
     }
 }
+
+// Each arrow shows the picture pointing its way, at its size, with no text.
+TEST_F(CarouselTest, EachArrowShowsItsOwnPicture)
+{
+    const QSize size(12, 24);
+    const QImage next = QIcon(QStringLiteral(":/Style/Images/carousel-next.svg")).pixmap(size).toImage();
+    const QImage previous = QIcon(QStringLiteral(":/Style/Images/carousel-previous.svg")).pixmap(size).toImage();
+    ASSERT_FALSE(next.isNull());
+    ASSERT_NE(next, previous);
+    for (const auto& [name, picture] : {std::pair<const char*, QImage>{"nextButton", next}, {"previousButton", previous}}) {
+        SCOPED_TRACE(name);
+        QPushButton* b = scroll(name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_TRUE(b->isFlat());
+        EXPECT_EQ(b->iconSize(), size);
+        EXPECT_EQ(b->icon().pixmap(size).toImage(), picture);
+    }
+}
