@@ -54,6 +54,11 @@ TEST(ImagePointSelectionModel, ClampsAndReportsOnlyChanges)
         {{1.7, -0.3}, true, {1.0, 0.0}, 3},          // beyond the bottom right corner
         {{1.0 + 1e-13, 0.0}, true, {1.0, 0.0}, 3},   // within 1e-12
         {{-2.0, 5.0}, false, {0.0, 1.0}, 4},
+        {{1e-12, 1.0}, false, {0.0, 1.0}, 4},        // exactly 1e-12 across: still the same point
+        {{0.0, 0.0}, false, {0.0, 0.0}, 5},
+        {{0.0, 1e-12}, false, {0.0, 0.0}, 5},        // exactly 1e-12 down
+        {{0.0, 2e-12}, false, {0.0, 2e-12}, 6},      // beyond it down
+        {{2e-12, 2e-12}, false, {2e-12, 2e-12}, 7},  // and across
     };
     for (const Case& c : cases) {
         model.setPoint(c.in, c.moving);

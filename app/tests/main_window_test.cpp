@@ -1115,6 +1115,13 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     QWidget* viewport = w.form()->homeScreen->viewport();
     auto* spinner = w.findChild<WaitingSpinnerWidget*>();
     ASSERT_NE(spinner, nullptr);
+    // The same ring as the image area's spinner.
+    EXPECT_EQ(spinner->color(), QColor(70, 210, 242));
+    EXPECT_TRUE(spinner->color().isValid());
+    EXPECT_DOUBLE_EQ(spinner->revolutionsPersSecond(), 0.75);
+    EXPECT_EQ(spinner->innerRadius(), 20);
+    EXPECT_EQ(spinner->lineLength(), 20);
+    EXPECT_EQ(spinner->lineWidth(), 4);
     spinner->start();
     QString shown;
     auto noteDialog = [&shown](QDialog* d) {

@@ -162,6 +162,35 @@ TEST_F(OpenFiles, PageNavigationWithSixPerPage)
     EXPECT_TRUE(landsOn(m, 10));
 }
 
+// A jump asked twice before the delay ends lands once: the second finds the file it names
+// current already and announces nothing.
+TEST_F(OpenFiles, AJumpAskedTwiceAnnouncesOneChange)
+{
+    struct Case {
+        int from;
+        void (OpenFileManager::*op)();
+        int to;
+    } const cases[] = {
+        {8, &OpenFileManager::selectLastFile, 13},  {8, &OpenFileManager::selectFirstFile, 0},
+        {8, &OpenFileManager::selectLastPage, 12},  {8, &OpenFileManager::selectFirstPage, 0},
+        {8, &OpenFileManager::selectNextPage, 12},  {8, &OpenFileManager::selectPreviousPage, 5},
+    };
+    for (const Case& c : cases) {
+        OpenFileManager m(nullptr, 6);
+        m.addImages(documents(14), false);
+        m.setCurrentFileIndex(c.from);
+        Recorder r(m);
+        (m.*c.op)();
+        (m.*c.op)();
+        ASSERT_TRUE(landsOn(m, c.to)) << c.from << " -> " << c.to;
+        // Queued after both: when it lands, both jumps have run.
+        const int marker = c.to == 1 ? 2 : 1;
+        m.selectFileByIndex(marker);
+        ASSERT_TRUE(landsOn(m, marker));
+        EXPECT_EQ(r.log.count(QStringLiteral("will")), 2) << c.from << " -> " << c.to << ": " << r.log.join(' ').toStdString();
+    }
+}
+
 TEST_F(OpenFiles, NextFileWrapsAndASingleDocumentStays)
 {
     OpenFileManager m(nullptr, 1);

@@ -506,3 +506,55 @@ TEST_F(CarouselTest, AfterARemovalAtTheEndTheLastTileIsWhole)
         window.hide();
     }
 }
+
+// A preset whose group is gone stands for the catalogue's preset of equal values: one outside
+// the favourites before one in them, one only in the favourites rather than none.
+TEST_F(CarouselTest, AGrouplessPresetStandsForItsEqualOutsideTheFavouritesFirst)
+{
+    struct Case {
+        const char* name;
+        QStringList favourites;
+        int group;  // of the preset expected to stand for it
+        int index;
+    };
+    const Case cases[] = {
+        {"b", {"a", "b"}, 1, 1},    // in Small and in the favourites: Small's
+        {"c", {"a", "b"}, 1, 2},    // outside only
+        {"fav", {"fav"}, 2, 0},     // in the favourites alone (last: the favourites stay shown)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"}),
+                                 userGroup(Environment::FavoritesName(), c.favourites)});
+        carousel.setCurrentPreset(group(0)->preset(0));
+        const QSharedPointer<Preset> stored = group(c.group)->preset(c.index);
+        QSharedPointer<Preset> orphan(new Preset);
+        orphan->copyValues(stored);
+        orphan->group = nullptr;
+        ASSERT_TRUE(*orphan == *stored);
+
+        carousel.setCurrentPreset(orphan);
+        EXPECT_EQ(carousel.currentPreset(), stored);
+        EXPECT_EQ(carousel.currentPresetGroup(), group(c.group));
+        EXPECT_EQ(checkedButton(), c.index);
+    }
+}
+
+// Each arrow shows the picture pointing its way, at its size, with no text.
+TEST_F(CarouselTest, EachArrowShowsItsOwnPicture)
+{
+    const QSize size(12, 24);
+    const QImage next = QIcon(QStringLiteral(":/Style/Images/carousel-next.svg")).pixmap(size).toImage();
+    const QImage previous = QIcon(QStringLiteral(":/Style/Images/carousel-previous.svg")).pixmap(size).toImage();
+    ASSERT_FALSE(next.isNull());
+    ASSERT_NE(next, previous);
+    for (const auto& [name, picture] : {std::pair<const char*, QImage>{"nextButton", next}, {"previousButton", previous}}) {
+        SCOPED_TRACE(name);
+        QPushButton* b = scroll(name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_TRUE(b->isFlat());
+        EXPECT_EQ(b->iconSize(), size);
+        EXPECT_EQ(b->icon().pixmap(size).toImage(), picture);
+    }
+}

@@ -232,6 +232,37 @@ TEST_F(PresetWidgetFixture, FavouritesGroupComesFirstWithMarkedCopiesAndGoesWith
     EXPECT_EQ(manager.groups().size(), 3);
 }
 
+// The favourites group goes with its last preset only; unmarking with no favourites at all
+// changes nothing.
+TEST_F(PresetWidgetFixture, TheFavouritesGroupStaysWhileItHoldsAPreset)
+{
+    PresetManager manager;
+    fillCatalogue(manager);
+    PresetWidget w;
+    w.setPresetManager(&manager);
+    auto soft = manager.presetInGroup(QStringLiteral("Portraits"), QStringLiteral("Soft"));
+    auto tones = manager.presetInGroup(QStringLiteral("Warm"), QStringLiteral("Tones-Soft"));
+
+    w.presetFavorited(tones, false);
+    EXPECT_FALSE(manager.findGroup(Environment::FavoritesName()));
+    EXPECT_EQ(manager.groups().size(), 3);
+
+    w.presetFavorited(soft, true);
+    w.presetFavorited(tones, true);
+    ASSERT_TRUE(manager.findGroup(Environment::FavoritesName()));
+    w.presetFavorited(soft, false);
+    PresetGroup* favorites = manager.findGroup(Environment::FavoritesName());
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->presets().size(), 1);
+    EXPECT_EQ(favorites->presets().first()->name(QString()), QStringLiteral("Tones-Soft"));
+    EXPECT_EQ(storedValues(), QStringList{QStringLiteral("Warm") + QChar(0x1F) + QStringLiteral("Tones-Soft")});
+    EXPECT_EQ(manager.groups().size(), 4);
+
+    w.presetFavorited(tones, false);
+    EXPECT_FALSE(manager.findGroup(Environment::FavoritesName()));
+    EXPECT_EQ(manager.groups().size(), 3);
+}
+
 TEST_F(PresetWidgetFixture, FavouritesOfOneNameInTwoGroupsBothSurvive)
 {
     PresetManager manager;

@@ -786,6 +786,54 @@ TEST_F(MaskPlatform, AMaskJobNeverWorksOnAReleasedPlatform)
     EXPECT_FALSE(seen->size.isEmpty());
 }
 
+// The view's mask platform goes with its last holder: at once when that is the view, on the GUI
+// thread; through the GUI thread's event loop when it is a job ending on a pool thread, which
+// must not delete an object of another thread.
+TEST_F(MaskPlatform, TheViewsMaskPlatformGoesWithItsLastHolderOnItsOwnThread)
+{
+    for (const bool viewLast : {true, false}) {
+        SCOPED_TRACE(viewLast ? "the view holds it last" : "a job holds it last");
+        auto used = std::make_shared<QPointer<QLMVPlatform>>();
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<MaskGate> g = gate;
+        SingleImageArea::setMaskComputation([g, used, gone](QLMVPlatform* platform, QSize, QLMVParams*) {
+            *used = platform;
+            if (platform)
+                QObject::connect(platform, &QObject::destroyed, [gone] { *gone = true; });
+            g->started.release();
+            g->go.acquire();
+            return QList<QImage>{QImage(), QImage()};
+        });
+        auto* view = new SingleImageArea();
+        view->setLmvImage(doc);
+        emit doc->showMask();
+        ASSERT_TRUE(g->started.tryAcquire(1, 10000));
+        ASSERT_FALSE(used->isNull());
+        if (viewLast) {
+            g->go.release();
+            QThreadPool::globalInstance()->waitForDone();
+            viewtest::spin(20);
+            ASSERT_FALSE(gone->load());
+            delete view;
+            EXPECT_TRUE(gone->load()) << "deleted with the view, not later";
+        } else {
+            delete view;
+            EXPECT_FALSE(gone->load()) << "the job still holds it";
+            g->go.release();
+            QThreadPool::globalInstance()->waitForDone();
+            EXPECT_FALSE(gone->load()) << "not deleted on the pool thread";
+            // (as a running event loop would: a deletion posted from another thread waits for one)
+            EXPECT_TRUE(viewtest::waitFor(
+                [&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return gone->load();
+                },
+                5000))
+                << "but by the GUI thread";
+        }
+    }
+}
+
 // The view may make the masks on any platform object because they come from the parameters and
 // the picture's proportions only: a platform that holds the photograph and one that holds nothing
 // give the same pixels, and a moved mask gives other pixels.

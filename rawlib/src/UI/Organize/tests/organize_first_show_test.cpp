@@ -166,6 +166,51 @@ TEST_F(FirstShow, ARestoreThatFailsIsTriedAgainAtTheNextShow)
     EXPECT_TRUE(openedNames().isEmpty());
 }
 
+// The asset manager keeps its I/O manager to itself; a failing one is put in its place through
+// the one access that explicit instantiation allows.
+IoAssetManager*& ioManagerOf(AssetManager& assets);
+template <IoAssetManager* AssetManager::*Slot>
+struct IoManagerSlot {
+    friend IoAssetManager*& ioManagerOf(AssetManager& assets) { return assets.*Slot; }
+};
+template struct IoManagerSlot<&AssetManager::m_io>;
+
+// An I/O manager that cannot give the container of one path row, as when memory runs out; it
+// hands every other request to the real one.
+struct NoContainerIo : IoAssetManager {
+    using IoAssetManager::getAsset;
+    AssetRef getAsset(const BString& name, const char* kind, const DbID& id) override
+    {
+        if (id == refused && qstrcmp(kind, "container") == 0)
+            return AssetRef();
+        return real->getAsset(name, kind, id);
+    }
+    IoAssetManager* real = nullptr;
+    DbID refused;
+};
+
+TEST_F(FirstShow, AnOpenedFilesContainerThatCannotBeHadIsTriedAgainAtTheNextShow)
+{
+    openFirst(one + "/rocket.jpg");
+    PathTableItem row;
+    ASSERT_TRUE(assets->pathTable.doesPathExist(row, db, CFileOpener::openedFilesPath()));
+    IoAssetManager*& io = ioManagerOf(*assets);
+    IoAssetManager* const real = io;
+    NoContainerIo failing;
+    failing.real = real;
+    failing.refused = row.id;
+    io = &failing;
+    UberWindow* w = build();
+    w->show();
+    io = real;
+    EXPECT_TRUE(w->m_firstShow);
+    EXPECT_EQ(openedNames(), QStringList{"rocket.jpg"}) << "nothing emptied";
+    w->hide();
+    w->show();
+    EXPECT_FALSE(w->m_firstShow);
+    EXPECT_TRUE(openedNames().isEmpty());
+}
+
 TEST_F(FirstShow, DroppedFilesAreOpenedAndDroppedFoldersAreNot)
 {
     auto* w = new DropTarget(nullptr, Qt::WindowFlags());

@@ -129,6 +129,8 @@ TEST_F(ViewModes, PanelSizesFollowTheirPanelsAcrossAPriorityChange)
     ASSERT_EQ(window.m_inner->widget(0), grid);   // layout 0 always puts the grid first when shown
     EXPECT_EQ(window.m_panelSize[0], before.value(0));
     EXPECT_EQ(window.m_panelSize[1], before.value(1));
+    // The splitter takes the kept sizes back, the first priority's first.
+    EXPECT_EQ(window.m_inner->sizes(), QList<int>({before.value(1), before.value(0)}));
 }
 
 TEST_F(ViewModes, PanelMenuOrdersThePanelsAndKeepsTheTwin)

@@ -17,6 +17,7 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include "UI/Organize/ThumbPopups.h"
 #include "UI/Kit/KestravonStyle.h"
@@ -974,4 +975,43 @@ TEST_F(Grid, TheSplitterSqueezingTheGridMakesItAStripAndTurningItSwapsTheStrip)
     splitter.resize(801, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->mode(), ThumbView::VerticalStrip);
+}
+
+namespace {
+struct HoverableThumb : ThumbItem {
+    using ThumbItem::ThumbItem;
+    using ThumbItem::hoverEnterEvent;
+};
+} // namespace
+
+// The stars of the rating: always on a rated thumbnail, on an unrated one only under the
+// pointer, never on a rating below zero.
+TEST_F(Grid, AnUnratedThumbnailShowsItsStarsOnlyUnderThePointer)
+{
+    struct Case {
+        int rating;
+        bool hover;
+        bool stars;
+    };
+    const Case cases[] = {
+        {0, false, false}, {0, true, true}, {3, false, true}, {3, true, true}, {-1, true, false}, {-1, false, false},
+    };
+    ThumbController& c = view->m_controller;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QStringLiteral("rating %1, %2").arg(QString::number(k.rating), k.hover ? "hovered" : "not hovered").toStdString());
+        HoverableThumb item(&c, HID(db, 77));
+        item.setSettings(QStringLiteral("rating"), k.rating);
+        if (k.hover) {
+            QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+            item.hoverEnterEvent(&enter);
+        }
+        ASSERT_FALSE(c.getRect(&item, ThumbController::RatingFeature).isNull());
+        c.m_pixmaps[ThumbController::RatingFeature] = QPixmap();
+        QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        item.paint(&painter, nullptr, nullptr);
+        painter.end();
+        EXPECT_EQ(!c.m_pixmaps[ThumbController::RatingFeature].isNull(), k.stars);
+    }
 }

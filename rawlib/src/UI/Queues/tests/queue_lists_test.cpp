@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -333,6 +334,37 @@ TEST_F(Lists, AQueueHoldingItemsIsNotDeletedAndAnEmptyOneIsUndoably)
 
 // A batch queue holding an item, waiting or being rendered, is not deleted: the user is told why
 // and the queue stays; once empty it is offered for deletion.
+// A job's progress reaches the row of its batch queue in every batch list, and no other row.
+TEST_F(Lists, AJobUpdateRefreshesItsQueuesRowInEveryBatchList)
+{
+    openWindows();
+    BatchQueue* web = batchQueue("Web");
+    BatchQueue* print0 = batchQueue("Proofs");
+    QueueWidget::staticItemAdded(web);
+    QueueWidget::staticItemAdded(print0);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (auto& panel : batch)
+        spies.emplace_back(new QSignalSpy(view(panel.get())->queueModel(), &QAbstractItemModel::dataChanged));
+    for (auto& panel : print)
+        spies.emplace_back(new QSignalSpy(view(panel.get())->queueModel(), &QAbstractItemModel::dataChanged));
+
+    QueueWidget::staticJobUpdated(print0->id());
+    for (size_t i = 0; i < spies.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool batchList = i < batch.size();
+        ASSERT_EQ(spies[i]->count(), batchList ? 1 : 0);
+        if (!batchList)
+            continue;
+        const QModelIndex changed = spies[i]->first().at(0).toModelIndex();
+        EXPECT_EQ(view(batch[i].get())->queueModel()->queueForRow(changed.row()), print0);
+        spies[i]->clear();
+    }
+
+    QueueWidget::staticJobUpdated(-1);  // no queue of that job
+    for (auto& spy : spies)
+        EXPECT_TRUE(spy->isEmpty());
+}
+
 TEST_F(Lists, ABatchQueueHoldingItemsIsNotDeleted)
 {
     openWindows();
