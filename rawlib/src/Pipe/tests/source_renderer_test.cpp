@@ -1232,6 +1232,61 @@ TEST_F(SourceRenderers, PaddingBeforeAJpegStripsEndFollowsTheOneJpegRule)
     EXPECT_GT(refusedCases, 0);
 }
 
+// The widest header a file's data can hold, by its compression: at most 4 decoded bytes a byte of
+// data uncompressed (YCbCr held subsampled), 128 in PackBits, 2048 in LZW, Deflate and JPEG; a
+// width of one pixel more is damage, refused before a row is allocated, and says so with the sizes.
+TEST(TiffRowsRead, AHeaderIsHeldToWhatItsDataCanHoldByCompression)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        uint16_t compression;
+        uint64_t most;
+    } cases[] = {
+        {COMPRESSION_NONE, 4},   {COMPRESSION_PACKBITS, 128},      {COMPRESSION_LZW, 2048},
+        {COMPRESSION_DEFLATE, 2048}, {COMPRESSION_ADOBE_DEFLATE, 2048}, {COMPRESSION_JPEG, 2048},
+    };
+    const int h = 19;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compression);
+        tifflayouts::Layout l{"sizes", c.compression};
+        const QString path = dir.filePath(QStringLiteral("sizes%1.tif").arg(QString::number(c.compression)));
+        ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 21, h));
+        uint64_t data = 0;
+        {
+            TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rm");
+            ASSERT_NE(tif, nullptr);
+            for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); i < n; ++i)
+                data += TIFFGetStrileByteCount(tif, i);
+            TIFFClose(tif);
+        }
+        ASSERT_GT(data, 0u);
+        const uint32_t widest = uint32_t(data * c.most / (uint64_t(h) * 3));
+        for (const uint32_t width : {widest, widest + 1}) {
+            SCOPED_TRACE(width);
+            QString errors;
+            TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+            TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+            TIFFOpenOptionsFree(options);
+            ASSERT_NE(tif, nullptr);
+            ASSERT_EQ(TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width), 1);
+            TiffRows rows;
+            const QString why = rows.begin(tif, &errors);
+            const QString outgrown = QStringLiteral("its header gives %1 x %2 pixels, more than its %3 bytes of image data can hold")
+                                         .arg(QString::number(width), QString::number(h), QString::number(data));
+            if (width == widest) {
+                EXPECT_NE(why, outgrown);
+                EXPECT_FALSE(rows.damagedLayout()) << why.toStdString();
+            } else {
+                EXPECT_EQ(why, outgrown);
+                EXPECT_TRUE(rows.damagedLayout());
+            }
+            rows.end();
+            TIFFClose(tif);
+        }
+    }
+}
+
 // A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
 // from its header: its tiles are released with the read code, and no row is allocated for it.
 // The bound is the data's own: an uncompressed strip holds at most four decoded bytes a byte
