@@ -1232,6 +1232,57 @@ TEST_F(SourceRenderers, PaddingBeforeAJpegStripsEndFollowsTheOneJpegRule)
     EXPECT_GT(refusedCases, 0);
 }
 
+// What libtiff says on a handle opened with the rows' options: the first error is kept, with the
+// codec's name before it but never the file's name (the reason is told with the file's own name);
+// a warning is kept only when it tells of damage, and never over an error.
+TEST(TiffRowsRead, TheFirstErrorAndDamageWarningsAreKeptWithTheirCodecsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("said.tif"));
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), tifflayouts::Layout{"said"}, 8, 8));
+    struct Said {
+        bool error;
+        const char* module;  // nullptr: the file's own name
+        const char* text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Said> said;
+        const char* kept;
+    } cases[] = {
+        {"an error under the file's name", {{true, nullptr, "Read error at row %d"}}, "Read error at row 3"},
+        {"an error under a codec's name", {{true, "LZWDecode", "Corrupted LZW table at scanline %d"}},
+         "LZWDecode: Corrupted LZW table at scanline 3"},
+        {"an error under no name", {{true, "", "Seek error at row %d"}}, "Seek error at row 3"},
+        {"only the first error", {{true, "ZIPDecode", "Decoding error %d"}, {true, "LZWDecode", "Other %d"}},
+         "ZIPDecode: Decoding error 3"},
+        {"a harmless warning", {{false, "TIFFReadDirectory", "Unknown field with tag %d encountered"}}, ""},
+        {"a damage warning", {{false, "Fax3Decode1D", "Premature EOL at line %d"}}, "Fax3Decode1D: Premature EOL at line 3"},
+        {"a damage warning under the file's name", {{false, nullptr, "Premature EOF at row %d"}}, "Premature EOF at row 3"},
+        {"a warning after an error", {{true, "PackBitsDecode", "Not enough data for row %d"}, {false, "Fax3Decode1D", "Premature EOL %d"}},
+         "PackBitsDecode: Not enough data for row 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString errors;
+        TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+        TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+        TIFFOpenOptionsFree(options);
+        ASSERT_NE(tif, nullptr);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        for (const Said& s : c.said) {
+            const char* module = s.module ? s.module : TIFFFileName(tif);
+            if (s.error)
+                TIFFErrorExtR(tif, module, s.text, 3);
+            else
+                TIFFWarningExtR(tif, module, s.text, 3);
+        }
+        EXPECT_EQ(errors.toStdString(), std::string(c.kept));
+        TIFFClose(tif);
+    }
+}
+
 // The widest header a file's data can hold, by its compression: at most 4 decoded bytes a byte of
 // data uncompressed (YCbCr held subsampled), 128 in PackBits, 2048 in LZW, Deflate and JPEG; a
 // width of one pixel more is damage, refused before a row is allocated, and says so with the sizes.
