@@ -545,6 +545,12 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
              b[b.size() - 2] = uint8_t(b[b.size() - 2] - 1);
              return b;
          }(), 256), false},
+        // The row before the last given whole without its end of line: the last row is missing.
+        {"rle8-next-to-last-row-unended.bmp", bmp(320, 240, 8, 1, [] {
+             Bytes b = rle(320, 239, false);
+             b.resize(b.size() - 2);
+             return b;
+         }(), 256), false},
         {"bitfields.bmp", bmp(320, 240, 16, 3, pixels16, 0, masks), true},
         {"bitfields-cut.bmp", bmp(320, 240, 16, 3, Bytes(pixels16.begin(), pixels16.end() - 640), 0, masks), false},
     };
