@@ -390,6 +390,9 @@ TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
         {"idat-header.png", with([](PngParts& p) { p.idat[1] ^= 1; }), "incorrect header check"},
         {"ztxt-stream.png", with([](PngParts& p) { p.zTXt[p.zTXt.size() - 4] ^= 0x40; }), "zTXt"},
         {"ztxt-header.png", with([](PngParts& p) { p.zTXt[10] ^= 1; }), "incorrect header check"},
+        // Of two damages libpng reads past, the first is told: the text's CRC before the compressed
+        // text's stream.
+        {"text-crc-ztxt-header.png", with([](PngParts& p) { p.textCrcWrong = true; p.zTXt[10] ^= 1; }), "CRC error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
