@@ -271,6 +271,9 @@ bool StumpCascade::read(const std::string& file)
         }
         stages.push_back(stage);
     }
+    // A list of no stage would pass every window as a face; OpenCV refuses it too.
+    if (stages.empty())
+        return false;
     const cv::FileNode featureNodes = root["features"];
     std::vector<Rect3> features;
     for (cv::FileNodeIterator it = featureNodes.begin(); it != featureNodes.end(); ++it) {

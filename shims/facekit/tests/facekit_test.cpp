@@ -238,6 +238,76 @@ TEST(FaceDetector, EyesAreAtMostHalfTheRegionWide)
     }
 }
 
+// A face cascade that takes a window whose middle quarter is much brighter than the rest (a bright
+// square on a dark plane, seen in a window twice its side), written into `folder`.
+void writeBrightSquareFaceCascade(const std::string& folder)
+{
+    std::FILE* f = std::fopen((folder + "/haarcascade_frontalface_default.xml").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+               "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+               "  <height>4</height>\n  <width>4</width>\n"
+               "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+               "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+               "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+               "      <stageThreshold>0.</stageThreshold>\n      <weakClassifiers>\n        <_>\n"
+               "          <internalNodes>0 -1 0 1.3</internalNodes>\n          <leafValues>-1. 1.</leafValues></_>\n"
+               "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+               "        <_>0 0 4 4 -1.</_>\n        <_>1 1 2 2 4.</_></rects></_></features></cascade>\n"
+               "</opencv_storage>\n",
+               f);
+    std::fclose(f);
+}
+
+// Faces come in reading order: a row is the faces whose centre lies within the height of the
+// highest face left, rows top to bottom, each left to right. Here the squares of the top row are
+// not level (its highest face is on the right) and the bottom row's square is the farthest left;
+// a square may give more than one face.
+TEST(FaceDetector, FacesComeInReadingOrder)
+{
+    char folder[] = "/tmp/lmv-facekit-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    writeBrightSquareFaceCascade(folder);
+    FaceDetector detector(folder);
+    ASSERT_TRUE(detector.isReady());
+    const int W = 400, H = 300, side = 32;
+    cv::Mat plane(H, W, CV_8UC1, cv::Scalar(10));
+    const cv::Point squares[] = {{320, 60}, {190, 78}, {60, 220}};
+    for (const cv::Point& q : squares)
+        plane(cv::Rect(q.x - side / 2, q.y - side / 2, side, side)).setTo(240);
+    const auto faces = detector.detect(plane.data, W, H, int(plane.step));
+    std::string centres;
+    for (const DetectedFace& f : faces)
+        centres += "(" + std::to_string(f.face.centreX()) + "," + std::to_string(f.face.centreY()) + ")";
+    SCOPED_TRACE(centres);
+    // Each square is found, and nothing else.
+    for (const cv::Point& q : squares)
+        EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const DetectedFace& f) {
+            return std::abs(f.face.centreX() - q.x) <= side && std::abs(f.face.centreY() - q.y) <= side;
+        })) << q.x << "," << q.y;
+    for (const DetectedFace& f : faces)
+        EXPECT_TRUE(std::any_of(std::begin(squares), std::end(squares), [&](const cv::Point& q) {
+            return std::abs(f.face.centreX() - q.x) <= side && std::abs(f.face.centreY() - q.y) <= side;
+        }));
+    size_t lead = 0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const auto& f = faces[i].face;
+        const auto& l = faces[lead].face;
+        if (i > lead && f.centreY() >= l.y && f.centreY() < l.y + l.height) {
+            EXPECT_GE(f.x, faces[i - 1].face.x) << "face " << i << " is left of the one before it in its row";
+            continue;
+        }
+        // A row starts with a face of the highest one left (the first row: of the highest of all).
+        lead = i;
+        const auto highest = std::min_element(faces.begin() + long(i), faces.end(),
+                                              [](const DetectedFace& a, const DetectedFace& b) { return a.face.y < b.face.y; });
+        EXPECT_TRUE(f.centreY() >= highest->face.y && f.centreY() < highest->face.y + highest->face.height)
+            << "face " << i << " starts a row below the highest face left";
+    }
+    std::remove((std::string(folder) + "/haarcascade_frontalface_default.xml").c_str());
+    ::rmdir(folder);
+}
+
 // An eye cascade whose one stage takes every window of `side` pixels, written into `folder`.
 void writeAcceptingEyeCascade(const std::string& folder, int side)
 {

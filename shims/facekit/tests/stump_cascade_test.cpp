@@ -278,20 +278,30 @@ TEST(StumpCascade, EdgesOfTheComparisonsAndTheWalkAsOpenCV)
     }
     cv::CascadeClassifier reference(file);
     ASSERT_FALSE(reference.empty());
-    std::vector<cv::Rect> expected;
-    reference.detectMultiScale(plane, expected, 1.1, 0, 0, cv::Size(4, 4));
-    EXPECT_GT(expected.size(), 20u);
-    for (const bool blocks : {true, false}) {
-        SCOPED_TRACE(blocks ? "blocks" : "one window at a time");
-        StumpCascade scan;
-        ASSERT_TRUE(scan.load(file));
-        scan.setBlocks(blocks);
-        std::vector<cv::Rect> raw, cut;
-        scan.candidates(plane, raw, 1.1, cv::Size(4, 4));
-        for (const cv::Rect& r : raw)
-            if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
-                cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
-        EXPECT_EQ(sorted(cut), sorted(expected));
+    // The smallest and largest window sizes asked for bound each side on its own, as OpenCV's do;
+    // a largest size with a side of 0 is none.
+    const struct {
+        cv::Size min, max;
+    } sizes[] = {
+        {{4, 4}, {}}, {{7, 4}, {}}, {{4, 7}, {}}, {{4, 4}, {9, 40}}, {{4, 4}, {40, 9}}, {{4, 4}, {0, 6}}, {{4, 4}, {6, 0}},
+    };
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(testing::Message() << "from " << z.min << " to " << z.max);
+        std::vector<cv::Rect> expected;
+        reference.detectMultiScale(plane, expected, 1.1, 0, 0, z.min, z.max);
+        EXPECT_GT(expected.size(), 20u);
+        for (const bool blocks : {true, false}) {
+            SCOPED_TRACE(blocks ? "blocks" : "one window at a time");
+            StumpCascade scan;
+            ASSERT_TRUE(scan.load(file));
+            scan.setBlocks(blocks);
+            std::vector<cv::Rect> raw, cut;
+            scan.candidates(plane, raw, 1.1, z.min, z.max);
+            for (const cv::Rect& r : raw)
+                if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
+                    cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
+            EXPECT_EQ(sorted(cut), sorted(expected));
+        }
     }
     std::remove(file.c_str());
     ::rmdir(folder);
@@ -355,7 +365,12 @@ TEST(StumpCascade, EachPartItCannotScanIsRefusedAndItsEdgesAreRead)
         {"no feature parameters", [](CascadeText& c) { c.featureParams.clear(); }, false},
         {"categorical features", [](CascadeText& c) { c.featureParams = "<featureParams><maxCatCount>1</maxCatCount></featureParams>"; }, false},
         {"no stages", [](CascadeText& c) { c.stages = "<stageCount>1</stageCount>"; }, false},
+        {"an empty stage list", [](CascadeText& c) { c.stages = "<stages></stages>"; }, false},
+        {"a stage list of one empty element", [](CascadeText& c) { c.stages = "<stages/>"; }, false},
+        {"a stage list of blanks", [](CascadeText& c) { c.stages = "<stages>\n  </stages>"; }, false},
         {"a stage without weak classifiers", [](CascadeText& c) { c.weak = "<weakCount>1</weakCount>"; }, false},
+        {"a stage of a threshold only",
+         [](CascadeText& c) { c.stages = "<stages><_><stageThreshold>0.5</stageThreshold></_></stages>"; }, false},
         {"a tree of two splits", [](CascadeText& c) { c.nodes = "1 2 0 0. -1 -2 0 0."; c.leaves = "-1. 1. 1."; }, false},
         {"three leaves on one split", [](CascadeText& c) { c.leaves = "-1. 1. 1."; }, false},
         {"one leaf", [](CascadeText& c) { c.leaves = "-1."; }, false},

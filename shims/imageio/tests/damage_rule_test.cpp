@@ -390,6 +390,9 @@ TEST(DamageRule, PngsWithACrcOrZlibErrorAreRefused)
         {"idat-header.png", with([](PngParts& p) { p.idat[1] ^= 1; }), "incorrect header check"},
         {"ztxt-stream.png", with([](PngParts& p) { p.zTXt[p.zTXt.size() - 4] ^= 0x40; }), "zTXt"},
         {"ztxt-header.png", with([](PngParts& p) { p.zTXt[10] ^= 1; }), "incorrect header check"},
+        // Of two damages libpng reads past, the first is told: the text's CRC before the compressed
+        // text's stream.
+        {"text-crc-ztxt-header.png", with([](PngParts& p) { p.textCrcWrong = true; p.zTXt[10] ^= 1; }), "CRC error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,6 +546,12 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
         {"rle8-last-row-a-pixel-short.bmp", bmp(320, 240, 8, 1, [&] {
              Bytes b(rows.begin(), rows.end() - 4);
              b[b.size() - 2] = uint8_t(b[b.size() - 2] - 1);
+             return b;
+         }(), 256), false},
+        // The row before the last given whole without its end of line: the last row is missing.
+        {"rle8-next-to-last-row-unended.bmp", bmp(320, 240, 8, 1, [] {
+             Bytes b = rle(320, 239, false);
+             b.resize(b.size() - 2);
              return b;
          }(), 256), false},
         {"bitfields.bmp", bmp(320, 240, 16, 3, pixels16, 0, masks), true},

@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Golden, Resample,
                                            ResampleCase{IMAGING_FILTER_MITCHELL, 128, 48, "imaging_mitchell_128x48.ppm"}));
 
 // An image of no pixels in either direction, a negative size, a row too long to address or an
-// unknown mode is refused, cleared or not; the smallest image is one pixel.
+// unknown mode is refused, cleared or not; the smallest image is one pixel, the longest row the one
+// of INT_MAX / 4 pixels.
 TEST(ImageStorage, RefusesSizesWithoutPixels)
 {
     const struct {
@@ -132,6 +133,8 @@ TEST(ImageStorage, RefusesSizesWithoutPixels)
         {"RGB", 1, 1, true},    {"RGBa", 3, 1, true},  {"RGB", 4, 0, false},      {"RGB", 0, 4, false},
         {"RGB", 0, 0, false},   {"RGB", -2, 4, false}, {"RGB", 4, -2, false},     {"RGB", INT_MAX / 4 + 1, 1, false},
         {"XYZ", 4, 4, false},
+        // The longest row whose bytes an int still counts (untouched pages: nothing is written).
+        {"RGB", INT_MAX / 4, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.xsize) + "x" + std::to_string(c.ysize));

@@ -603,6 +603,33 @@ TEST_F(DetailTest, SharpenFlatTilesAndLimits)
     }
 }
 
+// The luminance form is the column's: the exact one on columns 0 to 5 and after the last whole block
+// of eight, the averaging one in the blocks from column 6 (6 to 261 of a padded width of 264). On a
+// flat colour whose two forms differ by one (30000 and 30001), the luminance steps up between
+// columns 5 and 6 and down between 261 and 262: the detail darkens the lower side of each step and
+// brightens the upper, and leaves the columns away from the steps as they were.
+TEST_F(DetailTest, SharpenLuminanceFormChangesAtColumnsSixAndTheLastBlocksEnd)
+{
+    SharpenFilter f;
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    ASSERT_EQ(SharpenFilter::exactLuminance(30001, 30000, 30000), 30000);
+    ASSERT_EQ(SharpenFilter::averagedLuminance(30001, 30000, 30000), 30001);
+    SharpenTile t(&ps, 0);
+    t.tile->image()->clear(30001, 30000, 30000);
+    ASSERT_EQ(t.tile->image()->paddedWidth(), 264);
+    f.rgbSharpenSIMD(*t.tile, 0, 500, 0, true);
+    std::string changed;
+    for (int x = 0; x < 264; ++x) {
+        const int d = int(t.at(x, 131, 1)) - 30000;
+        if (d != 0)
+            changed += " " + std::to_string(x) + (d < 0 ? "-" : "+");
+        EXPECT_EQ(int(t.at(x, 131, 0)) - 30001, d) << x;  // the same detail on every channel
+        EXPECT_EQ(int(t.at(x, 131, 2)) - 30000, d) << x;
+    }
+    EXPECT_EQ(changed, " 5- 6+ 7+ 260+ 261+ 262- 263-");
+}
+
 TEST_F(DetailTest, SharpenAnAdjustmentLayerThroughTheTempImage)
 {
     SharpenFilter f;

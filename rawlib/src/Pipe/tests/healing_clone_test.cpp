@@ -151,6 +151,35 @@ TEST(HealingCloneAlgorithm, AnEpsilonThatCannotEndTheSweepsIsReplaced)
     EXPECT_DOUBLE_EQ(HealingCloneRenderer::epsilonFromSetting(QVariant(0.002)), 0.002);
 }
 
+// The reachable tolerance is so many units in the last place of the largest ratio, whatever its
+// sign, pixel or channel, and grows as omega nears 2 (its divisor held at 1e-3): ratios all below
+// one give a tolerance below one unit of one, and ratios of zero a tolerance of zero.
+TEST(HealingCloneAlgorithm, TheReachableToleranceFollowsTheLargestRatio)
+{
+    using Ratio = Utilities::Math::Vector<double, 3ul>;
+    const double ulp = HealingClone::kRoundingSteps * std::numeric_limits<double>::epsilon();
+    struct Case {
+        const char* what;
+        double largest;  // placed at (x, y, c), the rest a tenth of it
+        int x, y, c;
+        double omega, expected;
+    } const cases[] = {
+        {"zero everywhere", 0, 1, 1, 0, 1.5, 0},
+        {"a quarter, first pixel", 0.25, 0, 0, 0, 1.5, ulp * 0.25 / 0.5},
+        {"minus a quarter, last pixel, blue", -0.25, 4, 2, 2, 1.5, ulp * 0.25 / 0.5},
+        {"three, a middle pixel's green", 3, 2, 1, 1, 1.0, ulp * 3},
+        {"1000, omega 1.9", 1000, 3, 0, 2, 1.9, ulp * 1000 / (2 - 1.9)},
+        {"a half, omega 2", 0.5, 1, 2, 0, 2.0, ulp * 0.5 / 1e-3},
+        {"a half, omega past 2", 0.5, 1, 2, 0, 2.5, ulp * 0.5 / 1e-3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Utilities::Array2D<Ratio> ratios(5, 3, Ratio{{k.largest / 10, -k.largest / 10, k.largest / 10}});
+        ratios.rowData(size_t(k.y))[k.x][k.c] = k.largest;
+        EXPECT_DOUBLE_EQ(HealingClone::reachableEpsilon(ratios, k.omega), k.expected);
+    }
+}
+
 // A tolerance too small for double precision (the changes settle on rounding noise above it)
 // still ends the sweeps, with the healing of a tolerance that can be reached; for small ratios
 // and for ratios near 65535, and for a region large enough that omega is near 2.

@@ -1232,6 +1232,112 @@ TEST_F(SourceRenderers, PaddingBeforeAJpegStripsEndFollowsTheOneJpegRule)
     EXPECT_GT(refusedCases, 0);
 }
 
+// What libtiff says on a handle opened with the rows' options: the first error is kept, with the
+// codec's name before it but never the file's name (the reason is told with the file's own name);
+// a warning is kept only when it tells of damage, and never over an error.
+TEST(TiffRowsRead, TheFirstErrorAndDamageWarningsAreKeptWithTheirCodecsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("said.tif"));
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), tifflayouts::Layout{"said"}, 8, 8));
+    struct Said {
+        bool error;
+        const char* module;  // nullptr: the file's own name
+        const char* text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Said> said;
+        const char* kept;
+    } cases[] = {
+        {"an error under the file's name", {{true, nullptr, "Read error at row %d"}}, "Read error at row 3"},
+        {"an error under a codec's name", {{true, "LZWDecode", "Corrupted LZW table at scanline %d"}},
+         "LZWDecode: Corrupted LZW table at scanline 3"},
+        {"an error under no name", {{true, "", "Seek error at row %d"}}, "Seek error at row 3"},
+        {"only the first error", {{true, "ZIPDecode", "Decoding error %d"}, {true, "LZWDecode", "Other %d"}},
+         "ZIPDecode: Decoding error 3"},
+        {"a harmless warning", {{false, "TIFFReadDirectory", "Unknown field with tag %d encountered"}}, ""},
+        {"a damage warning", {{false, "Fax3Decode1D", "Premature EOL at line %d"}}, "Fax3Decode1D: Premature EOL at line 3"},
+        {"a damage warning under the file's name", {{false, nullptr, "Premature EOF at row %d"}}, "Premature EOF at row 3"},
+        {"a warning after an error", {{true, "PackBitsDecode", "Not enough data for row %d"}, {false, "Fax3Decode1D", "Premature EOL %d"}},
+         "PackBitsDecode: Not enough data for row 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString errors;
+        TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+        TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+        TIFFOpenOptionsFree(options);
+        ASSERT_NE(tif, nullptr);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        for (const Said& s : c.said) {
+            const char* module = s.module ? s.module : TIFFFileName(tif);
+            if (s.error)
+                TIFFErrorExtR(tif, module, s.text, 3);
+            else
+                TIFFWarningExtR(tif, module, s.text, 3);
+        }
+        EXPECT_EQ(errors.toStdString(), std::string(c.kept));
+        TIFFClose(tif);
+    }
+}
+
+// The widest header a file's data can hold, by its compression: at most 4 decoded bytes a byte of
+// data uncompressed (YCbCr held subsampled), 128 in PackBits, 2048 in LZW, Deflate and JPEG; a
+// width of one pixel more is damage, refused before a row is allocated, and says so with the sizes.
+TEST(TiffRowsRead, AHeaderIsHeldToWhatItsDataCanHoldByCompression)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        uint16_t compression;
+        uint64_t most;
+    } cases[] = {
+        {COMPRESSION_NONE, 4},   {COMPRESSION_PACKBITS, 128},      {COMPRESSION_LZW, 2048},
+        {COMPRESSION_DEFLATE, 2048}, {COMPRESSION_ADOBE_DEFLATE, 2048}, {COMPRESSION_JPEG, 2048},
+    };
+    const int h = 19;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compression);
+        tifflayouts::Layout l{"sizes", c.compression};
+        const QString path = dir.filePath(QStringLiteral("sizes%1.tif").arg(QString::number(c.compression)));
+        ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 21, h));
+        uint64_t data = 0;
+        {
+            TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rm");
+            ASSERT_NE(tif, nullptr);
+            for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); i < n; ++i)
+                data += TIFFGetStrileByteCount(tif, i);
+            TIFFClose(tif);
+        }
+        ASSERT_GT(data, 0u);
+        const uint32_t widest = uint32_t(data * c.most / (uint64_t(h) * 3));
+        for (const uint32_t width : {widest, widest + 1}) {
+            SCOPED_TRACE(width);
+            QString errors;
+            TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+            TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+            TIFFOpenOptionsFree(options);
+            ASSERT_NE(tif, nullptr);
+            ASSERT_EQ(TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width), 1);
+            TiffRows rows;
+            const QString why = rows.begin(tif, &errors);
+            const QString outgrown = QStringLiteral("its header gives %1 x %2 pixels, more than its %3 bytes of image data can hold")
+                                         .arg(QString::number(width), QString::number(h), QString::number(data));
+            if (width == widest) {
+                EXPECT_NE(why, outgrown);
+                EXPECT_FALSE(rows.damagedLayout()) << why.toStdString();
+            } else {
+                EXPECT_EQ(why, outgrown);
+                EXPECT_TRUE(rows.damagedLayout());
+            }
+            rows.end();
+            TIFFClose(tif);
+        }
+    }
+}
+
 // A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
 // from its header: its tiles are released with the read code, and no row is allocated for it.
 // The bound is the data's own: an uncompressed strip holds at most four decoded bytes a byte
