@@ -285,8 +285,10 @@ void TMMangler::dispatchWorkers(TMResource* r)
     }
 }
 
-bool TMMangler::block(TMWaitList* l)
+bool TMMangler::block(TMWaitList* l, bool* listWent)
 {
+    if (listWent)
+        *listWent = false;
     ThreadData* td = d->threadData.hasLocalData() ? d->threadData.localData() : nullptr;
     TMResource* r = td ? td->resource : nullptr;
     TMThread* w = td ? td->worker : nullptr;
@@ -399,6 +401,8 @@ bool TMMangler::block(TMWaitList* l)
             r->resourceLock()->unlock();
             if (!gone)
                 leave();
+            if (listWent)
+                *listWent = gone;
             return true;
         }
         // Waiting for a slot can take as long as another worker's task: the list is let go
@@ -442,6 +446,8 @@ bool TMMangler::block(TMWaitList* l)
     }
     if (!gone)
         leave();
+    if (listWent)
+        *listWent = gone;
     return true;
 }
 

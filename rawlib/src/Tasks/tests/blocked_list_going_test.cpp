@@ -60,8 +60,13 @@ void goWhileBlocked(const GoingCase& c)
     auto blockOnTheList = [&] {
         list->lock()->lock();
         blocking = true;
-        EXPECT_TRUE(TMMangler::instance()->block(list));
-        // The list went: it is not handed back locked, and nothing of it is looked at.
+        bool went = false;
+        EXPECT_TRUE(TMMangler::instance()->block(list, &went));
+        // The list went: it is not handed back locked, and nothing of it is looked at. A caller
+        // told otherwise unlocks it, as a caller does, and touches the freed list.
+        EXPECT_TRUE(went) << "the caller was not told that the list went";
+        if (!went)
+            list->lock()->unlock();
         blockReturned = true;
     };
     std::thread plain;
@@ -124,3 +129,28 @@ INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
                                            GoingCase{"WorkerWhoseSlotTheGoerHolds", true, true},
                                            GoingCase{"PlainThreadWhileTheGoerRunsOnTheSlot", false, true}),
                          [](const ::testing::TestParamInfo<GoingCase>& i) { return std::string(i.param.name); });
+
+// A list that stays and is released hands the waiting thread back its lock, and says it stayed.
+TEST(BlockedListStays, TheWaiterGetsTheLockBackAndIsToldTheListStayed)
+{
+    LongBlocks longBlocks;
+    TMResource& res = keep(new TMResource(1, 1, nullptr));
+    FnTask owner(&res, QStringLiteral("owner"));
+    owner.m_list.setComplete(false);
+    TMWaitList* list = &owner.m_list;
+    std::atomic<bool> blocking{false};
+    bool went = true, heldOnReturn = false;
+    std::thread plain([&] {
+        list->lock()->lock();
+        blocking = true;
+        TMMangler::instance()->block(list, &went);
+        heldOnReturn = !list->lock()->tryLock();
+        list->lock()->unlock();
+    });
+    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    plain.join();
+    EXPECT_FALSE(went);
+    EXPECT_TRUE(heldOnReturn);
+}
