@@ -416,10 +416,23 @@ bool TMMangler::block(TMWaitList* l, bool* listWent)
         auto backToList = [&] {
             if (gone)
                 return;
-            if (comeBack())
-                l->lock()->lock();
-            else
+            if (!comeBack()) {
                 gone = true;
+                return;
+            }
+            l->lock()->lock();
+            // The list may have started going while this thread waited for its lock: it waits for
+            // this thread, which lets go of it and tells its caller.
+            bool wentMeanwhile;
+            {
+                QMutexLocker bl(&d->blockedLock);
+                wentMeanwhile = me.gone;
+            }
+            if (wentMeanwhile) {
+                l->lock()->unlock();
+                leave();
+                gone = true;
+            }
         };
         if (r->slotSemaphore()->tryAcquire(1)) {
             if (w)
