@@ -13,17 +13,19 @@ constexpr int kRewatchAttempts = 10;
 constexpr int kRewatchDelayMs = 100;
 }  // namespace
 
-ExternalEditorWatcher::ExternalEditorWatcher(QObject* parent) : QObject(parent) {}
+ExternalEditorWatcher::ExternalEditorWatcher(QObject* parent) : QObject(parent), m_watcher(this) {}
 
 void ExternalEditorWatcher::startEditing(QSharedPointer<LmvImage> image)
 {
     const QString path = image->filePath();
     m_watcher.addPath(path);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this, image](const QString&) {
-        emit imageUpdatedExternally(image);
-        // A save through a temporary file and a rename replaces the watched file: the watch
-        // went with the old one, and the next save would go unnoticed.
-        watchAgain(image->filePath(), kRewatchAttempts);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this, image](const QString& changed) {
+        // A save through a temporary file and a rename replaces the watched file, yet the path
+        // stays listed until the old file is freed, which whoever still holds it open delays: the
+        // watch would stay on the old file and the next save go unnoticed, or the old file's
+        // freeing report a save of its own. The path is watched afresh on every change.
+        m_watcher.removePath(changed);
+        watchAgain(image, kRewatchAttempts);
     });
     // The editor gets the path as an argument of its own, never through a shell.
     const QString editor = Environment::getPhotoshopPath();
@@ -31,12 +33,16 @@ void ExternalEditorWatcher::startEditing(QSharedPointer<LmvImage> image)
         FileServices::startDetached(editor, {QDir::toNativeSeparators(path)});
 }
 
-void ExternalEditorWatcher::watchAgain(const QString& path, int attemptsLeft)
+// The reload is asked for once the path is watched again, so that a save landing meanwhile is
+// either read by this reload or reported anew; an editor that deletes and writes anew gets the
+// reload once its file is back (or once the attempts are over, so the reload tells what is there).
+void ExternalEditorWatcher::watchAgain(const SharedLmvImage& image, int attemptsLeft)
 {
-    if (m_watcher.files().contains(path))
+    const QString path = image->filePath();
+    const bool watched = m_watcher.files().contains(path) || (QFileInfo(path).isFile() && m_watcher.addPath(path));
+    if (!watched && attemptsLeft > 0) {
+        QTimer::singleShot(kRewatchDelayMs, this, [this, image, attemptsLeft] { watchAgain(image, attemptsLeft - 1); });
         return;
-    if (QFileInfo(path).isFile() && m_watcher.addPath(path))
-        return;
-    if (attemptsLeft > 0)
-        QTimer::singleShot(kRewatchDelayMs, this, [this, path, attemptsLeft] { watchAgain(path, attemptsLeft - 1); });
+    }
+    emit imageUpdatedExternally(image);
 }

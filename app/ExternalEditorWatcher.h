@@ -19,7 +19,7 @@ signals:
     void imageUpdatedExternally(SharedLmvImage image);
 
 private:
-    void watchAgain(const QString& path, int attemptsLeft);
+    void watchAgain(const SharedLmvImage& image, int attemptsLeft);
 
     QFileSystemWatcher m_watcher;
 };

@@ -8,12 +8,17 @@
 #include "TransformModel.h"
 
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace loadertest;
 
@@ -125,4 +130,74 @@ TEST_F(ExternalEditorTest, TwoSavesInTheEditorReloadTwiceWithTheCropReset)
     spin(300);
     EXPECT_EQ(reloads, 2);
     ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
+}
+
+// However the editor saves, each save reloads the document once, with the saved picture: a
+// rename over a file that another program still holds open (the old file lingers, and the path
+// with it, until that program lets go), and a delete with the new file written a moment later.
+TEST_F(ExternalEditorTest, EverySaveReloadsOnceWhicheverWayTheEditorSaves)
+{
+    enum Way { Rename, RenameWhileTheOldFileIsOpen, DeleteThenWriteAnew };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {{"rename", Rename},
+                          {"rename while the old file is open", RenameWhileTheOldFileIsOpen},
+                          {"delete, then write anew", DeleteThenWriteAnew}};
+    QSettings().remove(QStringLiteral("ExternalEditorPath"));  // the test saves for the editor
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.filePath(QString::number(int(c.way)) + ".png");
+        ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+        ImageLoader loader(true);
+        SharedLmvImage image = document(file);
+        ASSERT_TRUE(settle(loader.loadForDisplay(image)));
+        ExternalEditorWatcher watcher;
+        auto* watch = watcher.findChild<QFileSystemWatcher*>();
+        ASSERT_NE(watch, nullptr);
+        int reloads = 0;
+        QFuture<void> reloaded;
+        QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally, [&](SharedLmvImage changed) {
+            ++reloads;
+            reloaded = loader.reload(changed);
+        });
+        watcher.startEditing(image);
+
+        std::vector<std::unique_ptr<QFile>> held;
+        QSize expected(451, 300);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            prepareTurn(file);
+            expected.transpose();
+            if (c.way == RenameWhileTheOldFileIsOpen) {
+                held.emplace_back(new QFile(file));
+                ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+            }
+            if (c.way == DeleteThenWriteAnew) {
+                ASSERT_TRUE(QFile::remove(file));
+                // The watcher has seen the file go before the new one is there.
+                ASSERT_TRUE(waitFor([&] { return watch->files().isEmpty(); }, 30000));
+                ASSERT_TRUE(QFile::copy(file + ".next", file + ".tmp"));
+                ASSERT_EQ(std::rename(QFile::encodeName(file + ".tmp").constData(), QFile::encodeName(file).constData()),
+                          0);
+            } else {
+                ASSERT_EQ(QProcess::execute(m_editor, {file}), 0);
+            }
+            const bool seen = waitFor([&] { return reloads >= save && reloaded.isFinished(); }, 30000);
+            EXPECT_TRUE(seen) << reloads << " reloads";
+            if (!seen)
+                break;  // the next way still gets its turn
+            EXPECT_EQ(reloads, save);
+            EXPECT_EQ(image->loadStatus(), LmvImage::EDITED_LOADED);
+            EXPECT_EQ(image->sizeFullRes(), expected);
+        }
+        // The old files, let go now, report no save of their own.
+        held.clear();
+        spin(300);
+        EXPECT_EQ(reloads, 2);
+        ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
+    }
 }

@@ -292,20 +292,27 @@ int Asset::waitBlock(AutoUser& user, BMutexLocker* locker)
 int Asset::waitBlockPrivate(AutoUser& user, BMutexLocker* locker)
 {
     user.record(this);
-    QMutexLocker lock(m_waitList.lock());
+    QMutex* listLock = m_waitList.lock();
+    listLock->lock();
     if (valid()) {
         m_waitList.setError(0);
     } else {
         if (!isActive())
             TMMangler::instance()->run(this, true);
-        TMMangler::instance()->block(&m_waitList);
+        bool went = false;
+        TMMangler::instance()->block(&m_waitList, &went);
+        // The list goes only with its asset: nothing of either is left to touch or unlock.
+        if (went)
+            return 1;
     }
     if (locker) {
         if (!locker->isEmpty())
             qFatal("waitBlock: the locker already holds a mutex");
         locker->lock(&m_dataLock);
     }
-    return m_waitList.error();
+    const int error = m_waitList.error();
+    listLock->unlock();
+    return error;
 }
 
 TMReturnStatus Asset::finishRun(int error)

@@ -285,8 +285,10 @@ void TMMangler::dispatchWorkers(TMResource* r)
     }
 }
 
-bool TMMangler::block(TMWaitList* l)
+bool TMMangler::block(TMWaitList* l, bool* listWent)
 {
+    if (listWent)
+        *listWent = false;
     ThreadData* td = d->threadData.hasLocalData() ? d->threadData.localData() : nullptr;
     TMResource* r = td ? td->resource : nullptr;
     TMThread* w = td ? td->worker : nullptr;
@@ -399,6 +401,8 @@ bool TMMangler::block(TMWaitList* l)
             r->resourceLock()->unlock();
             if (!gone)
                 leave();
+            if (listWent)
+                *listWent = gone;
             return true;
         }
         // Waiting for a slot can take as long as another worker's task: the list is let go
@@ -412,10 +416,23 @@ bool TMMangler::block(TMWaitList* l)
         auto backToList = [&] {
             if (gone)
                 return;
-            if (comeBack())
-                l->lock()->lock();
-            else
+            if (!comeBack()) {
                 gone = true;
+                return;
+            }
+            l->lock()->lock();
+            // The list may have started going while this thread waited for its lock: it waits for
+            // this thread, which lets go of it and tells its caller.
+            bool wentMeanwhile;
+            {
+                QMutexLocker bl(&d->blockedLock);
+                wentMeanwhile = me.gone;
+            }
+            if (wentMeanwhile) {
+                l->lock()->unlock();
+                leave();
+                gone = true;
+            }
         };
         if (r->slotSemaphore()->tryAcquire(1)) {
             if (w)
@@ -442,6 +459,8 @@ bool TMMangler::block(TMWaitList* l)
     }
     if (!gone)
         leave();
+    if (listWent)
+        *listWent = gone;
     return true;
 }
 

@@ -127,7 +127,11 @@ public:
 
     void run(TmTask* t, bool fresh);
     void dispatchWorkers(TMResource* r);
-    bool block(TMWaitList* l);
+    // Waits, the caller holding the list's lock, until the list is released or the wait times
+    // out; false when the resource has no block permit left (nothing waited). `*listWent` tells
+    // that the list went meanwhile (its owner went first): its lock is not held on return, and
+    // nothing of it, nor of its owner, may be touched.
+    bool block(TMWaitList* l, bool* listWent = nullptr);
     void wake(TMWaitList* l);
     // The release of a list that goes with waiters still parked on it (see ~TMWaitList), for a
     // caller that may not hold its lock: nothing waits on it any longer once this returns.

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -36,6 +42,12 @@ struct LongBlocks
     ~LongBlocks() { TMMangler::s_blockTimeoutMs = before; }
 };
 
+bool holdUntilTrue(const std::function<bool()>& cond, int ms)
+{
+    waitUntil(cond, ms);
+    return cond();
+}
+
 bool lockIsFree(TMWaitList& l)
 {
     if (!l.lock()->tryLock())
@@ -60,8 +72,13 @@ void goWhileBlocked(const GoingCase& c)
     auto blockOnTheList = [&] {
         list->lock()->lock();
         blocking = true;
-        EXPECT_TRUE(TMMangler::instance()->block(list));
-        // The list went: it is not handed back locked, and nothing of it is looked at.
+        bool went = false;
+        EXPECT_TRUE(TMMangler::instance()->block(list, &went));
+        // The list went: it is not handed back locked, and nothing of it is looked at. A caller
+        // told otherwise unlocks it, as a caller does, and touches the freed list.
+        EXPECT_TRUE(went) << "the caller was not told that the list went";
+        if (!went)
+            list->lock()->unlock();
         blockReturned = true;
     };
     std::thread plain;
@@ -124,3 +141,133 @@ INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
                                            GoingCase{"WorkerWhoseSlotTheGoerHolds", true, true},
                                            GoingCase{"PlainThreadWhileTheGoerRunsOnTheSlot", false, true}),
                          [](const ::testing::TestParamInfo<GoingCase>& i) { return std::string(i.param.name); });
+
+// A list that stays and is released hands the waiting thread back its lock, and says it stayed.
+TEST(BlockedListStays, TheWaiterGetsTheLockBackAndIsToldTheListStayed)
+{
+    LongBlocks longBlocks;
+    TMResource& res = keep(new TMResource(1, 1, nullptr));
+    FnTask owner(&res, QStringLiteral("owner"));
+    owner.m_list.setComplete(false);
+    TMWaitList* list = &owner.m_list;
+    std::atomic<bool> blocking{false};
+    bool went = true, heldOnReturn = false;
+    std::thread plain([&] {
+        list->lock()->lock();
+        blocking = true;
+        TMMangler::instance()->block(list, &went);
+        heldOnReturn = !list->lock()->tryLock();
+        list->lock()->unlock();
+    });
+    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    plain.join();
+    EXPECT_FALSE(went);
+    EXPECT_TRUE(heldOnReturn);
+}
+
+namespace {
+// Dispatches nothing: the test runs the resource's tasks itself.
+struct NoDispatch : TMResourceDispatcher
+{
+    void aboutToDispatch(TMResource*) override {}
+};
+
+// Whether thread `tid` of this process sleeps in a futex wait on `word`.
+bool sleepsOn(pid_t tid, const void* word)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(QString::number(tid)));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    bool ok = false;
+    return fields.size() > 1 && fields[0] == "202" && fields[1].mid(2).toULongLong(&ok, 16) == quintptr(word) && ok;
+}
+
+std::function<void()> g_onParkedWarning;
+QtMessageHandler g_previousHandler = nullptr;
+
+void onParkedWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")) && g_onParkedWarning)
+        g_onParkedWarning();
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+// A thread released from the list waits away from it for a slot; it gets one and comes back for
+// the list's lock just as the list starts going under the goer, who holds that lock (it says the
+// list went with a waiter parked on it). The goer waits for the thread, which must take the lock,
+// see that the list went, let go of it and tell its caller, not hand it back as if it stayed.
+TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    TMResource& other = keep(new TMResource(1, 0, s_none));
+    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
+    owner->m_list.setComplete(false);
+    TMWaitList* list = &owner->m_list;
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        tid = pid_t(syscall(SYS_gettid));
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    // Every slot taken: once released, the waiter waits away from the list for one.
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+
+    // A task parks on the list afresh, so that its going says so while the goer holds the lock.
+    FnTask parked(&other, QStringLiteral("parked"));
+    parked.m_override = [&](FnTask& t) {
+        if (t.runs.load() > 1)
+            return TMReturnStatus(-1, nullptr);
+        list->lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    };
+    parked.start();
+    TMMangler::instance()->processTasks(&other, 5000);
+    ASSERT_TRUE(parked.isBlocked());
+
+    bool cameBack = false;
+    std::atomic<bool> armed{true};
+    g_onParkedWarning = [&] {
+        if (!armed.exchange(false))
+            return;
+        slotSem->release(1);
+        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), list->lock()); }, 20000);
+    };
+    g_previousHandler = qInstallMessageHandler(onParkedWarning);
+    delete owner;
+    qInstallMessageHandler(g_previousHandler);
+    g_onParkedWarning = nullptr;
+
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(cameBack) << "the waiter never came back for the list's lock";
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(went.load()) << "the list went while the waiter came back, and it was handed back as if it stayed";
+    EXPECT_EQ(parked.wakeError(), 1);
+    TMMangler::instance()->processTasks(&other, 5000);
+    EXPECT_TRUE(parked.done()) << "the task parked on the list that went was not released";
+    slotSem->release(taken - 1);
+    plain.join();
+}

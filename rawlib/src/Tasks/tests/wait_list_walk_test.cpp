@@ -239,3 +239,76 @@ TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
     EXPECT_EQ(waiter.runs.load(), 2);
     EXPECT_EQ(g_goneLists.load(), 0);
 }
+
+namespace {
+// A task that never runs; once armed, `hook` runs where a raise that reaches it files it again in
+// its queue, inside the walk.
+class RaiseHookTask : public HookTask
+{
+public:
+    mutable std::function<void()> raiseHook;
+    mutable std::atomic<bool> raiseArmed{false};
+    TMResource* resource() const override
+    {
+        if (raiseArmed.exchange(false) && raiseHook)
+            raiseHook();
+        return nullptr;
+    }
+};
+} // namespace
+
+// start -> blocked -> below, as above, with a raise: while the walk is at `below`, `blocked` is
+// woken and, run again, blocks on another list. The list it left still stands and is not going:
+// the raise must not be lent to it nor to its owner, as `blocked` no longer waits there.
+TEST_F(WaitListWalk, ATaskBlockedElsewhereSinceItsStepLendsNothingToTheListItLeft)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr));
+    HookTask left, now;
+    TMWaitList gate(&left);
+    TMWaitList second(&now);
+    gate.setComplete(false);
+    second.setComplete(false);
+    FnTask blocked(&res, QStringLiteral("blocked"));
+    blocked.m_override = [&](FnTask& t) {
+        TMWaitList* on = t.runs.load() == 1 ? &gate : t.runs.load() == 2 ? &second : nullptr;
+        if (!on)
+            return TMReturnStatus(-1, nullptr);
+        on->lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, on);
+    };
+    HookTask start;
+    RaiseHookTask below;
+    blocked.addDependent(&start, 0);
+    below.addDependent(&blocked, 0);
+    TMRequestor asker;
+    asker.setBasePriority(0);
+    asker.addTask(&start, 10);
+    blocked.start();
+    waitUntil([&] { return blocked.isBlocked(); });
+    ASSERT_TRUE(blocked.isBlocked());
+    ASSERT_EQ(left.priority(), 10);
+
+    bool blockedAgain = false;
+    below.raiseHook = [&] {
+        gate.lock()->lock();
+        TMMangler::instance()->wake(&gate);
+        blockedAgain = holdUntil([&] { return blocked.runs.load() == 2 && blocked.isBlocked(); }, 5000);
+    };
+    below.raiseArmed.store(true);
+    asker.setPriority(&start, 500);
+
+    EXPECT_TRUE(blockedAgain);
+    EXPECT_EQ(below.priority(), 500);
+    EXPECT_LT(gate.priority(), 500) << "the raise was lent to a list its task had left";
+    EXPECT_LT(left.priority(), 500) << "the raise was lent to the owner of a list its task had left";
+    EXPECT_EQ(second.priority(), 500);
+    EXPECT_EQ(now.priority(), 500);
+
+    second.lock()->lock();
+    TMMangler::instance()->wake(&second);
+    waitUntil([&] { return blocked.done(); });
+    EXPECT_TRUE(blocked.done());
+    below.removeDependent(&blocked);
+    blocked.removeDependent(&start);
+    asker.removeTask(&start, true);
+}

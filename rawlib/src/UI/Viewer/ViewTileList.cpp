@@ -139,7 +139,11 @@ void ViewTileList::returnTile(int index)
         return;
     tile->m_waitList.lock()->lock();
     while (tile->isActive() && (tile->m_state == ViewTile::Queued || tile->m_state == ViewTile::Running)) {
-        TMMangler::instance()->block(&tile->m_waitList);
+        bool went = false;
+        TMMangler::instance()->block(&tile->m_waitList, &went);
+        // The list goes only with its tile: nothing of it is left to unlock or give back.
+        if (went)
+            return;
     }
     tile->m_waitList.lock()->unlock();
     // The scheduler clears the active flag after waking the waiters: wait for its dequeue too.
