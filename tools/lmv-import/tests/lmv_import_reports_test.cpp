@@ -178,6 +178,37 @@ TEST_F(LmvImportReports, EachFileLeftOutIsNamedAndCountedWithStatusOne)
                            "of 5 photographs: 0 imported, 5 unchanged, 0 not imported; 3 other files skipped"}));
 }
 
+// A photograph of a kind no reader takes (a PNG or BMP, what a phone or the web gives, whatever
+// the case of its extension) is named and counted as not read, by the import and the job alike;
+// a side file (a note, a list) beside it is still passed over without a word.
+TEST_F(LmvImportReports, APhotographOfAKindNotReadIsNamedNotPassedOver)
+{
+    const QString kinds = path("kinds");
+    ASSERT_TRUE(QDir().mkpath(kinds));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, kinds + "/" + name));
+    const QStringList unread = {"a.png", "b.BMP", "c.gif", "d.webp", "e.HEIC", "f.heif", "g.avif", "h.jxl", "i.jp2"};
+    for (const QString& name : unread + QStringList{"readme.txt", "list.csv"}) {
+        QFile f(kinds + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("an image\n"), 9);
+    }
+    QStringList said;
+    for (const QString& name : unread)
+        said << QStringLiteral("lmv-import: %1: files of this kind (.%2) are not read; not imported")
+                    .arg(name, QFileInfo(name).suffix());
+    const Outcome import = run({"import", path("cat"), kinds});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, said);
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 9 of a kind that is not read");
+    const Outcome job = run({"job", path("jobcat"), kinds});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, said);
+    EXPECT_EQ(job.out, QStringList({"import job done, 9 of a kind that is not read",
+                                    "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+}
+
 // A folder that is missing or no folder at all is refused by both with one line and status 1,
 // before a catalogue is made.
 TEST_F(LmvImportReports, AFolderThatIsNoFolderIsRefusedBeforeACatalogueIsMade)
