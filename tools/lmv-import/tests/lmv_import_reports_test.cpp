@@ -209,6 +209,51 @@ TEST_F(LmvImportReports, APhotographOfAKindNotReadIsNamedNotPassedOver)
                                     "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
 }
 
+// A catalogue that refuses a row (here a trigger of the test's, no full disk) stops the run with
+// one line: a refused master or version is the failed write it is, said once and never also as a
+// file skipped; the files before it are kept. A folder the catalogue cannot take is said without
+// a write failure's reason when no write failed.
+TEST_F(LmvImportReports, ARowTheCatalogueRefusesIsSaidOnceAsTheFailedWrite)
+{
+    const QString wrote = "the catalogue could not be written: a write of it failed; that file's rows were rolled back, "
+                          "the files before it are kept";
+    const struct {
+        const char* refused;
+        QStringList err;
+        QStringList out;
+    } cases[] = {
+        {"MasterFile when new.filename = 'photo01.tif'",
+         {"lmv-import: photo01.tif: " + wrote},
+         {"photo00.jpg: master \\d+, version \\d+, GenericJpeg, 64x48, EXIF, thumbnail"}},
+        {"Version", {"lmv-import: photo00.jpg: " + wrote}, {}},
+        {"Paths", {"lmv-import: the folder could not be entered in the catalogue"}, {}},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const QString cat = path(QStringLiteral("refusing%1").arg(++serial));
+        ASSERT_TRUE(QDir().mkpath(path("empty")));
+        ASSERT_EQ(run({"import", cat, path("empty")}).status, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refusing"));
+            db.setDatabaseName(cat + "/base");
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("create trigger refuse before insert on %1 begin select "
+                                              "raise(abort, 'refused by the test'); end")
+                                   .arg(QLatin1String(c.refused))));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refusing"));
+        const Outcome r = run({"import", cat, path("photos")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err) << r.err.join('\n').toStdString();
+        ASSERT_EQ(r.out.size(), c.out.size()) << r.out.join('\n').toStdString();
+        for (int i = 0; i < c.out.size(); ++i)
+            EXPECT_TRUE(QRegularExpression("^" + c.out[i] + "$").match(r.out[i]).hasMatch()) << r.out[i].toStdString();
+    }
+}
+
 // A folder that is missing or no folder at all is refused by both with one line and status 1,
 // before a catalogue is made.
 TEST_F(LmvImportReports, AFolderThatIsNoFolderIsRefusedBeforeACatalogueIsMade)
