@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -36,7 +37,8 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // In `cwd` when given, where a relative folder is.
-    Outcome run(const QStringList& args, const QString& cwd = QString()) const
+    Outcome run(const QStringList& args, const QString& cwd = QString(),
+                const QString& program = QStringLiteral(LMV_IMPORT)) const
     {
         QProcess p;
         if (!cwd.isEmpty())
@@ -45,7 +47,7 @@ protected:
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LMV_IMPORT), args);
+        p.start(program, args);
         Outcome r;
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
             return r;
@@ -113,8 +115,22 @@ TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
     const Outcome check = run({"check", path("cat"), path("photos")});
     EXPECT_EQ(check.status, 0);
     ASSERT_FALSE(check.out.isEmpty());
-    EXPECT_TRUE(check.out.last().startsWith("checked 4 masters, 4 with EXIF, 4 with thumbnails, 4 with keywords, 4 versions"))
-        << check.out.last().toStdString();
+    // Every metadata index row of the catalogue's versions is counted, once.
+    qint64 indexRows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("index"));
+        db.setDatabaseName(path("cat") + "/meta");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Browse where coalesce(remove, 0) = 0")) && q.next());
+        indexRows = q.value(0).toLongLong();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
+    EXPECT_GT(indexRows, 4);
+    EXPECT_EQ(check.out.last(), QStringLiteral("checked 4 masters, 4 with EXIF, 4 with thumbnails, 4 with keywords, "
+                                               "4 versions, %1 index rows")
+                                    .arg(QString::number(indexRows)));
 
     // Through the folder import job, into a new catalogue and into the same one again.
     const Outcome job = run({"job", path("jobcat"), path("photos")});
@@ -314,6 +330,54 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
     const Outcome r = run({"check", path("nocat"), path("photos")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
+}
+
+// The first "--", wherever it stands (first of all too), ends the options and is no argument: a
+// folder after it may start with a dash; before it, or without one, a dash starts an option.
+TEST_F(LmvImportReports, TheFirstDoubleDashEndsTheOptionsWhereverItStands)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* made; // the folder the run makes, in the test's folder
+    } cases[] = {
+        {{"--", "generate", "-first"}, 0, "-first"},
+        {{"generate", "--", "-second"}, 0, "-second"},
+        {{"generate", "-third", "--"}, 2, nullptr},
+        {{"generate", "-fourth"}, 2, nullptr},
+        {{"--", "generate", "--", "-fifth"}, 2, nullptr}, // the second "--" is an argument: three of them
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = run(c.args, m_dir.path());
+        EXPECT_EQ(r.status, c.status) << r.err.join('\n').toStdString();
+        if (c.made) {
+            EXPECT_TRUE(QFileInfo(path(c.made)).isDir());
+            EXPECT_EQ(QDir(path(c.made)).entryList(QDir::Files).size(), 4);
+        } else {
+            EXPECT_EQ(r.err.size(), 1) << r.err.join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("-third")));
+    EXPECT_FALSE(QFileInfo::exists(path("-fourth")));
+}
+
+// A run whose standard input is closed (started from a service) imports and checks as any other:
+// the descriptors it opens for its own probes may be 0.
+TEST_F(LmvImportReports, ARunWithItsStandardInputClosedImportsAsAnyOther)
+{
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const QString cat = path(QString("closed-") + mode);
+        const Outcome r = run({"-c", QStringLiteral("exec <&- && exec \"$0\" \"$@\""), QStringLiteral(LMV_IMPORT), mode,
+                               cat, path("photos")},
+                              QString(), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(r.status, 0) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.err, QStringList());
+        ASSERT_FALSE(r.out.isEmpty());
+        EXPECT_TRUE(r.out.last().contains(QLatin1String("4 imported")) || r.out.last().startsWith("imported 4 files"))
+            << r.out.last().toStdString();
+    }
 }
 
 // A photograph its user cannot open (here as another user than its owner) is named once with
