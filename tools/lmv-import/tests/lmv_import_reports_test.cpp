@@ -332,6 +332,36 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
     EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
 }
 
+// A symbolic link is taken for what it names: one to a photograph is imported under its own name,
+// one to a FIFO is named as the FIFO it leads to; one to a folder or to nothing is passed over.
+TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
+{
+    const QString links = path("links");
+    ASSERT_TRUE(QDir().mkpath(links));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, links + "/" + name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("outside.fifo")).constData(), 0644), 0);
+    const struct {
+        const char* name;
+        QString target;
+    } made[] = {{"linked.jpg", path("photos") + "/photo02.jpg"},
+                {"fifolink.jpg", path("outside.fifo")},
+                {"folderlink.jpg", path("photos")},
+                {"dangling.jpg", path("nowhere.jpg")}};
+    for (const auto& m : made)
+        ASSERT_EQ(::symlink(QFile::encodeName(m.target).constData(), QFile::encodeName(links + "/" + m.name).constData()), 0)
+            << m.name;
+    const Outcome r = run({"import", path("cat"), links});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringList({"lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported"}));
+    ASSERT_FALSE(r.out.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^linked\\.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail$")
+                    .match(r.out.value(0))
+                    .hasMatch())
+        << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 1 skipped");
+}
+
 // The first "--", wherever it stands (first of all too), ends the options and is no argument: a
 // folder after it may start with a dash; before it, or without one, a dash starts an option.
 TEST_F(LmvImportReports, TheFirstDoubleDashEndsTheOptionsWhereverItStands)
