@@ -62,7 +62,7 @@ for ((i = 0; i < tries; ++i)); do
     if grep -q "unfinished one resumed" "$work/out"; then
         resumed=$((resumed + 1))
     fi
-    left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
+    left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null || true)
     if [ -n "$left" ]; then
         echo "try $i (killed after $delay ms): the next import left the killed run's super-journal: $left"
         exit 1
@@ -89,7 +89,7 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null -e trace=none true 2
         fi
         "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err" ||
             { echo "sync $n: the next import failed: $(cat "$work/err")"; exit 1; }
-        left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
+        left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null || true)
         [ -z "$left" ] || { echo "sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
     done
     echo "kills at 40 data syncs: $atCommit left a super-journal, each removed by the next run"
@@ -116,7 +116,7 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null -e trace=none true 2
             done < <(find "$work/cat" -name 'base-mj*' 2>/dev/null)
             "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err" ||
                 { echo "$f-journal sync $n: the next import failed: $(cat "$work/err")"; exit 1; }
-            left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
+            left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null || true)
             [ -z "$left" ] ||
                 { echo "$f-journal sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
             "$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true

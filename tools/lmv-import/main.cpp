@@ -271,14 +271,16 @@ QString printable(const QByteArray& raw, bool keepText = false)
     return text;
 }
 
-// Why a file that no reader takes is left out, when it is a camera's raw file of a kind that is
-// not read or a file without an extension (what a camera card may hold); empty for any other
-// file (a sidecar, a note), which a folder import passes over without a word.
+// Why a file that no reader takes is left out, when it is a photograph of a kind that is not
+// read (a camera's raw file, a PNG or BMP, what a phone writes) or a file without an extension
+// (what a camera card may hold); empty for any other file (a sidecar, a note), which a folder
+// import passes over without a word.
 QString unreadKind(const QString& path)
 {
     static const QStringList cameraKinds = QStringLiteral(
         "3fr fff erf kdc dcs dcr x3f mef mos iiq srf sr2 rwz rwl cap eip k25 kc2 mdc bay cs1 ari nrw crw mrw "
-        "raw orf rw2 pef srw raf arw nef cr2 cr3 dng gpr 3pr r3d j6i qtk").split(QLatin1Char(' '));
+        "raw orf rw2 pef srw raf arw nef cr2 cr3 dng gpr 3pr r3d j6i qtk "
+        "png bmp gif webp heic heif avif jxl jp2").split(QLatin1Char(' '));
     const QFileInfo f(path);
     if (CameraReaderFactory::supportedExtension(BString(f.absoluteFilePath())))
         return QString();
@@ -1075,11 +1077,13 @@ int run(const QStringList& args)
     const bool job = args[0] == QLatin1String("job");
     // The globals hold the engine's noise module, which the pipe that develops a thumbnail runs.
     globals = new Globals;
-    if (job) {
-        // The job rows live in the root database of the user folder: beside the catalogue, so
-        // that a later run finds what a killed one left.
-        globals->userHome = BString(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
-    }
+    // The job rows live in the root database of the user folder: beside the catalogue, so that a
+    // later run finds what a killed one left. A check of a job's catalogue opens it with the same
+    // folder: under another, the opening takes the job's rows in the catalogue for a vanished
+    // job's and deletes them, and the resumed job would import its files again.
+    const QString jobHome = QDir(args[1]).absolutePath() + QStringLiteral("/home");
+    if (job || (args[0] == QLatin1String("check") && QFileInfo(jobHome).isDir()))
+        globals->userHome = BString(jobHome);
     s_resources.reset(new ResourceManager(0, 2));
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -36,7 +37,8 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // In `cwd` when given, where a relative folder is.
-    Outcome run(const QStringList& args, const QString& cwd = QString()) const
+    Outcome run(const QStringList& args, const QString& cwd = QString(),
+                const QString& program = QStringLiteral(LMV_IMPORT)) const
     {
         QProcess p;
         if (!cwd.isEmpty())
@@ -45,7 +47,7 @@ protected:
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LMV_IMPORT), args);
+        p.start(program, args);
         Outcome r;
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
             return r;
@@ -113,8 +115,22 @@ TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
     const Outcome check = run({"check", path("cat"), path("photos")});
     EXPECT_EQ(check.status, 0);
     ASSERT_FALSE(check.out.isEmpty());
-    EXPECT_TRUE(check.out.last().startsWith("checked 4 masters, 4 with EXIF, 4 with thumbnails, 4 with keywords, 4 versions"))
-        << check.out.last().toStdString();
+    // Every metadata index row of the catalogue's versions is counted, once.
+    qint64 indexRows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("index"));
+        db.setDatabaseName(path("cat") + "/meta");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Browse where coalesce(remove, 0) = 0")) && q.next());
+        indexRows = q.value(0).toLongLong();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
+    EXPECT_GT(indexRows, 4);
+    EXPECT_EQ(check.out.last(), QStringLiteral("checked 4 masters, 4 with EXIF, 4 with thumbnails, 4 with keywords, "
+                                               "4 versions, %1 index rows")
+                                    .arg(QString::number(indexRows)));
 
     // Through the folder import job, into a new catalogue and into the same one again.
     const Outcome job = run({"job", path("jobcat"), path("photos")});
@@ -178,6 +194,82 @@ TEST_F(LmvImportReports, EachFileLeftOutIsNamedAndCountedWithStatusOne)
                            "of 5 photographs: 0 imported, 5 unchanged, 0 not imported; 3 other files skipped"}));
 }
 
+// A photograph of a kind no reader takes (a PNG or BMP, what a phone or the web gives, whatever
+// the case of its extension) is named and counted as not read, by the import and the job alike;
+// a side file (a note, a list) beside it is still passed over without a word.
+TEST_F(LmvImportReports, APhotographOfAKindNotReadIsNamedNotPassedOver)
+{
+    const QString kinds = path("kinds");
+    ASSERT_TRUE(QDir().mkpath(kinds));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, kinds + "/" + name));
+    const QStringList unread = {"a.png", "b.BMP", "c.gif", "d.webp", "e.HEIC", "f.heif", "g.avif", "h.jxl", "i.jp2"};
+    for (const QString& name : unread + QStringList{"readme.txt", "list.csv"}) {
+        QFile f(kinds + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("an image\n"), 9);
+    }
+    QStringList said;
+    for (const QString& name : unread)
+        said << QStringLiteral("lmv-import: %1: files of this kind (.%2) are not read; not imported")
+                    .arg(name, QFileInfo(name).suffix());
+    const Outcome import = run({"import", path("cat"), kinds});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.err, said);
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 9 of a kind that is not read");
+    const Outcome job = run({"job", path("jobcat"), kinds});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, said);
+    EXPECT_EQ(job.out, QStringList({"import job done, 9 of a kind that is not read",
+                                    "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+}
+
+// A catalogue that refuses a row (here a trigger of the test's, no full disk) stops the run with
+// one line: a refused master or version is the failed write it is, said once and never also as a
+// file skipped; the files before it are kept. A folder the catalogue cannot take is said without
+// a write failure's reason when no write failed.
+TEST_F(LmvImportReports, ARowTheCatalogueRefusesIsSaidOnceAsTheFailedWrite)
+{
+    const QString wrote = "the catalogue could not be written: a write of it failed; that file's rows were rolled back, "
+                          "the files before it are kept";
+    const struct {
+        const char* refused;
+        QStringList err;
+        QStringList out;
+    } cases[] = {
+        {"MasterFile when new.filename = 'photo01.tif'",
+         {"lmv-import: photo01.tif: " + wrote},
+         {"photo00.jpg: master \\d+, version \\d+, GenericJpeg, 64x48, EXIF, thumbnail"}},
+        {"Version", {"lmv-import: photo00.jpg: " + wrote}, {}},
+        {"Paths", {"lmv-import: the folder could not be entered in the catalogue"}, {}},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const QString cat = path(QStringLiteral("refusing%1").arg(++serial));
+        ASSERT_TRUE(QDir().mkpath(path("empty")));
+        ASSERT_EQ(run({"import", cat, path("empty")}).status, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refusing"));
+            db.setDatabaseName(cat + "/base");
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("create trigger refuse before insert on %1 begin select "
+                                              "raise(abort, 'refused by the test'); end")
+                                   .arg(QLatin1String(c.refused))));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refusing"));
+        const Outcome r = run({"import", cat, path("photos")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err) << r.err.join('\n').toStdString();
+        ASSERT_EQ(r.out.size(), c.out.size()) << r.out.join('\n').toStdString();
+        for (int i = 0; i < c.out.size(); ++i)
+            EXPECT_TRUE(QRegularExpression("^" + c.out[i] + "$").match(r.out[i]).hasMatch()) << r.out[i].toStdString();
+    }
+}
+
 // A folder that is missing or no folder at all is refused by both with one line and status 1,
 // before a catalogue is made.
 TEST_F(LmvImportReports, AFolderThatIsNoFolderIsRefusedBeforeACatalogueIsMade)
@@ -238,6 +330,84 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
     const Outcome r = run({"check", path("nocat"), path("photos")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
+}
+
+// A symbolic link is taken for what it names: one to a photograph is imported under its own name,
+// one to a FIFO is named as the FIFO it leads to; one to a folder or to nothing is passed over.
+TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
+{
+    const QString links = path("links");
+    ASSERT_TRUE(QDir().mkpath(links));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, links + "/" + name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("outside.fifo")).constData(), 0644), 0);
+    const struct {
+        const char* name;
+        QString target;
+    } made[] = {{"linked.jpg", path("photos") + "/photo02.jpg"},
+                {"fifolink.jpg", path("outside.fifo")},
+                {"folderlink.jpg", path("photos")},
+                {"dangling.jpg", path("nowhere.jpg")}};
+    for (const auto& m : made)
+        ASSERT_EQ(::symlink(QFile::encodeName(m.target).constData(), QFile::encodeName(links + "/" + m.name).constData()), 0)
+            << m.name;
+    const Outcome r = run({"import", path("cat"), links});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringList({"lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported"}));
+    ASSERT_FALSE(r.out.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^linked\\.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail$")
+                    .match(r.out.value(0))
+                    .hasMatch())
+        << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 1 skipped");
+}
+
+// The first "--", wherever it stands (first of all too), ends the options and is no argument: a
+// folder after it may start with a dash; before it, or without one, a dash starts an option.
+TEST_F(LmvImportReports, TheFirstDoubleDashEndsTheOptionsWhereverItStands)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* made; // the folder the run makes, in the test's folder
+    } cases[] = {
+        {{"--", "generate", "-first"}, 0, "-first"},
+        {{"generate", "--", "-second"}, 0, "-second"},
+        {{"generate", "-third", "--"}, 2, nullptr},
+        {{"generate", "-fourth"}, 2, nullptr},
+        {{"--", "generate", "--", "-fifth"}, 2, nullptr}, // the second "--" is an argument: three of them
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = run(c.args, m_dir.path());
+        EXPECT_EQ(r.status, c.status) << r.err.join('\n').toStdString();
+        if (c.made) {
+            EXPECT_TRUE(QFileInfo(path(c.made)).isDir());
+            EXPECT_EQ(QDir(path(c.made)).entryList(QDir::Files).size(), 4);
+        } else {
+            EXPECT_EQ(r.err.size(), 1) << r.err.join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("-third")));
+    EXPECT_FALSE(QFileInfo::exists(path("-fourth")));
+}
+
+// A run whose standard input is closed (started from a service) imports and checks as any other:
+// the descriptors it opens for its own probes may be 0.
+TEST_F(LmvImportReports, ARunWithItsStandardInputClosedImportsAsAnyOther)
+{
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const QString cat = path(QString("closed-") + mode);
+        const Outcome r = run({"-c", QStringLiteral("exec <&- && exec \"$0\" \"$@\""), QStringLiteral(LMV_IMPORT), mode,
+                               cat, path("photos")},
+                              QString(), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(r.status, 0) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.err, QStringList());
+        ASSERT_FALSE(r.out.isEmpty());
+        EXPECT_TRUE(r.out.last().contains(QLatin1String("4 imported")) || r.out.last().startsWith("imported 4 files"))
+            << r.out.last().toStdString();
+    }
 }
 
 // A photograph its user cannot open (here as another user than its owner) is named once with

@@ -164,6 +164,19 @@ TEST_F(Defaults, SaveThenLoadAndAFailedSaveKeepsTheOldFile)
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("DefaultRendered.xmp/inside")).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("DefaultRaw.xmp")}));
 
+    // Settings that give no text (no layer at all), or none, are refused with the reason logged,
+    // and leave the file that was there as it was.
+    {
+        LogCapture log;
+        Settings empty(false);
+        EXPECT_EQ(saveDefaults(&empty, BString("DefaultRaw.xmp")), -1);
+        EXPECT_EQ(saveDefaults(nullptr, BString("DefaultRaw.xmp")), -1);
+        EXPECT_EQ(log.lines(), QStringList({QStringLiteral("saveDefaults couldn't write the settings to a string"),
+                                            QStringLiteral("NULL settings passed into saveDefaults")}));
+        Settings again(true);
+        EXPECT_EQ(loadDefaults(&again, BString("DefaultRaw.xmp")), 0);
+    }
+
     // Saving over an existing file replaces it.
     put(QStringLiteral("DefaultRawX.xmp"), "old");
     ASSERT_EQ(saveDefaults(&settings, BString("DefaultRawX.xmp")), 0);

@@ -74,6 +74,9 @@ void startLibrary(const QString& flags)
     if (flags.contains("installed"))
         globals->settings.setValue("camera/install/justInstalled", true);
     globals->recoverImportsAtStart = flags.contains("ask");
+    // The user once chose to hide warnings of the recovery question's id.
+    if (flags.contains("hidden"))
+        globals->settings.setValue("WarningDialog/crash.continueImport/ShowWarning", false);
     if (flags.contains("ask")) { // the start-up screen stands while the catalogues open
         globals->splashScreen = new BSplashScreen;
         globals->splashScreen->show();
@@ -505,8 +508,9 @@ TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
     EXPECT_EQ(installed.said.value("installed"), "false");
     EXPECT_EQ(installed.said.value("masters"), QString::number(kBatch));
 
-    // The recovery question, answered Cancel.
-    const ChildRun asked = runChildProcess(home(), folder(), "query:ask:" + row);
+    // The recovery question, answered Cancel: asked whatever the user chose for other warnings,
+    // as it offers no choice to hide it.
+    const ChildRun asked = runChildProcess(home(), folder(), "query:ask-hidden:" + row);
     ASSERT_EQ(asked.exitCode, 0) << asked.all.toStdString();
     EXPECT_EQ(asked.boxes, QStringList("question")) << asked.all.toStdString();
     EXPECT_EQ(asked.said.value("splash"), "hidden") << "the question stands in front of the start-up screen";

@@ -93,6 +93,36 @@ TEST_F(ImportTables, FilesAreListedOncePerJobInPathOrder)
     EXPECT_EQ(files().getActiveJobs(db).size(), 2);
 }
 
+// A file row the catalogue refuses (not as a duplicate: a trigger of the test's) is refused and
+// logged with the statement and SQLite's reason; a duplicate is neither.
+TEST_F(ImportTables, ARefusedFileRowIsLoggedWithItsStatementADuplicateIsNot)
+{
+    const QUuid a = newJob().uid;
+    ASSERT_TRUE(files().addMaster(file(a, "/p/kept.jpg"), 0));
+    {
+        BSqlQuery q(db, true);
+        // A row that does not fit another table (SQLite's "datatype mismatch"), not a constraint.
+        ASSERT_TRUE(q.exec(QStringLiteral("create table RefusingHolder (id INTEGER PRIMARY KEY)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse before insert on ImportMaster when new.path = "
+                                          "'/p/refused.jpg' begin insert into RefusingHolder values ('x'); end")));
+    }
+    LogCapture duplicate;
+    EXPECT_TRUE(files().addMaster(file(a, "/p/kept.jpg"), 0));
+    EXPECT_EQ(duplicate.lines(), QStringList());
+    {
+        LogCapture log;
+        EXPECT_FALSE(files().addMaster(file(a, "/p/refused.jpg"), 0));
+        ASSERT_EQ(log.lines().size(), 2) << log.lines().join('|').toStdString();
+        EXPECT_TRUE(log.lines()[0].contains(QLatin1String("ImportMaster"), Qt::CaseInsensitive)) << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[1].contains(QLatin1String("datatype mismatch"))) << log.lines()[1].toStdString();
+    }
+    LogCapture batch;
+    EXPECT_TRUE(files().addMasters({file(a, "/p/kept.jpg"), file(a, "/p/refused.jpg"), file(a, "/p/new.jpg")}));
+    EXPECT_EQ(batch.lines().filter(QStringLiteral("datatype mismatch")).size(), 1) << batch.lines().join('|').toStdString();
+    EXPECT_EQ(scalar("select count(*) from ImportMaster where path = '/p/new.jpg'").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from ImportMaster where path = '/p/refused.jpg'").toInt(), 0);
+}
+
 TEST_F(ImportTables, ProgressCountsDoneOfAll)
 {
     const QUuid job = newJob().uid;

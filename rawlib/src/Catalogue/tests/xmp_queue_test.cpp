@@ -56,6 +56,42 @@ TEST_F(XmpQueue, TheCountIsOfTheRowsAndNothingForAQueueWithoutItsTable)
     EXPECT_EQ(never.count(), 0);
 }
 
+// A queue's table is made once; one that cannot be made (its name taken by an index) is refused,
+// and the refused statement is logged with SQLite's reason, while a table that is made logs nothing.
+QStringList* s_lines = nullptr;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (s_lines)
+        s_lines->append(text);
+}
+
+TEST_F(XmpQueue, ATableThatCannotBeMadeIsRefusedAndLoggedWithItsStatement)
+{
+    rootSql("create table XmpClashHolder (v INTEGER)");
+    rootSql("create index XmpClash on XmpClashHolder(v)");
+    QStringList lines;
+    s_lines = &lines;
+    const QtMessageHandler before = qInstallMessageHandler(keepLine);
+    XmpExportTable made("XmpMadeHere");
+    const bool madeOk = made.initialize();
+    const QStringList afterMade = lines;
+    XmpExportTable clash("XmpClash");
+    const bool clashOk = clash.initialize();
+    qInstallMessageHandler(before);
+    s_lines = nullptr;
+
+    EXPECT_TRUE(madeOk);
+    EXPECT_TRUE(afterMade.filter(QStringLiteral("ERROR")).isEmpty()) << afterMade.join('|').toStdString();
+    EXPECT_EQ(made.count(), 0) << "the made table is there to count";
+    EXPECT_FALSE(clashOk);
+    const QStringList errors = lines.filter(QStringLiteral("ERROR: "));
+    ASSERT_EQ(errors.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("create table if not exists XmpClash("))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("already an index named XmpClash"))) << errors.first().toStdString();
+    rootSql("drop table XmpMadeHere");
+    rootSql("drop table XmpClashHolder");
+}
+
 TEST_F(XmpQueue, GrabsSkipClosedCataloguesAndKeepTheCache)
 {
     addRange(standard(), closed, 1, 2);

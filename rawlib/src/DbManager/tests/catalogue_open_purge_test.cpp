@@ -10,8 +10,12 @@
 #include "../../../testsupport/CatalogueSupport.h"
 
 #include <QDateTime>
+
+#include <functional>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +46,37 @@ const struct {
                {"browse", "", ""}};
 const char* const kSchedule = "/Preferences/Cache/";
 
+// The debug lines the library writes while a test looks.
+QMutex s_logLock;
+QStringList* s_log = nullptr;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&s_logLock);
+    if (s_log)
+        s_log->append(text);
+}
+struct LogCapture {
+    QStringList lines;
+    QtMessageHandler before;
+    LogCapture()
+    {
+        QMutexLocker lock(&s_logLock);
+        s_log = &lines;
+        before = qInstallMessageHandler(keepLine);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(before);
+        QMutexLocker lock(&s_logLock);
+        s_log = nullptr;
+    }
+    QStringList matching(const QString& part) const
+    {
+        QMutexLocker lock(&s_logLock);
+        return lines.filter(part);
+    }
+};
+
 QTemporaryDir& home()
 {
     static QTemporaryDir* dir = new QTemporaryDir;
@@ -65,6 +100,33 @@ protected:
         BSqlQuery q(db, true);
         EXPECT_TRUE(AssetDB::run(q, sql, values)) << sql.toStdString();
         return q.lastInsertId().toLongLong();
+    }
+    // A "cachedb" catalogue in `folder`, opened while a cleaning is due that takes an old version.
+    DbIndex openDueCache(const QString& folder, const std::function<void(DbIndex)>& fill)
+    {
+        DbManager* manager = DbManager::instance();
+        const DbIndex made = registerTestCatalogue(folder, true, QStringLiteral("made"));
+        EXPECT_NE(made, 0u);
+        fill(made);
+        const QString viewed =
+            QDateTime::currentDateTime().addDays(-100).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const qlonglong version = 60000 + made;
+        insert(made, QStringLiteral("insert into ContainerInfo (id, pathID, remove, viewed) values (?, 0, 0, ?)"),
+               {version, viewed});
+        insert(made, QStringLiteral("insert into Container (id, childID, type, remove) values (?, ?, 2, 0)"),
+               {version, version});
+        insert(made, QStringLiteral("insert into Version (id, masterID, remove) values (?, ?, 0)"), {version, version});
+        globals->settings.setValue(QLatin1String(kSchedule) + QStringLiteral("sessions"), 1);
+        globals->settings.setValue(QLatin1String(kSchedule) + QStringLiteral("runsSinceClean"), 3);
+        const BString name("cachedb");
+        return manager->open(name, name, manager->spec(made).guid, BString(folder), false, false, false);
+    }
+    static int count(DbIndex db, const QString& table, const QString& where)
+    {
+        BSqlQuery q(db, false);
+        return AssetDB::run(q, QStringLiteral("select count(*) from %1 where %2").arg(table, where)) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
     }
     static bool has(DbIndex db, const QString& table, qlonglong rowid)
     {
@@ -140,6 +202,49 @@ TEST_F(OpenPurge, OnlyTheCacheCatalogueIsCleanedWhenItOpens)
                   c.cleaned ? 0 : 3)
             << what.toStdString();
     }
+}
+
+// The purge says what it removed, table by table, and only where it removed something: two
+// marked rows of ID and one of Exif give "removed 2 from ID" and "removed 1 from Exif", a table
+// with nothing marked gives no line at all.
+TEST_F(OpenPurge, ThePurgeNamesEachTableItRemovedRowsFromWithTheCount)
+{
+    LogCapture log;
+    const DbIndex opened = openDueCache(home().path() + QStringLiteral("/said"), [](DbIndex db) {
+        for (int i = 0; i < 2; ++i)
+            insert(db, QStringLiteral("insert into ID (remove) values (1)"));
+        insert(db, QStringLiteral("insert into Exif (exif, remove) values (x'00', 1)"));
+        insert(db, QStringLiteral("insert into Paths (nodeName, remove) values ('kept', 0)"));
+    });
+    ASSERT_NE(opened, 0u);
+    EXPECT_EQ(count(opened, QStringLiteral("ID"), QStringLiteral("remove = 1")), 0);
+    const QStringList removed = log.matching(QStringLiteral("removed"));
+    EXPECT_TRUE(removed.contains(QStringLiteral("  removed 2 from ID"))) << removed.join('|').toStdString();
+    EXPECT_TRUE(removed.contains(QStringLiteral("  removed 1 from Exif"))) << removed.join('|').toStdString();
+    for (const QString& line : removed) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("  removed 0 "))) << line.toStdString();
+        EXPECT_FALSE(line.endsWith(QStringLiteral(" from Paths"))) << line.toStdString();
+    }
+    EXPECT_EQ(log.matching(QStringLiteral("DB Purge Complete")).size(), 1);
+}
+
+// A table whose delete fails (here one without the removed mark) is named with SQLite's reason
+// and the statement; the purge goes on but keeps nothing of what it did: the marked rows of the
+// other tables are still there, and it does not say it completed.
+TEST_F(OpenPurge, AFailedDeleteIsLoggedWithItsStatementAndThePurgeKeepsNothing)
+{
+    LogCapture log;
+    const DbIndex opened = openDueCache(home().path() + QStringLiteral("/failed"), [](DbIndex db) {
+        insert(db, QStringLiteral("insert into ID (remove) values (1)"));
+        insert(db, QStringLiteral("drop table Root"));
+        insert(db, QStringLiteral("create table Root (id INTEGER PRIMARY KEY)"));
+    });
+    ASSERT_NE(opened, 0u);
+    const QStringList failed = log.matching(QStringLiteral("delete from Root where remove = 1;"));
+    ASSERT_EQ(failed.size(), 1) << log.lines.join('|').toStdString();
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("no such column: remove"))) << failed.first().toStdString();
+    EXPECT_EQ(count(opened, QStringLiteral("ID"), QStringLiteral("remove = 1")), 1);
+    EXPECT_TRUE(log.matching(QStringLiteral("DB Purge Complete")).isEmpty());
 }
 
 } // namespace

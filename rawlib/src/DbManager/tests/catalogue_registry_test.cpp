@@ -1,6 +1,7 @@
 // The catalogue registry, the printed row ids, and catalogue-relative paths with remappings.
 #include "Catalogue/DbID.h"
 #include "DbManager/DbManager.h"
+#include "Catalogue/AssetDB.h"
 #include "Catalogue/InfoTable.h"
 
 #include "../../Asset/tests/QtApp.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,4 +172,23 @@ TEST(CataloguePaths, TrailingSlashLocationAndRemappingsInOrder)
     m->loadPathRemappings(db);
     // Each remapping works on the result of the one before.
     EXPECT_EQ(QString(m->expandFilesystemPath(db, BString("A/B/c"))), QStringLiteral("/one//two/c"));
+}
+
+// A catalogue whose folder is gone is refused with the folder's name, takes no slot, and the next
+// open that succeeds clears the refusal.
+TEST(CatalogueRegistry, AMissingFolderIsRefusedWithItsName)
+{
+    testApp();
+    QTemporaryDir dir;
+    DbManager* m = DbManager::instance();
+    const QString gone = dir.path() + QStringLiteral("/gone");
+    const DbIndex slotsBefore = m->slotCount();
+    EXPECT_EQ(m->open(BString("gone"), BString("gone"), QUuid::createUuid(), BString(gone), false, false, false), 0u);
+    EXPECT_EQ(AssetDB::lastOpenRefusal(), QStringLiteral("its folder '%1' is missing").arg(gone));
+    EXPECT_EQ(m->slotCount(), slotsBefore);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+
+    const QString cat = dir.path() + QStringLiteral("/here");
+    ASSERT_NE(registerTestCatalogue(cat), 0u);
+    EXPECT_EQ(AssetDB::lastOpenRefusal(), QString());
 }

@@ -288,6 +288,47 @@ TEST(StatementLayer, TransactionObject)
     EXPECT_TRUE(done.commit());
 }
 
+// A transaction object's level begins no SQL transaction by itself, whichever way it holds the
+// connection: the catalogue is locked only once a write of the level needs it, and the level's
+// commit keeps that write.
+TEST(StatementLayer, ATransactionObjectsLevelBeginsNothingUntilItWrites)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("create table t (v INTEGER)"));
+    }
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "held exclusively" : "held shared");
+        const int activeBefore = DbManager::s_busy.activeCount();
+        BSqlTransaction level(db, exclusive);
+        level.transaction();
+        {
+            BSqlQuery look(db, false);
+            const Database* database = look.connection().database();
+            ASSERT_NE(database, nullptr);
+            EXPECT_EQ(database->depth(), 1);
+            EXPECT_FALSE(database->inExclusive());
+            EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
+        }
+        {
+            BSqlQuery w(db, true);
+            EXPECT_TRUE(w.connection().exec(w, kInsert));
+            EXPECT_TRUE(w.connection().database()->inExclusive());
+        }
+        EXPECT_TRUE(level.commit());
+        BSqlQuery q(db, false);
+        EXPECT_EQ(q.connection().database()->depth(), 0);
+        EXPECT_FALSE(q.connection().database()->inExclusive());
+    }
+    BSqlQuery q(db, false);
+    q.exec(QStringLiteral("select count(*) from t"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
 TEST(StatementLayer, QueriesHoldTheirConnectionForLife)
 {
     testApp();
