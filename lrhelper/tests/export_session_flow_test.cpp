@@ -36,6 +36,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -977,8 +978,18 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         // read or written", a CMYK one named twice).
         {"grey.jpg", smallJpeg(1, JCS_GRAYSCALE), "is a greyscale JPEG file: greyscale and CMYK JPEG files are not supported"},
         {"cmyk.jpg", smallJpeg(4, JCS_CMYK), "", ": CMYK JPEG files are not supported"},
+        // Its JPEG would go over the file of that name beside it (notes.jpg, above).
+        {"notes.txt", jpeg, nullptr, nullptr},
+        {"gone.jpg", QByteArray(), "does not exist"},
+        {"album.jpg", QByteArray(), "is a folder, not a photograph"},
     };
     for (const auto& c : cases) {
+        if (!std::strcmp(c.name, "gone.jpg"))
+            continue;
+        if (!std::strcmp(c.name, "album.jpg")) {
+            ASSERT_TRUE(QDir().mkpath(box.photo(c.name)));
+            continue;
+        }
         QFile f(box.photo(c.name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
@@ -993,10 +1004,14 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
+        const QByteArray says = c.says ? QByteArray(c.says)
+                                       : "would be written as '" + QFile::encodeName(box.photo("notes.jpg")) +
+                                             "', which is another file";
         EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "'" +
-                            (c.saysRight ? QByteArray(c.saysRight) : " " + QByteArray(c.says)) +
+                            (c.saysRight ? QByteArray(c.saysRight) : " " + says) +
                             "; it was not corrected (status 255)\n");
-        EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
+        if (QFileInfo(box.photo(c.name)).isFile())
+            EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
