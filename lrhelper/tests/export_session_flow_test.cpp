@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
@@ -21,6 +24,8 @@
 #include <QtEndian>
 
 #include "ImageIO.h"
+#include "PresetLookup.h"
+#include "PresetUsage.h"
 #include "SingleApplication.h"
 
 #include "../../shims/imageio/tests/DamagedPhotos.h"
@@ -334,9 +339,21 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_EQ(Sandbox::finish(session), 0);
     const QStringList events = box.eventFiles();
     ASSERT_EQ(events.size(), 1);
-    const QByteArray text = bytesOf(events.first());
-    EXPECT_TRUE(text.contains("image_opened"));
-    EXPECT_TRUE(text.contains("image_saved"));
+    // Each corrected photograph is counted once as opened and once as saved, the save with the
+    // session's preset and no crop (the session never crops).
+    const std::string preset = getEventStringForParams(getPresetWithName(QStringLiteral("Zentro '21")), false);
+    int opened = 0, saved = 0;
+    for (const QJsonValue& e : QJsonDocument::fromJson(bytesOf(events.first())).object().value("Events").toArray()) {
+        if (e["category"].toString() == "import" && e["name"].toString() == "image_opened") {
+            ++opened;
+            EXPECT_EQ(e["value"].toDouble(), 1.0);
+        } else if (e["category"].toString() == "export" && e["name"].toString() == "image_saved") {
+            ++saved;
+            EXPECT_EQ(e["text"].toString().toStdString(), preset);
+        }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(opened, saved);
 }
 
 // Without a private folder for its channel and lock (the cache folder is a file), a sender
