@@ -566,6 +566,14 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     EXPECT_EQ(SingleApplication::channelFolder(&why), runtime);
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
     EXPECT_EQ(SingleApplication::channelFolder(&why), own);
+    // Any one right of the group or of others makes it open to them, and the owner needs every
+    // right of their own in it.
+    for (const mode_t mode : {0710, 0720, 0740, 0701, 0702, 0704, 0300, 0500, 0600, 0700}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), mode), 0);
+        EXPECT_EQ(SingleApplication::channelFolder(&why), mode == 0700 ? runtime : own);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     qunsetenv("XDG_RUNTIME_DIR");
 
     // What is not the user's own private folder is never used, and says why: a link in its place
