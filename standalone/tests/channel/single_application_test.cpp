@@ -584,10 +584,19 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
     EXPECT_TRUE(why.contains("is not a private folder of the user's own")) << why.toStdString();
     ASSERT_EQ(::unlink(QFile::encodeName(own).constData()), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
-    why.clear();
-    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
-    EXPECT_TRUE(why.contains("others may make names in it")) << why.toStdString();
+    // A cache folder that the group or others may write in is refused, whichever of the two;
+    // one they may only read and enter is the user's own still.
+    for (const mode_t mode : {0777, 0720, 0702, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), mode), 0);
+        why.clear();
+        if (mode == 0755) {
+            EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+            continue;
+        }
+        EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+        EXPECT_EQ(why, "the cache folder '" + cache + "' is not the user's own: others may make names in it");
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
     qunsetenv("XDG_CACHE_HOME");
     qunsetenv("TMPDIR");
