@@ -77,6 +77,7 @@ protected:
         QList<int> statuses;
         int failed = -1;
         bool finished = false;
+        QList<SaveFilesTask::NotSaved> notSaved;
     };
 
     Result run(const QList<SharedLmvImage>& images, const SaveDialogOptions& o)
@@ -93,6 +94,7 @@ protected:
                          });
         task->start();
         EXPECT_TRUE(waitFor([&r] { return r.finished; }));
+        r.notSaved = task->notSaved();
         return r;
     }
 
@@ -163,6 +165,11 @@ TEST_F(StandaloneSave, CancelledCollisionSkipsOnlyThatImage)
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(outFiles(), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg"}));
     EXPECT_EQ(bytes(out + "/Trip2.jpg"), old);
+    // The user declined: no fault of the folder or of the write.
+    ASSERT_EQ(r.notSaved.size(), 1);
+    EXPECT_EQ(r.notSaved[0].fromPath, dir.filePath("src/b.png"));
+    EXPECT_EQ(r.notSaved[0].reason, "cancelled when its name was taken");
+    EXPECT_FALSE(r.notSaved[0].writeFailed);
 }
 
 // The collision dialog's four answers as the task turns them into targets.
@@ -252,6 +259,15 @@ TEST_F(StandaloneSave, UnusableCustomFolderSavesNothing)
         const Result r = run(images, o);
         EXPECT_EQ(r.failed, 2);
         EXPECT_TRUE(r.statuses.isEmpty());
+        // Each photograph with the folder as its reason, a fault the user may look for there.
+        ASSERT_EQ(r.notSaved.size(), 2);
+        for (const SaveFilesTask::NotSaved& one : r.notSaved) {
+            EXPECT_TRUE(one.writeFailed) << one.reason.toStdString();
+            if (!folder.startsWith('/'))
+                EXPECT_EQ(one.reason, "the save folder \"" + folder + "\" is not a full folder path");
+        }
+        EXPECT_EQ(r.notSaved[0].fromPath, dir.filePath("src/a.jpg"));
+        EXPECT_EQ(r.notSaved[1].fromPath, dir.filePath("src/b.png"));
     }
 }
 
