@@ -471,8 +471,13 @@ TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
     session->kill();
     Sandbox::finish(session);
 
-    EXPECT_EQ(Sandbox::finish(firstSender, 20000), LRStatus::NoAnswer);
-    EXPECT_EQ(Sandbox::finish(second, 20000), LRStatus::NoAnswer);
+    // Each sender says in one line that nobody answered.
+    for (QProcess* sender : {firstSender, second}) {
+        ASSERT_TRUE(sender->waitForFinished(20000));
+        EXPECT_EQ(sender->readAllStandardError(), "LumivantOmnisLR: the export session ended without answering\n");
+        EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sender->exitCode(), LRStatus::NoAnswer);
+    }
     EXPECT_EQ(bytesOf(first), firstBefore);
     EXPECT_EQ(bytesOf(small), smallBefore);
     // The killed save's temporary file stays beside its photograph, and nothing else.
