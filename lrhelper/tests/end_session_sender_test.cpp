@@ -405,3 +405,34 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
+
+// A command line the helper cannot read ends it with its status and Qt's one line, before it
+// takes any role; one asking for help (the helper declares none) is shown the usage too.
+TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
+{
+    Sandbox box;
+    const QByteArray usage =
+        "usage: LumivantOmnisLR -p PRESET -q QUALITY (start the hidden export session) | "
+        "LumivantOmnisLR PHOTO (correct PHOTO in place through the session) | "
+        "LumivantOmnisLR -s (end the session) | LumivantOmnisLR -l LISTFILE | "
+        "LumivantOmnisLR PHOTO PHOTO... (open the helper's window)\n";
+    const struct {
+        QStringList args;
+        QByteArray says;
+    } cases[] = {
+        {{"--help"}, "Unknown option 'help'.\n" + usage},
+        {{"-h"}, "Unknown option 'h'.\n" + usage},
+        {{"-x"}, "Unknown option 'x'.\n"},
+        {{"--frobnicate", "photo.jpg"}, "Unknown option 'frobnicate'.\n"},
+        {{"-p"}, "Missing value after '-p'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess* p = box.start(c.args);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), LRStatus::BadCommandLine);
+        EXPECT_EQ(p->readAllStandardError(), c.says);
+        EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
+    }
+}
