@@ -421,6 +421,46 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     ASSERT_TRUE(next.waitForFinished(30000));
 }
 
+// The program takes no options: one given ends it with 1 and Qt's line before any window or
+// role; a help asked for gets the usage too. Nothing opens.
+TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
+{
+    Stage stage;
+    const QByteArray usage = "usage: LumivantOmnis [FILE|FOLDER ...] (the files and the photographs of the folders "
+                             "open in the correction window; no options)\n";
+    const struct {
+        QStringList args;
+        QByteArray says;
+    } cases[] = {
+        {{"--help"}, "Unknown option 'help'.\n" + usage},
+        {{"-h"}, "Unknown option 'h'.\n" + usage},
+        {{"-x"}, "Unknown option 'x'.\n"},
+        {{"--frobnicate", stage.photos}, "Unknown option 'frobnicate'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(stage.env);
+        p.start(stage.program, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(p.readAllStandardError(), c.says);
+    }
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+    // The role was never taken: the next start is the only instance and opens its photograph.
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess next;
+    next.setProcessEnvironment(stage.env);
+    next.start(stage.program, {shot});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
+}
+
 // Closing the window during a save ends the program only once the save under way is done: its
 // ending waits for the saves while it delivers the events they report through, even when no load
 // is running any more. The photograph's corrected copy is whole and no temporary is left.
