@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace loadertest;
 
 namespace {
@@ -211,6 +213,24 @@ TEST_F(StandaloneSave, KeepBothCountsPastTakenNamesAndFolders)
 
 // Two images of one save with one name: the later one is numbered even under "Replace
 // existing", which still replaces an older file.
+// Whatever lies at a name takes it, not only a file or a folder: a FIFO, a socket or a link
+// that leads nowhere is counted past (it was replaced by the save's rename), and stays.
+TEST_F(StandaloneSave, ANameHeldByAnythingIsCountedPastAndStays)
+{
+    QDir().mkpath(out);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(out + "/Trip1.jpg").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(out + "/Trip1-1.jpg").constData()), 0);
+    const Result r = run({doc(put("rocket.jpg", "src/a.jpg"))}, options(1, "Trip", 1));
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(r.saved, QList<QString>{out + "/Trip1-2.jpg"});
+    EXPECT_EQ(QImageReader(out + "/Trip1-2.jpg").size(), QSize(640, 427));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/Trip1.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/Trip1-1.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(StandaloneSave, ImagesOfOneSaveNeverReplaceEachOther)
 {
     const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "a/x.jpg")), doc(put("chelsea.png", "b/x.png"))};

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void touch(const QString& path)
@@ -171,4 +174,13 @@ TEST(CollisionNames, ValidityOfANewName)
     EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("folder.jpg")));
     EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("free.jpg")));
     EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath(".jpg")));
+    // What is neither a file nor a folder takes its name too: the save's rename would replace it.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("dangling.jpg")).constData()), 0);
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("fifo.jpg")));
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("dangling.jpg")));
+    // and the name proposed passes them
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("file-1.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("file-2.jpg")).constData()), 0);
+    EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(dir.filePath("file.jpg"))), "file-3");
 }
