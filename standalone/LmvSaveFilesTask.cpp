@@ -8,16 +8,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
-namespace {
-
-bool existsAsFileOrFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && (info.isFile() || info.isDir());
-}
-
-}  // namespace
-
 QSharedPointer<LmvSaveFilesTask> LmvSaveFilesTask::create(QList<SharedLmvImage> images, SaveDialogOptions options)
 {
     return QSharedPointer<LmvSaveFilesTask>(new LmvSaveFilesTask(std::move(images), std::move(options)),
@@ -87,7 +77,7 @@ QString LmvSaveFilesTask::getFilePathAfterResolvingConflicts(SaveDialogOptions o
     // An earlier image of this save writes here: replacing it would lose that image.
     if (isPlannedTarget(path))
         return addCounterToFileName(path);
-    if (!existsAsFileOrFolder(path))
+    if (!SaveFileCollisionDialog::nameIsTaken(path))
         return path;
     switch (options.overwriteMode) {
     case 1:
@@ -126,7 +116,7 @@ QString LmvSaveFilesTask::addCounterToFileName(QString path) const
     const QString extension = "." + info.suffix();
     for (int counter = 1;; ++counter) {
         const QString candidate = folder + "/" + stem + QString::number(counter) + extension;
-        if (!existsAsFileOrFolder(candidate) && !isPlannedTarget(candidate))
+        if (!SaveFileCollisionDialog::nameIsTaken(candidate) && !isPlannedTarget(candidate))
             return QFileInfo(candidate).absoluteFilePath();
     }
 }

@@ -11,6 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 class Ui_SaveFileCollisionDialog {
 public:
     QVBoxLayout* verticalLayout_2;
@@ -115,15 +117,18 @@ QString SaveFileCollisionDialog::uniqueName(QFileInfo file)
     for (int n = 1;; ++n) {
         const QString name = stem.arg(n);
         const QString candidate = file.path() + "/" + name + "." + file.suffix();
-        if (!QFileInfo::exists(candidate))
+        if (!nameIsTaken(candidate))
             return name;
     }
 }
 
-bool SaveFileCollisionDialog::fileNameIsValid(QString path)
+bool SaveFileCollisionDialog::fileNameIsValid(QString path) { return !nameIsTaken(path); }
+
+// A save renames its picture over the name: whatever lies there would be replaced.
+bool SaveFileCollisionDialog::nameIsTaken(const QString& path)
 {
-    const QFileInfo info(path);
-    return !info.exists() || (!info.isFile() && !info.isDir());
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 void SaveFileCollisionDialog::changeName()

@@ -18,6 +18,8 @@ public:
     // The first free "<base>-<n>" (without extension) in the file's folder.
     static QString uniqueName(QFileInfo file);
     static bool fileNameIsValid(QString path);
+    // Anything at the name takes it: a file, a folder, a link (dangling or not), a FIFO, a socket.
+    static bool nameIsTaken(const QString& path);
 
 signals:
     void requestChangeName(QString path);

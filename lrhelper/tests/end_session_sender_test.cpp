@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -340,4 +341,98 @@ TEST(EndSessionSender, NeverTakesThePrimaryRole)
     EXPECT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// An end waiting for a session still starting lets go of the start-up lock between its looks, so
+// that the session can get to listening. Taken by another process in such a pause and not given
+// back, the lock cannot be had again: the end says whose it is and ends with -1 at once, rather
+// than going on without the lock and reporting, after the session's wait, a session that never
+// listened.
+TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
+{
+    Sandbox box;
+    ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
+    const QString lockPath = box.channel() + "/LumivantLightRoomPlugin.lock";
+    // A session that is still starting: stopped before it could take the lock or listen.
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const qint64 sessionPid = session->processId();
+    ASSERT_EQ(::kill(pid_t(sessionPid), SIGSTOP), 0);
+    QThread::msleep(100);  // start times are counted in clock ticks
+    QProcess* end = box.start({"-s"});
+    const qint64 endPid = end->processId();
+
+    // The lock names its holder by program: this test's, or the lock would be taken as stale.
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QLockFile held(lockPath);
+    // First the end holds the lock (its start); the lock had here after that is had in a pause.
+    bool endHeldIt = false, taken = false;
+    QElapsedTimer t;
+    t.start();
+    while (!taken && t.elapsed() < 20000 && end->state() == QProcess::Running) {
+        qint64 holder = 0;
+        QString host, app;
+        if (!endHeldIt)
+            endHeldIt = QLockFile(lockPath).getLockInfo(&holder, &host, &app) && holder == endPid;
+        else
+            taken = held.tryLock(0);
+        QThread::msleep(1);
+    }
+    QCoreApplication::setApplicationName(application);
+    ASSERT_TRUE(endHeldIt) << "the end never held the start-up lock";
+    ASSERT_TRUE(taken) << "the end never let go of the start-up lock";
+
+    ASSERT_TRUE(end->waitForFinished(60000));
+    const QByteArray err = end->readAllStandardError().trimmed();
+    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(end->exitCode(), 255) << err.toStdString();
+    // One line: the lock's, naming this test as its holder; nothing said of a session never listening.
+    const QString pattern = QStringLiteral("LumivantOmnisLR: the start-up lock '%1' is held by process %2 and was not "
+                                           "released within [0-9]+ s")
+                                .arg(QRegularExpression::escape(QFileInfo(lockPath).absoluteFilePath()),
+                                     QString::number(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(QString::fromUtf8(err)).hasMatch())
+        << err.toStdString();
+    delete end;
+
+    held.unlock();
+    ASSERT_EQ(::kill(pid_t(sessionPid), SIGCONT), 0);
+    t.restart();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    EXPECT_EQ(box.sockets().size(), 1) << "the session did not come to listen";
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// A command line the helper cannot read ends it with its status and Qt's one line, before it
+// takes any role; one asking for help (the helper declares none) is shown the usage too.
+TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
+{
+    Sandbox box;
+    const QByteArray usage =
+        "usage: LumivantOmnisLR -p PRESET -q QUALITY (start the hidden export session) | "
+        "LumivantOmnisLR PHOTO (correct PHOTO in place through the session) | "
+        "LumivantOmnisLR -s (end the session) | LumivantOmnisLR -l LISTFILE | "
+        "LumivantOmnisLR PHOTO PHOTO... (open the helper's window)\n";
+    const struct {
+        QStringList args;
+        QByteArray says;
+    } cases[] = {
+        {{"--help"}, "Unknown option 'help'.\n" + usage},
+        {{"-h"}, "Unknown option 'h'.\n" + usage},
+        {{"-x"}, "Unknown option 'x'.\n"},
+        {{"--frobnicate", "photo.jpg"}, "Unknown option 'frobnicate'.\n"},
+        {{"-p"}, "Missing value after '-p'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess* p = box.start(c.args);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), LRStatus::BadCommandLine);
+        EXPECT_EQ(p->readAllStandardError(), c.says);
+        EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
+    }
 }

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
@@ -21,6 +24,8 @@
 #include <QtEndian>
 
 #include "ImageIO.h"
+#include "PresetLookup.h"
+#include "PresetUsage.h"
 #include "SingleApplication.h"
 
 #include "../../shims/imageio/tests/DamagedPhotos.h"
@@ -36,6 +41,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -333,9 +339,21 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_EQ(Sandbox::finish(session), 0);
     const QStringList events = box.eventFiles();
     ASSERT_EQ(events.size(), 1);
-    const QByteArray text = bytesOf(events.first());
-    EXPECT_TRUE(text.contains("image_opened"));
-    EXPECT_TRUE(text.contains("image_saved"));
+    // Each corrected photograph is counted once as opened and once as saved, the save with the
+    // session's preset and no crop (the session never crops).
+    const std::string preset = getEventStringForParams(getPresetWithName(QStringLiteral("Zentro '21")), false);
+    int opened = 0, saved = 0;
+    for (const QJsonValue& e : QJsonDocument::fromJson(bytesOf(events.first())).object().value("Events").toArray()) {
+        if (e["category"].toString() == "import" && e["name"].toString() == "image_opened") {
+            ++opened;
+            EXPECT_EQ(e["value"].toDouble(), 1.0);
+        } else if (e["category"].toString() == "export" && e["name"].toString() == "image_saved") {
+            ++saved;
+            EXPECT_EQ(e["text"].toString().toStdString(), preset);
+        }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(opened, saved);
 }
 
 // Without a private folder for its channel and lock (the cache folder is a file), a sender
@@ -453,8 +471,13 @@ TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
     session->kill();
     Sandbox::finish(session);
 
-    EXPECT_EQ(Sandbox::finish(firstSender, 20000), LRStatus::NoAnswer);
-    EXPECT_EQ(Sandbox::finish(second, 20000), LRStatus::NoAnswer);
+    // Each sender says in one line that nobody answered.
+    for (QProcess* sender : {firstSender, second}) {
+        ASSERT_TRUE(sender->waitForFinished(20000));
+        EXPECT_EQ(sender->readAllStandardError(), "LumivantOmnisLR: the export session ended without answering\n");
+        EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sender->exitCode(), LRStatus::NoAnswer);
+    }
     EXPECT_EQ(bytesOf(first), firstBefore);
     EXPECT_EQ(bytesOf(small), smallBefore);
     // The killed save's temporary file stays beside its photograph, and nothing else.
@@ -977,8 +1000,18 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         // read or written", a CMYK one named twice).
         {"grey.jpg", smallJpeg(1, JCS_GRAYSCALE), "is a greyscale JPEG file: greyscale and CMYK JPEG files are not supported"},
         {"cmyk.jpg", smallJpeg(4, JCS_CMYK), "", ": CMYK JPEG files are not supported"},
+        // Its JPEG would go over the file of that name beside it (notes.jpg, above).
+        {"notes.txt", jpeg, nullptr, nullptr},
+        {"gone.jpg", QByteArray(), "does not exist"},
+        {"album.jpg", QByteArray(), "is a folder, not a photograph"},
     };
     for (const auto& c : cases) {
+        if (!std::strcmp(c.name, "gone.jpg"))
+            continue;
+        if (!std::strcmp(c.name, "album.jpg")) {
+            ASSERT_TRUE(QDir().mkpath(box.photo(c.name)));
+            continue;
+        }
         QFile f(box.photo(c.name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
@@ -993,10 +1026,14 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         const int status = sender->exitCode();
         delete sender;
         EXPECT_EQ(status, 255);
+        const QByteArray says = c.says ? QByteArray(c.says)
+                                       : "would be written as '" + QFile::encodeName(box.photo("notes.jpg")) +
+                                             "', which is another file";
         EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "'" +
-                            (c.saysRight ? QByteArray(c.saysRight) : " " + QByteArray(c.says)) +
+                            (c.saysRight ? QByteArray(c.saysRight) : " " + says) +
                             "; it was not corrected (status 255)\n");
-        EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
+        if (QFileInfo(box.photo(c.name)).isFile())
+            EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);

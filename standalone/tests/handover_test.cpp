@@ -421,6 +421,82 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     ASSERT_TRUE(next.waitForFinished(30000));
 }
 
+// The program takes no options: one given ends it with 1 and Qt's line before any window or
+// role; a help asked for gets the usage too. Nothing opens.
+TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
+{
+    Stage stage;
+    const QByteArray usage = "usage: LumivantOmnis [FILE|FOLDER ...] (the files and the photographs of the folders "
+                             "open in the correction window; no options)\n";
+    const struct {
+        QStringList args;
+        QByteArray says;
+    } cases[] = {
+        {{"--help"}, "Unknown option 'help'.\n" + usage},
+        {{"-h"}, "Unknown option 'h'.\n" + usage},
+        {{"-x"}, "Unknown option 'x'.\n"},
+        {{"--frobnicate", stage.photos}, "Unknown option 'frobnicate'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(stage.env);
+        p.start(stage.program, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(p.readAllStandardError(), c.says);
+    }
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+    // The role was never taken: the next start is the only instance and opens its photograph.
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess next;
+    next.setProcessEnvironment(stage.env);
+    next.start(stage.program, {shot});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
+}
+
+// Closing the window during a save ends the program only once the save under way is done: its
+// ending waits for the saves while it delivers the events they report through, even when no load
+// is running any more. The photograph's corrected copy is whole and no temporary is left.
+TEST(StandaloneStart, ClosingTheWindowDuringASaveEndsTheProgramOnlyOnceTheSaveIsDone)
+{
+    Stage stage;
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    const QString go = stage.dir.filePath("go"), held = stage.dir.filePath("held");
+    stage.env.insert("LD_PRELOAD", LMV_SAVE_THEN_CLOSE);
+    stage.env.insert("LMV_TEST_SAVE_GO", go);
+    stage.env.insert("LMV_TEST_SAVE_HOLD_INTO", stage.photos);
+    stage.env.insert("LMV_TEST_SAVE_MARKER", held);
+    QProcess running;
+    running.setProcessEnvironment(stage.env);
+    running.start(stage.program, {shot});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(stage.opened({shot}));
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }, 60000));
+    EXPECT_TRUE(QFile::exists(held)) << "the save never came to its rename";
+    const bool ended = running.waitForFinished(120000);
+    if (!ended)
+        running.kill();
+    ASSERT_TRUE(ended) << "the program did not end after its window closed";
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+    const QStringList written = QDir(stage.photos).entryList({"*_Lumivant.jpg"}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << "the save under way was not waited for";
+    const QImage corrected(stage.photos + "/" + written.first());
+    EXPECT_EQ(corrected.size(), QImage(shot).size()) << "the corrected copy is not whole";
+    QStringList left = QDir(stage.photos).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(written.first());
+    EXPECT_EQ(left, QStringList{"rocket.jpg"}) << "a temporary was left: " << left.join(' ').toStdString();
+}
+
 }  // namespace
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace loadertest;
 
 namespace {
@@ -77,6 +79,7 @@ protected:
         QList<int> statuses;
         int failed = -1;
         bool finished = false;
+        QList<SaveFilesTask::NotSaved> notSaved;
     };
 
     Result run(const QList<SharedLmvImage>& images, const SaveDialogOptions& o)
@@ -93,6 +96,7 @@ protected:
                          });
         task->start();
         EXPECT_TRUE(waitFor([&r] { return r.finished; }));
+        r.notSaved = task->notSaved();
         return r;
     }
 
@@ -163,6 +167,11 @@ TEST_F(StandaloneSave, CancelledCollisionSkipsOnlyThatImage)
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(outFiles(), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg"}));
     EXPECT_EQ(bytes(out + "/Trip2.jpg"), old);
+    // The user declined: no fault of the folder or of the write.
+    ASSERT_EQ(r.notSaved.size(), 1);
+    EXPECT_EQ(r.notSaved[0].fromPath, dir.filePath("src/b.png"));
+    EXPECT_EQ(r.notSaved[0].reason, "cancelled when its name was taken");
+    EXPECT_FALSE(r.notSaved[0].writeFailed);
 }
 
 // The collision dialog's four answers as the task turns them into targets.
@@ -204,6 +213,24 @@ TEST_F(StandaloneSave, KeepBothCountsPastTakenNamesAndFolders)
 
 // Two images of one save with one name: the later one is numbered even under "Replace
 // existing", which still replaces an older file.
+// Whatever lies at a name takes it, not only a file or a folder: a FIFO, a socket or a link
+// that leads nowhere is counted past (it was replaced by the save's rename), and stays.
+TEST_F(StandaloneSave, ANameHeldByAnythingIsCountedPastAndStays)
+{
+    QDir().mkpath(out);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(out + "/Trip1.jpg").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(out + "/Trip1-1.jpg").constData()), 0);
+    const Result r = run({doc(put("rocket.jpg", "src/a.jpg"))}, options(1, "Trip", 1));
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(r.saved, QList<QString>{out + "/Trip1-2.jpg"});
+    EXPECT_EQ(QImageReader(out + "/Trip1-2.jpg").size(), QSize(640, 427));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/Trip1.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/Trip1-1.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(StandaloneSave, ImagesOfOneSaveNeverReplaceEachOther)
 {
     const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "a/x.jpg")), doc(put("chelsea.png", "b/x.png"))};
@@ -252,6 +279,15 @@ TEST_F(StandaloneSave, UnusableCustomFolderSavesNothing)
         const Result r = run(images, o);
         EXPECT_EQ(r.failed, 2);
         EXPECT_TRUE(r.statuses.isEmpty());
+        // Each photograph with the folder as its reason, a fault the user may look for there.
+        ASSERT_EQ(r.notSaved.size(), 2);
+        for (const SaveFilesTask::NotSaved& one : r.notSaved) {
+            EXPECT_TRUE(one.writeFailed) << one.reason.toStdString();
+            if (!folder.startsWith('/'))
+                EXPECT_EQ(one.reason, "the save folder \"" + folder + "\" is not a full folder path");
+        }
+        EXPECT_EQ(r.notSaved[0].fromPath, dir.filePath("src/a.jpg"));
+        EXPECT_EQ(r.notSaved[1].fromPath, dir.filePath("src/b.png"));
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void touch(const QString& path)
@@ -65,6 +68,41 @@ TEST_F(Collision, TheMessageStandsOutFromTheOtherLabels)
     ASSERT_TRUE(message && name);
     EXPECT_EQ(message->font().pixelSize(), 13);
     EXPECT_EQ(name->font().pixelSize(), 11);
+    dialog.hide();
+}
+
+// The form reads from top to bottom: the sentence, the taken name, the choices, the new name,
+// then the buttons in one row, Cancel first; nothing lies over anything else.
+TEST_F(Collision, TheFormStandsInItsOrder)
+{
+    SaveFileCollisionDialog dialog(conflict);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto rect = [&](const char* name) {
+        QWidget* w = dialog.findChild<QWidget*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w ? QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const char* column[] = {"label", "conflictingFileName", "label_3", "newNameLineEdit", "cancelButton"};
+    for (size_t i = 0; i + 1 < sizeof column / sizeof *column; ++i) {
+        SCOPED_TRACE(column[i]);
+        EXPECT_FALSE(rect(column[i]).isEmpty());
+        EXPECT_LE(rect(column[i]).bottom(), rect(column[i + 1]).top()) << column[i + 1];
+    }
+    const char* row[] = {"cancelButton", "replaceExistingButton", "changeNameButton", "keepBothButton"};
+    for (size_t i = 0; i + 1 < sizeof row / sizeof *row; ++i) {
+        SCOPED_TRACE(row[i]);
+        EXPECT_LE(rect(row[i]).right(), rect(row[i + 1]).left()) << row[i + 1];
+        // one row: each button's height overlaps the next one's
+        EXPECT_LT(rect(row[i]).top(), rect(row[i + 1]).bottom()) << row[i + 1];
+        EXPECT_LT(rect(row[i + 1]).top(), rect(row[i]).bottom()) << row[i + 1];
+    }
+    EXPECT_TRUE(dialog.rect().contains(rect("keepBothButton")));
+    // The refusal shows in its own place, between the new name and the buttons.
+    dialog.findChild<QWidget*>("conflictingFileErrorMessage")->show();
+    QApplication::processEvents();
+    EXPECT_LE(rect("newNameLineEdit").bottom(), rect("conflictingFileErrorMessage").top());
+    EXPECT_LE(rect("conflictingFileErrorMessage").bottom(), rect("cancelButton").top());
     dialog.hide();
 }
 
@@ -136,4 +174,13 @@ TEST(CollisionNames, ValidityOfANewName)
     EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("folder.jpg")));
     EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("free.jpg")));
     EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath(".jpg")));
+    // What is neither a file nor a folder takes its name too: the save's rename would replace it.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("dangling.jpg")).constData()), 0);
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("fifo.jpg")));
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("dangling.jpg")));
+    // and the name proposed passes them
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("file-1.jpg")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("file-2.jpg")).constData()), 0);
+    EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(dir.filePath("file.jpg"))), "file-3");
 }

@@ -566,6 +566,14 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     EXPECT_EQ(SingleApplication::channelFolder(&why), runtime);
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
     EXPECT_EQ(SingleApplication::channelFolder(&why), own);
+    // Any one right of the group or of others makes it open to them, and the owner needs every
+    // right of their own in it.
+    for (const mode_t mode : {0710, 0720, 0740, 0701, 0702, 0704, 0300, 0500, 0600, 0700}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), mode), 0);
+        EXPECT_EQ(SingleApplication::channelFolder(&why), mode == 0700 ? runtime : own);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     qunsetenv("XDG_RUNTIME_DIR");
 
     // What is not the user's own private folder is never used, and says why: a link in its place
@@ -576,10 +584,19 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
     EXPECT_TRUE(why.contains("is not a private folder of the user's own")) << why.toStdString();
     ASSERT_EQ(::unlink(QFile::encodeName(own).constData()), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
-    why.clear();
-    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
-    EXPECT_TRUE(why.contains("others may make names in it")) << why.toStdString();
+    // A cache folder that the group or others may write in is refused, whichever of the two;
+    // one they may only read and enter is the user's own still.
+    for (const mode_t mode : {0777, 0720, 0702, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), mode), 0);
+        why.clear();
+        if (mode == 0755) {
+            EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+            continue;
+        }
+        EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+        EXPECT_EQ(why, "the cache folder '" + cache + "' is not the user's own: others may make names in it");
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
     qunsetenv("XDG_CACHE_HOME");
     qunsetenv("TMPDIR");
