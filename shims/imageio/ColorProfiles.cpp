@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Codecs.h"
 #include "ColorProfiles.h"
@@ -187,8 +188,9 @@ std::shared_ptr<Moved> keptMoved(const std::vector<uint8_t>& key)
 void keepMoved(const std::shared_ptr<Moved>& moved)
 {
     std::lock_guard<std::mutex> guard(g_movedLock);
+    // One a pair: two conversions of it may have made one each at once.
     for (const auto& m : g_moved)
-        if (m == moved)
+        if (m == moved || m->key == moved->key)
             return;
     if (g_moved.size() >= kMovedKept)
         g_moved.erase(g_moved.begin());
@@ -382,11 +384,20 @@ std::vector<uint8_t> movedKeyOf(const std::vector<uint8_t>& fromIcc, const std::
     return key;
 }
 
+bool makeTransform(Moved& moved, const Profile& from, const Profile& to, int channels)
+{
+    const cmsUInt32Number format = channels == 4 ? TYPE_RGBA_8 : TYPE_RGB_8;
+    moved.transform = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    return moved.transform != nullptr;
+}
+
 // The moved colours of two profiles that both describe sRGB, for 8-bit pixels of `channels`
 // samples: kept from an earlier image, or made (all found where the pair is the built one). Null
 // with `error` when lcms makes no transform between them. May throw std::bad_alloc.
 std::shared_ptr<Moved> movedFor(const Profile& from, const Profile& to, const std::vector<uint8_t>& fromIcc,
-                                const std::vector<uint8_t>& toIcc, int channels, std::string& error)
+                                const std::vector<uint8_t>& toIcc, int channels, std::string& error,
+                                bool transformLater = false)
 {
     std::vector<uint8_t> key = movedKeyOf(fromIcc, toIcc, channels);
     if (std::shared_ptr<Moved> kept = keptMoved(key))
@@ -396,14 +407,13 @@ std::shared_ptr<Moved> movedFor(const Profile& from, const Profile& to, const st
     moved->found.assign(size_t(1) << 16, 0);
     moved->anyOf.assign(size_t(1) << 16, 0);
     moved->bits.assign(size_t(1) << 18, 0);
-    const cmsUInt32Number format = channels == 4 ? TYPE_RGBA_8 : TYPE_RGB_8;
-    moved->transform = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC,
-                                          cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    if (!moved->transform) {
+    // The built pair's transform may be made by the caller while it works on the pixels.
+    if (takeBuiltMoved(*moved, fromIcc, toIcc) && transformLater)
+        return moved;
+    if (!makeTransform(*moved, from, to, channels)) {
         error = "no colour transform between the two profiles";
         return nullptr;
     }
-    takeBuiltMoved(*moved, fromIcc, toIcc);
     return moved;
 }
 
@@ -547,6 +557,38 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
 }
 
 
+void prepareConversion(const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels,
+                       int bitsPerSample)
+{
+    cmsSetLogErrorHandler(silence);
+    if (fromIcc == toIcc || (channels != 3 && channels != 4) || (bitsPerSample != 8 && bitsPerSample != 16))
+        return;
+    const bool is16 = bitsPerSample == 16;
+    const cmsUInt32Number format = channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    try {
+        if (!is16 && keptMoved(movedKeyOf(fromIcc, toIcc, channels)))
+            return;
+        std::vector<uint8_t> transformKey = transformKeyOf(format, format, flags, fromIcc, toIcc);
+        if (keptTransform(transformKey))
+            return;
+        Profile from(fromIcc), to(toIcc);
+        if (!from.rgb() || !to.rgb())
+            return;  // the conversion says why
+        if (!is16 && describesSrgb(from.h) && describesSrgb(to.h)) {
+            std::string ignored;
+            if (const std::shared_ptr<Moved> moved = movedFor(from, to, fromIcc, toIcc, channels, ignored))
+                keepMoved(moved);
+            return;
+        }
+        cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
+        if (t)
+            runAndKeep(t, [](cmsHTRANSFORM) {}, std::move(transformKey));
+    } catch (const std::bad_alloc&) {
+        // made by the conversion itself
+    }
+}
+
 bool convertProfileWidened(const Image& image, Image& into, const std::vector<uint8_t>& fromIcc,
                            const std::vector<uint8_t>& toIcc, std::string& error, const ParallelJobs& jobs)
 {
@@ -584,23 +626,35 @@ bool convertProfileWidened(const Image& image, Image& into, const std::vector<ui
     }
     // Two sRGBs move few colours: those are converted after the widening, in the same band where
     // every colour moved is known (else the image's are found first, over the whole of it).
+    // The profiles a transform still to be made is made from.
+    std::optional<Profile> from, to;
+    std::once_flag transformMade;
     const auto widenWithMoved = [&](const std::shared_ptr<Moved>& moved) {
         if (!moved->complete) {
             inBandsWith(nullptr);
             convertWithMoved(moved, into, jobs);
-            return;
+            return true;
         }
-        keepMoved(moved);
         inBands(jobs, image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
                 widen(y, nullptr);
-            convertMoved(*moved, into, y0, y1);
+            // The first band widened makes the transform, beside the others' widening.
+            std::call_once(transformMade, [&] {
+                if (!moved->transform)
+                    makeTransform(*moved, *from, *to, 4);
+            });
+            if (moved->transform)
+                convertMoved(*moved, into, y0, y1);
         });
+        if (!moved->transform)
+            return false;
+        keepMoved(moved);
+        return true;
     };
     // A pair of sRGBs converted before in this process: judged then.
     try {
         if (const std::shared_ptr<Moved> kept = keptMoved(movedKeyOf(fromIcc, toIcc, 4))) {
-            widenWithMoved(kept);
+            widenWithMoved(kept);  // made with its transform
             return true;
         }
     } catch (const std::bad_alloc&) {
@@ -618,31 +672,35 @@ bool convertProfileWidened(const Image& image, Image& into, const std::vector<ui
     } catch (const std::bad_alloc&) {
         transformKey.clear();
     }
-    {
-        Profile from(fromIcc), to(toIcc);
-        if (!from.rgb() || !to.rgb()) {
-            error = "the colour profile is unusable or not an RGB profile";
+    from.emplace(fromIcc);
+    to.emplace(toIcc);
+    if (!from->rgb() || !to->rgb()) {
+        error = "the colour profile is unusable or not an RGB profile";
+        return false;
+    }
+    if (!(describesSrgb(from->h) && describesSrgb(to->h))) {
+        cmsHTRANSFORM t = cmsCreateTransform(from->h, TYPE_RGB_8, to->h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+        if (!t) {
+            error = "no colour transform between the two profiles";
             return false;
         }
-        if (!(describesSrgb(from.h) && describesSrgb(to.h))) {
-            cmsHTRANSFORM t = cmsCreateTransform(from.h, TYPE_RGB_8, to.h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
-            if (!t) {
-                error = "no colour transform between the two profiles";
-                return false;
-            }
-            runAndKeep(t, inBandsWith, std::move(transformKey));
-            return true;
-        }
-        try {
-            const std::shared_ptr<Moved> moved = movedFor(from, to, fromIcc, toIcc, 4, error);
-            if (!moved)
-                return false;
-            widenWithMoved(moved);
-            return true;
-        } catch (const std::bad_alloc&) {
-            // converted whole below
-        }
+        runAndKeep(t, inBandsWith, std::move(transformKey));
+        return true;
     }
+    try {
+        const std::shared_ptr<Moved> moved = movedFor(*from, *to, fromIcc, toIcc, 4, error, true);
+        if (!moved)
+            return false;
+        if (!widenWithMoved(moved)) {
+            error = "no colour transform between the two profiles";
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        // converted whole below
+    }
+    from.reset();
+    to.reset();
     inBandsWith(nullptr);
     return convertProfile(into, fromIcc, toIcc, error, jobs);
 }
