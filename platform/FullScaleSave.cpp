@@ -14,6 +14,7 @@
 #include "PrecalcParams.h"
 #include "SaveSettings.h"
 #include "StackedCorrection.h"
+#include "WorkPool.h"
 #include "WorkThreads.h"
 
 #include <QColorSpace>
@@ -635,6 +636,41 @@ int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& 
     return 0;
 }
 
+// The output profile's conversion made on a work thread while the picture is corrected: the
+// encode's conversion then finds it made instead of making it on the save's thread. Waited for
+// on every way out.
+class PreparedOutputSpace {
+public:
+    ~PreparedOutputSpace()
+    {
+        if (m_ticket)
+            LmvWorkWait(m_ticket);
+    }
+    void start(const SaveJob& job)
+    {
+        if (job.outIsSrgb || m_ticket)
+            return;
+        m_toIcc = job.outIcc;
+        // The frame the encode converts: four samples, the source's bits where the type keeps them.
+        m_bits = job.out->sixteenBits ? job.bitmap.bitsPerSample : 8;
+        m_ticket = LmvWorkStart(&PreparedOutputSpace::run, this);  // none: the encode makes its own
+    }
+    PreparedOutputSpace() = default;
+    PreparedOutputSpace(const PreparedOutputSpace&) = delete;
+    PreparedOutputSpace& operator=(const PreparedOutputSpace&) = delete;
+
+private:
+    static void* run(void* self)
+    {
+        auto* p = static_cast<PreparedOutputSpace*>(self);
+        io::prepareConversion({}, p->m_toIcc, 4, p->m_bits);
+        return nullptr;
+    }
+    std::vector<uint8_t> m_toIcc;
+    int m_bits = 8;
+    void* m_ticket = nullptr;
+};
+
 }  // namespace
 
 // The paths are the file system's bytes, kept as they are: names that are not valid UTF-8 do
@@ -657,12 +693,15 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
     if (job.settings.bResize() && (job.settings.iResizeMode() == 6 || job.settings.iResizeMode() == 7))
         job.settings.setBResize(false);
 
+    PreparedOutputSpace prepared;
     LmvBitmap output;
     int failed = decode(job, crop, fixOrientation, rawLibHandle, rawParams, loaded);
     if (!failed)
         failed = toWorkingSpace(job);
     if (!failed)
         failed = chooseOutputSpace(job);
+    if (!failed)
+        prepared.start(job);
     if (!failed)
         failed = correct(job, stack, precalc, aiEngine);
     if (!failed)

@@ -136,12 +136,12 @@ bool sfbAvx2()
 }
 #endif
 
-// Runs rows(y0, y1) over [0, height) in up to four bands, one on this thread; for work whose
-// rows are independent, so the split never shows in the result.
+// Runs rows(y0, y1) over [0, height) in bands of at least 64 rows on the photograph's threads,
+// one on this thread; for work whose rows are independent, so the split never shows in the result.
 template <typename Rows>
 void inRowBands(int height, Rows rows)
 {
-    const int n = std::max(1, std::min(4, height / 64));
+    const int n = lmvplatform::jobsFor(height, 64);
     lmvplatform::inJobs(n, [&](int i) { rows(int(int64_t(height) * i / n), int(int64_t(height) * (i + 1) / n)); });
 }
 

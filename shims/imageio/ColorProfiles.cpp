@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Codecs.h"
 #include "ColorProfiles.h"
@@ -154,6 +155,8 @@ struct Moved {
     std::vector<uint8_t> found;          // by red << 8 | green: its blues found
     std::vector<uint8_t> anyOf;          // by red << 8 | green: some blue of it moves
     std::vector<uint64_t> bits;          // by red << 16 | green << 8 | blue
+    // Every red and green found (set before the pair is kept): an image's own need not be looked for.
+    bool complete = false;
     ~Moved()
     {
         if (transform)
@@ -185,8 +188,9 @@ std::shared_ptr<Moved> keptMoved(const std::vector<uint8_t>& key)
 void keepMoved(const std::shared_ptr<Moved>& moved)
 {
     std::lock_guard<std::mutex> guard(g_movedLock);
+    // One a pair: two conversions of it may have made one each at once.
     for (const auto& m : g_moved)
-        if (m == moved)
+        if (m == moved || m->key == moved->key)
             return;
     if (g_moved.size() >= kMovedKept)
         g_moved.erase(g_moved.begin());
@@ -318,6 +322,7 @@ bool takeBuiltMoved(Moved& m, const std::vector<uint8_t>& fromIcc, const std::ve
         takeRows(m, kBuiltMovedOut);
     else
         return false;
+    m.complete = true;
     return true;
 }
 
@@ -368,6 +373,112 @@ void inBands(const ParallelJobs& jobs, int height, const std::function<void(int,
     inJobs(jobs, bands, [&](int i) { rows(int(int64_t(height) * i / bands), int(int64_t(height) * (i + 1) / bands)); });
 }
 
+// The key of a pair's moved colours: both profiles and the samples of a pixel.
+std::vector<uint8_t> movedKeyOf(const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels)
+{
+    const uint32_t lengths[3] = {uint32_t(fromIcc.size()), uint32_t(toIcc.size()), uint32_t(channels)};
+    const uint8_t* l = reinterpret_cast<const uint8_t*>(lengths);
+    std::vector<uint8_t> key(l, l + sizeof lengths);
+    key.insert(key.end(), fromIcc.begin(), fromIcc.end());
+    key.insert(key.end(), toIcc.begin(), toIcc.end());
+    return key;
+}
+
+bool makeTransform(Moved& moved, const Profile& from, const Profile& to, int channels)
+{
+    const cmsUInt32Number format = channels == 4 ? TYPE_RGBA_8 : TYPE_RGB_8;
+    moved.transform = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    return moved.transform != nullptr;
+}
+
+// The moved colours of two profiles that both describe sRGB, for 8-bit pixels of `channels`
+// samples: kept from an earlier image, or made (all found where the pair is the built one). Null
+// with `error` when lcms makes no transform between them. May throw std::bad_alloc.
+std::shared_ptr<Moved> movedFor(const Profile& from, const Profile& to, const std::vector<uint8_t>& fromIcc,
+                                const std::vector<uint8_t>& toIcc, int channels, std::string& error,
+                                bool transformLater = false)
+{
+    std::vector<uint8_t> key = movedKeyOf(fromIcc, toIcc, channels);
+    if (std::shared_ptr<Moved> kept = keptMoved(key))
+        return kept;
+    auto moved = std::make_shared<Moved>();
+    moved->key = std::move(key);
+    moved->found.assign(size_t(1) << 16, 0);
+    moved->anyOf.assign(size_t(1) << 16, 0);
+    moved->bits.assign(size_t(1) << 18, 0);
+    // The built pair's transform may be made by the caller while it works on the pixels.
+    if (takeBuiltMoved(*moved, fromIcc, toIcc) && transformLater)
+        return moved;
+    if (!makeTransform(*moved, from, to, channels)) {
+        error = "no colour transform between the two profiles";
+        return nullptr;
+    }
+    return moved;
+}
+
+// Finds the moved colours among the reds and greens `image` holds that are not found yet; with
+// every one found there is nothing to look for. True when finding them would cost more than
+// converting the image whole. May throw std::bad_alloc before anything is found.
+bool findHeld(Moved& moved, const Image& image, const ParallelJobs& jobs)
+{
+    if (moved.complete)
+        return false;
+    // The reds and greens the image holds, each band's apart.
+    const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));
+    std::vector<std::vector<uint8_t>> held(size_t(bands), std::vector<uint8_t>(size_t(1) << 16, 0));
+    inJobs(jobs, bands, [&](int i) {
+        uint8_t* mark = held[size_t(i)].data();
+        const size_t ch = size_t(image.channels);
+        for (int y = int(int64_t(image.height) * i / bands); y < int(int64_t(image.height) * (i + 1) / bands); ++y) {
+            const uint8_t* px = image.row(y);
+            for (int x = 0; x < image.width; ++x, px += ch)
+                mark[unsigned(px[0]) << 8 | px[1]] = 1;
+        }
+    });
+    std::lock_guard<std::mutex> guard(moved.finding);
+    std::vector<unsigned> wanted;
+    for (unsigned rg = 0; rg < (1u << 16); ++rg) {
+        if (moved.found[rg])
+            continue;
+        for (const auto& h : held)
+            if (h[rg]) {
+                wanted.push_back(rg);
+                break;
+            }
+    }
+    // Finding costs 256 colours a row: where that is more than the image, it is converted whole.
+    if (wanted.size() * 256 > size_t(image.width) * size_t(image.height))
+        return true;
+    if (!wanted.empty()) {
+        const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, int(wanted.size() / 64) + 1));
+        inJobs(jobs, parts, [&](int i) {
+            const size_t a = wanted.size() * size_t(i) / size_t(parts);
+            const size_t b = wanted.size() * size_t(i + 1) / size_t(parts);
+            findMoved(moved, image.channels, wanted.data() + a, b - a);
+        });
+        for (unsigned rg : wanted)
+            moved.found[rg] = 1;
+    }
+    return false;
+}
+
+// Converts `image` between the pair of `moved` in bands on `jobs`, and keeps the pair.
+void convertWithMoved(const std::shared_ptr<Moved>& moved, Image& image, const ParallelJobs& jobs)
+{
+    const bool whole = findHeld(*moved, image, jobs);
+    keepMoved(moved);
+    const Moved& m = *moved;
+    if (whole) {
+        inBands(jobs, image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                cmsDoTransform(m.transform, image.row(y), image.row(y), cmsUInt32Number(image.width));
+        });
+    } else {
+        inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(m, image, y0, y1); });
+    }
+}
+
 }  // namespace
 
 bool describesSrgb(const std::vector<uint8_t>& icc)
@@ -397,6 +508,17 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         });
     };
     // A pair converted before in this process: its profiles were read and judged then.
+    const bool srgbLayout = !is16 && (image.channels == 3 || image.channels == 4);
+    if (srgbLayout) {
+        try {
+            if (const std::shared_ptr<Moved> kept = keptMoved(movedKeyOf(fromIcc, toIcc, image.channels))) {
+                convertWithMoved(kept, image, jobs);
+                return true;
+            }
+        } catch (const std::bad_alloc&) {
+            // judged afresh below
+        }
+    }
     std::vector<uint8_t> transformKey;
     try {
         transformKey = transformKeyOf(format, format, flags, fromIcc, toIcc);
@@ -413,79 +535,13 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
         return false;
     }
     // Both sides sRGB: only the colours the transform moves are converted.
-    const bool bothSrgb = !is16 && (image.channels == 3 || image.channels == 4) && describesSrgb(from.h) &&
-                          describesSrgb(to.h);
+    const bool bothSrgb = srgbLayout && describesSrgb(from.h) && describesSrgb(to.h);
     if (bothSrgb) {
-        const uint32_t lengths[3] = {uint32_t(fromIcc.size()), uint32_t(toIcc.size()), uint32_t(image.channels)};
-        const uint8_t* l = reinterpret_cast<const uint8_t*>(lengths);
-        std::vector<uint8_t> key(l, l + sizeof lengths);
-        key.insert(key.end(), fromIcc.begin(), fromIcc.end());
-        key.insert(key.end(), toIcc.begin(), toIcc.end());
-        std::shared_ptr<Moved> moved = keptMoved(key);
         try {
-            if (!moved) {
-                moved = std::make_shared<Moved>();
-                moved->key = std::move(key);
-                moved->found.assign(size_t(1) << 16, 0);
-                moved->anyOf.assign(size_t(1) << 16, 0);
-                moved->bits.assign(size_t(1) << 18, 0);
-                moved->transform =
-                    cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
-                if (!moved->transform) {
-                    error = "no colour transform between the two profiles";
-                    return false;
-                }
-                takeBuiltMoved(*moved, fromIcc, toIcc);
-            }
-            // The reds and greens the image holds, each band's apart.
-            const int bands = std::max(1, std::min(jobs.run ? jobs.threads : 1, std::max(1, image.height / 16)));
-            std::vector<std::vector<uint8_t>> held(size_t(bands), std::vector<uint8_t>(size_t(1) << 16, 0));
-            inJobs(jobs, bands, [&](int i) {
-                uint8_t* mark = held[size_t(i)].data();
-                const size_t ch = size_t(image.channels);
-                for (int y = int(int64_t(image.height) * i / bands); y < int(int64_t(image.height) * (i + 1) / bands); ++y) {
-                    const uint8_t* px = image.row(y);
-                    for (int x = 0; x < image.width; ++x, px += ch)
-                        mark[unsigned(px[0]) << 8 | px[1]] = 1;
-                }
-            });
-            bool whole = false;
-            {
-                std::lock_guard<std::mutex> guard(moved->finding);
-                std::vector<unsigned> wanted;
-                for (unsigned rg = 0; rg < (1u << 16); ++rg) {
-                    if (moved->found[rg])
-                        continue;
-                    for (const auto& h : held)
-                        if (h[rg]) {
-                            wanted.push_back(rg);
-                            break;
-                        }
-                }
-                // Finding costs 256 colours a row: where that is more than the image, it is
-                // converted whole.
-                whole = wanted.size() * 256 > size_t(image.width) * size_t(image.height);
-                if (!whole && !wanted.empty()) {
-                    const int parts = std::max(1, std::min(jobs.run ? jobs.threads : 1, int(wanted.size() / 64) + 1));
-                    inJobs(jobs, parts, [&](int i) {
-                        const size_t a = wanted.size() * size_t(i) / size_t(parts);
-                        const size_t b = wanted.size() * size_t(i + 1) / size_t(parts);
-                        findMoved(*moved, image.channels, wanted.data() + a, b - a);
-                    });
-                    for (unsigned rg : wanted)
-                        moved->found[rg] = 1;
-                }
-            }
-            keepMoved(moved);
-            const Moved& m = *moved;
-            if (whole) {
-                inBands(jobs, image.height, [&](int y0, int y1) {
-                    for (int y = y0; y < y1; ++y)
-                        cmsDoTransform(m.transform, image.row(y), image.row(y), cmsUInt32Number(image.width));
-                });
-            } else {
-                inBands(jobs, image.height, [&](int y0, int y1) { convertMoved(m, image, y0, y1); });
-            }
+            const std::shared_ptr<Moved> moved = movedFor(from, to, fromIcc, toIcc, image.channels, error);
+            if (!moved)
+                return false;
+            convertWithMoved(moved, image, jobs);
             return true;
         } catch (const std::bad_alloc&) {
             // Converted whole below.
@@ -500,6 +556,38 @@ bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std
     return true;
 }
 
+
+void prepareConversion(const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels,
+                       int bitsPerSample)
+{
+    cmsSetLogErrorHandler(silence);
+    if (fromIcc == toIcc || (channels != 3 && channels != 4) || (bitsPerSample != 8 && bitsPerSample != 16))
+        return;
+    const bool is16 = bitsPerSample == 16;
+    const cmsUInt32Number format = channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    const cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    try {
+        if (!is16 && keptMoved(movedKeyOf(fromIcc, toIcc, channels)))
+            return;
+        std::vector<uint8_t> transformKey = transformKeyOf(format, format, flags, fromIcc, toIcc);
+        if (keptTransform(transformKey))
+            return;
+        Profile from(fromIcc), to(toIcc);
+        if (!from.rgb() || !to.rgb())
+            return;  // the conversion says why
+        if (!is16 && describesSrgb(from.h) && describesSrgb(to.h)) {
+            std::string ignored;
+            if (const std::shared_ptr<Moved> moved = movedFor(from, to, fromIcc, toIcc, channels, ignored))
+                keepMoved(moved);
+            return;
+        }
+        cmsHTRANSFORM t = cmsCreateTransform(from.h, format, to.h, format, INTENT_RELATIVE_COLORIMETRIC, flags);
+        if (t)
+            runAndKeep(t, [](cmsHTRANSFORM) {}, std::move(transformKey));
+    } catch (const std::bad_alloc&) {
+        // made by the conversion itself
+    }
+}
 
 bool convertProfileWidened(const Image& image, Image& into, const std::vector<uint8_t>& fromIcc,
                            const std::vector<uint8_t>& toIcc, std::string& error, const ParallelJobs& jobs)
@@ -536,6 +624,42 @@ bool convertProfileWidened(const Image& image, Image& into, const std::vector<ui
         inBandsWith(nullptr);
         return true;
     }
+    // Two sRGBs move few colours: those are converted after the widening, in the same band where
+    // every colour moved is known (else the image's are found first, over the whole of it).
+    // The profiles a transform still to be made is made from.
+    std::optional<Profile> from, to;
+    std::once_flag transformMade;
+    const auto widenWithMoved = [&](const std::shared_ptr<Moved>& moved) {
+        if (!moved->complete) {
+            inBandsWith(nullptr);
+            convertWithMoved(moved, into, jobs);
+            return true;
+        }
+        inBands(jobs, image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                widen(y, nullptr);
+            // The first band widened makes the transform, beside the others' widening.
+            std::call_once(transformMade, [&] {
+                if (!moved->transform)
+                    makeTransform(*moved, *from, *to, 4);
+            });
+            if (moved->transform)
+                convertMoved(*moved, into, y0, y1);
+        });
+        if (!moved->transform)
+            return false;
+        keepMoved(moved);
+        return true;
+    };
+    // A pair of sRGBs converted before in this process: judged then.
+    try {
+        if (const std::shared_ptr<Moved> kept = keptMoved(movedKeyOf(fromIcc, toIcc, 4))) {
+            widenWithMoved(kept);  // made with its transform
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        // judged afresh below
+    }
     // Three samples in, four out: the alpha is the caller's, set to opaque row by row.
     const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
     std::vector<uint8_t> transformKey;
@@ -548,23 +672,35 @@ bool convertProfileWidened(const Image& image, Image& into, const std::vector<ui
     } catch (const std::bad_alloc&) {
         transformKey.clear();
     }
-    {
-        Profile from(fromIcc), to(toIcc);
-        if (!from.rgb() || !to.rgb()) {
-            error = "the colour profile is unusable or not an RGB profile";
+    from.emplace(fromIcc);
+    to.emplace(toIcc);
+    if (!from->rgb() || !to->rgb()) {
+        error = "the colour profile is unusable or not an RGB profile";
+        return false;
+    }
+    if (!(describesSrgb(from->h) && describesSrgb(to->h))) {
+        cmsHTRANSFORM t = cmsCreateTransform(from->h, TYPE_RGB_8, to->h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+        if (!t) {
+            error = "no colour transform between the two profiles";
             return false;
         }
-        if (!(describesSrgb(from.h) && describesSrgb(to.h))) {
-            cmsHTRANSFORM t = cmsCreateTransform(from.h, TYPE_RGB_8, to.h, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
-            if (!t) {
-                error = "no colour transform between the two profiles";
-                return false;
-            }
-            runAndKeep(t, inBandsWith, std::move(transformKey));
-            return true;
-        }
+        runAndKeep(t, inBandsWith, std::move(transformKey));
+        return true;
     }
-    // Two sRGBs move few colours: those are converted after the widening.
+    try {
+        const std::shared_ptr<Moved> moved = movedFor(*from, *to, fromIcc, toIcc, 4, error, true);
+        if (!moved)
+            return false;
+        if (!widenWithMoved(moved)) {
+            error = "no colour transform between the two profiles";
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        // converted whole below
+    }
+    from.reset();
+    to.reset();
     inBandsWith(nullptr);
     return convertProfile(into, fromIcc, toIcc, error, jobs);
 }

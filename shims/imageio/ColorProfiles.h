@@ -23,6 +23,12 @@ struct ParallelJobs {
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
                     std::string& error, const ParallelJobs& jobs);
 
+// Makes and keeps what convertProfile between the two profiles needs for images of the layout,
+// so that a conversion later finds it made (this may run on another thread meanwhile). Nothing
+// when it cannot be made: the conversion then says why.
+void prepareConversion(const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc, int channels,
+                       int bitsPerSample);
+
 // An 8-bit three-sample image converted into `into`, of its size with four 8-bit samples (the
 // caller's, written whole): the bytes of convertProfile of the image followed by its widening with
 // an opaque alpha, in one pass over the pixels. False with the reason when the profiles cannot be
