@@ -128,8 +128,10 @@ TMReturnStatus ImportAssetScanner::run()
         if (m_cancel.load())
             return finish();
         if (wakeError() != 0 && !m_path->valid()) {
-            qDebug() << "ImportAssetScanner::run() - the folder" << m_recordId << "could not be read";
-            return finish();
+            // Ends with an error and leaves the job unscanned: the job is told, and a later run
+            // walks the folder again.
+            qWarning() << "ImportAssetScanner::run() - the folder" << m_recordId << "could not be read";
+            return finishRun(wakeError());
         }
         AutoUser user;
         user.record(m_path.get());

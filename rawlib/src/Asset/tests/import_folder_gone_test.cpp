@@ -1,5 +1,6 @@
 // A folder walk whose folder cannot be loaded (its catalogue row went before its asset loaded, or
-// a row above it did) ends instead of loading the folder again and again on a worker for ever.
+// a row above it did) ends with an error instead of loading the folder again and again on a
+// worker for ever.
 #include "Asset/ImportAssetScanner.h"
 #include "Catalogue/ImportJobTable.h"
 #include "Catalogue/ImportMasterTable.h"
@@ -67,10 +68,13 @@ TEST_F(FolderGone, TheWalkEndsWhenItsFolderOrAFolderAboveCannotLoad)
         user.record(scanner.get());
         TMMangler::instance()->run(scanner.get(), true);
         // Before the mend this never ends: the walk and the folder load each other in turn.
-        EXPECT_TRUE(spinUntil([&] { return scanner->valid() && !scanner->isActive(); }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return !scanner->isActive(); }, 30000));
+        // Ended as a failure, so the job is told; the job row stays unscanned for a later walk.
+        EXPECT_FALSE(scanner->valid());
+        EXPECT_NE(scanner->waitList()->error(), 0);
         EXPECT_FALSE(folder->valid());
         EXPECT_EQ(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).size(), 0);
-        EXPECT_EQ(assets->importJobTable.job(job).state, 1);
+        EXPECT_EQ(assets->importJobTable.job(job).state, 0);
         EXPECT_TRUE(spinUntil([&] { return !folder->isActive() && !top->isActive(); }, 30000));
         assets->importJobTable.removeJob(assets->importJobTable.job(job));
     }
