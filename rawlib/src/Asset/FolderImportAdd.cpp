@@ -226,7 +226,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
     QList<ImportMasterTable::ImportMaster> batch = rows.getMasters(m_jobUid, ImportMasterTable::Listed, kRowsPerPass);
     if (batch.isEmpty() && !m_scanner.isNull()) {
         AutoUser user;
-        if (lastWaitFailed(m_scanner.get())) {
+        if (lastWaitFailed(m_scanner.get()) || scannerFailed()) {
             qDebug() << "FolderImportAsset::run() - scanner isn't valid";
             end = endJob(1);
             return false;

@@ -203,6 +203,8 @@ QList<QByteArray> FolderImportAsset::namesNotCarried()
 TMReturnStatus FolderImportAsset::endJob(int error)
 {
     if (!m_scanner.isNull()) {
+        // A job that ends stops its walk: nobody reads the rows of a walk left running.
+        m_scanner->setCancel();
         {
             const QList<QByteArray> left = m_scanner->pathsNotCarried();
             QMutexLocker lock(dataLock());
@@ -222,10 +224,26 @@ TMReturnStatus FolderImportAsset::endJob(int error)
     return finishRun(error);
 }
 
+bool FolderImportAsset::scannerFailed() const
+{
+    // Ended without becoming valid: waiting on it would only run it again.
+    return !m_scanner.isNull() && !m_scanner->valid() && !m_scanner->isActive() &&
+           m_scanner->waitList()->error() != 0;
+}
+
 TMReturnStatus FolderImportAsset::finishJob()
 {
     if (!m_scanner.isNull() && !m_scanner->valid()) {
+        if (m_cancel.load())
+            return endJob(0);
+        if (scannerFailed())
+            return endJob(1);
+        // Blocked on the walk, not polling it: the adding pass looks at the rows it added.
         m_importStep = StepAdd;
+        AutoUser user;
+        if (TMWaitList* list = waitOn(m_scanner.get(), user))
+            return TMReturnStatus(TMReturnStatus::Blocked, list);
+        m_lastWait = nullptr;
         return TMReturnStatus(TMReturnStatus::Yield, nullptr);
     }
     return endJob(0);

@@ -123,6 +123,8 @@ private:
     // Whether the last blocking wait ended with an error on `asset`.
     bool lastWaitFailed(Asset* asset) const;
     AssetPtr<ContainerAsset> libraryContainer();
+    // Whether the scanner ended without becoming valid (it can no longer become valid).
+    bool scannerFailed() const;
     TMReturnStatus finishJob();
     TMReturnStatus endJob(int error);
     // One adding pass; true when it set the step to 4 and run goes on, otherwise `end` ends the call.

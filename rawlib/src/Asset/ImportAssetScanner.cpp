@@ -123,6 +123,16 @@ TMReturnStatus ImportAssetScanner::run()
             qDebug() << "ImportAssetScanner::run() - no folder for" << m_recordId;
             return finish();
         }
+        // A cancelled walk, or a folder whose load failed when this call was woken, ends here:
+        // waiting again would load the folder again, and a folder that cannot load never ends.
+        if (m_cancel.load())
+            return finish();
+        if (wakeError() != 0 && !m_path->valid()) {
+            // Ends with an error and leaves the job unscanned: the job is told, and a later run
+            // walks the folder again.
+            qWarning() << "ImportAssetScanner::run() - the folder" << m_recordId << "could not be read";
+            return finishRun(wakeError());
+        }
         AutoUser user;
         user.record(m_path.get());
         TMWaitList* list = m_path->waitRedispatch();

@@ -80,6 +80,9 @@ TMReturnStatus PathAsset::run()
             return finishRun(1);
         }
     }
+    // Woken by a parent that failed to load: asking again would load it again, for ever.
+    if (wakeError() != 0 && !parent->valid())
+        return finishRun(1);
     AutoUser user;
     user.record(parent.get());
     TMWaitList* parentList = parent->waitRedispatch();
