@@ -21,6 +21,13 @@
 
 namespace fixture {
 
+// Releases the object at the end of a test.
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned() { p->Release(); }
+    LMVPlatformImpl* operator->() const { return p; }
+};
+
 inline const std::string kStageLib = std::string(LMV_STAGE_DIR) + "/lib/lumivant";
 
 class LibraryFolder {

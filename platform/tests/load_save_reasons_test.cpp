@@ -16,12 +16,6 @@ using namespace fixture;
 
 namespace {
 
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned() { p->Release(); }
-    LMVPlatformImpl* operator->() const { return p; }
-};
-
 int load(LMVPlatformImpl* p, const std::string& path)
 {
     float scaling = 0;

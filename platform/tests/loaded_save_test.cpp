@@ -20,12 +20,6 @@ using namespace fixture;
 
 namespace {
 
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned() { p->Release(); }
-    LMVPlatformImpl* operator->() const { return p; }
-};
-
 class LoadedSaveTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }

@@ -6,6 +6,8 @@
 #include "LMVPlatformObject.h"
 #include "MD5.h"
 
+#include "StderrOf.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -17,39 +19,6 @@
 #include <string>
 
 using namespace fixture;
-
-namespace {
-
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned() { p->Release(); }
-    LMVPlatformImpl* operator->() const { return p; }
-};
-
-template <typename Body>
-std::string stderrOf(Body body)
-{
-    char name[] = "/tmp/lmv-looks-XXXXXX";
-    const int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    std::fflush(stderr);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    body();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string text;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    close(fd);
-    unlink(name);
-    return text;
-}
-
-}  // namespace
 
 TEST(MissingLookNames, AMissingBuiltInLookIsNamedByItsAliasLine)
 {

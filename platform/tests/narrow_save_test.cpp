@@ -14,12 +14,6 @@ using namespace fixture;
 
 namespace {
 
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned() { p->Release(); }
-    LMVPlatformImpl* operator->() const { return p; }
-};
-
 // Every sample of the picture differs from its neighbours, so a sample moved by one shows.
 lmv::imageio::Image distinctPicture(int w, int h, int channels, int bits)
 {

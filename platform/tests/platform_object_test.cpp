@@ -40,13 +40,6 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Releases the object at the end of a test.
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned() { p->Release(); }
-    LMVPlatformImpl* operator->() const { return p; }
-};
-
 int load(LMVPlatformImpl* p, const std::string& path, int previewSize, float* scaling = nullptr)
 {
     float s = 0;

@@ -5,11 +5,17 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "ColorProfiles.h"
+#include "ImageIO.h"
 
 namespace profiletest {
 
@@ -41,6 +47,52 @@ inline std::vector<uint8_t> WideOfGamma(double gamma)
     cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
     cmsFreeToneCurve(curve);
     return Saved(p);
+}
+
+// What lcms makes of the image row by row with a transform made for it alone: the conversion as
+// it was before any shortcut.
+inline lmv::imageio::Image RowByRow(lmv::imageio::Image img, const std::vector<uint8_t>& from,
+                                    const std::vector<uint8_t>& to)
+{
+    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
+    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
+    const bool is16 = img.bitsPerSample == 16;
+    const cmsUInt32Number format =
+        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    EXPECT_NE(t, nullptr);
+    for (int y = 0; y < img.height; ++y)
+        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    return img;
+}
+
+inline bool SameBytes(const lmv::imageio::Image& a, const lmv::imageio::Image& b)
+{
+    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
+    for (int y = 0; y < a.height; ++y)
+        if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y)))
+            return false;
+    return true;
+}
+
+// `n` threads of their own for the conversion's bands.
+inline lmv::imageio::ParallelJobs Threads(int n)
+{
+    lmv::imageio::ParallelJobs jobs;
+    jobs.threads = n;
+    jobs.run = [](int count, const std::function<void(int)>& job) {
+        std::vector<std::thread> threads;
+        for (int i = 1; i < count; ++i)
+            threads.emplace_back(job, i);
+        job(0);
+        for (std::thread& t : threads)
+            t.join();
+    };
+    return jobs;
 }
 
 }  // namespace profiletest

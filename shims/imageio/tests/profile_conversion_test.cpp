@@ -17,6 +17,8 @@
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::RowByRow;
+using profiletest::Threads;
 using profiletest::ProfileFile;
 using profiletest::Saved;
 
@@ -146,40 +148,6 @@ io::Image AllColours(int channels)
                 px[3] = uint8_t(c * 7);
         }
     return img;
-}
-
-// What lcms makes of the image row by row: the conversion as it was before any shortcut.
-io::Image RowByRow(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
-{
-    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
-    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
-    const bool is16 = img.bitsPerSample == 16;
-    const cmsUInt32Number format =
-        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    EXPECT_NE(t, nullptr);
-    for (int y = 0; y < img.height; ++y)
-        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
-    cmsDeleteTransform(t);
-    cmsCloseProfile(a);
-    cmsCloseProfile(b);
-    return img;
-}
-
-io::ParallelJobs Threads(int n)
-{
-    io::ParallelJobs jobs;
-    jobs.threads = n;
-    jobs.run = [](int count, const std::function<void(int)>& job) {
-        std::vector<std::thread> threads;
-        for (int i = 1; i < count; ++i)
-            threads.emplace_back(job, i);
-        job(0);
-        for (std::thread& t : threads)
-            t.join();
-    };
-    return jobs;
 }
 
 // The first row and column where two images differ, or "" when they do not.

@@ -10,8 +10,11 @@
 
 #include "ColorProfiles.h"
 #include "ImageIO.h"
+#include "ProfileTestSupport.h"
 
 namespace io = lmv::imageio;
+using profiletest::RowByRow;
+using profiletest::SameBytes;
 
 namespace {
 
@@ -72,34 +75,6 @@ io::Image Picture(const std::vector<uint32_t>& colours, int channels, int bits)
     return img;
 }
 
-// lcms's conversion row by row with a transform made for this image alone.
-io::Image Lcms(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
-{
-    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
-    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
-    const bool is16 = img.bitsPerSample == 16;
-    const cmsUInt32Number format =
-        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    EXPECT_NE(t, nullptr);
-    for (int y = 0; y < img.height; ++y)
-        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
-    cmsDeleteTransform(t);
-    cmsCloseProfile(a);
-    cmsCloseProfile(b);
-    return img;
-}
-
-bool SameBytes(const io::Image& a, const io::Image& b)
-{
-    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
-    for (int y = 0; y < a.height; ++y)
-        if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y)))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 // The common sRGB into the built-in one and back, in turn: an 8-bit conversion first (the pair is
@@ -122,7 +97,7 @@ TEST(KeptSrgbPair, EachDepthAndLayoutGetsItsOwnConversion)
             SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(l.channels) + " samples of " +
                          std::to_string(l.bits) + " bits");
             const io::Image source = Picture(p.colours, l.channels, l.bits);
-            const io::Image expected = Lcms(source, p.from, p.to);
+            const io::Image expected = RowByRow(source, p.from, p.to);
             ASSERT_FALSE(SameBytes(source, expected)) << "lcms moves no colour of it; the case shows nothing";
             io::Image got = source;
             std::string error;
@@ -141,7 +116,7 @@ TEST(KeptSrgbPair, TheWideningAfterAKeptPairIsTheConversions)
     std::string error;
     ASSERT_TRUE(io::convertProfile(four, common, {}, error)) << error;
     const io::Image source = Picture(colours, 3, 8);
-    const io::Image expected = Lcms(source, common, {});
+    const io::Image expected = RowByRow(source, common, {});
     io::Image got;
     ASSERT_TRUE(got.allocate(source.width, source.height, 4, 8, io::Image::Fill::None));
     ASSERT_TRUE(io::convertProfileWidened(source, got, common, {}, error, io::ParallelJobs())) << error;

@@ -32,6 +32,8 @@ extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE in, cmsUInt32Number inFo
 }
 
 namespace io = lmv::imageio;
+using profiletest::RowByRow;
+using profiletest::SameBytes;
 using profiletest::ProfileFile;
 using profiletest::WideOfGamma;
 
@@ -54,34 +56,6 @@ io::Image Picture(int channels, int bits)
                     reinterpret_cast<uint16_t*>(img.row(y))[size_t(x) * channels + c] = uint16_t(v * 257 + (state >> 29));
             }
     return img;
-}
-
-// lcms's conversion of the picture row by row with a transform made for it alone.
-io::Image Fresh(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
-{
-    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
-    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
-    const bool is16 = img.bitsPerSample == 16;
-    const cmsUInt32Number format =
-        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    EXPECT_NE(t, nullptr);
-    for (int y = 0; y < img.height; ++y)
-        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
-    cmsDeleteTransform(t);
-    cmsCloseProfile(a);
-    cmsCloseProfile(b);
-    return img;
-}
-
-bool SameBytes(const io::Image& a, const io::Image& b)
-{
-    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
-    for (int y = 0; y < a.height; ++y)
-        if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y)))
-            return false;
-    return true;
 }
 
 TEST(KeptTransforms, EachRequestGetsItsOwnPairsAndLayoutsBytes)
@@ -117,7 +91,7 @@ TEST(KeptTransforms, EachRequestGetsItsOwnPairsAndLayoutsBytes)
             io::Image got = picture;
             std::string error;
             ASSERT_TRUE(io::convertProfile(got, *r.from, *r.to, error)) << r.what << ": " << error;
-            EXPECT_TRUE(SameBytes(got, Fresh(picture, *r.from, *r.to))) << r.what << ", round " << round;
+            EXPECT_TRUE(SameBytes(got, RowByRow(picture, *r.from, *r.to))) << r.what << ", round " << round;
         }
 }
 
@@ -149,7 +123,7 @@ TEST(KeptTransforms, TheFourPairsMetLastKeepTheirTransforms)
         const int before = g_made.load();
         ASSERT_TRUE(io::convertProfile(got, wide[size_t(steps[i].space)], srgb, error)) << error;
         EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
-        EXPECT_TRUE(SameBytes(got, Fresh(picture, wide[size_t(steps[i].space)], srgb)));
+        EXPECT_TRUE(SameBytes(got, RowByRow(picture, wide[size_t(steps[i].space)], srgb)));
     }
 }
 

@@ -15,6 +15,9 @@
 #include "ProfileTestSupport.h"
 
 namespace io = lmv::imageio;
+using profiletest::RowByRow;
+using profiletest::SameBytes;
+using profiletest::Threads;
 using profiletest::ProfileFile;
 using profiletest::WideOfGamma;
 
@@ -49,49 +52,6 @@ io::Image Picture(int channels, int bits)
     return img;
 }
 
-// lcms's conversion row by row with a transform made for this image alone.
-io::Image Lcms(io::Image img, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
-{
-    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
-    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
-    const bool is16 = img.bitsPerSample == 16;
-    const cmsUInt32Number format =
-        img.channels == 4 ? (is16 ? TYPE_RGBA_16 : TYPE_RGBA_8) : (is16 ? TYPE_RGB_16 : TYPE_RGB_8);
-    cmsHTRANSFORM t = cmsCreateTransform(a, format, b, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
-    EXPECT_NE(t, nullptr);
-    for (int y = 0; y < img.height; ++y)
-        cmsDoTransform(t, img.row(y), img.row(y), cmsUInt32Number(img.width));
-    cmsDeleteTransform(t);
-    cmsCloseProfile(a);
-    cmsCloseProfile(b);
-    return img;
-}
-
-bool SameBytes(const io::Image& a, const io::Image& b)
-{
-    const size_t bytes = size_t(a.width) * a.channels * (a.bitsPerSample / 8);
-    for (int y = 0; y < a.height; ++y)
-        if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y)))
-            return false;
-    return true;
-}
-
-io::ParallelJobs Threads(int n)
-{
-    io::ParallelJobs jobs;
-    jobs.threads = n;
-    jobs.run = [](int count, const std::function<void(int)>& job) {
-        std::vector<std::thread> threads;
-        for (int i = 1; i < count; ++i)
-            threads.emplace_back(job, i);
-        job(0);
-        for (std::thread& t : threads)
-            t.join();
-    };
-    return jobs;
-}
-
 }  // namespace
 
 // Prepared on a thread of its own, then converted on this one: lcms's bytes for the sRGB that
@@ -114,7 +74,7 @@ TEST(PreparedConversion, MadeOnAnotherThreadGivesTheConversionsBytes)
         std::thread ahead([&] { io::prepareConversion({}, *c.to, c.channels, c.bits); });
         ahead.join();
         const io::Image source = Picture(c.channels, c.bits);
-        const io::Image expected = Lcms(source, {}, *c.to);
+        const io::Image expected = RowByRow(source, {}, *c.to);
         ASSERT_FALSE(SameBytes(source, expected)) << "the conversion changes nothing; the case shows nothing";
         io::Image got = source;
         std::string error;
@@ -143,7 +103,7 @@ TEST(PreparedConversion, TheFirstWideningOnManyThreadsConvertsEveryBand)
 {
     const std::vector<uint8_t> common = CommonSrgb();
     const io::Image source = Picture(3, 8);
-    const io::Image expected = Lcms(source, common, {});
+    const io::Image expected = RowByRow(source, common, {});
     ASSERT_FALSE(SameBytes(source, expected)) << "lcms moves no colour of it; the case shows nothing";
     io::Image got;
     ASSERT_TRUE(got.allocate(source.width, source.height, 4, 8, io::Image::Fill::None));

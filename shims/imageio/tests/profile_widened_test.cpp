@@ -17,6 +17,7 @@
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::Threads;
 using profiletest::ProfileFile;
 
 namespace {
@@ -45,21 +46,6 @@ io::Image AllColours()
             px[2] = uint8_t(c);
         }
     return img;
-}
-
-io::ParallelJobs Threads(int n)
-{
-    io::ParallelJobs jobs;
-    jobs.threads = n;
-    jobs.run = [](int count, const std::function<void(int)>& job) {
-        std::vector<std::thread> threads;
-        for (int i = 1; i < count; ++i)
-            threads.emplace_back(job, i);
-        job(0);
-        for (std::thread& t : threads)
-            t.join();
-    };
-    return jobs;
 }
 
 TEST(WidenedConversion, IsTheConversionThenTheWideningForEveryColour)
