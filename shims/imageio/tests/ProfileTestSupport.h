@@ -49,6 +49,17 @@ inline std::vector<uint8_t> WideOfGamma(double gamma)
     return Saved(p);
 }
 
+// The 3,144-byte sRGB profile astronaut.png carries: the one cameras and editors write.
+inline std::vector<uint8_t> CommonSrgb()
+{
+    lmv::imageio::Image img;
+    lmv::imageio::SourceInfo info;
+    std::string error;
+    EXPECT_TRUE(lmv::imageio::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", img, info, error)) << error;
+    EXPECT_EQ(info.iccProfile.size(), 3144u);
+    return info.iccProfile;
+}
+
 // What lcms makes of the image row by row with a transform made for it alone: the conversion as
 // it was before any shortcut.
 inline lmv::imageio::Image RowByRow(lmv::imageio::Image img, const std::vector<uint8_t>& from,

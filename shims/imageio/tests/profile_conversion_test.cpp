@@ -17,6 +17,7 @@
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::CommonSrgb;
 using profiletest::RowByRow;
 using profiletest::Threads;
 using profiletest::ProfileFile;
@@ -108,17 +109,6 @@ std::vector<uint8_t> SrgbWithTable()
     EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB0Tag, lut));
     cmsPipelineFree(lut);
     return Saved(p);
-}
-
-// The 3,144-byte profile many cameras and editors embed: astronaut.png carries it.
-std::vector<uint8_t> CommonSrgb()
-{
-    io::Image img;
-    io::SourceInfo info;
-    std::string error;
-    EXPECT_TRUE(io::readImage(Photo("astronaut.png"), img, info, error)) << error;
-    EXPECT_EQ(info.iccProfile.size(), 3144u);
-    return info.iccProfile;
 }
 
 std::vector<uint8_t> AdobeLike()

@@ -13,20 +13,11 @@
 #include "ProfileTestSupport.h"
 
 namespace io = lmv::imageio;
+using profiletest::CommonSrgb;
 using profiletest::RowByRow;
 using profiletest::SameBytes;
 
 namespace {
-
-// The 3,144-byte sRGB profile astronaut.png carries.
-std::vector<uint8_t> CommonSrgb()
-{
-    io::Image img;
-    io::SourceInfo info;
-    std::string error;
-    EXPECT_TRUE(io::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", img, info, error)) << error;
-    return info.iccProfile;
-}
 
 // Colours lcms moves between the two profiles (8-bit, three samples), each beside an unmoved one.
 std::vector<uint32_t> MovedColours(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)

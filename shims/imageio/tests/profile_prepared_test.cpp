@@ -15,6 +15,7 @@
 #include "ProfileTestSupport.h"
 
 namespace io = lmv::imageio;
+using profiletest::CommonSrgb;
 using profiletest::RowByRow;
 using profiletest::SameBytes;
 using profiletest::Threads;
@@ -22,16 +23,6 @@ using profiletest::ProfileFile;
 using profiletest::WideOfGamma;
 
 namespace {
-
-// The 3,144-byte sRGB profile astronaut.png carries.
-std::vector<uint8_t> CommonSrgb()
-{
-    io::Image img;
-    io::SourceInfo info;
-    std::string error;
-    EXPECT_TRUE(io::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", img, info, error)) << error;
-    return info.iccProfile;
-}
 
 // Every red (spread over the rows, so that every band holds dark ones) and green, with blues
 // spread over the range and alpha varying, of the layout.

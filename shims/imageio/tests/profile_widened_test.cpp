@@ -17,20 +17,11 @@
 #include "ImageIO.h"
 
 namespace io = lmv::imageio;
+using profiletest::CommonSrgb;
 using profiletest::Threads;
 using profiletest::ProfileFile;
 
 namespace {
-
-// The 3,144-byte sRGB profile astronaut.png carries.
-std::vector<uint8_t> CommonSrgb()
-{
-    io::Image img;
-    io::SourceInfo info;
-    std::string error;
-    EXPECT_TRUE(io::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", img, info, error)) << error;
-    return info.iccProfile;
-}
 
 // Every 8-bit colour once, in rows of 4096 (a last short band of 37 rows left off).
 io::Image AllColours()
