@@ -115,6 +115,22 @@ TEST(RectFrame, RelativeCoordinatesRoundTripAndEmptyFrames)
     EXPECT_EQ(f.fromRelativeCoordinates(QRectF(0, 0, 10, -1)), QRectF(0, 0, 0, 0));
 }
 
+// A frame with no area either way maps every rectangle to the empty one, in both directions:
+// a flat frame that still has a width or a height must not give a rectangle along that side.
+TEST(RectFrame, AFrameWithoutAreaMapsEverythingToTheEmptyRectangle)
+{
+    const RectFrame pixels(QRectF(30, 40, 100, 50));
+    const RectFrame relative(QRectF(0.1, 0.2, 0.5, 0.5));
+    const QRectF frames[] = {QRectF(10, 20, 200, 0), QRectF(10, 20, 0, 100), QRectF(10, 20, 0, 0),
+                             QRectF(10, 20, 200, -5), QRectF(10, 20, -5, 100)};
+    for (const QRectF& frame : frames) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(QString::number(frame.width()), QString::number(frame.height()))
+                         .toStdString());
+        EXPECT_EQ(pixels.toRelativeCoordinates(frame), QRectF(0, 0, 0, 0));
+        EXPECT_EQ(relative.fromRelativeCoordinates(frame), QRectF(0, 0, 0, 0));
+    }
+}
+
 TEST(CropOverlay, FitsTheImageIntoItsParent)
 {
     Fixture fx;

@@ -15,9 +15,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -150,6 +152,23 @@ TEST_F(JobDialogTest, DefaultsWithNothingStored)
     EXPECT_FALSE(c.prepressSettings.bResize);
     EXPECT_EQ(c.prepressSettings.iResizeMode, 6);
     EXPECT_EQ(c.prepressSettings.iCustomW, 1800);
+}
+
+// The upload group shows the lab's logo, at most 92 by 49 pixels and scaled into its label.
+TEST_F(JobDialogTest, TheUploadGroupShowsTheLogo)
+{
+    auto d = open();
+    auto* logo = child<QLabel>(*d, "LogoHalcynelabel");
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->parentWidget(), child<QGroupBox>(*d, "uploadHalcyneGroupBox"));
+    const QImage want = QImage(":/Style/Images/Halcyne-LogoRetinaWhite.png");
+    ASSERT_FALSE(want.isNull());
+    ASSERT_TRUE(logo->pixmap() && !logo->pixmap()->isNull()) << "no logo in the label";
+    // A pixmap keeps its pixels premultiplied: compare them so.
+    EXPECT_EQ(logo->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              want.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(logo->maximumSize(), QSize(92, 49));
+    EXPECT_TRUE(logo->hasScaledContents());
 }
 
 // Everything chosen comes back; eleven output folders keep the ten newest.

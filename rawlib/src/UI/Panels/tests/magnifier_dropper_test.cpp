@@ -423,6 +423,41 @@ TEST(ColorDropper, PicksTheFlatColourAndSwallowsTheRelease)
     EXPECT_EQ(target.releases, 1);
 }
 
+// The crosshair over the magnified pixels: thin black lines, each on a faint white halo that
+// lightens what lies beneath it a little, and the centre pixel left as it is.
+TEST(ColorDropper, TheCrosshairIsBlackOnAFaintWhiteHalo)
+{
+    ensureGlobals();
+    const QColor flat(100, 100, 100);
+    FlatWidget target(flat);
+    target.show();
+    CColorDropper dropper(nullptr);
+    dropper.show();
+    sendMouse(&target, QEvent::MouseMove, QPoint(40, 30));
+    ASSERT_EQ(dropper.sourceWidget(), &target);
+    const QImage shot = dropper.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), QSize(35, 35));
+    // White at alpha 30 over grey 100: 100 + 155 * 30 / 255.
+    const int halo = 100 + (155 * 30 + 127) / 255;
+    auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
+    // Along each arm: black on the line, the halo on both sides of it, the flat grey past it.
+    for (int along : {3, 8, 12, 23, 28, 32}) {
+        SCOPED_TRACE(along);
+        EXPECT_EQ(grey(along, 17), 0);
+        EXPECT_EQ(grey(17, along), 0);
+        for (int side : {16, 18}) {
+            EXPECT_NEAR(grey(along, side), halo, 2);
+            EXPECT_NEAR(grey(side, along), halo, 2);
+        }
+        for (int side : {14, 20}) {
+            EXPECT_EQ(grey(along, side), 100);
+            EXPECT_EQ(grey(side, along), 100);
+        }
+    }
+    EXPECT_EQ(shot.pixel(17, 17), flat.rgb());
+    dropper.hide();
+}
+
 TEST(ColorDropper, TheCentrePixelIsThePickPoint)
 {
     ensureGlobals();

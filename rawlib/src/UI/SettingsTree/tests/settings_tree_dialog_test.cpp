@@ -257,6 +257,67 @@ TEST_F(SettingsTreeDialog, TheGridFillsThreeColumnsColumnByColumnAndForwardsClic
     EXPECT_EQ(grid->checkBoxes()[id]->checkState(), Qt::Unchecked);
 }
 
+// A controller whose root its views are not told about (a hidden view is skipped when the settings
+// change): it records what a click asks of it.
+class SwappedRootController : public CSettingsTreeController
+{
+public:
+    CSettingsItem* root = nullptr;
+    QList<CSettingsItem*> asked;
+    CSettingsItem* getRootItem() override { return root; }
+    void setItemEnabled(CSettingsItem* item, Qt::CheckState) override { asked << item; }
+};
+
+CSettingsItem* rootOfGroups(int n)
+{
+    auto* root = new CSettingsItem(CSettingsInfo());
+    for (int i = 0; i < n; ++i) {
+        const QString name = QStringLiteral("Group ") + QString::number(i);
+        root->addChild(new CSettingsItem(CSettingsInfo(0, 0, name, name, name), root));
+    }
+    return root;
+}
+
+// A click reaches the controller only for a group the current root has and a box the grid shows:
+// boxes made for a root that has since lost groups, or a root that gained some, ask nothing of the
+// groups either one lacks.
+TEST_F(SettingsTreeDialog, AGridClickAsksOnlyForAGroupBothTheRootAndTheGridHave)
+{
+    struct Case {
+        const char* what;
+        int groupsBuilt, groupsNow, id;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"a group of both", 3, 3, 2, true},
+        {"the box past the root's last group", 3, 2, 2, false},
+        {"the root's last group, with boxes for fewer", 2, 3, 2, false},
+        {"the group before the root's end", 3, 2, 1, true},
+        {"below the first", 3, 3, -1, false},
+        {"past both", 3, 3, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CSettingsItem> built(rootOfGroups(c.groupsBuilt));
+        std::unique_ptr<CSettingsItem> now(rootOfGroups(c.groupsNow));
+        SwappedRootController controller;
+        controller.root = built.get();
+        CSettingsGridWidget grid(nullptr, &controller);
+        ASSERT_EQ(grid.checkBoxes().size(), c.groupsBuilt);
+        controller.root = now.get();
+        if (c.id >= 0 && c.id < grid.checkBoxes().size())
+            grid.checkBoxes()[c.id]->click();
+        else
+            grid.checkBoxClicked(c.id);
+        if (c.asks) {
+            ASSERT_EQ(controller.asked.size(), 1);
+            EXPECT_EQ(controller.asked.first(), now->children().at(c.id));
+        } else {
+            EXPECT_TRUE(controller.asked.isEmpty());
+        }
+    }
+}
+
 TEST_F(SettingsTreeDialog, TheTreeModelShowsAmpersandsOnceAndNamesItsColumns)
 {
     std::unique_ptr<Settings> s(sample());

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 using namespace pipetest;
 
 namespace {
@@ -189,6 +191,67 @@ TEST_F(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
         SCOPED_TRACE(k.what);
         runCase(k);
     }
+}
+
+// A frame that lets go of a tile while it still renders waits for the render to end, then gives the
+// tile back to the pool with its list unlocked; a wait that times out meanwhile is waited again.
+TEST_F(ViewTileStop, ATileLetGoWhileItRendersGoesToThePoolOnceItsRenderEnds)
+{
+    ImagePipeline* pipe = newKeptPipe();
+    auto* gate = new GateFilter;
+    pipe->addFilter(new SourceFilter(kSource), ImagePipeline::Last);
+    pipe->addFilter(gate, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    {
+        AutoUser u;
+        ASSERT_EQ(stack->waitBlock(u), 0);
+    }
+    TMRequestor frames;
+    frames.setBasePriority(2000);
+    ViewTileList list(frames);
+    list.setSrcImage(stack);
+    list.setOutputSize(kSource, 1.0, 0);
+    ViewTile* tile = list.grabTile(0);
+    {
+        QMutexLocker l(tile->waitList()->lock());
+        TMMangler::instance()->run(tile, true);
+    }
+    ASSERT_TRUE(gate->waitEntered(20000));
+    ASSERT_EQ(outcome(tile).state, int(ViewTile::Running));
+    const int pooled = ViewTileList::poolSize();
+
+    // Short waits: the frame's wait times out while the render is held, and marks the list so.
+    const int savedTimeout = TMMangler::s_blockTimeoutMs.load();
+    TMMangler::s_blockTimeoutMs.store(20);
+    std::atomic<bool> returned{false};
+    QThread* frame = QThread::create([&] {
+        list.returnTile(0);
+        returned = true;
+    });
+    frame->start();
+    QMutex* listLock = tile->waitList()->lock();
+    bool timedOut = false;
+    QElapsedTimer t;
+    t.start();
+    while (!timedOut && !returned && t.elapsed() < 20000) {
+        if (listLock->tryLock(100)) {
+            timedOut = tile->waitList()->error() == TMMangler::kTimeoutError;
+            listLock->unlock();
+        }
+        QThread::msleep(2);
+    }
+    TMMangler::s_blockTimeoutMs.store(savedTimeout);
+    EXPECT_TRUE(timedOut);
+    EXPECT_FALSE(returned) << "the tile was let go while it still rendered";
+    gate->open();
+    EXPECT_TRUE(frame->wait(20000));
+    delete frame;
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(list.inUse());
+    EXPECT_EQ(ViewTileList::poolSize(), pooled + 1);
+    ASSERT_TRUE(listLock->tryLock(5000)) << "the tile's list was left locked";
+    listLock->unlock();
 }
 
 // A frame is reused for a region that lies in the same first and last tile columns and rows,

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimeLine>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,33 @@ TEST(ZoomSteps, SettledViewportClampsFitRequestToItsMinimum)
     vp.setZoomIndex(-20, false);
     EXPECT_EQ(vp.zoomIndex(), -3);
     vp.setZoomIndex(0, false);
+    EXPECT_DOUBLE_EQ(ViewportItem::zoomOf(vp.transform()), 1.0);
+}
+
+// A turn of the image while a zoom animates ends the animation at once: the view shows the turned
+// image at the zoom asked for, and nothing of the old animation turns it back afterwards.
+TEST(ZoomSteps, TurningTheImageDuringAZoomAnimationEndsTheAnimation)
+{
+    ImageViewportItem vp;
+    vp.setImageItem(new SizedItem(QSizeF(1600, 800)));
+    vp.setSize(QSizeF(800, 600));
+    vp.setFitToScreen(false);
+    vp.setZoomIndex(0, true);
+    ASSERT_EQ(vp.timeLine()->state(), QTimeLine::Running);
+    vp.imageOrientationChanged(1);
+    EXPECT_DOUBLE_EQ(vp.rotation(), 90.0);
+    EXPECT_NE(vp.timeLine()->state(), QTimeLine::Running);
+    // Whatever still runs has its say before the view is looked at.
+    QElapsedTimer t;
+    t.start();
+    while (vp.timeLine()->state() == QTimeLine::Running && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QTransform want = QTransform().rotate(-90.0);
+    const QTransform& m = vp.transform();
+    EXPECT_NEAR(m.m11(), want.m11(), 1e-9);
+    EXPECT_NEAR(m.m12(), want.m12(), 1e-9);
+    EXPECT_NEAR(m.m21(), want.m21(), 1e-9);
+    EXPECT_NEAR(m.m22(), want.m22(), 1e-9);
     EXPECT_DOUBLE_EQ(ViewportItem::zoomOf(vp.transform()), 1.0);
 }
 
