@@ -90,15 +90,8 @@ struct FakeHost {
 };
 FakeHost* FakeHost::current = nullptr;
 
-struct Owned {
-    LMVPlatformImpl* p;
-    ~Owned()
-    {
-        // A host's object stays allocated after Release, for its plug-in; in the test it goes
-        // with the process.
-        p->Release();
-    }
-};
+// fixture::Owned releases the object: a host's object stays allocated after Release, for its
+// plug-in; in the test it goes with the process.
 
 }  // namespace
 
