@@ -207,6 +207,47 @@ TEST_F(ImageFiles, AProfiledEightBitPictureComesOutInTheBitsAsked)
     EXPECT_LE(worst16, 2);
 }
 
+// The same with a picture that has its alpha already (a JPEG is read as RGBA, a PNG may have one):
+// converted in place, in the bits asked, its alpha kept.
+TEST_F(ImageFiles, AProfiledPictureWithAlphaComesOutInTheBitsAsked)
+{
+    const io::Image coffee = read(Photo("coffee.png"));
+    ASSERT_EQ(coffee.channels, 3);
+    ASSERT_EQ(coffee.bitsPerSample, 8);
+    io::Image rgba;
+    ASSERT_TRUE(rgba.allocate(coffee.width, coffee.height, 4, 8, LmvBitmap::Fill::None));
+    for (int y = 0; y < coffee.height; ++y)
+        for (int x = 0; x < coffee.width; ++x) {
+            std::copy_n(coffee.row(y) + x * 3, 3, rgba.row(y) + x * 4);
+            rgba.row(y)[x * 4 + 3] = uint8_t(x + y);
+        }
+    std::string error;
+    const std::vector<uint8_t> adobeIcc = Bytes(kStageLib + "/supportfiles/Profiles/Adobe.icm");
+    ASSERT_TRUE(io::convertProfile(rgba, {}, adobeIcc, error)) << error;
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        LmvBitmap out = rgba;
+        ASSERT_TRUE(BitmapUtils::toSRGBA(out, adobeIcc, bits, error)) << error;
+        ASSERT_EQ(out.channels, 4);
+        ASSERT_EQ(out.bitsPerSample, bits);
+        ASSERT_EQ(out.width, coffee.width);
+        ASSERT_EQ(out.height, coffee.height);
+        int worst = 0, alphaWrong = 0;
+        for (int y = 0; y < coffee.height; y += 7)
+            for (int x = 0; x < coffee.width; x += 7) {
+                const auto at = [&](int c) {
+                    return bits == 8 ? int(out.row(y)[x * 4 + c])
+                                     : int(reinterpret_cast<const uint16_t*>(out.row(y))[x * 4 + c] / 257);
+                };
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(at(c) - coffee.row(y)[x * 3 + c]));
+                alphaWrong += at(3) != uint8_t(x + y) ? 1 : 0;
+            }
+        EXPECT_LE(worst, 2);
+        EXPECT_EQ(alphaWrong, 0);
+    }
+}
+
 // The resampler's bands of rows, each with its own rows resampled across, give the one-band pixels
 // when reducing and enlarging, 8 and 16 bits, at band counts that split the taps anywhere.
 TEST(BitmapResampling, AnyNumberOfBandsGivesTheSamePixels)

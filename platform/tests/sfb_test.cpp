@@ -116,6 +116,59 @@ TEST(SfbConfig, RelativeToTheRecommendation)
     }
 }
 
+// Every level follows its own switch and slider: on, the slider's percent of 255; off, 0 whatever
+// the recommendation; relative to the recommendation where the level modulates; make-up only on
+// a face. Each level is set alone, over a recommendation of 77 in every slot.
+TEST(SfbConfig, EveryLevelFollowsItsOwnSwitchAndSlider)
+{
+    struct Level {
+        const char* name;
+        int32_t SFB_CONFIG::*slot;
+        bool ParametersLV::*on;
+        int32_t ParametersLV::*percent;
+        bool modulates;
+        bool makeUp;
+    };
+    const Level levels[] = {
+        {"smooth", &SFB_CONFIG::smoothLevel, &ParametersLV::fbSmoothOn, &ParametersLV::fbSmooth, true, false},
+        {"eye enhance", &SFB_CONFIG::eyeEnhanceLevel, &ParametersLV::fbEyeEnhanceOn, &ParametersLV::fbEyeEnhance, true, false},
+        {"teeth", &SFB_CONFIG::teethLevel, &ParametersLV::fbTeethOn, &ParametersLV::fbTeeth, true, false},
+        {"toning", &SFB_CONFIG::toningLevel, &ParametersLV::fbSkinToningOn, &ParametersLV::fbSkinToning, true, false},
+        {"eye enlarge", &SFB_CONFIG::eyeEnlargeLevel, &ParametersLV::fbEyeEnlargeOn, &ParametersLV::fbEyeEnlarge, true, false},
+        {"deflash", &SFB_CONFIG::deflashLevel, &ParametersLV::fbDeflashOn, &ParametersLV::fbDeflash, true, false},
+        {"slim", &SFB_CONFIG::slimLevel, &ParametersLV::fbFaceSlimOn, &ParametersLV::fbFaceSlim, true, false},
+        {"catchlight", &SFB_CONFIG::catchlightLevel, &ParametersLV::fbCatchlightOn, &ParametersLV::fbCatchlight, false, false},
+        {"blush", &SFB_CONFIG::blushLevel, &ParametersLV::fbBlushOn, &ParametersLV::fbBlush, false, false},
+        {"lip sharp", &SFB_CONFIG::lipSharpLevel, &ParametersLV::fbLipSharpOn, &ParametersLV::fbLipSharp, false, false},
+        {"dark circles", &SFB_CONFIG::darkCircleLevel, &ParametersLV::fbEyeCirclesOn, &ParametersLV::fbEyeCircles, true, false},
+        {"blemish", &SFB_CONFIG::blemishLevel, &ParametersLV::fbBlemishOn, &ParametersLV::fbBlemish, true, false},
+        {"mascara", &SFB_CONFIG::mascaraLevel, &ParametersLV::fbMascaraOn, &ParametersLV::fbMascara, false, true},
+        {"eyeshadow", &SFB_CONFIG::eyeshadowLevel, &ParametersLV::fbEyeshadowOn, &ParametersLV::fbEyeshadow, false, true},
+        {"lipstick", &SFB_CONFIG::lipstickLevel, &ParametersLV::fbLipstickOn, &ParametersLV::fbLipstick, false, true},
+        {"eyeliner", &SFB_CONFIG::eyelinerLevel, &ParametersLV::fbEyelinerOn, &ParametersLV::fbEyeliner, false, true},
+        {"lipliner", &SFB_CONFIG::liplinerLevel, &ParametersLV::fbLiplinerON, &ParametersLV::fbLipliner, false, true},
+    };
+    SFB_CONFIG start;
+    for (const Level& l : levels)
+        start.*l.slot = 77;
+    // 60 % is 153; relative to 77: (255 - 77) * (153 - 128) / 128 + 77 = 111.
+    for (const Level& l : levels) {
+        SCOPED_TRACE(l.name);
+        ParametersLV p = noRetouching();
+        p.*l.percent = 60;
+        SFB_CONFIG c;
+        SFB_ConfigFromParameters(p, &start, false, &c);
+        EXPECT_EQ(c.*l.slot, 0) << "off";
+        p.*l.on = true;
+        SFB_ConfigFromParameters(p, &start, false, &c);
+        EXPECT_EQ(c.*l.slot, 153) << "on, absolute";
+        SFB_ConfigFromParameters(p, &start, true, &c);
+        EXPECT_EQ(c.*l.slot, l.modulates ? 111 : 153) << "on, relative to the recommendation";
+        SFB_ConfigFromParameters(p, nullptr, true, &c);
+        EXPECT_EQ(c.*l.slot, l.makeUp ? 0 : 153) << "on, without a face";
+    }
+}
+
 LumivantImageTransfer view8(std::vector<uint8_t>& px, int w, int h, int bpp)
 {
     LumivantImageTransfer t{0, w, h, w * bpp, bpp, px.data(), px.data() + 1, px.data() + 2};

@@ -191,3 +191,28 @@ TEST(CatalogueFileCheck, TheHeaderIsWeighedByEachOfItsFields)
         }
     }
 }
+
+// A check leaves no connection of its own behind, whatever it found in each file: a whole file, a
+// damaged header, a cut-short file and one SQLite cannot read. A connection left registered holds
+// its driver for the life of the process, and the next check of the same file replaces it with
+// Qt's "duplicate connection name" warning.
+TEST(CatalogueFileCheck, ACheckLeavesNoConnectionBehind)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = database(dir.filePath(QStringLiteral("scratch")), 1024);
+    QByteArray foreign = whole.left(300);
+    foreign[0] = 'T';
+    write(dir.filePath(QStringLiteral("base")), whole);
+    write(dir.filePath(QStringLiteral("meta")), foreign);
+    write(dir.filePath(QStringLiteral("thumbs")), whole.left(1024 + 100));
+    write(dir.filePath(QStringLiteral("settings")), QByteArray(4096, 'x'));
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), full);
+        EXPECT_EQ(damage.size(), 3);
+        EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    }
+}

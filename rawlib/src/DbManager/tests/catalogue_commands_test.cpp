@@ -807,6 +807,33 @@ TEST_F(CatalogueCommands, ASlotStillOpeningHasNoPathForms)
               QString(mine));
 }
 
+// Every catalogue open here loses its lock when the library ends, the first slot (the cache
+// catalogue the start-up opened) and the last alike; locked again after, for the tests that follow.
+TEST_F(CatalogueCommands, ReleasingAllLocksReleasesEveryCatalogueOpenHere)
+{
+    const QString second = dir.path() + "/second";
+    QDir().mkpath(second);
+    const DbIndex secondIndex =
+        m->open(BString("second"), BString("second"), QUuid::createUuid(), BString(second), true, false, true);
+    ASSERT_NE(secondIndex, 0u);
+    QStringList locks;
+    for (DbIndex i = 1; i < m->slotCount(); ++i) {
+        const QString url = QString(m->spec(i).url);
+        if (!url.isEmpty() && QFile::exists(url + "/" + DbManager::kLockFileName))
+            locks << url + "/" + DbManager::kLockFileName;
+    }
+    ASSERT_TRUE(locks.contains(QString(m->spec(1).url) + "/" + DbManager::kLockFileName))
+        << "the first catalogue opened holds a lock";
+    ASSERT_TRUE(locks.contains(second + "/" + DbManager::kLockFileName));
+    ASSERT_GE(locks.size(), 3);
+    m->unlockAllCatalogs();
+    for (const QString& lock : locks)
+        EXPECT_FALSE(QFile::exists(lock)) << lock.toStdString();
+    for (DbIndex i = 1; i < m->slotCount(); ++i)
+        if (QDir(QString(m->spec(i).url)).exists())
+            EXPECT_TRUE(m->lockCatalog(m->spec(i)));
+}
+
 // Ending the library releases the locks of the catalogues this process opened and no other: a
 // lock of this station in the process's current folder (another program of this user holds that
 // catalogue) stays.

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <new>
 #include <thread>
 
 namespace {
@@ -141,6 +144,52 @@ INSTANTIATE_TEST_SUITE_P(, BlockedListGoing,
                                            GoingCase{"WorkerWhoseSlotTheGoerHolds", true, true},
                                            GoingCase{"PlainThreadWhileTheGoerRunsOnTheSlot", false, true}),
                          [](const ::testing::TestParamInfo<GoingCase>& i) { return std::string(i.param.name); });
+
+// The going of a list returns only once the woken thread has let go of it: that thread runs only
+// when the goer sleeps (the idle class, on the goer's processor), and the list's memory holds a
+// locked mutex as soon as the list is gone. A thread woken by a going that did not wait for it
+// takes that mutex back and never returns, and under the sanitizer touches a list that went.
+TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
+{
+    LongBlocks longBlocks;
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    for (int round = 0; round < 5 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+        auto* list = new (storage) TMWaitList(nullptr);
+        list->setComplete(false);
+        QMutex* lockAt = list->lock();
+        std::atomic<bool> blocking{false}, returned{false}, went{false};
+        std::thread waiter([&] {
+            sched_setaffinity(0, sizeof one, &one);
+            sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            list->lock()->lock();
+            blocking = true;
+            bool w = false;
+            TMMangler::instance()->block(list, &w);
+            went = w;
+            returned = true;
+        });
+        waitUntil([&] { return blocking.load() && lockIsFree(*list); });
+        ASSERT_TRUE(lockIsFree(*list));
+        list->~TMWaitList();
+        auto* stand = new (lockAt) QMutex;
+        stand->lock();
+        waitUntil([&] { return returned.load(); }, 20000);
+        EXPECT_TRUE(returned.load()) << "the woken thread came back to the list after it went";
+        stand->unlock();
+        waiter.join();
+        EXPECT_TRUE(went.load());
+        stand->~QMutex();
+    }
+    sched_setaffinity(0, sizeof before, &before);
+}
 
 // A list that stays and is released hands the waiting thread back its lock, and says it stayed.
 TEST(BlockedListStays, TheWaiterGetsTheLockBackAndIsToldTheListStayed)
