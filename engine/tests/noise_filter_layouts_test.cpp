@@ -197,8 +197,10 @@ TEST(NoiseRowSplit, AnyCutOfTheRowsGivesTheBytesOfOneCall) {
             crew.rows = rows.data();
             crew.leastPixels = 0;  // the coarser levels in parts too
             // Last part first, each on another thread's scratch: nothing may rest on the order.
+            int partsRun = 0;
             crew.run = [&](int n, const std::function<void(int, int)>& task) {
                 for (int i = n - 1; i >= 0; --i) task(i, i % threads);
+                partsRun += n;
             };
             NoiseFilterScratch* scratch = CreateNoiseFilterScratch();
             ASSERT_TRUE(SetNoiseFilterCrew(scratch, &crew));
@@ -208,6 +210,8 @@ TEST(NoiseRowSplit, AnyCutOfTheRowsGivesTheBytesOfOneCall) {
                                       reinterpret_cast<double*>(&measured), scratch),
                       0);
             EXPECT_TRUE(out == alone) << "detail " << detail << " in " << parts << " parts";
+            // Row scratch reserved for the width: the rows are the crew's, not the call's alone.
+            EXPECT_GT(partsRun, 1) << "detail " << detail << " in " << parts << " parts";
             ReleaseNoiseFilterScratch(scratch);
         }
         for (NoiseRowScratch* r : rows) ReleaseNoiseRowScratch(r);

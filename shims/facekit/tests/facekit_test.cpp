@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -209,6 +211,62 @@ TEST(FaceDetector, ThreadsAskingAtOnceShareOneDetection)
             EXPECT_EQ(f[0].eyes.size(), found[0][0].eyes.size());
         }
     }
+}
+
+// A detection that fails (here: a damaged eye cascade, read when the first face needs it) fails
+// for every caller with its own error: the one that ran it and each thread that waited for it,
+// and nothing is remembered, so the next caller runs it again.
+TEST(FaceDetector, AFailedDetectionGivesItsErrorToEveryThreadThatWaited)
+{
+    const std::string installed = FaceDetector::defaultCascadeFolder();
+    if (installed.empty())
+        GTEST_SKIP() << "no cascade files";
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/facekit-damaged-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string folder = pattern;
+    {
+        std::ifstream face(installed + "/haarcascade_frontalface_default.xml", std::ios::binary);
+        std::ofstream copy(folder + "/haarcascade_frontalface_default.xml", std::ios::binary);
+        copy << face.rdbuf();
+        std::ofstream eye(folder + "/haarcascade_eye.xml", std::ios::binary);
+        eye << "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade type_id=\"opencv-cascade-classifier\">\n"
+               "<stageType>BOOST</stageType>\n<featureType>HAAR<";
+    }
+    const Yuv portrait = loadPortrait();
+    const int w = portrait.width, h = portrait.height;
+    FaceDetector detector(folder);
+    ASSERT_TRUE(detector.isReady());
+    auto outcome = [&] {
+        try {
+            detector.detect(portrait.data.data(), w, h, w);
+            return std::string("no error");
+        } catch (const cv::Exception&) {
+            return std::string("the cascade's error");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+    EXPECT_EQ(outcome(), "the cascade's error");
+    // Until one round has threads that waited for another's detection (fewer detections than
+    // threads): each thread's outcome is the detection's error either way.
+    bool waited = false;
+    for (int round = 0; round < 50 && !waited; ++round) {
+        const int before = FaceDetector::detections();
+        std::vector<std::string> outcomes(6);
+        std::vector<std::thread> threads;
+        for (auto& o : outcomes)
+            threads.emplace_back([&] { o = outcome(); });
+        for (auto& t : threads)
+            t.join();
+        for (const auto& o : outcomes)
+            EXPECT_EQ(o, "the cascade's error") << "round " << round;
+        waited = FaceDetector::detections() - before < int(outcomes.size());
+    }
+    EXPECT_TRUE(waited) << "no thread ever waited for another's detection";
+    for (const char* name : {"/haarcascade_frontalface_default.xml", "/haarcascade_eye.xml"})
+        std::remove((folder + name).c_str());
+    rmdir(folder.c_str());
 }
 
 // An eye is at most half as wide as the region searched (the upper half of a face): a magnified

@@ -237,6 +237,42 @@ TEST_F(LayerColourTest, CurvesRunChannelsThenMasterInPlace)
     EXPECT_EQ(t.at(0, 0, 0), tables[F(50000)]);
 }
 
+// In place, every site of the tile, the first and last columns of each row and the border
+// included, is its own value through its channel's curve and then the master curve, once: the
+// tile's rows (264 samples at this size) fill their 16-byte rows exactly, so a site past a row's
+// end is the next row's first.
+TEST_F(LayerColourTest, CurvesTakeEverySiteOfTheTileOnce)
+{
+    ProcessingSettings ps;
+    SettingsLayer* main = addLayer(ps, 0, 0);
+    main->options->setBool(QStringLiteral("curveson"), 0, true);
+    setCell(main->options, "curves_m_ohi", 0, 0, 50000);
+    for (int row = 1; row <= 3; ++row)
+        setGamma(main->options, row, 0.6 + 0.1 * row);
+    const std::vector<uint16_t> tables = tablesOf(main->options);
+    auto* f = new CurvesFilter;
+    OneTile t(f, &ps, 256, 0, 0, 0);
+    BImage* img = t.image();
+    const int cols = img->paddedWidth(), rows = img->paddedHeight();
+    ASSERT_EQ(size_t(img->rowWords()), size_t(cols)) << "the rows should leave no room after their last site";
+    auto value = [](int x, int y, int c) { return uint16_t(1000 + (x * 37 + y * 101 + c * 7) % 60000); };
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                t.at(x, y, c) = value(x, y, c);
+    for (int c = 0; c < 3; ++c) {
+        const uint16_t* channel = tables.data() + size_t(c + 1) * 65536;
+        const uint16_t v = value(0, 1, c);
+        ASSERT_NE(channel[channel[v]], channel[v]) << "a curve that gives the same twice shows nothing";
+    }
+    f->runLayer(ps, t.pipe(), *t.tile, main);
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                ASSERT_EQ(t.at(x, y, c), tables[tables[size_t(c + 1) * 65536 + value(x, y, c)]])
+                    << x << "," << y << " channel " << c;
+}
+
 TEST_F(LayerColourTest, CurveTablesAreKeptUntilMarkedDirty)
 {
     ProcessingSettings ps;

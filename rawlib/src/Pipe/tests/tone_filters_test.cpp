@@ -189,6 +189,36 @@ TEST_F(ToneTest, ExposureTablePathMatchesTheLookupAsset)
         ASSERT_EQ(out.v[i], lut.table()[plane.v[i]]) << i;
 }
 
+// Two layers whose tables differ: the tile holds both tables, and each layer takes its own, the
+// adjustment layer's over the whole picture (no regions) on top of the main layer's.
+TEST_F(ToneTest, EachLayerTakesItsOwnExposureTable)
+{
+    TestReader reader;
+    ProcessingSettings ps;
+    SettingsLayer* main = addLayer(ps, 0, 0);
+    main->options->setInt(OptionId::kCont, 0, 35, false);
+    main->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    layer->options->setInt(OptionId::kCont, 0, -30, false);
+    layer->options->setDouble(OptionId::kExposureval, 0, -0.7, false);
+    ExposureLutAsset first(main, reader.reader.get(), false, AssetPtr<VersionAsset>());
+    ExposureLutAsset second(layer, reader.reader.get(), false, AssetPtr<VersionAsset>());
+    first.build();
+    second.build();
+    const Plane3 plane = gradient(300, 200);
+    Plane3 out(0, 0);
+    ASSERT_TRUE(sameAtBothTileSizes(plane, [] { return new ExposureFilter; }, "GenericTiff", &ps,
+                                    reader.reader.get(), &out));
+    size_t apart = 0;
+    for (size_t i = 0; i < plane.v.size(); ++i) {
+        const uint16_t once = first.table()[plane.v[i]];
+        apart += second.table()[once] != first.table()[once];
+        // A full mask blends 65535 parts of the table's value with none of the pixel's.
+        ASSERT_EQ(out.v[i], uint16_t((65535u * second.table()[once]) >> 16)) << i;
+    }
+    EXPECT_GT(apart, plane.v.size() / 2) << "the two tables should differ where the picture is";
+}
+
 TEST_F(ToneTest, ExposureMultiplyIsTheSameAtBothTileSizes)
 {
     ProcessingSettings ps;
