@@ -1809,6 +1809,32 @@ TEST_F(CameraRawReaders, PackedRowsThatEndInsideAByteDecodeAsLibRawsOwnLoaderDec
     }
 }
 
+// Bit-packed rows of a raw tall enough to be unpacked in bands side by side: every row, the first
+// and last of each band too, holds the codes as written, as LibRaw's own loader gives them, and no
+// band writes a sample of the next (a race the ThreadSanitizer stage sees).
+TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritten)
+{
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Srw}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        ASSERT_EQ(cam.bits, 12);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).scaled(96, 520);
+        o.width = 96;
+        o.height = 520; // eight bands of 65 rows where eight processors are had, else fewer
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("tall.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+        std::vector<uint16_t> samples[2];
+        QString why[2];
+        ASSERT_TRUE(unpackBoth(path, samples, why)) << why[0].toStdString() << " / " << why[1].toStdString();
+        ASSERT_EQ(samples[0].size(), size_t(r.rawWidth) * size_t(r.rawHeight));
+        EXPECT_TRUE(samples[0] == r.raw);
+        EXPECT_TRUE(samples[0] == samples[1]);
+    }
+}
+
 // Rows packed in a layout LibRaw reads by its load flags (a Nikon's ten 12-bit samples in sixteen
 // bytes; an Olympus's words) decode as LibRaw alone decodes them from the file, as plain packed and
 // 16-bit rows do.
