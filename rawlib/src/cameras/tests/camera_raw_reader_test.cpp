@@ -1819,7 +1819,13 @@ TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritte
         SCOPED_TRACE(cam.extension);
         ASSERT_EQ(cam.bits, 12);
         CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).scaled(96, 520);
+        // A picture made here, already in the writer's format: no conversion runs on Qt's threads,
+        // which the sanitizer does not see into.
+        QImage photo(96, 520, QImage::Format_RGB888);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 255));
+        o.photo = photo;
         o.width = 96;
         o.height = 520; // eight bands of 65 rows where eight processors are had, else fewer
         o.preview = false;
