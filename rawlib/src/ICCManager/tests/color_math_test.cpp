@@ -220,6 +220,33 @@ TEST(LabConversion, MatrixKernelLimits)
     EXPECT_EQ(at(img, 0, 0, 2), 3);
 }
 
+// The 8-bit kernel's scales: inMax is taken from 1 to 255 and outMax below 256; anything else,
+// 256 included, is the full 255 (a 256 would stretch every code by 1/255).
+TEST(LabConversion, EightBitMatrixKernelTakesOnlyScalesAByteHolds)
+{
+    FMatrixType id{};
+    for (int i = 0; i < 3; ++i)
+        id.m[i][i] = 1.0f;
+    const struct {
+        int inMax, outMax;
+        int r, g, b;
+    } cases[] = {
+        {255, 255, 200, 100, 40}, {255, 0, 200, 100, 40},   {255, -4, 200, 100, 40},
+        {255, 256, 200, 100, 40}, {255, 1000, 200, 100, 40}, {255, 128, 100, 50, 20},
+        {0, 255, 200, 100, 40},   {256, 255, 200, 100, 40},  {-1, 255, 200, 100, 40},
+        {100, 255, 255, 255, 102}, {1, 255, 255, 255, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "inMax " << c.inMax << ", outMax " << c.outMax);
+        QImage q(3, 2, QImage::Format_ARGB32);
+        q.fill(qRgba(200, 100, 40, 77));
+        CLabbyConversion::matrixLinearRgbToRgb_C8(&q, id, nullptr, c.inMax, c.outMax, -1, -1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(q.pixel(x, y), qRgba(c.r, c.g, c.b, 77)) << x << "," << y;
+    }
+}
+
 // The planar matrix kernels take a row several pixels at a time (as wide as the processor
 // takes); a pixel alone goes one at a time. Both give the same bits for every kind of input and
 // output table, with samples above the input's scale, a matrix that leaves 0..1 and NaN.

@@ -1809,6 +1809,38 @@ TEST_F(CameraRawReaders, PackedRowsThatEndInsideAByteDecodeAsLibRawsOwnLoaderDec
     }
 }
 
+// Bit-packed rows of a raw tall enough to be unpacked in bands side by side: every row, the first
+// and last of each band too, holds the codes as written, as LibRaw's own loader gives them, and no
+// band writes a sample of the next (a race the ThreadSanitizer stage sees).
+TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritten)
+{
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Srw}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        ASSERT_EQ(cam.bits, 12);
+        CameraRawFixture::Options o;
+        // A picture made here, already in the writer's format: no conversion runs on Qt's threads,
+        // which the sanitizer does not see into.
+        QImage photo(96, 520, QImage::Format_RGB888);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 255));
+        o.photo = photo;
+        o.width = 96;
+        o.height = 520; // eight bands of 65 rows where eight processors are had, else fewer
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("tall.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+        std::vector<uint16_t> samples[2];
+        QString why[2];
+        ASSERT_TRUE(unpackBoth(path, samples, why)) << why[0].toStdString() << " / " << why[1].toStdString();
+        ASSERT_EQ(samples[0].size(), size_t(r.rawWidth) * size_t(r.rawHeight));
+        EXPECT_TRUE(samples[0] == r.raw);
+        EXPECT_TRUE(samples[0] == samples[1]);
+    }
+}
+
 // Rows packed in a layout LibRaw reads by its load flags (a Nikon's ten 12-bit samples in sixteen
 // bytes; an Olympus's words) decode as LibRaw alone decodes them from the file, as plain packed and
 // 16-bit rows do.
