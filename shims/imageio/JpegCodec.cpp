@@ -206,6 +206,11 @@ size_t frameHeightAt(const uint8_t* headers, size_t size)
     for (size_t i = 2; i + 9 <= size;) {
         if (headers[i] != 0xFF)
             return 0;
+        // Any number of fill bytes may stand before a marker, as libjpeg reads them.
+        if (headers[i + 1] == 0xFF) {
+            ++i;
+            continue;
+        }
         const int marker = headers[i + 1];
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
             return i + 5;
@@ -1299,6 +1304,10 @@ bool findFirstScan(const uint8_t* file, size_t size, size_t& header, size_t& dat
     for (size_t i = 2; i + 4 <= size;) {
         if (file[i] != 0xFF)
             return false;
+        if (file[i + 1] == 0xFF) {  // a fill byte before the marker
+            ++i;
+            continue;
+        }
         const size_t end = i + 2 + ((size_t(file[i + 2]) << 8) | file[i + 3]);
         if (file[i + 1] == 0xDA) {  // start of scan
             header = i;

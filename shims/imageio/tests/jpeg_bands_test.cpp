@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,6 +276,53 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
             }
         }
     }
+}
+
+// Fill bytes may stand before any marker (libjpeg steps over them): the walks that find a band's
+// frame height and the first scan step over them too, so such a file is decoded in bands, to the
+// pixels of the file without them, and no walk is thrown out of step into a segment's contents.
+TEST(JpegBands, FillBytesBeforeTheMarkersAreSteppedOver)
+{
+    TempDir dir;
+    const Coding c{"4:2:0", 1003, 997, 3, 2, 2, 0, false};
+    const std::string plain = Encoded(dir.path, c);
+    std::string bytes;
+    {
+        std::ifstream in(plain, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Each segment up to the scan's start gets fill bytes before it: one, two or three.
+    std::string filled = bytes.substr(0, 2);
+    size_t i = 2, fills = 0;
+    while (i + 4 <= bytes.size()) {
+        ASSERT_EQ(uint8_t(bytes[i]), 0xFF);
+        const uint8_t marker = uint8_t(bytes[i + 1]);
+        const size_t length = (size_t(uint8_t(bytes[i + 2])) << 8) | uint8_t(bytes[i + 3]);
+        filled.append(1 + fills % 3, char(0xFF));
+        ++fills;
+        if (marker == 0xDA) {
+            filled.append(bytes, i, std::string::npos);
+            break;
+        }
+        filled.append(bytes, i, 2 + length);
+        i += 2 + length;
+    }
+    ASSERT_GE(fills, 4u) << "a frame, its tables and its scan";
+    const std::string path = dir.path + "/filled.jpg";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << filled;
+    }
+    io::Image whole, banded;
+    std::string error;
+    ASSERT_TRUE(Decoded(plain, false, 1, whole, error)) << error;
+    const int fromStart = io::testing::jpegBandsReadFromTheirStart();
+    ASSERT_TRUE(Decoded(path, false, 3, banded, error)) << error;
+    EXPECT_EQ(io::testing::jpegBandsReadFromTheirStart() - fromStart, 2) << "not decoded in bands";
+    ASSERT_EQ(banded.width, whole.width);
+    ASSERT_EQ(banded.height, whole.height);
+    for (int y = 0; y < whole.height; ++y)
+        ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0) << "row " << y;
 }
 
 // An optimised table holds only the DC sizes the file uses: a smooth ramp down a grey frame never
