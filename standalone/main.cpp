@@ -88,7 +88,10 @@ int main(int argc, char** argv)
             unnamable = true;
         }
     }
+    // On every way out, the role goes before the lock: a later start that took the lock while this
+    // one still listened would hand its files to a process that never opens them, and end with 0.
     if (unnamable) {
+        app.reset();
         lock->unlock();
         return 1;
     }
@@ -125,6 +128,9 @@ int main(int argc, char** argv)
             parser->unknownOptionNames().contains(QStringLiteral("h")))
             fprintf(stderr, "usage: LumivantOmnis [FILE|FOLDER ...] (the files and the photographs of the folders "
                             "open in the correction window; no options)\n");
+        parser.reset();
+        params.reset();
+        app.reset();
         lock->unlock();
         return 1;
     }
@@ -177,9 +183,8 @@ int main(int argc, char** argv)
 
     auto* window = new LMVMainWindow(nullptr, params.get(), options, nullptr);
     int result = 1;
-    if (!window->canShow()) {
-        lock->unlock();
-    } else {
+    // A window that cannot show keeps the lock until the role is gone, below.
+    if (window->canShow()) {
         QObject::connect(
             app.get(), &SingleApplication::receivedMessage, app.get(),
             [window](quint32, QByteArray message, QLocalSocket*) {
@@ -197,7 +202,6 @@ int main(int argc, char** argv)
         result = app->exec();
     }
     settleBackgroundWork(window);
-    lock->unlock();
 
     delete window;
     dorrin.reset();

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include <signal.h>
 
@@ -404,6 +406,84 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     EXPECT_EQ(box.sockets().size(), 1) << "the session did not come to listen";
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// The end is meant for a session still starting in its own channel, whatever the spelling of the
+// folder that names the channel: a home, cache or runtime folder given with a doubled first slash
+// is the same folder, and the end waits for that session (which, held stopped here, never comes to
+// listen). A session of another home is another channel's and not waited for.
+TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpelled)
+{
+    struct Case {
+        const char* name;
+        const char* variable;  // spelled with a doubled first slash for the end; null: another home
+        bool meant;
+    };
+    const Case cases[] = {
+        {"home", "HOME", true},
+        {"cache folder", "XDG_CACHE_HOME", true},
+        {"runtime folder", "XDG_RUNTIME_DIR", true},
+        {"another home", nullptr, false},
+    };
+    struct Run {
+        std::unique_ptr<Sandbox> box;
+        QProcess* session = nullptr;
+        QProcess* end = nullptr;
+        qint64 pid = 0;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run run;
+        run.box = std::make_unique<Sandbox>();
+        Sandbox& box = *run.box;
+        const QString home = box.dir.path() + "/h";
+        ASSERT_TRUE(QDir().mkpath(home));
+        const QString runtime = box.dir.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        if (c.variable && QByteArray(c.variable) == "XDG_RUNTIME_DIR")
+            box.env.insert("XDG_RUNTIME_DIR", runtime);
+        else if (!c.variable || QByteArray(c.variable) == "HOME")
+            box.env.remove("XDG_CACHE_HOME");  // the channel then lives below the home folder
+        box.env.insert("HOME", home);
+        const QProcessEnvironment sessions = box.env;
+        QProcessEnvironment ends = sessions;
+        if (c.variable)
+            ends.insert(c.variable, "/" + sessions.value(c.variable));
+        else
+            ends.insert("HOME", box.dir.path() + "/other");
+        ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
+        run.session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+        ASSERT_EQ(run.session->state(), QProcess::Running);
+        run.pid = run.session->processId();
+        ASSERT_EQ(::kill(pid_t(run.pid), SIGSTOP), 0);  // still starting: no lock taken, not listening
+        QThread::msleep(100);                           // start times are counted in clock ticks
+        box.env = ends;
+        run.end = box.start({"-s"});
+        box.env = sessions;
+        runs.push_back(std::move(run));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        Run& run = runs[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run.end->waitForFinished(60000));
+        const QByteArray err = run.end->readAllStandardError().trimmed();
+        EXPECT_EQ(run.end->exitStatus(), QProcess::NormalExit);
+        if (c.meant) {
+            EXPECT_EQ(run.end->exitCode(), 70) << err.toStdString();
+            EXPECT_TRUE(err.endsWith("the export session being started never listened; it was not ended"))
+                << err.toStdString();
+        } else {
+            EXPECT_EQ(run.end->exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(err, QByteArray());
+        }
+        // Let go, the session comes to listen, and an end from its own environment ends it.
+        ASSERT_EQ(::kill(pid_t(run.pid), SIGCONT), 0);
+        EXPECT_EQ(Sandbox::finish(run.box->start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(run.session), 0);
+    }
 }
 
 // A command line the helper cannot read ends it with its status and Qt's one line, before it

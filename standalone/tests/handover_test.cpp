@@ -20,7 +20,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -555,6 +557,73 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
                         "/caf\\xe9.jpg': its name is not valid UTF-8, which the window cannot carry; rename it\n");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
     ::unlink(name.constData());  // the temporary folder goes by decoded names
+}
+
+// A first start that ends before its window (a name that is not UTF-8, an option) has listened as
+// the running instance: it gives up that role before its start-up lock. A later start that takes
+// the lock meanwhile (here while the first is held just after letting go of it) is then the first
+// instance itself and opens its file, rather than handing it to a process that is ending.
+TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
+{
+    const struct {
+        const char* name;
+        QByteArray argument;
+    } cases[] = {
+        {"a name that is not UTF-8", "caf\xe9.jpg"},
+        {"an option", "--bogus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        const QString shot = stage.photos + "/rocket.jpg";
+        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+        const QString held = stage.dir.filePath("unlock-held"), go = stage.dir.filePath("unlock-go");
+        QProcessEnvironment first = stage.env;
+        first.insert("LD_PRELOAD", LMV_HOLD_UNLOCK);
+        first.insert("LMV_TEST_UNLOCK_HELD", held);
+        first.insert("LMV_TEST_UNLOCK_GO", go);
+        const QByteArray exe = QFile::encodeName(stage.program);
+        QList<QByteArray> envBytes;
+        for (const QString& e : first.toStringList())
+            envBytes << QFile::encodeName(e);
+        std::vector<char*> envp;
+        for (const QByteArray& e : envBytes)
+            envp.push_back(const_cast<char*>(e.constData()));
+        envp.push_back(nullptr);
+        QByteArray argument = c.argument;
+        char* argv[] = {const_cast<char*>(exe.constData()), argument.data(), nullptr};
+        const QByteArray errPath = QFile::encodeName(stage.dir.filePath("first.err"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err >= 0)
+                ::dup2(err, 2);
+            ::execve(exe.constData(), argv, envp.data());
+            _exit(127);
+        }
+        const bool wasHeld = waitFor([&] { return QFile::exists(held); }, 60000);
+        QProcess later;
+        if (wasHeld) {
+            later.setProcessEnvironment(stage.env);
+            later.start(stage.program, {shot});
+            EXPECT_TRUE(later.waitForStarted());
+            // Until it opens the photograph, or ends (having handed the photograph over).
+            waitFor([&] { return later.state() != QProcess::Running || stage.opened({shot}, 0); }, 60000);
+            EXPECT_EQ(later.state(), QProcess::Running) << "it handed its file to the ending start and ended with "
+                                                        << later.exitCode();
+            EXPECT_TRUE(stage.opened({shot}, 0));
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(wasHeld) << "the first start never let go of its lock";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        if (later.state() == QProcess::Running) {
+            later.terminate();
+            EXPECT_TRUE(later.waitForFinished(30000));
+        }
+    }
 }
 
 }  // namespace

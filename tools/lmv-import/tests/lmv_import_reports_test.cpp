@@ -699,3 +699,69 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
     if (!resumedOne)
         GTEST_SKIP() << "every job ended before it could be killed";
 }
+
+// A damaged file of the catalogue is named with the first thing the check found, and with a count
+// of the others only when there are others; nothing is written and the status is 1.
+TEST_F(LmvImportReports, ADamagedCatalogueFileIsNamedWithItsFirstFindingAndTheCountOfTheRest)
+{
+    ASSERT_EQ(run({"import", path("cat"), path("photos")}).status, 0);
+    // One finding: the header of the thumbnails' file overwritten.
+    const QString thumbs = path("cat") + "/thumbs";
+    {
+        QFile f(thumbs);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(100, 'x')), 100);
+    }
+    // 32 findings, seen only by the whole check: two indexes of the meta file swapped.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("swap"));
+        db.setDatabaseName(path("cat") + "/meta");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"create table t (v text)", "create index i on t (v)", "create table e (v text)",
+                                "create index j on e (v)"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+        for (int n = 0; n < 30; ++n)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into t values ('row %1')").arg(n)));
+        ASSERT_TRUE(q.exec(QStringLiteral("select name, rootpage from sqlite_master where name in ('i', 'j') "
+                                          "order by name")));
+        int pages[2] = {0, 0};
+        for (int& p : pages)
+            ASSERT_TRUE(q.next() && ((p = q.value(1).toInt()) > 0));
+        q.finish();
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        ASSERT_TRUE(q.exec(QStringLiteral("update sqlite_master set rootpage = %1 where name = 'i'")
+                               .arg(QString::number(pages[1]))));
+        ASSERT_TRUE(q.exec(QStringLiteral("update sqlite_master set rootpage = %1 where name = 'j'")
+                               .arg(QString::number(pages[0]))));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("swap"));
+    const QString thumbsLine =
+        "lmv-import: the catalogue could not be opened: its file 'thumbs' is damaged: it is not a database file "
+        "(its header is damaged)";
+    const struct {
+        const char* mode;
+        QStringList err;
+    } cases[] = {
+        {"check",
+         {"lmv-import: the catalogue could not be opened: its file 'meta' is damaged: wrong # of entries in index j "
+          "(and 31 more findings)",
+          thumbsLine}},
+        {"import", {thumbsLine}},  // the quick check an import makes does not cross-check the indexes
+    };
+    QFile meta(path("cat") + "/meta");
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QByteArray metaBefore = meta.readAll();
+    meta.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Outcome r = run({c.mode, path("cat"), path("photos")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, QStringList());
+        ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+        EXPECT_EQ(meta.readAll(), metaBefore) << "the damaged catalogue was written";
+        meta.close();
+    }
+}
