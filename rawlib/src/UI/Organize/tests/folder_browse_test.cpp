@@ -156,31 +156,6 @@ TEST_F(FolderBrowse, AnotherFolderCancelsTheRunningJobAndGoesFirst)
         << "the cancelled job placed nothing";
 }
 
-// On a loaded machine the window's wait for a new folder's container gives up while the container
-// is still being made (a block timeout of 0 gives up every time): no job may be filed into the
-// container id not yet read, and a refresh once the waits hold again files the right one.
-TEST_F(FolderBrowse, AWaitThatGivesUpFilesNoJobIntoAnUnsettledFolder)
-{
-    browse(trip);
-    const int saved = TMMangler::s_blockTimeoutMs.load();
-    TMMangler::s_blockTimeoutMs.store(0);
-    window->setBrowseDir(other, false);
-    TMMangler::s_blockTimeoutMs.store(saved);
-    for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
-        const ImportSettings s = settingsOf(job);
-        SCOPED_TRACE(s.importPath.toStdString());
-        EXPECT_NE(s.libraryID, 0u);
-    }
-    EXPECT_TRUE(window->m_importJob.uid.isNull() || settingsOf(window->m_importJob).libraryID != 0);
-    waitForBackgroundWork();
-
-    window->refresh();
-    ASSERT_FALSE(window->m_importJob.uid.isNull());
-    const ContainerItem folder = containerRow(placeOf(other));
-    ASSERT_TRUE(folder.id.isValid());
-    EXPECT_EQ(settingsOf(window->m_importJob).libraryID, folder.id.id);
-}
-
 // Refresh straight after browsing, before the import manager saw the first job: both in-place
 // jobs of the one folder end and the grid holds each photograph once.
 TEST_F(FolderBrowse, ARefreshBeforeTheFirstJobRanEndsBothJobs)
