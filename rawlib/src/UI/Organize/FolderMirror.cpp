@@ -9,6 +9,7 @@
 #include "Globals/Globals.h"
 #include "Catalogue/ImportSettings.h"
 #include "Asset/PathAsset.h"
+#include "Tasks/TMMangler.h"
 
 namespace FolderMirror {
 
@@ -21,7 +22,19 @@ bool available()
 AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetPtr<PathAsset>* mirror)
 {
     const QString path = QString(globals->getDBTmpDataHome()) + makeTmpDBPath(folder);
-    return FolderImportAsset::madeFolderContainer(path, DbManager::s_tmpDb, true, held, mirror);
+    AssetPtr<ContainerAsset> made = FolderImportAsset::madeFolderContainer(path, DbManager::s_tmpDb, true, held, mirror);
+    if (made.isNull())
+        return made;
+    // A wait that gave up (a loaded machine) leaves the run going and the row's id unread: wait
+    // again, so that no caller files a job into an id that is not yet there.
+    // A run that ended without making it valid failed: it is not run again here.
+    int code = TMMangler::kTimeoutError;
+    while (!made->valid()) {
+        if (code != TMMangler::kTimeoutError || !made->isActive() || TMMangler::instance()->isStopRequested())
+            return made->valid() ? made : AssetPtr<ContainerAsset>();
+        code = made->waitBlock(held);
+    }
+    return made;
 }
 
 ImportJobTable::ImportJob fileInPlaceImport(ImportSettings settings)

@@ -17,7 +17,8 @@ namespace FolderMirror {
 // no catalogue counts as a disk error.
 bool available();
 // The mirror of the absolute folder `folder`, every level made: its container, waited for in
-// `held` with the mirror's path asset (in `mirror`, when given). Null when it got no container.
+// `held` with the mirror's path asset (in `mirror`, when given), and valid: a wait that timed out
+// is waited again. Null when it got no container or the container's run failed.
 AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetPtr<PathAsset>* mirror = nullptr);
 // Files the job that imports `settings.importPath` in place into the mirror's container
 // `settings.libraryID`, with the settings' copy mode, organizing, renaming and catalogue set
