@@ -155,9 +155,8 @@ QString tiffRefusal(const QString& path, const QString& name)
 // has to begin within the file.
 QString makersRawRefusal(const QString& path, const QString& name)
 {
-    LibRawSource source;
-    if (source.openFile(path) && source.info().compressedXtrans) {
-        const CameraRawInfo& info = source.info();
+    CameraRawInfo info;
+    if (CameraRawRoute::identify(path, info) && info.compressedXtrans) {
         return info.dataOffset > 0 && info.dataOffset < QFileInfo(path).size()
                    ? QString()
                    : QStringLiteral("the raw data of '%1' is damaged: its data lies outside the file").arg(name);
