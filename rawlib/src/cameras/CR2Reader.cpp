@@ -20,6 +20,10 @@ int firstComponentSampling(CheckedTiff& tiff, uint64_t offset)
     while (at - offset < kMaxHeaderScan) {
         if (!tiff.read(at, 4, bytes) || uchar(bytes[0]) != 0xFF)
             return 0;
+        if (uchar(bytes[1]) == 0xFF) {  // a fill byte before the marker
+            ++at;
+            continue;
+        }
         const int marker = uchar(bytes[1]);
         const uint64_t length = uint64_t(uchar(bytes[2])) << 8 | uchar(bytes[3]);
         if (length < 2 || marker == 0xDA || marker == 0xD9)

@@ -238,6 +238,10 @@ CanonLosslessJpeg::Result CanonLosslessJpeg::decode(const uint8_t* data, size_t 
             error = "unexpected end of file";
             return Result::Damaged;
         }
+        if (data[at + 1] == 0xFF) {  // a fill byte before the marker
+            ++at;
+            continue;
+        }
         const int marker = data[at + 1];
         const size_t len = size_t(data[at + 2]) << 8 | data[at + 3];
         if (len < 2 || at + 2 + len > size) {

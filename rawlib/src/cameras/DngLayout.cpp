@@ -314,6 +314,10 @@ int frameMarker(QIODevice& device, const DngPiece& p)
     for (int at = 2; at + 4 <= n;) {
         if (b[at] != 0xFF)
             return 0;
+        if (b[at + 1] == 0xFF) {  // a fill byte before the marker, as libjpeg reads it
+            ++at;
+            continue;
+        }
         const int marker = b[at + 1];
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
             return marker;

@@ -148,6 +148,10 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
         QByteArray marker;
         if (!readAt(at, 4, marker) || uchar(marker[0]) != 0xFF)
             return s;
+        if (uchar(marker[1]) == 0xFF) {  // a fill byte before the marker
+            ++at;
+            continue;
+        }
         const int code = uchar(marker[1]);
         if (code == 0xD9 || code == 0xDA) {
             s.valid = true;

@@ -202,3 +202,41 @@ TEST(CanonLosslessJpeg, EveryFrameComesBackSampleForSample)
                         ASSERT_EQ(out[k], samples[k]) << "sample " << k;
                 }
 }
+
+// Fill bytes may stand before any marker (libjpeg steps over them): a frame with one to three of
+// them before each of its segments decodes to the samples of the frame without them.
+TEST(CanonLosslessJpeg, FillBytesBeforeTheMarkersAreSteppedOver)
+{
+    const unsigned short noSlices[3] = {0, 0, 0};
+    const int width = 24, height = 6, comps = 2, rowSamples = width * comps;
+    std::vector<uint16_t> samples(size_t(rowSamples * height));
+    for (size_t k = 0; k < samples.size(); ++k)
+        samples[k] = uint16_t((k * 37 + k / 5) & 4095);
+    LosslessJpegWriter::Options o;
+    o.precision = 12;
+    o.frameComponents = comps;
+    const QByteArray plain = LosslessJpegWriter::encode(samples, width, height, o);
+    QByteArray filled = plain.left(2);
+    int at = 2, fills = 0;
+    while (at + 4 <= plain.size()) {
+        ASSERT_EQ(uchar(plain[at]), 0xFF);
+        const int marker = uchar(plain[at + 1]);
+        filled.append(QByteArray(1 + fills % 3, char(0xFF)));
+        ++fills;
+        if (marker == 0xDA) {
+            filled.append(plain.mid(at));
+            break;
+        }
+        const int length = uchar(plain[at + 2]) << 8 | uchar(plain[at + 3]);
+        filled.append(plain.mid(at, 2 + length));
+        at += 2 + length;
+    }
+    ASSERT_GE(fills, 3) << "a frame, its table and its scan";
+    std::vector<uint16_t> out(samples.size(), 7);
+    std::string error;
+    ASSERT_EQ(CanonLosslessJpeg::decode(reinterpret_cast<const uint8_t*>(filled.constData()), size_t(filled.size()),
+                                        rowSamples, height, noSlices, out.data(), size_t(rowSamples), error),
+              CanonLosslessJpeg::Result::Decoded)
+        << error;
+    EXPECT_EQ(out, samples);
+}
