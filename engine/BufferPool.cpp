@@ -210,3 +210,13 @@ void LmvTuneAllocator()
     std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
 #endif
 }
+
+// The one arena's free pages stay resident after a photograph: its steps take and free small
+// blocks by the thousand (rows, bands, tables), and a block still in use above them keeps the
+// allocator from returning any: in a session, 50 to 90 MiB after a few photographs of 24 MP.
+void LmvTrimAllocator()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}

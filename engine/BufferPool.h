@@ -25,3 +25,8 @@ LMV_BUFFER_POOL_API void LmvBufferDrop();
 // Tunes the C library's allocator of the process for frame-sized work, once (later calls do
 // nothing): the threads made after it share one arena, so that what one frees another takes.
 LMV_BUFFER_POOL_API void LmvTuneAllocator();
+
+// Gives the pages the C library's allocator holds free back to the kernel (its blocks stay its
+// own). Between photographs: what the steps of one freed stays resident otherwise, held in place
+// by the few small blocks still in use among it.
+LMV_BUFFER_POOL_API void LmvTrimAllocator();

@@ -685,6 +685,11 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
         return -1;
     // Before the save's first frame-sized step makes its arenas and blocks.
     LmvTuneAllocator();
+    // Once the job's memory is freed, whatever way the save ends: the next photograph of a session
+    // or a batch starts from what the process needs, not from what this one left resident.
+    struct TrimAfter {
+        ~TrimAfter() { LmvTrimAllocator(); }
+    } trimAfter;
     SaveJob job(src, dst, platform);
     if (const int failed = chooseOutputType(job))
         return failed;

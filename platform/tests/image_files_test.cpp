@@ -18,6 +18,7 @@
 #include <tiffio.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <dlfcn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "LmvLibraryNames.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -363,6 +365,52 @@ TEST_F(ImageFiles, AnOffStackSavedAsTiffReproducesTheInput)
     const io::Image wide = read(path("wide.tif"));
     EXPECT_EQ(wide.bitsPerSample, 16);
     EXPECT_EQ(wide.pixels, read(Photo("coffee_rgb16.tif")).pixels);
+}
+
+// The free memory of the allocator's heap that is still resident: its pages, less the bytes of
+// the blocks in use. Zero where the heap gives no figures (a sanitizer's allocator).
+size_t HeapFreeResident()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inHeap = false;
+    size_t resident = 0;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos)
+            inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+        else if (inHeap && line.compare(0, 4, "Rss:") == 0)
+            resident += std::stoull(line.substr(4)) * 1024;
+    }
+    const size_t used = mallinfo2().uordblks;
+    return resident > used ? resident - used : 0;
+}
+
+// A photograph's save frees thousands of small blocks (rows, bands, tables) among a few that stay:
+// their pages go back to the kernel, so the next photograph of a session or a batch does not find
+// the process holding what this one left.
+TEST_F(ImageFiles, ASaveLeavesNoFreedMemoryResident)
+{
+    if (mallinfo2().arena == 0)
+        GTEST_SKIP() << "the allocator gives no figures of its heap (a sanitizer's)";
+    io::Image big;
+    ASSERT_TRUE(big.allocate(3000, 2000, 3, 8, io::Image::Fill::None));
+    uint32_t seed = 12345;
+    for (int y = 0; y < big.height; ++y) {
+        uint8_t* row = big.row(y);
+        for (int x = 0; x < big.width * 3; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = uint8_t((x / 3 + y) / 24 + (seed >> 28));
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(io::writeImage(path("big.jpg"), big, io::FileType::Jpeg, io::WriteOptions{}, error)) << error;
+    big = io::Image();
+    SaveSettings settings;
+    for (const char* out : {"out.jpg", "out.tif", "out.png"}) {
+        SCOPED_TRACE(out);
+        ASSERT_EQ(save(path("big.jpg"), path(out), settings, false), 0);
+        EXPECT_LT(HeapFreeResident(), size_t(2) << 20);
+    }
 }
 
 // The type written is the one the extension names, in any letter case; an unknown one writes nothing.
