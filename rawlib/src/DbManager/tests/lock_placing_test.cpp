@@ -20,13 +20,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Step { None, Write, Fsync, Close };
+enum class Step { None, Write, Fsync, Close, FolderOpen };
 std::atomic<Step> g_failing{Step::None};
 std::atomic<int> g_failures{0};
 
@@ -74,6 +76,25 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return int(::syscall(SYS_fsync, fd));
+}
+
+// The folder's own guard opens the folder to lock it; a folder the user may write into but not
+// list refuses that open.
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (g_failing.load() == Step::FolderOpen && (flags & O_DIRECTORY)) {
+        g_failures.fetch_add(1);
+        errno = EACCES;
+        return -1;
+    }
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
 extern "C" int close(int fd)
@@ -183,6 +204,42 @@ TEST(LockPlacing, AFailedWriteFlushOrCloseLeavesNoLockAndSaysWhy)
         ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
         EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));
     }
+}
+
+// A program started without a standard input has descriptor 0 free: the lock's temporary may get
+// it (here the folder's guard cannot take it first), and 0 is a descriptor like any other.
+TEST(LockPlacing, ATemporaryOnDescriptorZeroIsPlaced)
+{
+    DbManager* m = library().manager;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/catalogue";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const DbIndex index =
+        m->open(BString("zero"), BString("zero"), QUuid::createUuid(), BString(folder), true, false, true);
+    ASSERT_NE(index, 0u);
+    const QString lockFile = folder + "/" + DbManager::kLockFileName;
+    ASSERT_TRUE(QFile::remove(lockFile));
+
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ASSERT_EQ(::close(0), 0);
+    g_failures.store(0);
+    g_failing.store(Step::FolderOpen);
+    Boxes boxes;
+    const bool locked = m->lockCatalog(m->spec(index));
+    g_failing.store(Step::None);
+    const bool zeroWasFree = ::fcntl(0, F_GETFD) < 0;
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    ::close(savedInput);
+
+    EXPECT_GE(g_failures.load(), 1) << "the guard's open was refused";
+    EXPECT_TRUE(zeroWasFree) << "nothing kept descriptor 0";
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(boxes.titles.isEmpty());
+    QFile lock(lockFile);
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));
 }
 
 } // namespace
