@@ -1,6 +1,6 @@
 // Placing a catalogue's lock when the file system fails a step of the write: the write itself,
-// the flush, or the close (a network file system reports a deferred error there). Each failure
-// leaves no lock, no temporary beside it, and says why.
+// the flush, the close (a network file system reports a deferred error there), or the link (a
+// lock placed meanwhile). Each failure leaves no lock of ours, no temporary beside it, and says why.
 
 #include "DbManager/DbManager.h"
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-enum class Step { None, Write, Fsync, Close, FolderOpen };
+enum class Step { None, Write, Fsync, Close, Link, FolderOpen };
 std::atomic<Step> g_failing{Step::None};
 std::atomic<int> g_failures{0};
 
@@ -76,6 +76,17 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return int(::syscall(SYS_fsync, fd));
+}
+
+// Another process may place its lock between the look for one and the link of ours.
+extern "C" int link(const char* from, const char* to)
+{
+    if (g_failing.load() == Step::Link && std::strstr(from, ".part")) {
+        g_failures.fetch_add(1);
+        errno = EEXIST;
+        return -1;
+    }
+    return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 // The folder's own guard opens the folder to lock it; a folder the user may write into but not
@@ -159,7 +170,7 @@ private:
     QPointer<QWidget> m_last;
 };
 
-TEST(LockPlacing, AFailedWriteFlushOrCloseLeavesNoLockAndSaysWhy)
+TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 {
     DbManager* m = library().manager;
     QTemporaryDir dir;
@@ -180,6 +191,7 @@ TEST(LockPlacing, AFailedWriteFlushOrCloseLeavesNoLockAndSaysWhy)
         {"the write fails", Step::Write, QStringLiteral("the disk is full")},
         {"the flush fails", Step::Fsync, QString::fromLocal8Bit(std::strerror(EIO))},
         {"the close fails after a good write and flush", Step::Close, QStringLiteral("the disk is full")},
+        {"another lock is linked in first", Step::Link, QString::fromLocal8Bit(std::strerror(EEXIST))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
