@@ -387,6 +387,16 @@ TEST_F(MetaTree, LongIdListsAreCountedAndRemovedWhole)
     EXPECT_FALSE(restored) << "the last part failed";
     EXPECT_EQ(scalar("select count(*) from metaDb.Browse where hid > 100000 and remove = 1").toInt(), 1001)
         << "every row removed, and none put back by the failed change";
+
+    // Without the refusal every part is put back.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("drop trigger metaDb.refuse"));
+    }
+    const int before = variableLimit(db, 501);
+    EXPECT_TRUE(browse().setDataRemoved(hids, false, false));
+    variableLimit(db, before);
+    EXPECT_EQ(scalar("select count(*) from metaDb.Browse where hid > 100000 and remove = 0").toInt(), 1001);
 }
 
 TEST_F(MetaTree, AddVersionsIsAllOrNothing)
