@@ -8,6 +8,7 @@
 #include "Asset/FolderImportAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Catalogue/SettledWait.h"
 #include "Tasks/TMMangler.h"
 
 #include <QDir>
@@ -83,12 +84,8 @@ AssetPtr<ContainerAsset> folderContainer(const DbID& path)
 int settledCode(const AssetPtr<ContainerAsset>& container, AutoUser& held)
 {
     for (;;) {
-        const int code = container->waitBlock(held);
-        if (TMMangler::instance()->isStopRequested())
-            return code;
-        if (code == TMMangler::kTimeoutError)
-            continue;
-        if (code != 0 || container->valid())
+        const int code = settledWait(container, held);
+        if (code != 0 || container->valid() || TMMangler::instance()->isStopRequested())
             return code;
     }
 }
