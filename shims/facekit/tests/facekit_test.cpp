@@ -188,6 +188,28 @@ TEST(FaceDetector, APlaneAskedAboutAfterFourOthersIsDetectedAgain)
     EXPECT_EQ(again[0].face.width, first[0].face.width);
 }
 
+// "Last" counts from when a plane was last asked about, not first detected: a plane asked about
+// again outlives the planes detected before that question, which go first.
+TEST(FaceDetector, APlaneAskedAboutAgainIsKeptLongest)
+{
+    const int w = 64, h = 48;
+    std::vector<std::vector<uint8_t>> planes;
+    for (int i = 0; i < 5; ++i)
+        planes.emplace_back(size_t(w) * h, uint8_t(30 + 40 * i));
+    FaceDetector detector;
+    const int before = FaceDetector::detections();
+    for (int i = 0; i < 4; ++i)
+        detector.detect(planes[size_t(i)].data(), w, h, w);
+    detector.detect(planes[0].data(), w, h, w);  // the oldest, asked about again
+    EXPECT_EQ(FaceDetector::detections(), before + 4);
+    detector.detect(planes[4].data(), w, h, w);  // a fifth plane: the least recently asked goes
+    EXPECT_EQ(FaceDetector::detections(), before + 5);
+    detector.detect(planes[0].data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 5) << "the plane asked about again is kept";
+    detector.detect(planes[1].data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 6) << "the plane asked about least recently went";
+}
+
 // Threads that ask about the same new plane at once wait for one detection and get its answer.
 TEST(FaceDetector, ThreadsAskingAtOnceShareOneDetection)
 {
