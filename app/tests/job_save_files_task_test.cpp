@@ -631,7 +631,18 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
         {"a file in the folder's place", a, config(Output::Relative, "blocked", Backup::Leave, QString()), true,
          QStringLiteral("does not accept new files")},
     };
-    for (const auto& c : cases) {
+    std::vector<std::remove_const_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases),
+                                                                                     std::end(cases));
+    // A folder that takes the file but runs out of room while it is written: the write itself
+    // failed there (a small file system of its own, where this test may mount one).
+    const QString full = m_root.filePath("full");
+    QDir().mkpath(full);
+    const bool mounted =
+        geteuid() == 0 && mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=16k") == 0;
+    if (mounted)
+        all.push_back({"the disk fills during the write", a, config(Output::Absolute, full, Backup::Leave, QString()),
+                       true, QStringLiteral("the disk is full")});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         auto task = JobSaveFilesTask::create({doc(c.photo)}, c.config, false);
         QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
@@ -648,6 +659,12 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
         spin(20);
     }
     EXPECT_EQ(bytes(bad), QByteArray("not a picture"));
+    if (mounted) {
+        EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+            << "nothing left of the failed write";
+        umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+    }
+    EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
 }
 
 // The last save folder is the folder of the last image of the list, and only when it was saved.

@@ -21,6 +21,7 @@
 #include "Asset/PathAsset.h"
 #include "Plugins/PluginManager.h"
 #include "Catalogue/ProgramArguments.h"
+#include "Catalogue/SettledWait.h"
 #include "Utilities/Product.h"
 
 #include <QApplication>
@@ -77,14 +78,14 @@ AssetPtr<ContainerAsset> targetContainer(const QString& folder, AutoUser& held)
         AssetPtr<PathAsset> pathAsset(AssetRef(paths->findAsset(BString(path), tmp)));
         if (pathAsset.isNull()) {
             failure = "File Opener couldn't get target path asset";
-        } else if (pathAsset->waitBlock(held) != 0) {
+        } else if (settledWait(pathAsset, held) != 0) {
             failure = "File Opener couldn't validate target path asset";
         } else {
             container = AssetPtr<ContainerAsset>(
                 AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", pathAsset->dbId()));
             if (container.isNull())
                 failure = "File Opener couldn't get target container asset";
-            else if (container->waitBlock(held) != 0)
+            else if (settledWait(container, held) != 0)
                 failure = "File Opener couldn't validate target container asset";
         }
     }
@@ -126,7 +127,7 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
         qDebug() << "FileOpener can't get the top of the db " << topId;
         return 404;
     }
-    if (top->waitBlock(held) != 0) {
+    if (settledWait(top, held) != 0) {
         qDebug() << "FileOpener can't validate " << topId;
         return 412;
     }
@@ -141,7 +142,7 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
         qDebug() << "FileOpener can't get a container to use";
         return 404;
     }
-    if (container->waitBlock(held) != 0) {
+    if (settledWait(container, held) != 0) {
         {
             QMutexLocker lock(container->dataLock());
             container->parent = top;
@@ -149,7 +150,7 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
             container->createIfMissing = true;
             container->stage = 0;
         }
-        if (container->waitBlock(held) != 0) {
+        if (settledWait(container, held) != 0) {
             qDebug() << "FileOpener can't validate " << container->dbId();
             return 412;
         }

@@ -8,6 +8,7 @@
 #include "Asset/FolderImportAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Catalogue/SettledWait.h"
 #include "Tasks/TMMangler.h"
 
 #include <QDir>
@@ -78,11 +79,12 @@ AssetPtr<ContainerAsset> folderContainer(const DbID& path)
 // The code of a run of the container. Another import waiting on the same container may queue its
 // next run between the release and the read here, and a queued run starts with no error: a wait
 // that says 0 for a container that is not valid is waited again, on that run. (Once the tasks
-// stop, no run comes: the code stands.)
+// stop, no run comes: the code stands.) A wait that timed out says nothing of the container, whose
+// run goes on: it is waited again too, not taken for a container without rows.
 int settledCode(const AssetPtr<ContainerAsset>& container, AutoUser& held)
 {
     for (;;) {
-        const int code = container->waitBlock(held);
+        const int code = settledWait(container, held);
         if (code != 0 || container->valid() || TMMangler::instance()->isStopRequested())
             return code;
     }

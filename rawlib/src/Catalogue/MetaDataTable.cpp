@@ -3,6 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Commands/BUndoData.h"
 #include "Catalogue/IDTable.h"
+#include "Catalogue/SettledWait.h"
 #include "MetaBrowser/MetaDataAsset.h"
 #include "MetaBrowser/MetaDataPathCache.h"
 
@@ -181,7 +182,7 @@ bool MetaDataTable::addPath(MetaTableItem& item, unsigned long long db, BUndoDat
     if (parent.isNull())
         return false;
     AutoUser user;
-    if (parent->waitBlock(user) != 0) {
+    if (settledWait(parent, user) != 0) {
         MetaTableItem missing = item;
         missing.path = BString(above);
         missing.id = DbID();
@@ -189,18 +190,18 @@ bool MetaDataTable::addPath(MetaTableItem& item, unsigned long long db, BUndoDat
         if (!addPath(missing, db, undo))
             return false;
         AutoUser again;
-        if (parent->waitBlock(again) != 0)
+        if (settledWait(parent, again) != 0)
             return false;
     }
     AssetPtr<MetaDataAsset> node(assets->getAsset(BString(path), "metadata", DbID(db, 0)));
     if (node.isNull())
         return true;
     AutoUser nodeUser;
-    if (node->waitBlock(nodeUser) == 0)
+    if (settledWait(node, nodeUser) == 0)
         return true; // the node exists: nothing changes
     node->prepareCreate(parent);
     AutoUser created;
-    if (node->waitBlock(created) != 0)
+    if (settledWait(node, created) != 0)
         return true; // the node's own wait shows the failure to those who wait on it
     node->setType(item.type);
     if (undo)

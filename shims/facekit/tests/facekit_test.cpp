@@ -188,6 +188,28 @@ TEST(FaceDetector, APlaneAskedAboutAfterFourOthersIsDetectedAgain)
     EXPECT_EQ(again[0].face.width, first[0].face.width);
 }
 
+// "Last" counts from when a plane was last asked about, not first detected: a plane asked about
+// again outlives the planes detected before that question, which go first.
+TEST(FaceDetector, APlaneAskedAboutAgainIsKeptLongest)
+{
+    const int w = 64, h = 48;
+    std::vector<std::vector<uint8_t>> planes;
+    for (int i = 0; i < 5; ++i)
+        planes.emplace_back(size_t(w) * h, uint8_t(30 + 40 * i));
+    FaceDetector detector;
+    const int before = FaceDetector::detections();
+    for (int i = 0; i < 4; ++i)
+        detector.detect(planes[size_t(i)].data(), w, h, w);
+    detector.detect(planes[0].data(), w, h, w);  // the oldest, asked about again
+    EXPECT_EQ(FaceDetector::detections(), before + 4);
+    detector.detect(planes[4].data(), w, h, w);  // a fifth plane: the least recently asked goes
+    EXPECT_EQ(FaceDetector::detections(), before + 5);
+    detector.detect(planes[0].data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 5) << "the plane asked about again is kept";
+    detector.detect(planes[1].data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 6) << "the plane asked about least recently went";
+}
+
 // Threads that ask about the same new plane at once wait for one detection and get its answer.
 TEST(FaceDetector, ThreadsAskingAtOnceShareOneDetection)
 {
@@ -1130,6 +1152,7 @@ struct HandFace {
     }
     void process(const SFB_CONFIG& config)
     {
+        img.describe();  // a copy of the face describes its own pixels
         SfbEngine* engine = nullptr;
         ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
         EXPECT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
@@ -1173,6 +1196,60 @@ TEST(RetouchingWeights, SkinSettingsSpareTheEyesAndMouthAndHalveTheLids)
     EXPECT_EQ(tinted.img.V(35, 57), 128) << "the chroma sample at the mouth's centre";
     EXPECT_EQ(tinted.img.U(35, 57), 128);
     EXPECT_GT(tinted.img.V(35, 20), 128) << "the forehead's";
+}
+
+// A face given without its eye or mouth points gets them from its box and its eyes: the eyes at
+// three and seven tenths of its width, 0.38 of its height down (both, when either is missing), the
+// mouth midway below the eyes, 1.1 eye distances lower; eyes given right to left are the same
+// eyes. Each face retouches exactly as the face with those points given.
+TEST(RetouchingWeights, PointsLeftOutComeFromTheFaceBox)
+{
+    SFB_CONFIG config{};
+    config.toningLevel = 255;
+    config.toningColour[0] = config.toningColour[1] = config.toningColour[2] = 255;
+    config.liplinerLevel = 255;
+    config.liplinerColour[0] = 200;
+    config.liplinerColour[1] = 0;
+    config.liplinerColour[2] = 30;
+    // A 120 x 150 box at (10, 0): default eyes at (46, 57) and (94, 57), 48 apart.
+    auto face = [](int e1x, int e1y, int e2x, int e2y, int mx, int my) {
+        HandFace f;
+        f.face.height = 150;
+        f.face.eye1X = e1x;
+        f.face.eye1Y = e1y;
+        f.face.eye2X = e2x;
+        f.face.eye2Y = e2y;
+        f.face.mouthX = mx;
+        f.face.mouthY = my;
+        return f;
+    };
+    const struct {
+        const char* what;
+        HandFace given, leftOut;
+    } cases[] = {
+        // Eyes 50 apart (48 across and 14 down in the second): the mouth 55 below their midpoint.
+        {"no mouth", face(45, 60, 95, 60, 70, 115), face(45, 60, 95, 60, 0, 0)},
+        {"no mouth, the eyes at different heights", face(46, 53, 94, 67, 70, 115), face(46, 53, 94, 67, 0, 0)},
+        {"no eyes", face(46, 57, 94, 57, 70, 120), face(0, 0, 0, 0, 70, 120)},
+        {"no first eye", face(46, 57, 94, 57, 70, 120), face(0, 0, 90, 64, 70, 120)},
+        {"no second eye", face(46, 57, 94, 57, 70, 120), face(40, 64, 0, 0, 70, 120)},
+        {"the eyes right to left", face(45, 60, 95, 62, 70, 120), face(95, 62, 45, 60, 70, 120)},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        c.given.process(config);
+        c.leftOut.process(config);
+        EXPECT_NE(c.given.img.data, HandFace().img.data) << "the face was retouched";
+        EXPECT_TRUE(c.leftOut.img.data == c.given.img.data);
+    }
+    // A mouth point on the picture's top row or left column is a point given.
+    HandFace top = face(45, 60, 95, 60, 70, 0), left = face(45, 60, 95, 60, 0, 115);
+    HandFace none = face(45, 60, 95, 60, 0, 0);
+    top.process(config);
+    left.process(config);
+    none.process(config);
+    EXPECT_FALSE(top.img.data == none.img.data);
+    EXPECT_FALSE(left.img.data == none.img.data);
 }
 
 // Lip liner colours a ring of the mouth's ellipse, from seven tenths of the way to its rim up to

@@ -101,6 +101,10 @@ const Case kCases[] = {
     // The eye cascade (a window of 20), over the whole plane and between an eye search's sizes.
     {"astronaut.png", 1.0, 0, 20, 0, "haarcascade_eye.xml"},
     {"astronaut.png", 2.0, 8, 25, 100, "haarcascade_eye.xml"},
+    // Sizes between two scales' windows, as near to the one below as to the one above (24 and 26,
+    // 20 and 22): the first of the two nearest serves.
+    {"astronaut.png", 1.0, 0, 25, 25},
+    {"astronaut.png", 1.0, 0, 21, 21, "haarcascade_eye.xml"},
 };
 
 class StumpCascadeMatchesOpenCV : public ::testing::TestWithParam<Case> {};

@@ -1,10 +1,14 @@
 // Folders made through the file utilities become folder containers of the catalogue.
 #include "CatalogueFixture.h"
 
+#include "Tasks/TMMangler.h"
 #include "Utilities/FileUtilities.h"
 #include "../../../testsupport/Unprivileged.h"
 
 #include <QDir>
+
+#include <chrono>
+#include <thread>
 
 TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
 {
@@ -185,6 +189,35 @@ TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(QFileInfo(locked + QStringLiteral("/inside")).exists());
     EXPECT_TRUE(containerOf(locked + QStringLiteral("/inside")).id.isValid());
+}
+
+// A wait that gives up before a container has loaded says nothing of the container: its run goes
+// on, and the walk waits for it again rather than restarting its load or giving up. The waits
+// give up at once at first (the first level's first wait times out), then last as usual again:
+// a walk that waits again ends well however long the first phase lasts.
+TEST_F(ImportFolders, AWaitThatTimesOutIsWaitedAgain)
+{
+    const int saved = TMMangler::s_blockTimeoutMs.load();
+    TMMangler::s_blockTimeoutMs.store(0);
+    std::thread slowPhase([saved] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TMMangler::s_blockTimeoutMs.store(saved);
+    });
+    const QString leaf = root + QStringLiteral("/slow/a/b");
+    const bool made = make(leaf);
+    slowPhase.join();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(QFileInfo(leaf).isDir());
+    QString stored = root;
+    ContainerItem above = containerOf(root);
+    ASSERT_TRUE(above.id.isValid());
+    for (const char* part : {"slow", "a", "b"}) {
+        stored += QLatin1Char('/') + QLatin1String(part);
+        const ContainerItem c = containerOf(stored);
+        ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
+        EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
+        above = c;
+    }
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Catalogue/AssetDB.h"
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -346,5 +350,27 @@ TEST_F(SideFiles, AReadOnlyOrFullCatalogueFolderIsNamedWithTheReason)
                                              .arg(catalogue)))
             << r.err.toStdString();
         EXPECT_EQ(digests(catalogue), before);
+    }
+}
+
+// What a failed file operation tells the user: the common reasons in plain words, a full disk
+// whether the disk or the user's quota ran out, anything else in the system's own words.
+TEST(FileErrorText, EachReasonInTheUsersWords)
+{
+    const struct {
+        int error;
+        QString text;
+    } cases[] = {
+        {EACCES, QStringLiteral("permission denied")},
+        {EPERM, QStringLiteral("permission denied")},
+        {EROFS, QStringLiteral("the file system is read-only")},
+        {ENOSPC, QStringLiteral("the disk is full")},
+        {EDQUOT, QStringLiteral("the disk is full")},
+        {EIO, QString::fromLocal8Bit(std::strerror(EIO))},
+        {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(AssetDB::fileErrorText(c.error), c.text);
     }
 }

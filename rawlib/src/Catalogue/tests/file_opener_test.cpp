@@ -7,6 +7,7 @@
 #include "DbManager/DbManager.h"
 #include "Utilities/Widgets/DragDropUtils.h"
 #include "Catalogue/ProgramArguments.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 
@@ -16,6 +17,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 using namespace importfixture;
@@ -163,6 +167,29 @@ TEST_F(FileOpener, ImagesOfTwoFoldersOneBoxTwoJobsAndTheOpenedFiles)
     // Replace empties "Opened Files" first.
     EXPECT_TRUE(open({one + "/b.tif"}, true).isEmpty());
     EXPECT_EQ(openedNames(), QStringList{"b.tif"});
+}
+
+// Waits that give up at once while the opener makes and loads its folders (then last as usual
+// again): a wait that timed out is waited again, so the photograph is opened all the same.
+TEST_F(FileOpener, AWaitThatTimesOutIsWaitedAgain)
+{
+    const int saved = TMMangler::s_blockTimeoutMs.load();
+    TMMangler::s_blockTimeoutMs.store(0);
+    std::thread slowPhase([saved] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TMMangler::s_blockTimeoutMs.store(saved);
+    });
+    auto* opener = new CFileOpener({one + "/a.jpg"}, false);
+    slowPhase.join();
+    QPointer<CFileOpener> alive(opener);
+    EXPECT_EQ(opener->error(), 0);
+    if (opener->snoop() && !opener->snoop()->openedFiles().isNull())
+        opened = opener->snoop()->openedFiles()->dbId();
+    const QList<ImportJobTable::ImportJob> jobs = assets->importJobTable.jobs(-1);
+    runQueuedJobs();
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+    EXPECT_EQ(jobs.size(), 1);
+    EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
 }
 
 TEST_F(FileOpener, NamesWithWildcardsAreLiteralFilterItems)

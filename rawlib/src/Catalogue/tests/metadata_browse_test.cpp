@@ -15,7 +15,11 @@
 
 #include <QSqlDriver>
 
+#include "Tasks/TMMangler.h"
+
+#include <chrono>
 #include <dlfcn.h>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -264,6 +268,35 @@ TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
     EXPECT_FALSE(meta().addPath(empty, db, nullptr));
 }
 
+// Waits that give up at once while the levels are made (then last as usual again): a wait that
+// timed out says nothing of its node, and is waited again rather than taken for a missing node.
+TEST_F(MetaTree, AddPathWaitsAgainAfterAWaitThatTimedOut)
+{
+    const int saved = TMMangler::s_blockTimeoutMs.load();
+    TMMangler::s_blockTimeoutMs.store(0);
+    std::thread slowPhase([saved] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TMMangler::s_blockTimeoutMs.store(saved);
+    });
+    BUndoData undo;
+    MetaTableItem item;
+    item.path = BString(kKeywords + ";Slow;Rome");
+    item.type = BString("KW");
+    const bool added = meta().addPath(item, db, &undo);
+    slowPhase.join();
+    ASSERT_TRUE(added);
+    const DbID slow = meta().getIDForPath(BString(kKeywords + ";Slow"), db);
+    const DbID rome = meta().getIDForPath(BString(kKeywords + ";Slow;Rome"), db);
+    ASSERT_TRUE(slow.isValid());
+    ASSERT_TRUE(rome.isValid());
+    EXPECT_EQ(undo.m_pathsAdded, QList<DbID>({slow, rome})) << "each level made once";
+    MetaTableItem node;
+    node.id = rome;
+    ASSERT_TRUE(meta().getItem(node, db));
+    EXPECT_EQ(QString(node.type), "KW");
+    EXPECT_EQ(node.parent, slow);
+}
+
 TEST_F(MetaTree, BrowseRowsKeepTheirValuesAndReadBackInOrder)
 {
     const DbID node = add(kKeywords + ";k");
@@ -387,6 +420,16 @@ TEST_F(MetaTree, LongIdListsAreCountedAndRemovedWhole)
     EXPECT_FALSE(restored) << "the last part failed";
     EXPECT_EQ(scalar("select count(*) from metaDb.Browse where hid > 100000 and remove = 1").toInt(), 1001)
         << "every row removed, and none put back by the failed change";
+
+    // Without the refusal every part is put back.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("drop trigger metaDb.refuse"));
+    }
+    const int before = variableLimit(db, 501);
+    EXPECT_TRUE(browse().setDataRemoved(hids, false, false));
+    variableLimit(db, before);
+    EXPECT_EQ(scalar("select count(*) from metaDb.Browse where hid > 100000 and remove = 0").toInt(), 1001);
 }
 
 TEST_F(MetaTree, AddVersionsIsAllOrNothing)

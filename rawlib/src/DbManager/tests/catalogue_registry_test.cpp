@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(CatalogueRegistry, SpecificationsAndLookups)
 {
@@ -172,6 +175,37 @@ TEST(CataloguePaths, TrailingSlashLocationAndRemappingsInOrder)
     m->loadPathRemappings(db);
     // Each remapping works on the result of the one before.
     EXPECT_EQ(QString(m->expandFilesystemPath(db, BString("A/B/c"))), QStringLiteral("/one//two/c"));
+}
+
+// A folder whose main file cannot be opened is refused with what is wrong with that file; the
+// open takes no slot and leaves no lock in the folder. (A file the user may not read needs a
+// user whom its mode binds, which the tests' root is not.)
+TEST(CatalogueRegistry, AMainFileThatCannotBeOpenedIsRefusedWithItsReason)
+{
+    testApp();
+    QTemporaryDir dir;
+    DbManager* m = DbManager::instance();
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString refusal;
+    } cases[] = {
+        {"no main file", [](const QString&) {}, QStringLiteral("its file 'base' is missing")},
+        {"a folder in its place", [](const QString& f) { QDir().mkpath(f + QStringLiteral("/base")); },
+         QStringLiteral("its file 'base' could not be opened as a database")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + QStringLiteral("/c") + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make(folder);
+        const DbIndex slotsBefore = m->slotCount();
+        EXPECT_EQ(m->open(BString("c"), BString("c"), QUuid::createUuid(), BString(folder), false, false, false), 0u);
+        EXPECT_EQ(AssetDB::lastOpenRefusal(), c.refusal);
+        EXPECT_EQ(m->slotCount(), slotsBefore);
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(DbManager::kLockFileName)));
+    }
 }
 
 // A catalogue whose folder is gone is refused with the folder's name, takes no slot, and the next
