@@ -205,8 +205,11 @@ TEST_P(RendererSourceTest, TilesQueuedOnceBlockedAndCopied)
     for (const auto& kv : renderer->counts(true))
         EXPECT_EQ(kv.second, 1) << kv.first.first << "," << kv.first.second;
     EXPECT_EQ(renderer->counts(true).size(), 6u);
-    EXPECT_EQ(renderer->counts(false).size(), 6u);
     waitFor([&] { return !renderer->isActive(); });
+    // Each tile taken from the queue once: an empty queue gives none.
+    EXPECT_EQ(renderer->counts(false).size(), 6u);
+    for (const auto& kv : renderer->counts(false))
+        EXPECT_EQ(kv.second, 1) << "rendered " << kv.first.first << "," << kv.first.second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RendererSourceTest,
