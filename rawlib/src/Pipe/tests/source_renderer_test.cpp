@@ -35,6 +35,8 @@
 #include "../../cameras/tests/TiffLayouts.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -688,6 +690,40 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
                 QThread::msleep(10);
             EXPECT_FALSE(masterAsset->fileExists());
         }
+    }
+}
+
+// Descriptors of this process open on the file at `path`.
+int handlesOn(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == file)
+            ++n;
+    return n;
+}
+
+// A TIFF the renderer has read to its end, or refused after opening it, is closed once the
+// renderer is done: a user's photograph is not held open by a stack that has its tiles.
+TEST_F(SourceRenderers, ARenderedOrRefusedTiffIsClosedWhenTheRendererIsDone)
+{
+    writeTiff(folderPath + QStringLiteral("/done.tif"), pattern(40, 20, 3, 8), 8);
+    writeTiff(folderPath + QStringLiteral("/grey.tif"), pattern(40, 20, 2, 8), 8);
+    for (const auto& c : {std::make_pair("done.tif", 0), std::make_pair("grey.tif", 1019)}) {
+        SCOPED_TRACE(c.first);
+        const QString path = folderPath + QLatin1Char('/') + QString::fromLatin1(c.first);
+        AssetPtr<TileStack> s = stackFor(QString::fromLatin1(c.first), "GenericTiff", QSize(40, 20));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, c.second);
+        Asset* r = s->childAsset(QStringLiteral("TiffRenderer")).asset();
+        ASSERT_NE(r, nullptr);
+        for (int i = 0; i < 1000 && r->isActive(); ++i)
+            QThread::msleep(10);
+        ASSERT_FALSE(r->isActive());
+        EXPECT_EQ(handlesOn(path), 0);
     }
 }
 
