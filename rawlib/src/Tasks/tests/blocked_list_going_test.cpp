@@ -320,3 +320,55 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     slotSem->release(taken - 1);
     plain.join();
 }
+
+// A list that goes marks only its own waiters: threads blocked on other lists at the same time
+// are woken by their own lists later, get the lock back and are told their list stayed. Each of
+// four lists goes in turn, so whichever order the registry keeps them in, some list is left
+// behind the one going.
+TEST(BlockedListGoing, OnlyTheGoingListsWaitersAreToldItWent)
+{
+    LongBlocks longBlocks;
+    TMResource& res = keep(new TMResource(1, 1, nullptr));
+    constexpr int kLists = 4;
+    for (int going = 0; going < kLists; ++going) {
+        SCOPED_TRACE(going);
+        FnTask* owners[kLists];
+        std::atomic<bool> blocking[kLists];
+        bool went[kLists], heldOnReturn[kLists];
+        std::thread threads[kLists];
+        for (int i = 0; i < kLists; ++i) {
+            owners[i] = new FnTask(&res, QStringLiteral("owner"));  // never queued
+            owners[i]->m_list.setComplete(false);
+            blocking[i] = false;
+            went[i] = heldOnReturn[i] = false;
+        }
+        for (int i = 0; i < kLists; ++i) {
+            TMWaitList* list = &owners[i]->m_list;
+            threads[i] = std::thread([&, i, list] {
+                list->lock()->lock();
+                blocking[i] = true;
+                TMMangler::instance()->block(list, &went[i]);
+                if (!went[i]) {
+                    heldOnReturn[i] = !list->lock()->tryLock();
+                    list->lock()->unlock();
+                }
+            });
+            waitUntil([&] { return blocking[i].load() && lockIsFree(*list); });
+            ASSERT_TRUE(lockIsFree(*list));
+        }
+        delete owners[going];
+        threads[going].join();
+        EXPECT_TRUE(went[going]);
+        for (int i = 0; i < kLists; ++i) {
+            if (i == going)
+                continue;
+            TMWaitList* list = &owners[i]->m_list;
+            list->lock()->lock();
+            TMMangler::instance()->wake(list);
+            threads[i].join();
+            EXPECT_FALSE(went[i]) << "list " << i << " stayed";
+            EXPECT_TRUE(heldOnReturn[i]) << "list " << i;
+            delete owners[i];
+        }
+    }
+}
