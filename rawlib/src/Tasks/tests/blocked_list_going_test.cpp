@@ -325,7 +325,7 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
 // are woken by their own lists later, get the lock back and are told their list stayed. Each of
 // four lists goes in turn, so whichever order the registry keeps them in, some list is left
 // behind the one going.
-TEST(BlockedListGoing, OnlyTheGoingListsWaitersAreToldItWent)
+TEST(ListGoingAmongOthers, OnlyTheGoingListsWaitersAreToldItWent)
 {
     LongBlocks longBlocks;
     TMResource& res = keep(new TMResource(1, 1, nullptr));
@@ -371,4 +371,44 @@ TEST(BlockedListGoing, OnlyTheGoingListsWaitersAreToldItWent)
             delete owners[i];
         }
     }
+}
+
+namespace {
+// A task parked on its own list, as a task waiting for its own subtasks is.
+struct SelfParked : TmTask
+{
+    explicit SelfParked(TMResource* r) : res(r) {}
+    TMResource* resource() const override { return res; }
+    int waitListPriority() override { return list.priority(); }
+    QList<TMWaitList*> waitLists() override { return {&list}; }
+    TMReturnStatus run() override
+    {
+        ++runs;
+        list.lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, &list);
+    }
+    TMResource* res;
+    std::atomic<int> runs{0};
+    TMWaitList list{this};
+};
+} // namespace
+
+// The list of a task that goes with only the task itself parked on it (no other waiter, no thread
+// blocked on it) releases nobody: the task is being deleted and is not queued again.
+TEST(ListGoingWithItsOwnerParked, ReleasesNobody)
+{
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    auto* task = new SelfParked(&res);
+    {
+        QMutexLocker l(task->list.lock());
+        TMMangler::instance()->run(task, true);
+    }
+    TMMangler::instance()->processTasks(&res, 5000);
+    ASSERT_EQ(task->runs.load(), 1);
+    ASSERT_TRUE(task->isBlocked());
+    EXPECT_EQ(task->blockedOn(), task);
+    ASSERT_EQ(res.getRunnable(), nullptr);
+    delete task;
+    EXPECT_EQ(res.getRunnable(), nullptr) << "a task being deleted was filed to run again";
 }
