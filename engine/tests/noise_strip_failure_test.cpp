@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -46,10 +47,15 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-// Threads started by the process, counted in front of the C library's pthread_create.
+// Threads started by the process, counted in front of the C library's pthread_create. Not in
+// sanitizer builds, whose runtime defines it (the count is not checked there).
 namespace {
 std::atomic<int> threadsStarted{0};
 }
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kThreadsCounted = false;
+#else
+constexpr bool kThreadsCounted = true;
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
@@ -57,6 +63,7 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     if (r == 0) ++threadsStarted;
     return r;
 }
+#endif
 
 using namespace noisetest;
 
@@ -154,7 +161,7 @@ TEST(NoiseRemovalHelpers, ThreadsBeyondTheStripsAreStartedAndChangeNoByte) {
         noisy.pixels = before;
         const int was = threadsStarted.load();
         ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
-        EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
+        if (kThreadsCounted) EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
         if (first.empty())
             first = noisy.pixels;
         else
