@@ -161,7 +161,9 @@ TEST(NoiseRemovalHelpers, ThreadsBeyondTheStripsAreStartedAndChangeNoByte) {
         noisy.pixels = before;
         const int was = threadsStarted.load();
         ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
-        if (kThreadsCounted) EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
+        if (kThreadsCounted) {
+            EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
+        }
         if (first.empty())
             first = noisy.pixels;
         else
