@@ -351,3 +351,22 @@ TEST(CropToFill, TableOfAspects)
 }
 
 } // namespace
+
+// Thousands of taps a sample still sum to the one colour exactly, across and down, in both
+// 16-bit layouts: every byte-plane weight set is normalised to the whole.
+TEST(SixteenBitPlanes, OneColourReducedThousandsToOneKeepsItExactly)
+{
+    for (int format : {6, 7})
+        for (auto size : {std::pair<int, int>{4096, 1}, {1, 4096}, {4096, 3}, {5000, 2}})
+            for (uint16_t value : {0x0001, 0x12FF, 0x8000, 0xFEC0, 0xFFFF}) {
+                Owned src = blank(size.first, size.second, format);
+                auto *s = reinterpret_cast<uint16_t *>(src.buffer.data());
+                for (size_t i = 0; i < src.buffer.size() / 2; ++i)
+                    s[i] = value;
+                Owned dst = blank(1, 1, format);
+                ASSERT_EQ(LMV_Resize(&src.image, &dst.image), 0);
+                const auto *d = reinterpret_cast<const uint16_t *>(dst.buffer.data());
+                for (size_t i = 0; i < dst.buffer.size() / 2; ++i)
+                    ASSERT_EQ(d[i], value) << "format " << format << " " << size.first << "x" << size.second;
+            }
+}

@@ -2,7 +2,11 @@
 // This program replaces the global allocator so that large requests can be made to fail.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -42,6 +46,24 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+// Threads started by the process, counted in front of the C library's pthread_create. Not in
+// sanitizer builds, whose runtime defines it (the count is not checked there).
+namespace {
+std::atomic<int> threadsStarted{0};
+}
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kThreadsCounted = false;
+#else
+constexpr bool kThreadsCounted = true;
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    const int r = real ? real(thread, attributes, work, arg) : EAGAIN;
+    if (r == 0) ++threadsStarted;
+    return r;
+}
+#endif
 
 using namespace noisetest;
 
@@ -115,6 +137,40 @@ TEST(NoiseRemovalFailure, AFailureAtAnyAllocationLeavesTheImage) {
     }
     unsetenv("LMV_THREADS");
     EXPECT_TRUE(done);
+    ReleaseLMVNBLOCK(block);
+}
+
+// The work threads beyond the strips filtered at once help with their rows: two strips at a time on
+// eight threads start one thread for the second strip and six helpers, and the bytes are those
+// of the same removal with no helpers.
+TEST(NoiseRemovalHelpers, ThreadsBeyondTheStripsAreStartedAndChangeNoByte) {
+    const Rgb8 clean = loadPhoto("astronaut.png");
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE v{noisy.width, noisy.height, noisy.stride(), LMV_PF_RGB8, noisy.pixels.data()};
+    LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
+    ASSERT_EQ(block->sensitiveStatus, 0);
+    const std::vector<uint8_t> before = noisy.pixels;
+    struct Case {
+        const char* threads;
+        int helpers;
+    };
+    std::vector<uint8_t> first;
+    for (const Case& c : {Case{"2", 0}, Case{"8", 6}, Case{"3", 1}}) {
+        SCOPED_TRACE(c.threads);
+        setenv("LMV_THREADS", c.threads, 1);
+        noisy.pixels = before;
+        const int was = threadsStarted.load();
+        ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
+        if (kThreadsCounted) {
+            EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
+        }
+        if (first.empty())
+            first = noisy.pixels;
+        else
+            EXPECT_TRUE(noisy.pixels == first);
+    }
+    unsetenv("LMV_THREADS");
+    EXPECT_NE(first, before);
     ReleaseLMVNBLOCK(block);
 }
 

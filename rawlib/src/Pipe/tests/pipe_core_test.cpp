@@ -259,7 +259,9 @@ TEST_F(StackFixture, PerStepDataOfAStepOutsideThePipeIsNone)
         SCOPED_TRACE(c.step);
         EXPECT_EQ(s->sizeAt(c.step), c.size);
         EXPECT_EQ(s->runsStep(c.step), c.runs);
-        EXPECT_TRUE(s->transformAt(c.step).isIdentity());
+        // The whole matrix, not only its type bits: a read one past the steps' transforms finds the
+        // heap's bookkeeping there, never a whole identity matrix.
+        EXPECT_TRUE(s->transformAt(c.step) == QTransform());
         EXPECT_EQ(s->getCachedBuffer(c.step, 0, 0).isNull(), !c.size.isValid());
     }
     EXPECT_EQ(s->size(), QSize(600, 420));

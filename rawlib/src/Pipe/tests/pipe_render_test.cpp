@@ -4,6 +4,7 @@
 #include "PipeTestFilters.h"
 
 #include "Asset/AnonAllocator.h"
+#include "Asset/MemoryManager.h"
 #include "Utilities/BError.h"
 #include "Pipe/JpegSrcFilter.h"
 #include "Pipe/Renderer.h"
@@ -205,12 +206,66 @@ TEST_P(RendererSourceTest, TilesQueuedOnceBlockedAndCopied)
     for (const auto& kv : renderer->counts(true))
         EXPECT_EQ(kv.second, 1) << kv.first.first << "," << kv.first.second;
     EXPECT_EQ(renderer->counts(true).size(), 6u);
-    EXPECT_EQ(renderer->counts(false).size(), 6u);
     waitFor([&] { return !renderer->isActive(); });
+    // Each tile taken from the queue once: an empty queue gives none.
+    EXPECT_EQ(renderer->counts(false).size(), 6u);
+    for (const auto& kv : renderer->counts(false))
+        EXPECT_EQ(kv.second, 1) << "rendered " << kv.first.first << "," << kv.first.second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RendererSourceTest,
                          ::testing::Values(SourceCase{"GenericTiff", true}, SourceCase{"GenericJpeg", false}));
+
+// Keeps what is queued with it and renders nothing.
+class IdleRenderer : public Renderer
+{
+public:
+    IdleRenderer(const AssetPtr<TileStack>& stack, int step) : Renderer(stack, step) {}
+    TMReturnStatus run() override { return finishRun(0); }
+};
+
+// A cell queued again after the stack let its buffer for the cell go (its outside holders went)
+// releases the buffer queued before, which nobody will fill, with the stale-revision code: its
+// waiters look again. The buffer queued again in its place is left to the renderer.
+TEST_P(RendererSourceTest, ACellQueuedAgainReleasesTheBufferTheStackLetGo)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(src->step()));
+
+    AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(first.isNull());
+    renderer->queueTile(1, 0);
+    auto releases = [](StackTile* t) {
+        QMutexLocker lock(t->waitList()->lock());
+        return t->waitList()->releaseCount();
+    };
+    const quint64 before = releases(first.get());
+    renderer->queueTile(1, 0);  // the same buffer again: nothing to release
+    EXPECT_EQ(releases(first.get()), before);
+
+    s.reset();
+    MemoryManager::instance()->derefAll();
+    AssetPtr<StackTile> second = renderer->stack()->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.get(), first.get());
+    const quint64 secondBefore = releases(second.get());
+    renderer->queueTile(1, 0);
+    EXPECT_EQ(releases(first.get()), before + 1);
+    EXPECT_EQ(first->waitList()->error(), StackTile::kStaleRevision);
+    EXPECT_EQ(releases(second.get()), secondBefore);
+    renderer->removeTile(1, 0);
+}
 
 // ---------------------------------------------------------------- late prerequisites and errors
 

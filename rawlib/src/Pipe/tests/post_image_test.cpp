@@ -136,6 +136,47 @@ TEST_F(PostImage, HalfSizeMatchesAtEitherTileSizeAndKeepsFlatAreas)
     EXPECT_NEAR(r.out.at(100, 100, 0), 30000, 300);
 }
 
+// The three planes of a grey photograph are resampled alike in every sample of a tile, its
+// padding too (later steps read it): no plane takes samples of another, nor of another row.
+TEST_F(PostImage, AGreyPhotographsPlanesAreResampledAlikePaddingIncluded)
+{
+    Plane3 src(600, 400);
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                src.at(x, y, c) = uint16_t(100 * y + x);  // darker at the top
+    for (const double scale : {0.5, 0.3}) {
+        SCOPED_TRACE(scale);
+        TileSize::s_width = TileSize::s_height = 256;
+        auto* pipe = pipetest::newKeptPipe();
+        pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
+        pipe->addFilter(new PostImageFilter, ImagePipeline::Last);
+        pipe->numberSteps();
+        auto* e = new PostImageExtraPipeSettings;
+        e->scale = scale;
+        AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
+        AssetPtr<TileStack> stack(new TileStack(*pipe, e, version, 0, true));
+        QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(QPoint(0, 0), stack->size()), -1);
+        ASSERT_FALSE(tiles.isEmpty());
+        for (const AssetPtr<StackTile>& t : tiles)
+            t->validate();
+        AutoUser users;
+        for (const AssetPtr<StackTile>& t : tiles) {
+            ASSERT_EQ(t->waitBlock(users), 0);
+            const BImage* img = t->image();
+            ASSERT_GT(img->padLines, 0);
+            int differing = 0;
+            for (int c = 1; c < 3; ++c)
+                for (int i = 0; i < img->paddedHeight(); ++i)
+                    for (int j = 0; j < img->paddedWidth(); ++j) {
+                        const size_t at = size_t(i) * img->rowWords() + size_t(j);
+                        differing += img->data16[size_t(c) * img->planeWords() + at] != img->data16[at];
+                    }
+            EXPECT_EQ(differing, 0) << "tile " << t->column() << "," << t->row();
+        }
+    }
+}
+
 TEST_F(PostImage, SharpenThresholdTable)
 {
     struct Case { int d, t, expected; };

@@ -35,6 +35,8 @@
 #include "../../cameras/tests/TiffLayouts.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -442,6 +444,67 @@ TEST(TiffRowsRead, AStripMissingFromTheFileEndsTheRowsAtItsFirstRow)
     }
 }
 
+// A plane's strip that decodes whole but with damage said on the way (a PackBits run longer than
+// the strip's rows, whose excess the codec drops with a warning) ends the rows at that strip's
+// first row, as a strip that gives too few bytes does: no row of a damaged band comes out.
+TEST(TiffRowsRead, APlaneDecodedWholeWithDamageSaidEndsTheRowsAtItsBand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const uint32_t w = 8, h = 4, perStrip = 2;  // two bands, each a strip in each of three planes
+    const uint32_t plane = w * perStrip;
+    struct Case {
+        uint32_t damaged;  // the strip (plane * 2 + band) written with an overlong run
+        uint32_t rows;     // the rows read before the rows end
+    };
+    for (const Case& c : {Case{5, 2}, Case{1, 2}, Case{4, 0}, Case{2, 0}, Case{0, 0}, Case{99, 4}}) {
+        SCOPED_TRACE(c.damaged);
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("run%1.tif").arg(QString::number(c.damaged))));
+        {
+            TIFF* out = TIFFOpen(path.constData(), "w");
+            ASSERT_NE(out, nullptr);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, perStrip);
+            for (uint32_t strip = 0; strip < 6; ++strip) {
+                // A literal run of the band's bytes, or of 64 more than it holds.
+                const uint32_t n = strip == c.damaged ? plane + 64 : plane;
+                std::vector<uint8_t> raw(1 + n, uint8_t(10 + strip));
+                raw[0] = uint8_t(n - 1);
+                ASSERT_EQ(TIFFWriteRawStrip(out, strip, raw.data(), tmsize_t(raw.size())), tmsize_t(raw.size()));
+            }
+            TIFFClose(out);
+        }
+        QString errors;
+        TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+        TIFF* tif = TIFFOpenExt(path.constData(), "rm", options);
+        TIFFOpenOptionsFree(options);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        ASSERT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        std::vector<uint8_t> row(size_t(rows.rowBytes()));
+        uint32_t read = 0;
+        while (read <= h && rows.next(row.data())) {
+            // Pixel samples interleaved from the three planes' strips of the row's band.
+            const uint32_t band = read / perStrip;
+            EXPECT_EQ(row[0], 10 + band);
+            EXPECT_EQ(row[1], 10 + 2 + band);
+            EXPECT_EQ(row[3 * w - 1], 10 + 4 + band);
+            ++read;
+        }
+        EXPECT_EQ(read, c.rows);
+        EXPECT_FALSE(rows.next(row.data())) << "a row after the end";
+        EXPECT_EQ(errors.contains(QLatin1String("overrun")), c.damaged < 6) << errors.toStdString();
+        rows.end();
+        TIFFClose(tif);
+    }
+}
+
 // What the rows give of each layout the renderer takes (the row's samples and bytes, every row
 // once, then none), and what they say of each one it does not take, which is no damage.
 TEST(TiffRowsRead, EachLayoutGivesItsRowsOrSaysWhyNot)
@@ -627,6 +690,40 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
                 QThread::msleep(10);
             EXPECT_FALSE(masterAsset->fileExists());
         }
+    }
+}
+
+// Descriptors of this process open on the file at `path`.
+int handlesOn(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == file)
+            ++n;
+    return n;
+}
+
+// A TIFF the renderer has read to its end, or refused after opening it, is closed once the
+// renderer is done: a user's photograph is not held open by a stack that has its tiles.
+TEST_F(SourceRenderers, ARenderedOrRefusedTiffIsClosedWhenTheRendererIsDone)
+{
+    writeTiff(folderPath + QStringLiteral("/done.tif"), pattern(40, 20, 3, 8), 8);
+    writeTiff(folderPath + QStringLiteral("/grey.tif"), pattern(40, 20, 2, 8), 8);
+    for (const auto& c : {std::make_pair("done.tif", 0), std::make_pair("grey.tif", 1019)}) {
+        SCOPED_TRACE(c.first);
+        const QString path = folderPath + QLatin1Char('/') + QString::fromLatin1(c.first);
+        AssetPtr<TileStack> s = stackFor(QString::fromLatin1(c.first), "GenericTiff", QSize(40, 20));
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, c.second);
+        Asset* r = s->childAsset(QStringLiteral("TiffRenderer")).asset();
+        ASSERT_NE(r, nullptr);
+        for (int i = 0; i < 1000 && r->isActive(); ++i)
+            QThread::msleep(10);
+        ASSERT_FALSE(r->isActive());
+        EXPECT_EQ(handlesOn(path), 0);
     }
 }
 

@@ -320,3 +320,95 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     slotSem->release(taken - 1);
     plain.join();
 }
+
+// A list that goes marks only its own waiters: threads blocked on other lists at the same time
+// are woken by their own lists later, get the lock back and are told their list stayed. Each of
+// four lists goes in turn, so whichever order the registry keeps them in, some list is left
+// behind the one going.
+TEST(ListGoingAmongOthers, OnlyTheGoingListsWaitersAreToldItWent)
+{
+    LongBlocks longBlocks;
+    TMResource& res = keep(new TMResource(1, 1, nullptr));
+    constexpr int kLists = 4;
+    for (int going = 0; going < kLists; ++going) {
+        SCOPED_TRACE(going);
+        FnTask* owners[kLists];
+        std::atomic<bool> blocking[kLists];
+        bool went[kLists], heldOnReturn[kLists];
+        std::thread threads[kLists];
+        for (int i = 0; i < kLists; ++i) {
+            owners[i] = new FnTask(&res, QStringLiteral("owner"));  // never queued
+            owners[i]->m_list.setComplete(false);
+            blocking[i] = false;
+            went[i] = heldOnReturn[i] = false;
+        }
+        for (int i = 0; i < kLists; ++i) {
+            TMWaitList* list = &owners[i]->m_list;
+            threads[i] = std::thread([&, i, list] {
+                list->lock()->lock();
+                blocking[i] = true;
+                TMMangler::instance()->block(list, &went[i]);
+                if (!went[i]) {
+                    heldOnReturn[i] = !list->lock()->tryLock();
+                    list->lock()->unlock();
+                }
+            });
+            waitUntil([&] { return blocking[i].load() && lockIsFree(*list); });
+            ASSERT_TRUE(lockIsFree(*list));
+        }
+        delete owners[going];
+        threads[going].join();
+        EXPECT_TRUE(went[going]);
+        for (int i = 0; i < kLists; ++i) {
+            if (i == going)
+                continue;
+            TMWaitList* list = &owners[i]->m_list;
+            list->lock()->lock();
+            TMMangler::instance()->wake(list);
+            threads[i].join();
+            EXPECT_FALSE(went[i]) << "list " << i << " stayed";
+            EXPECT_TRUE(heldOnReturn[i]) << "list " << i;
+            delete owners[i];
+        }
+    }
+}
+
+namespace {
+// A task parked on its own list, as a task waiting for its own subtasks is.
+struct SelfParked : TmTask
+{
+    explicit SelfParked(TMResource* r) : res(r) {}
+    TMResource* resource() const override { return res; }
+    int waitListPriority() override { return list.priority(); }
+    QList<TMWaitList*> waitLists() override { return {&list}; }
+    TMReturnStatus run() override
+    {
+        ++runs;
+        list.lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, &list);
+    }
+    TMResource* res;
+    std::atomic<int> runs{0};
+    TMWaitList list{this};
+};
+} // namespace
+
+// The list of a task that goes with only the task itself parked on it (no other waiter, no thread
+// blocked on it) releases nobody: the task is being deleted and is not queued again.
+TEST(ListGoingWithItsOwnerParked, ReleasesNobody)
+{
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    auto* task = new SelfParked(&res);
+    {
+        QMutexLocker l(task->list.lock());
+        TMMangler::instance()->run(task, true);
+    }
+    TMMangler::instance()->processTasks(&res, 5000);
+    ASSERT_EQ(task->runs.load(), 1);
+    ASSERT_TRUE(task->isBlocked());
+    EXPECT_EQ(task->blockedOn(), task);
+    ASSERT_EQ(res.getRunnable(), nullptr);
+    delete task;
+    EXPECT_EQ(res.getRunnable(), nullptr) << "a task being deleted was filed to run again";
+}
