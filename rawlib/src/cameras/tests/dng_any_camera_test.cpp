@@ -426,6 +426,12 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         {0xC0, 4, false, "\xFF\xD8", "\xFF\xD9\x00\x04\x00\x00"},
         // Any other segment is passed over by its length.
         {0xC0, 4, true, "\xFF\xD8", "\xFF\xDB\x00\x04\x00\x00"},
+        // Fill bytes before a marker are stepped over, not read as one: before the table, several
+        // before it, and one before the segment after it.
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xFF\xC4\x00\x03\x00"},
+        {0xC2, 4, true, "\xFF\xD8", "\xFF\xFF\xFF\xC4\x00\x02"},
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xC4\x00\x03\x00\xFF"},
+        {0xC3, 4, false, "\xFF\xD8", "\xFF\xFF\xC4\x00\x03\x00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "
