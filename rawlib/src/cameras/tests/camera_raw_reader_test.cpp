@@ -908,12 +908,21 @@ TEST_F(CameraRawReaders, ALoadTakesThePicturesWhiteAfterAnIdentificationWithoutI
 }
 
 // A heap is read in the byte order its header names: the same make and model written in both.
+// A header naming neither ("IM", "MI", a lower-case "ii") is damaged: nothing is read of it.
 TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    for (const bool little : {true, false}) {
-        SCOPED_TRACE(little ? "II" : "MM");
+    const struct
+    {
+        const char* mark;
+        bool little; // the order the heap is written in
+        bool valid;
+    } orders[] = {{"II", true, true}, {"MM", false, true}, {"IM", true, false},
+                  {"MI", false, false}, {"IM", false, false}, {"ii", true, false}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.mark);
+        const bool little = order.little;
         QByteArray b;
         auto put16 = [&](unsigned v) {
             b += little ? char(v & 255) : char(v >> 8 & 255);
@@ -925,7 +934,7 @@ TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
             else
                 put16(v >> 16), put16(v & 0xFFFF);
         };
-        b += little ? "II" : "MM";
+        b += order.mark;
         put32(26);
         b += "HEAPCCDR";
         b += QByteArray(26 - b.size(), '\0');
@@ -941,14 +950,19 @@ TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_EQ(out.write(b), b.size());
         out.close();
-        QString make, model;
+        QString make, model, why;
+        const bool inside =
+            CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(b.constData()), uint64_t(b.size()), why);
+        if (!order.valid) {
+            EXPECT_FALSE(CiffHeap::makeAndModel(path, make, model)) << make.toStdString();
+            EXPECT_FALSE(inside);
+            EXPECT_EQ(why, QStringLiteral("its heap's header is damaged"));
+            continue;
+        }
         ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
         EXPECT_EQ(make, QStringLiteral("Maker"));
         EXPECT_EQ(model, QStringLiteral("Model X"));
-        QString why;
-        EXPECT_TRUE(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(b.constData()),
-                                              uint64_t(b.size()), why))
-            << why.toStdString();
+        EXPECT_TRUE(inside) << why.toStdString();
     }
 }
 
@@ -1965,6 +1979,52 @@ TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritte
         ASSERT_EQ(samples[0].size(), size_t(r.rawWidth) * size_t(r.rawHeight));
         EXPECT_TRUE(samples[0] == r.raw);
         EXPECT_TRUE(samples[0] == samples[1]);
+    }
+}
+
+// Raw data ending with the file's last byte are read; data running one byte (or more) past it say
+// that the file ends early, bit-packed (where LibRaw's loader would carry on without a word) or
+// not.
+TEST_F(CameraRawReaders, RawDataRunningPastTheFilesEndByAByteAreRefused)
+{
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Nef}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+        const uint32_t at = uint32_t(source.info().dataOffset);
+        ASSERT_GT(at, 0u);
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const bool big = bytes.startsWith("MM");
+        auto word = [big](uint32_t v) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[big ? 3 - i : i] = char(v >> (8 * i));
+            return b;
+        };
+        const int entry = bytes.lastIndexOf(word(at));
+        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+        // The NEF's samples are 16-bit words, the PEF's packed.
+        const uint32_t rowBytes = uint32_t(r.rawWidth) * uint32_t(family == CameraRawFixture::Family::Nef ? 16 : cam.bits) / 8;
+        const uint32_t dataBytes = rowBytes * uint32_t(r.rawHeight);
+        for (const uint32_t past : {0u, 1u, 2u, rowBytes}) {
+            SCOPED_TRACE(testing::Message() << "the data " << past << " bytes past the end");
+            QByteArray moved = bytes;
+            moved.replace(entry, 4, word(uint32_t(bytes.size()) - dataBytes + past));
+            const QString name = QStringLiteral("past.%1").arg(QLatin1String(cam.extension));
+            const QString why = CameraRawRoute::refusal(writeFile(dir.filePath(name), moved));
+            EXPECT_EQ(why.contains(QLatin1String("unexpected end of file")), past > 0) << why.toStdString();
+        }
     }
 }
 
