@@ -78,3 +78,22 @@ TEST(Ciecam02Checked, TheLongFormGivesTheSameCorrelatesAndItsOwn)
         EXPECT_NEAR(J, 100.0, 1e-6) << v.name;
     }
 }
+
+// The hue is an angle of one turn, 0 included, 360 not: also where the opponent signals cancel
+// exactly (lights so far beyond the white that every cone response is the same double), which
+// gives a hue of exactly 0 or 180 here.
+TEST(Ciecam02Checked, TheHueStaysWithinOneTurn)
+{
+    const Viewing& v = kViewings[1];
+    int zeros = 0;
+    for (const double light : {1e20, 1e30, 1e50, 1e80, 1e100, 1e150, 1e300}) {
+        double J, C, h;
+        xyz2jch_ciecam02(&J, &C, &h, light, light, light, v.Xw, v.Yw, v.Zw, v.Yb, v.La, v.F, v.c, v.Nc);
+        EXPECT_GE(h, 0.0) << light;
+        EXPECT_LT(h, 360.0) << light;
+        zeros += h == 0.0;
+    }
+    // At least one of them lands on the turn's start (if another libm rounds them all apart, the
+    // case needs lights found anew).
+    EXPECT_GT(zeros, 0);
+}
