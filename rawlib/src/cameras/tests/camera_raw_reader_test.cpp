@@ -825,6 +825,65 @@ TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
     }
 }
 
+// What of a picture is measured: one framed as the shot (its sides' scales within 3 % of each
+// other), at its places neither near clipped (a channel at 250 or more) nor near black (one at 5 or
+// less), and only when at least a twentieth of its places are measured.
+TEST(CameraPictureWhite, OnlyAPictureFramedAsTheShotIsMeasuredAtItsPlacesInRange)
+{
+    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
+                                 0.041556, 0.055648,  -0.204043, 1.057311};
+    CameraRawInfo info;
+    info.rawWidth = 200;
+    info.rawHeight = 200;
+    info.crop = QRect(0, 0, 200, 200);
+    info.grx = 1, info.gry = 0;
+    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 4100;
+    // Red 400 above black, greens 800, blue 200: multipliers 2 and 4 where measured.
+    std::vector<uint16_t> samples(200 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int ch = info.channelAt(x, y);
+            samples[size_t(y * 200 + x)] = uint16_t(100 + (ch == 0 ? 400 : ch == 3 ? 200 : 800));
+        }
+    // A grey picture of `w` x `h` whose first `usable` places (row by row) are `grey`, the rest white.
+    auto picture = [](int w, int h, int usable, QRgb grey) {
+        QImage p(w, h, QImage::Format_RGB888);
+        p.fill(Qt::white);
+        for (int i = 0; i < usable; ++i)
+            p.setPixel(i % w, i / w, grey);
+        return p;
+    };
+    const QRgb mid = qRgb(128, 128, 128);
+    const struct
+    {
+        const char* name;
+        QImage picture;
+        bool measured;
+    } cases[] = {
+        {"framed as the shot", picture(100, 100, 10000, mid), true},
+        {"sides 2 % apart", picture(100, 98, 9800, mid), true},
+        {"sides 4 % apart", picture(100, 96, 9600, mid), false},
+        {"sides 4 % apart the other way", picture(96, 100, 9600, mid), false},
+        {"a twentieth measured", picture(40, 40, 80, mid), true},
+        {"one place short of a twentieth", picture(40, 40, 79, mid), false},
+        {"a channel at 249", picture(40, 40, 1600, qRgb(249, 128, 128)), true},
+        {"a channel at 250", picture(40, 40, 1600, qRgb(128, 250, 128)), false},
+        {"a channel at 6", picture(40, 40, 1600, qRgb(128, 128, 6)), true},
+        {"a channel at 5", picture(40, 40, 1600, qRgb(5, 128, 128)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double m[3] = {0, 0, 0};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 200, info, c.picture, m), c.measured);
+        if (c.measured && qGray(c.picture.pixel(0, 0)) == 128) {
+            EXPECT_NEAR(m[0], 2.0, 1e-9);
+            EXPECT_NEAR(m[2], 4.0, 1e-9);
+        }
+    }
+}
+
 // A white its picture shows more than four times from daylight's, in red or in blue, either way,
 // is no rendering of the shot: daylight stays. Within four times it is taken.
 TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
