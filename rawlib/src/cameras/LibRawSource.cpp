@@ -303,9 +303,15 @@ public:
         const int64_t rowBytes = int64_t(W) * bps / 8;
         const int64_t used = H > 0 ? ((int64_t(H) - 1) * rowBytes * 8 + int64_t(W) * bps + 7) / 8 : 0;
         // Rows that end inside a byte, which no camera writes, are left to LibRaw's own loader.
-        if (bps < 1 || bps > 16 || W <= 0 || H <= 0 || !out || at <= 0 || (int64_t(W) * bps) % 8 != 0 ||
-            uint64_t(at) + uint64_t(used) > memorySize) {
+        if (bps < 1 || bps > 16 || W <= 0 || H <= 0 || !out || at <= 0 || (int64_t(W) * bps) % 8 != 0) {
             (this->*libRawLoader)();
+            return;
+        }
+        // Data that run past the file's end, by a byte or more: LibRaw's loader would fill the
+        // missing bits and carry on without a word.
+        if (uint64_t(at) + uint64_t(used) > memorySize) {
+            if (dataReason.isEmpty())
+                dataReason = QStringLiteral("unexpected end of file");
             return;
         }
         const unsigned char* const data = memory + at;
@@ -349,8 +355,15 @@ public:
             (this->*libRawLoader)();
             imgdata.color.maximum = level;
         };
-        if (W <= 0 || H <= 0 || !out || at <= 0 || uint64_t(at) + bytes > memorySize) {
+        if (W <= 0 || H <= 0 || !out || at <= 0) {
             libRaws();
+            return;
+        }
+        // Data that run past the file's end: LibRaw's reading from memory counts a last sample
+        // missing its second byte as read, so a file one byte short would pass without a word.
+        if (uint64_t(at) + bytes > memorySize) {
+            if (dataReason.isEmpty())
+                dataReason = QStringLiteral("unexpected end of file");
             return;
         }
         // As LibRaw's: samples in the file's byte order.

@@ -459,6 +459,35 @@ TEST(DamageRule, APngChunkClaimingMoreThanTheFileHoldsIsRefusedBeforeAllocating)
     }
 }
 
+// A chunk's length is held to the file with its CRC's four bytes: a chunk whose CRC ends with the
+// file passes the check (the file is refused for what it lacks after it), one whose CRC is cut by
+// a byte, or whose data are, claims more than the file holds.
+TEST(DamageRule, APngChunksCrcIsPartOfWhatTheFileMustHold)
+{
+    TempDir dir;
+    Bytes start = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    be32(ihdr, 1);
+    be32(ihdr, 1);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    chunk(start, "IHDR", ihdr);
+    Bytes text;
+    chunk(text, "tEXt", {'k', 'e', 'y', 0, 'a', ' ', 'n', 'o', 't', 'e', ' ', 'o', 'f', ' ', 'i', 't'});
+    ASSERT_EQ(text.size(), 4u + 4u + 16u + 4u);
+    for (size_t cut : {size_t(0), size_t(1), size_t(4), size_t(5)}) {
+        SCOPED_TRACE(testing::Message() << cut << " bytes of the chunk cut");
+        Bytes png = start;
+        png.insert(png.end(), text.begin(), text.end() - long(cut));
+        const std::string path = dir / "crc.png";
+        ASSERT_TRUE(damaged::writeFile(path, png));
+        io::Image img;
+        std::string error;
+        EXPECT_FALSE(io::readImage(path, img, error));
+        const std::string claims = "its tEXt chunk claims 16 bytes, more than the file holds";
+        EXPECT_EQ(error.find(claims) != std::string::npos, cut > 0) << error;
+    }
+}
+
 // --- BMP ----------------------------------------------------------------------------------------
 
 void le16(Bytes& v, uint32_t x)

@@ -137,6 +137,47 @@ TEST(Formats, PalettedAndRunLengthBmp)
     EXPECT_EQ(0, memcmp(img.row(0), row, sizeof row));
 }
 
+// A 4-bit run-length BMP: an absolute run's pixels are the nibbles in order, high one first (an odd
+// count leaves the last byte's low nibble unused, the run padded to whole words), and a repeated
+// run alternates its byte's two nibbles.
+TEST(Formats, FourBitRunLengthBmpTakesEachNibbleInTurn)
+{
+    const std::vector<uint8_t> runs = {0, 7, 0x12, 0x34, 0x56, 0x70, 5, 0x9A, 0, 9, 0xBC, 0xDE, 0xF1, 0x23, 0x40, 0, 0, 1};
+    // (7 pixels in 4 bytes; 5 repeated; 9 pixels in 5 bytes and a byte of padding; the end.)
+    const uint32_t w = 21, paletteAt = 14 + 40, dataAt = paletteAt + 16 * 4;
+    std::vector<uint8_t> v = {'B', 'M'};
+    auto p32 = [&](uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(uint8_t(x >> (8 * i)));
+    };
+    auto p16 = [&](uint16_t x) {
+        v.push_back(uint8_t(x));
+        v.push_back(uint8_t(x >> 8));
+    };
+    p32(dataAt + uint32_t(runs.size())); p32(0); p32(dataAt);
+    p32(40); p32(w); p32(1); p16(1); p16(4); p32(2); p32(uint32_t(runs.size())); p32(0); p32(0); p32(16); p32(0);
+    // Index i: red 16 i, green 255 - 16 i, blue i (stored B, G, R, 0).
+    for (int i = 0; i < 16; ++i)
+        for (int b : {i, 255 - 16 * i, 16 * i, 0})
+            v.push_back(uint8_t(b));
+    v.insert(v.end(), runs.begin(), runs.end());
+    TempDir dir;
+    std::ofstream(dir / "rle4.bmp", std::ios::binary).write(reinterpret_cast<const char*>(v.data()), v.size());
+    io::Image img;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "rle4.bmp", img, error)) << error;
+    ASSERT_EQ(img.width, int(w));
+    ASSERT_EQ(img.channels, 3);
+    const int indices[w] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 9, 10, 9, 11, 12, 13, 14, 15, 1, 2, 3, 4};
+    for (int x = 0; x < int(w); ++x) {
+        const uint8_t* px = img.row(0) + x * 3;
+        const int i = indices[x];
+        EXPECT_EQ(int(px[0]), 16 * i) << x;
+        EXPECT_EQ(int(px[1]), 255 - 16 * i) << x;
+        EXPECT_EQ(int(px[2]), i) << x;
+    }
+}
+
 // A palette PNG (3 x 1: red, transparent, blue) or a grey one (its transparent level 0) written
 // here with libpng, its transparency in a tRNS chunk.
 bool WriteTransparentPng(const std::string& path, bool palette)

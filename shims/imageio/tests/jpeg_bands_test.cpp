@@ -397,12 +397,20 @@ TEST(JpegBands, DamageInAnyBandIsTheWholeFilesDamage)
         const char* what;
         double at;  // of the file's length
         bool cut;   // cut there, or a marker put in the data there
+        bool afterStuffedFF = false;  // cut at the first stuffed 0xFF from there on, the 0xFF kept: the
+                                      // file's last byte is a marker's first, its code missing
     } spoils[] = {{"cut early", 0.15, true},   {"cut in the middle", 0.5, true}, {"cut near the end", 0.95, true},
-                  {"a marker early", 0.1, false}, {"a marker late", 0.8, false}};
+                  {"a marker early", 0.1, false}, {"a marker late", 0.8, false},
+                  {"cut early, after a 0xFF", 0.15, true, true}, {"cut late, after a 0xFF", 0.8, true, true}};
     for (const Spoil& sp : spoils) {
         SCOPED_TRACE(sp.what);
         std::string damaged = bytes;
-        const size_t at = size_t(double(bytes.size()) * sp.at);
+        size_t at = size_t(double(bytes.size()) * sp.at);
+        if (sp.afterStuffedFF) {
+            at = bytes.find(std::string("\xFF\x00", 2), at);
+            ASSERT_NE(at, std::string::npos);
+            ++at;
+        }
         if (sp.cut) {
             damaged.resize(at);
         } else {

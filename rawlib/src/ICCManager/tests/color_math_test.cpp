@@ -171,6 +171,30 @@ TEST(LabConversion, ImageLabToRgb)
         EXPECT_NEAR(at(scalar, 0, 0, c), at(vector, 0, 0, c), 40);
 }
 
+// Only 16-bit images of three channels or more are converted: an 8-bit one, or a 16-bit one of
+// fewer channels, is left as it is.
+TEST(LabConversion, ImagesNotOfSixteenBitLabAreLeftAsTheyAre)
+{
+    CLabbyConversion conv;
+    ASSERT_TRUE(conv.m_param.Init(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/Profiles/srgb.icm")));
+    const struct
+    {
+        int channels, bytes;
+    } formats[] = {{3, 1}, {4, 1}, {1, 2}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << f.channels << " channels of " << f.bytes << " bytes");
+        BImage img(1, 4, 3, f.channels, f.bytes, true, 1);
+        ASSERT_NE(img.data8, nullptr);
+        const size_t size = size_t(img.planeBytes) * size_t(f.channels);
+        for (size_t i = 0; i < size; ++i)
+            img.data8[i] = uint8_t(i * 37 + 11);
+        const QByteArray before(reinterpret_cast<const char*>(img.data8), int(size));
+        conv.ConvertLabToRGBSingle(&img);
+        conv.ConvertLabToRGBScalar(&img);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(img.data8), int(size)) == before);
+    }
+}
+
 TEST(LabConversion, OwnedGammaTableEnds)
 {
     CLabbyConversion conv;

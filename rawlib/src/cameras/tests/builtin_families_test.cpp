@@ -593,13 +593,17 @@ TEST(BuiltinFamilies, SkeletonFamiliesLeaveProfilingValuesToTheirDescriptors)
 
 // ---- Canon reduced-size raw and side-file EXIF ----
 
-// The start of a lossless JPEG stream whose first component has the sampling byte `hv`.
-QByteArray losslessHeader(int hv, int frameMarker = 0xC3)
+// The start of a lossless JPEG stream whose first component has the sampling byte `hv`, with
+// `fill` fill bytes (0xFF) before each marker after the start of image.
+QByteArray losslessHeader(int hv, int frameMarker = 0xC3, int fill = 0)
 {
     QByteArray j("\xFF\xD8", 2);
+    j.append(QByteArray(fill, '\xFF'));
     j.append("\xFF\xC4\x00\x04\x00\x00", 6); // a (short) table segment passed over
     const char sof[] = {char(0xFF), char(frameMarker), 0, 17, 14, 0, 2, 0, 4, 3, 1, char(hv), 0, 2, 0x11, 0, 3, 0x11, 0};
+    j.append(QByteArray(fill, '\xFF'));
     j.append(sof, int(sizeof sof));
+    j.append(QByteArray(fill, '\xFF'));
     j.append("\xFF\xDA\x00\x02", 4);
     return j;
 }
@@ -661,6 +665,28 @@ TEST(BuiltinFamilies, Cr2ReducedSizeRawIsDataFormatOne)
     const int stripValue = 8 + 2 + 6 * 12 + 8; // the strip offset of IFD0
     far[stripValue + 3] = char(0x7F);
     EXPECT_FALSE(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("far.CR2"), far)));
+}
+
+// Fill bytes before the stream's markers are stepped over: the frame's sampling is still read, so
+// a reduced-size raw is told as such and a full one is not taken for one.
+TEST(BuiltinFamilies, Cr2SamplingIsReadPastFillBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray soi("\xFF\xD8", 2);
+    const struct
+    {
+        int hv, marker, fill;
+        bool reduced;
+    } cases[] = {
+        {0x22, 0xC3, 1, true}, {0x21, 0xC3, 2, true}, {0x22, 0xC3, 7, true},
+        {0x11, 0xC3, 1, false}, {0x21, 0xC0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.hv << " in " << c.marker << std::dec << ", " << c.fill << " fill bytes");
+        const QString path = writeFile(dir.filePath("fill.CR2"),
+                                       canonTiff(soi, "Canon EOS 5D Mark III", false, 129, losslessHeader(c.hv, c.marker, c.fill)));
+        EXPECT_EQ(CR2Reader::isReducedSizeRaw(path), c.reduced);
+    }
 }
 
 // Any single damaged byte of a Canon raw TIFF (offsets, counts, types, the maker note) gives an

@@ -45,15 +45,21 @@
 #include <unistd.h>
 
 // The file as the reader's parallel reads see it, cut at g_preadEnd bytes when that is set: a file
-// that shrinks while it is read (one replaced on a share), which no test can time. The program's
-// own definition is the one its statically linked reader calls.
+// that shrinks while it is read (one replaced on a share), which no test can time; and each read
+// giving at most g_preadMost bytes when that is set, as a read from a network share or one
+// interrupted by a signal may. The program's own definition is the one its statically linked
+// reader calls.
 namespace {
 std::atomic<int64_t> g_preadEnd{-1};
+std::atomic<int64_t> g_preadMost{-1};
 ssize_t cutPread(int fd, void* to, size_t n, off_t at)
 {
     const int64_t end = g_preadEnd.load();
     if (end >= 0)
         n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
+    const int64_t most = g_preadMost.load();
+    if (most > 0)
+        n = std::min<size_t>(n, size_t(most));
     return n == 0 ? 0 : ssize_t(::syscall(SYS_pread64, fd, to, n, at));
 }
 } // namespace
@@ -390,6 +396,38 @@ TEST_F(CameraRawReaders, ALargeFileIsReadByteForByteWhateverItsLastPart)
         readBack(bytes, got, b);
         ASSERT_EQ(got.size(), bytes.size());
         ASSERT_TRUE(got == bytes);
+    }
+}
+
+// Reads that give less than asked are taken up where they stopped: a large file read in parts,
+// as the file is opened and as its bytes are handed on, holds every byte in its place.
+TEST_F(CameraRawReaders, ReadsThatComeShortAreTakenUpWhereTheyStopped)
+{
+    QByteArray bytes = tiffOf(nikonD3());
+    const qint64 size = (qint64(16) << 20) + 12345;
+    for (qint64 i = bytes.size(); i < size; ++i)
+        bytes.append(char((i * 131 + (i >> 9)) & 0xFF));
+    const QString path = writeFile(dir.filePath("short.nef"), bytes);
+    for (const int64_t most : {int64_t(65537), int64_t((1 << 20) + 3)}) {
+        SCOPED_TRACE(testing::Message() << "reads of at most " << most << " bytes");
+        g_preadMost = most;
+        std::unique_ptr<CameraReader> reader = open(path);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        const bool read = reader && reader->extractRawData(*raw);
+        g_preadMost = -1;
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(read) << dynamic_cast<CameraRawReader*>(reader->plugin())->errorText().toStdString();
+        ASSERT_EQ(raw->size(), uint64_t(size));
+        QByteArray got(int(size), '\0');
+        raw->seek(0);
+        raw->copyTo(reinterpret_cast<unsigned char*>(got.data()), (unsigned long)got.size());
+        EXPECT_TRUE(got == bytes);
+        LibRawSource source;
+        g_preadMost = most;
+        const bool opened = source.openFile(path);
+        g_preadMost = -1;
+        ASSERT_TRUE(opened) << source.error().toStdString();
+        EXPECT_EQ(source.info().model, QStringLiteral("D3"));
     }
 }
 
@@ -737,6 +775,115 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
     }
 }
 
+// A white measured below zero in red or in blue (a matrix whose camera red or blue takes the
+// picture's colour below zero, green staying above) is no white: the picture is not measured.
+TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
+{
+    const double xyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
+                                    {0.055648, -0.204043, 1.057311}};
+    CameraRawInfo info;
+    info.rawWidth = 32;
+    info.rawHeight = 32;
+    info.crop = QRect(0, 0, 32, 32);
+    info.grx = 1, info.gry = 0;
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 4100;
+    std::vector<uint16_t> samples(32 * 32, uint16_t(500));
+    QImage green(8, 8, QImage::Format_RGB888);
+    green.fill(qRgb(6, 249, 6));
+    const double identity[3] = {1, 0, 0}, below[3] = {1, -0.5, 0.5};
+    const struct
+    {
+        const char* name;
+        const double* red; // the camera's red and blue of sRGB's red, green and blue (green's is sRGB's)
+        const double* blue;
+        bool measured;
+    } cases[] = {
+        {"both above zero", identity, identity, true},
+        {"red below zero", below, identity, false},
+        {"blue below zero", identity, below, false},
+        {"both below zero", below, below, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Camera rows over sRGB: the matrix from XYZ is each row through sRGB's matrix from XYZ.
+        const double blueRow[3] = {c.blue[2], c.blue[1], c.blue[0]}; // blue's own colour first
+        const double greenRow[3] = {0, 1, 0};
+        const double* rows[3] = {c.red, greenRow, blueRow};
+        info.colorMatrix = QVector<double>(9, 0.0);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    info.colorMatrix[i * 3 + k] += rows[i][l] * xyzToSrgb[l][k];
+        double m[3] = {0, 0, 0};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, green, m), c.measured);
+        if (c.measured) {
+            EXPECT_GT(m[0], 0.0);
+            EXPECT_GT(m[2], 0.0);
+            EXPECT_DOUBLE_EQ(m[1], 1.0);
+        }
+    }
+}
+
+// What of a picture is measured: one framed as the shot (its sides' scales within 3 % of each
+// other), at its places neither near clipped (a channel at 250 or more) nor near black (one at 5 or
+// less), and only when at least a twentieth of its places are measured.
+TEST(CameraPictureWhite, OnlyAPictureFramedAsTheShotIsMeasuredAtItsPlacesInRange)
+{
+    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
+                                 0.041556, 0.055648,  -0.204043, 1.057311};
+    CameraRawInfo info;
+    info.rawWidth = 200;
+    info.rawHeight = 200;
+    info.crop = QRect(0, 0, 200, 200);
+    info.grx = 1, info.gry = 0;
+    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 4100;
+    // Red 400 above black, greens 800, blue 200: multipliers 2 and 4 where measured.
+    std::vector<uint16_t> samples(200 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int ch = info.channelAt(x, y);
+            samples[size_t(y * 200 + x)] = uint16_t(100 + (ch == 0 ? 400 : ch == 3 ? 200 : 800));
+        }
+    // A grey picture of `w` x `h` whose first `usable` places (row by row) are `grey`, the rest white.
+    auto picture = [](int w, int h, int usable, QRgb grey) {
+        QImage p(w, h, QImage::Format_RGB888);
+        p.fill(Qt::white);
+        for (int i = 0; i < usable; ++i)
+            p.setPixel(i % w, i / w, grey);
+        return p;
+    };
+    const QRgb mid = qRgb(128, 128, 128);
+    const struct
+    {
+        const char* name;
+        QImage picture;
+        bool measured;
+    } cases[] = {
+        {"framed as the shot", picture(100, 100, 10000, mid), true},
+        {"sides 2 % apart", picture(100, 98, 9800, mid), true},
+        {"sides 4 % apart", picture(100, 96, 9600, mid), false},
+        {"sides 4 % apart the other way", picture(96, 100, 9600, mid), false},
+        {"a twentieth measured", picture(40, 40, 80, mid), true},
+        {"one place short of a twentieth", picture(40, 40, 79, mid), false},
+        {"a channel at 249", picture(40, 40, 1600, qRgb(249, 128, 128)), true},
+        {"a channel at 250", picture(40, 40, 1600, qRgb(128, 250, 128)), false},
+        {"a channel at 6", picture(40, 40, 1600, qRgb(128, 128, 6)), true},
+        {"a channel at 5", picture(40, 40, 1600, qRgb(5, 128, 128)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double m[3] = {0, 0, 0};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 200, info, c.picture, m), c.measured);
+        if (c.measured && qGray(c.picture.pixel(0, 0)) == 128) {
+            EXPECT_NEAR(m[0], 2.0, 1e-9);
+            EXPECT_NEAR(m[2], 4.0, 1e-9);
+        }
+    }
+}
+
 // A white its picture shows more than four times from daylight's, in red or in blue, either way,
 // is no rendering of the shot: daylight stays. Within four times it is taken.
 TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
@@ -780,13 +927,61 @@ TEST_F(CameraRawReaders, ACameraPicturesWhiteFarFromDaylightIsNotTaken)
     }
 }
 
+// A camera that chose its white itself is loaded with the white its own picture shows, also when
+// the file was identified before without it (as the reader's choice, or an import, identifies).
+TEST_F(CameraRawReaders, ALoadTakesThePicturesWhiteAfterAnIdentificationWithoutIt)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 160;
+    o.height = 96;
+    o.exposure = 0.15;
+    o.cameraChoseWhite = true;
+    o.light[0] = 1.6;
+    o.light[2] = 0.6;
+    for (const bool identifiedFirst : {false, true}) {
+        SCOPED_TRACE(identifiedFirst ? "identified first" : "opened at once");
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(identifiedFirst ? QStringLiteral("first.crw") : QStringLiteral("once.crw"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        const double daylight[2] = {source.info().asShot[0], source.info().asShot[2]};
+        ASSERT_TRUE(source.takeWhiteFromCameraPicture());
+        const double pictures[2] = {source.info().asShot[0], source.info().asShot[2]};
+        ASSERT_GT(std::fabs(pictures[0] / daylight[0] - 1), 0.2) << "the picture's white is not told from daylight's";
+        if (identifiedFirst) {
+            CameraRawInfo info;
+            ASSERT_TRUE(CameraRawRoute::identify(path, info));
+            ASSERT_NE(info.whiteSource, CameraRawInfo::White::CameraPicture);
+        }
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        float red = 0, green = 0, blue = 0;
+        ASSERT_EQ(reader->plugin()->getOWB(red, green, blue), 1);
+        ASSERT_GT(green, 0.0f);
+        EXPECT_NEAR(red / green, pictures[0], 1e-4 * pictures[0]);
+        EXPECT_NEAR(blue / green, pictures[1], 1e-4 * pictures[1]);
+    }
+}
+
 // A heap is read in the byte order its header names: the same make and model written in both.
+// A header naming neither ("IM", "MI", a lower-case "ii") is damaged: nothing is read of it.
 TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    for (const bool little : {true, false}) {
-        SCOPED_TRACE(little ? "II" : "MM");
+    const struct
+    {
+        const char* mark;
+        bool little; // the order the heap is written in
+        bool valid;
+    } orders[] = {{"II", true, true}, {"MM", false, true}, {"IM", true, false},
+                  {"MI", false, false}, {"IM", false, false}, {"ii", true, false}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.mark);
+        const bool little = order.little;
         QByteArray b;
         auto put16 = [&](unsigned v) {
             b += little ? char(v & 255) : char(v >> 8 & 255);
@@ -798,7 +993,7 @@ TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
             else
                 put16(v >> 16), put16(v & 0xFFFF);
         };
-        b += little ? "II" : "MM";
+        b += order.mark;
         put32(26);
         b += "HEAPCCDR";
         b += QByteArray(26 - b.size(), '\0');
@@ -814,14 +1009,19 @@ TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_EQ(out.write(b), b.size());
         out.close();
-        QString make, model;
+        QString make, model, why;
+        const bool inside =
+            CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(b.constData()), uint64_t(b.size()), why);
+        if (!order.valid) {
+            EXPECT_FALSE(CiffHeap::makeAndModel(path, make, model)) << make.toStdString();
+            EXPECT_FALSE(inside);
+            EXPECT_EQ(why, QStringLiteral("its heap's header is damaged"));
+            continue;
+        }
         ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
         EXPECT_EQ(make, QStringLiteral("Maker"));
         EXPECT_EQ(model, QStringLiteral("Model X"));
-        QString why;
-        EXPECT_TRUE(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(b.constData()),
-                                              uint64_t(b.size()), why))
-            << why.toStdString();
+        EXPECT_TRUE(inside) << why.toStdString();
     }
 }
 
@@ -1838,6 +2038,52 @@ TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritte
         ASSERT_EQ(samples[0].size(), size_t(r.rawWidth) * size_t(r.rawHeight));
         EXPECT_TRUE(samples[0] == r.raw);
         EXPECT_TRUE(samples[0] == samples[1]);
+    }
+}
+
+// Raw data ending with the file's last byte are read; data running one byte (or more) past it say
+// that the file ends early, bit-packed (where LibRaw's loader would carry on without a word) or
+// not.
+TEST_F(CameraRawReaders, RawDataRunningPastTheFilesEndByAByteAreRefused)
+{
+    for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Nef}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+        const uint32_t at = uint32_t(source.info().dataOffset);
+        ASSERT_GT(at, 0u);
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const bool big = bytes.startsWith("MM");
+        auto word = [big](uint32_t v) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[big ? 3 - i : i] = char(v >> (8 * i));
+            return b;
+        };
+        const int entry = bytes.lastIndexOf(word(at));
+        ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+        // The NEF's samples are 16-bit words, the PEF's packed.
+        const uint32_t rowBytes = uint32_t(r.rawWidth) * uint32_t(family == CameraRawFixture::Family::Nef ? 16 : cam.bits) / 8;
+        const uint32_t dataBytes = rowBytes * uint32_t(r.rawHeight);
+        for (const uint32_t past : {0u, 1u, 2u, rowBytes}) {
+            SCOPED_TRACE(testing::Message() << "the data " << past << " bytes past the end");
+            QByteArray moved = bytes;
+            moved.replace(entry, 4, word(uint32_t(bytes.size()) - dataBytes + past));
+            const QString name = QStringLiteral("past.%1").arg(QLatin1String(cam.extension));
+            const QString why = CameraRawRoute::refusal(writeFile(dir.filePath(name), moved));
+            EXPECT_EQ(why.contains(QLatin1String("unexpected end of file")), past > 0) << why.toStdString();
+        }
     }
 }
 

@@ -426,6 +426,12 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         {0xC0, 4, false, "\xFF\xD8", "\xFF\xD9\x00\x04\x00\x00"},
         // Any other segment is passed over by its length.
         {0xC0, 4, true, "\xFF\xD8", "\xFF\xDB\x00\x04\x00\x00"},
+        // Fill bytes before a marker are stepped over, not read as one: before the table, several
+        // before it, and one before the segment after it.
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xFF\xC4\x00\x03\x00"},
+        {0xC2, 4, true, "\xFF\xD8", "\xFF\xFF\xFF\xC4\x00\x02"},
+        {0xC0, 4, true, "\xFF\xD8", "\xFF\xC4\x00\x03\x00\xFF"},
+        {0xC3, 4, false, "\xFF\xD8", "\xFF\xFF\xC4\x00\x03\x00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "
@@ -495,6 +501,76 @@ TEST_F(DngAnyCamera, NumbersHeldAsTextRefuseTheFile)
         QString error;
         EXPECT_FALSE(DngLayoutReader::read(device, l, error));
         EXPECT_TRUE(error.contains(QStringLiteral("tag 50721 has type %1, not a number").arg(type))) << error.toStdString();
+    }
+}
+
+// The as-shot neutral and the analog balance are three values each at least 1e-6, adding up to at
+// most 1e6: each bound to the value is taken, a value past it refuses the file, naming which.
+TEST_F(DngAnyCamera, NeutralAndAnalogBalanceAreThreeValuesWithinTheirBounds)
+{
+    const QString path = write(fromPhoto(QStringLiteral("coffee.png")), QStringLiteral("balance.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto u16 = [&](int at) { return int(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8)); };
+    auto u32 = [&](int at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+    const int ifd0 = int(u32(4));
+    int entry = -1;
+    for (int i = 0, n = u16(ifd0); i < n; ++i)
+        if (u16(ifd0 + 2 + i * 12) == 50728)
+            entry = ifd0 + 2 + i * 12;
+    ASSERT_GT(entry, 0);
+    ASSERT_EQ(u16(entry + 2), 5) << "the neutral is not held as rationals";
+    ASSERT_EQ(u32(entry + 4), 3u);
+    const int values = int(u32(entry + 8));
+    auto put32 = [](QByteArray& b, int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(v >> (8 * i));
+    };
+    const struct
+    {
+        uint32_t num[3], den[3];
+        bool taken;
+    } cases[] = {
+        {{999998, 1, 1}, {1, 1, 1}, true},        // a sum of 1e6
+        {{999999, 1, 1}, {1, 1, 1}, false},       // one more
+        {{1, 1, 1}, {1000000, 1, 1}, true},       // 1e-6
+        {{1, 1, 1}, {1, 1000001, 1}, false},      // below it
+        {{1, 1, 0}, {1, 1, 1}, false},            // zero
+        {{2, 3, 5}, {7, 11, 13}, true},
+    };
+    // The entry as the neutral, then (retagged; its place in the sorted directory holds) as the
+    // analog balance, with no neutral.
+    for (const bool balance : {false, true}) {
+        const char* says = balance ? "the analog balance is not three positive values"
+                                   : "the as-shot neutral is not three positive values";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (balance ? "analog balance " : "neutral ") << c.num[0] << "/"
+                                            << c.den[0] << " " << c.num[1] << "/" << c.den[1] << " " << c.num[2]
+                                            << "/" << c.den[2]);
+            QByteArray b = bytes;
+            if (balance) {
+                b[entry] = char(50727 & 0xFF);
+                b[entry + 1] = char(50727 >> 8);
+            }
+            for (int i = 0; i < 3; ++i) {
+                put32(b, values + 8 * i, c.num[i]);
+                put32(b, values + 8 * i + 4, c.den[i]);
+            }
+            QBuffer device;
+            device.setData(b);
+            ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+            DngLayout l;
+            QString error;
+            const bool read = DngLayoutReader::read(device, l, error);
+            EXPECT_EQ(error.contains(QLatin1String(says)), !c.taken) << error.toStdString();
+            if (!c.taken)
+                continue;
+            EXPECT_TRUE(read) << error.toStdString();
+            const double* got = balance ? l.analogBalance : l.asShotNeutral;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(got[i], double(c.num[i]) / double(c.den[i])) << i;
+        }
     }
 }
 

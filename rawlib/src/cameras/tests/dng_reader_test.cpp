@@ -597,6 +597,52 @@ TEST_F(DngReaderTest, CorruptLosslessJpegDataDecodesOrFailsButStaysInBounds)
     }
 }
 
+// A lossless JPEG piece its decoder cannot read fails the decode, naming the piece: the first, one
+// between and the last (the writer lays lossless JPEG out in tiles, asked for strips or not).
+TEST_F(DngReaderTest, ALosslessPieceThatCannotBeDecodedIsNamed)
+{
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        DngFixture::Options o = options();
+        o.storage = DngFixture::Storage::LosslessJpeg;
+        o.tiled = tiled;
+        DngFixture::Result r;
+        QFile f(write(o, r, QStringLiteral("pieces.dng")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        f.close();
+        DngLayout layout;
+        {
+            QBuffer device;
+            device.setData(good);
+            ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+            QString error;
+            ASSERT_TRUE(DngLayoutReader::read(device, layout, error)) << error.toStdString();
+        }
+        const int pieces = layout.pieces.size();
+        ASSERT_GE(pieces, 3);
+        for (const int n : {0, 1, pieces - 1}) {
+            SCOPED_TRACE(n);
+            QByteArray bytes = good;
+            // No start of image where the piece's stream begins.
+            const int at = int(layout.pieces[n].offset);
+            ASSERT_EQ(uchar(bytes[at]), 0xFF);
+            bytes[at] = 0;
+            bytes[at + 1] = 0;
+            QFile out(dir.filePath(QStringLiteral("broken.dng")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            Opened b = openAndDecode(out.fileName());
+            ASSERT_TRUE(b.reader);
+            EXPECT_FALSE(b.decoded);
+            const QString said = QStringLiteral("lossless JPEG %1 %2 could not be decoded")
+                                     .arg(QLatin1String(layout.tiled ? "tile" : "strip"), QString::number(n));
+            EXPECT_TRUE(errorOf(*b.reader).contains(said)) << errorOf(*b.reader).toStdString();
+        }
+    }
+}
+
 // Images and tiles as the pipeline hands them to the demosaic step.
 struct FakeImage : ICameraImage
 {

@@ -330,4 +330,54 @@ TEST(RenderedJpegSegments, ASegmentEndingWithTheFileIsRead)
     }
 }
 
+// Fill bytes (0xFF) before a marker are stepped over as a decoder does: the segments after them
+// are read, with the Exif block's place in the file counted past the fill.
+TEST(RenderedJpegSegments, FillBytesBeforeAMarkerAreSteppedOver)
+{
+    const QByteArray tiff("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+    auto segment = [](int code, const QByteArray& body) {
+        QByteArray b("\xFF", 1);
+        b.append(char(code));
+        b.append(char((body.size() + 2) >> 8));
+        b.append(char((body.size() + 2) & 0xFF));
+        return b + body;
+    };
+    const QByteArray soi("\xFF\xD8", 2);
+    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+    const QByteArray icc1 = segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x02", 14) + "first");
+    const QByteArray icc2 = segment(0xE2, QByteArray("ICC_PROFILE\0\x02\x02", 14) + "second");
+    const QByteArray sos("\xFF\xDA\x00\x08", 4);
+    const QByteArray fill("\xFF", 1), fills(3, '\xFF');
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        qint64 exifStart;
+        bool icc;
+    } cases[] = {
+        {"one before the Exif segment", soi + fill + exif + sos, 3 + 4 + 6, false},
+        {"three before the Exif segment", soi + fills + exif + sos, 5 + 4 + 6, false},
+        {"before the second profile chunk and the scan", soi + exif + icc1 + fill + icc2 + fills + sos, 2 + 4 + 6, true},
+        {"before every marker", soi + fill + exif + fill + icc1 + fill + icc2 + fill + sos, 3 + 4 + 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer device;
+        device.setData(c.file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(device);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.exif, tiff);
+        EXPECT_EQ(s.exifStart, c.exifStart);
+        EXPECT_EQ(s.icc, c.icc ? QByteArray("firstsecond") : QByteArray());
+    }
+    // A byte other than 0xFF where a marker belongs still ends the walk: nothing after it is read.
+    QBuffer device;
+    device.setData(soi + QByteArray("\x00", 1) + exif + sos);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(device);
+    EXPECT_FALSE(s.valid);
+    EXPECT_TRUE(s.exif.isEmpty());
+}
+
 } // namespace
