@@ -240,6 +240,61 @@ TEST(CropOverlay, GoldenSpiralIsDrawnAcrossTheCrop)
     EXPECT_GE(ink.height(), inner.height() * 9 / 10);
 }
 
+// The grid's lines run straight across the whole crop, half an inch of the screen apart, from the
+// crop's centre outwards on each side alike.
+TEST(CropOverlay, GridLinesCrossTheCropEvenlyFromItsCentre)
+{
+    QWidget parent;
+    parent.resize(1005, 1005);
+    parent.setAutoFillBackground(true);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));
+    overlay.setCropRect(RectFrame(QRectF(0.1, 0.2, 0.7, 0.5)));
+    overlay.setFrameStyle(CropOverlay::Grid);
+    parent.show();
+    QApplication::processEvents();
+    const QImage shot = parent.grab().toImage();
+    const int spacing = overlay.physicalDpiX() / 2;
+    ASSERT_GT(spacing, 4);
+    const QRectF frame = overlay.cropFrame();
+    const QRect inner = frame.toAlignedRect().adjusted(12, 12, -12, -12);
+    // The columns (rows) dark over almost all of the inner frame: the grid's lines.
+    const auto lines = [&](bool vertical) {
+        QList<int> at;
+        const int across = vertical ? inner.height() : inner.width();
+        for (int i = vertical ? inner.left() : inner.top(); i <= (vertical ? inner.right() : inner.bottom()); ++i) {
+            int dark = 0;
+            for (int j = 0; j < across; ++j) {
+                const QPoint p = vertical ? QPoint(i, inner.top() + j) : QPoint(inner.left() + j, i);
+                dark += qGray(shot.pixel(p)) < 128;
+            }
+            if (dark >= across * 9 / 10)
+                at << i;
+        }
+        return at;
+    };
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical lines" : "horizontal lines");
+        const QList<int> at = lines(vertical);
+        const double centre = vertical ? frame.center().x() : frame.center().y();
+        const double half = (vertical ? frame.width() : frame.height()) / 2;
+        // k = 0, and k = 1.. on each side (those in the margin left out of the look are not counted)
+        int perSide = 0;
+        while ((perSide + 1) * spacing < half - 12)
+            ++perSide;
+        const int expected = 2 * perSide + 1;
+        ASSERT_EQ(at.size(), expected) << "spacing " << spacing << " half " << half;
+        for (int n = 0; n < at.size(); ++n) {
+            const double offset = at[n] - centre;
+            const int k = n - at.size() / 2;
+            EXPECT_NEAR(offset, k * spacing, 1.0) << "line " << n;
+        }
+    }
+}
+
 TEST(CropOverlayEditing, CornerDragSidewaysGrowsAlongTheDiagonal)
 {
     Fixture fx;
