@@ -335,6 +335,53 @@ TEST(CropOverlayEditing, CornerDragPastTheAnchorFlipsAtTheSameRatio)
     EXPECT_NEAR(crop.bottom(), start.top(), 1e-6);
 }
 
+// A side dragged at a fixed ratio moves to the pointer; the opposite side stays, and the frame
+// grows evenly about its middle across the drag, whichever of the four sides is held.
+TEST(CropOverlayEditing, SideDragAtARatioKeepsTheOppositeSideAndTheMiddle)
+{
+    const struct {
+        const char* name;
+        Qt::Edge side;
+    } sides[] = {{"left", Qt::LeftEdge}, {"right", Qt::RightEdge}, {"top", Qt::TopEdge}, {"bottom", Qt::BottomEdge}};
+    for (const auto& c : sides) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.overlay->setAspectRatioMode(1.5);
+        fx.overlay->setCropRect(RectFrame(QRectF(0.3, 0.3, 0.3, 0.3)));
+        const QRectF start = fx.overlay->cropFrame();
+        ASSERT_NEAR(start.width() / start.height(), 1.5, 1e-9);
+        const bool horizontal = c.side == Qt::LeftEdge || c.side == Qt::RightEdge;
+        const QPoint grip = c.side == Qt::LeftEdge    ? QPoint(qRound(start.left()), qRound(start.center().y()))
+                            : c.side == Qt::RightEdge ? QPoint(qRound(start.right()), qRound(start.center().y()))
+                            : c.side == Qt::TopEdge   ? QPoint(qRound(start.center().x()), qRound(start.top()))
+                                                      : QPoint(qRound(start.center().x()), qRound(start.bottom()));
+        const QPoint out = c.side == Qt::LeftEdge    ? QPoint(-30, 0)
+                           : c.side == Qt::RightEdge ? QPoint(30, 0)
+                           : c.side == Qt::TopEdge   ? QPoint(0, -30)
+                                                     : QPoint(0, 30);
+        drag(fx.overlay, grip, grip + out);
+        QRectF expected = start;
+        if (c.side == Qt::LeftEdge)
+            expected.setLeft(grip.x() - 30);
+        else if (c.side == Qt::RightEdge)
+            expected.setRight(grip.x() + 30);
+        else if (c.side == Qt::TopEdge)
+            expected.setTop(grip.y() - 30);
+        else
+            expected.setBottom(grip.y() + 30);
+        if (horizontal) {
+            const double h = expected.width() / 1.5;
+            expected.setTop(start.center().y() - h / 2);
+            expected.setHeight(h);
+        } else {
+            const double w = expected.height() * 1.5;
+            expected.setLeft(start.center().x() - w / 2);
+            expected.setWidth(w);
+        }
+        expectRect(fx.overlay->cropFrame(), expected, 1e-6);
+    }
+}
+
 TEST(CropOverlayEditing, SideDragTooLargeShrinksToTheLargestCentredFrame)
 {
     struct Case {
