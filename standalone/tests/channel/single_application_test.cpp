@@ -766,10 +766,12 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
     client.pid = ::fork();
     ASSERT_GE(client.pid, 0);
     if (client.pid == 0) {
-        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
+        // In the channel's folder first, by its name relative to it: the folders above the
+        // temporary folder (a test run's private home) need not be open to the other user.
+        if (::chdir(folder.constData()) != 0 || ::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
             _exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un a = socketAddress(path);
+        const sockaddr_un a = socketAddress(QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName()));
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             _exit(11);
         // The primary may close the connection before these bytes are written: that is the
