@@ -240,6 +240,61 @@ TEST(CropOverlay, GoldenSpiralIsDrawnAcrossTheCrop)
     EXPECT_GE(ink.height(), inner.height() * 9 / 10);
 }
 
+// The grid's lines run straight across the whole crop, half an inch of the screen apart, from the
+// crop's centre outwards on each side alike.
+TEST(CropOverlay, GridLinesCrossTheCropEvenlyFromItsCentre)
+{
+    QWidget parent;
+    parent.resize(1005, 1005);
+    parent.setAutoFillBackground(true);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));
+    overlay.setCropRect(RectFrame(QRectF(0.1, 0.2, 0.7, 0.5)));
+    overlay.setFrameStyle(CropOverlay::Grid);
+    parent.show();
+    QApplication::processEvents();
+    const QImage shot = parent.grab().toImage();
+    const int spacing = overlay.physicalDpiX() / 2;
+    ASSERT_GT(spacing, 4);
+    const QRectF frame = overlay.cropFrame();
+    const QRect inner = frame.toAlignedRect().adjusted(12, 12, -12, -12);
+    // The columns (rows) dark over almost all of the inner frame: the grid's lines.
+    const auto lines = [&](bool vertical) {
+        QList<int> at;
+        const int across = vertical ? inner.height() : inner.width();
+        for (int i = vertical ? inner.left() : inner.top(); i <= (vertical ? inner.right() : inner.bottom()); ++i) {
+            int dark = 0;
+            for (int j = 0; j < across; ++j) {
+                const QPoint p = vertical ? QPoint(i, inner.top() + j) : QPoint(inner.left() + j, i);
+                dark += qGray(shot.pixel(p)) < 128;
+            }
+            if (dark >= across * 9 / 10)
+                at << i;
+        }
+        return at;
+    };
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical lines" : "horizontal lines");
+        const QList<int> at = lines(vertical);
+        const double centre = vertical ? frame.center().x() : frame.center().y();
+        const double half = (vertical ? frame.width() : frame.height()) / 2;
+        // k = 0, and k = 1.. on each side (those in the margin left out of the look are not counted)
+        int perSide = 0;
+        while ((perSide + 1) * spacing < half - 12)
+            ++perSide;
+        const int expected = 2 * perSide + 1;
+        ASSERT_EQ(at.size(), expected) << "spacing " << spacing << " half " << half;
+        for (int n = 0; n < at.size(); ++n) {
+            const double offset = at[n] - centre;
+            const int k = n - at.size() / 2;
+            EXPECT_NEAR(offset, k * spacing, 1.0) << "line " << n;
+        }
+    }
+}
+
 TEST(CropOverlayEditing, CornerDragSidewaysGrowsAlongTheDiagonal)
 {
     Fixture fx;
@@ -278,6 +333,53 @@ TEST(CropOverlayEditing, CornerDragPastTheAnchorFlipsAtTheSameRatio)
     EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-9);
     EXPECT_NEAR(crop.right(), start.left(), 1e-6);
     EXPECT_NEAR(crop.bottom(), start.top(), 1e-6);
+}
+
+// A side dragged at a fixed ratio moves to the pointer; the opposite side stays, and the frame
+// grows evenly about its middle across the drag, whichever of the four sides is held.
+TEST(CropOverlayEditing, SideDragAtARatioKeepsTheOppositeSideAndTheMiddle)
+{
+    const struct {
+        const char* name;
+        Qt::Edge side;
+    } sides[] = {{"left", Qt::LeftEdge}, {"right", Qt::RightEdge}, {"top", Qt::TopEdge}, {"bottom", Qt::BottomEdge}};
+    for (const auto& c : sides) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.overlay->setAspectRatioMode(1.5);
+        fx.overlay->setCropRect(RectFrame(QRectF(0.3, 0.3, 0.3, 0.3)));
+        const QRectF start = fx.overlay->cropFrame();
+        ASSERT_NEAR(start.width() / start.height(), 1.5, 1e-9);
+        const bool horizontal = c.side == Qt::LeftEdge || c.side == Qt::RightEdge;
+        const QPoint grip = c.side == Qt::LeftEdge    ? QPoint(qRound(start.left()), qRound(start.center().y()))
+                            : c.side == Qt::RightEdge ? QPoint(qRound(start.right()), qRound(start.center().y()))
+                            : c.side == Qt::TopEdge   ? QPoint(qRound(start.center().x()), qRound(start.top()))
+                                                      : QPoint(qRound(start.center().x()), qRound(start.bottom()));
+        const QPoint out = c.side == Qt::LeftEdge    ? QPoint(-30, 0)
+                           : c.side == Qt::RightEdge ? QPoint(30, 0)
+                           : c.side == Qt::TopEdge   ? QPoint(0, -30)
+                                                     : QPoint(0, 30);
+        drag(fx.overlay, grip, grip + out);
+        QRectF expected = start;
+        if (c.side == Qt::LeftEdge)
+            expected.setLeft(grip.x() - 30);
+        else if (c.side == Qt::RightEdge)
+            expected.setRight(grip.x() + 30);
+        else if (c.side == Qt::TopEdge)
+            expected.setTop(grip.y() - 30);
+        else
+            expected.setBottom(grip.y() + 30);
+        if (horizontal) {
+            const double h = expected.width() / 1.5;
+            expected.setTop(start.center().y() - h / 2);
+            expected.setHeight(h);
+        } else {
+            const double w = expected.height() * 1.5;
+            expected.setLeft(start.center().x() - w / 2);
+            expected.setWidth(w);
+        }
+        expectRect(fx.overlay->cropFrame(), expected, 1e-6);
+    }
 }
 
 TEST(CropOverlayEditing, SideDragTooLargeShrinksToTheLargestCentredFrame)

@@ -200,6 +200,39 @@ TEST(GraduatedFilterWidget, DefaultMaskReadsAsLinearSize100)
     EXPECT_EQ(c.shape, 0);
 }
 
+// A slider's reset (its default) is what a new stack's layer and mask read as: every adjustment
+// 0, the mask's shape and angle 0, its size 100 %, its feather and strength those of a fresh mask.
+TEST(GraduatedFilterWidget, EachSlidersResetIsTheValueOfANewStack)
+{
+    GraduatedFilterWidget panel;
+    QLMVParams stack(4);
+    plainStack(stack);
+    panel.readParams(&stack);
+    Ui_GraduatedFilterWidget* ui = panel.form();
+    const struct {
+        const char* name;
+        SliderWrapper* slider;
+    } sliders[] = {
+        {"colour temperature", ui->colorTempSlider}, {"tint", ui->tintSlider},
+        {"exposure", ui->exposureSlider},           {"contrast", ui->contrastSlider},
+        {"highlights", ui->highlightsSlider},       {"shadows", ui->shadowsSlider},
+        {"whites", ui->whitesSlider},               {"blacks", ui->blacksSlider},
+        {"vibrance", ui->colorVibranceSlider},      {"saturation", ui->saturationSlider},
+        {"shape", ui->shapeSlider},                 {"size", ui->sizeSlider},
+        {"feather", ui->featherSlider},             {"rotation", ui->rotationSlider},
+        {"strength", ui->strengthSlider},
+    };
+    for (const auto& s : sliders) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(s.slider->defaultValue().isValid());
+        EXPECT_EQ(s.slider->defaultValue().toInt(), s.slider->value());
+    }
+    EXPECT_EQ(ui->shapeSlider->defaultValue().toInt(), 0);
+    EXPECT_EQ(ui->rotationSlider->defaultValue().toInt(), 0);
+    EXPECT_EQ(ui->sizeSlider->defaultValue().toInt(), 100);
+    EXPECT_EQ(ui->skyEnhancementStrengthSlider->defaultValue().toInt(), LMV::DEFAULT_PARAMS.iBuiltinInLutSky);
+}
+
 TEST(GraduatedFilterWidget, EachPresetIsNamedBackAndTheBlendKeepsTheName)
 {
     GraduatedFilterWidget panel;

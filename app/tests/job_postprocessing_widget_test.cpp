@@ -79,6 +79,7 @@ TEST_F(BalancingPanel, StateTable)
         int state;
         QString label;  // empty: hidden
         bool syncEnabled, unsyncEnabled, boxEnabled;
+        bool imageBoxEnabled = true;  // the background image's group: off only once all is disabled
     };
     const Step steps[] = {
         {"apply to average", [&] { ui->SyncAllBGButton->click(); }, {JobPostprocessingWidget::syncAllToAverage}, 1,
@@ -91,7 +92,7 @@ TEST_F(BalancingPanel, StateTable)
         {"header on applies again", [&] { ui->jobPostprocessingRadioButton->setChecked(true); },
          {JobPostprocessingWidget::syncAllToAverage}, 1, "Disabled", false, true, true},
         {"disable all", [&] { ui->UnSyncAllBGButton->click(); }, {JobPostprocessingWidget::unsyncAll}, -1,
-         "Disabled", true, false, false},
+         "Disabled", true, false, false, false},
         {"apply to current after a correction", [&] {
              panel.postApply(nullptr, nullptr);  // the target choice is enabled again
              ui->btnToCurrent->click();
@@ -110,6 +111,7 @@ TEST_F(BalancingPanel, StateTable)
         EXPECT_EQ(own(ui->SyncAllBGButton), s.syncEnabled);
         EXPECT_EQ(own(ui->UnSyncAllBGButton), s.unsyncEnabled);
         EXPECT_EQ(own(ui->BGEnablecheckBox), s.boxEnabled);
+        EXPECT_EQ(own(ui->BGImagegroupBox), s.imageBoxEnabled);
     }
     EXPECT_EQ(ui->applied_label->styleSheet(), QString());
     panel.postApply(nullptr, nullptr);

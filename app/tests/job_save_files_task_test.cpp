@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -663,6 +664,53 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
         EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
             << "nothing left of the failed write";
         umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+    }
+    EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+}
+
+// A write the writer itself could not finish (here a disk too small for the picture) is the
+// folder's fault, as the writer says with "cannot save 'FILE': why"; a photo that could not be read
+// is not, and neither leaves anything behind.
+TEST_F(JobSave, AWriteTheWriterCouldNotFinishIsTheFoldersFault)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a small disk of its own, which only root can mount";
+    const QString small = m_root.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    ASSERT_EQ(mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k"), 0);
+    const auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+    const QString bad = src + "/broken.jpg";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const QString a = put("rocket.jpg", "a.jpg");
+    const struct {
+        const char* name;
+        QString photo;
+        bool writeFailed;
+        QString reasonStarts;
+    } cases[] = {
+        {"a disk too small", a, true, "cannot save '" + small + "/a.jpg': "},
+        {"an unreadable photo on it", bad, false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = JobSaveFilesTask::create({doc(c.photo)}, config(Output::Absolute, small, Backup::Leave, QString()),
+                                             false);
+        QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
+        task->start();
+        ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+        EXPECT_EQ(finished.at(0).at(2).toInt(), 1);
+        const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
+        ASSERT_EQ(notSaved.size(), 1);
+        EXPECT_EQ(notSaved.first().fromPath, c.photo);
+        if (!c.reasonStarts.isEmpty())
+            EXPECT_TRUE(notSaved.first().reason.startsWith(c.reasonStarts)) << notSaved.first().reason.toStdString();
+        EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
+        EXPECT_EQ(QDir(small).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        spin(20);
     }
     EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
 }

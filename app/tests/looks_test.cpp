@@ -361,10 +361,32 @@ TEST_F(LooksTest, BuiltInAliases)
     write(path("bin/lut/sky/Royal.cube"));
     write(path("bin/lut/sky/Other.cube"));
     write(path("bin/lut/foliage/green/MaxGreen.cube"));
-    write(path("bin/lut/aliases"), "9b898c586addc5d7f27a03b2790523f4 sky/Royal.cube\n"
-                                   "acbcb87325e4eeab427daab1ddb6bda3 foliage/green/MaxGreen.cube\n"
-                                   "00000000000000000000000000000001 ../outside.cube\n"
-                                   "not-a-guid sky/Other.cube\n");
+    // An alias is 32 hexadecimal digits (either case) and one space before the path; every other
+    // line leaves its look with the hash of its path.
+    const struct {
+        const char* file;
+        const char* line;
+        const char* guid;  // nullptr: the path's own hash
+    } lines[] = {
+        {"Upper.cube", "9B898C586ADDC5D7F27A03B2790523F5", "9b898c586addc5d7f27a03b2790523f5"},
+        {"Bounds.cube", "0909afafafafafafafafafafafafafaf", "0909afafafafafafafafafafafafafaf"},
+        {"G.cube", "g0000000000000000000000000000000", nullptr},
+        {"Colon.cube", "0000000000000000000000000000000:", nullptr},
+        {"Slash.cube", "/0000000000000000000000000000000", nullptr},
+        {"Tick.cube", "`0000000000000000000000000000000", nullptr},
+        {"At.cube", "000000000000000@0000000000000000", nullptr},
+        {"Short.cube", "0000000000000000000000000000000", nullptr},
+        {"Long.cube", "000000000000000000000000000000000", nullptr},
+    };
+    QByteArray aliases = "9b898c586addc5d7f27a03b2790523f4 sky/Royal.cube\n"
+                         "acbcb87325e4eeab427daab1ddb6bda3 foliage/green/MaxGreen.cube\n"
+                         "00000000000000000000000000000001 ../outside.cube\n"
+                         "not-a-guid sky/Other.cube\n";
+    for (const auto& l : lines) {
+        write(path(QStringLiteral("bin/lut/sky/") + l.file));
+        aliases += QByteArray(l.line) + " sky/" + l.file + "\n";
+    }
+    write(path("bin/lut/aliases"), aliases);
     LookDirectoryLoader sky(path("bin/lut/sky"));
     sky.load("");
     LookDirectoryLoader green(path("bin/lut/foliage/green"));
@@ -378,6 +400,9 @@ TEST_F(LooksTest, BuiltInAliases)
     EXPECT_EQ(guids.value("Royal.cube"), "9b898c586addc5d7f27a03b2790523f4");
     EXPECT_EQ(guids.value("MaxGreen.cube"), "acbcb87325e4eeab427daab1ddb6bda3");
     EXPECT_EQ(guids.value("Other.cube"), calculateGuid("sky/Other.cube"));
+    for (const auto& l : lines)
+        EXPECT_EQ(guids.value(l.file), l.guid ? QString(l.guid) : calculateGuid(QStringLiteral("sky/") + l.file))
+            << l.line;
     // The same paths outside the built-in folder keep their hashes.
     write(path("user/sky/Royal.cube"));
     std::unique_ptr<Look> user(Look::fromPath(path("user"), "sky", "Royal.cube", ""));

@@ -137,6 +137,23 @@ TEST_F(HelpFixture, TheHelpEntriesOpenTheirPagesAndTheAboutButtonTheBox)
     EXPECT_EQ(shown, "AboutDialog: About " + QCoreApplication::applicationName());
 }
 
+// The Help menu offers the manual and the support page, or in a partner's window only the
+// partner's help in their place.
+TEST_F(HelpFixture, TheHelpMenuOffersOurPagesOrOnlyThePartnersHelp)
+{
+    for (const bool partner : {false, true}) {
+        SCOPED_TRACE(partner ? "partner" : "ours");
+        auto* o = new MainWindowOptions;
+        o->hasFileControls = true;
+        o->hasMenu = true;
+        o->hasPartnerHelpButton = partner;
+        MainWindow w(nullptr, nullptr, o);
+        EXPECT_EQ(w.form()->actionUserManual->isVisible(), !partner);
+        EXPECT_EQ(w.form()->actionGetSupport->isVisible(), !partner);
+        EXPECT_EQ(w.form()->actionHelpPartner->isVisible(), partner);
+    }
+}
+
 TEST_F(HelpFixture, TheCompanionAndTheCallerGetTheirArguments)
 {
     QTemporaryDir dir;

@@ -1229,6 +1229,41 @@ TEST_F(MainWindowFixture, BackgroundSyncProgressCountsDownThePendingImages)
     }
 }
 
+// Sync forward hands the current photo's corrections to the photos after it: it is offered on
+// every photo but the last, Sync All on every photo; with none open, neither is, nor the file and
+// paging actions.
+TEST_F(MainWindowFixture, SyncIsOfferedOnlyWhereThereArePhotosToHandTo)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png")};
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    ASSERT_TRUE(settled(w));
+    Ui_MainWindow* ui = w.form();
+    const auto offered = [ui] {
+        return QString("%1%2%3%4").arg(ui->actionSync->isEnabled() ? "F" : "-", ui->syncButton->isEnabled() ? "F" : "-",
+                                       ui->actionSyncAll->isEnabled() ? "A" : "-",
+                                       ui->syncAllButton->isEnabled() ? "A" : "-");
+    };
+    for (const int i : {2, 0, 1, 2}) {
+        SCOPED_TRACE(i);
+        w.fileManager()->setCurrentFileIndex(i);
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == i; }));
+        EXPECT_EQ(offered(), i < 2 ? "FFAA" : "--AA");
+        for (QAction* a : {ui->actionSave, ui->actionCloseAll, ui->actionNextPage, ui->actionLastImage})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(ui->applyButton->isEnabled());
+    }
+    ui->actionCloseAll->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
+    EXPECT_EQ(offered(), "----");
+    for (QAction* a : {ui->actionSave, ui->actionCloseAll, ui->actionNextPage, ui->actionLastImage})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(ui->applyButton->isEnabled());
+    // One photo alone has none after it.
+    w.addFiles({photo("rocket.jpg")}, true);
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 0; }));
+    EXPECT_EQ(offered(), "--AA");
+}
+
 TEST_F(MainWindowFixture, BackgroundActionsWithNothingToSyncChangeNothing)
 {
     MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));

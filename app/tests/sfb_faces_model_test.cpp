@@ -68,6 +68,14 @@ TEST_F(SFBFacesModelTest, AFaceAddedEyeByEyeGetsTheNextIdAndOverlapsAreRefused)
     m_model->startFaceCreation();
     EXPECT_TRUE(m_model->isAddingFaces());
     EXPECT_EQ(m_model->currentlyAddedFaceId(), -11);
+    // The face being added is edited and not yet confirmed, in the model and in what it announced
+    // (the face list leaves such a face out until it is accepted).
+    ASSERT_EQ(added.size(), 1);
+    for (const SFBFace& temporary : {m_model->face(-11), added.first().at(0).value<SFBFace>()}) {
+        EXPECT_EQ(temporary.id, -11);
+        EXPECT_TRUE(temporary.editing);
+        EXPECT_FALSE(temporary.confirmed);
+    }
     const QPoint inside(detected.face.left + detected.face.width / 2, detected.face.top + detected.face.height / 2);
     EXPECT_EQ(m_model->addEye(at(inside.x(), inside.y())), 2);
     EXPECT_EQ(m_model->addEye(at(100, 200)), 0);

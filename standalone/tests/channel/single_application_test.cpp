@@ -602,6 +602,32 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     qunsetenv("TMPDIR");
 }
 
+// A program started with its standard input closed opens the private folder as descriptor 0:
+// that is a folder like any other, used and left closed.
+TEST(ChannelFolder, IsFoundWithStandardInputClosed)
+{
+    QTemporaryDir tmp;
+    const QString cache = tmp.path() + "/.cache";
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString own = cache + "/" + SingleApplication::privateFolderName();
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "the folder there already" : "the folder made by the call");
+        const int input = ::dup(0);
+        ASSERT_GE(input, 0);
+        ::close(0);
+        QString why;
+        const QString found = SingleApplication::channelFolder(&why);
+        struct stat st;
+        const bool zeroOpen = ::fstat(0, &st) == 0;
+        ASSERT_EQ(::dup2(input, 0), 0);
+        ::close(input);
+        EXPECT_EQ(found, own) << why.toStdString();
+        EXPECT_FALSE(zeroOpen) << "the folder was left open";
+    }
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 // A primary that cannot listen would take the role and answer nobody: it ends, saying why.
 TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
 {
@@ -711,7 +737,11 @@ TEST(Channel, ASenderSendsNothingToAListenerOfAnotherUser)
     sender.start({"send", "/home/someone/private.jpg"});
     EXPECT_EQ(sender.role, "secondary");
     EXPECT_EQ(sender.finish(), 4);
-    EXPECT_TRUE(sender.process.readAllStandardError().contains("held by a process of another user"));
+    // The user is told whose process holds the name: its uid, as the socket's peer gave it.
+    const QByteArray said = sender.process.readAllStandardError();
+    EXPECT_TRUE(said.contains("held by a process of another user (uid " + QByteArray::number(OtherUid) +
+                              "); nothing was sent"))
+        << said.constData();
     EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
 }
 
@@ -736,10 +766,12 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
     client.pid = ::fork();
     ASSERT_GE(client.pid, 0);
     if (client.pid == 0) {
-        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
+        // In the channel's folder first, by its name relative to it: the folders above the
+        // temporary folder (a test run's private home) need not be open to the other user.
+        if (::chdir(folder.constData()) != 0 || ::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
             _exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un a = socketAddress(path);
+        const sockaddr_un a = socketAddress(QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName()));
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             _exit(11);
         // The primary may close the connection before these bytes are written: that is the
