@@ -98,6 +98,22 @@ protected:
     ParametersLVStack stack{1};
 };
 
+// The EXIF query answers for a file of a kind that is read, either value asked alone; any other
+// file gets false and leaves the answers as they were.
+TEST(BitmapReading, ExifOrientationOfAFileThatIsReadOrNot)
+{
+    int orientation = 0, iso = 77;
+    ASSERT_TRUE(BitmapUtils::getExifOrientation(&orientation, nullptr, Photo("chelsea_orient6.jpg")));
+    EXPECT_EQ(orientation, 6);
+    ASSERT_TRUE(BitmapUtils::getExifOrientation(nullptr, &iso, Photo("chelsea_orient6.jpg")));
+    EXPECT_EQ(iso, -1);
+    orientation = 0;
+    iso = 77;
+    EXPECT_FALSE(BitmapUtils::getExifOrientation(&orientation, &iso, Photo("README.md")));
+    EXPECT_EQ(orientation, 0);
+    EXPECT_EQ(iso, 77);
+}
+
 TEST(BitmapReading, RawByExtension)
 {
     struct Case {
@@ -867,6 +883,12 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
             std::string model;
             ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(src, decoded, &iso, &orientation, &flash, &model, &has));
             EXPECT_EQ(iso, c.iso < 0 ? 77 : std::min(c.iso, 3200));
+        }
+        {  // the EXIF query gives the same capped value, and -1 without one
+            int iso = 77, orientation = 0;
+            ASSERT_TRUE(BitmapUtils::getExifOrientation(&orientation, &iso, src));
+            EXPECT_EQ(iso, c.iso < 0 ? -1 : std::min(c.iso, 3200));
+            EXPECT_EQ(orientation, 1);
         }
         if (c.iso == 0)
             continue;  // the reader's 0 only: the save takes an ISO of 0 as none

@@ -823,11 +823,23 @@ TEST_F(PlatformTest, HistogramBinsAreInProportionToTheirCounts)
                                          lmv::imageio::WriteOptions(), error));
     Owned p{create(m_libs.path())};
     ASSERT_EQ(load(p.p, temp("ramps.png"), 256), LMVSTATUS_OK);
-    LMV_HISTOGRAM h{};
-    ASSERT_EQ(p->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_OK);
-    for (const uint8_t* bins : {h.red, h.green, h.blue})
-        for (int v = 0; v < 256; ++v)
-            ASSERT_EQ(bins[v], v < 128 ? 254 : 84) << v;  // 96 and 32 of 96
+    // The record sits in a caller's memory: nothing past its last bin is written, in either mode.
+    struct {
+        LMV_HISTOGRAM h;
+        uint8_t after[64];
+    } guarded;
+    LMV_HISTOGRAM& h = guarded.h;
+    for (int smoothing : {0, 1}) {
+        std::memset(&guarded, 0x5a, sizeof guarded);
+        ASSERT_EQ(p->GetHistogram(&h, nullptr, true, smoothing), LMVSTATUS_OK);
+        for (uint8_t b : guarded.after)
+            ASSERT_EQ(b, 0x5a) << "smoothing " << smoothing;
+        if (smoothing)
+            continue;
+        for (const uint8_t* bins : {h.red, h.green, h.blue})
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(bins[v], v < 128 ? 254 : 84) << v;  // 96 and 32 of 96
+    }
 }
 
 TEST_F(PlatformTest, ThumbnailsAreScaledCopiesTheObjectFreesOnce)
