@@ -14,10 +14,14 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -333,7 +337,8 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
 }
 
 // A symbolic link is taken for what it names: one to a photograph is imported under its own name,
-// one to a FIFO is named as the FIFO it leads to; one to a folder or to nothing is passed over.
+// one to a FIFO or a device is named as what it leads to (a socket beside them as a socket); one to a
+// folder or to nothing is passed over.
 TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
 {
     const QString links = path("links");
@@ -347,19 +352,32 @@ TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
     } made[] = {{"linked.jpg", path("photos") + "/photo02.jpg"},
                 {"fifolink.jpg", path("outside.fifo")},
                 {"folderlink.jpg", path("photos")},
-                {"dangling.jpg", path("nowhere.jpg")}};
+                {"dangling.jpg", path("nowhere.jpg")},
+                {"devlink.jpg", QStringLiteral("/dev/null")}};
     for (const auto& m : made)
         ASSERT_EQ(::symlink(QFile::encodeName(m.target).constData(), QFile::encodeName(links + "/" + m.name).constData()), 0)
             << m.name;
+    // A socket beside them, named as a photograph.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(links + "/socket.jpg");
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
     const Outcome r = run({"import", path("cat"), links});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringList({"lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported"}));
+    EXPECT_EQ(r.err, QStringList({"lmv-import: devlink.jpg: it is a device, not a regular file; skipped, not imported",
+                                  "lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported",
+                                  "lmv-import: socket.jpg: it is a socket, not a regular file; skipped, not imported"}));
     ASSERT_FALSE(r.out.isEmpty());
     EXPECT_TRUE(QRegularExpression("^linked\\.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail$")
                     .match(r.out.value(0))
                     .hasMatch())
         << r.out.join('\n').toStdString();
-    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 1 skipped");
+    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 3 skipped");
 }
 
 // The first "--", wherever it stands (first of all too), ends the options and is no argument: a
