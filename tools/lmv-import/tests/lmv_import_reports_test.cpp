@@ -718,6 +718,45 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         GTEST_SKIP() << "every job ended before it could be killed";
 }
 
+// A job of one folder that resumes the killed job of another counts only its own folder's
+// photographs: the masters the resumed job makes elsewhere are not this folder's imports.
+TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImports)
+{
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), other + QStringLiteral("/o%1.jpg").arg(QString::number(i))));
+    const QString photos = path("photos");
+    const QString given = QString::number(QDir(photos).entryList(QDir::Files).size());  // photographs alone
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        const QString catalogue = path(QStringLiteral("shared%1").arg(QString::number(attempt)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
+        ASSERT_TRUE(p.waitForStarted());
+        while (p.state() == QProcess::Running &&
+               QDir(catalogue + "/library/other").entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+        p.kill();
+        p.waitForFinished();
+        const Outcome next = run({"job", catalogue, photos});
+        if (!next.out.value(0).contains("1 unfinished one resumed"))
+            continue;
+        resumedOne = true;
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        EXPECT_EQ(next.out.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %1 imported, 0 unchanged, 0 not imported; 0 other files skipped")
+                      .arg(given)
+                      .toStdString());
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
+}
+
 // A damaged file of the catalogue is named with the first thing the check found, and with a count
 // of the others only when there are others; nothing is written and the status is 1.
 TEST_F(LmvImportReports, ADamagedCatalogueFileIsNamedWithItsFirstFindingAndTheCountOfTheRest)
