@@ -141,6 +141,27 @@ TEST_F(ImageFiles, ReadingGivesSrgbaWithMetadataAndRefusesGrey)
     EXPECT_FALSE(flash);
     EXPECT_FALSE(hasModel);
     EXPECT_TRUE(model.empty());
+    // An 8-bit RGB file without a profile: its samples as they are, each pixel opaque.
+    {
+        io::Image rgb;
+        ASSERT_TRUE(rgb.allocate(70, 3, 3, 8));
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width * 3; ++x)
+                rgb.row(y)[x] = uint8_t(11 * x + 37 * y);
+        std::string why;
+        ASSERT_TRUE(io::writeImage(path("rgb.png"), rgb, io::FileType::Png, {}, why)) << why;
+        LmvBitmap wide;
+        ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(path("rgb.png"), wide, &iso, &orientation, &flash, &model,
+                                                         &hasModel));
+        ASSERT_EQ(wide.channels, 4);
+        ASSERT_EQ(wide.width, rgb.width);
+        ASSERT_EQ(wide.height, rgb.height);
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(int(wide.row(y)[4 * x + c]), c < 3 ? int(rgb.row(y)[3 * x + c]) : 255)
+                        << x << ", " << y << " sample " << c;
+    }
     std::string error;
     EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(Photo("camera.png"), img, &iso, &orientation, &flash, &model,
                                                       &hasModel, &error));
