@@ -42,6 +42,35 @@ TEST(Dynamic, WithoutTablesNothingChanges)
     EXPECT_EQ(px, std::vector<uint8_t>(4 * 4 * 3, 77));
 }
 
+// Each missing input alone (the pixels, any one table) or an empty image is refused, and the
+// pixels stay as they were.
+TEST(Dynamic, AnyMissingInputIsRefusedAlone)
+{
+    Tables t;
+    t.gains(0.5, 1.0, 0.0);
+    std::vector<uint8_t> px(4 * 4 * 3, 77);
+    const std::vector<uint8_t> before = px;
+    struct Case {
+        const char* what;
+        bool pixels, global, local, weights;
+        int width, height;
+    } cases[] = {
+        {"no pixels", false, true, true, true, 4, 4},   {"no global table", true, false, true, true, 4, 4},
+        {"no local table", true, true, false, true, 4, 4}, {"no weights", true, true, true, false, 4, 4},
+        {"no width", true, true, true, true, 0, 4},     {"no height", true, true, true, true, 4, 0},
+    };
+    for (const Case& c : cases) {
+        LumivantImageTransfer img = describeBuffer(px.data(), 12, c.width, c.height, false, false);
+        if (!c.pixels)
+            img.pRed = img.pGreen = img.pBlue = nullptr;
+        EXPECT_FALSE(applyDynamicTables(&img, c.global ? t.global.data() : nullptr, c.local ? t.local.data() : nullptr,
+                                        c.weights ? t.weights.data() : nullptr, 100, false, 100))
+            << c.what;
+        EXPECT_EQ(px, before) << c.what;
+    }
+    EXPECT_FALSE(applyDynamicTables(nullptr, t.global.data(), t.local.data(), t.weights.data(), 100, false, 100));
+}
+
 TEST(Dynamic, WeightsChooseGlobalOrLocalCurves)
 {
     struct Case {

@@ -100,6 +100,22 @@ protected:
     ParametersLVStack stack{1};
 };
 
+// The EXIF query answers for a file of a kind that is read, either value asked alone; any other
+// file gets false and leaves the answers as they were.
+TEST(BitmapReading, ExifOrientationOfAFileThatIsReadOrNot)
+{
+    int orientation = 0, iso = 77;
+    ASSERT_TRUE(BitmapUtils::getExifOrientation(&orientation, nullptr, Photo("chelsea_orient6.jpg")));
+    EXPECT_EQ(orientation, 6);
+    ASSERT_TRUE(BitmapUtils::getExifOrientation(nullptr, &iso, Photo("chelsea_orient6.jpg")));
+    EXPECT_EQ(iso, -1);
+    orientation = 0;
+    iso = 77;
+    EXPECT_FALSE(BitmapUtils::getExifOrientation(&orientation, &iso, Photo("README.md")));
+    EXPECT_EQ(orientation, 0);
+    EXPECT_EQ(iso, 77);
+}
+
 TEST(BitmapReading, RawByExtension)
 {
     struct Case {
@@ -127,6 +143,27 @@ TEST_F(ImageFiles, ReadingGivesSrgbaWithMetadataAndRefusesGrey)
     EXPECT_FALSE(flash);
     EXPECT_FALSE(hasModel);
     EXPECT_TRUE(model.empty());
+    // An 8-bit RGB file without a profile: its samples as they are, each pixel opaque.
+    {
+        io::Image rgb;
+        ASSERT_TRUE(rgb.allocate(70, 3, 3, 8));
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width * 3; ++x)
+                rgb.row(y)[x] = uint8_t(11 * x + 37 * y);
+        std::string why;
+        ASSERT_TRUE(io::writeImage(path("rgb.png"), rgb, io::FileType::Png, {}, why)) << why;
+        LmvBitmap wide;
+        ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(path("rgb.png"), wide, &iso, &orientation, &flash, &model,
+                                                         &hasModel));
+        ASSERT_EQ(wide.channels, 4);
+        ASSERT_EQ(wide.width, rgb.width);
+        ASSERT_EQ(wide.height, rgb.height);
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(int(wide.row(y)[4 * x + c]), c < 3 ? int(rgb.row(y)[3 * x + c]) : 255)
+                        << x << ", " << y << " sample " << c;
+    }
     std::string error;
     EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(Photo("camera.png"), img, &iso, &orientation, &flash, &model,
                                                       &hasModel, &error));
@@ -915,6 +952,12 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
             std::string model;
             ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(src, decoded, &iso, &orientation, &flash, &model, &has));
             EXPECT_EQ(iso, c.iso < 0 ? 77 : std::min(c.iso, 3200));
+        }
+        {  // the EXIF query gives the same capped value, and -1 without one
+            int iso = 77, orientation = 0;
+            ASSERT_TRUE(BitmapUtils::getExifOrientation(&orientation, &iso, src));
+            EXPECT_EQ(iso, c.iso < 0 ? -1 : std::min(c.iso, 3200));
+            EXPECT_EQ(orientation, 1);
         }
         if (c.iso == 0)
             continue;  // the reader's 0 only: the save takes an ISO of 0 as none

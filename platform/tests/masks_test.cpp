@@ -116,6 +116,45 @@ TEST(Masks, Transparency)
     EXPECT_EQ(b.get()[0], 255);
 }
 
+// A rounded rectangle on a 64-pixel canvas: rows and columns 16..47, fading over F pixels at
+// each side and, in a corner square, by the distance from the nearest corner circle's centre.
+TEST(Masks, RoundedRectangleFadesAtItsSidesAndCorners)
+{
+    struct Pixel {
+        int x, y, value;
+    };
+    struct Case {
+        float radius, feather;  // R = 64 * radius, F = 64 * feather
+        std::vector<Pixel> pixels;
+    } cases[] = {
+        // R 8, F 4: centres at 24 and 40.
+        {0.125f, 0.0625f,
+         {{5, 5, 255}, {15, 30, 255}, {48, 30, 255}, {30, 15, 255}, {30, 48, 255},  // outside
+          {30, 16, 255}, {30, 17, 192}, {30, 19, 64}, {30, 20, 0},                   // top band
+          {30, 47, 192}, {30, 45, 64}, {30, 44, 0},                                  // bottom band
+          {16, 30, 255}, {17, 30, 192}, {20, 30, 0},                                 // left side
+          {47, 30, 191}, {45, 30, 63}, {44, 30, 0},                                  // right side
+          {32, 32, 0},                                                               // inside
+          {18, 18, 255}, {20, 20, 105}, {22, 22, 0},                                 // corners
+          {43, 20, 63}, {20, 43, 63}, {43, 43, 15}, {46, 46, 255}}},
+        // R 20, wider than half the rectangle: every pixel lies in a corner square, and the
+        // centre is the left (top) one only strictly before it.
+        {0.3125f, 0.25f, {{35, 20, 191}, {36, 20, 221}, {20, 35, 191}, {20, 36, 221}, {32, 32, 26}, {16, 16, 255}}},
+    };
+    for (const Case& c : cases) {
+        LMVMask m = Mask(MASK_ROUNDRECT);
+        m.width = m.height = 0.5f;
+        m.radius = c.radius;
+        m.feather = c.feather;
+        float scale = 0;
+        Buffer mask(allocPrimitiveMask(&m, 1.0f, &scale, 64), &std::free);
+        EXPECT_EQ(scale, 1.0f);
+        for (const Pixel& p : c.pixels)
+            EXPECT_EQ(int(mask.get()[p.y * 64 + p.x]), p.value)
+                << "radius " << c.radius << " at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST(Masks, QuarterTurnOfTheCropSwapsTheUnitMask)
 {
     LMVMask m = Mask(MASK_TOP);

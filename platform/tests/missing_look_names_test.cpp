@@ -91,3 +91,26 @@ TEST(MissingLookNames, AnUnreadableTableAndAMissingFolderAreNamed)
         EXPECT_TRUE(second.empty()) << second;
     }
 }
+
+// Only the install's own tables are data files it lacks: a look of the user's folder that is not
+// there, or a built-in look that is, says nothing.
+TEST(MissingLookNames, TheUsersLooksAndTablesThatAreThereAreNotNamed)
+{
+    LibraryFolder libs;
+    QTemporaryDir dir, userLooks;
+    ASSERT_TRUE(dir.isValid() && userLooks.isValid());
+    writeText(libs.file("lut/sky/Here.cube"),
+              cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; }));
+    Owned p{create(libs.path(), false, false, userLooks.path().toStdString())};
+    float scaling = 0;
+    ASSERT_EQ(p->LoadImageFromPath(writePicture(dir, "picture.png", 120, 80).c_str(), nullptr, 100, &scaling,
+                                   nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    LMVPlatformObject* mac = p->getMac();
+    for (const std::string& id : {md5("sky/Gone.cube"), std::string("0000000000000000000000000000000f")}) {
+        const std::string said = stderrOf([&] { EXPECT_EQ(mac->getLut(id, false), nullptr) << id; });
+        EXPECT_TRUE(said.empty()) << id << ": " << said;
+    }
+    const std::string said = stderrOf([&] { EXPECT_NE(mac->getLut(md5("sky/Here.cube"), true), nullptr); });
+    EXPECT_TRUE(said.empty()) << said;
+}

@@ -307,6 +307,14 @@ TEST(ParametersLV, UberPlacesAValueBetweenItsLimits)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(Uber(c.value, c.low, c.high, c.strength), c.expected)
             << c.value << " " << c.strength;
+    // To the float: strength 0 takes the lower side's formula, whose rounding can land beside the
+    // value itself (0.7 + 1.2 * 100 / 100 is one step above 1.9 in float).
+    const Case exact[] = {
+        {1.9f, 0.7f, 5.0f, 0, 0x1.e66668p+0f}, {0.1f, -3.3f, 2.0f, 0, 0.100000143f},
+        {1.9f, 0.7f, 5.0f, 1, 1.93099999f},     {1.9f, 0.7f, 5.0f, -1, 1.88800001f},
+    };
+    for (const auto& c : exact)
+        EXPECT_EQ(Uber(c.value, c.low, c.high, c.strength), c.expected) << c.value << " " << c.strength;
 }
 
 TEST(ParametersLV, FullStrengthValues)

@@ -239,6 +239,84 @@ std::vector<uint8_t> MaskSpy::lastMask;
 bool MaskSpy::lastHadMask = false;
 const unsigned char* MaskSpy::lastPointer = nullptr;
 
+// What the engine is asked, in order: the background mask's fill ('F') and the render's background
+// profile ('P'), which a render asks for only once it holds the render lock.
+struct EngineOrder {
+    static decltype(&::LMV_FillBGMask) fill;
+    static decltype(&::LMV_CreateBGProfile) profile;
+    static std::mutex lock;
+    static std::string calls;
+    static int orderedFill(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* p, unsigned char* mask,
+                           const LMVBGMASKPARAM* settings)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            calls += 'F';
+        }
+        return fill(image, engine, p, mask, settings);
+    }
+    static LMVBGPROFILE* orderedProfile()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            calls += 'P';
+        }
+        return profile();
+    }
+    explicit EngineOrder(LMVPlatformImpl* p)
+    {
+        fill = p->LMV_FillBGMask;
+        profile = p->LMV_CreateBGProfile;
+        calls.clear();
+        p->LMV_FillBGMask = &orderedFill;
+        p->LMV_CreateBGProfile = &orderedProfile;
+    }
+    static std::string take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(calls, std::string());
+    }
+};
+decltype(&::LMV_FillBGMask) EngineOrder::fill = nullptr;
+decltype(&::LMV_CreateBGProfile) EngineOrder::profile = nullptr;
+std::mutex EngineOrder::lock;
+std::string EngineOrder::calls;
+
+// Making a mask takes the reload lock, which comes before the render lock (a low-resolution render
+// holds it all through): a save makes the loaded image's mask before its render, whether it is
+// given the loaded pixels or not, and a render that finds its mask made makes none.
+TEST_F(PlatformTest, ASaveMakesItsBackgroundMaskBeforeItsRender)
+{
+    const std::string photo = picture(240, 160);
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given ? "given the loaded pixels" : "decoding afresh");
+        Owned p{create(m_libs.path())};
+        ASSERT_EQ(load(p.p, photo, 120), LMVSTATUS_OK);
+        EngineOrder order(p.p);
+        Request r;
+        r.params.bgm_bEnabled = true;
+        r.params.bgm_iMaskLevel = 40;
+        r.params.bgm_iMinRegion = 50;
+        r.params.bgm_iExposure = 20;
+        LMVSaveSettings settings{};
+        settings.fJpegQuality = 0.92f;
+        if (given)
+            p->giveLoadedImageToNextSave();
+        ASSERT_EQ(p->ProcessImageFromPath(photo.c_str(), temp("first.png").c_str(), &r.stack, false, &settings,
+                                          &r.crop, true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
+                                          nullptr),
+                  LMVSTATUS_OK);
+        EXPECT_EQ(EngineOrder::take(), "FP");
+        // Other mask parameters: a new mask, again before the render.
+        r.params.bgm_iMaskLevel = 60;
+        ASSERT_EQ(p->ProcessImageFromPath(photo.c_str(), temp("second.png").c_str(), &r.stack, false, &settings,
+                                          &r.crop, true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
+                                          nullptr),
+                  LMVSTATUS_OK);
+        EXPECT_EQ(EngineOrder::take(), given ? "P" : "FP");
+    }
+}
+
 // Background balancing uses the object's mask, made once per image and mask parameters from the
 // uncorrected image: renders of the same pair, at either size, make no second one.
 // The backdrop mask counts backdrop that the subject encloses (the middle of a ring) as the
@@ -823,11 +901,23 @@ TEST_F(PlatformTest, HistogramBinsAreInProportionToTheirCounts)
                                          lmv::imageio::WriteOptions(), error));
     Owned p{create(m_libs.path())};
     ASSERT_EQ(load(p.p, temp("ramps.png"), 256), LMVSTATUS_OK);
-    LMV_HISTOGRAM h{};
-    ASSERT_EQ(p->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_OK);
-    for (const uint8_t* bins : {h.red, h.green, h.blue})
-        for (int v = 0; v < 256; ++v)
-            ASSERT_EQ(bins[v], v < 128 ? 254 : 84) << v;  // 96 and 32 of 96
+    // The record sits in a caller's memory: nothing past its last bin is written, in either mode.
+    struct {
+        LMV_HISTOGRAM h;
+        uint8_t after[64];
+    } guarded;
+    LMV_HISTOGRAM& h = guarded.h;
+    for (int smoothing : {0, 1}) {
+        std::memset(&guarded, 0x5a, sizeof guarded);
+        ASSERT_EQ(p->GetHistogram(&h, nullptr, true, smoothing), LMVSTATUS_OK);
+        for (uint8_t b : guarded.after)
+            ASSERT_EQ(b, 0x5a) << "smoothing " << smoothing;
+        if (smoothing)
+            continue;
+        for (const uint8_t* bins : {h.red, h.green, h.blue})
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(bins[v], v < 128 ? 254 : 84) << v;  // 96 and 32 of 96
+    }
 }
 
 TEST_F(PlatformTest, ThumbnailsAreScaledCopiesTheObjectFreesOnce)

@@ -199,7 +199,7 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
 // A step the main pipe does not have is a wrong command line, said in one line (the pipe's own
 // lookup would end the program); "--" ends the options, so a file whose name starts with a dash
 // is developed; a name with a newline stays one line; a TIFF name longer than the folder takes is
-// refused with the reason.
+// refused with the reason, one it just takes is written.
 TEST_F(LmvDevelopRefusals, StepsNamesAndTheEndOfTheOptions)
 {
     ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
@@ -226,6 +226,16 @@ TEST_F(LmvDevelopRefusals, StepsNamesAndTheEndOfTheOptions)
     EXPECT_EQ(tooLong.status, 1);
     EXPECT_EQ(tooLong.err, "lmv-develop: the TIFF could not be written: its name is too long (304 bytes; the folder "
                            "takes names of at most 255)\n");
+    EXPECT_TRUE(litter(dir.path()).isEmpty());
+    // Both sides of the folder's limit: a name of 255 bytes is written, one of 256 refused.
+    const QByteArray longest = at(QByteArray(251, 'b').append(".tif").constData());
+    const Outcome fits = run(dir, {at("in.dng"), longest, "2"});
+    EXPECT_EQ(fits.status, 0) << fits.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(longest)));
+    const Outcome over = run(dir, {at("in.dng"), at(QByteArray(252, 'c').append(".tif").constData()), "2"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "lmv-develop: the TIFF could not be written: its name is too long (256 bytes; the folder "
+                        "takes names of at most 255)\n");
     EXPECT_TRUE(litter(dir.path()).isEmpty());
 }
 

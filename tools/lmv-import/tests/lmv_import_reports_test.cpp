@@ -14,10 +14,14 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -333,7 +337,8 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
 }
 
 // A symbolic link is taken for what it names: one to a photograph is imported under its own name,
-// one to a FIFO is named as the FIFO it leads to; one to a folder or to nothing is passed over.
+// one to a FIFO or a device is named as what it leads to (a socket beside them as a socket); one to a
+// folder or to nothing is passed over.
 TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
 {
     const QString links = path("links");
@@ -347,19 +352,32 @@ TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
     } made[] = {{"linked.jpg", path("photos") + "/photo02.jpg"},
                 {"fifolink.jpg", path("outside.fifo")},
                 {"folderlink.jpg", path("photos")},
-                {"dangling.jpg", path("nowhere.jpg")}};
+                {"dangling.jpg", path("nowhere.jpg")},
+                {"devlink.jpg", QStringLiteral("/dev/null")}};
     for (const auto& m : made)
         ASSERT_EQ(::symlink(QFile::encodeName(m.target).constData(), QFile::encodeName(links + "/" + m.name).constData()), 0)
             << m.name;
+    // A socket beside them, named as a photograph.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(links + "/socket.jpg");
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
     const Outcome r = run({"import", path("cat"), links});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringList({"lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported"}));
+    EXPECT_EQ(r.err, QStringList({"lmv-import: devlink.jpg: it is a device, not a regular file; skipped, not imported",
+                                  "lmv-import: fifolink.jpg: it is a FIFO, not a regular file; skipped, not imported",
+                                  "lmv-import: socket.jpg: it is a socket, not a regular file; skipped, not imported"}));
     ASSERT_FALSE(r.out.isEmpty());
     EXPECT_TRUE(QRegularExpression("^linked\\.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail$")
                     .match(r.out.value(0))
                     .hasMatch())
         << r.out.join('\n').toStdString();
-    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 1 skipped");
+    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 3 skipped");
 }
 
 // The first "--", wherever it stands (first of all too), ends the options and is no argument: a
@@ -694,6 +712,45 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         EXPECT_EQ(next.out.value(1).toStdString(),
                   QStringLiteral("of %1 photographs: %2 imported, %3 unchanged, %4 not imported; 0 other files skipped")
                       .arg(given, QString::number(copies - kept), QString::number(kept), QString::number(damaged))
+                      .toStdString());
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
+}
+
+// A job of one folder that resumes the killed job of another counts only its own folder's
+// photographs: the masters the resumed job makes elsewhere are not this folder's imports.
+TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImports)
+{
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), other + QStringLiteral("/o%1.jpg").arg(QString::number(i))));
+    const QString photos = path("photos");
+    const QString given = QString::number(QDir(photos).entryList(QDir::Files).size());  // photographs alone
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        const QString catalogue = path(QStringLiteral("shared%1").arg(QString::number(attempt)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
+        ASSERT_TRUE(p.waitForStarted());
+        while (p.state() == QProcess::Running &&
+               QDir(catalogue + "/library/other").entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+        p.kill();
+        p.waitForFinished();
+        const Outcome next = run({"job", catalogue, photos});
+        if (!next.out.value(0).contains("1 unfinished one resumed"))
+            continue;
+        resumedOne = true;
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        EXPECT_EQ(next.out.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %1 imported, 0 unchanged, 0 not imported; 0 other files skipped")
+                      .arg(given)
                       .toStdString());
     }
     if (!resumedOne)
