@@ -82,6 +82,34 @@ TEST(IconButton, SizesAndModes)
     EXPECT_EQ(wide.paintMode({5, 10}), qMakePair(QIcon::Disabled, QIcon::On));
 }
 
+// The hover look covers exactly the largest centred square, the odd pixel left on the far side,
+// across the long side whichever it is.
+TEST(IconButton, HoverSquareIsTheCentredSquareOfEitherShape)
+{
+    kitApp();
+    struct Case {
+        QSize size;
+        QRect square; // the pixels that take the hover look
+    };
+    const Case cases[] = {{{40, 20}, {10, 0, 20, 20}}, {{41, 20}, {10, 0, 20, 20}}, {{20, 40}, {0, 10, 20, 20}},
+                          {{20, 41}, {0, 10, 20, 20}}, {{21, 40}, {0, 9, 21, 21}},  {{24, 24}, {0, 0, 24, 24}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(QString::number(c.size.width()), QString::number(c.size.height()))
+                         .toStdString());
+        CIconButton button;
+        button.setIcon(iconOf(c.size.width(), c.size.height()));
+        button.resize(c.size);
+        for (int y = -1; y <= c.size.height(); ++y)
+            for (int x = -1; x <= c.size.width(); ++x) {
+                const QIcon::Mode expected = c.square.contains(x, y) ? QIcon::Disabled : QIcon::Normal;
+                if (button.paintMode({x, y}).first != expected) {
+                    ADD_FAILURE() << "at " << x << "," << y;
+                    return;
+                }
+            }
+    }
+}
+
 TEST(IconButton, GroupIdsAndMargins)
 {
     kitApp();
