@@ -106,6 +106,18 @@ TEST(ZoomSteps, ResizingKeepsTheImagePointAtTheCentre)
         EXPECT_NEAR(after.x(), before.x(), 1e-6);
         EXPECT_NEAR(after.y(), before.y(), 1e-6);
     }
+    // The plain viewport of the multi-image view keeps its centre the same way, turned and zoomed.
+    for (const QTransform& t : {QTransform(), QTransform().scale(2, 2).translate(-30, 12),
+                                QTransform().rotate(-90).scale(0.5, 0.5)}) {
+        ViewportItem vp;
+        vp.setSize(QSizeF(800, 600));
+        vp.setTransform(t, false);
+        const QPointF before = vp.transform().inverted().map(QPointF(400, 300));
+        vp.setSize(QSizeF(1001, 499));
+        const QPointF after = vp.transform().inverted().map(QPointF(500.5, 249.5));
+        EXPECT_NEAR(after.x(), before.x(), 1e-6) << t.m11();
+        EXPECT_NEAR(after.y(), before.y(), 1e-6) << t.m11();
+    }
 }
 
 TEST(ZoomSteps, SettledViewportClampsFitRequestToItsMinimum)
