@@ -390,6 +390,27 @@ TEST_F(Prompts, TheBatchConvertDialogOffersConvertOnlyWithAPreset)
     globals->batchQueues = saved;
 }
 
+// Each of the dialog's buttons closes it with its own answer: Cancel rejects, Convert accepts.
+TEST_F(Prompts, TheBatchConvertDialogsButtonsCloseItWithTheirAnswer)
+{
+    QList<BatchQueue*>* saved = globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    BatchQueue web(BString("Web"));
+    globals->batchQueues->append(&web);
+    for (const auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
+        SCOPED_TRACE(button == QDialogButtonBox::Ok ? "Convert" : "Cancel");
+        BatchConvertDialog dialog;
+        dialog.show();
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        box->button(button)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), button == QDialogButtonBox::Ok ? QDialog::Accepted : QDialog::Rejected);
+    }
+    delete globals->batchQueues;
+    globals->batchQueues = saved;
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
