@@ -110,6 +110,36 @@ TEST(IconButton, HoverSquareIsTheCentredSquareOfEitherShape)
     }
 }
 
+// Between two buttons of a group a line of the outline's colour runs down the face, from the top
+// border to the bottom one; the buttons' own cells carry none.
+TEST(IconButton, GroupSeparatorsRunDownTheFace)
+{
+    kitApp();
+    IconGroupButton group;
+    for (int id = 1; id <= 3; ++id) {
+        auto* b = new CIconButton;
+        b->setIcon(iconOf(16, 16));
+        group.addButton(b, id);
+    }
+    group.adjustSize();
+    const QImage shot = group.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int h = group.height();
+    ASSERT_EQ(shot.height(), h);
+    const QRgb outline = group.palette().color(QPalette::Window).darker(178).rgb();
+    const int half = (group.grid()->horizontalSpacing() + 1) / 2;
+    for (int i = 0; i < 2; ++i) {
+        const int x = group.grid()->cellRect(0, i).right() + half;
+        SCOPED_TRACE(x);
+        QString column;
+        for (int y = 0; y < h; ++y)
+            column += shot.pixel(x, y) == outline ? QLatin1Char('#') : QLatin1Char('.');
+        // Rows 1 to h - 3 (the face's top border to the row above its bottom border).
+        EXPECT_EQ(column, QLatin1Char('.') + QString(h - 3, QLatin1Char('#')) + QStringLiteral(".."));
+        const QRgb beside = shot.pixel(group.grid()->cellRect(0, i).center().x(), h / 2);
+        EXPECT_NE(beside, outline);
+    }
+}
+
 TEST(IconButton, GroupIdsAndMargins)
 {
     kitApp();
