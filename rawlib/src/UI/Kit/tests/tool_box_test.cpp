@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -406,6 +407,15 @@ struct Framed : Kit {
         Kit::TearDown();
     }
 };
+
+// The frame's borders lie flush against its edges: its grid has no margin and no spacing.
+TEST_F(Framed, TheBordersLieFlushAgainstTheFramesEdges)
+{
+    FramelessDialog frame;
+    ASSERT_NE(frame.layout(), nullptr);
+    EXPECT_EQ(frame.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(frame.layout()->spacing(), 0);
+}
 
 TEST_F(Framed, FirstUseMaximisesAndAClosedMaximisedFrameStartsMaximised)
 {
