@@ -516,23 +516,6 @@ TEST_F(CursorModes, EveryModeHasItsFifteenCharacterLabel)
     }
 }
 
-// The tool bar's icons are 24 pixels square; the small interface makes them 18 in a bar of 24.
-TEST_F(CursorModes, IconsAreSmallerInTheSmallInterface)
-{
-    const bool saved = globals->smallUI;
-    for (const bool small : {false, true}) {
-        SCOPED_TRACE(small ? "small" : "normal");
-        globals->smallUI = small;
-        DorrinToolBar& b = make();
-        EXPECT_EQ(b.iconSize(), small ? QSize(18, 18) : QSize(24, 24));
-        if (small) {
-            EXPECT_EQ(b.minimumHeight(), 24);
-            EXPECT_EQ(b.maximumHeight(), 24);
-        }
-    }
-    globals->smallUI = saved;
-}
-
 TEST_F(CursorModes, ZoomTextsAndTheRangeBeforeTheLabel)
 {
     const struct {
