@@ -13,6 +13,8 @@
 
 namespace FolderMirror {
 
+std::function<void(AssetPtr<ContainerAsset>&, bool)> s_settleHook;
+
 bool available()
 {
     const DbIndex tmp = DbManager::s_tmpDb;
@@ -25,6 +27,8 @@ AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetP
     AssetPtr<ContainerAsset> made = FolderImportAsset::madeFolderContainer(path, DbManager::s_tmpDb, true, held, mirror);
     if (made.isNull())
         return made;
+    if (s_settleHook)
+        s_settleHook(made, false);
     // A wait that gave up (a loaded machine) leaves the run going and the row's id unread: wait
     // again, so that no caller files a job into an id that is not yet there.
     // A run that ended without making it valid failed: it is not run again here.
@@ -32,6 +36,8 @@ AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetP
     while (!made->valid()) {
         if (code != TMMangler::kTimeoutError || !made->isActive() || TMMangler::instance()->isStopRequested())
             return made->valid() ? made : AssetPtr<ContainerAsset>();
+        if (s_settleHook)
+            s_settleHook(made, true);
         code = made->waitBlock(held);
     }
     return made;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ContainerAsset;
 class ImportSettings;
 class PathAsset;
@@ -20,6 +22,9 @@ bool available();
 // `held` with the mirror's path asset (in `mirror`, when given), and valid: a wait that timed out
 // is waited again. Null when it got no container or the container's run failed.
 AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetPtr<PathAsset>* mirror = nullptr);
+// Tests: called with the container as made (`again` false; it may be replaced by one in the state
+// a wait that gave up leaves), then before each further wait for it (`again` true).
+extern std::function<void(AssetPtr<ContainerAsset>& made, bool again)> s_settleHook;
 // Files the job that imports `settings.importPath` in place into the mirror's container
 // `settings.libraryID`, with the settings' copy mode, organizing, renaming and catalogue set
 // here; the filed job (a null uid when it could not be filed).

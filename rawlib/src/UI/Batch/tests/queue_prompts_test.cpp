@@ -18,6 +18,7 @@
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -385,6 +386,44 @@ TEST_F(Prompts, TheBatchConvertDialogOffersConvertOnlyWithAPreset)
             EXPECT_TRUE(dialog.choosePreset(QStringLiteral("Print")));
             EXPECT_EQ(dialog.chosenQueue(), queues[1].get());
         }
+    }
+    delete globals->batchQueues;
+    globals->batchQueues = saved;
+}
+
+// The dialog reads from the top: its question, the presets, the notice for none, the buttons.
+TEST_F(Prompts, TheBatchConvertDialogLaysItsPartsOutFromTheTop)
+{
+    BatchConvertDialog dialog;
+    QLayout* layout = dialog.layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->count(), 4);
+    auto* question = qobject_cast<QLabel*>(layout->itemAt(0)->widget());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("Convert the selected versions with the batch preset:"));
+    EXPECT_NE(qobject_cast<QComboBox*>(layout->itemAt(1)->widget()), nullptr);
+    auto* none = qobject_cast<QLabel*>(layout->itemAt(2)->widget());
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->text().startsWith(QStringLiteral("There are no batch presets")));
+    EXPECT_NE(qobject_cast<QDialogButtonBox*>(layout->itemAt(3)->widget()), nullptr);
+}
+
+// Each of the dialog's buttons closes it with its own answer: Cancel rejects, Convert accepts.
+TEST_F(Prompts, TheBatchConvertDialogsButtonsCloseItWithTheirAnswer)
+{
+    QList<BatchQueue*>* saved = globals->batchQueues;
+    globals->batchQueues = new QList<BatchQueue*>;
+    BatchQueue web(BString("Web"));
+    globals->batchQueues->append(&web);
+    for (const auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
+        SCOPED_TRACE(button == QDialogButtonBox::Ok ? "Convert" : "Cancel");
+        BatchConvertDialog dialog;
+        dialog.show();
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        box->button(button)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), button == QDialogButtonBox::Ok ? QDialog::Accepted : QDialog::Rejected);
     }
     delete globals->batchQueues;
     globals->batchQueues = saved;

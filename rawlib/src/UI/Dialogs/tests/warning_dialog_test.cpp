@@ -6,6 +6,7 @@
 #include "Utilities/UserPrompt.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -275,6 +276,53 @@ TEST_F(WarningDialogTest, APromptHidesTheStartUpScreenAndBuildsTheDialogItNames)
     if (ownGlobals) {
         delete globals;
         globals = nullptr;
+    }
+}
+
+// A hook that answers from the running dialog sees it shown, with the prompt's text, and its answer
+// is the prompt's, for a question and for a notice alike. (A dialog the hook never reached is
+// closed by the test, which then fails.)
+TEST_F(WarningDialogTest, AnAnswerGivenFromTheShownDialogIsThePrompts)
+{
+    struct Case {
+        bool inform;
+        bool answer;
+    };
+    const Case cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inform ? "notice" : "question") + (c.answer ? ", accepted" : ", cancelled"));
+        UserPrompt::Warning w;
+        w.heading = QStringLiteral("Replace?");
+        w.message = QStringLiteral("The files are there already.");
+        w.offerHide = false;
+        w.inform = c.inform;
+        bool asked = false, shown = false;
+        QString text;
+        w.answerWhenShown = [&](CWarningDialog& d) {
+            asked = true;
+            shown = d.isVisible();
+            text = d.lblInfoText->text();
+            return c.answer;
+        };
+        // Fires after the prompt's own zero timer: closes a dialog left waiting for nobody.
+        auto leftOpen = std::make_shared<bool>(false);
+        auto looked = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [leftOpen, looked] {
+            QTimer::singleShot(0, [leftOpen, looked] {
+                *looked = true;
+                if (auto* dialog = qobject_cast<CWarningDialog*>(QApplication::activeModalWidget())) {
+                    *leftOpen = true;
+                    dialog->reject();
+                }
+            });
+        });
+        EXPECT_EQ(UserPrompt::run(w), c.answer);
+        while (!*looked)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(*leftOpen);
+        EXPECT_EQ(text, w.message);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -286,6 +287,25 @@ TEST_F(Kit, TheCollapseArrowFollowsTheSideAndTheState)
     }
 }
 
+// The bar takes the side's shape for its tabs and its pinned label, and the label is fixed at its
+// tab's height and 20 more, on either side.
+TEST_F(Kit, TheTabsAndPinnedLabelFollowTheSide)
+{
+    BToolBoxTabBar bar(nullptr);
+    for (const bool left : {true, false, true}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        bar.setLeftPosition(left);
+        QTabBar* pinned = bar.pinnedLabel();
+        const QTabBar::Shape shape = left ? QTabBar::RoundedWest : QTabBar::RoundedEast;
+        EXPECT_EQ(pinned->shape(), shape);
+        EXPECT_EQ(bar.tabStrip()->shape(), shape);
+        const int height = pinned->tabRect(0).height() + 20;
+        EXPECT_GT(height, 20);
+        EXPECT_EQ(pinned->minimumHeight(), height);
+        EXPECT_EQ(pinned->maximumHeight(), height);
+    }
+}
+
 // ---- tool box ----
 
 TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)
@@ -387,6 +407,15 @@ struct Framed : Kit {
         Kit::TearDown();
     }
 };
+
+// The frame's borders lie flush against its edges: its grid has no margin and no spacing.
+TEST_F(Framed, TheBordersLieFlushAgainstTheFramesEdges)
+{
+    FramelessDialog frame;
+    ASSERT_NE(frame.layout(), nullptr);
+    EXPECT_EQ(frame.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(frame.layout()->spacing(), 0);
+}
 
 TEST_F(Framed, FirstUseMaximisesAndAClosedMaximisedFrameStartsMaximised)
 {

@@ -112,6 +112,45 @@ TEST_F(MainWindowTest, GroupsHoldTheirMembersInCreationOrderWithSevenSeparatorsO
         }
 }
 
+// Closing the window writes the user's keys file only when the user changed a shortcut: an
+// unchanged set leaves the file as it is (here: not there at all).
+TEST_F(MainWindowTest, TheUsersShortcutsAreWrittenOnCloseOnlyWhenChanged)
+{
+    const QString path = ShortcutSettingsModel::hotkeysPath();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        QFile::remove(path);
+        if (!window) {
+            window = new DorrinMainWindow;
+            guard = window;
+        }
+        ShortcutSettingsModel* keys = window->shortcutModel();
+        ASSERT_NE(keys, nullptr);
+        // As the organize window fills it: the window's actions, then the user's file (none here).
+        keys->copyFrom(window->actionShortcutModel());
+        keys->readKeys();
+        ASSERT_FALSE(keys->entries().isEmpty());
+        EXPECT_FALSE(keys->isChanged());
+        if (changed) {
+            // As the shortcut page saves the user's set into the window's.
+            ShortcutSettingsModel edited;
+            edited.copyFrom(keys);
+            ASSERT_EQ(edited.setKeyforAction(edited.entries().firstKey(), QKeySequence(QStringLiteral("Ctrl+Alt+F9"))), 0);
+            keys->copyFrom(&edited);
+            keys->setChanged(true);
+        }
+        delete window;
+        window = nullptr;
+        EXPECT_EQ(QFile::exists(path), changed);
+        if (changed) {
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(written.readAll().contains("Ctrl+Alt+F9")) << "the user's key";
+        }
+    }
+    QFile::remove(path);
+}
+
 TEST_F(MainWindowTest, TableSlotsAndPropertiesFollowTheCatalogue)
 {
     for (int empty : {55, 138, 139, 140, 144, 146, 141, 142, 143, 155, 156, 157, 158})

@@ -122,6 +122,8 @@ TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
     int total = -1, shown = -1, selected = -1;
     ASSERT_TRUE(bool(CImageCountWidget::s_counts));
     EXPECT_FALSE(CImageCountWidget::s_counts(total, shown, selected)) << "no container shown yet";
+    ASSERT_TRUE(bool(CImageCountWidget::s_lists));
+    EXPECT_FALSE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0001.jpg")).id)) << "no container shown yet";
 
     // Two of the four stacked (the stack closed: one grid cell for two versions), two rated five.
     {
@@ -155,6 +157,11 @@ TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
     view->thumbFilter()->setFilterSpec(fives);
     ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && shown == 2; })) << shown;
     EXPECT_EQ(total, 4);
+    // The grid lists the two it shows and not the two the filter hides.
+    EXPECT_TRUE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0001.jpg")).id));
+    EXPECT_TRUE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0002.jpg")).id));
+    EXPECT_FALSE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0003.tif")).id));
+    EXPECT_FALSE(CImageCountWidget::s_lists(item(QStringLiteral("IMG_0004.tif")).id));
     select({item(QStringLiteral("IMG_0002.jpg"))});
     ASSERT_TRUE(CImageCountWidget::s_counts(total, shown, selected));
     EXPECT_EQ(selected, 1);

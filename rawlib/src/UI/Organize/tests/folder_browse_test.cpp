@@ -5,6 +5,7 @@
 #include "FolderBrowseFixture.h"
 
 #include "Catalogue/ContainerInfoTable.h"
+#include "UI/Organize/FolderMirror.h"
 #include "UI/Trees/DirectoryView.h"
 
 #include <QMutexLocker>
@@ -154,6 +155,72 @@ TEST_F(FolderBrowse, AnotherFolderCancelsTheRunningJobAndGoesFirst)
                   .toInt(),
               0)
         << "the cancelled job placed nothing";
+}
+
+// The window's wait for a new folder's container gave up while a run of it still goes (made here a
+// fresh container whose run cannot read the row until the window waits again): the window waits
+// until it is valid and files the folder's own container; a run that ends without making it valid
+// files no job at all. Either way nothing is filed into container 0.
+TEST_F(FolderBrowse, AContainerStillBeingMadeIsWaitedForUntilValidOrNotUsed)
+{
+    struct Case {
+        const char* name;
+        bool rowExists; // the fresh run finds the folder's row
+    };
+    const Case cases[] = {{"the run goes on and makes it valid", true},
+                          {"the run ends without making it valid", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = c.rowExists ? other : trip + "/day2";
+        browse(trip);
+        AssetPtr<ContainerAsset> fresh;
+        bool locked = false;
+        int waitsAgain = 0;
+        FolderMirror::s_settleHook = [&](AssetPtr<ContainerAsset>& made, bool again) {
+            if (again) {
+                ++waitsAgain;
+                if (locked) {
+                    fresh->dataLock()->unlock();
+                    locked = false;
+                }
+                return;
+            }
+            DbID pathId;
+            {
+                QMutexLocker lock(made->dataLock());
+                pathId = made->item.pathID;
+            }
+            ASSERT_TRUE(pathId.isValid());
+            // A row that is not there (a path id past the last one) ends the run with "not found".
+            const DbID from = c.rowExists ? pathId : DbID(pathId.db, pathId.id + 100000);
+            fresh = AssetPtr<ContainerAsset>(new ContainerAsset(BString(), AssetPtr<ContainerAsset>(), from));
+            fresh->dataLock()->lock();
+            locked = true;
+            TMMangler::instance()->run(fresh.get(), true);
+            made = fresh;
+        };
+        window->setBrowseDir(folder, false);
+        FolderMirror::s_settleHook = nullptr;
+        if (locked)
+            fresh->dataLock()->unlock();
+        EXPECT_GE(waitsAgain, 1) << "the wait that gave up was not waited again";
+        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
+            const ImportSettings s = settingsOf(job);
+            SCOPED_TRACE(s.importPath.toStdString());
+            EXPECT_NE(s.libraryID, 0u);
+        }
+        if (c.rowExists) {
+            ASSERT_FALSE(window->m_importJob.uid.isNull());
+            const ContainerItem row = containerRow(placeOf(folder));
+            ASSERT_TRUE(row.id.isValid());
+            EXPECT_EQ(settingsOf(window->m_importJob).libraryID, row.id.id);
+            EXPECT_EQ(settingsOf(window->m_importJob).importPath, folder);
+        } else {
+            EXPECT_TRUE(window->m_importJob.uid.isNull()) << "a job was filed for a container that never became valid";
+        }
+        waitForBackgroundWork();
+        fresh.reset();
+    }
 }
 
 // Refresh straight after browsing, before the import manager saw the first job: both in-place

@@ -162,6 +162,43 @@ TEST_F(Actions, RemovingMastersAsksAndIsOneStepWithTheNextThumbnailActive)
     EXPECT_EQ(view->m_selection.hotness().hid, a);
 }
 
+// Which thumbnail is active once the hot one is removed: the survivor after it, and the one before
+// it at the grid's end.
+TEST_F(Actions, AfterARemovalTheNeighbourOfTheHotThumbnailInTheGridIsActive)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    ASSERT_TRUE(view->m_hids.last().isValid() && !view->m_stackOfHid.contains(view->m_hids.last()));
+    int beforeLast = view->m_hids.size() - 2;
+    while (beforeLast >= 0 && !view->m_hids[beforeLast].isValid())
+        --beforeLast;
+    ASSERT_GE(beforeLast, 0);
+
+    struct Case {
+        const char* name;
+        HID hot;
+        HID active;
+    };
+    const Case cases[] = {
+        {"in the middle", view->m_hids[at[1]], view->m_hids[at[2]]},
+        {"the last", view->m_hids.last(), view->m_hids[beforeLast]},
+    };
+    Commander* commander = Commander::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DialogAnswer yes([&](QDialog* d) { d->accept(); });
+            selectHot({c.hot});
+            trigger(W::ACT_REMOVE_VERSION);
+        }
+        EXPECT_FALSE(live(c.hot));
+        EXPECT_EQ(view->m_selection.hotness().hid, c.active);
+        commander->undo();
+        EXPECT_TRUE(live(c.hot));
+    }
+}
+
 TEST_F(Actions, MastersOfTheCacheCatalogueAreDeletedAsFilesAfterTheirOwnQuestion)
 {
     show(folders[0]);

@@ -373,6 +373,31 @@ TEST_F(Grid, StripsInsertNoGapsAndKeepPositionsInTheirCache)
     EXPECT_EQ(view->indexAtPoint(QPointF(0, 0)), -1) << "an empty strip";
 }
 
+// In either strip a point belongs to the first thumbnail whose cell ends past it along the strip:
+// its far edge (and the gap after it) is the next one's; past the end, the last.
+TEST_F(Grid, AStripsPointBelongsToTheThumbnailWhoseCellEndsPastIt)
+{
+    plain();
+    plain();
+    stack(3, true);
+    for (const auto mode : {ThumbView::HorizontalStrip, ThumbView::VerticalStrip}) {
+        const bool vertical = mode == ThumbView::VerticalStrip;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        view->setMode(mode);
+        auto at = [&](double along) { return view->indexAtPoint(vertical ? QPointF(10, along) : QPointF(along, 10)); };
+        const int n = view->m_hids.size();
+        ASSERT_GE(n, 3);
+        for (int k = 0; k + 1 < n; ++k) {
+            const QRectF r = view->rectOfIndex(k);
+            const double start = vertical ? r.y() : r.x(), end = vertical ? r.y() + r.height() : r.x() + r.width();
+            EXPECT_EQ(at(start), k) << k;
+            EXPECT_EQ(at(end - 0.5), k) << k;
+            EXPECT_EQ(at(end), k + 1) << k << ": the far edge is the next one's";
+        }
+        EXPECT_EQ(at(1e6), n - 1);
+    }
+}
+
 // The scene ends one margin past the last cell, and never inside the viewport.
 TEST_F(Grid, TheSceneRectangleEndsOneMarginPastTheLastCell)
 {

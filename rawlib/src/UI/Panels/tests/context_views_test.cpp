@@ -9,6 +9,7 @@
 #include "Options/OptionIds.h"
 #include "Regions/CircularRegionItem.h"
 #include "UI/Panels/CHudWidget.h"
+#include "UI/Panels/ContextViewServices.h"
 #include "UI/Panels/ILayerContextView.h"
 #include "UI/Panels/LayerContextView.h"
 #include "UI/Panels/RegionContextViews.h"
@@ -432,6 +433,21 @@ TEST_F(ContextViews, WithoutARegionManagerTheViewsKeepTheirPositions)
     settle();
     EXPECT_EQ(Commander::instance()->count(), 0);
     actions.window->topToolBar = top.get();
+}
+
+// A region's view asks the viewer to redraw before there is a library or a main window (a form
+// shown on its own, start-up): nothing to refresh, and nothing is touched.
+TEST_F(ContextViews, RefreshingTheViewerWithoutALibraryOrAMainWindowDoesNothing)
+{
+    ASSERT_NE(globals, nullptr);
+    Globals* const saved = globals;
+    DorrinMainWindow* const savedWindow = globals->mainWindow;
+    globals->mainWindow = nullptr;
+    ContextViewServices::refreshViewer();
+    globals->mainWindow = savedWindow;
+    globals = nullptr;
+    ContextViewServices::refreshViewer();
+    globals = saved;
 }
 
 TEST(ShapeSliderLimit, GrowthIsTheLargerRootAndNoneLeavesTheMaximum)

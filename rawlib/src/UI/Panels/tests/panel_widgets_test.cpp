@@ -82,6 +82,64 @@ TEST(IconButton, SizesAndModes)
     EXPECT_EQ(wide.paintMode({5, 10}), qMakePair(QIcon::Disabled, QIcon::On));
 }
 
+// The hover look covers exactly the largest centred square, the odd pixel left on the far side,
+// across the long side whichever it is.
+TEST(IconButton, HoverSquareIsTheCentredSquareOfEitherShape)
+{
+    kitApp();
+    struct Case {
+        QSize size;
+        QRect square; // the pixels that take the hover look
+    };
+    const Case cases[] = {{{40, 20}, {10, 0, 20, 20}}, {{41, 20}, {10, 0, 20, 20}}, {{20, 40}, {0, 10, 20, 20}},
+                          {{20, 41}, {0, 10, 20, 20}}, {{21, 40}, {0, 9, 21, 21}},  {{24, 24}, {0, 0, 24, 24}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(QString::number(c.size.width()), QString::number(c.size.height()))
+                         .toStdString());
+        CIconButton button;
+        button.setIcon(iconOf(c.size.width(), c.size.height()));
+        button.resize(c.size);
+        for (int y = -1; y <= c.size.height(); ++y)
+            for (int x = -1; x <= c.size.width(); ++x) {
+                const QIcon::Mode expected = c.square.contains(x, y) ? QIcon::Disabled : QIcon::Normal;
+                if (button.paintMode({x, y}).first != expected) {
+                    ADD_FAILURE() << "at " << x << "," << y;
+                    return;
+                }
+            }
+    }
+}
+
+// Between two buttons of a group a line of the outline's colour runs down the face, from the top
+// border to the bottom one; the buttons' own cells carry none.
+TEST(IconButton, GroupSeparatorsRunDownTheFace)
+{
+    kitApp();
+    IconGroupButton group;
+    for (int id = 1; id <= 3; ++id) {
+        auto* b = new CIconButton;
+        b->setIcon(iconOf(16, 16));
+        group.addButton(b, id);
+    }
+    group.adjustSize();
+    const QImage shot = group.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int h = group.height();
+    ASSERT_EQ(shot.height(), h);
+    const QRgb outline = group.palette().color(QPalette::Window).darker(178).rgb();
+    const int half = (group.grid()->horizontalSpacing() + 1) / 2;
+    for (int i = 0; i < 2; ++i) {
+        const int x = group.grid()->cellRect(0, i).right() + half;
+        SCOPED_TRACE(x);
+        QString column;
+        for (int y = 0; y < h; ++y)
+            column += shot.pixel(x, y) == outline ? QLatin1Char('#') : QLatin1Char('.');
+        // Rows 1 to h - 3 (the face's top border to the row above its bottom border).
+        EXPECT_EQ(column, QLatin1Char('.') + QString(h - 3, QLatin1Char('#')) + QStringLiteral(".."));
+        const QRgb beside = shot.pixel(group.grid()->cellRect(0, i).center().x(), h / 2);
+        EXPECT_NE(beside, outline);
+    }
+}
+
 TEST(IconButton, GroupIdsAndMargins)
 {
     kitApp();

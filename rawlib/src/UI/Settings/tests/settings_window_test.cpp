@@ -272,6 +272,8 @@ TEST_F(Window, TabsAndToolsFromTheTwoDescriptions)
     for (DWidget* d : w->toolBox->findChildren<DWidget*>()) {
         const QString n = nameOf(d);
         EXPECT_EQ(d->body()->property("underline").toBool(), n != "a1") << n.toStdString();
+        // Every tool panel keeps its own height when open; the window does not stretch it.
+        EXPECT_TRUE(d->fixedHeightWhenOpen()) << n.toStdString();
     }
     EXPECT_EQ(w->objectName(), QStringLiteral("W"));
     // Tool tips from the options' descriptions, on the last widget placed.

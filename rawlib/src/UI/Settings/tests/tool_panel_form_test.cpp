@@ -6,6 +6,7 @@
 #include "SettingsPanelFixture.h"
 
 #include "Commands/BulkSettingsChangedCmd.h"
+#include "Metadata/ExifList.h"
 #include "UI/Panels/CColorWell.h"
 #include "UI/Panels/CRGBStatusWidget.h"
 #include "UI/Settings/CustomWidgetFactory.h"
@@ -439,6 +440,26 @@ TEST_F(Forms, ALayerStartsFromTheBaselineAndOnlyLayeredControlsStayEnabled)
     EXPECT_FALSE(f->onLayer);
     EXPECT_EQ(sharpen->value(), 250);
     EXPECT_TRUE(rn->isEnabled());
+}
+
+// A layer that holds no options of its own, with only the photograph's EXIF to show: the form's
+// controls, none of them an EXIF one, keep what they show.
+TEST_F(Forms, ALayerWithoutOptionsLeavesTheControlsAsTheyAre)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    makeHot(jpeg);
+    Settings s(true);
+    s.layerByID(0)->options->setDouble(QStringLiteral("exposureval"), 0, 0.125);
+    f->settingsChanged(0, &s, QObjectList{f->contentWidget}, 0, nullptr, jpeg->settingsAsset());
+    auto* slider = find<QSlider>(*f, "exposureval_slider");
+    ASSERT_EQ(slider->value(), 13);
+    SettingsLayer* layer = s.layerByID(0);
+    delete layer->options;
+    layer->options = nullptr;
+    ExifList exif;
+    f->settingsChanged(0, &s, QObjectList{f->contentWidget}, 0, &exif, jpeg->settingsAsset());
+    EXPECT_EQ(slider->value(), 13);
+    EXPECT_TRUE(slider->isEnabled());
 }
 
 TEST_F(Forms, TheValuePushByKind)

@@ -474,6 +474,34 @@ TEST_F(SlideshowController, RendererDrawsBackgroundFramePictureAndCaptions)
     EXPECT_EQ(lines[0].rect().top(), titleAnchor.top() - 4 * ls);
     EXPECT_LT(lines[0].rect().top(), lines[1].rect().top());
 
+    // Middle anchors: the block of n lines (n line heights and n - 1 leadings) is centred on the
+    // anchor; with the title at the same anchor, title and block are centred together.
+    {
+        const int n = lines.size() - 1;
+        ASSERT_EQ(n, 4);
+        const int block = n * em.height() + (n - 1) * em.leading();
+        const auto mid = CSlideshowSettings::kMidLeft;
+        auto anchorOf = [&](const CTextLayout& line) {
+            return c.textRect(line.string().section(QStringLiteral(":  "), 0, 0), ef, mid, false);
+        };
+        c.settings()->setExifPosition(mid);
+        c.settings()->setTitlePosition(CSlideshowSettings::kTopLeft);
+        lines = r->layoutCaptions(&shot);
+        ASSERT_EQ(lines.size(), 5);
+        for (int j = 1; j < lines.size(); ++j)
+            EXPECT_EQ(lines[j].rect().top(), anchorOf(lines[j]).top() + ls / 2 - block / 2 + (j - 1) * ls) << j;
+        c.settings()->setTitlePosition(mid);
+        lines = r->layoutCaptions(&shot);
+        ASSERT_EQ(lines.size(), 5);
+        const QRect titleMid = c.textRect(c.settings()->title(), tf, mid, false);
+        EXPECT_EQ(lines[0].rect().top(), titleMid.top() + t / 2 - (t + block) / 2);
+        for (int j = 1; j < lines.size(); ++j)
+            EXPECT_EQ(lines[j].rect().top(), anchorOf(lines[j]).top() + t + (t / 2 - (t + block) / 2) + (j - 1) * ls)
+                << j;
+        c.settings()->setExifPosition(CSlideshowSettings::kBottomCenter);
+        c.settings()->setTitlePosition(CSlideshowSettings::kBottomCenter);
+    }
+
     // An empty key list: no EXIF line, the title stays where textRect puts it.
     c.settings()->setExifProperties(QStringList());
     lines = r->layoutCaptions(&shot);

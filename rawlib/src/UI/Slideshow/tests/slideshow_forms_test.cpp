@@ -4,7 +4,10 @@
 #include "UI/Panels/CPositionGrid.h"
 #include "UI/Slideshow/SlideshowForms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QSet>
 
@@ -220,6 +223,79 @@ TEST(SlideshowForms, EachPageLaysItsControlsOutInReadingOrder)
     EXPECT_EQ(remove.row, add.row + 1);
     EXPECT_EQ(remove.column, add.column);
     EXPECT_EQ(add.column, list.column + list.columns) << "beside the list";
+}
+
+// Every label and switch of each page says what it is, and the page's title: an unlisted one or
+// one left without its text fails.
+TEST(SlideshowForms, EveryLabelAndSwitchOfAPageSaysWhatItIs)
+{
+    QWidget playbackPage, layoutPage, titlePage, exifPage;
+    Ui_SlideshowPlayback playback;
+    playback.setupUi(&playbackPage);
+    Ui_SlideshowLayout layout;
+    layout.setupUi(&layoutPage);
+    Ui_SlideshowTitle title;
+    title.setupUi(&titlePage);
+    Ui_SlideshowExif exif;
+    exif.setupUi(&exifPage);
+    struct Page {
+        QWidget* page;
+        QString title;
+        QMap<QString, QString> texts;
+    };
+    const Page pages[] = {
+        {&playbackPage,
+         "Form",
+         {{"chkAutoAdvance", "Auto Advance"},
+          {"label", "Duration"},
+          {"chkTransitionEffect", "Transition Effect"},
+          {"label_3", "Transition"},
+          {"label_2", "Duration"}}},
+        {&layoutPage,
+         "Layout",
+         {{"chkFrame", "Frame"},
+          {"label", "Width"},
+          {"label_2", "Height"},
+          {"chkBackground", "Background"},
+          {"label_Left", "Left"},
+          {"label_4", "Right"},
+          {"label_6", "Top"},
+          {"label_5", "Bottom"},
+          {"chkShowGuides", "Show Guides"}}},
+        {&titlePage, "Form", {{"chkTitle", "Title"}, {"label", "Position"}, {"chkInset", "Inset"}, {"btnFont", "Font"}}},
+        {&exifPage,
+         "Form",
+         {{"chkExif", "EXIF"},
+          {"label", "Position"},
+          {"chkInset", "Inset"},
+          {"btnFont", "Font"},
+          {"btnAdd", "+"},
+          {"btnRemove", "-"}}},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.page->objectName().toStdString());
+        EXPECT_EQ(p.page->windowTitle(), p.title);
+        QMap<QString, QString> seen;
+        for (QWidget* w : p.page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (auto* l = qobject_cast<QLabel*>(w))
+                seen.insert(w->objectName(), l->text());
+            else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<CColorWell*>(w))
+                seen.insert(w->objectName(), b->text());
+        }
+        EXPECT_EQ(seen, p.texts);
+    }
+    for (QWidget* well : {static_cast<QWidget*>(layout.clrFrame), static_cast<QWidget*>(layout.clrBackground),
+                          static_cast<QWidget*>(title.clrColor), static_cast<QWidget*>(exif.clrColor)})
+    {
+        SCOPED_TRACE(well->objectName().toStdString());
+        EXPECT_EQ(well->toolTip(), QStringLiteral("Color Well. Select an adjustment color."));
+        EXPECT_EQ(well->whatsThis(), QStringLiteral("The Color Well lets you choose an adjustment color."));
+    }
+    for (QWidget* grid : {static_cast<QWidget*>(title.positionGrid), static_cast<QWidget*>(exif.positionGrid)})
+    {
+        EXPECT_EQ(grid->toolTip(), QStringLiteral("Position Grid"));
+        EXPECT_EQ(grid->whatsThis(), QStringLiteral("The Position Grid widget lets you choose one of nine positions."));
+    }
 }
 
 int main(int argc, char** argv)

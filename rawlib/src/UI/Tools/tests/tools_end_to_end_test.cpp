@@ -77,6 +77,23 @@ protected:
     AssetPtr<VersionAsset> v;
 };
 
+// The tool bar's icons are 24 pixels square; the small interface makes them 18 in a bar of 24.
+TEST_F(ToolScene, TheToolBarsIconsAreSmallerInTheSmallInterface)
+{
+    const bool saved = globals->smallUI;
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small" : "normal");
+        globals->smallUI = small;
+        DorrinToolBar other(nullptr);
+        EXPECT_EQ(other.iconSize(), small ? QSize(18, 18) : QSize(24, 24));
+        if (small) {
+            EXPECT_EQ(other.minimumHeight(), 24);
+            EXPECT_EQ(other.maximumHeight(), 24);
+        }
+    }
+    globals->smallUI = saved;
+}
+
 TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
 {
     QImage photo = toolfixture::photo(QStringLiteral("astronaut.png"), QSize(512, 512));

@@ -84,6 +84,42 @@ TEST(ZoomSteps, OrientationFiveMeansNinetyDegreesAndRepeatingChangesNothing)
     EXPECT_EQ(vp.transform(), before);
 }
 
+// A viewport that grows or shrinks keeps the image point at its centre where it was (the image is
+// larger than the viewport at these zooms, so nothing is pulled back inside).
+TEST(ZoomSteps, ResizingKeepsTheImagePointAtTheCentre)
+{
+    struct Case {
+        int zoomIndex;
+        QSizeF to;
+    };
+    const Case cases[] = {{0, QSizeF(1000, 700)}, {0, QSizeF(801, 601)}, {2, QSizeF(640, 480)}, {-1, QSizeF(900, 500)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoomIndex);
+        ImageViewportItem vp;
+        vp.setImageItem(new SizedItem(QSizeF(4000, 3000)));
+        vp.setSize(QSizeF(800, 600));
+        vp.setFitToScreen(false);
+        vp.setZoomIndex(c.zoomIndex, false);
+        const QPointF before = vp.transform().inverted().map(QPointF(400, 300));
+        vp.setSize(c.to);
+        const QPointF after = vp.transform().inverted().map(QRectF(QPointF(0, 0), c.to).center());
+        EXPECT_NEAR(after.x(), before.x(), 1e-6);
+        EXPECT_NEAR(after.y(), before.y(), 1e-6);
+    }
+    // The plain viewport of the multi-image view keeps its centre the same way, turned and zoomed.
+    for (const QTransform& t : {QTransform(), QTransform().scale(2, 2).translate(-30, 12),
+                                QTransform().rotate(-90).scale(0.5, 0.5)}) {
+        ViewportItem vp;
+        vp.setSize(QSizeF(800, 600));
+        vp.setTransform(t, false);
+        const QPointF before = vp.transform().inverted().map(QPointF(400, 300));
+        vp.setSize(QSizeF(1001, 499));
+        const QPointF after = vp.transform().inverted().map(QPointF(500.5, 249.5));
+        EXPECT_NEAR(after.x(), before.x(), 1e-6) << t.m11();
+        EXPECT_NEAR(after.y(), before.y(), 1e-6) << t.m11();
+    }
+}
+
 TEST(ZoomSteps, SettledViewportClampsFitRequestToItsMinimum)
 {
     ImageViewportItem vp;
