@@ -72,6 +72,7 @@ void AssetHub::diskError()
     // A failed write on a worker must not carry on: the thread is held until the application
     // has closed. On the GUI thread the caller raises its own error.
     if (QThread::currentThread() != GuiRequestor::instance()->thread()) {
+        m_workerHeld.store(true);
         forever
             QThread::sleep(1);
     }

@@ -41,6 +41,9 @@ public:
     void stopEvents() { m_stopped.store(true); }
     bool isStopped() const { return m_stopped.load(); }
     void diskError();
+    // Whether a worker is held after a failed write: its run never ends, so a wait on it that
+    // timed out is no run still going.
+    bool workerHeld() const { return m_workerHeld.load(); }
 
 protected:
     void customEvent(QEvent* e) override;
@@ -48,6 +51,7 @@ protected:
 private:
     AssetHub() = default;
     std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_workerHeld{false};
 };
 
 // Walks the requestors registered on an asset, holding its requestor lock for its whole life.
