@@ -76,6 +76,62 @@ TEST(OneDLuts, SixteenBitSamplesAreInterpolatedBetweenTheirTwoEntries)
     }
 }
 
+// Rows of 16-bit pixels with padding after each: every row is done, each sample once (a pixel
+// past a row's end would be the padding, or the next row's first pixel done twice).
+TEST(OneDLuts, SixteenBitRowsEndAtTheirWidth)
+{
+    const Tables t;
+    for (const int step : {3, 4}) {
+        SCOPED_TRACE(step);
+        const int w = 4, h = 3, pad = 3, rowSamples = w * step + pad;
+        std::vector<uint16_t> px(size_t(rowSamples) * h);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint16_t(i * 4099 + 0x0301);
+        const std::vector<uint16_t> before = px;
+        auto* base = reinterpret_cast<uint8_t*>(px.data());
+        LumivantImageTransfer image{1, w, h, rowSamples * 2, step * 2, base, base + 2, base + 4};
+        apply1DLuts(&image, t.c[0], t.c[1], t.c[2]);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < rowSamples; ++x) {
+                const size_t i = size_t(y) * rowSamples + x;
+                const int channel = x < w * step ? x % step : 3;
+                const uint16_t v = before[i];
+                int expected = v;
+                if (channel < 3) {
+                    const int hi = v >> 8, lo = v & 0xFF;
+                    const int next = hi < 255 ? t.c[channel][hi + 1] : t.c[channel][255];
+                    expected = uint16_t(t.c[channel][hi] * 256 + (next - t.c[channel][hi]) * lo);
+                }
+                ASSERT_EQ(px[i], expected) << "row " << y << ", sample " << x;
+            }
+    }
+}
+
+// The same with rows that follow each other without padding: the first pixel of each row is
+// done once, not again as the one past the row before.
+TEST(OneDLuts, SixteenBitRowsWithoutPaddingAreEachDoneOnce)
+{
+    const Tables t;
+    const int w = 3, h = 4, step = 3;
+    std::vector<uint16_t> px(size_t(w) * step * h + step);  // room for a sample past the last row
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint16_t(i * 2053 + 0x1010);
+    const std::vector<uint16_t> before = px;
+    auto* base = reinterpret_cast<uint8_t*>(px.data());
+    LumivantImageTransfer image{1, w, h, w * step * 2, step * 2, base, base + 2, base + 4};
+    apply1DLuts(&image, t.c[0], t.c[1], t.c[2]);
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint16_t v = before[i];
+        int expected = v;
+        if (i < size_t(w) * step * h) {
+            const int c = int(i % step), hi = v >> 8, lo = v & 0xFF;
+            const int next = hi < 255 ? t.c[c][hi + 1] : t.c[c][255];
+            expected = uint16_t(t.c[c][hi] * 256 + (next - t.c[c][hi]) * lo);
+        }
+        ASSERT_EQ(px[i], expected) << "sample " << i;
+    }
+}
+
 TEST(OneDLuts, NothingIsDoneWithoutAPictureOrATable)
 {
     const Tables t;
