@@ -312,6 +312,60 @@ TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
     }
 }
 
+// A picture one sample wide: every column of a tile, inside it and mirrored beyond it, reads that
+// one raw column, and each row still gets its samples.
+TEST_F(RawDevelopment, APictureOneSampleWideFillsEveryRowOfItsTiles)
+{
+    const QSize crops[] = {QSize(1, 110), QSize(1, 1), QSize(1, 2)};
+    int n = 0;
+    for (const QSize crop : crops) {
+        SCOPED_TRACE(testing::Message() << "crop " << crop.width() << "x" << crop.height());
+        DngFixture::Options o;
+        o.width = 160;
+        o.height = 120;
+        o.cropX = 37;
+        o.cropY = 5;
+        o.cropWidth = crop.width();
+        o.cropHeight = crop.height();
+        DngFixture::Result r;
+        const QString name = writeDng(QStringLiteral("narrow%1.dng").arg(QString::number(n++)), o, r);
+        AssetPtr<VersionAsset> v = versionOf(name, "DngReader", crop);
+        ASSERT_FALSE(v.isNull());
+        AssetPtr<TileStack> s = v->tileStack(0, true);
+        ASSERT_FALSE(s.isNull());
+        const int rawStep = stepOf("RawData");
+        ASSERT_TRUE(s->runsStep(rawStep));
+        QList<AssetPtr<StackTile>> mosaics;
+        for (int e : render(s, rawStep, mosaics))
+            ASSERT_EQ(e, 0);
+        ASSERT_FALSE(mosaics.isEmpty());
+
+        AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+        AutoUser users;
+        ASSERT_EQ(u->waitBlock(users), 0);
+        const std::vector<uint16_t> raw = samplesOf(*u);
+        CameraReader* reader = master->cameraReaderAsset()->cameraReader();
+        const QRect clip = reader->rawClipRect();
+        ASSERT_EQ(clip.width(), 1);
+        const int W = reader->rawWidth();
+        int lit = 0;
+        for (const AssetPtr<StackTile>& t : mosaics) {
+            BImage* img = t->image();
+            ASSERT_NE(img, nullptr);
+            for (int j = 0; j < img->paddedHeight(); ++j)
+                for (int k = 0; k < img->paddedWidth(); ++k) {
+                    const int ry = clip.top() + t->y() - img->padLines + j;
+                    const int my = clip.top() + UncompressedRawDataFilter::mirrorEven(ry - clip.top(), clip.height());
+                    const uint16_t want = raw[size_t(my) * size_t(W) + size_t(clip.left())];
+                    lit += want != 0;
+                    ASSERT_EQ(img->data16[size_t(j) * (img->rowBytes / 2) + size_t(k)], want)
+                        << "tile " << t->column() << "," << t->row() << " at " << k << "," << j;
+                }
+        }
+        EXPECT_GT(lit, 0) << "a black column would not tell a filled row from an empty one";
+    }
+}
+
 // An X-Trans file: every tile's border beyond the picture is the picture mirrored in the
 // layout's phase, and the demosaiced tiles put together equal one demosaic of the whole picture.
 TEST_F(RawDevelopment, XtransTilesKeepTheLayoutAndEqualOneWholeImageDemosaic)

@@ -8,7 +8,13 @@
 
 #include <QElapsedTimer>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <new>
 #include <memory>
 #include <thread>
@@ -141,6 +147,81 @@ TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
     waitUntil([&] { return returned.load() && waiter.done(); });
     EXPECT_TRUE(returned.load());
     urgent.removeTask(&waiter, true);
+}
+
+namespace {
+
+// Whether a thread of this process is asleep (waiting for a lock, say) rather than running.
+bool threadSleeps(pid_t tid)
+{
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t close = s.rfind(')');
+    return close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'S';
+}
+
+} // namespace
+
+// A change of a blocked worker's priority that finds the worker's list locked by someone else
+// waits for the lock, then passes the change to the list's owner and lets go of the list: a raise
+// and the lowering that follows it.
+TEST(PriorityLending, AChangeWaitsForAListLockedElsewhereThenReachesTheOwnerAndLetsGo)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner(&res, "owner"); // never queued: its list is released by hand
+    owner.m_list.setComplete(false);
+    std::atomic<bool> returned{false};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        owner.m_list.lock()->lock();
+        TMMangler::instance()->block(&owner.m_list);
+        owner.m_list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    const int before = owner.priority();
+    TMRequestor urgent;
+    urgent.setBasePriority(0);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        std::function<bool()> reachedTheWaiter;
+    };
+    const Change changes[] = {
+        {"raise", [&] { urgent.addTask(&waiter, 400); }, [&] { return waiter.priority() > before; }},
+        {"lowering", [&] { urgent.removeTask(&waiter, true); }, [&] { return waiter.priority() <= before; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        owner.m_list.lock()->lock(); // held here: the change cannot take it at once
+        std::atomic<pid_t> changer{0};
+        std::atomic<bool> applied{false};
+        std::thread t([&] {
+            changer = pid_t(syscall(SYS_gettid));
+            c.apply();
+            applied = true;
+        });
+        // The change has reached the waiter and is waiting for the list.
+        waitUntil([&] { return changer.load() != 0 && c.reachedTheWaiter() && threadSleeps(changer.load()); });
+        EXPECT_TRUE(c.reachedTheWaiter());
+        EXPECT_FALSE(applied.load()) << "the change went past a list it could not lock";
+        owner.m_list.lock()->unlock();
+        t.join();
+        EXPECT_EQ(owner.m_list.priority(), waiter.priority());
+        EXPECT_EQ(owner.priority(), std::max(before, waiter.priority()));
+        EXPECT_TRUE(owner.m_list.lock()->tryLock(1000)) << "the change kept the list's lock";
+        // Taken here, or kept by the thread that ended: free it either way for what follows.
+        owner.m_list.lock()->unlock();
+    }
+    EXPECT_LE(owner.priority(), before);
+
+    owner.m_list.lock()->lock();
+    TMMangler::instance()->wake(&owner.m_list);
+    waitUntil([&] { return returned.load() && waiter.done(); });
+    EXPECT_TRUE(returned.load());
 }
 
 // A wake ends a worker's blocking wait as a release, at once: the list keeps the wake's error and
