@@ -222,6 +222,34 @@ TEST_F(FileOpener, NothingToOpen)
     EXPECT_EQ(scalar("select count(*) from ContainerInfo").toInt(), containers);
 }
 
+// A photograph that arrives in a waited folder without being asked for (another import of the
+// same folder runs first) is not put among the opened files: only the waited names are.
+TEST_F(FileOpener, AFileImportedIntoAWaitedFolderButNotAskedForIsNotOpened)
+{
+    auto* opener = new CFileOpener({one + "/a.jpg"}, false);
+    QPointer<CFileOpener> alive(opener);
+    ASSERT_NE(opener->snoop(), nullptr);
+    opened = opener->snoop()->openedFiles()->dbId();
+    const QList<ImportJobTable::ImportJob> queued = assets->importJobTable.jobs(-1);
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(opener->snoop()->waitingCount(), 1);
+
+    ImportSettings other;
+    other.fromString(QString(queued[0].data));
+    other.folderFilter = QStringList{"b.tif"};
+    const QUuid otherJob = newOwnJob(other);
+    EXPECT_EQ(runJob(otherJob), 0);
+    for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1))
+        if (job.uid == otherJob)
+            assets->importJobTable.removeJob(job);
+    EXPECT_EQ(versions(), 1) << "b.tif is in the catalogue";
+    EXPECT_FALSE(alive.isNull()) << "still waiting for a.jpg";
+
+    runQueuedJobs();
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
+}
+
 TEST_F(FileOpener, AnOpenerIsReleasedWhenItsJobsEndedEvenIfAFileNeverArrived)
 {
     // The job fails to import the file (it is gone when the job runs): it never arrives.

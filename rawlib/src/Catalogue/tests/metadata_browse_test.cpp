@@ -363,6 +363,29 @@ TEST_F(MetaTree, KeywordsOfVersionsSortWithoutCaseAndCountOverCatalogues)
     EXPECT_EQ(counts.value("A"), 1);
 }
 
+// A keyword read that cannot run is a failure, not an empty list: the keyword panel must not
+// show a version's keywords as none (and save that) when the catalogue could not be read.
+TEST_F(MetaTree, KeywordReadsThatCannotRunFail)
+{
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("insert into Version (id, settingID, remove) values (10, 20, 0)"));
+        ASSERT_TRUE(q.exec("insert into settingsDb.NewSettingsMulti (settingsID, layer, name, value, remove) values "
+                           "(20, 0, 'keywordlist', 'a', 0)"));
+        ASSERT_TRUE(q.exec("alter table settingsDb.NewSettingsMulti rename to Elsewhere"));
+    }
+    BString text("kept");
+    EXPECT_FALSE(browse().getKeywordsForVersion(text, DbID(db, 10), BString("keywordlist")));
+    QMap<QString, int> counts;
+    EXPECT_FALSE(browse().getKeywordsForVersions(counts, {DbID(db, 10)}, BString("keywordlist")));
+    EXPECT_TRUE(counts.isEmpty());
+
+    BSqlQuery q(db, true);
+    ASSERT_TRUE(q.exec("alter table settingsDb.Elsewhere rename to NewSettingsMulti"));
+    ASSERT_TRUE(browse().getKeywordsForVersion(text, DbID(db, 10), BString("keywordlist")));
+    EXPECT_EQ(QString(text), "a");
+}
+
 // Sets how many variables one statement of the catalogue's connection may bind; the old limit.
 static int variableLimit(DbIndex db, int limit)
 {

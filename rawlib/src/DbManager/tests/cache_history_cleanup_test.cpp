@@ -9,6 +9,7 @@
 #include "../../Asset/tests/QtApp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -85,6 +86,10 @@ TEST(CacheHistoryChild, Prepare)
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(DbManager::s_tmpDb, 0u);
     writeRows(DbManager::s_tmpDb);
+    QFile identity(home + QStringLiteral("/cache-guid"));
+    ASSERT_TRUE(identity.open(QIODevice::WriteOnly));
+    identity.write(manager->guid(DbManager::s_tmpDb).toString().toUtf8());
+    identity.close();
     manager->unlockAllCatalogs(); // a process that ends well releases its lock
 }
 
@@ -110,6 +115,11 @@ TEST(CacheHistory, TheNextStartMakesTheCurrentSettingsTheImportSettings)
     ASSERT_NE(DbManager::instance(), nullptr);
     const DbIndex cache = DbManager::s_tmpDb;
     ASSERT_NE(cache, 0u);
+    // The same cache catalogue, found again through its registration rather than made anew.
+    QFile identity(dir.path() + QStringLiteral("/cache-guid"));
+    ASSERT_TRUE(identity.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DbManager::instance()->guid(cache).toString(), QString::fromUtf8(identity.readAll()));
+    EXPECT_NE(DbManager::instance()->spec(cache).id, 0u) << "registered";
     EXPECT_EQ(scalar(cache, "select count(*) from Settings where currentHistory != -1").toInt(), 0);
     EXPECT_EQ(scalar(cache, "select count(*) from Settings").toInt(), kWithHistory + kWithout);
 

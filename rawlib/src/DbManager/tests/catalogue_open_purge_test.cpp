@@ -248,3 +248,28 @@ TEST_F(OpenPurge, AFailedDeleteIsLoggedWithItsStatementAndThePurgeKeepsNothing)
 }
 
 } // namespace
+
+// A new catalogue whose schema cannot be written: the open answers 0, the log says why, and
+// only the files this open made go (a file that was there stays).
+using CatalogueCreation = OpenPurge;
+TEST_F(CatalogueCreation, ASchemaThatCannotBeWrittenIsLoggedWithItsCauseAndKeepsEarlierFiles)
+{
+    const QString folder = home().path() + QStringLiteral("/unwritable-schema");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile base(folder + QStringLiteral("/base"));
+    ASSERT_TRUE(base.open(QIODevice::WriteOnly));
+    const QByteArray garbage(8192, 'x');
+    base.write(garbage);
+    base.close();
+
+    LogCapture log;
+    DbManager* manager = DbManager::instance();
+    const DbIndex opened = manager->open(BString("new"), BString("new"), QUuid::createUuid(), BString(folder), false,
+                                         false, true);
+    EXPECT_EQ(opened, 0u);
+    EXPECT_FALSE(log.matching(QStringLiteral("could not be created; its files are removed")).isEmpty());
+    EXPECT_FALSE(log.matching(QStringLiteral("No connection in BSqlQuery constructor")).isEmpty())
+        << log.lines.join('\n').toStdString();
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), garbage);
+}

@@ -615,6 +615,7 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
         EXPECT_EQ(rows(db), s.rowsAfter);
         EXPECT_EQ(db.depth(), 0);
         EXPECT_FALSE(db.inExclusive());
+        EXPECT_FALSE(db.writeFailed()) << "no level is open, so none holds a failed write";
         EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
         if (n == 1) {
             // The first damage of the process is the one told, with the file's own finding.
@@ -682,6 +683,7 @@ TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
     EXPECT_EQ(Database::lastWriteFailure(), 26);
     EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
     EXPECT_FALSE(db.exec(q, QStringLiteral("create table t (v)"), false)) << "nothing runs after it";
+    EXPECT_FALSE(db.writeFailed()) << "damage outside a level fails no transaction's write";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(8192, 'n'));
