@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -298,6 +299,35 @@ TEST(Sharpen, EightBitInPlaceEqualsTheImagingLayersUnsharpMask)
             ImagingDelete(in);
             ImagingDelete(out);
         }
+    }
+}
+
+// The four-sample path blurs straight from the image's own rows through a table of row pointers:
+// every height, odd ones included (where that table ends on a heap chunk's last bytes), gives the
+// imaging layer's unsharp mask and leaves the heap sound.
+TEST(Sharpen, FourSampleImagesOfEveryHeightSharpenInPlace)
+{
+    for (int h : {1, 2, 151, 1001}) {
+        SCOPED_TRACE(testing::Message() << "height " << h);
+        const int w = 19, format = 2, stride = w * 4;
+        ASSERT_EQ(samplesOf(format), 4);
+        Owned o = blank(w, h, format);
+        uint32_t seed = 7u + uint32_t(h);
+        for (uint8_t &b : o.buffer) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        const std::vector<uint8_t> before = o.buffer;
+        Imaging in = ImagingNewDirty("RGBa", w, h), out = ImagingNewDirty("RGBa", w, h);
+        ASSERT_TRUE(in && out);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(in->image[y], before.data() + size_t(y) * stride, size_t(stride));
+        ASSERT_TRUE(ImagingUnsharpMask(out, in, 1.5f, 150, 0, 1));
+        ASSERT_EQ(LMV_Sharpen(&o.image, 150, 0, 1.5f), 0);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(o.buffer.data() + size_t(y) * stride, out->image[y], size_t(stride)), 0) << y;
+        ImagingDelete(in);
+        ImagingDelete(out);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "nr.h"
 #include "noise_photo.h"
 
@@ -23,6 +26,56 @@ int filter(std::vector<uint8_t>& pixels, unsigned long layout, int w, int h, int
     LMVNParams params{-1, 0, strength, detail, nullptr};
     return NoiseFilter(&params, mode, pixels.data(), layout, w, h, 0.0, stride, nullptr, nullptr,
                        &profile.sigma[0][0][0]);
+}
+
+// `bytes` bytes that end where an unreadable page begins: a read past them faults.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t bytes) : page_(size_t(sysconf(_SC_PAGESIZE))) {
+        span_ = (bytes + page_ - 1) / page_ * page_ + page_;
+        void* m = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(m);
+        if (mprotect(base_ + span_ - page_, page_, PROT_NONE) != 0) return;
+        data_ = base_ + span_ - page_ - bytes;
+    }
+    ~GuardedBytes() {
+        if (base_) munmap(base_, span_);
+    }
+    uint8_t* data() const { return data_; }
+
+private:
+    size_t page_, span_ = 0;
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
+
+// A plane filtered with the caller's own plane and work plane reads no row past either of them
+// (each ends at an unreadable page here), and gives the bytes the same plane gives in ordinary
+// memory; for heights a band's last rows reach in several ways.
+TEST(NoisePyramid, ReadsNothingPastTheCallersPlanes) {
+    const LMVNProfile profile = builtIn(3);
+    for (int height : {48, 37}) {
+        SCOPED_TRACE(height);
+        const int width = 64;
+        const size_t n = size_t(width) * height;
+        std::mt19937 rng(11u + unsigned(height));
+        std::vector<uint8_t> source(n);
+        for (size_t i = 0; i < n; ++i)
+            source[i] = uint8_t(100 + int(i % 7) * 9 + int(rng() % 24));
+        std::vector<uint8_t> plane = source, work(n);
+        int position = 0;
+        ASSERT_TRUE(ProcessYUVPyramid(plane.data(), work.data(), width, height, 4, 0, 0, 9, 0, 256, 0.5, 5,
+                                      &profile, SharedNoiseTables(), &position));
+        ASSERT_NE(plane, source) << "the plane is filtered";
+        GuardedBytes guardedPlane(n), guardedWork(n);
+        ASSERT_TRUE(guardedPlane.data() && guardedWork.data());
+        std::memcpy(guardedPlane.data(), source.data(), n);
+        position = 0;
+        ASSERT_TRUE(ProcessYUVPyramid(guardedPlane.data(), guardedWork.data(), width, height, 4, 0, 0, 9, 0, 256, 0.5,
+                                      5, &profile, SharedNoiseTables(), &position));
+        EXPECT_EQ(std::memcmp(guardedPlane.data(), plane.data(), n), 0);
+    }
 }
 
 TEST(NoiseTransforms, ConstantImagesStayConstant) {

@@ -166,6 +166,41 @@ TEST(FaceDetector, TheSamePixelsAreDetectedOnce)
     EXPECT_EQ(FaceDetector::detections(), before + 4);
 }
 
+// A detection that fails (here: a damaged eye cascade, read once a face is found) leaves nothing
+// behind: the same plane asked about again is detected afresh, not answered with the old failure
+// (which may have been passing, such as no memory).
+TEST(FaceDetector, AFailedDetectionIsTriedAgainNextTime)
+{
+    const std::string installed = FaceDetector::defaultCascadeFolder();
+    if (installed.empty())
+        GTEST_SKIP() << "no cascade files";
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/facekit-retried-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string folder = pattern;
+    {
+        std::ifstream face(installed + "/haarcascade_frontalface_default.xml", std::ios::binary);
+        std::ofstream copy(folder + "/haarcascade_frontalface_default.xml", std::ios::binary);
+        copy << face.rdbuf();
+        std::ofstream eye(folder + "/haarcascade_eye.xml", std::ios::binary);
+        eye << "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade type_id=\"opencv-cascade-classifier\">\n"
+               "<stageType>BOOST</stageType>\n<featureType>HAAR<";
+    }
+    const Yuv portrait = loadPortrait();
+    const int w = portrait.width, h = portrait.height;
+    FaceDetector detector(folder);
+    ASSERT_TRUE(detector.isReady());
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int before = FaceDetector::detections();
+        EXPECT_ANY_THROW(detector.detect(portrait.data.data(), w, h, w));
+        EXPECT_EQ(FaceDetector::detections(), before + 1) << "each attempt detects again";
+    }
+    for (const char* name : {"haarcascade_frontalface_default.xml", "haarcascade_eye.xml"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
 // The answers kept are those of the last four planes: a plane asked about after four others is
 // detected again (nothing of its first detection is held on to), with the same answer.
 TEST(FaceDetector, APlaneAskedAboutAfterFourOthersIsDetectedAgain)
@@ -818,6 +853,25 @@ TEST_F(Retouching, SmoothingAveragesOverTheRadiusOfItsType)
                 }
         EXPECT_GT(kept, 0u);
         EXPECT_GT(moved, kept) << "the skin is smoothed";
+    }
+}
+
+// Fine, medium and coarse lip sharpening sharpen against windows of three sizes: each type gives
+// its own result, the coarse one too.
+TEST_F(Retouching, EachLipSharpeningTypeHasItsOwnWindow)
+{
+    std::vector<Yuv> out;
+    for (int type = 1; type <= 3; ++type) {
+        SFB_CONFIG config{};
+        config.lipSharpLevel = 255;
+        config.lipSharpType = type;
+        out.push_back(run(config));
+    }
+    Yuv before = *s_portrait;
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GT(difference(out[size_t(a)], before), 0u) << "type " << a + 1 << " sharpens";
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_GT(difference(out[size_t(a)], out[size_t(b)]), 0u) << "types " << a + 1 << " and " << b + 1;
     }
 }
 
