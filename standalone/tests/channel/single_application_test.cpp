@@ -71,13 +71,21 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
-    // "sendonly" never takes the primary role, as the export helper's senders.
+    // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
+    // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
+    const bool secondaryOnly = mode == "sendonly" || mode == "taker";
     SingleApplication app(argc, argv, true,
-                          mode == "sendonly" ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
-                                             : SingleApplication::Options(SingleApplication::UserScope),
+                          secondaryOnly ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
+                                        : SingleApplication::Options(SingleApplication::UserScope),
                           1000);
     say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
         QFile::encodeName(app.serverName()));
+    if (mode == "taker") {
+        for (int round = 0; round < 2; ++round) {
+            const bool took = app.takePrimaryRole();
+            say(QByteArray("take ") + (took ? "1" : "0") + (app.isPrimary() ? " primary" : " secondary"));
+        }
+    }
     if (app.isPrimary()) {
         QObject::connect(&app, &SingleApplication::receivedMessage, [&](quint32, QByteArray message, QLocalSocket* s) {
             say("msg " + QByteArray::number(message.size()) + " " + digest(message));
@@ -391,6 +399,27 @@ TEST(Channel, SenderWithoutPrimaryIsToldSo)
     lone.start({"sendonly", "x"});
     EXPECT_EQ(lone.role, "secondary");
     EXPECT_EQ(lone.finish(), 4);
+}
+
+// A process started as a sender takes the role when nobody holds it, and is answered "yes" when
+// it asks again as the primary; then it listens. While another holds the role it is refused.
+TEST(Channel, TakingTheRoleIsAnsweredByWhoHoldsItAfterwards)
+{
+    Peer taker;
+    taker.start({"taker"});
+    EXPECT_EQ(taker.role, "secondary");
+    EXPECT_EQ(taker.lines(2), (QList<QByteArray>{"take 1 primary", "take 1 primary"}));
+
+    Peer refused;
+    refused.start({"taker"});
+    EXPECT_EQ(refused.lines(2), (QList<QByteArray>{"take 0 secondary", "take 0 secondary"}));
+    EXPECT_EQ(refused.finish(), 0);
+
+    Peer sender;
+    sender.start({"sendonly", "a"});
+    EXPECT_EQ(taker.lines(1), (QList<QByteArray>{"msg 1 " + digest("a")}));
+    EXPECT_EQ(sender.lines(1), (QList<QByteArray>{"reply ok:1"}));
+    EXPECT_EQ(sender.finish(), 0);
 }
 
 // The role of a primary killed outright (no handler runs) is not held for ever by what it left: the

@@ -26,6 +26,8 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QToolButton>
@@ -396,6 +398,40 @@ TEST_F(Grid, AStripsPointBelongsToTheThumbnailWhoseCellEndsPastIt)
         }
         EXPECT_EQ(at(1e6), n - 1);
     }
+}
+
+// Scrolled along a strip, the visible rectangle is the part of the scene the viewport shows, to
+// the pixel: a thumbnail of which only the last column of pixels shows at the left edge is still
+// the first one on screen, and one that starts at the right edge is not yet.
+TEST_F(Grid, AScrolledStripsVisibleRectangleIsWhatTheViewportShows)
+{
+    for (int i = 0; i < 30; ++i)
+        plain();
+    view->setMode(ThumbView::HorizontalStrip);
+    view->resize(500, 200);
+    view->show();
+    view->assignPositions();
+    view->updateSceneRect();
+    QScrollBar* bar = view->horizontalScrollBar();
+    const int k = 4;
+    const QRectF cell = view->rectOfIndex(k);
+    const int at = int(cell.x() + cell.width()) - 1;
+    ASSERT_LE(at, bar->maximum());
+    bar->setValue(at);
+    const double left = view->sceneRect().left() + bar->value();
+    // The view takes its visible rectangle when it paints the scrolled scene.
+    QElapsedTimer waited;
+    waited.start();
+    while (view->m_visibleRect.x() < left - 2 && waited.elapsed() < 10000) {
+        view->viewport()->update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(view->m_visibleRect, QRectF(left, view->m_visibleRect.y(), view->viewport()->width(),
+                                          view->viewport()->height()));
+    EXPECT_EQ(view->indexAtPoint(view->m_visibleRect.topLeft()), k) << "one column of its pixels shows";
+    const QRectF right = view->rectOfIndex(view->indexAtPoint(view->m_visibleRect.topRight()));
+    EXPECT_FALSE(right.x() >= view->m_visibleRect.right()) << "the last thumbnail on screen shows some of itself";
+    view->hide();
 }
 
 // The scene ends one margin past the last cell, and never inside the viewport.
