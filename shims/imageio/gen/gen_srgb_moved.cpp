@@ -132,6 +132,7 @@ int main(int argc, char** argv)
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0 ||
         std::rename(tmp.c_str(), argv[2]) != 0) {
         std::fprintf(stderr, "gen_srgb_moved: cannot write %s\n", argv[2]);
+        std::remove(tmp.c_str());
         return 1;
     }
     return 0;

@@ -76,6 +76,13 @@ TEST(DamagedPhotos, JpegsWhoseImageDataIsMissingAreRefusedWithTheReason)
         {"cut.jpg", damaged::Bytes(baseline.begin(), baseline.begin() + long(baseline.size() / 2)),
          "is a truncated JPEG file"},
         {"cut-in-header.jpg", damaged::Bytes(baseline.begin(), baseline.begin() + 300), "is a truncated JPEG file"},
+        // Files cut past their first 64 KiB: what stands in for the missing end is the decoder's
+        // to find, not the bytes last read. A progressive file reads every scan before its rows.
+        {"no-end-marker.jpg", damaged::Bytes(baseline.begin(), baseline.end() - 2), "is a truncated JPEG file"},
+        {"cut-late-progressive.jpg", damaged::Bytes(progressive.begin(), progressive.begin() + long(progressive.size() * 7 / 8)),
+         "is a truncated JPEG file"},
+        {"no-end-marker-progressive.jpg", damaged::Bytes(progressive.begin(), progressive.end() - 2),
+         "is a truncated JPEG file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 #include "MalformedFiles.h"
 #include "TempDir.h"
 
@@ -177,6 +178,71 @@ TEST(HostileFiles, AProgressiveJpegOfMoreThanFiveHundredScansIsRefused)
             EXPECT_FALSE(read);
             EXPECT_NE(error.find("more than 500 scans"), std::string::npos) << error;
             EXPECT_NE(error.find(name), std::string::npos) << error;
+        }
+    }
+}
+
+namespace {
+
+// A grey 8-bit PNG of `w` x `h` pixels, all of them 128.
+bool WriteGreyPng(const std::string& path, uint32_t w, uint32_t h)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    // libpng's writer holds to its reader's limit unless told otherwise
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(w, 128);
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+// A PNG reads up to 2^20 pixels a side, as a BMP does (libpng alone stops at a million); past
+// that it is refused with the reason.
+TEST(HostileFiles, PngSidesUpToTwoToTheTwentiethRead)
+{
+    const uint32_t most = uint32_t(1) << 20;
+    const struct {
+        const char* name;
+        uint32_t w, h;
+        bool reads;
+    } cases[] = {
+        {"widest.png", most, 1, true},
+        {"tallest.png", 1, most, true},
+        {"wider.png", most + 1, 1, false},
+        {"taller.png", 1, most + 1, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteGreyPng(dir / c.name, c.w, c.h));
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        EXPECT_EQ(io::readImage(dir / c.name, img, info, error), c.reads) << error;
+        if (c.reads) {
+            EXPECT_EQ(img.width, int(c.w));
+            EXPECT_EQ(img.height, int(c.h));
+            EXPECT_EQ(int(img.row(int(c.h) - 1)[0]), 128);
+        } else {
+            EXPECT_NE(error.find("is not a readable PNG file"), std::string::npos) << error;
+            EXPECT_TRUE(img.pixels.empty());
         }
     }
 }
