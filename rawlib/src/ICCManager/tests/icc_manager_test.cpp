@@ -369,6 +369,68 @@ TEST_F(IccManager, ProfileChecks)
     EXPECT_FALSE(ICCManager::validMonitorProfile(profilePath("nklab.icm")));
 }
 
+namespace {
+// An RGB profile with a lookup table beside its matrix: the fast engine refuses it, so a check of
+// it builds an exclusive transform.
+QString writeTableRgbProfile(QTemporaryDir& dir)
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsSetProfileVersion(p, 2.1); // the table is then written as a plain 16-bit one
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 3, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            for (int k = 0; k < 3; ++k)
+                out[k] = cmsUInt16Number(in[k] / 2);
+            return 1;
+        },
+        nullptr, 0);
+    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB0Tag, pipe));
+    const QString path = dir.filePath("table-rgb.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(pipe);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+// A check takes the cached transform of its pair and must give it back: one left held is never
+// handed out again (each later conversion builds another) and is destroyed still locked.
+TEST_F(IccManager, ProfileChecksGiveTheirTransformBack)
+{
+    QTemporaryDir dir;
+    const QString path = writeTableRgbProfile(dir);
+    ICCManager* m = ICCManager::instance();
+    struct Case {
+        const char* what;
+        bool (*check)(QString);
+        bool pathFirst;
+    };
+    const Case cases[] = {{"input", &ICCManager::validInputProfile, true},
+                          {"output", &ICCManager::validOutputProfile, false},
+                          {"monitor", &ICCManager::validMonitorProfile, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m->cleanUp();
+        const BString linear("Kestravon Linear RGB.icc");
+        BString names[2] = {c.pathFirst ? BString(path) : linear, c.pathFirst ? linear : BString(path)};
+        auto held = m->getTransform(2, names, true, 0x111, nullptr);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->getType(), CM_LCMS);
+        ICCTransform* const first = held.data();
+        held->releaseTransform();
+        held.reset();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(c.check(path));
+        auto again = m->getTransform(2, names, true, 0x111, nullptr);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again.data(), first);
+        again->releaseTransform();
+    }
+}
+
 TEST_F(IccManager, MonitorProfileFallsBack)
 {
     ICCManager::setMonitorProfileName(BString("no-such-monitor.icc"));
