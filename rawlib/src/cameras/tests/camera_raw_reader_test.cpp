@@ -966,6 +966,63 @@ TEST_F(CameraRawReaders, ALoadTakesThePicturesWhiteAfterAnIdentificationWithoutI
     }
 }
 
+// A source opened again holds nothing of the file it held: the second file's figures and samples
+// are its own, LibRaw's reading of the first is let go (the address checker's stage sees a leak),
+// and after an opening that fails nothing of the first file is read any more: its bytes are gone
+// (the stage sees a read of freed memory).
+TEST_F(CameraRawReaders, ASourceOpenedAgainHoldsOnlyItsNewFile)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 160;
+    o.height = 96;
+    o.exposure = 0.15;
+    o.cameraChoseWhite = true;
+    o.light[0] = 1.6;
+    o.light[2] = 0.6;
+    CameraRawFixture::Result first, second;
+    const QString one = dir.filePath(QStringLiteral("one.crw")), two = dir.filePath(QStringLiteral("two.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(one, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, first));
+    o.width = 128;
+    o.height = 64;
+    o.cameraChoseWhite = false;
+    ASSERT_TRUE(CameraRawFixture::write(two, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, second));
+
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(one)) << source.error().toStdString();
+    ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+    ASSERT_TRUE(source.openFile(two)) << source.error().toStdString();
+    EXPECT_EQ(source.info().rawWidth, second.rawWidth);
+    EXPECT_EQ(source.info().rawHeight, second.rawHeight);
+    EXPECT_FALSE(source.info().cameraChoseWhite);
+    ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+    const uint16_t* samples = source.samples();
+    ASSERT_NE(samples, nullptr);
+    for (int y = 0; y < second.rawHeight; ++y)
+        for (int x = 0; x < second.rawWidth; ++x)
+            ASSERT_EQ(samples[size_t(y) * size_t(source.pitch()) + size_t(x)],
+                      second.raw[size_t(y) * size_t(second.rawWidth) + size_t(x)])
+                << "at " << x << ", " << y;
+
+    // A file refused before LibRaw reads it (a TIFF whose first directory lies outside it).
+    const QString bad = dir.filePath(QStringLiteral("bad.crw"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("II*\0\0\0\0\x7f", 8) + QByteArray(64, '\0'));
+    }
+    LibRawSource again;
+    ASSERT_TRUE(again.openFile(one)) << again.error().toStdString();
+    ASSERT_TRUE(again.info().cameraChoseWhite);
+    EXPECT_FALSE(again.openFile(bad));
+    EXPECT_EQ(again.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_TRUE(again.error().contains(QLatin1String("outside the file"))) << again.error().toStdString();
+    EXPECT_FALSE(again.takeWhiteFromCameraPicture());
+    EXPECT_FALSE(again.unpack());
+    EXPECT_EQ(again.samples(), nullptr);
+}
+
 // A heap is read in the byte order its header names: the same make and model written in both.
 // A header naming neither ("IM", "MI", a lower-case "ii") is damaged: nothing is read of it.
 TEST(CiffHeapOrder, TheMakeAndModelAreReadInEitherByteOrder)
