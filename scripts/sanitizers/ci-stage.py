@@ -39,6 +39,7 @@ STAGES = {
             "rawlib_jpeg_test",
             # the camera readers: maker notes, white balance and previews from the raw files
             "rawlib_camera_reader_test",
+            "rawlib_camera_raw_reader_test",  # a source opened again reading the last file's freed bytes
             "rawlib_tiff_metadata_test",  # short CFA patterns and lens values, read past their end if unchecked
             # masks of regions on a rotated image
             "rawlib_regions_alpha_test", "rawlib_regions_geometry_test",
@@ -64,6 +65,12 @@ STAGES = {
             # the colour conversion's output curves, read two samples at a time from any sample
             "rawlib_matrix_shaper_link_test",
         ],
+        # Cases left out of the stage, each with its reason.
+        "skip": {
+            # Compares each of a 16 MP file's samples one by one: minutes under the checks, and its
+            # reads in parts are the small files' code.
+            "CameraRawReaders.ALargeFileComesThroughWholeInEveryPart",
+        },
         # Staged programs built with the stage, and the tests that run them by name.
         "staged": {
             # every photograph it imports goes through the colour conversion of its thumbnail
