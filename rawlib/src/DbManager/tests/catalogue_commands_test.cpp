@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LibraryFixture.h"
+
 #include <atomic>
 #include <memory>
 #include <chrono>
@@ -32,32 +34,9 @@
 
 namespace {
 
-// One process-wide library: the XDG folders, the widget application and the globals.
-struct Library
-{
-    Library()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(var, (home.path() + "/" + var).toUtf8());
-        static int argc = 1;
-        static char name[] = "catalogue_commands_test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        globals = new Globals;
-        globals->catalogFolder = BString(home.path() + "/Pictures/Catalogs");
-        manager = DbManager::instance();
-    }
-    QTemporaryDir home;
-    QApplication* app = nullptr;
-    DbManager* manager = nullptr;
-};
+using dbtest::Library;
 
-Library& library()
-{
-    static Library* l = new Library;
-    return *l;
-}
+Library& library() { return dbtest::library("catalogue_commands_test"); }
 
 // What the user saw, one entry per dialog or message box, answered in order from a script; any
 // window beyond the script is cancelled or acknowledged.

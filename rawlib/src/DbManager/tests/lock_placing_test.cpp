@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LibraryFixture.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -121,31 +123,9 @@ extern "C" int close(int fd)
 
 namespace {
 
-struct Library
-{
-    Library()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(var, (home.path() + "/" + var).toUtf8());
-        static int argc = 1;
-        static char name[] = "lock_placing_test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        globals = new Globals;
-        globals->catalogFolder = BString(home.path() + "/Pictures/Catalogs");
-        manager = DbManager::instance();
-    }
-    QTemporaryDir home;
-    QApplication* app = nullptr;
-    DbManager* manager = nullptr;
-};
+using dbtest::Library;
 
-Library& library()
-{
-    static Library* l = new Library;
-    return *l;
-}
+Library& library() { return dbtest::library("lock_placing_test"); }
 
 // Every message box, acknowledged as it comes, by its title.
 class Boxes
