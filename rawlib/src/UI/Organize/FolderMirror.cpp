@@ -9,6 +9,7 @@
 #include "Globals/Globals.h"
 #include "Catalogue/ImportSettings.h"
 #include "Asset/PathAsset.h"
+#include "Catalogue/SettledWait.h"
 #include "Tasks/TMMangler.h"
 
 namespace FolderMirror {
@@ -34,7 +35,7 @@ AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetP
     // A run that ended without making it valid failed: it is not run again here.
     int code = TMMangler::kTimeoutError;
     while (!made->valid()) {
-        if (code != TMMangler::kTimeoutError || !made->isActive() || TMMangler::instance()->isStopRequested())
+        if (code != TMMangler::kTimeoutError || !made->isActive() || timedOutWaitStands())
             return made->valid() ? made : AssetPtr<ContainerAsset>();
         if (s_settleHook)
             s_settleHook(made, true);
