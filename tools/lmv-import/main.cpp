@@ -72,6 +72,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -827,6 +828,24 @@ bool developThumbnails(DbIndex db, const QString& libraryPath)
     return true;
 }
 
+// A run's claim on one import job, held for as long as the run works on it. Two runs may import
+// into one catalogue at once, and each lists the other's job among the jobs left unfinished: only
+// a job whose run is gone (killed, its claim's process no longer running) is resumed.
+class JobClaim
+{
+public:
+    JobClaim(const QString& catalogue, const QUuid& uid)
+        : m_file(catalogue + QStringLiteral("/import-") + uid.toString(QUuid::WithoutBraces) + QStringLiteral(".lock"))
+    {
+        // A job runs as long as its folder takes: only a claim whose process is gone is stale.
+        m_file.setStaleLockTime(0);
+    }
+    bool take() { return m_file.tryLock(0); }
+
+private:
+    QLockFile m_file;
+};
+
 // The line of a job that ended with `error`, after `what` when given.
 int jobFailed(const QString& what, int error)
 {
@@ -849,6 +868,10 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     qint64 otherFolders = 0;
     for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
         if (left.db != guid)
+            continue;
+        // Another run's job, still running; or one that ended between the listing and the claim.
+        JobClaim claim(catalogue, left.uid);
+        if (!claim.take() || assets->importJobTable.job(left.uid).uid.isNull())
             continue;
         ImportSettings was;
         was.fromString(QString(left.data));
@@ -898,7 +921,12 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     ImportJobTable::ImportJob job;
     job.db = guid;
     job.data = BString(settings.toString());
-    const QUuid uid = assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
+    // Claimed before it is filed, so that no other run takes it for one left unfinished.
+    const QUuid wanted = QUuid::createUuid();
+    JobClaim claim(catalogue, wanted);
+    if (!claim.take())
+        return fail(QStringLiteral("the import job could not be claimed in %1").arg(catalogue), 1);
+    const QUuid uid = assets->importJobTable.createJob(job, wanted).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
@@ -1095,7 +1123,10 @@ int run(const QStringList& args)
     // is in the README). A damaged file is named with what was found, and nothing is written.
     const QList<AssetDB::FileDamage> damaged = AssetDB::checkFiles(QDir(args[1]).absolutePath(), !importing);
     for (const AssetDB::FileDamage& d : damaged)
-        fail(QStringLiteral("the catalogue could not be opened: its file '%1' is damaged: %2%3")
+        fail(d.busy ? QStringLiteral("the catalogue could not be opened: its file '%1' is in use by another program (%2); "
+                                     "nothing was imported or changed")
+                          .arg(printable(QFile::encodeName(QFileInfo(d.path).fileName())), d.found)
+                    : QStringLiteral("the catalogue could not be opened: its file '%1' is damaged: %2%3")
                  .arg(printable(QFile::encodeName(QFileInfo(d.path).fileName())), d.found,
                       d.findings > 1 ? QStringLiteral(" (and %1 more findings)").arg(d.findings - 1) : QString()),
              1);

@@ -52,12 +52,14 @@ public:
     // check (integrity_check), otherwise the one without the index cross-checks (quick_check).
     // Each damaged file with what the check found first and how many findings there were; a
     // file that is missing or empty is left to the opening. A journal that a killed run left is
-    // rolled back first, as any opening of the file does.
+    // rolled back first, as any opening of the file does. A file another program holds locked
+    // past the wait is not damaged: it comes back `busy`, with SQLite's text in `found`.
     struct FileDamage
     {
         QString path;
         QString found;
         int findings = 0;
+        bool busy = false;
     };
     static QList<FileDamage> checkFiles(const QString& folder, bool full);
     static bool initializeRootdb(DbConnection& connection);

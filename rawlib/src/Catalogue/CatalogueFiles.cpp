@@ -181,7 +181,14 @@ QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
             continue;
         // The file's bytes are weighed only after SQLite has opened it and rolled back the journal
         // that a killed run left: until then a file may well be shorter than its header says.
-        FileDamage d{path, QString(), 0};
+        FileDamage d{path, QString(), 0, false};
+        // SQLITE_BUSY, with its extended codes: another program holds the file locked.
+        auto busy = [&d](const QSqlError& e) {
+            const int code = e.nativeErrorCode().toInt() & 0xff;
+            if (code == 5)
+                d.busy = true;
+            return d.busy;
+        };
         const QString connection = QStringLiteral("catalogue-check-%1").arg(QLatin1String(name));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -190,12 +197,17 @@ QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
             QString notRead;
             if (!db.open()) {
                 notRead = db.lastError().databaseText();
+                busy(db.lastError());
             } else {
                 QSqlQuery first(db);
-                if (!first.exec(QStringLiteral("select count(*) from sqlite_master")))
+                if (!first.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     notRead = first.lastError().databaseText();
+                    busy(first.lastError());
+                }
             }
-            if (!notRead.isEmpty()) {
+            if (d.busy) {
+                d.found = notRead;
+            } else if (!notRead.isEmpty()) {
                 d.found = headerDamage(path);
                 if (d.found.isEmpty())
                     d.found = notRead;
@@ -204,6 +216,7 @@ QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
                 if (!check.exec(full ? QStringLiteral("PRAGMA integrity_check(100)")
                                      : QStringLiteral("PRAGMA quick_check(100)"))) {
                     d.found = check.lastError().databaseText();
+                    busy(check.lastError());
                 } else {
                     // A row may hold several findings, one a line, after the name of the schema;
                     // a check that stops on the damage says so after its rows.
@@ -218,8 +231,10 @@ QList<AssetDB::FileDamage> AssetDB::checkFiles(const QString& folder, bool full)
                             ++d.findings;
                         }
                     }
-                    if (d.found.isEmpty() && check.lastError().type() != QSqlError::NoError)
+                    if (d.found.isEmpty() && check.lastError().type() != QSqlError::NoError) {
                         d.found = check.lastError().databaseText();
+                        busy(check.lastError());
+                    }
                 }
                 if (d.found.isEmpty())
                     d.found = headerDamage(path);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -755,6 +756,93 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
     }
     if (!resumedOne)
         GTEST_SKIP() << "every job ended before it could be killed";
+}
+
+// Two runs at once on one catalogue: the job of a run that is still going is not taken for one a
+// killed run left. The other run files its own import alone, and the first ends its job whole.
+TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
+{
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const int copies = 400;
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), other + QStringLiteral("/o%1.jpg").arg(QString::number(i))));
+    const QString photos = path("photos");
+    bool overlapped = false;
+    for (int attempt = 0; attempt < 5 && !overlapped; ++attempt) {
+        const QString catalogue = path(QStringLiteral("both%1").arg(QString::number(attempt)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
+        ASSERT_TRUE(p.waitForStarted());
+        while (p.state() == QProcess::Running &&
+               QDir(catalogue + "/library/other").entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+        const Outcome next = run({"job", catalogue, photos});
+        // The first run's job must still have been going when the second one ended.
+        overlapped = p.state() == QProcess::Running;
+        ASSERT_TRUE(p.waitForFinished(300000));
+        if (!overlapped)
+            continue;
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        EXPECT_EQ(next.out.value(0).toStdString(), "import job done");
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QStringList first = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(first.value(0).toStdString(), "import job done");
+        // Both imports whole: each run again finds every photograph of its folder unchanged.
+        for (const QString& folder : {other, photos}) {
+            const Outcome again = run({"job", catalogue, folder});
+            EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
+            EXPECT_EQ(again.out.value(0).toStdString(), "import job done");
+            const QString n = QString::number(QDir(folder).entryList(QDir::Files).size());
+            EXPECT_EQ(again.out.value(1).toStdString(),
+                      QStringLiteral("of %1 photographs: 0 imported, %1 unchanged, 0 not imported; 0 other files skipped")
+                          .arg(n)
+                          .toStdString());
+        }
+    }
+    if (!overlapped)
+        GTEST_SKIP() << "every first job ended before the second run did";
+}
+
+// A catalogue file that another program holds locked past the wait is said to be in use, not
+// damaged, and nothing is imported; once it is let go the same import runs.
+TEST_F(LmvImportReports, ACatalogueFileLockedByAnotherProgramIsSaidToBeInUseNotDamaged)
+{
+    const QString catalogue = path("cat");
+    const QString photos = path("photos");
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(run({"import", catalogue, photos}).status, 0);
+        for (const char* file : {"base", "thumbs"}) {
+            SCOPED_TRACE(file);
+            const QString connection = QStringLiteral("holder-%1").arg(QLatin1String(file));
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                db.setDatabaseName(catalogue + "/" + file);
+                ASSERT_TRUE(db.open());
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+                const Outcome held = run({mode, catalogue, photos});
+                EXPECT_EQ(held.status, 1);
+                EXPECT_TRUE(held.out.isEmpty()) << held.out.join('\n').toStdString();
+                ASSERT_EQ(held.err.size(), 1) << held.err.join('\n').toStdString();
+                EXPECT_EQ(held.err.value(0).toStdString(),
+                          QStringLiteral("lmv-import: the catalogue could not be opened: its file '%1' is in use by "
+                                         "another program (database is locked); nothing was imported or changed")
+                              .arg(QLatin1String(file))
+                              .toStdString());
+                ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+            }
+            QSqlDatabase::removeDatabase(connection);
+            const Outcome free = run({mode, catalogue, photos});
+            EXPECT_EQ(free.status, 0) << free.err.join('\n').toStdString();
+        }
+    }
 }
 
 // A damaged file of the catalogue is named with the first thing the check found, and with a count
