@@ -74,6 +74,7 @@
 #include <QImage>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -419,10 +420,12 @@ QString belowFolder(const QString& line, const QString& root)
 }
 
 // Masters the catalogue holds; -1 when they cannot be counted.
-qint64 mastersIn(DbIndex db)
+// The highest master id of the catalogue (0 when it has none), -1 when it cannot be read: a master
+// made later has a higher one.
+qint64 topMasterId(DbIndex db)
 {
     BSqlQuery q(db, false);
-    q.prepare(QStringLiteral("select count(*) from MasterFile where coalesce(remove, 0) = 0"));
+    q.prepare(QStringLiteral("select coalesce(max(id), 0) from MasterFile"));
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
@@ -752,8 +755,11 @@ int import(DbIndex db, const QString& folderPath)
 // out are named on the standard error and counted in `notImported`; the files its folder walk
 // left out for their names are named by the run's own walk of the folder. Each is named below
 // `folder`.
-// With `unsaid`, the lines go there instead, unsaid.
-int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr)
+// With `unsaid`, the lines go there instead, unsaid. With `made`, the masters of the job's files
+// with an id above `above` go into it: another run's masters, made at the same time, are not the
+// job's; one a resumed job made the next job of the folder finds again.
+int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr,
+           QSet<qint64>* made = nullptr, qint64 above = 0)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -792,6 +798,10 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
         *notImported += left.size();
     if (error == FolderImportAsset::CatalogueNotWritten)
         return error;
+    if (made)
+        for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0))
+            if (qint64(row.id) > above)
+                made->insert(qint64(row.id));
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
@@ -864,8 +874,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // the new job meets again and names (or imports, when it can now): its own lines would name
     // those files twice, or wrongly, and are said only when it fails. One of another folder is
     // said as it goes, by full paths, and its masters are no photographs of this folder.
-    const qint64 mastersBefore = mastersIn(db);
-    qint64 otherFolders = 0;
+    const qint64 topBefore = topMasterId(db);
+    QSet<qint64> imported;
     for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
         if (left.db != guid)
             continue;
@@ -877,10 +887,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         was.fromString(QString(left.data));
         const bool here = QDir(was.importPath).absolutePath() == QDir(folderPath).absolutePath();
         QStringList unsaid;
-        const qint64 before = mastersIn(db);
-        const int error = runJob(left.uid, folderPath, nullptr, here ? &unsaid : nullptr);
-        if (!here && before >= 0 && mastersIn(db) >= before)
-            otherFolders += mastersIn(db) - before;
+        const int error = runJob(left.uid, folderPath, nullptr, here ? &unsaid : nullptr, here ? &imported : nullptr,
+                                 topBefore);
         if (error) {
             for (const QString& file : unsaid)
                 std::fprintf(stderr, "lmv-import: %s; not imported\n",
@@ -933,7 +941,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // The folder as the job meets it: the names it cannot carry (below a folder whose own name it
     // cannot carry too, which it passes over in silence) and what it does not read are named here.
     const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
-    const int error = runJob(uid, settings.importPath, &notImported);
+    const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore);
     const int refused = report(entries, Entry::NameNotCarried);
     if (error)
         return jobFailed(QString(), error);
@@ -964,11 +972,9 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (refused)
         out() << ", " << refused << " not imported for their names";
     out() << "\n";
-    // Each photograph the job was given, counted: new masters are the ones it imported, the rest
-    // it did not name it found in the catalogue as they are.
-    const qint64 mastersAfter = mastersIn(db);
-    if (mastersBefore >= 0 && mastersAfter >= 0) {
-        const qint64 imported = std::max<qint64>(0, mastersAfter - mastersBefore - otherFolders);
+    // Each photograph the job was given, counted: the masters its jobs made are the ones it
+    // imported, the rest it did not name it found in the catalogue as they are.
+    if (topBefore >= 0) {
         // A name it cannot carry is a photograph given and not imported when a reader takes its kind;
         // one of another kind is counted on the line above only, as a kind that is not read is.
         qint64 given = 0, namesLeft = 0;
@@ -977,8 +983,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
             namesLeft += e.photograph && e.kind == Entry::NameNotCarried;
         }
         const qint64 left = notImported + namesLeft;
-        out() << "of " << given << " photographs: " << imported << " imported, "
-              << std::max<qint64>(0, given - imported - left) << " unchanged, " << left << " not imported; "
+        out() << "of " << given << " photographs: " << imported.size() << " imported, "
+              << std::max<qint64>(0, given - imported.size() - left) << " unchanged, " << left << " not imported; "
               << special << " other files skipped\n";
     }
     // Every file left out was named: the run says so in its status too.

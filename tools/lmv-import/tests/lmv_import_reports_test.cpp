@@ -759,7 +759,8 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
 }
 
 // Two runs at once on one catalogue: the job of a run that is still going is not taken for one a
-// killed run left. The other run files its own import alone, and the first ends its job whole.
+// killed run left. The other run files and counts its own import alone, and the first ends its
+// job whole.
 TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
 {
     const QString other = path("other");
@@ -768,6 +769,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
     for (int i = 0; i < copies; ++i)
         ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), other + QStringLiteral("/o%1.jpg").arg(QString::number(i))));
     const QString photos = path("photos");
+    const QString given = QString::number(QDir(photos).entryList(QDir::Files).size());
     bool overlapped = false;
     for (int attempt = 0; attempt < 5 && !overlapped; ++attempt) {
         const QString catalogue = path(QStringLiteral("both%1").arg(QString::number(attempt)));
@@ -788,11 +790,20 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
         if (!overlapped)
             continue;
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        // Each counts its own folder's photographs alone, not the masters the other run made.
         EXPECT_EQ(next.out.value(0).toStdString(), "import job done");
+        EXPECT_EQ(next.out.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %1 imported, 0 unchanged, 0 not imported; 0 other files skipped")
+                      .arg(given)
+                      .toStdString());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QStringList first = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(first.value(0).toStdString(), "import job done");
+        EXPECT_EQ(first.value(1).toStdString(),
+                  QStringLiteral("of %1 photographs: %1 imported, 0 unchanged, 0 not imported; 0 other files skipped")
+                      .arg(QString::number(copies))
+                      .toStdString());
         // Both imports whole: each run again finds every photograph of its folder unchanged.
         for (const QString& folder : {other, photos}) {
             const Outcome again = run({"job", catalogue, folder});
