@@ -67,6 +67,12 @@ for ((i = 0; i < tries; ++i)); do
         echo "try $i (killed after $delay ms): the next import left the killed run's super-journal: $left"
         exit 1
     fi
+    # A job's claim lasts as long as its run: the next run removes a killed run's claim.
+    claims=$(find "$work/cat" -maxdepth 1 -name 'import-*.lock' 2>/dev/null || true)
+    if [ -n "$claims" ]; then
+        echo "try $i (killed after $delay ms): the next import left claims of jobs behind: $claims"
+        exit 1
+    fi
     "$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true
     if ! cmp -s "$work/expected" "$work/got"; then
         echo "try $i (killed after $delay ms): the catalogue is not whole"
@@ -91,6 +97,8 @@ if command -v strace >/dev/null 2>&1 && strace -o /dev/null -e trace=none true 2
             { echo "sync $n: the next import failed: $(cat "$work/err")"; exit 1; }
         left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null || true)
         [ -z "$left" ] || { echo "sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
+        left=$(find "$work/cat" -maxdepth 1 -name 'import-*.lock' 2>/dev/null || true)
+        [ -z "$left" ] || { echo "sync $n: the next import left claims of jobs behind: $left"; exit 1; }
     done
     echo "kills at 40 data syncs: $atCommit left a super-journal, each removed by the next run"
     # Kills at each data sync of one file's journal in turn. The first sync of a journal in a commit

@@ -897,6 +897,13 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         }
         ++resumed;
     }
+    // The claims of killed runs that never filed their job: taken, and so removed. A live run's
+    // claim is not taken.
+    for (const QString& name : QDir(catalogue).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QUuid uid(name.mid(7, name.size() - 12));
+        if (!uid.isNull() && assets->importJobTable.job(uid).uid.isNull())
+            JobClaim(catalogue, uid).take();
+    }
     AutoUser held;
     // The library's own line on a folder it could not make would be a second one.
     s_quietCriticals = true;
