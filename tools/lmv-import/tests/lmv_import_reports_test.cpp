@@ -41,6 +41,28 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
+    // The user folders every run of a test shares.
+    QProcessEnvironment runEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+        return env;
+    }
+
+    // Starts a job of `folder` into `catalogue` and returns once it copied its first photograph
+    // into the library, or ended.
+    void startJobUntilItsFirstCopy(QProcess& p, const QString& catalogue, const QString& folder) const
+    {
+        p.setProcessEnvironment(runEnvironment());
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
+        ASSERT_TRUE(p.waitForStarted());
+        // A new look each time: a QDir keeps what it listed.
+        const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
+        while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
+            p.waitForFinished(1);
+    }
+
     // In `cwd` when given, where a relative folder is.
     Outcome run(const QStringList& args, const QString& cwd = QString(),
                 const QString& program = QStringLiteral(LMV_IMPORT)) const
@@ -48,10 +70,7 @@ protected:
         QProcess p;
         if (!cwd.isEmpty())
             p.setWorkingDirectory(cwd);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(runEnvironment());
         p.start(program, args);
         Outcome r;
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
@@ -672,16 +691,7 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
     for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
         const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted());
-        // A new look each time: a QDir keeps what it listed.
-        while (p.state() == QProcess::Running &&
-               QDir(catalogue + "/library/many").entryList({"*.jpg"}, QDir::Files).isEmpty())
-            p.waitForFinished(1);
+        startJobUntilItsFirstCopy(p, catalogue, folder);
         p.kill();
         p.waitForFinished();
         // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
@@ -733,15 +743,7 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
     for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
         const QString catalogue = path(QStringLiteral("shared%1").arg(QString::number(attempt)));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
-        ASSERT_TRUE(p.waitForStarted());
-        while (p.state() == QProcess::Running &&
-               QDir(catalogue + "/library/other").entryList({"*.jpg"}, QDir::Files).isEmpty())
-            p.waitForFinished(1);
+        startJobUntilItsFirstCopy(p, catalogue, other);
         p.kill();
         p.waitForFinished();
         const Outcome next = run({"job", catalogue, photos});
@@ -774,15 +776,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
     for (int attempt = 0; attempt < 5 && !overlapped; ++attempt) {
         const QString catalogue = path(QStringLiteral("both%1").arg(QString::number(attempt)));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
-        ASSERT_TRUE(p.waitForStarted());
-        while (p.state() == QProcess::Running &&
-               QDir(catalogue + "/library/other").entryList({"*.jpg"}, QDir::Files).isEmpty())
-            p.waitForFinished(1);
+        startJobUntilItsFirstCopy(p, catalogue, other);
         const Outcome next = run({"job", catalogue, photos});
         // The first run's job must still have been going when the second one ended.
         overlapped = p.state() == QProcess::Running;
