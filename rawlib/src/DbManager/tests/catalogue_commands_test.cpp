@@ -696,6 +696,98 @@ TEST_F(CatalogueCommands, OldestLayoutOfFilesIsRenamedAskingOnlyForACatalogue)
         m->unmount(k);
 }
 
+// The oldest layout's files are renamed all or none: when one of them cannot take its new name
+// (a folder of that name is in the way), those already renamed get their old names back, each
+// with its own contents, and the description keeps the old location. A file of the layout that
+// is not there is passed over. (The cache catalogue's form, which asks nothing.)
+TEST_F(CatalogueCommands, AnOldLayoutIsRenamedWholeOrNotAtAll)
+{
+    const QStringList old{"cachedb", "cachedb_meta", "cachedb_settings", "cachedb_thumbs"};
+    const QStringList current{"base", "meta", "settings", "thumbs"};
+    const struct {
+        const char* what;
+        int missing; // the old file not there, or -1
+        int blocked; // the new name taken by a folder, or -1
+    } cases[] = {
+        {"all renamed", -1, -1},
+        {"a missing file is passed over", 1, -1},
+        {"the first name taken", -1, 0},
+        {"the second name taken", -1, 1},
+        {"the third name taken", -1, 2},
+        {"the last name taken", -1, 3},
+        {"the last name taken after a missing file", 2, 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + "/layout" + QString::number(++n) + "/cache";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < old.size(); ++i) {
+            if (i == c.missing)
+                continue;
+            QFile f(folder + "/" + old[i]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("contents of " + old[i].toUtf8());
+        }
+        if (c.blocked >= 0)
+            ASSERT_TRUE(QDir().mkpath(folder + "/" + current[c.blocked] + "/inside"));
+        const QString url = folder + "/cachedb";
+        DbSpec spec(0, 0, BString("cachedb"), BString("cachedb"), QUuid::createUuid(), BString(url));
+        Answers answers;
+        const bool updated = m->updateDbFileFormat(spec);
+        EXPECT_TRUE(answers.seen.isEmpty()) << "the cache catalogue is renamed without a question";
+        EXPECT_EQ(updated, c.blocked < 0);
+        EXPECT_EQ(QString(spec.url), c.blocked < 0 ? folder : url);
+        for (int i = 0; i < old.size(); ++i) {
+            SCOPED_TRACE(old[i].toStdString());
+            const QString oldPath = folder + "/" + old[i];
+            const QString newPath = folder + "/" + current[i];
+            if (i == c.missing) {
+                EXPECT_FALSE(QFileInfo::exists(oldPath));
+                EXPECT_FALSE(QFileInfo::exists(newPath));
+                continue;
+            }
+            if (i == c.blocked) {
+                EXPECT_TRUE(QFileInfo::exists(newPath + "/inside")) << "the folder in the way stays as it was";
+                EXPECT_TRUE(QFileInfo(oldPath).isFile());
+                continue;
+            }
+            const QString holder = c.blocked < 0 ? newPath : oldPath;
+            EXPECT_FALSE(QFileInfo::exists(c.blocked < 0 ? oldPath : newPath));
+            QFile f(holder);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << holder.toStdString();
+            EXPECT_EQ(f.readAll(), "contents of " + old[i].toUtf8());
+        }
+    }
+}
+
+// A registered catalogue of the oldest layout, opened by its row, has its row's location brought
+// to the renamed folder; the next start finds it there.
+TEST_F(CatalogueCommands, ARenamedOldLayoutMovesItsRegisteredLocation)
+{
+    const QString folder = dir.path() + "/registered/cache";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "cachedb", "cachedb"));
+    QDir d(folder);
+    ASSERT_TRUE(d.rename("meta", "cachedb_meta") && d.rename("settings", "cachedb_settings") &&
+                d.rename("thumbs", "cachedb_thumbs"));
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"cachedb", "cachedb", guid.toString(), folder + "/cachedb"}));
+        row = q.lastInsertId().toULongLong();
+    }
+    ASSERT_NE(row, 0u);
+    Answers answers;
+    const DbIndex k = m->open(row);
+    ASSERT_NE(k, 0u);
+    EXPECT_EQ(QString(m->spec(k).url), folder);
+    EXPECT_EQ(registryRows(guid), (QList<QPair<unsigned long long, QString>>{{row, folder}}));
+    EXPECT_TRUE(QFileInfo(folder + "/base").isFile());
+    m->unmount(k);
+}
+
 // A registered catalogue whose folder cannot be brought to the current layout (the old
 // subfolder cannot become "assets": one is there already) is not opened, though its databases
 // would open.
