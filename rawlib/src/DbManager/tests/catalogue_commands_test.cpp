@@ -788,6 +788,28 @@ TEST_F(CatalogueCommands, ARenamedOldLayoutMovesItsRegisteredLocation)
     m->unmount(k);
 }
 
+// Before the oldest file layout the photographs' folder was named after the catalogue's folder:
+// it becomes "assets", with all it holds, and the update goes on without a question.
+TEST_F(CatalogueCommands, AnOldPhotographsFolderBecomesAssets)
+{
+    const QString folder = dir.path() + "/Holiday";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Holiday/2019"));
+    {
+        QFile photo(folder + "/Holiday/2019/a.jpg");
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("photo");
+    }
+    DbSpec spec(0, 0, BString("Holiday"), BString("Holiday"), QUuid::createUuid(), BString(folder));
+    Answers answers;
+    EXPECT_TRUE(m->updateDbFileFormat(spec));
+    EXPECT_TRUE(answers.seen.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Holiday"));
+    QFile photo(folder + "/assets/2019/a.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo.readAll(), "photo");
+    EXPECT_EQ(QString(spec.url), folder);
+}
+
 // A registered catalogue whose folder cannot be brought to the current layout (the old
 // subfolder cannot become "assets": one is there already) is not opened, though its databases
 // would open.
