@@ -584,6 +584,7 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
+    QString firstTold;
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
         const QString path = dir.filePath(QStringLiteral("damaged%1.db").arg(QString::number(++n)));
@@ -604,6 +605,8 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
             case 'D':
                 EXPECT_FALSE(db.exec(q, read, false));
                 EXPECT_TRUE(db.isDamaged());
+                // Met inside a level, the damage loses that level's transaction as a failed write does.
+                EXPECT_EQ(db.writeFailed(), db.depth() > 0);
                 break;
             case 'C': commits.append(db.commit()); break;
             case 'R': EXPECT_TRUE(db.rollback()); break;
@@ -634,8 +637,11 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
             ASSERT_NE(finding, QStringLiteral("ok"));
             EXPECT_EQ(Database::damage(), QStringLiteral("its file '%1' is damaged: %2").arg(path, finding));
             EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
+            firstTold = Database::damage();
         }
     }
+    EXPECT_EQ(Database::damage(), firstTold) << "the damages met after the first leave what is told as it was";
+    EXPECT_EQ(Database::lastWriteFailureText(), firstTold);
     QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
 }
 
