@@ -3,6 +3,8 @@
 #include "DbManager/DbManager.h"
 
 #include "Catalogue/AssetDB.h"
+#include "Catalogue/InfoTable.h"
+#include "DbManager/Database.h"
 #include "Globals/Globals.h"
 
 #include "../../../testsupport/CatalogueSupport.h"
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -615,6 +618,120 @@ TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
     QApplication::processEvents();
     EXPECT_EQ(answers.seen.size(), 1) << "no warning for a catalogue not in use";
     m->unmount(k);
+}
+
+// Closing a catalogue releases its lock only while this station holds it: a lock another
+// station placed meanwhile stays as that station wrote it.
+TEST_F(CatalogueCommands, ClosingACatalogueReleasesOnlyThisStationsLock)
+{
+    const struct {
+        const char* what;
+        bool ours;
+    } cases[] = {{"this station's lock", true}, {"another station's lock", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + "/closing" + QString::number(++n);
+        ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Closing"));
+        const DbIndex k = m->open(BString(folder), true);
+        ASSERT_NE(k, 0u);
+        m->mount(k);
+        const QString lockFile = folder + "/" + DbManager::kLockFileName;
+        ASSERT_TRUE(QFile::exists(lockFile));
+        const QByteArray foreign = QUuid::createUuid().toString().toUtf8() + "\n1 elsewhere - -";
+        if (!c.ours) {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(foreign);
+        }
+        m->unmount(k);
+        EXPECT_FALSE(m->mounted().contains(k));
+        EXPECT_EQ(QFile::exists(lockFile), !c.ours);
+        if (!c.ours) {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), foreign);
+        }
+    }
+}
+
+// A station without an identifier cannot tell its locks from another's: neither closing a
+// catalogue nor ending the library removes any lock then.
+TEST_F(CatalogueCommands, WithoutAStationIdentifierNoLockIsReleased)
+{
+    const QString folder = dir.path() + "/unnamed-station";
+    ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Unnamed"));
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    m->mount(k);
+    const QUuid station = m->stationId();
+    ASSERT_FALSE(station.isNull());
+    const QStringList locks{folder + "/" + DbManager::kLockFileName, source + "/" + DbManager::kLockFileName};
+    for (const QString& lock : locks)
+        ASSERT_TRUE(QFile::exists(lock)) << lock.toStdString();
+    InfoTable().removeProperty(m->rootConnection(), QStringLiteral("StationID"));
+    ASSERT_TRUE(m->stationId().isNull());
+    m->unmount(k);
+    m->unlockAllCatalogs();
+    InfoTable().setProperty(m->rootConnection(), QStringLiteral("StationID"), station.toString());
+    ASSERT_EQ(m->stationId(), station);
+    for (const QString& lock : locks) {
+        SCOPED_TRACE(lock.toStdString());
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(station.toString().toUtf8() + '\n'));
+    }
+}
+
+// Once a statement of a catalogue has met a damaged page, a statement run on it by itself (not
+// through its connection) fails too, and the catalogue's files stay as they were.
+TEST_F(CatalogueCommands, OnADamagedCatalogueAStatementRunByItselfFails)
+{
+    const QString folder = dir.path() + "/damaged";
+    ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Damaged"));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "damage-maker");
+        raw.setDatabaseName(folder + "/thumbs");
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec("create table big (v BLOB)"));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(q.exec("insert into big values (randomblob(3000))"));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("damage-maker");
+    {
+        QFile f(folder + "/thumbs");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        const int pageSize = (uchar(all.at(16)) << 8) | uchar(all.at(17));
+        ASSERT_GE(all.size() / pageSize, 3);
+        QRandomGenerator random(7);
+        for (int i = all.size() - pageSize; i < all.size(); ++i)
+            all[i] = char(random.bounded(256));
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(all), all.size());
+    }
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    QByteArray before;
+    {
+        QFile base(folder + "/base");
+        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+        before = base.readAll();
+    }
+    {
+        BSqlQuery read(k, false);
+        EXPECT_FALSE(AssetDB::run(read, "select sum(length(v)) from thumbDb.big"));
+    }
+    ASSERT_TRUE(m->connection(k)->database()->isDamaged());
+    BSqlQuery write(k, true);
+    EXPECT_FALSE(write.exec("update Info set value = 'changed'"));
+    EXPECT_FALSE(write.exec("select count(*) from Info"));
+    QFile base(folder + "/base");
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), before);
 }
 
 // Callers tell a found catalogue from DbSpec::Invalid by comparing descriptions.
