@@ -12,6 +12,7 @@
 #include "../../Asset/tests/TestAssets.h"
 #include "../../../testsupport/CatalogueSupport.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,40 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
     EXPECT_EQ(task->waitBlock(user), 0);
     EXPECT_TRUE(selected.load());
     EXPECT_TRUE(s_critical.isEmpty());
+}
+
+// A connection that sleeps because others are busy is woken when a statement ends and lets its
+// connection go, not left to sleep out its own limit (five seconds): a sleep that lasted that
+// long was never woken.
+TEST_F(ConnectionWait, AStatementThatEndsWakesTheSleepingConnections)
+{
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    ASSERT_NE(db, 0u);
+    BSqlQueryBusyHandler& busy = DbManager::s_busy;
+    ASSERT_EQ(busy.waitingCount(), 0);
+    busy.active();
+    busy.active();
+    std::atomic<bool> done{false};
+    qint64 slept = -1;
+    std::thread sleeper([&] {
+        QElapsedTimer timer;
+        timer.start();
+        busy.tryBlock();
+        slept = timer.elapsed();
+        done = true;
+    });
+    while (busy.waitingCount() != 1 && !done)
+        std::this_thread::yield();
+    ASSERT_FALSE(done.load()) << "two others were active: it sleeps";
+    {
+        BSqlQuery statement(db, false);
+    }
+    sleeper.join();
+    EXPECT_LT(slept, 5000) << "the end of the statement woke it";
+    EXPECT_EQ(busy.waitingCount(), 0);
+    busy.inactive();
+    busy.inactive();
 }
 
 // A busy connection waits only while at least two others are active and not waiting
