@@ -30,6 +30,7 @@
 #include "LibraryFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -618,6 +619,50 @@ TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
     QApplication::processEvents();
     EXPECT_EQ(answers.seen.size(), 1) << "no warning for a catalogue not in use";
     m->unmount(k);
+}
+
+// An open refused because another station holds the catalogue leaves that station's lock as it
+// was, whether the catalogue is opened by its description or by its registered row.
+TEST_F(CatalogueCommands, AnOpenRefusedForAnotherStationsLockLeavesThatLock)
+{
+    const QString folder = dir.path() + "/held-elsewhere";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Held"));
+    const QString lockFile = folder + "/" + DbManager::kLockFileName;
+    const QByteArray foreign = QUuid::createUuid().toString().toUtf8(); // no process line: never judged gone
+    {
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Held", "Held", guid.toString(), folder}));
+        row = q.lastInsertId().toULongLong();
+    }
+    const struct {
+        const char* what;
+        std::function<DbIndex()> open;
+    } cases[] = {
+        {"by its description",
+         [&] { return m->open(BString("Held"), BString("Held"), guid, BString(folder), true, false, false); }},
+        {"by its registered row", [&] { return m->open(row); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DbIndex next = m->slotCount();
+        Answers answers;
+        EXPECT_EQ(c.open(), 0u);
+        QApplication::processEvents();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+        EXPECT_EQ(m->slotCount(), next);
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), foreign);
+    }
 }
 
 // Closing a catalogue releases its lock only while this station holds it: a lock another

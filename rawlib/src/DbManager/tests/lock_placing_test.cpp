@@ -30,8 +30,9 @@
 
 namespace {
 
-enum class Step { None, Write, Fsync, Close, Link, FolderOpen };
-std::atomic<Step> g_failing{Step::None};
+// The steps that fail, a bit each.
+enum Step : unsigned { None = 0, Write = 1, Fsync = 2, Close = 4, Link = 8, FolderOpen = 16 };
+std::atomic<unsigned> g_failing{None};
 std::atomic<int> g_failures{0};
 
 // Only the lock's temporary ("<lock>.<pid>.part") is failed: everything else of the process
@@ -54,7 +55,7 @@ bool isLockTemporary(int fd)
 
 bool failsHere(Step step, int fd)
 {
-    if (g_failing.load() != step || !isLockTemporary(fd))
+    if (!(g_failing.load() & step) || !isLockTemporary(fd))
         return false;
     g_failures.fetch_add(1);
     return true;
@@ -83,7 +84,7 @@ extern "C" int fsync(int fd)
 // Another process may place its lock between the look for one and the link of ours.
 extern "C" int link(const char* from, const char* to)
 {
-    if (g_failing.load() == Step::Link && std::strstr(from, ".part")) {
+    if ((g_failing.load() & Step::Link) && std::strstr(from, ".part")) {
         g_failures.fetch_add(1);
         errno = EEXIST;
         return -1;
@@ -102,7 +103,7 @@ extern "C" int open(const char* path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if (g_failing.load() == Step::FolderOpen && (flags & O_DIRECTORY)) {
+    if ((g_failing.load() & Step::FolderOpen) && (flags & O_DIRECTORY)) {
         g_failures.fetch_add(1);
         errno = EACCES;
         return -1;
@@ -165,23 +166,26 @@ TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 
     const struct {
         const char* what;
-        Step step;
+        unsigned steps;
+        int failures;
         QString reason;
     } cases[] = {
-        {"the write fails", Step::Write, QStringLiteral("the disk is full")},
-        {"the flush fails", Step::Fsync, QString::fromLocal8Bit(std::strerror(EIO))},
-        {"the close fails after a good write and flush", Step::Close, QStringLiteral("the disk is full")},
-        {"another lock is linked in first", Step::Link, QString::fromLocal8Bit(std::strerror(EEXIST))},
+        {"the write fails", Step::Write, 1, QStringLiteral("the disk is full")},
+        {"the flush fails", Step::Fsync, 1, QString::fromLocal8Bit(std::strerror(EIO))},
+        {"the close fails after a good write and flush", Step::Close, 1, QStringLiteral("the disk is full")},
+        {"another lock is linked in first", Step::Link, 1, QString::fromLocal8Bit(std::strerror(EEXIST))},
+        // The first failure is the one told.
+        {"the flush fails, then the close", Step::Fsync | Step::Close, 2, QString::fromLocal8Bit(std::strerror(EIO))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QFile::remove(lockFile));
         g_failures.store(0);
-        g_failing.store(c.step);
+        g_failing.store(c.steps);
         Boxes boxes;
         const bool locked = m->lockCatalog(m->spec(index));
         g_failing.store(Step::None);
-        EXPECT_EQ(g_failures.load(), 1) << "the step was reached once";
+        EXPECT_EQ(g_failures.load(), c.failures) << "each failing step was reached once";
         EXPECT_FALSE(locked);
         EXPECT_FALSE(QFile::exists(lockFile)) << "no lock from a write that failed";
         EXPECT_EQ(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList())

@@ -645,6 +645,37 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
     QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
 }
 
+// A damaged handle begins no transaction: an exclusive level, or a write in a level that has
+// not begun, fails as the statement layer fails (a BError) without sending BEGIN, and the
+// level's commit answers false.
+TEST(StatementLayer, ADamagedHandleBeginsNoTransaction)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.db"));
+    writeDamagedFile(path);
+    Database db{BString(path)};
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db.handle());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("select sum(length(v)) from big"), false));
+    ASSERT_TRUE(db.isDamaged());
+    QStringList trace;
+    db.setTrace(&trace);
+    EXPECT_THROW(db.transaction(true), BError);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    db.transaction(false);
+    EXPECT_THROW(db.exec(q, kInsert, true), BError);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    db.setTrace(nullptr);
+    EXPECT_EQ(trace, QStringList()) << "nothing was sent";
+    EXPECT_EQ(rows(db), 0);
+}
+
 // What counts as damage: a file that is no database at all is named with SQLite's reason and
 // stops the handle as a malformed page does; a statement's own error (a typo, a broken
 // constraint) is no damage, and the handle keeps working.
@@ -680,6 +711,7 @@ TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
     }
     Database db{BString(path)};
     ASSERT_TRUE(db.isOpen());
+    EXPECT_TRUE(db.isDamaged()) << "the open's own settings of the file met it";
     QSqlQuery q(db.handle());
     EXPECT_FALSE(db.exec(q, QStringLiteral("select count(*) from sqlite_master"), false));
     EXPECT_TRUE(db.isDamaged());
