@@ -25,6 +25,7 @@
 #include <cstdarg>
 #include <fcntl.h>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -196,6 +197,45 @@ TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 
         // With the file system well again the same call places the lock whole.
         EXPECT_TRUE(m->lockCatalog(m->spec(index)));
+        QFile lock(lockFile);
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));
+    }
+}
+
+// A lock is placed readable by everyone and writable by its owner only (0644 less the umask),
+// over a temporary of this process's id left behind (an earlier process of the same id, killed
+// while it placed its lock), which goes with the placing.
+TEST(LockPlacing, ALockIsPlacedWithItsModeOverALeftTemporaryOfThisProcessId)
+{
+    DbManager* m = library().manager;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/catalogue";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const DbIndex index =
+        m->open(BString("mode"), BString("mode"), QUuid::createUuid(), BString(folder), true, false, true);
+    ASSERT_NE(index, 0u);
+    const QString lockFile = folder + "/" + DbManager::kLockFileName;
+    const QString temporary = lockFile + "." + QString::number(QCoreApplication::applicationPid()) + ".part";
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ASSERT_TRUE(QFile::remove(lockFile));
+        {
+            QFile left(temporary);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.write("half a lock");
+        }
+        const mode_t before = ::umask(mask);
+        Boxes boxes;
+        const bool locked = m->lockCatalog(m->spec(index));
+        ::umask(before);
+        EXPECT_TRUE(locked);
+        EXPECT_TRUE(boxes.titles.isEmpty());
+        EXPECT_FALSE(QFile::exists(temporary));
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
         QFile lock(lockFile);
         ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
         EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));
