@@ -151,4 +151,12 @@ TEST(CacheHistory, TheNextStartMakesTheCurrentSettingsTheImportSettings)
         EXPECT_EQ(scalar(cache, "select count(*) from NewSettings where settingsID = ?", {s}).toInt(), 2);
     }
     EXPECT_EQ(int(importUses.size()), kWithHistory) << "each version its own import settings";
+    // Nothing beyond those: no second copy of a version's settings left without a version.
+    EXPECT_EQ(scalar(cache, "select count(*) from NewSettings").toInt(), 4 * kWithHistory + 3 * kWithout);
+    EXPECT_EQ(scalar(cache, "select count(*) from ID where id >= ?", {kVersion}).toInt(),
+              3 * (kWithHistory + kWithout));
+    EXPECT_EQ(scalar(cache, "select count(*) from NewSettings where settingsID not in (select settingID from Version "
+                            "union select importSettingID from Version)")
+                  .toInt(),
+              0);
 }

@@ -3,6 +3,8 @@
 #include "DbManager/DbManager.h"
 
 #include "Catalogue/AssetDB.h"
+#include "Catalogue/InfoTable.h"
+#include "DbManager/Database.h"
 #include "Globals/Globals.h"
 
 #include "../../../testsupport/CatalogueSupport.h"
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@
 #include "LibraryFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -617,6 +621,164 @@ TEST_F(CatalogueCommands, AlreadyActiveCheckWarnsOnlyForACatalogueInUse)
     m->unmount(k);
 }
 
+// An open refused because another station holds the catalogue leaves that station's lock as it
+// was, whether the catalogue is opened by its description or by its registered row.
+TEST_F(CatalogueCommands, AnOpenRefusedForAnotherStationsLockLeavesThatLock)
+{
+    const QString folder = dir.path() + "/held-elsewhere";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Held"));
+    const QString lockFile = folder + "/" + DbManager::kLockFileName;
+    const QByteArray foreign = QUuid::createUuid().toString().toUtf8(); // no process line: never judged gone
+    {
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Held", "Held", guid.toString(), folder}));
+        row = q.lastInsertId().toULongLong();
+    }
+    const struct {
+        const char* what;
+        std::function<DbIndex()> open;
+    } cases[] = {
+        {"by its description",
+         [&] { return m->open(BString("Held"), BString("Held"), guid, BString(folder), true, false, false); }},
+        {"by its registered row", [&] { return m->open(row); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DbIndex next = m->slotCount();
+        Answers answers;
+        EXPECT_EQ(c.open(), 0u);
+        QApplication::processEvents();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+        EXPECT_EQ(m->slotCount(), next);
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), foreign);
+    }
+}
+
+// Closing a catalogue releases its lock only while this station holds it: a lock another
+// station placed meanwhile stays as that station wrote it.
+TEST_F(CatalogueCommands, ClosingACatalogueReleasesOnlyThisStationsLock)
+{
+    const struct {
+        const char* what;
+        bool ours;
+    } cases[] = {{"this station's lock", true}, {"another station's lock", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + "/closing" + QString::number(++n);
+        ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Closing"));
+        const DbIndex k = m->open(BString(folder), true);
+        ASSERT_NE(k, 0u);
+        m->mount(k);
+        const QString lockFile = folder + "/" + DbManager::kLockFileName;
+        ASSERT_TRUE(QFile::exists(lockFile));
+        const QByteArray foreign = QUuid::createUuid().toString().toUtf8() + "\n1 elsewhere - -";
+        if (!c.ours) {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(foreign);
+        }
+        m->unmount(k);
+        EXPECT_FALSE(m->mounted().contains(k));
+        EXPECT_EQ(QFile::exists(lockFile), !c.ours);
+        if (!c.ours) {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), foreign);
+        }
+    }
+}
+
+// A station without an identifier cannot tell its locks from another's: neither closing a
+// catalogue nor ending the library removes any lock then.
+TEST_F(CatalogueCommands, WithoutAStationIdentifierNoLockIsReleased)
+{
+    const QString folder = dir.path() + "/unnamed-station";
+    ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Unnamed"));
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    m->mount(k);
+    const QUuid station = m->stationId();
+    ASSERT_FALSE(station.isNull());
+    const QStringList locks{folder + "/" + DbManager::kLockFileName, source + "/" + DbManager::kLockFileName};
+    for (const QString& lock : locks)
+        ASSERT_TRUE(QFile::exists(lock)) << lock.toStdString();
+    InfoTable().removeProperty(m->rootConnection(), QStringLiteral("StationID"));
+    ASSERT_TRUE(m->stationId().isNull());
+    m->unmount(k);
+    m->unlockAllCatalogs();
+    InfoTable().setProperty(m->rootConnection(), QStringLiteral("StationID"), station.toString());
+    ASSERT_EQ(m->stationId(), station);
+    for (const QString& lock : locks) {
+        SCOPED_TRACE(lock.toStdString());
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(station.toString().toUtf8() + '\n'));
+    }
+}
+
+// Once a statement of a catalogue has met a damaged page, a statement run on it by itself (not
+// through its connection) fails too, and the catalogue's files stay as they were.
+TEST_F(CatalogueCommands, OnADamagedCatalogueAStatementRunByItselfFails)
+{
+    const QString folder = dir.path() + "/damaged";
+    ASSERT_TRUE(cloneCatalogue(source, folder, QUuid::createUuid(), "Damaged"));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "damage-maker");
+        raw.setDatabaseName(folder + "/thumbs");
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec("create table big (v BLOB)"));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(q.exec("insert into big values (randomblob(3000))"));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("damage-maker");
+    {
+        QFile f(folder + "/thumbs");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        const int pageSize = (uchar(all.at(16)) << 8) | uchar(all.at(17));
+        ASSERT_GE(all.size() / pageSize, 3);
+        QRandomGenerator random(7);
+        for (int i = all.size() - pageSize; i < all.size(); ++i)
+            all[i] = char(random.bounded(256));
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(all), all.size());
+    }
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    QByteArray before;
+    {
+        QFile base(folder + "/base");
+        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+        before = base.readAll();
+    }
+    {
+        BSqlQuery read(k, false);
+        EXPECT_FALSE(AssetDB::run(read, "select sum(length(v)) from thumbDb.big"));
+    }
+    ASSERT_TRUE(m->connection(k)->database()->isDamaged());
+    BSqlQuery write(k, true);
+    EXPECT_FALSE(write.exec("update Info set value = 'changed'"));
+    EXPECT_FALSE(write.exec("select count(*) from Info"));
+    QFile base(folder + "/base");
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), before);
+}
+
 // Callers tell a found catalogue from DbSpec::Invalid by comparing descriptions.
 TEST_F(CatalogueCommands, DescriptionsCompareEqualOnlyWhenEveryFieldIs)
 {
@@ -694,6 +856,120 @@ TEST_F(CatalogueCommands, OldestLayoutOfFilesIsRenamedAskingOnlyForACatalogue)
     EXPECT_NE(QFile::exists(named + "/Trip"), renamed);
     if (k != 0)
         m->unmount(k);
+}
+
+// The oldest layout's files are renamed all or none: when one of them cannot take its new name
+// (a folder of that name is in the way), those already renamed get their old names back, each
+// with its own contents, and the description keeps the old location. A file of the layout that
+// is not there is passed over. (The cache catalogue's form, which asks nothing.)
+TEST_F(CatalogueCommands, AnOldLayoutIsRenamedWholeOrNotAtAll)
+{
+    const QStringList old{"cachedb", "cachedb_meta", "cachedb_settings", "cachedb_thumbs"};
+    const QStringList current{"base", "meta", "settings", "thumbs"};
+    const struct {
+        const char* what;
+        int missing; // the old file not there, or -1
+        int blocked; // the new name taken by a folder, or -1
+    } cases[] = {
+        {"all renamed", -1, -1},
+        {"a missing file is passed over", 1, -1},
+        {"the first name taken", -1, 0},
+        {"the second name taken", -1, 1},
+        {"the third name taken", -1, 2},
+        {"the last name taken", -1, 3},
+        {"the last name taken after a missing file", 2, 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + "/layout" + QString::number(++n) + "/cache";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < old.size(); ++i) {
+            if (i == c.missing)
+                continue;
+            QFile f(folder + "/" + old[i]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("contents of " + old[i].toUtf8());
+        }
+        if (c.blocked >= 0)
+            ASSERT_TRUE(QDir().mkpath(folder + "/" + current[c.blocked] + "/inside"));
+        const QString url = folder + "/cachedb";
+        DbSpec spec(0, 0, BString("cachedb"), BString("cachedb"), QUuid::createUuid(), BString(url));
+        Answers answers;
+        const bool updated = m->updateDbFileFormat(spec);
+        EXPECT_TRUE(answers.seen.isEmpty()) << "the cache catalogue is renamed without a question";
+        EXPECT_EQ(updated, c.blocked < 0);
+        EXPECT_EQ(QString(spec.url), c.blocked < 0 ? folder : url);
+        for (int i = 0; i < old.size(); ++i) {
+            SCOPED_TRACE(old[i].toStdString());
+            const QString oldPath = folder + "/" + old[i];
+            const QString newPath = folder + "/" + current[i];
+            if (i == c.missing) {
+                EXPECT_FALSE(QFileInfo::exists(oldPath));
+                EXPECT_FALSE(QFileInfo::exists(newPath));
+                continue;
+            }
+            if (i == c.blocked) {
+                EXPECT_TRUE(QFileInfo::exists(newPath + "/inside")) << "the folder in the way stays as it was";
+                EXPECT_TRUE(QFileInfo(oldPath).isFile());
+                continue;
+            }
+            const QString holder = c.blocked < 0 ? newPath : oldPath;
+            EXPECT_FALSE(QFileInfo::exists(c.blocked < 0 ? oldPath : newPath));
+            QFile f(holder);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << holder.toStdString();
+            EXPECT_EQ(f.readAll(), "contents of " + old[i].toUtf8());
+        }
+    }
+}
+
+// A registered catalogue of the oldest layout, opened by its row, has its row's location brought
+// to the renamed folder; the next start finds it there.
+TEST_F(CatalogueCommands, ARenamedOldLayoutMovesItsRegisteredLocation)
+{
+    const QString folder = dir.path() + "/registered/cache";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "cachedb", "cachedb"));
+    QDir d(folder);
+    ASSERT_TRUE(d.rename("meta", "cachedb_meta") && d.rename("settings", "cachedb_settings") &&
+                d.rename("thumbs", "cachedb_thumbs"));
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"cachedb", "cachedb", guid.toString(), folder + "/cachedb"}));
+        row = q.lastInsertId().toULongLong();
+    }
+    ASSERT_NE(row, 0u);
+    Answers answers;
+    const DbIndex k = m->open(row);
+    ASSERT_NE(k, 0u);
+    EXPECT_EQ(QString(m->spec(k).url), folder);
+    EXPECT_EQ(registryRows(guid), (QList<QPair<unsigned long long, QString>>{{row, folder}}));
+    EXPECT_TRUE(QFileInfo(folder + "/base").isFile());
+    m->unmount(k);
+}
+
+// Before the oldest file layout the photographs' folder was named after the catalogue's folder:
+// it becomes "assets", with all it holds, and the update goes on without a question.
+TEST_F(CatalogueCommands, AnOldPhotographsFolderBecomesAssets)
+{
+    const QString folder = dir.path() + "/Holiday";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Holiday/2019"));
+    {
+        QFile photo(folder + "/Holiday/2019/a.jpg");
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("photo");
+    }
+    DbSpec spec(0, 0, BString("Holiday"), BString("Holiday"), QUuid::createUuid(), BString(folder));
+    Answers answers;
+    EXPECT_TRUE(m->updateDbFileFormat(spec));
+    EXPECT_TRUE(answers.seen.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Holiday"));
+    QFile photo(folder + "/assets/2019/a.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo.readAll(), "photo");
+    EXPECT_EQ(QString(spec.url), folder);
 }
 
 // A registered catalogue whose folder cannot be brought to the current layout (the old

@@ -2,6 +2,7 @@
 // catalogue: the task's statement waits for the connection only so long, then fails with a
 // message, and the task ends with an error instead of both waiting for ever.
 #include "Asset/AssetRequestor.h"
+#include "Catalogue/AssetDB.h"
 #include "DbManager/Database.h"
 #include "DbManager/DbConnection.h"
 #include "DbManager/DbManager.h"
@@ -11,6 +12,7 @@
 #include "../../Asset/tests/TestAssets.h"
 #include "../../../testsupport/CatalogueSupport.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,52 @@ TEST_F(ConnectionWait, ATaskNeedingTheConnectionThatItsWaiterHoldsFailsInsteadOf
     EXPECT_TRUE(mine.exec(QStringLiteral("select 1")));
 }
 
+// A statement whose connection could not be had within the limit fails whatever is asked of it:
+// a statement with or without values, through the connection or by itself, a level begun,
+// committed or rolled back. Nothing of it reaches the catalogue, and the failed wait is told once.
+TEST_F(ConnectionWait, AStatementRefusedItsConnectionFailsEveryStatementAndLevel)
+{
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    ASSERT_NE(db, 0u);
+    SimpleDbConnection::s_acquireTimeoutMs.store(50);
+    struct
+    {
+        bool database = true, plain = true, bound = true, direct = true, transaction = true, commit = true,
+             rollback = true, levelCommit = true;
+    } seen;
+    {
+        BSqlQuery held(db, false);
+        std::thread other([&] {
+            BSqlQuery q(db, true);
+            seen.database = q.connection().database() != nullptr;
+            seen.plain = AssetDB::run(q, QStringLiteral("insert into Info (key, value) values ('refused-plain', 'x')"));
+            seen.bound = AssetDB::run(q, QStringLiteral("insert into Info (key, value) values (?, 'x')"),
+                                      {QStringLiteral("refused-bound")});
+            seen.direct = q.exec(QStringLiteral("insert into Info (key, value) values ('refused-direct', 'x')"));
+            seen.transaction = q.connection().transaction(true);
+            seen.commit = q.connection().commit();
+            seen.rollback = q.connection().rollback();
+            TransactionLevel level(q);
+            seen.levelCommit = level.commit();
+        });
+        other.join();
+    }
+    EXPECT_FALSE(seen.database);
+    EXPECT_FALSE(seen.plain);
+    EXPECT_FALSE(seen.bound);
+    EXPECT_FALSE(seen.direct);
+    EXPECT_FALSE(seen.transaction);
+    EXPECT_FALSE(seen.commit);
+    EXPECT_FALSE(seen.rollback);
+    EXPECT_FALSE(seen.levelCommit);
+    EXPECT_EQ(s_critical.size(), 1) << "one wait failed";
+    BSqlQuery check(db, false);
+    ASSERT_TRUE(AssetDB::run(check, QStringLiteral("select count(*) from Info where key like 'refused-%'")) &&
+                check.next());
+    EXPECT_EQ(check.value(0).toInt(), 0);
+}
+
 // A short wait for a holder that lets go in time is no failure.
 TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
 {
@@ -121,6 +169,40 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
     EXPECT_EQ(task->waitBlock(user), 0);
     EXPECT_TRUE(selected.load());
     EXPECT_TRUE(s_critical.isEmpty());
+}
+
+// A connection that sleeps because others are busy is woken when a statement ends and lets its
+// connection go, not left to sleep out its own limit (five seconds): a sleep that lasted that
+// long was never woken.
+TEST_F(ConnectionWait, AStatementThatEndsWakesTheSleepingConnections)
+{
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    ASSERT_NE(db, 0u);
+    BSqlQueryBusyHandler& busy = DbManager::s_busy;
+    ASSERT_EQ(busy.waitingCount(), 0);
+    busy.active();
+    busy.active();
+    std::atomic<bool> done{false};
+    qint64 slept = -1;
+    std::thread sleeper([&] {
+        QElapsedTimer timer;
+        timer.start();
+        busy.tryBlock();
+        slept = timer.elapsed();
+        done = true;
+    });
+    while (busy.waitingCount() != 1 && !done)
+        std::this_thread::yield();
+    ASSERT_FALSE(done.load()) << "two others were active: it sleeps";
+    {
+        BSqlQuery statement(db, false);
+    }
+    sleeper.join();
+    EXPECT_LT(slept, 5000) << "the end of the statement woke it";
+    EXPECT_EQ(busy.waitingCount(), 0);
+    busy.inactive();
+    busy.inactive();
 }
 
 // A busy connection waits only while at least two others are active and not waiting

@@ -25,13 +25,15 @@
 #include <cstdarg>
 #include <fcntl.h>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Step { None, Write, Fsync, Close, Link, FolderOpen };
-std::atomic<Step> g_failing{Step::None};
+// The steps that fail, a bit each.
+enum Step : unsigned { None = 0, Write = 1, Fsync = 2, Close = 4, Link = 8, FolderOpen = 16 };
+std::atomic<unsigned> g_failing{None};
 std::atomic<int> g_failures{0};
 
 // Only the lock's temporary ("<lock>.<pid>.part") is failed: everything else of the process
@@ -54,7 +56,7 @@ bool isLockTemporary(int fd)
 
 bool failsHere(Step step, int fd)
 {
-    if (g_failing.load() != step || !isLockTemporary(fd))
+    if (!(g_failing.load() & step) || !isLockTemporary(fd))
         return false;
     g_failures.fetch_add(1);
     return true;
@@ -83,7 +85,7 @@ extern "C" int fsync(int fd)
 // Another process may place its lock between the look for one and the link of ours.
 extern "C" int link(const char* from, const char* to)
 {
-    if (g_failing.load() == Step::Link && std::strstr(from, ".part")) {
+    if ((g_failing.load() & Step::Link) && std::strstr(from, ".part")) {
         g_failures.fetch_add(1);
         errno = EEXIST;
         return -1;
@@ -102,7 +104,7 @@ extern "C" int open(const char* path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if (g_failing.load() == Step::FolderOpen && (flags & O_DIRECTORY)) {
+    if ((g_failing.load() & Step::FolderOpen) && (flags & O_DIRECTORY)) {
         g_failures.fetch_add(1);
         errno = EACCES;
         return -1;
@@ -165,23 +167,26 @@ TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 
     const struct {
         const char* what;
-        Step step;
+        unsigned steps;
+        int failures;
         QString reason;
     } cases[] = {
-        {"the write fails", Step::Write, QStringLiteral("the disk is full")},
-        {"the flush fails", Step::Fsync, QString::fromLocal8Bit(std::strerror(EIO))},
-        {"the close fails after a good write and flush", Step::Close, QStringLiteral("the disk is full")},
-        {"another lock is linked in first", Step::Link, QString::fromLocal8Bit(std::strerror(EEXIST))},
+        {"the write fails", Step::Write, 1, QStringLiteral("the disk is full")},
+        {"the flush fails", Step::Fsync, 1, QString::fromLocal8Bit(std::strerror(EIO))},
+        {"the close fails after a good write and flush", Step::Close, 1, QStringLiteral("the disk is full")},
+        {"another lock is linked in first", Step::Link, 1, QString::fromLocal8Bit(std::strerror(EEXIST))},
+        // The first failure is the one told.
+        {"the flush fails, then the close", Step::Fsync | Step::Close, 2, QString::fromLocal8Bit(std::strerror(EIO))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QFile::remove(lockFile));
         g_failures.store(0);
-        g_failing.store(c.step);
+        g_failing.store(c.steps);
         Boxes boxes;
         const bool locked = m->lockCatalog(m->spec(index));
         g_failing.store(Step::None);
-        EXPECT_EQ(g_failures.load(), 1) << "the step was reached once";
+        EXPECT_EQ(g_failures.load(), c.failures) << "each failing step was reached once";
         EXPECT_FALSE(locked);
         EXPECT_FALSE(QFile::exists(lockFile)) << "no lock from a write that failed";
         EXPECT_EQ(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList())
@@ -192,6 +197,45 @@ TEST(LockPlacing, AFailedStepOfThePlacingLeavesNoLockAndSaysWhy)
 
         // With the file system well again the same call places the lock whole.
         EXPECT_TRUE(m->lockCatalog(m->spec(index)));
+        QFile lock(lockFile);
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));
+    }
+}
+
+// A lock is placed readable by everyone and writable by its owner only (0644 less the umask),
+// over a temporary of this process's id left behind (an earlier process of the same id, killed
+// while it placed its lock), which goes with the placing.
+TEST(LockPlacing, ALockIsPlacedWithItsModeOverALeftTemporaryOfThisProcessId)
+{
+    DbManager* m = library().manager;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/catalogue";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const DbIndex index =
+        m->open(BString("mode"), BString("mode"), QUuid::createUuid(), BString(folder), true, false, true);
+    ASSERT_NE(index, 0u);
+    const QString lockFile = folder + "/" + DbManager::kLockFileName;
+    const QString temporary = lockFile + "." + QString::number(QCoreApplication::applicationPid()) + ".part";
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ASSERT_TRUE(QFile::remove(lockFile));
+        {
+            QFile left(temporary);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.write("half a lock");
+        }
+        const mode_t before = ::umask(mask);
+        Boxes boxes;
+        const bool locked = m->lockCatalog(m->spec(index));
+        ::umask(before);
+        EXPECT_TRUE(locked);
+        EXPECT_TRUE(boxes.titles.isEmpty());
+        EXPECT_FALSE(QFile::exists(temporary));
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
         QFile lock(lockFile);
         ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
         EXPECT_TRUE(lock.readAll().startsWith(m->stationId().toString().toUtf8() + '\n'));

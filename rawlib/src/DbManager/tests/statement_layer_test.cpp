@@ -584,6 +584,7 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
+    QString firstTold;
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
         const QString path = dir.filePath(QStringLiteral("damaged%1.db").arg(QString::number(++n)));
@@ -604,6 +605,8 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
             case 'D':
                 EXPECT_FALSE(db.exec(q, read, false));
                 EXPECT_TRUE(db.isDamaged());
+                // Met inside a level, the damage loses that level's transaction as a failed write does.
+                EXPECT_EQ(db.writeFailed(), db.depth() > 0);
                 break;
             case 'C': commits.append(db.commit()); break;
             case 'R': EXPECT_TRUE(db.rollback()); break;
@@ -634,9 +637,43 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
             ASSERT_NE(finding, QStringLiteral("ok"));
             EXPECT_EQ(Database::damage(), QStringLiteral("its file '%1' is damaged: %2").arg(path, finding));
             EXPECT_EQ(Database::lastWriteFailureText(), Database::damage());
+            firstTold = Database::damage();
         }
     }
+    EXPECT_EQ(Database::damage(), firstTold) << "the damages met after the first leave what is told as it was";
+    EXPECT_EQ(Database::lastWriteFailureText(), firstTold);
     QSqlDatabase::removeDatabase(QStringLiteral("damage-check"));
+}
+
+// A damaged handle begins no transaction: an exclusive level, or a write in a level that has
+// not begun, fails as the statement layer fails (a BError) without sending BEGIN, and the
+// level's commit answers false.
+TEST(StatementLayer, ADamagedHandleBeginsNoTransaction)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.db"));
+    writeDamagedFile(path);
+    Database db{BString(path)};
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db.handle());
+    EXPECT_FALSE(db.exec(q, QStringLiteral("select sum(length(v)) from big"), false));
+    ASSERT_TRUE(db.isDamaged());
+    QStringList trace;
+    db.setTrace(&trace);
+    EXPECT_THROW(db.transaction(true), BError);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    db.transaction(false);
+    EXPECT_THROW(db.exec(q, kInsert, true), BError);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    db.setTrace(nullptr);
+    EXPECT_EQ(trace, QStringList()) << "nothing was sent";
+    EXPECT_EQ(rows(db), 0);
 }
 
 // What counts as damage: a file that is no database at all is named with SQLite's reason and
@@ -674,6 +711,7 @@ TEST(StatementLayer, AFileThatIsNoDatabaseIsDamageAStatementsOwnErrorIsNot)
     }
     Database db{BString(path)};
     ASSERT_TRUE(db.isOpen());
+    EXPECT_TRUE(db.isDamaged()) << "the open's own settings of the file met it";
     QSqlQuery q(db.handle());
     EXPECT_FALSE(db.exec(q, QStringLiteral("select count(*) from sqlite_master"), false));
     EXPECT_TRUE(db.isDamaged());
