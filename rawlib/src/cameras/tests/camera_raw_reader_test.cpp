@@ -30,6 +30,7 @@
 #include <libraw/libraw.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -963,6 +964,52 @@ TEST_F(CameraRawReaders, ALoadTakesThePicturesWhiteAfterAnIdentificationWithoutI
         ASSERT_GT(green, 0.0f);
         EXPECT_NEAR(red / green, pictures[0], 1e-4 * pictures[0]);
         EXPECT_NEAR(blue / green, pictures[1], 1e-4 * pictures[1]);
+    }
+}
+
+// A reader's loading keeps what it identified, with the white it took: naming the white afterwards
+// (as the catalogue does) reads the file no more, for a file with the camera's as-shot figures and
+// for a camera that chose its white (whose kept figures are the ones taken from its picture).
+TEST_F(CameraRawReaders, AFileLoadedIsNotReadAgainToNameItsWhite)
+{
+    auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    const struct {
+        CameraRawFixture::Family family;
+        bool cameraChoseWhite;
+        const char* white;
+    } cases[] = {
+        {CameraRawFixture::Family::Nef, false, "as shot"},
+        {CameraRawFixture::Family::Crw, true, "the camera's own, as its embedded picture shows it"},
+    };
+    for (const auto& c : cases) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
+        SCOPED_TRACE(cam.extension);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 256;
+        o.height = 192;
+        o.cameraChoseWhite = c.cameraChoseWhite;
+        o.light[0] = 1.3;
+        o.light[2] = 0.7;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("loaded.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        float red = 0, green = 0, blue = 0;
+        ASSERT_EQ(reader->plugin()->getOWB(red, green, blue), 1);
+        const qint64 before = bytesRead();
+        ASSERT_GE(before, 0);
+        EXPECT_EQ(CameraRawRoute::whiteUsed(path), QLatin1String(c.white));
+        EXPECT_LT(bytesRead() - before, QFileInfo(path).size() / 2) << "the loaded file was read again";
     }
 }
 
