@@ -1373,6 +1373,46 @@ TEST(CiffHeapNames, TheFirstNamesRecordWithinItsHeapNamesTheCamera)
     }
 }
 
+// A heap below whose own directory is damaged, or that is too short to hold one, holds no names:
+// it is passed over, and the names in a record after it are read.
+TEST(CiffHeapNames, ADamagedHeapBelowIsPassedOverForTheRecordsAfterIt)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray inner = ciffHeap(raw("x"), {{0x0032, 1, 0}});
+    QByteArray onItsOffset = ciffHeap(QByteArray(), {});
+    onItsOffset[onItsOffset.size() - 4] = 1; // the directory then overlaps the offset's bytes
+    const struct
+    {
+        const char* name;
+        QByteArray heap; // the heap below, before the names
+    } cases[] = {
+        {"a sound heap without names", inner},
+        {"too short for a directory", QByteArray(5, '\0')},
+        {"its directory on its offset's bytes", onItsOffset},
+        {"its directory's place past its end", ciffHeap(QByteArray(), {}).replace(2, 4, raw("\x40\0\0\0"))},
+        {"a record more than it holds", ciffHeap(raw("x"), {{0x0032, 1, 0}}, 2)},
+        {"more records than a directory may hold", ciffHeap(QByteArray(), std::vector<CiffRecord>(1025, {0x0032, 0, 0}))},
+    };
+    const QByteArray names("Maker A\0Model A\0", 16);
+    for (const auto& c : cases) {
+        for (const unsigned kind : {0x2800u, 0x3000u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", of type " << std::hex << kind);
+            const QByteArray top = ciffHeap(c.heap + names, {{kind, quint32(c.heap.size()), 0},
+                                                               {0x080a, 16, quint32(c.heap.size())}});
+            const QString path = tmp.filePath(QStringLiteral("below.crw"));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(ciffFile(top)), ciffFile(top).size());
+            out.close();
+            QString make, model;
+            ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
+            EXPECT_EQ(make, QStringLiteral("Maker A"));
+            EXPECT_EQ(model, QStringLiteral("Model A"));
+        }
+    }
+}
+
 // LibRaw's XYZ-to-camera matrix when it has one; for a camera it has none for but a camera-to-sRGB
 // matrix (a Kodak DC50), that matrix taken back to XYZ-to-camera: the matrix LibRaw made it
 // from; with neither, the file is refused rather than developed in guessed colours.
