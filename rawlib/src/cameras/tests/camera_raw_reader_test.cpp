@@ -582,6 +582,34 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
 }
 
+// The EXIF white-balance mode of a raw read through LibRaw: 0 (auto) where the camera chose its
+// white itself; none where it was set to one (its figures say which).
+TEST_F(CameraRawReaders, TheWhiteBalanceModeSaysWhetherTheCameraChoseItsWhite)
+{
+    for (const bool chose : {true, false}) {
+        SCOPED_TRACE(chose ? "the camera chose" : "set on the camera");
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.cameraChoseWhite = chose;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(chose ? QStringLiteral("IMG_0003.CRW") : QStringLiteral("IMG_0004.CRW"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        ASSERT_TRUE(reader->readExif(wrapper));
+        ASSERT_EQ(list.contains(int(ExifId::kWbmode), 0), chose);
+        if (chose) {
+            bool found = false;
+            EXPECT_EQ(list.getInt(ExifId::kWbmode, 0, found), 0);
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 // What the catalogue keeps of a CRW's EXIF (the list as its packet stores it, read back): the
 // shot's exposure time in seconds, f-number and focal length as LibRaw read them from the heap.
 TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
@@ -750,6 +778,7 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         double above[4]; // each channel's samples above its black
         bool measured;
         double red, blue;
+        int clippedPlaces = 0; // columns of the picture whose places hold one sample at the clip
     } cases[] = {
         {"unequal channels", {100, 200, 200, 400}, true, 2.0, 0.5},
         {"greens apart", {300, 100, 300, 150}, true, 200.0 / 300, 200.0 / 150},
@@ -757,6 +786,10 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         {"blue at the clip", {400, 400, 400, 950}, false, 0, 0},
         {"red at the clip", {950, 400, 400, 400}, false, 0, 0},
         {"a green a level below the clip", {400, 949, 400, 400}, true, (949 + 400) / 2.0 / 400, (949 + 400) / 2.0 / 400},
+        // One sample of a place at the clip passes the whole place over (its last, a blue):
+        // every place, or the left half's, whose others then measure alone.
+        {"one sample of every place at the clip", {400, 400, 400, 400}, false, 0, 0, 8},
+        {"one sample of the left half's places at the clip", {400, 200, 200, 400}, true, 0.5, 0.5, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -764,7 +797,9 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const int ch = info.channelAt(x, y);
-                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + c.above[ch]);
+                // the picture's pixels are 4 x 4 samples: the last of each
+                const bool clip = x % 4 == 3 && y % 4 == 3 && x / 4 < c.clippedPlaces;
+                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + (clip ? 950 : c.above[ch]));
             }
         double m[3] = {0, 0, 0};
         ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
