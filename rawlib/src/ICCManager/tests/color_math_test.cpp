@@ -224,6 +224,28 @@ TEST(LabConversion, MatrixRgbToLabEncodesWithRounding)
     EXPECT_EQ(at(img, -1, -1, 0), 0);
 }
 
+// Given an active size, the matrix conversion takes that area and its border, and not a row or a
+// column past them (the tile's rest is another tile's or nothing's).
+TEST(LabConversion, MatrixRgbToLabStopsAtTheActiveAreasBorder)
+{
+    BImage img(1, 5, 5, 3, 2, true, 1);
+    img.clear(65535, 65535, 65535);
+    const cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
+    const cmsMAT3 m = {{{{0.9642, 0, 0}}, {{0, 1, 0}}, {{0, 0, 0.8249}}}};
+    CLabbyConversion::ConvertMatrixRgbToLab(&img, white, m, 3, 2);
+    const struct {
+        int x, y;
+        bool converted;
+    } cases[] = {{-1, -1, true}, {3, 0, true}, {0, 2, true}, {3, 2, true},
+                 {4, 0, false},  {0, 3, false}, {4, 3, false}, {2, 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y);
+        EXPECT_EQ(at(img, c.x, c.y, 0), c.converted ? 65280 : 65535);
+        EXPECT_EQ(at(img, c.x, c.y, 1), c.converted ? 32768 : 65535);
+        EXPECT_EQ(at(img, c.x, c.y, 2), c.converted ? 32768 : 65535);
+    }
+}
+
 TEST(LabConversion, MatrixKernelLimits)
 {
     BImage img(1, 2, 1, 3, 2, true, 1);

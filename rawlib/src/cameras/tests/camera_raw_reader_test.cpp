@@ -30,6 +30,7 @@
 #include <libraw/libraw.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -581,6 +582,34 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
 }
 
+// The EXIF white-balance mode of a raw read through LibRaw: 0 (auto) where the camera chose its
+// white itself; none where it was set to one (its figures say which).
+TEST_F(CameraRawReaders, TheWhiteBalanceModeSaysWhetherTheCameraChoseItsWhite)
+{
+    for (const bool chose : {true, false}) {
+        SCOPED_TRACE(chose ? "the camera chose" : "set on the camera");
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.cameraChoseWhite = chose;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(chose ? QStringLiteral("IMG_0003.CRW") : QStringLiteral("IMG_0004.CRW"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        ASSERT_TRUE(reader->readExif(wrapper));
+        ASSERT_EQ(list.contains(int(ExifId::kWbmode), 0), chose);
+        if (chose) {
+            bool found = false;
+            EXPECT_EQ(list.getInt(ExifId::kWbmode, 0, found), 0);
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 // What the catalogue keeps of a CRW's EXIF (the list as its packet stores it, read back): the
 // shot's exposure time in seconds, f-number and focal length as LibRaw read them from the heap.
 TEST_F(CameraRawReaders, ACrwKeepsItsShotFiguresInTheCatalogue)
@@ -749,6 +778,7 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         double above[4]; // each channel's samples above its black
         bool measured;
         double red, blue;
+        int clippedPlaces = 0; // columns of the picture whose places hold one sample at the clip
     } cases[] = {
         {"unequal channels", {100, 200, 200, 400}, true, 2.0, 0.5},
         {"greens apart", {300, 100, 300, 150}, true, 200.0 / 300, 200.0 / 150},
@@ -756,6 +786,10 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         {"blue at the clip", {400, 400, 400, 950}, false, 0, 0},
         {"red at the clip", {950, 400, 400, 400}, false, 0, 0},
         {"a green a level below the clip", {400, 949, 400, 400}, true, (949 + 400) / 2.0 / 400, (949 + 400) / 2.0 / 400},
+        // One sample of a place at the clip passes the whole place over (its last, a blue):
+        // every place, or the left half's, whose others then measure alone.
+        {"one sample of every place at the clip", {400, 400, 400, 400}, false, 0, 0, 8},
+        {"one sample of the left half's places at the clip", {400, 200, 200, 400}, true, 0.5, 0.5, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,7 +797,9 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const int ch = info.channelAt(x, y);
-                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + c.above[ch]);
+                // the picture's pixels are 4 x 4 samples: the last of each
+                const bool clip = x % 4 == 3 && y % 4 == 3 && x / 4 < c.clippedPlaces;
+                samples[size_t(y * 32 + x)] = uint16_t(blacks[ch] + (clip ? 950 : c.above[ch]));
             }
         double m[3] = {0, 0, 0};
         ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
@@ -963,6 +999,52 @@ TEST_F(CameraRawReaders, ALoadTakesThePicturesWhiteAfterAnIdentificationWithoutI
         ASSERT_GT(green, 0.0f);
         EXPECT_NEAR(red / green, pictures[0], 1e-4 * pictures[0]);
         EXPECT_NEAR(blue / green, pictures[1], 1e-4 * pictures[1]);
+    }
+}
+
+// A reader's loading keeps what it identified, with the white it took: naming the white afterwards
+// (as the catalogue does) reads the file no more, for a file with the camera's as-shot figures and
+// for a camera that chose its white (whose kept figures are the ones taken from its picture).
+TEST_F(CameraRawReaders, AFileLoadedIsNotReadAgainToNameItsWhite)
+{
+    auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    const struct {
+        CameraRawFixture::Family family;
+        bool cameraChoseWhite;
+        const char* white;
+    } cases[] = {
+        {CameraRawFixture::Family::Nef, false, "as shot"},
+        {CameraRawFixture::Family::Crw, true, "the camera's own, as its embedded picture shows it"},
+    };
+    for (const auto& c : cases) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
+        SCOPED_TRACE(cam.extension);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 256;
+        o.height = 192;
+        o.cameraChoseWhite = c.cameraChoseWhite;
+        o.light[0] = 1.3;
+        o.light[2] = 0.7;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("loaded.%1").arg(QLatin1String(cam.extension)));
+        ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        float red = 0, green = 0, blue = 0;
+        ASSERT_EQ(reader->plugin()->getOWB(red, green, blue), 1);
+        const qint64 before = bytesRead();
+        ASSERT_GE(before, 0);
+        EXPECT_EQ(CameraRawRoute::whiteUsed(path), QLatin1String(c.white));
+        EXPECT_LT(bytesRead() - before, QFileInfo(path).size() / 2) << "the loaded file was read again";
     }
 }
 
@@ -1322,6 +1404,46 @@ TEST(CiffHeapNames, TheFirstNamesRecordWithinItsHeapNamesTheCamera)
         if (c.found) {
             EXPECT_EQ(make, QLatin1String(c.make));
             EXPECT_EQ(model, QLatin1String(c.model));
+        }
+    }
+}
+
+// A heap below whose own directory is damaged, or that is too short to hold one, holds no names:
+// it is passed over, and the names in a record after it are read.
+TEST(CiffHeapNames, ADamagedHeapBelowIsPassedOverForTheRecordsAfterIt)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray inner = ciffHeap(raw("x"), {{0x0032, 1, 0}});
+    QByteArray onItsOffset = ciffHeap(QByteArray(), {});
+    onItsOffset[onItsOffset.size() - 4] = 1; // the directory then overlaps the offset's bytes
+    const struct
+    {
+        const char* name;
+        QByteArray heap; // the heap below, before the names
+    } cases[] = {
+        {"a sound heap without names", inner},
+        {"too short for a directory", QByteArray(5, '\0')},
+        {"its directory on its offset's bytes", onItsOffset},
+        {"its directory's place past its end", ciffHeap(QByteArray(), {}).replace(2, 4, raw("\x40\0\0\0"))},
+        {"a record more than it holds", ciffHeap(raw("x"), {{0x0032, 1, 0}}, 2)},
+        {"more records than a directory may hold", ciffHeap(QByteArray(), std::vector<CiffRecord>(1025, {0x0032, 0, 0}))},
+    };
+    const QByteArray names("Maker A\0Model A\0", 16);
+    for (const auto& c : cases) {
+        for (const unsigned kind : {0x2800u, 0x3000u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", of type " << std::hex << kind);
+            const QByteArray top = ciffHeap(c.heap + names, {{kind, quint32(c.heap.size()), 0},
+                                                               {0x080a, 16, quint32(c.heap.size())}});
+            const QString path = tmp.filePath(QStringLiteral("below.crw"));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(ciffFile(top)), ciffFile(top).size());
+            out.close();
+            QString make, model;
+            ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
+            EXPECT_EQ(make, QStringLiteral("Maker A"));
+            EXPECT_EQ(model, QStringLiteral("Model A"));
         }
     }
 }

@@ -432,6 +432,13 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         {0xC2, 4, true, "\xFF\xD8", "\xFF\xFF\xFF\xC4\x00\x02"},
         {0xC0, 4, true, "\xFF\xD8", "\xFF\xC4\x00\x03\x00\xFF"},
         {0xC3, 4, false, "\xFF\xD8", "\xFF\xFF\xC4\x00\x03\x00"},
+        // The first frame decides, whichever follows it: a lossless frame (the last of the range
+        // among them) before a DCT one, and a DCT frame (the range's ends) before a lossless one.
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xCF\x00\x04\x00\x00"},
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xC3\x00\x04\x00\x00"},
+        {0xC0, 4, false, "\xFF\xD8", "\xFF\xCB\x00\x04\x00\x00"},
+        {0xC3, 4, true, "\xFF\xD8", "\xFF\xC0\x00\x04\x00\x00"},
+        {0xC3, 4, true, "\xFF\xD8", "\xFF\xCE\x00\x04\x00\x00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.marker << " after " << int(uchar(c.start[0])) << " "

@@ -381,3 +381,57 @@ TEST(RenderedJpegSegments, FillBytesBeforeAMarkerAreSteppedOver)
 }
 
 } // namespace
+
+// The EXIF thumbnail is where the second directory's offset and length put it, only if it lies
+// wholly in the data after their first byte: an offset of 0 (the header's own bytes) or past the
+// end, an empty length or one running a byte past the end, and a directory lacking either tag,
+// give none.
+TEST(RenderedExifThumbnail, ItIsTakenOnlyWhereItLiesInTheData)
+{
+    // A little-endian TIFF: the first directory (one orientation entry), then the second.
+    auto tiff = [](const std::vector<std::pair<int, quint32>>& second, int size) {
+        QByteArray b("II*\0", 4);
+        auto put16 = [&](unsigned v) { b += char(v & 255), b += char(v >> 8 & 255); };
+        auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+        put32(8);
+        put16(1);
+        put16(274), put16(3), put32(1), put32(1);
+        put32(quint32(8 + 2 + 12 + 4));
+        put16(unsigned(second.size()));
+        for (const auto& e : second)
+            put16(unsigned(e.first)), put16(4), put32(1), put32(e.second);
+        put32(0);
+        b += QByteArray(size - b.size(), '\x11');
+        return b;
+    };
+    const int size = 200;
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, quint32>> second;
+        bool found;
+    } cases[] = {
+        {"inside", {{513, 100}, {514, 50}}, true},
+        {"ending with the data", {{513, 100}, {514, 100}}, true},
+        {"from the second byte to the end", {{513, 1}, {514, 199}}, true},
+        {"a byte past the end", {{513, 100}, {514, 101}}, false},
+        {"at the header's first byte", {{513, 0}, {514, 50}}, false},
+        {"empty", {{513, 100}, {514, 0}}, false},
+        {"starting past the end", {{513, 201}, {514, 1}}, false},
+        {"no length", {{513, 100}}, false},
+        {"no offset", {{514, 50}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = tiff(c.second, size);
+        ASSERT_EQ(bytes.size(), size);
+        qint64 offset = -1, length = -1;
+        EXPECT_EQ(RenderedImageSupport::exifThumbnail(bytes, offset, length), c.found);
+        if (c.found) {
+            EXPECT_EQ(offset, qint64(c.second[0].second));
+            EXPECT_EQ(length, qint64(c.second[1].second));
+        }
+    }
+    qint64 offset = -1, length = -1;
+    EXPECT_FALSE(RenderedImageSupport::exifThumbnail(QByteArray("II*\0\x08\0\0", 7), offset, length)) << "too short";
+}

@@ -72,6 +72,26 @@ TEST(XtransCompressed, HeaderChecks)
     EXPECT_FALSE(f.parseXtransHeader());
 }
 
+// A header giving no rows, no columns or no lines of blocks has no image: it is refused.
+TEST(XtransCompressed, AHeaderOfNoSizeIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        int at; // the big-endian 16-bit field set to 0
+    } cases[] = {{"no rows", 5}, {"no columns", 9}, {"no lines of blocks", 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray h = header();
+        h[c.at] = 0;
+        h[c.at + 1] = 0;
+        auto data = bytes(h + QByteArray(32, '\0'));
+        XtransCompressed x(*data);
+        EXPECT_FALSE(x.parseXtransHeader());
+        EXPECT_EQ(x.rawSize(), QSize(0, 0));
+    }
+}
+
 TEST(XtransCompressed, TruncatedDataIsRefusedAndTheOutputKept)
 {
     auto data = bytes(header() + QByteArray(20, '\0'));
