@@ -125,6 +125,7 @@ struct Settings {
     const char* name;
     int tint, percentile, contrast, sharpen, biasMode;
     bool progress;  // a progress callback: the stages run one after another over the whole plane
+    bool ownMap;    // on a record without a map, as a tile: the call smooths a map of its own
 };
 
 int correct(std::vector<uint8_t>& bytes, const Rgb8& img, int stride, LVIMAGEPARAM* p, const Settings& s)
@@ -132,7 +133,7 @@ int correct(std::vector<uint8_t>& bytes, const Rgb8& img, int stride, LVIMAGEPAR
     LumivantImageTransfer v{0, img.width, img.height, stride, 4, &bytes[0], &bytes[1], &bytes[2]};
     auto never = [](int, int, void*) { return 0; };
     int strength = 60;
-    return ApplyImageUnifiedParam8(&v, nullptr, p, 0, 0, 1.0f, 1, s.tint, 3, 1.0f, 1, s.percentile, 12, 0, 2, 100,
+    return ApplyImageUnifiedParam8(&v, nullptr, p, 0, s.ownMap ? 1 : 0, 1.0f, 1, s.tint, 3, 1.0f, 1, s.percentile, 12, 0, 2, 100,
                                    &strength, s.contrast, 0.87f, s.sharpen, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 18,
                                    s.biasMode, 1.0f, 50, 0, 1, 1, s.progress ? +never : nullptr, nullptr);
 }
@@ -146,18 +147,25 @@ void everyFailure(bool hostBuffers)
     ASSERT_GT(photo.width, 0);
     Record p = analyse(photo);
     ASSERT_TRUE(p && p->bContrastMapReady);
+    Record bare = analyse(photo);
+    ASSERT_TRUE(bare);
+    DeallocBuffer(bare->pContrastMap);
+    bare->pContrastMap = nullptr;
+    bare->bContrastMapReady = 0;
     const int stride = photo.width * 4 + 3;
     LmvBufferProcs procs{Host::Allocate, Host::Lock, Host::Unlock, Host::Free};
     LmvFilterRecord record{&procs};
     if (hostBuffers)
         SetFilterRecord(&record);
     const Settings table[] = {
-        {"map blended, strip by strip", 0, 0, 1, 1, 3, false},
-        {"map blended, tinted, percentile", 1, 2, 1, 1, 3, false},
-        {"map blended, bias mode four", 1, 0, 1, 0, 4, false},
-        {"map blended, whole plane", 1, 2, 1, 1, 3, true},
-        {"no contrast", 1, 2, 0, 0, 3, false},
-        {"no contrast, whole plane", 0, 0, 0, 0, 3, true},
+        {"map blended, strip by strip", 0, 0, 1, 1, 3, false, false},
+        {"map blended, tinted, percentile", 1, 2, 1, 1, 3, false, false},
+        {"map blended, bias mode four", 1, 0, 1, 0, 4, false, false},
+        {"map blended, whole plane", 1, 2, 1, 1, 3, true, false},
+        {"no contrast", 1, 2, 0, 0, 3, false, false},
+        {"no contrast, whole plane", 0, 0, 0, 0, 3, true, false},
+        {"a map of its own", 1, 2, 1, 1, 3, false, true},
+        {"a map of its own, whole plane", 0, 0, 1, 1, 2, true, true},
     };
     for (const Settings& s : table) {
         SCOPED_TRACE(s.name);
@@ -166,7 +174,7 @@ void everyFailure(bool hostBuffers)
         asked = 0;
         left = 1L << 40;
         failing = true;
-        const int full = correct(whole, photo, stride, p.get(), s);
+        const int full = correct(whole, photo, stride, s.ownMap ? bare.get() : p.get(), s);
         failing = false;
         ASSERT_EQ(full, 1);
         ASSERT_NE(whole, before);
@@ -179,7 +187,7 @@ void everyFailure(bool hostBuffers)
             failing = true;
             int status = -1;
             try {
-                status = correct(bytes, photo, stride, p.get(), s);
+                status = correct(bytes, photo, stride, s.ownMap ? bare.get() : p.get(), s);
             } catch (const std::bad_alloc&) {
                 failing = false;
                 ADD_FAILURE() << "the refusal after " << granted << " requests left the correction as an exception";
@@ -195,6 +203,7 @@ void everyFailure(bool hostBuffers)
         }
         EXPECT_TRUE(succeeded);
     }
+    EXPECT_EQ(bare->bContrastMapReady, 0) << "a tile's own map is kept in the record";
     SetFilterRecord(nullptr);
 }
 
