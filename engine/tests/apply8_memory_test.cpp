@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Apply.h"
+#include "Apply16.h"
 #include "Calculate.h"
 #include "Core.h"
 #include "LmvDrivers.h"
@@ -138,10 +139,36 @@ int correct(std::vector<uint8_t>& bytes, const Rgb8& img, int stride, LVIMAGEPAR
                                    s.biasMode, 1.0f, 50, 0, 1, 1, s.progress ? +never : nullptr, nullptr);
 }
 
+// The same photograph at 16 bits (each sample times 257), four samples a pixel, rows padded.
+std::vector<uint8_t> pixels16(const Rgb8& img, int stride)
+{
+    std::vector<uint8_t> bytes((size_t)stride * img.height, 0xAB);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = img.rgb[((size_t)y * img.width + x) * 3 + c] * 257;
+                uint8_t* at = &bytes[(size_t)y * stride + x * 8 + c * 2];
+                at[0] = uint8_t(v & 0xFF);
+                at[1] = uint8_t(v >> 8);
+            }
+    return bytes;
+}
+
+int correct16(std::vector<uint8_t>& bytes, const Rgb8& img, int stride, LVIMAGEPARAM* p, const Settings& s)
+{
+    LumivantImageTransfer v{1, img.width, img.height, stride, 8, &bytes[0], &bytes[2], &bytes[4]};
+    auto never = [](int, int, void*) { return 0; };
+    int strength = 60;
+    return ApplyImageUnifiedParam16(&v, nullptr, p, 0, s.ownMap ? 1 : 0, 1.0f, 1, s.tint, 3, 1.0f, 1, s.percentile,
+                                    12, 0, 2, 100, &strength, s.contrast, 0.87f, s.sharpen, 1.0f, 1, 0, 1.0f, 0, 0,
+                                    1.0f, 0, 1.0f, 18, s.biasMode, 1.0f, 50, 0, 1, s.progress ? +never : nullptr,
+                                    nullptr);
+}
+
 // Whichever request fails first (and every one after it), on the heap or among the host's buffers:
 // the correction reports 0, or, having had what it needed, 1 with the bytes of a correction that
 // was refused nothing.
-void everyFailure(bool hostBuffers)
+void everyFailure(bool hostBuffers, bool sixteen)
 {
     const Rgb8 photo = calctest::photo("chelsea.png");
     ASSERT_GT(photo.width, 0);
@@ -152,7 +179,9 @@ void everyFailure(bool hostBuffers)
     DeallocBuffer(bare->pContrastMap);
     bare->pContrastMap = nullptr;
     bare->bContrastMapReady = 0;
-    const int stride = photo.width * 4 + 3;
+    const int stride = sixteen ? photo.width * 8 + 6 : photo.width * 4 + 3;
+    const auto image = sixteen ? pixels16 : pixels;
+    const auto run = sixteen ? correct16 : correct;
     LmvBufferProcs procs{Host::Allocate, Host::Lock, Host::Unlock, Host::Free};
     LmvFilterRecord record{&procs};
     if (hostBuffers)
@@ -169,12 +198,12 @@ void everyFailure(bool hostBuffers)
     };
     for (const Settings& s : table) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint8_t> before = pixels(photo, stride);
+        const std::vector<uint8_t> before = image(photo, stride);
         std::vector<uint8_t> whole = before;
         asked = 0;
         left = 1L << 40;
         failing = true;
-        const int full = correct(whole, photo, stride, s.ownMap ? bare.get() : p.get(), s);
+        const int full = run(whole, photo, stride, s.ownMap ? bare.get() : p.get(), s);
         failing = false;
         ASSERT_EQ(full, 1);
         ASSERT_NE(whole, before);
@@ -187,7 +216,7 @@ void everyFailure(bool hostBuffers)
             failing = true;
             int status = -1;
             try {
-                status = correct(bytes, photo, stride, s.ownMap ? bare.get() : p.get(), s);
+                status = run(bytes, photo, stride, s.ownMap ? bare.get() : p.get(), s);
             } catch (const std::bad_alloc&) {
                 failing = false;
                 ADD_FAILURE() << "the refusal after " << granted << " requests left the correction as an exception";
@@ -207,8 +236,12 @@ void everyFailure(bool hostBuffers)
     SetFilterRecord(nullptr);
 }
 
-TEST(Apply8Memory, ARefusedRequestOnTheHeapIsAFailureNeverAPartCorrection) { everyFailure(false); }
+TEST(Apply8Memory, ARefusedRequestOnTheHeapIsAFailureNeverAPartCorrection) { everyFailure(false, false); }
 
-TEST(Apply8Memory, ARefusedHostBufferIsAFailureNeverAPartCorrection) { everyFailure(true); }
+TEST(Apply8Memory, ARefusedHostBufferIsAFailureNeverAPartCorrection) { everyFailure(true, false); }
+
+TEST(Apply16Memory, ARefusedRequestOnTheHeapIsAFailureNeverAPartCorrection) { everyFailure(false, true); }
+
+TEST(Apply16Memory, ARefusedHostBufferIsAFailureNeverAPartCorrection) { everyFailure(true, true); }
 
 }  // namespace
