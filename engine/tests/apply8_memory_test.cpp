@@ -1,5 +1,5 @@
-// An 8-bit correction whose memory runs out part way through says that it failed; one that gets
-// all it asks for gives the whole result. This program replaces the global allocator, and hands
+// An 8- or 16-bit correction whose memory runs out part way through says that it failed; one that
+// does without what it was refused gives the whole result. This program replaces the global allocator, and hands
 // the engine host buffers, so that requests can be made to fail.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 
 namespace {
 std::atomic<bool> failing{false};  // while set, requests fail once `left` more have been granted
+std::atomic<bool> onlyOne{false};  // and then only that one, the later ones granted again
 std::atomic<long> left{0};
 std::atomic<long> asked{0};  // requests made while failing was set
 
@@ -31,7 +32,8 @@ bool refuse()
     if (!failing.load())
         return false;
     ++asked;
-    return left.fetch_sub(1) <= 0;
+    const long was = left.fetch_sub(1);
+    return onlyOne.load() ? was == 0 : was <= 0;
 }
 }  // namespace
 
@@ -165,11 +167,13 @@ int correct16(std::vector<uint8_t>& bytes, const Rgb8& img, int stride, LVIMAGEP
                                     nullptr);
 }
 
-// Whichever request fails first (and every one after it), on the heap or among the host's buffers:
-// the correction reports 0, or, having had what it needed, 1 with the bytes of a correction that
-// was refused nothing.
-void everyFailure(bool hostBuffers, bool sixteen)
+// Whichever request fails (alone, or with every one after it), on the heap or among the host's
+// buffers: the correction reports 0, or, having done without it, 1 with the bytes of a
+// correction that was refused nothing.
+void failures(bool hostBuffers, bool sixteen, bool alone)
 {
+    SCOPED_TRACE(alone ? "one request refused" : "every request from one on refused");
+    onlyOne = alone;
     const Rgb8 photo = calctest::photo("chelsea.png");
     ASSERT_GT(photo.width, 0);
     Record p = analyse(photo);
@@ -186,6 +190,14 @@ void everyFailure(bool hostBuffers, bool sixteen)
     LmvFilterRecord record{&procs};
     if (hostBuffers)
         SetFilterRecord(&record);
+    struct Restore {
+        ~Restore()
+        {
+            failing = false;
+            onlyOne = false;
+            SetFilterRecord(nullptr);
+        }
+    } restore;
     const Settings table[] = {
         {"map blended, strip by strip", 0, 0, 1, 1, 3, false, false},
         {"map blended, tinted, percentile", 1, 2, 1, 1, 3, false, false},
@@ -210,7 +222,7 @@ void everyFailure(bool hostBuffers, bool sixteen)
         const long requests = asked.load();
         ASSERT_GT(requests, 0) << "nothing to refuse";
         bool succeeded = false;
-        for (long granted = 0; granted <= requests && !succeeded; ++granted) {
+        for (long granted = 0; granted <= requests && (alone || !succeeded); ++granted) {
             std::vector<uint8_t> bytes = before;
             left = granted;
             failing = true;
@@ -233,7 +245,12 @@ void everyFailure(bool hostBuffers, bool sixteen)
         EXPECT_TRUE(succeeded);
     }
     EXPECT_EQ(bare->bContrastMapReady, 0) << "a tile's own map is kept in the record";
-    SetFilterRecord(nullptr);
+}
+
+void everyFailure(bool hostBuffers, bool sixteen)
+{
+    failures(hostBuffers, sixteen, false);
+    failures(hostBuffers, sixteen, true);
 }
 
 TEST(Apply8Memory, ARefusedRequestOnTheHeapIsAFailureNeverAPartCorrection) { everyFailure(false, false); }
