@@ -2,6 +2,8 @@
 // brightness plane in level x 128; only the tone mapping and the bias stage use floats.
 #include "Apply.h"
 
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -114,14 +116,17 @@ void* CalcApplyTintTrue8(void* arg)
         }
     const int span = 256 - lowest;
     const int black = b->black, stretch1000 = b->stretch1000;
-    std::vector<uint8_t> table(static_cast<size_t>(span));
-    for (int v = lowest; v <= 255; ++v)
-        table[static_cast<size_t>(v - lowest)] = static_cast<uint8_t>(Clamp255((v - black) * stretch1000 / 1000));
+    // A band may run on a work thread, where a refused request has no one to go to: without the
+    // table every level is stretched as it comes, to the same bytes.
+    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[static_cast<size_t>(span)]);
+    const int tableFrom = table ? lowest : 256;
+    for (int v = tableFrom; v <= 255; ++v)
+        table[static_cast<size_t>(v - tableFrom)] = static_cast<uint8_t>(Clamp255((v - black) * stretch1000 / 1000));
     // Everything the loop reads is held here: its byte stores could otherwise alias the band
     // record and the table's pointer, and both would be read again for every pixel.
-    const uint8_t* const stretched = table.data();
-    auto stretch = [stretched, lowest, black, stretch1000](int v) {
-        return v >= lowest ? static_cast<int>(stretched[v - lowest]) : Clamp255((v - black) * stretch1000 / 1000);
+    const uint8_t* const stretched = table.get();
+    auto stretch = [stretched, tableFrom, black, stretch1000](int v) {
+        return v >= tableFrom ? static_cast<int>(stretched[v - tableFrom]) : Clamp255((v - black) * stretch1000 / 1000);
     };
     // Where no tinted level of a pixel is above 255 the chroma limit leaves it alone and each
     // channel is a function of its own level: the tint and the stretch in one table per channel,
@@ -621,12 +626,15 @@ int RunKernel(Kernel& k, const Settings& s)
     uint8_t* green = k.view->pGreen;
     uint8_t* blue = k.view->pBlue;
     const int step = k.view->iColumnStep, stride = k.view->iStride;
+    // False when the stage could not have its tables: the correction has failed, not skipped it.
     auto bias = [&](int y0, int rows, const int16_t* target) {
         const ptrdiff_t at = (ptrdiff_t)y0 * stride;
         if (s.biasMode == 0)
             BiasNone8(red + at, green + at, blue + at, target, W, rows, W4, step, stride);
         else if (s.biasMode != 4)
-            Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode, s.biasScale);
+            return Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode,
+                          s.biasScale) != 0;
+        return true;
     };
     auto skin = [&](int y0, int rows) {
         const ptrdiff_t at = (ptrdiff_t)y0 * stride;
@@ -663,7 +671,8 @@ int RunKernel(Kernel& k, const Settings& s)
             else if (blended)
                 for (int y = 0; y < rows; ++y)
                     blend.Row(y0 + y, brightness + (ptrdiff_t)y * W4);
-            bias(y0, rows, brightness);
+            if (!bias(y0, rows, brightness))
+                return false;
             skin(y0, rows);
         }
         return true;
@@ -828,13 +837,15 @@ int RunKernel(Kernel& k, const Settings& s)
             // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
             for (int y0 = 0; y0 < H; y0 += kStripRows) {
                 const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
-                bias(y0, rows, brightness + (ptrdiff_t)y0 * W4);
+                if (!bias(y0, rows, brightness + (ptrdiff_t)y0 * W4))
+                    return 0;
                 skin(y0, rows);
             }
         } else {
             // With a progress callback the stages stay apart, so a cancel after the bias stage
             // leaves the skin stage undone.
-            bias(0, H, brightness);
+            if (!bias(0, H, brightness))
+                return 0;
             if (Cancelled(s, 4))
                 return 0;
             skin(0, H);

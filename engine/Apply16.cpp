@@ -156,8 +156,11 @@ bool LocalContrast(const Tile& t, const Settings& s, const float* A, const float
         plane = static_cast<int16_t*>(malloc((size_t(W) * H + W) * sizeof(int16_t) + 16));
         if (!plane)
             return false;
-        ScaleContrast16(map, plane, W, H, W, s.mapScale, s.tileX, s.tileY, p->iWidth, p->iHeight, p->iWidthAligned,
-                        s.frame);
+        if (!ScaleContrast16(map, plane, W, H, W, s.mapScale, s.tileX, s.tileY, p->iWidth, p->iHeight,
+                             p->iWidthAligned, s.frame)) {
+            free(plane);
+            return false;
+        }
     }
     const int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
     const float span = float(hi - lo);
@@ -251,14 +254,15 @@ int RunKernel(const Tile& t, const Settings& s)
     // 8. Bias stage.
     if (s.biasMode == 0)
         BiasNone16(t.ch[0], t.ch[1], t.ch[2], brightness, W, H, t.step, t.stride);
-    else if (s.biasMode != 4)
-        Bias16S(t.ch[0], t.ch[1], t.ch[2], brightness, W, H, t.step, t.stride, s.biasMode, s.biasScale);
+    else if (s.biasMode != 4 &&
+             !Bias16S(t.ch[0], t.ch[1], t.ch[2], brightness, W, H, t.step, t.stride, s.biasMode, s.biasScale))
+        return 0;  // the stage could not have its tables: failed, not skipped
     if (Cancelled(s, 4))
         return 0;
 
     // 9. Skin tone.
-    if (s.skinOn)
-        sdf_modi_skin_ia16(t.ch[0], t.ch[1], t.ch[2], H, W, t.step, t.stride, s.skinStrength);
+    if (s.skinOn && !sdf_modi_skin_ia16(t.ch[0], t.ch[1], t.ch[2], H, W, t.step, t.stride, s.skinStrength))
+        return 0;
     if (Cancelled(s, 5))
         return 0;
 

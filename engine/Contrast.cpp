@@ -538,13 +538,15 @@ void ContrastMapRows::Row(int i, int16_t* out)
         out[j] = (int16_t)((top[j] * g + bottom[j] * fy) >> 16);
 }
 
-void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+bool ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
                      int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, const ContrastFrame* frame)
 {
     ContrastMapRows rows;
-    rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, frame);
+    if (!rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, frame))
+        return false;
     for (int i = 0; i < outHeight; ++i)
         rows.Row(i, dst + (ptrdiff_t)i * dstStride);
+    return true;
 }
 
 void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,

@@ -40,7 +40,8 @@ struct ContrastFrame {
 // (offsetX, offsetY) place the region in the scaled image. Magnifications above 4 take exact
 // coordinates, the rest 16.16 fixed point.
 // With a frame (holding the region), the grid is the frame's; without, the region's own.
-LMV_API void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+// False when out of memory (dst is not written).
+LMV_API bool ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
                              int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride,
                              const ContrastFrame* frame = nullptr);
 // The same resampling one output row at a time, with the pixels of the whole region: the column

@@ -240,16 +240,17 @@ void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int ro
         }
 }
 
-void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int rows, int columns, int pixelStep,
+int sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int rows, int columns, int pixelStep,
                         int rowStride, float strength)
 {
     auto* redW = reinterpret_cast<float*>(AllocBuffer(65536 * sizeof(float)));
     if (!redW)
-        return;
+        return 0;
     float blueW[101], hueW[101];
     s_make_strn_wght_1a(32768, (65536 + 32768 - 1) / 2, redW, 65536);
     s_make_gbra_wght_1a(kBlueLimit, blueW);
     s_make_grra_wght_1a(kLowRatio, kCentreRatio, kHighRatio, hueW);
     Modify(red, green, blue, rows, columns, pixelStep, rowStride, strength, 65536, redW, blueW, hueW);
     DeallocBuffer(redW);
+    return 1;
 }

@@ -9,8 +9,9 @@
 // Step and stride count samples of the plane's type; red is only read.
 LMV_API void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int rows, int columns,
                                int pixelStep, int rowStride, float strength);
-LMV_API void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int rows, int columns,
-                                int pixelStep, int rowStride, float strength);
+// 1 when done, 0 when its weight table cannot be had (nothing changed).
+LMV_API int sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int rows, int columns,
+                               int pixelStep, int rowStride, float strength);
 
 // Weight-table builders (single precision).
 LMV_API void s_make_strn_wght_1a(int first, int last, float* table, int count);

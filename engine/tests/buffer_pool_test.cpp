@@ -419,6 +419,38 @@ TEST_F(BufferPoolTest, PiecesMovedIntoAFreshBlockEndAtItsEnd)
     }
 }
 
+// A fresh block takes kept pieces whole, last given back first, and of the next only what it
+// still lacks; that piece's rest stays kept where it was, for the next request that fits it.
+// (Two 16 MiB blocks given back and a 24 MiB one asked for: all of the second and half of the
+// first; an 8 MiB request then gets the first one's other half.)
+TEST_F(BufferPoolTest, AFreshBlockTakesKeptPiecesWholeAndLeavesTheRestOfTheLastKept)
+{
+    auto* a = static_cast<char*>(LmvBufferTake(16 * kMiB));
+    auto* b = static_cast<char*>(LmvBufferTake(16 * kMiB));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    tagPages(a, 16 * kMiB);
+    tagPages(b, 16 * kMiB);
+    LmvBufferGive(a, 16 * kMiB);
+    LmvBufferGive(b, 16 * kMiB);
+    auto* c = static_cast<char*>(LmvBufferTake(24 * kMiB));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(mapped(c, 24 * kMiB));
+    EXPECT_EQ(pagesMovedHere(c, 24 * kMiB), 24 * kMiB / kTagPage) << "kept pages left unused";
+    // b's pages first, then the front of a's.
+    uint64_t first[2], middle[2];
+    std::memcpy(first, c, sizeof first);
+    std::memcpy(middle, c + 16 * kMiB, sizeof middle);
+    EXPECT_EQ(first[1], reinterpret_cast<uintptr_t>(b));
+    EXPECT_EQ(middle[1], reinterpret_cast<uintptr_t>(a));
+    auto* d = static_cast<char*>(LmvBufferTake(8 * kMiB));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d, a + 8 * kMiB) << "the rest of the piece was not kept";
+    EXPECT_EQ(pagesNotTheirOwn(d, 8 * kMiB), 0u);
+    LmvBufferGive(c, 24 * kMiB);
+    LmvBufferGive(d, 8 * kMiB);
+}
+
 // A kept piece is handed out only for a request it holds whole, at every size: one huge page
 // short of a block is no block (the page is an eighth of the smallest kept blocks, and less than
 // an eighth of the larger ones). The block handed out is all mapped, all its own.

@@ -15,13 +15,14 @@
 #include "refused_threads.h"
 
 namespace {
-// While set, an allocation of a megabyte or more fails, as when memory is short.
+// While set, an allocation of a megabyte or more fails, as when memory is short; or any at all.
 std::atomic<bool> g_noLargeBlocks{false};
+std::atomic<bool> g_noBlocks{false};
 }  // namespace
 
 void* operator new(size_t size)
 {
-    if (g_noLargeBlocks.load() && size >= (size_t(1) << 20))
+    if (g_noBlocks.load() || (g_noLargeBlocks.load() && size >= (size_t(1) << 20)))
         throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1))
         return p;
@@ -156,6 +157,31 @@ TEST(WorkPool, APieceWhoseThreadCannotBeHadRunsOnTheCallingThread)
             EXPECT_EQ(ran.on[size_t(i)], std::this_thread::get_id()) << "piece " << i << (keep ? ", kept" : "");
         }
     }
+}
+
+// A start that cannot have its ticket runs nothing and says so; the idle thread it would have
+// taken stays idle for the next step, none is lost.
+TEST(WorkPool, AStartWithoutRoomForItsTicketKeepsTheIdleThreadIdle)
+{
+    LmvWorkKeepThreads();
+    threadsOfJobs(4);
+    const int idle = LmvWorkIdleThreads();
+    ASSERT_GE(idle, 3);
+    std::atomic<bool> ran{false};
+    auto work = [](void* flag) -> void* {
+        static_cast<std::atomic<bool>*>(flag)->store(true);
+        return nullptr;
+    };
+    g_noBlocks.store(true);
+    void* ticket = LmvWorkStart(work, &ran);
+    g_noBlocks.store(false);
+    EXPECT_EQ(ticket, nullptr);
+    LmvWorkWait(ticket);
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(LmvWorkIdleThreads(), idle);
+    // The next step takes the kept threads, the one the start gave back among them.
+    threadsOfJobs(idle + 1);
+    EXPECT_EQ(LmvWorkIdleThreads(), idle);
 }
 
 TEST(WorkPool, PiecesWithoutRoomToBeHandedOutAllRunOnTheCallingThread)
