@@ -501,11 +501,39 @@ TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
     FaceDetector detector;
     std::vector<uint8_t> flat(200 * 150, 128);
     EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 200).empty());
-    EXPECT_TRUE(detector.detect(nullptr, 200, 150, 200).empty());
-    EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 100).empty());
     FaceDetector missing("/nonexistent");
     EXPECT_FALSE(missing.isReady());
-    EXPECT_TRUE(missing.detect(flat.data(), 200, 150, 200).empty());
+
+    // A plane that is no plane is refused before any detection is run; one just inside each bound
+    // (a row, a column, rows exactly as long as the stride) is detected.
+    const struct {
+        const char* what;
+        const FaceDetector* detector;
+        bool pixels;
+        int width, height, stride;
+        bool detected;
+    } cases[] = {
+        {"no pixels", &detector, false, 200, 150, 200, false},
+        {"no width", &detector, true, 0, 150, 200, false},
+        {"no height", &detector, true, 200, 0, 200, false},
+        {"a negative width", &detector, true, -1, 150, 200, false},
+        {"a negative height", &detector, true, 200, -1, 200, false},
+        {"rows shorter than the width", &detector, true, 200, 150, 199, false},
+        {"no cascade", &missing, true, 200, 150, 200, false},
+        {"one column", &detector, true, 1, 150, 200, true},
+        {"one row", &detector, true, 200, 1, 200, true},
+        {"rows as long as the stride", &detector, true, 200, 150, 200, true},
+    };
+    std::vector<uint8_t> detail(200 * 150);
+    for (size_t i = 0; i < detail.size(); ++i)
+        detail[i] = uint8_t(i * 37 % 251);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        detail[0] ^= 0x55;  // a plane not asked about before
+        const int before = FaceDetector::detections();
+        EXPECT_TRUE(c.detector->detect(c.pixels ? detail.data() : nullptr, c.width, c.height, c.stride).empty());
+        EXPECT_EQ(FaceDetector::detections(), before + (c.detected ? 1 : 0));
+    }
 }
 
 struct Box {

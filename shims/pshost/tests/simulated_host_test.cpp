@@ -356,3 +356,124 @@ TEST(SimulatedHost, EveryRunOfPlanesIsDeliveredAndTakenBack)
                 }
     }
 }
+
+// The host's handles: every block it made is live until disposed once; a second disposal, or one
+// of a block it never made, is counted as foreign and frees nothing. Sizes and locks answer only
+// for live blocks, and the failures asked for come exactly that many times.
+TEST(HostHandles, EachHandleIsLiveUntilDisposedOnceAndForeignOnesAreCounted)
+{
+    disposeAllHandles();
+    HandleProcs* p = handleProcs();
+    ASSERT_EQ(p->numHandleProcs, 5);
+
+    Handle a = p->newProc(12);
+    Handle b = p->newProc(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(p->newProc(-1), nullptr) << "a negative size";
+    EXPECT_EQ(liveHandles(), 2u);
+    EXPECT_EQ(p->getSizeProc(a), 12);
+    EXPECT_EQ(p->getSizeProc(b), 0);
+    EXPECT_EQ(handleBytes(a), std::vector<uint8_t>(12, 0)) << "a new block is cleared";
+
+    // Locks count up and down, never below none; a zero-sized block still has an address.
+    auto* bytes = static_cast<uint8_t*>(p->lockProc(a, true));
+    ASSERT_NE(bytes, nullptr);
+    bytes[11] = 9;
+    EXPECT_EQ(p->lockProc(a, false), bytes) << "the block does not move while locked";
+    EXPECT_EQ(lockCount(a), 2);
+    EXPECT_NE(p->lockProc(b, false), nullptr);
+    p->unlockProc(a);
+    p->unlockProc(a);
+    p->unlockProc(a);
+    EXPECT_EQ(lockCount(a), 0);
+    EXPECT_EQ(handleBytes(a)[11], 9);
+
+    // Disposing a live handle frees it and is no foreign disposal.
+    p->disposeProc(a);
+    EXPECT_FALSE(isLiveHandle(a));
+    EXPECT_EQ(liveHandles(), 1u);
+    EXPECT_EQ(foreignDisposals(), 0u);
+    p->disposeProc(nullptr);
+    EXPECT_EQ(foreignDisposals(), 0u) << "a null handle is nothing to dispose";
+
+    // The same handle again, and one the host never made: counted, nothing else freed.
+    p->disposeProc(a);
+    EXPECT_EQ(foreignDisposals(), 1u);
+    HostHandleRecord* stranger = reinterpret_cast<HostHandleRecord*>(&bytes);
+    p->disposeProc(stranger);
+    EXPECT_EQ(foreignDisposals(), 2u);
+    EXPECT_TRUE(isLiveHandle(b));
+    EXPECT_EQ(liveHandles(), 1u);
+
+    // Nothing answers for a handle that is not live.
+    EXPECT_EQ(p->getSizeProc(a), 0);
+    EXPECT_EQ(p->lockProc(a, true), nullptr);
+    EXPECT_EQ(lockCount(a), 0);
+    EXPECT_TRUE(handleBytes(a).empty());
+    EXPECT_EQ(p->getSizeProc(stranger), 0);
+
+    // Failures asked for: exactly that many new handles fail, the next one is made.
+    failNextNewHandles(2);
+    EXPECT_EQ(p->newProc(4), nullptr);
+    EXPECT_EQ(newHandleWith({1, 2}), nullptr);
+    Handle c = p->newProc(4);
+    EXPECT_NE(c, nullptr);
+    EXPECT_EQ(liveHandles(), 2u);
+
+    disposeAllHandles();
+    EXPECT_EQ(liveHandles(), 0u);
+    EXPECT_EQ(foreignDisposals(), 0u);
+    EXPECT_NE(p->newProc(1), nullptr) << "no failure asked for outlives the reset";
+    disposeAllHandles();
+}
+
+// The input buffer is kept as the plug-in left it only while the request is the same rectangle and
+// the same planes and the plug-in still holds the buffer; any change gets the document's samples
+// of the new request.
+TEST(SimulatedHost, TheInputIsDeliveredAfreshWhenTheRequestChanges)
+{
+    const struct {
+        const char* what;
+        VRect rect;
+        int lo, hi;
+        bool dropBuffer;
+        bool kept;
+    } cases[] = {
+        {"the same request", {1, 1, 3, 4}, 0, 1, false, true},
+        {"another top", {0, 1, 3, 4}, 0, 1, false, false},
+        {"another left", {1, 0, 3, 4}, 0, 1, false, false},
+        {"another bottom", {1, 1, 2, 4}, 0, 1, false, false},
+        {"another right", {1, 1, 3, 3}, 0, 1, false, false},
+        {"another first plane", {1, 1, 3, 4}, 1, 1, false, false},
+        {"another last plane", {1, 1, 3, 4}, 0, 2, false, false},
+        {"the buffer let go", {1, 1, 3, 4}, 0, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedHost host(gradient(5, 4, 8));
+        FilterRecord& r = host.record();
+        r.inRect = {1, 1, 3, 4};
+        r.inLoPlane = 0;
+        r.inHiPlane = 1;
+        ASSERT_EQ(r.advanceState(&r), 0);
+        ASSERT_NE(r.inData, nullptr);
+        std::memset(r.inData, 0xEE, size_t(r.inRowBytes) * 2);
+        if (c.dropBuffer)
+            r.inData = nullptr;
+        r.inRect = c.rect;
+        r.inLoPlane = int16_t(c.lo);
+        r.inHiPlane = int16_t(c.hi);
+        ASSERT_EQ(r.advanceState(&r), 0);
+        ASSERT_NE(r.inData, nullptr);
+        const int planes = c.hi - c.lo + 1;
+        ASSERT_EQ(r.inRowBytes, (c.rect.right - c.rect.left) * planes);
+        const auto* in = static_cast<const uint8_t*>(r.inData);
+        for (int y = c.rect.top; y < c.rect.bottom; ++y)
+            for (int x = c.rect.left; x < c.rect.right; ++x)
+                for (int p = 0; p < planes; ++p) {
+                    const int got = in[(y - c.rect.top) * r.inRowBytes + (x - c.rect.left) * planes + p];
+                    ASSERT_EQ(got, c.kept ? 0xEE : host.document().at(x, y, c.lo + p)) << x << "," << y << " plane " << p;
+                }
+    }
+}
