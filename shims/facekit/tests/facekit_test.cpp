@@ -748,6 +748,15 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
                 }
         return n ? sum / n : 0.0;
     };
+    auto toothColour = [&](Yuv& img) {
+        const double mean = meanOver(*s_portrait, mouth, lumaAt);
+        double sum = 0;
+        for (int y = mouth.y0 & ~1; y < mouth.y1; y += 2)
+            for (int x = mouth.x0 & ~1; x < mouth.x1; x += 2)
+                if (s_portrait->Y(x, y) > mean + 12)
+                    sum += std::abs(img.U(x / 2, y / 2) - 128) + std::abs(img.V(x / 2, y / 2) - 128);
+        return sum;
+    };
     const std::vector<Control> controls = {
         {"smoothing", [](SFB_CONFIG& c, int l) { c.smoothLevel = l; }, {face}, skinMean(textureAt), -1, nullptr},
         {"skin toning", [](SFB_CONFIG& c, int l) { c.toningLevel = l; c.toningColour[0] = 255; c.toningColour[1] = 160; c.toningColour[2] = 120; },
@@ -765,6 +774,8 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
         {"lipstick", [](SFB_CONFIG& c, int l) { c.lipstickLevel = l; c.lipstickColour[0] = 200; c.lipstickColour[1] = 0; c.lipstickColour[2] = 40; },
          {mouth}, [&](Yuv& img) { return meanOver(img, mouth, redAt); }, +1, nullptr},
         {"teeth", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, brightMouth, +1, nullptr},
+        // Whitening takes the colour out of the teeth too: their chroma moves to neutral.
+        {"teeth's colour", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, toothColour, -1, nullptr},
         {"blush", [](SFB_CONFIG& c, int l) { c.blushLevel = l; c.blushColour[0] = 230; c.blushColour[1] = 80; c.blushColour[2] = 110; },
          {cheeks[0], cheeks[1]}, [&](Yuv& img) { return meanOver(img, cheeks[0], redAt) + meanOver(img, cheeks[1], redAt); }, +1, nullptr},
         {"eye shadow", [](SFB_CONFIG& c, int l) { c.eyeshadowLevel = l; c.eyeshadowColours[3] = 220; c.eyeshadowColours[4] = 30; c.eyeshadowColours[5] = 120; },
@@ -1206,6 +1217,80 @@ TEST(SfbImage, AnImageWithoutUsablePlanesIsRefusedByEveryCall)
         EXPECT_EQ(count, 0);
         EXPECT_TRUE(img.data == before) << "the pixels were changed";
     }
+    engine->Destroy();
+}
+
+// Every call refuses a face list it cannot use (none, no count, a negative count, nowhere to put
+// the answer) with the argument error, and takes the smallest list it can: one face, or for a new
+// set no face at all. A detection that finds no face succeeds with an empty set.
+TEST(SfbArguments, EachCallTakesTheFaceListsItCanUseAndRefusesTheRest)
+{
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    GuardedYuv img(51, 41);
+    SFB_FACE face{};
+    face.left = 10;
+    face.top = 8;
+    face.width = 30;
+    face.height = 30;
+    SFB_CONFIG configs[2]{};
+    const struct {
+        const SFB_FACE* faces;
+        int count;
+        int analyse, recommend;
+    } lists[] = {
+        {&face, 1, SFB_OK, SFB_OK},
+        {&face, 0, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+        {&face, -1, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+        {nullptr, 1, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(testing::Message() << (l.faces ? "a face" : "no list") << ", count " << l.count);
+        SFB_FACE copy = face;
+        EXPECT_EQ(engine->AnalyzeFaces(&img.image, l.faces ? &copy : nullptr, l.count), l.analyse);
+        EXPECT_EQ(engine->GetRecommendedConfigs(&img.image, l.faces, l.count, configs), l.recommend);
+    }
+    EXPECT_EQ(engine->GetRecommendedConfigs(&img.image, &face, 1, nullptr), SFB_ERR_ARGUMENT) << "no configurations";
+
+    // A new set: from none to a face; refused without its records, its count or a place for it.
+    const struct {
+        const SFB_FACE* records;
+        int count;
+        bool out, outCount;
+        int result;
+    } sets[] = {
+        {&face, 1, true, true, SFB_OK},           {nullptr, 0, true, true, SFB_OK},
+        {&face, 0, true, true, SFB_OK},           {nullptr, 1, true, true, SFB_ERR_ARGUMENT},
+        {&face, -1, true, true, SFB_ERR_ARGUMENT}, {&face, 1, false, true, SFB_ERR_ARGUMENT},
+        {&face, 1, true, false, SFB_ERR_ARGUMENT},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(testing::Message() << (c.records ? "records" : "no records") << ", count " << c.count
+                                        << (c.out ? "" : ", no set") << (c.outCount ? "" : ", no count"));
+        SFB_FACE* set = reinterpret_cast<SFB_FACE*>(&face);
+        int count = 7;
+        EXPECT_EQ(engine->BuildFaceSet(c.records, c.count, c.out ? &set : nullptr, c.outCount ? &count : nullptr),
+                  c.result);
+        if (c.result == SFB_OK) {
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(set != nullptr, c.count > 0);
+            if (set) {
+                EXPECT_EQ(set[0].left, face.left);
+                EXPECT_EQ(set[0].width, face.width);
+            }
+            engine->FreeFaceSet(set, count);
+        }
+    }
+
+    // A detection: refused without a place for the set or its count; on a flat picture, no face.
+    SFB_FACE* found = reinterpret_cast<SFB_FACE*>(&face);
+    int count = 3;
+    EXPECT_EQ(engine->DetectFaces(&img.image, nullptr, &count), SFB_ERR_ARGUMENT);
+    EXPECT_EQ(engine->DetectFaces(&img.image, &found, nullptr), SFB_ERR_ARGUMENT);
+    EXPECT_EQ(engine->DetectFaces(&img.image, &found, &count), SFB_NO_FACE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(engine->FreeFaceSet(nullptr, 0), SFB_OK);
     engine->Destroy();
 }
 

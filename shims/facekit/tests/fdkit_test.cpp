@@ -11,6 +11,7 @@
 
 #include "FaceDetector.h"
 #include "FdDetector.h"
+#include "FdFake.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -296,4 +297,62 @@ TEST(FaceKit, EachResultHoldsTheFaceItsEyesItsSmileAndItsScores)
             EXPECT_EQ(heap.outstanding, 0);
         }
     }
+}
+
+// The scripted detector: creations fail as many times as asked, each attempt's flags are kept, a
+// detector hands back the script's results in order only once a detection has succeeded, and what
+// it was asked (the request and its pixels) is kept. The real detector is back when it ends.
+TEST(FaceKitFake, HandsBackTheScriptOnlyAfterADetection)
+{
+    CountingHeap heap{{&kVft}};
+    std::vector<uint8_t> pixels(2 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 3);
+    FdRequest r = request(8, 4, pixels);
+    {
+        fdfake::Script script;
+        script.results = {fdfake::Face(1, 2, 3, 4), fdfake::Face(5, 6, 7, 8)};
+        script.failCreates = 1;
+        fdfake::ScopedFake fake(script);
+        FdConfig c = config(kFdFlagFaces | kFdFlagEyes);
+        FdDetector* d = reinterpret_cast<FdDetector*>(1);
+        EXPECT_NE(FdDetectorCreate(&heap.base, &c, &d), 0);
+        EXPECT_EQ(d, nullptr);
+        ASSERT_EQ(FdDetectorCreate(&heap.base, &c, &d), 0);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(script.createFlags, (std::vector<uint32_t>{kFdFlagFaces | kFdFlagEyes, kFdFlagFaces | kFdFlagEyes}));
+        EXPECT_EQ(script.alive, 1);
+        EXPECT_EQ(d->vft->next(d, nullptr), nullptr) << "no results before a detection";
+
+        script.failDetect = true;
+        EXPECT_NE(d->vft->detect(d, &r, nullptr, nullptr), 0);
+        EXPECT_EQ(d->vft->next(d, nullptr), nullptr) << "nor after a failed one";
+        script.failDetect = false;
+        ASSERT_EQ(d->vft->detect(d, &r, nullptr, nullptr), 0);
+        ASSERT_EQ(script.requests.size(), 2u);
+        EXPECT_EQ(script.requests[1].width, 8u);
+        EXPECT_EQ(script.requests[1].height, 4u);
+        EXPECT_EQ(script.packed, pixels);
+        const int32_t* first = d->vft->next(d, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first[kFdFaceLeft], 1);
+        EXPECT_EQ(first[kFdFaceHeight], 4);
+        const int32_t* second = d->vft->next(d, first);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second[kFdFaceTop], 6);
+        EXPECT_EQ(d->vft->next(d, second), nullptr);
+        d->vft->destroy(d);
+        EXPECT_EQ(script.alive, 0);
+        EXPECT_EQ(heap.outstanding, 0);
+    }
+    // The real detector again: a flat picture has no face, whatever a script said.
+    FdConfig c = config(kFdFlagFaces);
+    FdDetector* d = nullptr;
+    ASSERT_EQ(FdDetectorCreate(&heap.base, &c, &d), 0);
+    std::vector<uint8_t> flat(2 * 32 * 32, 128);
+    FdRequest plain = request(32, 32, flat);
+    ASSERT_EQ(d->vft->detect(d, &plain, nullptr, nullptr), 0);
+    EXPECT_EQ(d->vft->next(d, nullptr), nullptr);
+    d->vft->destroy(d);
+    EXPECT_EQ(heap.outstanding, 0);
 }

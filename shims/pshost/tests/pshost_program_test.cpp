@@ -184,3 +184,59 @@ TEST(PsHostProgram, NumericOptionsTakeAWholeNumberInTheirRange)
         }
     }
 }
+
+// The plug-in's about box is called alone and its result printed; each file a run would write
+// that is also read by it, a plug-in that cannot be loaded or has no entry, and a record asked of a
+// plug-in that records nothing are refused with what is wrong, and no output is left.
+TEST(PsHostProgram, AboutAndEveryRefusalOfARun)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 2;
+    doc.height = 2;
+    doc.samples.assign(2 * 2 * 3, 50);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const std::string idle = "--plugin '" LMV_IDLE_PLUGIN "' ";
+    const struct {
+        std::string args;
+        int status;
+        std::string err;  // the whole of it, or its start when it ends in "..."
+        std::string out;  // likewise
+    } cases[] = {
+        {idle + "--about", 0, "", "selector 0 result 0\n"},
+        {idle + "--about in.png", 2, "lmv-pshost: --about takes no files\n", ""},
+        {"--about", 2, "lmv-pshost: --plugin is required\n", ""},
+        {idle + "--record out.png in.png out.png", 2,
+         "lmv-pshost: the record and the output are one file (out.png); name another file\n", ""},
+        {idle + "in.png in.png", 2, "lmv-pshost: in.png is also read by this run (in.png); name another file\n", ""},
+        {idle + "--record in.png in.png out.png", 2,
+         "lmv-pshost: in.png is also read by this run (in.png); name another file\n", ""},
+        {"--plugin missing.so in.png out.png", 1, "lmv-pshost: cannot load missing.so: ...", ""},
+        {"--plugin libm.so.6 in.png out.png", 1, "lmv-pshost: libm.so.6 has no PluginMain\n", ""},
+        {idle + "missing.png out.png", 1, "lmv-pshost: missing.png: ...", ""},
+        {idle + "--record rec.txt in.png out.png", 1, "lmv-pshost: the plug-in recorded no descriptor\n", "..."},
+        {idle + "--plugin", 2, "lmv-pshost: --plugin needs a value\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::remove((dir.path + "/out.png").c_str());
+        const Outcome o = run(c.args, dir.path);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        auto matches = [](const std::string& got, const std::string& want) {
+            if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0)
+                return got.compare(0, want.size() - 3, want, 0, want.size() - 3) == 0;
+            return got == want;
+        };
+        EXPECT_TRUE(matches(o.err, c.err)) << o.err;
+        EXPECT_TRUE(matches(o.out, c.out)) << o.out;
+        if (c.status != 0 && c.err.find("recorded no") == std::string::npos) {
+            pshost::sim::Document back;
+            EXPECT_FALSE(pshost::sim::readDocument(dir.path + "/out.png", back, error)) << "an output was written";
+        }
+    }
+    pshost::sim::Document back;
+    EXPECT_TRUE(pshost::sim::readDocument(dir.path + "/in.png", back, error)) << "the input is kept";
+    EXPECT_EQ(back.samples, doc.samples);
+}

@@ -477,3 +477,161 @@ TEST(SimulatedHost, TheInputIsDeliveredAfreshWhenTheRequestChanges)
                 }
     }
 }
+
+// A key's name is its four characters, first to last; fourCharCode gives the key back.
+TEST(HostDescriptor, KeyNamesAreTheFourCharactersInOrder)
+{
+    for (const char* name : {"iSt0", "fCo0", "abcd", "    "}) {
+        const DescriptorKeyID key = (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
+                                    (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
+        EXPECT_EQ(keyName(key), name);
+    }
+    EXPECT_EQ(keyName(fourCharCode("tILn")), "tILn");
+    EXPECT_EQ(keyName(0x41424300u), std::string("ABC\0", 4));
+}
+
+// Every kind of value read past a key's last value, and before the first key or past the last
+// one, fails with the read error and leaves the variable alone; a count asked of a plain value is
+// the wrong kind.
+TEST(HostDescriptor, ReadingPastTheValuesFailsWithTheReadError)
+{
+    Descriptor d;
+    DescEntry i;
+    i.key = fourCharCode("iNt0");
+    i.counted = true;
+    i.count = 1;
+    i.items = {DescValue::ofInt(4)};
+    DescEntry f;
+    f.key = fourCharCode("fLt0");
+    f.items = {DescValue::ofFloat(0.25)};
+    DescEntry b;
+    b.key = fourCharCode("bOl0");
+    b.items = {DescValue::ofBool(true)};
+    DescEntry s;
+    s.key = fourCharCode("tXt0");
+    s.items = {DescValue::ofText("x")};
+    d.entries = {i, f, b, s};
+    Handle h = descriptorHandle(d);
+    ReadDescriptorProcs* r = readDescriptorProcs();
+    ReadDescriptorToken t = r->openReadDescriptorProc(h, nullptr);
+    ASSERT_NE(t, nullptr);
+    int32_t integer = 0;
+    double real = 0;
+    uint8_t flag = 0;
+    uint32_t count = 0;
+    std::vector<char> text(descriptorStringBytes, '#');
+    // Before the first key: nothing is current.
+    EXPECT_EQ(r->getIntegerProc(t, &integer), resultReadFailed);
+    EXPECT_EQ(r->getCountProc(t, &count), resultReadFailed);
+    DescriptorKeyID key = 0;
+    DescType type = 0;
+
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getIntegerProc(t, &integer), 0);
+    EXPECT_EQ(integer, 4);
+    EXPECT_EQ(r->getIntegerProc(t, &integer), resultReadFailed);
+    EXPECT_EQ(r->getIntegerProc(t, &integer), resultReadFailed) << "and again";
+    EXPECT_EQ(integer, 4);
+    EXPECT_EQ(r->getCountProc(t, &count), 0);
+    EXPECT_EQ(count, 1u);
+
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getCountProc(t, &count), resultWrongType);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(r->getFloatProc(t, &real), 0);
+    EXPECT_EQ(r->getFloatProc(t, &real), resultReadFailed);
+    EXPECT_EQ(real, 0.25);
+
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getBooleanProc(t, &flag), 0);
+    flag = 7;
+    EXPECT_EQ(r->getBooleanProc(t, &flag), resultReadFailed);
+    EXPECT_EQ(flag, 7);
+
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(type, typeText);
+    EXPECT_EQ(r->getStringProc(t, text.data()), 0);
+    EXPECT_EQ(r->getStringProc(t, text.data()), resultReadFailed);
+    EXPECT_STREQ(text.data(), "x");
+
+    // Past the last key.
+    EXPECT_FALSE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(r->getStringProc(t, text.data()), resultReadFailed);
+    EXPECT_EQ(r->getCountProc(t, &count), resultReadFailed);
+    r->closeReadDescriptorProc(t);
+    handleProcs()->disposeProc(h);
+}
+
+// A rectangle of no rows or no columns is no request: no buffer. One that leaves the document by
+// any edge, or is turned inside out, is refused; one on the document's own edges is delivered.
+TEST(SimulatedHost, RectanglesAreDeliveredInsideTheDocumentOnly)
+{
+    const struct {
+        const char* what;
+        VRect rect;
+        OSErr result;
+        bool buffer;
+    } cases[] = {
+        {"the whole document", {0, 0, 4, 5}, 0, true},
+        {"one pixel in the last corner", {3, 4, 4, 5}, 0, true},
+        {"no rows", {2, 1, 2, 4}, 0, false},
+        {"no columns", {1, 3, 3, 3}, 0, false},
+        {"nothing", {0, 0, 0, 0}, 0, false},
+        {"above the top", {-1, 0, 2, 2}, resultBadParameters, false},
+        {"left of the left", {0, -1, 2, 2}, resultBadParameters, false},
+        {"below the bottom", {2, 0, 5, 2}, resultBadParameters, false},
+        {"right of the right", {0, 2, 2, 6}, resultBadParameters, false},
+        {"bottom over top", {3, 0, 2, 2}, resultBadParameters, false},
+        {"right over left", {0, 3, 2, 2}, resultBadParameters, false},
+    };
+    for (const bool input : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (input ? "input: " : "output: ") << c.what);
+            SimulatedHost host(gradient(5, 4, 8));
+            FilterRecord& r = host.record();
+            r.inLoPlane = r.outLoPlane = 0;
+            r.inHiPlane = r.outHiPlane = 2;
+            (input ? r.inRect : r.outRect) = c.rect;
+            EXPECT_EQ(r.advanceState(&r), c.result);
+            if (c.result != 0)
+                continue;
+            void* data = input ? r.inData : r.outData;
+            const int32_t rowBytes = input ? r.inRowBytes : r.outRowBytes;
+            EXPECT_EQ(data != nullptr, c.buffer);
+            EXPECT_EQ(rowBytes, c.buffer ? (c.rect.right - c.rect.left) * 3 : 0);
+        }
+    }
+}
+
+// A run goes on with continue while the plug-in leaves a rectangle to fill, and ends when every
+// rectangle it leaves is empty, one of no columns included.
+namespace {
+int g_continues = 0;
+void asksTwice(int16_t selector, void* record, intptr_t*, int16_t* result)
+{
+    auto* r = static_cast<FilterRecord*>(record);
+    *result = 0;
+    if (selector == selectorStart || (selector == selectorContinue && ++g_continues < 2)) {
+        r->inRect = {0, 0, 1, 1};
+        r->inLoPlane = 0;
+        r->inHiPlane = 2;
+    } else if (selector == selectorContinue) {
+        r->inRect = {0, 1, 2, 1};  // rows, but no columns
+        r->outRect = {1, 0, 1, 2};  // columns, but no rows
+        r->maskRect = {};
+    }
+}
+}  // namespace
+
+TEST(SimulatedHost, ARunEndsWhenThePlugInLeavesOnlyEmptyRectangles)
+{
+    SimulatedHost host(gradient(3, 3, 8));
+    g_continues = 0;
+    const RunResult run = host.run(asksTwice, RunOptions());
+    std::vector<int16_t> selectors;
+    for (const auto& c : run.calls)
+        selectors.push_back(c.first);
+    EXPECT_EQ(selectors, (std::vector<int16_t>{selectorParameters, selectorPrepare, selectorStart, selectorContinue,
+                                               selectorContinue, selectorFinish}));
+    EXPECT_EQ(run.result, 0);
+}
