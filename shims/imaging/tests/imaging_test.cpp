@@ -534,4 +534,96 @@ TEST(RawCodec, RefusesUnknownModesShortBuffersAndOversizedStates)
     EXPECT_EQ(ImagingRawDecode(im.get(), &state, raw.data(), 1000), IMAGING_CODEC_CONFIG);
 }
 
+// A codec state is taken when its rectangle lies inside the image and its rows hold its pixels:
+// each side of each bound, for decoding and encoding alike. A state taken places its rows at its
+// offsets, bottom-up with a negative step, and counts them.
+TEST(RawCodec, AStateIsTakenOnlyWhenItsRectangleFitsTheImage)
+{
+    ImagePtr im = hold(ImagingNew("RGB", 6, 5));
+    std::vector<uint8_t> raw(6 * 4 * 5 + 64, 0x5A);
+    const struct {
+        const char* what;
+        void (*change)(ImagingCodecStateInstance&);
+        bool taken;
+    } cases[] = {
+        {"the whole image", [](ImagingCodecStateInstance&) {}, true},
+        {"offsets to the last pixel", [](ImagingCodecStateInstance& s) { s.xoff = 5; s.yoff = 4; s.xsize = s.ysize = 1; }, true},
+        {"one column too many past the offset", [](ImagingCodecStateInstance& s) { s.xoff = 1; }, false},
+        {"one row too many past the offset", [](ImagingCodecStateInstance& s) { s.yoff = 1; }, false},
+        {"a negative column offset", [](ImagingCodecStateInstance& s) { s.xoff = -1; s.xsize = 2; }, false},
+        {"a negative row offset", [](ImagingCodecStateInstance& s) { s.yoff = -1; s.ysize = 2; }, false},
+        {"no columns", [](ImagingCodecStateInstance& s) { s.xsize = 0; }, false},
+        {"no rows", [](ImagingCodecStateInstance& s) { s.ysize = 0; }, false},
+        {"negative columns", [](ImagingCodecStateInstance& s) { s.xsize = -1; }, false},
+        {"negative rows", [](ImagingCodecStateInstance& s) { s.ysize = -1; }, false},
+        {"no shuffler", [](ImagingCodecStateInstance& s) { s.shuffle = nullptr; }, false},
+        {"no bits", [](ImagingCodecStateInstance& s) { s.bits = 0; }, false},
+        {"rows a byte short", [](ImagingCodecStateInstance& s) { s.bytes = 6 * 4 - 1; }, false},
+        {"rows with room", [](ImagingCodecStateInstance& s) { s.bytes = 6 * 4 + 1; }, true},
+    };
+    for (const bool decode : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (decode ? "decode: " : "encode: ") << c.what);
+            ImagingCodecStateInstance state{};
+            state.shuffle = decode ? ImagingFindUnpacker("RGB", "RGBa", &state.bits)
+                                   : ImagingFindPacker("RGB", "RGBa", &state.bits);
+            state.xsize = 6;
+            state.ysize = 5;
+            state.ystep = 1;
+            state.bytes = 6 * 4;
+            c.change(state);
+            const long got = decode ? ImagingRawDecode(im.get(), &state, raw.data(), raw.size())
+                                    : ImagingRawEncode(im.get(), &state, raw.data(), raw.size());
+            if (c.taken) {
+                EXPECT_EQ(got, long(state.bytes) * (state.ysize - 1) + state.xsize * 4);
+                EXPECT_EQ(state.count, state.ysize);
+            } else {
+                EXPECT_EQ(got, IMAGING_CODEC_CONFIG);
+            }
+        }
+    }
+
+    // Rows go to their offsets, the first row of the buffer last with a negative step.
+    ImagePtr dst = hold(ImagingNew("RGB", 4, 3));
+    std::vector<uint8_t> rows(2 * 2 * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i + 1);
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindUnpacker("RGB", "RGBa", &state.bits);
+    state.xsize = 2;
+    state.ysize = 2;
+    state.xoff = 1;
+    state.yoff = 1;
+    state.ystep = -1;
+    state.bytes = 8;
+    ASSERT_EQ(ImagingRawDecode(dst.get(), &state, rows.data(), rows.size()), 16);
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 16; ++i) {
+            const int x = i / 4;
+            const bool inside = y >= 1 && x >= 1 && x < 3;
+            const int expected = inside ? rows[size_t(2 - y) * 8 + size_t(x - 1) * 4 + size_t(i % 4)] : 0;
+            ASSERT_EQ(dst->image[y][i], expected) << "row " << y << ", byte " << i;
+        }
+    EXPECT_EQ(ImagingRawDecode(dst.get(), &state, nullptr, 16), IMAGING_CODEC_CONFIG) << "no buffer";
+}
+
+// A new image is cleared, even in memory a freed image of the same size left full.
+TEST(ImageStorage, ANewImageIsClearedEvenInMemoryReused)
+{
+    for (int round = 0; round < 3; ++round) {
+        {
+            ImagePtr used = hold(ImagingNewDirty("RGB", 16, 16));
+            ASSERT_TRUE(used);
+            for (int y = 0; y < 16; ++y)
+                std::memset(used->image[y], 0xFF, size_t(used->linesize));
+        }
+        ImagePtr fresh = hold(ImagingNew("RGB", 16, 16));
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->linesize, 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int i = 0; i < fresh->linesize; ++i)
+                ASSERT_EQ(fresh->image[y][i], 0) << "row " << y << ", byte " << i;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // lmv-pshost refuses a recorded descriptor it cannot use before it loads anything: a file it
 // cannot read and one that holds no recorded descriptor are each named with what is wrong. Its
-// command line: the selectors a run calls, and files named after "--" whatever they begin with.
+// command line: the selectors a run calls, and files named after "--" whatever they begin with;
+// its about box, its refusals, and a filter that is cancelled or fails.
 #include "SimulatedHost.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,13 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Runs the program in `folder`, so that names relative to it can be given.
-Outcome run(const std::string& args, const std::string& folder)
+// Runs the program in `folder`, so that names relative to it can be given; `env` sets variables
+// for it (NAME=VALUE words).
+Outcome run(const std::string& args, const std::string& folder, const std::string& env = "")
 {
     const std::string out = folder + "/stdout", err = folder + "/stderr";
-    const int raw = std::system(("cd '" + folder + "' && '" LMV_PSHOST "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+    const int raw = std::system(
+        ("cd '" + folder + "' && " + env + " '" LMV_PSHOST "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     o.out = readAll(out);
@@ -239,4 +242,37 @@ TEST(PsHostProgram, AboutAndEveryRefusalOfARun)
     pshost::sim::Document back;
     EXPECT_TRUE(pshost::sim::readDocument(dir.path + "/in.png", back, error)) << "the input is kept";
     EXPECT_EQ(back.samples, doc.samples);
+}
+
+// A filter that is cancelled or fails ends the run there: the message says which, with the
+// result, no output is written and the program exits 1.
+TEST(PsHostProgram, ACancelledOrFailedFilterWritesNothingAndSaysWhich)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 2;
+    doc.height = 1;
+    doc.samples.assign(2 * 1 * 3, 40);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const struct {
+        const char* result;
+        std::string err;
+    } cases[] = {
+        {"-128", "lmv-pshost: the filter was cancelled; out.png was not written\n"},
+        {"-30100", "lmv-pshost: the filter failed with result -30100; out.png was not written\n"},
+        {"1", "lmv-pshost: the filter failed with result 1; out.png was not written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const Outcome o = run("--plugin '" LMV_IDLE_PLUGIN "' in.png out.png", dir.path,
+                              std::string("LMV_IDLE_PLUGIN_START_RESULT=") + c.result);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(selectors(o.out), "1 2 3");
+        EXPECT_NE(o.out.find("\nresult " + std::string(c.result) + "\n"), std::string::npos) << o.out;
+        pshost::sim::Document back;
+        EXPECT_FALSE(pshost::sim::readDocument(dir.path + "/out.png", back, error)) << "an output was written";
+    }
 }

@@ -635,3 +635,101 @@ TEST(SimulatedHost, ARunEndsWhenThePlugInLeavesOnlyEmptyRectangles)
                                                selectorContinue, selectorFinish}));
     EXPECT_EQ(run.result, 0);
 }
+
+// The text form, a line a key: key and type in eight hex digits, the count ("-" for none, "!N"
+// for a failing count), then the values in the type's form ("!N" for a failing one). Each word
+// is read whole and in its range; a line that breaks any rule refuses the whole text.
+TEST(HostDescriptor, TextFormReadsEachWordWholeAndInRange)
+{
+    const std::string b = "62546930 626f6f6c ", i = "69537430 6c6f6e67 ", f = "66436f30 646f7562 ",
+                      t = "74494c6e 54455854 ";
+    const struct {
+        std::string text;
+        bool read;
+    } cases[] = {
+        {b + "- 1 0", true},
+        {b + "- 2", false},
+        {b + "- 01", false},
+        {i + "- 2147483647 -2147483648", true},
+        {i + "- 2147483648", false},
+        {i + "- -2147483649", false},
+        {i + "- 12x", false},
+        {f + "- 0x1p-2 -1.5e3", true},
+        {f + "- 1.5e", false},
+        {t + "- 6162 \"\"", true},
+        {t + "- 616", false},
+        {t + "- 6g", false},
+        {t + "- zz", false},
+        {t + "- \"", false},
+        {i + "- !-7", true},
+        {i + "- !0", false},
+        {i + "- !x", false},
+        {i + "3 1 2 3", true},
+        {i + "4294967295", true},
+        {i + "4294967296", false},
+        {i + "3x 1", false},
+        {i + "!-5", true},
+        {i + "!0", false},
+        {i + "!-5x", false},
+        {"6953743 6c6f6e67 - 1", false},
+        {"69537430z 6c6f6e67 - 1", false},
+        {"6953743z 6c6f6e67 - 1", false},
+        {"69537430 6c6f6e6z - 1", false},
+        {"69537430 6c6f6e67", false},
+        {"69537430 61626364 - 1", false},  // a type without a value form
+        {"69537430 61626364 -", true},     // the same without values
+        {"\n\n" + i + "- 1\n\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Descriptor::fromText(c.text).has_value(), c.read);
+    }
+    // What is read is what the words say.
+    const std::optional<Descriptor> d =
+        Descriptor::fromText(b + "- 1 0\n" + t + "- 6162 \"\"\n" + i + "!-5\n" + i + "3 -2147483648 !-7\n");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->entries.size(), 4u);
+    EXPECT_EQ(d->entries[0].key, fourCharCode("bTi0"));
+    ASSERT_EQ(d->entries[0].items.size(), 2u);
+    EXPECT_TRUE(d->entries[0].items[0].boolean);
+    EXPECT_FALSE(d->entries[0].items[1].boolean);
+    EXPECT_FALSE(d->entries[0].counted);
+    EXPECT_EQ(d->entries[1].items[0].text, "ab");
+    EXPECT_EQ(d->entries[1].items[1].text, "");
+    EXPECT_TRUE(d->entries[2].counted);
+    EXPECT_EQ(d->entries[2].countError, -5);
+    EXPECT_TRUE(d->entries[3].counted);
+    EXPECT_EQ(d->entries[3].count, 3u);
+    EXPECT_EQ(d->entries[3].items[0].integer, INT32_MIN);
+    EXPECT_EQ(d->entries[3].items[1].error, -7);
+    EXPECT_EQ(d->entries[3].items[1].type, typeInteger);
+}
+
+// A document that cannot be written is refused with the reason, and no file is left.
+TEST(SimulatedHost, ADocumentThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    char dir[] = "/tmp/lmv-pshost-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    Document none;  // no pixels
+    Document odd = gradient(3, 2, 8);
+    odd.depth = 12;
+    const struct {
+        const char* what;
+        const Document* doc;
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"no pixels", &none, "out.png", "the document does not fit in memory"},
+        {"twelve bits a sample", &odd, "out.tif", "the document does not fit in memory"},
+        {"an unknown type", &odd, "out.webq", "unknown output type (use .png, .tif or .jpg)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string(dir) + "/" + c.name;
+        std::string error;
+        EXPECT_FALSE(writeDocument(path, *c.doc, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << "a file was left";
+    }
+    rmdir(dir);
+}
