@@ -607,6 +607,50 @@ TEST(RawCodec, AStateIsTakenOnlyWhenItsRectangleFitsTheImage)
     EXPECT_EQ(ImagingRawDecode(dst.get(), &state, nullptr, 16), IMAGING_CODEC_CONFIG) << "no buffer";
 }
 
+// Each image mode and raw mode the codec knows, with its bands and its bits a pixel; three raw
+// bytes become a pixel whose fourth byte is full, four are copied as they are.
+TEST(RawCodec, EachModeAndRawModeHasItsBandsAndBits)
+{
+    const struct {
+        const char* mode;
+        int bands;
+    } modes[] = {{"RGB", 3}, {"RGBa", 4}, {"RGBA", 4}, {"RGBX", 0}, {"L", 0}, {"rgb", 0}, {"", 0}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ImagePtr im = hold(ImagingNew(m.mode, 2, 1));
+        ASSERT_EQ(im != nullptr, m.bands > 0);
+        if (im) {
+            EXPECT_EQ(im->bands, m.bands);
+            EXPECT_STREQ(im->mode, m.mode);
+        }
+    }
+    const struct {
+        const char* rawmode;
+        int bits;
+    } raws[] = {{"RGB", 24}, {"RGBa", 32}, {"RGBA", 32}, {"RGBX", 32}, {"RGBx", 0}, {"BGR", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& r : raws) {
+        SCOPED_TRACE(r.rawmode ? r.rawmode : "none");
+        int unpackBits = -1, packBits = -1;
+        ImagingShuffler unpack = ImagingFindUnpacker("RGB", r.rawmode, &unpackBits);
+        ImagingShuffler pack = ImagingFindPacker("RGB", r.rawmode, &packBits);
+        ASSERT_EQ(unpack != nullptr, r.bits > 0);
+        ASSERT_EQ(pack != nullptr, r.bits > 0);
+        if (!unpack)
+            continue;
+        EXPECT_EQ(unpackBits, r.bits);
+        EXPECT_EQ(packBits, r.bits);
+        const uint8_t in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        uint8_t pixels[8] = {0}, back[8] = {0};
+        unpack(pixels, in, 2);
+        const uint8_t expected24[8] = {1, 2, 3, 255, 4, 5, 6, 255};
+        EXPECT_EQ(std::memcmp(pixels, r.bits == 24 ? expected24 : in, 8), 0);
+        pack(back, pixels, 2);
+        EXPECT_EQ(std::memcmp(back, in, size_t(r.bits / 4)), 0);
+    }
+    EXPECT_EQ(ImagingFindUnpacker("XYZ", "RGB", nullptr), nullptr) << "an image mode it does not know";
+    EXPECT_NE(ImagingFindPacker("RGBA", "RGB", nullptr), nullptr) << "no place for the bits is fine";
+}
+
 // A new image is cleared, even in memory a freed image of the same size left full.
 TEST(ImageStorage, ANewImageIsClearedEvenInMemoryReused)
 {

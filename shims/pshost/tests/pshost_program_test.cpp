@@ -276,3 +276,18 @@ TEST(PsHostProgram, ACancelledOrFailedFilterWritesNothingAndSaysWhich)
         EXPECT_FALSE(pshost::sim::readDocument(dir.path + "/out.png", back, error)) << "an output was written";
     }
 }
+
+// Either spelling of help prints the usage on the standard output and runs nothing.
+TEST(PsHostProgram, HelpPrintsTheUsage)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    for (const char* help : {"-h", "--help", "--plugin x.so --help in.png"}) {
+        SCOPED_TRACE(help);
+        const Outcome o = run(help, dir.path);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.rfind("usage: lmv-pshost --plugin PLUGIN [options] INPUT OUTPUT\n", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("A run the filter cancels or fails writes nothing and exits 1.\n"), std::string::npos);
+        EXPECT_EQ(o.err, "");
+    }
+}
