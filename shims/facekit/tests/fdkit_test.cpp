@@ -356,3 +356,20 @@ TEST(FaceKitFake, HandsBackTheScriptOnlyAfterADetection)
     d->vft->destroy(d);
     EXPECT_EQ(heap.outstanding, 0);
 }
+
+// A face whose smile is not found gets a mouth estimated from the face: three tenths in, seven
+// tenths down, two fifths of its width wide and a sixth of its height high.
+TEST(FaceKit, AMouthNotFoundIsEstimatedFromTheFace)
+{
+    const cv::Mat plane = portraitAt(0.6);
+    const auto faces =
+        lmv::facekit::FaceDetector::shared().detect(plane.data, plane.cols, plane.rows, (int)plane.step);
+    ASSERT_EQ(faces.size(), 1u);
+    ASSERT_FALSE(faces[0].mouthFound);
+    const lmv::facekit::Rect& f = faces[0].face;
+    const lmv::facekit::Rect& m = faces[0].mouth;
+    EXPECT_EQ(m.x, f.x + f.width * 3 / 10);
+    EXPECT_EQ(m.y, f.y + f.height * 7 / 10);
+    EXPECT_EQ(m.width, f.width * 2 / 5);
+    EXPECT_EQ(m.height, f.height / 6);
+}

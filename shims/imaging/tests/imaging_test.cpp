@@ -485,6 +485,21 @@ INSTANTIATE_TEST_SUITE_P(Golden, Orient,
                                            OrientCase{ImagingTransverse, true, "imaging_orient_7.ppm"},
                                            OrientCase{ImagingRotate90, true, "imaging_orient_8.ppm"}));
 
+// Every flip and rotation refuses an image missing on either side, and an output that is its input.
+TEST(Orientation, RefusesAMissingImageOrTheInputAsOutput)
+{
+    ImagePtr square = hold(ImagingNew("RGB", 3, 3));
+    ImagePtr other = hold(ImagingNew("RGB", 3, 3));
+    for (Imaging (*op)(Imaging, Imaging) : {ImagingFlipLeftRight, ImagingRotate180, ImagingFlipTopBottom,
+                                            ImagingTranspose, ImagingRotate270, ImagingTransverse, ImagingRotate90}) {
+        EXPECT_EQ(op(nullptr, square.get()), nullptr);
+        EXPECT_EQ(op(other.get(), nullptr), nullptr);
+        EXPECT_EQ(op(nullptr, nullptr), nullptr);
+        EXPECT_EQ(op(square.get(), square.get()), nullptr);
+        EXPECT_EQ(op(other.get(), square.get()), other.get());
+    }
+}
+
 TEST(RawCodec, RoundTripsFourSamplesThroughPaddedRows)
 {
     const int w = 5, h = 3, stride = w * 4 + 7;

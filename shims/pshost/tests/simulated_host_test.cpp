@@ -733,3 +733,32 @@ TEST(SimulatedHost, ADocumentThatCannotBeWrittenIsRefusedWithTheReason)
     }
     rmdir(dir);
 }
+
+// The host's documents are at most 32767 pixels a side, each side on its own.
+TEST(SimulatedHost, ADocumentOfMoreThan32767PixelsASideIsRefused)
+{
+    char dir[] = "/tmp/lmv-pshost-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct {
+        int width, height;
+        bool read;
+    } cases[] = {{32767, 1, true}, {1, 32767, true}, {32768, 1, false}, {1, 32768, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string path = std::string(dir) + "/side.png";
+        std::string error;
+        ASSERT_TRUE(writeDocument(path, gradient(c.width, c.height, 8), error)) << error;
+        Document back;
+        error.clear();
+        EXPECT_EQ(readDocument(path, back, error), c.read);
+        if (c.read) {
+            EXPECT_EQ(back.width, c.width);
+            EXPECT_EQ(back.height, c.height);
+        } else {
+            EXPECT_EQ(error, "the document is larger than 32767 pixels a side");
+            EXPECT_TRUE(back.samples.empty());
+        }
+        std::remove(path.c_str());
+    }
+    rmdir(dir);
+}
