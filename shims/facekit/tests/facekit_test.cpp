@@ -811,6 +811,33 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
     }
 }
 
+// The eye enlargement's magnifier is round: it moves pixels as far above and below each eye as
+// beside it (0.3 to 0.44 eye distances from its centre, inside the lens of 0.45).
+TEST_F(Retouching, EyeEnlargementReachesAsFarUpAndDownAsSideways)
+{
+    const float dd = d();
+    SFB_CONFIG config{};
+    config.eyeEnlargeLevel = 255;
+    const Yuv after = run(config);
+    const float ex[2] = {float(s_face.eye1X), float(s_face.eye2X)}, ey[2] = {float(s_face.eye1Y), float(s_face.eye2Y)};
+    for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(e ? "second eye" : "first eye");
+        auto changedIn = [&](const Box& b) {
+            int n = 0;
+            for (int y = b.y0; y < b.y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x)
+                    n += after.data[size_t(y) * size_t(after.width) + size_t(x)] != s_portrait->Y(x, y);
+            return n;
+        };
+        const int near = int(0.3f * dd), far = int(0.44f * dd), side = int(0.12f * dd);
+        const int cx = int(ex[e]), cy = int(ey[e]);
+        EXPECT_GT(changedIn(Box{cx - side, cy - far, cx + side, cy - near}), 0) << "above";
+        EXPECT_GT(changedIn(Box{cx - side, cy + near, cx + side, cy + far}), 0) << "below";
+        EXPECT_GT(changedIn(Box{cx - far, cy - side, cx - near, cy + side}), 0) << "left";
+        EXPECT_GT(changedIn(Box{cx + near, cy - side, cx + far, cy + side}), 0) << "right";
+    }
+}
+
 // Blemish removal lifts dark spots and nothing else: no sample gets darker, and a shiny spot or
 // skin within a few levels of its surroundings keeps its value, however strong the setting.
 TEST_F(Retouching, BlemishRemovalOnlyLiftsWhatIsDarkerThanItsSurroundings)
