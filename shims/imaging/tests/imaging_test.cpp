@@ -666,6 +666,33 @@ TEST(RawCodec, EachModeAndRawModeHasItsBandsAndBits)
     EXPECT_NE(ImagingFindPacker("RGBA", "RGB", nullptr), nullptr) << "no place for the bits is fine";
 }
 
+// A step of 0 or more packs and unpacks the rows top-down, a negative one bottom-up, both ways.
+TEST(RawCodec, TheRowStepsSignSetsTheRowOrder)
+{
+    ImagePtr im = hold(ImagingNewDirty("RGB", 2, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 8; ++i)
+            im->image[y][i] = static_cast<uint8_t>(10 * y + i);
+    for (const int step : {1, 0, 5, -1, -4}) {
+        SCOPED_TRACE(step);
+        ImagingCodecStateInstance state{};
+        state.shuffle = ImagingFindPacker("RGB", "RGBa", &state.bits);
+        state.xsize = 2;
+        state.ysize = 3;
+        state.ystep = step;
+        state.bytes = 8;
+        std::vector<uint8_t> raw(24);
+        ASSERT_EQ(ImagingRawEncode(im.get(), &state, raw.data(), raw.size()), 24);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(std::memcmp(&raw[size_t(row) * 8], im->image[step < 0 ? 2 - row : row], 8), 0) << "row " << row;
+        ImagePtr back = hold(ImagingNew("RGB", 2, 3));
+        state.shuffle = ImagingFindUnpacker("RGB", "RGBa", &state.bits);
+        ASSERT_EQ(ImagingRawDecode(back.get(), &state, raw.data(), raw.size()), 24);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(back->image[y], im->image[y], 8), 0) << "row " << y;
+    }
+}
+
 // A new image is cleared, even in memory a freed image of the same size left full.
 TEST(ImageStorage, ANewImageIsClearedEvenInMemoryReused)
 {
