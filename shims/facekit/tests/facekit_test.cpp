@@ -501,11 +501,39 @@ TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
     FaceDetector detector;
     std::vector<uint8_t> flat(200 * 150, 128);
     EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 200).empty());
-    EXPECT_TRUE(detector.detect(nullptr, 200, 150, 200).empty());
-    EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 100).empty());
     FaceDetector missing("/nonexistent");
     EXPECT_FALSE(missing.isReady());
-    EXPECT_TRUE(missing.detect(flat.data(), 200, 150, 200).empty());
+
+    // A plane that is no plane is refused before any detection is run; one just inside each bound
+    // (a row, a column, rows exactly as long as the stride) is detected.
+    const struct {
+        const char* what;
+        const FaceDetector* detector;
+        bool pixels;
+        int width, height, stride;
+        bool detected;
+    } cases[] = {
+        {"no pixels", &detector, false, 200, 150, 200, false},
+        {"no width", &detector, true, 0, 150, 200, false},
+        {"no height", &detector, true, 200, 0, 200, false},
+        {"a negative width", &detector, true, -1, 150, 200, false},
+        {"a negative height", &detector, true, 200, -1, 200, false},
+        {"rows shorter than the width", &detector, true, 200, 150, 199, false},
+        {"no cascade", &missing, true, 200, 150, 200, false},
+        {"one column", &detector, true, 1, 150, 200, true},
+        {"one row", &detector, true, 200, 1, 200, true},
+        {"rows as long as the stride", &detector, true, 200, 150, 200, true},
+    };
+    std::vector<uint8_t> detail(200 * 150);
+    for (size_t i = 0; i < detail.size(); ++i)
+        detail[i] = uint8_t(i * 37 % 251);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        detail[0] ^= 0x55;  // a plane not asked about before
+        const int before = FaceDetector::detections();
+        EXPECT_TRUE(c.detector->detect(c.pixels ? detail.data() : nullptr, c.width, c.height, c.stride).empty());
+        EXPECT_EQ(FaceDetector::detections(), before + (c.detected ? 1 : 0));
+    }
 }
 
 struct Box {
@@ -720,6 +748,15 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
                 }
         return n ? sum / n : 0.0;
     };
+    auto toothColour = [&](Yuv& img) {
+        const double mean = meanOver(*s_portrait, mouth, lumaAt);
+        double sum = 0;
+        for (int y = mouth.y0 & ~1; y < mouth.y1; y += 2)
+            for (int x = mouth.x0 & ~1; x < mouth.x1; x += 2)
+                if (s_portrait->Y(x, y) > mean + 12)
+                    sum += std::abs(img.U(x / 2, y / 2) - 128) + std::abs(img.V(x / 2, y / 2) - 128);
+        return sum;
+    };
     const std::vector<Control> controls = {
         {"smoothing", [](SFB_CONFIG& c, int l) { c.smoothLevel = l; }, {face}, skinMean(textureAt), -1, nullptr},
         {"skin toning", [](SFB_CONFIG& c, int l) { c.toningLevel = l; c.toningColour[0] = 255; c.toningColour[1] = 160; c.toningColour[2] = 120; },
@@ -737,6 +774,8 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
         {"lipstick", [](SFB_CONFIG& c, int l) { c.lipstickLevel = l; c.lipstickColour[0] = 200; c.lipstickColour[1] = 0; c.lipstickColour[2] = 40; },
          {mouth}, [&](Yuv& img) { return meanOver(img, mouth, redAt); }, +1, nullptr},
         {"teeth", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, brightMouth, +1, nullptr},
+        // Whitening takes the colour out of the teeth too: their chroma moves to neutral.
+        {"teeth's colour", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, toothColour, -1, nullptr},
         {"blush", [](SFB_CONFIG& c, int l) { c.blushLevel = l; c.blushColour[0] = 230; c.blushColour[1] = 80; c.blushColour[2] = 110; },
          {cheeks[0], cheeks[1]}, [&](Yuv& img) { return meanOver(img, cheeks[0], redAt) + meanOver(img, cheeks[1], redAt); }, +1, nullptr},
         {"eye shadow", [](SFB_CONFIG& c, int l) { c.eyeshadowLevel = l; c.eyeshadowColours[3] = 220; c.eyeshadowColours[4] = 30; c.eyeshadowColours[5] = 120; },
@@ -769,6 +808,33 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
         const double m0 = c.measure(before), m1 = c.measure(a), m2 = c.measure(b);
         EXPECT_GT(c.direction * (m1 - m0), 0) << m0 << " -> " << m1;
         EXPECT_GT(c.direction * (m2 - m1), 0) << m1 << " -> " << m2;
+    }
+}
+
+// The eye enlargement's magnifier is round: it moves pixels as far above and below each eye as
+// beside it (0.3 to 0.44 eye distances from its centre, inside the lens of 0.45).
+TEST_F(Retouching, EyeEnlargementReachesAsFarUpAndDownAsSideways)
+{
+    const float dd = d();
+    SFB_CONFIG config{};
+    config.eyeEnlargeLevel = 255;
+    const Yuv after = run(config);
+    const float ex[2] = {float(s_face.eye1X), float(s_face.eye2X)}, ey[2] = {float(s_face.eye1Y), float(s_face.eye2Y)};
+    for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(e ? "second eye" : "first eye");
+        auto changedIn = [&](const Box& b) {
+            int n = 0;
+            for (int y = b.y0; y < b.y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x)
+                    n += after.data[size_t(y) * size_t(after.width) + size_t(x)] != s_portrait->Y(x, y);
+            return n;
+        };
+        const int near = int(0.3f * dd), far = int(0.44f * dd), side = int(0.12f * dd);
+        const int cx = int(ex[e]), cy = int(ey[e]);
+        EXPECT_GT(changedIn(Box{cx - side, cy - far, cx + side, cy - near}), 0) << "above";
+        EXPECT_GT(changedIn(Box{cx - side, cy + near, cx + side, cy + far}), 0) << "below";
+        EXPECT_GT(changedIn(Box{cx - far, cy - side, cx - near, cy + side}), 0) << "left";
+        EXPECT_GT(changedIn(Box{cx + near, cy - side, cx + far, cy + side}), 0) << "right";
     }
 }
 
@@ -1178,6 +1244,80 @@ TEST(SfbImage, AnImageWithoutUsablePlanesIsRefusedByEveryCall)
         EXPECT_EQ(count, 0);
         EXPECT_TRUE(img.data == before) << "the pixels were changed";
     }
+    engine->Destroy();
+}
+
+// Every call refuses a face list it cannot use (none, no count, a negative count, nowhere to put
+// the answer) with the argument error, and takes the smallest list it can: one face, or for a new
+// set no face at all. A detection that finds no face succeeds with an empty set.
+TEST(SfbArguments, EachCallTakesTheFaceListsItCanUseAndRefusesTheRest)
+{
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    GuardedYuv img(51, 41);
+    SFB_FACE face{};
+    face.left = 10;
+    face.top = 8;
+    face.width = 30;
+    face.height = 30;
+    SFB_CONFIG configs[2]{};
+    const struct {
+        const SFB_FACE* faces;
+        int count;
+        int analyse, recommend;
+    } lists[] = {
+        {&face, 1, SFB_OK, SFB_OK},
+        {&face, 0, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+        {&face, -1, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+        {nullptr, 1, SFB_ERR_ARGUMENT, SFB_ERR_ARGUMENT},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(testing::Message() << (l.faces ? "a face" : "no list") << ", count " << l.count);
+        SFB_FACE copy = face;
+        EXPECT_EQ(engine->AnalyzeFaces(&img.image, l.faces ? &copy : nullptr, l.count), l.analyse);
+        EXPECT_EQ(engine->GetRecommendedConfigs(&img.image, l.faces, l.count, configs), l.recommend);
+    }
+    EXPECT_EQ(engine->GetRecommendedConfigs(&img.image, &face, 1, nullptr), SFB_ERR_ARGUMENT) << "no configurations";
+
+    // A new set: from none to a face; refused without its records, its count or a place for it.
+    const struct {
+        const SFB_FACE* records;
+        int count;
+        bool out, outCount;
+        int result;
+    } sets[] = {
+        {&face, 1, true, true, SFB_OK},           {nullptr, 0, true, true, SFB_OK},
+        {&face, 0, true, true, SFB_OK},           {nullptr, 1, true, true, SFB_ERR_ARGUMENT},
+        {&face, -1, true, true, SFB_ERR_ARGUMENT}, {&face, 1, false, true, SFB_ERR_ARGUMENT},
+        {&face, 1, true, false, SFB_ERR_ARGUMENT},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(testing::Message() << (c.records ? "records" : "no records") << ", count " << c.count
+                                        << (c.out ? "" : ", no set") << (c.outCount ? "" : ", no count"));
+        SFB_FACE* set = reinterpret_cast<SFB_FACE*>(&face);
+        int count = 7;
+        EXPECT_EQ(engine->BuildFaceSet(c.records, c.count, c.out ? &set : nullptr, c.outCount ? &count : nullptr),
+                  c.result);
+        if (c.result == SFB_OK) {
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(set != nullptr, c.count > 0);
+            if (set) {
+                EXPECT_EQ(set[0].left, face.left);
+                EXPECT_EQ(set[0].width, face.width);
+            }
+            engine->FreeFaceSet(set, count);
+        }
+    }
+
+    // A detection: refused without a place for the set or its count; on a flat picture, no face.
+    SFB_FACE* found = reinterpret_cast<SFB_FACE*>(&face);
+    int count = 3;
+    EXPECT_EQ(engine->DetectFaces(&img.image, nullptr, &count), SFB_ERR_ARGUMENT);
+    EXPECT_EQ(engine->DetectFaces(&img.image, &found, nullptr), SFB_ERR_ARGUMENT);
+    EXPECT_EQ(engine->DetectFaces(&img.image, &found, &count), SFB_NO_FACE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(engine->FreeFaceSet(nullptr, 0), SFB_OK);
     engine->Destroy();
 }
 

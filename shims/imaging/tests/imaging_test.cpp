@@ -485,6 +485,21 @@ INSTANTIATE_TEST_SUITE_P(Golden, Orient,
                                            OrientCase{ImagingTransverse, true, "imaging_orient_7.ppm"},
                                            OrientCase{ImagingRotate90, true, "imaging_orient_8.ppm"}));
 
+// Every flip and rotation refuses an image missing on either side, and an output that is its input.
+TEST(Orientation, RefusesAMissingImageOrTheInputAsOutput)
+{
+    ImagePtr square = hold(ImagingNew("RGB", 3, 3));
+    ImagePtr other = hold(ImagingNew("RGB", 3, 3));
+    for (Imaging (*op)(Imaging, Imaging) : {ImagingFlipLeftRight, ImagingRotate180, ImagingFlipTopBottom,
+                                            ImagingTranspose, ImagingRotate270, ImagingTransverse, ImagingRotate90}) {
+        EXPECT_EQ(op(nullptr, square.get()), nullptr);
+        EXPECT_EQ(op(other.get(), nullptr), nullptr);
+        EXPECT_EQ(op(nullptr, nullptr), nullptr);
+        EXPECT_EQ(op(square.get(), square.get()), nullptr);
+        EXPECT_EQ(op(other.get(), square.get()), other.get());
+    }
+}
+
 TEST(RawCodec, RoundTripsFourSamplesThroughPaddedRows)
 {
     const int w = 5, h = 3, stride = w * 4 + 7;
@@ -532,6 +547,169 @@ TEST(RawCodec, RefusesUnknownModesShortBuffersAndOversizedStates)
     state.ysize = 4;
     state.bytes = 11;
     EXPECT_EQ(ImagingRawDecode(im.get(), &state, raw.data(), 1000), IMAGING_CODEC_CONFIG);
+}
+
+// A codec state is taken when its rectangle lies inside the image and its rows hold its pixels:
+// each side of each bound, for decoding and encoding alike. A state taken places its rows at its
+// offsets, bottom-up with a negative step, and counts them.
+TEST(RawCodec, AStateIsTakenOnlyWhenItsRectangleFitsTheImage)
+{
+    ImagePtr im = hold(ImagingNew("RGB", 6, 5));
+    std::vector<uint8_t> raw(6 * 4 * 5 + 64, 0x5A);
+    const struct {
+        const char* what;
+        void (*change)(ImagingCodecStateInstance&);
+        bool taken;
+    } cases[] = {
+        {"the whole image", [](ImagingCodecStateInstance&) {}, true},
+        {"offsets to the last pixel", [](ImagingCodecStateInstance& s) { s.xoff = 5; s.yoff = 4; s.xsize = s.ysize = 1; }, true},
+        {"one column too many past the offset", [](ImagingCodecStateInstance& s) { s.xoff = 1; }, false},
+        {"one row too many past the offset", [](ImagingCodecStateInstance& s) { s.yoff = 1; }, false},
+        {"a negative column offset", [](ImagingCodecStateInstance& s) { s.xoff = -1; s.xsize = 2; }, false},
+        {"a negative row offset", [](ImagingCodecStateInstance& s) { s.yoff = -1; s.ysize = 2; }, false},
+        {"no columns", [](ImagingCodecStateInstance& s) { s.xsize = 0; }, false},
+        {"no rows", [](ImagingCodecStateInstance& s) { s.ysize = 0; }, false},
+        {"negative columns", [](ImagingCodecStateInstance& s) { s.xsize = -1; }, false},
+        {"negative rows", [](ImagingCodecStateInstance& s) { s.ysize = -1; }, false},
+        {"no shuffler", [](ImagingCodecStateInstance& s) { s.shuffle = nullptr; }, false},
+        {"no bits", [](ImagingCodecStateInstance& s) { s.bits = 0; }, false},
+        {"rows a byte short", [](ImagingCodecStateInstance& s) { s.bytes = 6 * 4 - 1; }, false},
+        {"rows with room", [](ImagingCodecStateInstance& s) { s.bytes = 6 * 4 + 1; }, true},
+    };
+    for (const bool decode : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (decode ? "decode: " : "encode: ") << c.what);
+            ImagingCodecStateInstance state{};
+            state.shuffle = decode ? ImagingFindUnpacker("RGB", "RGBa", &state.bits)
+                                   : ImagingFindPacker("RGB", "RGBa", &state.bits);
+            state.xsize = 6;
+            state.ysize = 5;
+            state.ystep = 1;
+            state.bytes = 6 * 4;
+            c.change(state);
+            const long got = decode ? ImagingRawDecode(im.get(), &state, raw.data(), raw.size())
+                                    : ImagingRawEncode(im.get(), &state, raw.data(), raw.size());
+            if (c.taken) {
+                EXPECT_EQ(got, long(state.bytes) * (state.ysize - 1) + state.xsize * 4);
+                EXPECT_EQ(state.count, state.ysize);
+            } else {
+                EXPECT_EQ(got, IMAGING_CODEC_CONFIG);
+            }
+        }
+    }
+
+    // Rows go to their offsets, the first row of the buffer last with a negative step.
+    ImagePtr dst = hold(ImagingNew("RGB", 4, 3));
+    std::vector<uint8_t> rows(2 * 2 * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i + 1);
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindUnpacker("RGB", "RGBa", &state.bits);
+    state.xsize = 2;
+    state.ysize = 2;
+    state.xoff = 1;
+    state.yoff = 1;
+    state.ystep = -1;
+    state.bytes = 8;
+    ASSERT_EQ(ImagingRawDecode(dst.get(), &state, rows.data(), rows.size()), 16);
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 16; ++i) {
+            const int x = i / 4;
+            const bool inside = y >= 1 && x >= 1 && x < 3;
+            const int expected = inside ? rows[size_t(2 - y) * 8 + size_t(x - 1) * 4 + size_t(i % 4)] : 0;
+            ASSERT_EQ(dst->image[y][i], expected) << "row " << y << ", byte " << i;
+        }
+    EXPECT_EQ(ImagingRawDecode(dst.get(), &state, nullptr, 16), IMAGING_CODEC_CONFIG) << "no buffer";
+}
+
+// Each image mode and raw mode the codec knows, with its bands and its bits a pixel; three raw
+// bytes become a pixel whose fourth byte is full, four are copied as they are.
+TEST(RawCodec, EachModeAndRawModeHasItsBandsAndBits)
+{
+    const struct {
+        const char* mode;
+        int bands;
+    } modes[] = {{"RGB", 3}, {"RGBa", 4}, {"RGBA", 4}, {"RGBX", 0}, {"L", 0}, {"rgb", 0}, {"", 0}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ImagePtr im = hold(ImagingNew(m.mode, 2, 1));
+        ASSERT_EQ(im != nullptr, m.bands > 0);
+        if (im) {
+            EXPECT_EQ(im->bands, m.bands);
+            EXPECT_STREQ(im->mode, m.mode);
+        }
+    }
+    const struct {
+        const char* rawmode;
+        int bits;
+    } raws[] = {{"RGB", 24}, {"RGBa", 32}, {"RGBA", 32}, {"RGBX", 32}, {"RGBx", 0}, {"BGR", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& r : raws) {
+        SCOPED_TRACE(r.rawmode ? r.rawmode : "none");
+        int unpackBits = -1, packBits = -1;
+        ImagingShuffler unpack = ImagingFindUnpacker("RGB", r.rawmode, &unpackBits);
+        ImagingShuffler pack = ImagingFindPacker("RGB", r.rawmode, &packBits);
+        ASSERT_EQ(unpack != nullptr, r.bits > 0);
+        ASSERT_EQ(pack != nullptr, r.bits > 0);
+        if (!unpack)
+            continue;
+        EXPECT_EQ(unpackBits, r.bits);
+        EXPECT_EQ(packBits, r.bits);
+        const uint8_t in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        uint8_t pixels[8] = {0}, back[8] = {0};
+        unpack(pixels, in, 2);
+        const uint8_t expected24[8] = {1, 2, 3, 255, 4, 5, 6, 255};
+        EXPECT_EQ(std::memcmp(pixels, r.bits == 24 ? expected24 : in, 8), 0);
+        pack(back, pixels, 2);
+        EXPECT_EQ(std::memcmp(back, in, size_t(r.bits / 4)), 0);
+    }
+    EXPECT_EQ(ImagingFindUnpacker("XYZ", "RGB", nullptr), nullptr) << "an image mode it does not know";
+    EXPECT_NE(ImagingFindPacker("RGBA", "RGB", nullptr), nullptr) << "no place for the bits is fine";
+}
+
+// A step of 0 or more packs and unpacks the rows top-down, a negative one bottom-up, both ways.
+TEST(RawCodec, TheRowStepsSignSetsTheRowOrder)
+{
+    ImagePtr im = hold(ImagingNewDirty("RGB", 2, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 8; ++i)
+            im->image[y][i] = static_cast<uint8_t>(10 * y + i);
+    for (const int step : {1, 0, 5, -1, -4}) {
+        SCOPED_TRACE(step);
+        ImagingCodecStateInstance state{};
+        state.shuffle = ImagingFindPacker("RGB", "RGBa", &state.bits);
+        state.xsize = 2;
+        state.ysize = 3;
+        state.ystep = step;
+        state.bytes = 8;
+        std::vector<uint8_t> raw(24);
+        ASSERT_EQ(ImagingRawEncode(im.get(), &state, raw.data(), raw.size()), 24);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(std::memcmp(&raw[size_t(row) * 8], im->image[step < 0 ? 2 - row : row], 8), 0) << "row " << row;
+        ImagePtr back = hold(ImagingNew("RGB", 2, 3));
+        state.shuffle = ImagingFindUnpacker("RGB", "RGBa", &state.bits);
+        ASSERT_EQ(ImagingRawDecode(back.get(), &state, raw.data(), raw.size()), 24);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(back->image[y], im->image[y], 8), 0) << "row " << y;
+    }
+}
+
+// A new image is cleared, even in memory a freed image of the same size left full.
+TEST(ImageStorage, ANewImageIsClearedEvenInMemoryReused)
+{
+    for (int round = 0; round < 3; ++round) {
+        {
+            ImagePtr used = hold(ImagingNewDirty("RGB", 16, 16));
+            ASSERT_TRUE(used);
+            for (int y = 0; y < 16; ++y)
+                std::memset(used->image[y], 0xFF, size_t(used->linesize));
+        }
+        ImagePtr fresh = hold(ImagingNew("RGB", 16, 16));
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->linesize, 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int i = 0; i < fresh->linesize; ++i)
+                ASSERT_EQ(fresh->image[y][i], 0) << "row " << y << ", byte " << i;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // lmv-pshost refuses a recorded descriptor it cannot use before it loads anything: a file it
 // cannot read and one that holds no recorded descriptor are each named with what is wrong. Its
-// command line: the selectors a run calls, and files named after "--" whatever they begin with.
+// command line: the selectors a run calls, and files named after "--" whatever they begin with;
+// its about box, its refusals, and a filter that is cancelled or fails.
 #include "SimulatedHost.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,13 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Runs the program in `folder`, so that names relative to it can be given.
-Outcome run(const std::string& args, const std::string& folder)
+// Runs the program in `folder`, so that names relative to it can be given; `env` sets variables
+// for it (NAME=VALUE words).
+Outcome run(const std::string& args, const std::string& folder, const std::string& env = "")
 {
     const std::string out = folder + "/stdout", err = folder + "/stderr";
-    const int raw = std::system(("cd '" + folder + "' && '" LMV_PSHOST "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+    const int raw = std::system(
+        ("cd '" + folder + "' && " + env + " '" LMV_PSHOST "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     o.out = readAll(out);
@@ -182,5 +185,109 @@ TEST(PsHostProgram, NumericOptionsTakeAWholeNumberInTheirRange)
             EXPECT_EQ(o.err.rfind("lmv-pshost: --", 0), 0u) << o.err;
             EXPECT_EQ(selectors(o.out), "");
         }
+    }
+}
+
+// The plug-in's about box is called alone and its result printed; each file a run would write
+// that is also read by it, a plug-in that cannot be loaded or has no entry, and a record asked of a
+// plug-in that records nothing are refused with what is wrong, and no output is left.
+TEST(PsHostProgram, AboutAndEveryRefusalOfARun)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 2;
+    doc.height = 2;
+    doc.samples.assign(2 * 2 * 3, 50);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const std::string idle = "--plugin '" LMV_IDLE_PLUGIN "' ";
+    const struct {
+        std::string args;
+        int status;
+        std::string err;  // the whole of it, or its start when it ends in "..."
+        std::string out;  // likewise
+    } cases[] = {
+        {idle + "--about", 0, "", "selector 0 result 0\n"},
+        {idle + "--about in.png", 2, "lmv-pshost: --about takes no files\n", ""},
+        {"--about", 2, "lmv-pshost: --plugin is required\n", ""},
+        {idle + "--record out.png in.png out.png", 2,
+         "lmv-pshost: the record and the output are one file (out.png); name another file\n", ""},
+        {idle + "in.png in.png", 2, "lmv-pshost: in.png is also read by this run (in.png); name another file\n", ""},
+        {idle + "--record in.png in.png out.png", 2,
+         "lmv-pshost: in.png is also read by this run (in.png); name another file\n", ""},
+        {"--plugin missing.so in.png out.png", 1, "lmv-pshost: cannot load missing.so: ...", ""},
+        {"--plugin libm.so.6 in.png out.png", 1, "lmv-pshost: libm.so.6 has no PluginMain\n", ""},
+        {idle + "missing.png out.png", 1, "lmv-pshost: missing.png: ...", ""},
+        {idle + "--record rec.txt in.png out.png", 1, "lmv-pshost: the plug-in recorded no descriptor\n", "..."},
+        {idle + "--plugin", 2, "lmv-pshost: --plugin needs a value\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::remove((dir.path + "/out.png").c_str());
+        const Outcome o = run(c.args, dir.path);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        auto matches = [](const std::string& got, const std::string& want) {
+            if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0)
+                return got.compare(0, want.size() - 3, want, 0, want.size() - 3) == 0;
+            return got == want;
+        };
+        EXPECT_TRUE(matches(o.err, c.err)) << o.err;
+        EXPECT_TRUE(matches(o.out, c.out)) << o.out;
+        if (c.status != 0 && c.err.find("recorded no") == std::string::npos) {
+            pshost::sim::Document back;
+            EXPECT_FALSE(pshost::sim::readDocument(dir.path + "/out.png", back, error)) << "an output was written";
+        }
+    }
+    pshost::sim::Document back;
+    EXPECT_TRUE(pshost::sim::readDocument(dir.path + "/in.png", back, error)) << "the input is kept";
+    EXPECT_EQ(back.samples, doc.samples);
+}
+
+// A filter that is cancelled or fails ends the run there: the message says which, with the
+// result, no output is written and the program exits 1.
+TEST(PsHostProgram, ACancelledOrFailedFilterWritesNothingAndSaysWhich)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 2;
+    doc.height = 1;
+    doc.samples.assign(2 * 1 * 3, 40);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    const struct {
+        const char* result;
+        std::string err;
+    } cases[] = {
+        {"-128", "lmv-pshost: the filter was cancelled; out.png was not written\n"},
+        {"-30100", "lmv-pshost: the filter failed with result -30100; out.png was not written\n"},
+        {"1", "lmv-pshost: the filter failed with result 1; out.png was not written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const Outcome o = run("--plugin '" LMV_IDLE_PLUGIN "' in.png out.png", dir.path,
+                              std::string("LMV_IDLE_PLUGIN_START_RESULT=") + c.result);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(selectors(o.out), "1 2 3");
+        EXPECT_NE(o.out.find("\nresult " + std::string(c.result) + "\n"), std::string::npos) << o.out;
+        pshost::sim::Document back;
+        EXPECT_FALSE(pshost::sim::readDocument(dir.path + "/out.png", back, error)) << "an output was written";
+    }
+}
+
+// Either spelling of help prints the usage on the standard output and runs nothing.
+TEST(PsHostProgram, HelpPrintsTheUsage)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    for (const char* help : {"-h", "--help", "--plugin x.so --help in.png"}) {
+        SCOPED_TRACE(help);
+        const Outcome o = run(help, dir.path);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.rfind("usage: lmv-pshost --plugin PLUGIN [options] INPUT OUTPUT\n", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("A run the filter cancels or fails writes nothing and exits 1.\n"), std::string::npos);
+        EXPECT_EQ(o.err, "");
     }
 }
