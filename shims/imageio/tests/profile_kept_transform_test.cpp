@@ -127,6 +127,55 @@ TEST(KeptTransforms, TheFourPairsMetLastKeepTheirTransforms)
     }
 }
 
+// sRGB's numbers with the blue primary's x moved by `nudge` (well within the rounding that is
+// still sRGB): a profile of its own bytes that no other test converts.
+std::vector<uint8_t> SrgbNudged(double nudge)
+{
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15 + nudge, 0.06, 1.0}};
+    const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profiletest::Saved(profile);
+}
+
+// Between two sRGBs the moved colours are kept with their transform for the first four pairs
+// met: a pair met again among them makes none, a fifth drops the pair kept first, which then
+// makes one again.
+TEST(KeptTransforms, TheFourSrgbPairsKeptFirstKeepTheirMovedColours)
+{
+    std::vector<std::vector<uint8_t>> srgbs;
+    for (int i = 0; i < 5; ++i) {
+        srgbs.push_back(SrgbNudged(0.0001 * (i + 1)));
+        ASSERT_TRUE(io::describesSrgb(srgbs.back())) << i;
+        for (int k = 0; k < i; ++k)
+            ASSERT_NE(srgbs[size_t(k)], srgbs.back()) << k << " and " << i;
+    }
+    const struct {
+        int space;
+        bool made;
+    } steps[] = {
+        {0, true}, {1, true}, {2, true}, {3, true},  // four pairs, all new
+        {0, false}, {3, false}, {1, false},          // met again: kept
+        {4, true},                                   // a fifth: drops 0, kept first
+        {1, false}, {2, false}, {3, false}, {4, false},
+        {0, true},                                   // dropped, made again; drops 1
+        {1, true},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << ": space " << steps[i].space);
+        const io::Image picture = Picture(4, 8);
+        io::Image got = picture;
+        std::string error;
+        const int before = g_made.load();
+        ASSERT_TRUE(io::convertProfile(got, srgbs[size_t(steps[i].space)], {}, error)) << error;
+        EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
+        EXPECT_TRUE(SameBytes(got, RowByRow(picture, srgbs[size_t(steps[i].space)], {})));
+    }
+}
+
 TEST(KeptTransforms, AnUnusableProfileIsRefusedAfterAUsableOne)
 {
     const std::vector<uint8_t> adobe = ProfileFile("colord-AdobeRGB1998.icc");
