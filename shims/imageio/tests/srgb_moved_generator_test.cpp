@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <lcms2.h>
+#include <png.h>
 
 #include <array>
 #include <cstdlib>
@@ -170,8 +171,45 @@ TEST(SrgbMovedGenerator, TheTableIsTheProfileAndTheColoursLcmsMoves)
     }
 }
 
+// A grey PNG of 2 x 2 pixels carrying a grey profile: no RGB transform is made from it.
+bool greyPngWithGreyProfile(const std::string& path)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> icc(size);
+    cmsSaveProfileToMem(grey, icc.data(), &size);
+    cmsCloseProfile(grey);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "grey", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    png_write_info(png, info);
+    png_byte rows[2][2] = {{0, 80}, {160, 240}};
+    png_bytep pointers[2] = {rows[0], rows[1]};
+    png_write_image(png, pointers);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
 TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
 {
+    TempDir photos;
+    const std::string grey = photos / "grey.png";
+    ASSERT_TRUE(greyPngWithGreyProfile(grey));
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "taken").c_str(), 0700), 0);
     const std::string noProfile = std::string(LMV_TESTDATA_DIR) + "/photos/camera.png";
@@ -187,6 +225,8 @@ TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
         {"photo without a profile", {noProfile, dir / "moved.inc"}, 1,
          "gen_srgb_moved: " + noProfile + " carries no colour profile"},
         {"no photo", {dir / "none.png", dir / "moved.inc"}, 1, "carries no colour profile"},
+        {"a profile no RGB transform is made from", {grey, dir / "moved.inc"}, 1,
+         "gen_srgb_moved: no transform or no colour moved (kBuiltMovedIn)"},
         {"one argument", {kPhoto}, 2, "usage: gen_srgb_moved PHOTO.png OUT.inc"},
         // The disk full under its last bytes, those the close writes.
         {"the last bytes not written", {kPhoto, dir / "moved.inc"}, 1, "gen_srgb_moved: cannot write " + (dir / "moved.inc"),
