@@ -31,6 +31,18 @@ extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE in, cmsUInt32Number inFo
     return lcms(in, inFormat, out, outFormat, intent, flags);
 }
 
+// The pixels lcms's transforms are given, counted the same way.
+namespace {
+std::atomic<long> g_pixels{0};
+}
+extern "C" void cmsDoTransform(cmsHTRANSFORM transform, const void* in, void* out, cmsUInt32Number size)
+{
+    using Run = void (*)(cmsHTRANSFORM, const void*, void*, cmsUInt32Number);
+    static const Run lcms = reinterpret_cast<Run>(dlsym(RTLD_NEXT, "cmsDoTransform"));
+    g_pixels += long(size);
+    lcms(transform, in, out, size);
+}
+
 namespace io = lmv::imageio;
 using profiletest::RowByRow;
 using profiletest::SameBytes;
@@ -173,6 +185,34 @@ TEST(KeptTransforms, TheFourSrgbPairsKeptFirstKeepTheirMovedColours)
         ASSERT_TRUE(io::convertProfile(got, srgbs[size_t(steps[i].space)], {}, error)) << error;
         EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
         EXPECT_TRUE(SameBytes(got, RowByRow(picture, srgbs[size_t(steps[i].space)], {})));
+    }
+}
+
+// Between the sRGB most photographs carry and the built-in one every colour lcms moves is known
+// from the build: only the pixels of those colours go through lcms, a few of a picture of many
+// colours, both ways and whichever layout, and the picture is lcms's conversion of it.
+TEST(KeptTransforms, BetweenTheCommonAndTheBuiltInSrgbOnlyTheMovedPixelsAreConverted)
+{
+    const std::vector<uint8_t> common = profiletest::CommonSrgb();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> from, to;
+        int channels;
+    } cases[] = {
+        {"in, RGB", common, {}, 3}, {"in, RGBA", common, {}, 4}, {"out, RGB", {}, common, 3}, {"out, RGBA", {}, common, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            const io::Image picture = Picture(c.channels, 8);
+            io::Image got = picture;
+            std::string error;
+            const long before = g_pixels.load();
+            ASSERT_TRUE(io::convertProfile(got, c.from, c.to, error)) << error;
+            const long converted = g_pixels.load() - before;
+            EXPECT_LT(converted, long(picture.width) * picture.height / 10) << "round " << round;
+            EXPECT_TRUE(SameBytes(got, RowByRow(picture, c.from, c.to))) << "round " << round;
+        }
     }
 }
 
