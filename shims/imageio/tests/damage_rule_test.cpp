@@ -583,6 +583,18 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
              b.resize(b.size() - 2);
              return b;
          }(), 256), false},
+        // A move down past the last row leaves it as the background; a move cut after its first
+        // byte is damage.
+        {"rle8-moved-past-the-end.bmp", bmp(320, 240, 8, 1, [] {
+             Bytes b = rle(320, 239, false);
+             b.insert(b.end(), {0, 2, 0, 1});
+             return b;
+         }(), 256), true},
+        {"rle8-move-cut.bmp", bmp(320, 240, 8, 1, [] {
+             Bytes b = rle(320, 239, false);
+             b.insert(b.end(), {0, 2, 0});
+             return b;
+         }(), 256), false},
         {"bitfields.bmp", bmp(320, 240, 16, 3, pixels16, 0, masks), true},
         {"bitfields-cut.bmp", bmp(320, 240, 16, 3, Bytes(pixels16.begin(), pixels16.end() - 640), 0, masks), false},
     };

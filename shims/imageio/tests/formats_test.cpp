@@ -803,6 +803,41 @@ TEST(Formats, ANameThatIsNoRegularFileIsRefusedSayingWhatItIs)
     }
 }
 
+// Each reader opens the file itself (the name may have gone since the type was sniffed): one it
+// cannot open fails with the name and gives no picture, a folder and a pipe included.
+TEST(Formats, EachReaderRefusesANameItCannotOpen)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    using Reader = bool (*)(const std::string&, io::Image&, io::SourceInfo&, std::string&);
+    const struct {
+        const char* name;
+        Reader read;
+    } readers[] = {
+        {"JPEG", [](const std::string& p, io::Image& i, io::SourceInfo& s, std::string& e) {
+             return io::detail::readJpeg(p, i, s, e);
+         }},
+        {"JPEG in bands", [](const std::string& p, io::Image& i, io::SourceInfo& s, std::string& e) {
+             return io::detail::readJpegInBands(p, i, s, e, true, 3);
+         }},
+        {"PNG", io::detail::readPng},
+        {"TIFF", io::detail::readTiff},
+        {"BMP", io::detail::readBmp},
+        {"GIF", io::detail::readGif},
+    };
+    for (const auto& r : readers)
+        for (const std::string& path : {dir / "missing", dir / "folder", dir / "pipe"}) {
+            SCOPED_TRACE(std::string(r.name) + ", " + path);
+            io::Image img;
+            io::SourceInfo info;
+            std::string error;
+            EXPECT_FALSE(r.read(path, img, info, error));
+            EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
+            EXPECT_TRUE(img.pixels.empty());
+        }
+}
+
 // A program started with its standard input closed gets descriptor 0 for the first file it
 // opens: every format is read through it as through any other.
 TEST(Formats, EveryFormatIsReadOnDescriptorZero)

@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "MalformedFiles.h"
 #include "TempDir.h"
 
@@ -245,4 +249,77 @@ TEST(HostileFiles, PngSidesUpToTwoToTheTwentiethRead)
             EXPECT_TRUE(img.pixels.empty());
         }
     }
+}
+
+namespace {
+
+size_t OpenFiles()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A one-bit PNG of 16384 x 16384 pixels is a small file whose picture takes 768 MiB: where memory
+// is short (a limit of 384 MiB) its read fails with the reason, and the file is closed (a batch
+// goes on through thousands).
+TEST(HostileFiles, APngWhosePictureMemoryCannotHoldIsRefusedAndClosed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory takes no limit on the address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's shadow memory takes no limit on the address space";
+#endif
+#endif
+    TempDir dir;
+    const std::string path = dir / "large.png";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 16384, 16384, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_write_info(png, info);
+        std::vector<png_byte> row(16384 / 8, 0);
+        for (uint32_t y = 0; y < 16384; ++y) {
+            row[(y * 7) % row.size()] = png_byte(y * 13);  // not one colour: more than the fewest bytes
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const struct rlimit limit = {rlim_t(384) << 20, rlim_t(384) << 20};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        const size_t before = OpenFiles();
+        for (int i = 0; i < 3; ++i) {
+            io::Image img;
+            io::SourceInfo info;
+            std::string error;
+            if (io::readImage(path, img, info, error))
+                _exit(11);
+            if (error != "'" + path + "': unsupported PNG layout or image too large")
+                _exit(12);
+            if (!img.pixels.empty())
+                _exit(13);
+        }
+        _exit(OpenFiles() == before ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: read, 12: another reason, 13: pixels kept, 14: a file left open";
 }

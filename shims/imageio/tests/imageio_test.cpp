@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Codecs.h"
 #include "ImageIO.h"
 #include "TempDir.h"
 
@@ -239,6 +240,42 @@ TEST(ImageIO, AFrameWhoseRowsDoNotComeIsNotWritten)
             EXPECT_EQ(asked, std::vector<int>{30});
         else
             EXPECT_EQ(asked.back(), 12);
+    }
+}
+
+// A write that asks for no metadata is the encoder's bytes as they are, whatever the type; one
+// whose rows are all there when asked is the same file.
+TEST(ImageIO, AWriteWithoutMetadataIsTheEncodersBytes)
+{
+    TempDir dir;
+    std::string error;
+    const io::Image frame = Gradient(40, 30, 3, 8);
+    const struct {
+        const char* name;
+        io::FileType type;
+    } types[] = {{"a.jpg", io::FileType::Jpeg}, {"a.png", io::FileType::Png}, {"a.tif", io::FileType::Tiff},
+                 {"a.bmp", io::FileType::Bmp}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.name);
+        io::WriteOptions plain;
+        std::vector<uint8_t> encoded;
+        switch (t.type) {
+        case io::FileType::Jpeg: {
+            io::PixelBuffer out;
+            ASSERT_TRUE(io::detail::writeJpeg(frame, plain, out, error)) << error;
+            encoded.assign(out.begin(), out.end());
+            break;
+        }
+        case io::FileType::Png: ASSERT_TRUE(io::detail::writePng(frame, plain, encoded, error)) << error; break;
+        case io::FileType::Tiff: ASSERT_TRUE(io::detail::writeTiff(frame, plain, encoded, error)) << error; break;
+        default: ASSERT_TRUE(io::detail::writeBmp(frame, plain, encoded, error)) << error; break;
+        }
+        ASSERT_TRUE(io::writeImage(dir / t.name, frame, t.type, plain, error)) << error;
+        EXPECT_TRUE(ReadAll(dir / t.name) == std::string(encoded.begin(), encoded.end()));
+        io::WriteOptions ready = plain;
+        ready.rowsReady = [&](int rows) { return rows; };
+        ASSERT_TRUE(io::writeImage(dir / t.name, frame, t.type, ready, error)) << error;
+        EXPECT_TRUE(ReadAll(dir / t.name) == std::string(encoded.begin(), encoded.end())) << "all rows ready";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -436,6 +437,76 @@ TEST(JpegBands, DamageInAnyBandIsTheWholeFilesDamage)
             EXPECT_EQ(error, wholeError);
             EXPECT_EQ(banded.pixels.size(), 0u);
         }
+    }
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A marker the decoder cannot go on past, right after the image data, is an error of the library
+// met only by the band that decodes the last rows: the read in bands fails with the words of the
+// read in one piece, and a band that met it gives back its decoder's memory.
+TEST(JpegBands, AnErrorAfterTheImageDataIsTheWholeFilesError)
+{
+    TempDir dir;
+    const std::string good = Encoded(dir.path, {"4:2:0", 960, 1200, 3, 2, 2, 0, false});
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+    const auto segment = [&](char marker) {
+        const size_t at = bytes.find(std::string{char(0xFF), marker});
+        EXPECT_NE(at, std::string::npos);
+        const size_t length = (size_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
+        return bytes.substr(at, 2 + length);
+    };
+    const struct {
+        const char* what;
+        std::string inserted;  // before the end marker
+        const char* says;
+    } errors[] = {
+        {"a marker of no known kind", std::string("\xFF\x02", 2), "marker"},
+        {"a second frame header", segment(char(0xC0)), "SOF"},
+        {"a second scan in a file of one", segment(char(0xDA)), "more than one scan"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.what);
+        std::string spoilt = bytes;
+        spoilt.insert(spoilt.size() - 2, e.inserted);
+        const std::string path = dir.path + "/spoilt.jpg";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << spoilt;
+        }
+        io::Image whole;
+        std::string wholeError;
+        EXPECT_FALSE(Decoded(path, false, 1, whole, wholeError));
+        EXPECT_EQ(wholeError.rfind("'" + path + "' is not a readable JPEG file: ", 0), 0u) << wholeError;
+        EXPECT_NE(wholeError.find(e.says), std::string::npos) << wholeError;
+        const auto inBands = [&](int bands) {
+            io::Image banded;
+            std::string error;
+            EXPECT_FALSE(Decoded(path, true, bands, banded, error));
+            EXPECT_EQ(error, wholeError);
+            EXPECT_EQ(banded.pixels.size(), 0u);
+        };
+        for (int bands : {2, 4, 7}) {
+            SCOPED_TRACE(bands);
+            const int fromStart = io::testing::jpegBandsReadFromTheirStart();
+            inBands(bands);
+            // The last band's own decode met the error; only its decode from the start says it.
+            EXPECT_EQ(io::testing::jpegBandsReadFromTheirStart() - fromStart, bands - 2);
+        }
+        const size_t start = HeapInUse();
+        for (int i = 0; i < 40; ++i)
+            inBands(4);
+        // A decoder of this frame holds over 100 KiB: forty kept are far over this.
+        EXPECT_LT(HeapInUse(), start + (size_t(512) << 10));
     }
 }
 

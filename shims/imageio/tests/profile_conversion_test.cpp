@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -308,6 +309,92 @@ TEST(SrgbProfiles, ASmallImageIsConvertedWhole)
     std::string error;
     ASSERT_TRUE(io::convertProfile(dark, nudged, {}, error, Threads(3))) << error;
     EXPECT_EQ(FirstDifference(dark, expected), "");
+}
+
+// 2048 colours lcms's 8-bit transform moves between the two profiles (three samples), spread over
+// all of them, each of three different samples.
+std::vector<std::array<uint8_t, 3>> SpreadMovedColours(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to)
+{
+    cmsHPROFILE a = from.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.data(), cmsUInt32Number(from.size()));
+    cmsHPROFILE b = to.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
+    cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_RGB_8, b, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::vector<std::array<uint8_t, 3>> all;
+    std::vector<uint8_t> in(256 * 3), out(in.size());
+    for (unsigned rg = 0; rg < 65536; ++rg) {
+        for (unsigned blue = 0; blue < 256; ++blue) {
+            in[blue * 3] = uint8_t(rg >> 8);
+            in[blue * 3 + 1] = uint8_t(rg);
+            in[blue * 3 + 2] = uint8_t(blue);
+        }
+        cmsDoTransform(t, in.data(), out.data(), 256);
+        for (unsigned blue = 0; blue < 256; ++blue) {
+            const uint8_t* p = &in[blue * 3];
+            if (!std::equal(p, p + 3, &out[blue * 3]) && p[0] != p[1] && p[1] != p[2] && p[0] != p[2])
+                all.push_back({p[0], p[1], p[2]});
+        }
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    std::vector<std::array<uint8_t, 3>> spread;
+    for (size_t k = 0; k < 2048 && all.size() >= 2048; ++k)
+        spread.push_back(all[k * all.size() / 2048]);
+    return spread;
+}
+
+// The colours moved are looked for by the reds and greens an image holds, each with every blue:
+// an image of a grey and a few colours that move (their greens other than their blues and reds,
+// in rows of every band) comes out as lcms makes it, with three samples, with four (the alpha
+// another number again), and widened from three to four.
+TEST(SrgbProfiles, AnImagesMovedColoursAreFoundByItsRedsAndGreens)
+{
+    const std::vector<uint8_t> nudged = NudgedSrgb();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> from, to;
+        int channels;
+        bool widened;
+    } cases[] = {
+        {"nudged to built-in, RGB", nudged, {}, 3, false},
+        {"built-in to nudged, RGBA", {}, nudged, 4, false},
+        {"nudged to built-in, widened", nudged, {}, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::array<uint8_t, 3>> moved = SpreadMovedColours(c.from, c.to);
+        ASSERT_EQ(moved.size(), 2048u) << "lcms moves too few colours; the case shows little";
+        io::Image img;
+        ASSERT_TRUE(img.allocate(2048, 512, c.channels, 8));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                uint8_t* px = img.row(y) + size_t(x) * size_t(c.channels);
+                const bool colour = y % 128 == 5 && x < 512;
+                const std::array<uint8_t, 3> v = colour ? moved[size_t(y / 128) * 512 + size_t(x)]
+                                                        : std::array<uint8_t, 3>{140, 140, 140};
+                std::copy(v.begin(), v.end(), px);
+                if (c.channels == 4)
+                    px[3] = uint8_t(v[1] ^ 0x55);
+            }
+        const io::Image expected = RowByRow(img, c.from, c.to);
+        ASSERT_NE(FirstDifference(img, expected), "");
+        std::string error;
+        if (!c.widened) {
+            io::Image got = img;
+            ASSERT_TRUE(io::convertProfile(got, c.from, c.to, error, Threads(4))) << error;
+            EXPECT_EQ(FirstDifference(got, expected), "");
+            continue;
+        }
+        io::Image got;
+        ASSERT_TRUE(got.allocate(img.width, img.height, 4, 8, io::Image::Fill::None));
+        ASSERT_TRUE(io::convertProfileWidened(img, got, c.from, c.to, error, Threads(4))) << error;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* e = expected.row(y) + size_t(x) * 3;
+                const uint8_t* g = got.row(y) + size_t(x) * 4;
+                ASSERT_TRUE(g[0] == e[0] && g[1] == e[1] && g[2] == e[2] && g[3] == 255) << "pixel " << x << ", " << y;
+            }
+    }
 }
 
 // Other spaces are converted whole, in bands: lcms's bytes row by row on any number of threads,

@@ -31,6 +31,18 @@ extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE in, cmsUInt32Number inFo
     return lcms(in, inFormat, out, outFormat, intent, flags);
 }
 
+// The pixels lcms's transforms are given, counted the same way.
+namespace {
+std::atomic<long> g_pixels{0};
+}
+extern "C" void cmsDoTransform(cmsHTRANSFORM transform, const void* in, void* out, cmsUInt32Number size)
+{
+    using Run = void (*)(cmsHTRANSFORM, const void*, void*, cmsUInt32Number);
+    static const Run lcms = reinterpret_cast<Run>(dlsym(RTLD_NEXT, "cmsDoTransform"));
+    g_pixels += long(size);
+    lcms(transform, in, out, size);
+}
+
 namespace io = lmv::imageio;
 using profiletest::RowByRow;
 using profiletest::SameBytes;
@@ -124,6 +136,83 @@ TEST(KeptTransforms, TheFourPairsMetLastKeepTheirTransforms)
         ASSERT_TRUE(io::convertProfile(got, wide[size_t(steps[i].space)], srgb, error)) << error;
         EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
         EXPECT_TRUE(SameBytes(got, RowByRow(picture, wide[size_t(steps[i].space)], srgb)));
+    }
+}
+
+// sRGB's numbers with the blue primary's x moved by `nudge` (well within the rounding that is
+// still sRGB): a profile of its own bytes that no other test converts.
+std::vector<uint8_t> SrgbNudged(double nudge)
+{
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15 + nudge, 0.06, 1.0}};
+    const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profiletest::Saved(profile);
+}
+
+// Between two sRGBs the moved colours are kept with their transform for the first four pairs
+// met: a pair met again among them makes none, a fifth drops the pair kept first, which then
+// makes one again.
+TEST(KeptTransforms, TheFourSrgbPairsKeptFirstKeepTheirMovedColours)
+{
+    std::vector<std::vector<uint8_t>> srgbs;
+    for (int i = 0; i < 5; ++i) {
+        srgbs.push_back(SrgbNudged(0.0001 * (i + 1)));
+        ASSERT_TRUE(io::describesSrgb(srgbs.back())) << i;
+        for (int k = 0; k < i; ++k)
+            ASSERT_NE(srgbs[size_t(k)], srgbs.back()) << k << " and " << i;
+    }
+    const struct {
+        int space;
+        bool made;
+    } steps[] = {
+        {0, true}, {1, true}, {2, true}, {3, true},  // four pairs, all new
+        {0, false}, {3, false}, {1, false},          // met again: kept
+        {4, true},                                   // a fifth: drops 0, kept first
+        {1, false}, {2, false}, {3, false}, {4, false},
+        {0, true},                                   // dropped, made again; drops 1
+        {1, true},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << ": space " << steps[i].space);
+        const io::Image picture = Picture(4, 8);
+        io::Image got = picture;
+        std::string error;
+        const int before = g_made.load();
+        ASSERT_TRUE(io::convertProfile(got, srgbs[size_t(steps[i].space)], {}, error)) << error;
+        EXPECT_EQ(g_made.load() - before, steps[i].made ? 1 : 0);
+        EXPECT_TRUE(SameBytes(got, RowByRow(picture, srgbs[size_t(steps[i].space)], {})));
+    }
+}
+
+// Between the sRGB most photographs carry and the built-in one every colour lcms moves is known
+// from the build: only the pixels of those colours go through lcms, a few of a picture of many
+// colours, both ways and whichever layout, and the picture is lcms's conversion of it.
+TEST(KeptTransforms, BetweenTheCommonAndTheBuiltInSrgbOnlyTheMovedPixelsAreConverted)
+{
+    const std::vector<uint8_t> common = profiletest::CommonSrgb();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> from, to;
+        int channels;
+    } cases[] = {
+        {"in, RGB", common, {}, 3}, {"in, RGBA", common, {}, 4}, {"out, RGB", {}, common, 3}, {"out, RGBA", {}, common, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            const io::Image picture = Picture(c.channels, 8);
+            io::Image got = picture;
+            std::string error;
+            const long before = g_pixels.load();
+            ASSERT_TRUE(io::convertProfile(got, c.from, c.to, error)) << error;
+            const long converted = g_pixels.load() - before;
+            EXPECT_LT(converted, long(picture.width) * picture.height / 10) << "round " << round;
+            EXPECT_TRUE(SameBytes(got, RowByRow(picture, c.from, c.to))) << "round " << round;
+        }
     }
 }
 

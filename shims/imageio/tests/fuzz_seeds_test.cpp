@@ -1,0 +1,114 @@
+// The program that writes the fuzz target's starting inputs: what it writes are the seeds kept
+// beside it, byte for byte, every one of them; where it cannot write it says so and fails.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct Outcome {
+    int status = -1;  // the exit status, -1 when the program did not exit by itself
+    std::string err;
+};
+
+Outcome runSeeds(const std::vector<std::string>& args, const std::string& errPath)
+{
+    Outcome r;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(LMV_FUZZ_SEEDS)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    r.err = fileText(errPath);
+    return r;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kSeeds = std::string(LMV_TESTDATA_DIR) + "/../shims/imageio/fuzz/seeds";
+
+}  // namespace
+
+TEST(FuzzSeeds, TheProgramWritesTheSeedsKeptBesideIt)
+{
+    TempDir dir, err;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    const Outcome r = runSeeds({dir / "out"}, err / "err");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> names = namesIn(kSeeds);
+    ASSERT_GE(names.size(), 20u);
+    EXPECT_EQ(namesIn(dir / "out"), names);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string made = fileText(dir / ("out/" + name));
+        ASSERT_FALSE(made.empty());
+        EXPECT_TRUE(made == fileText(kSeeds + "/" + name)) << "the kept seed is not what the program writes";
+    }
+}
+
+TEST(FuzzSeeds, AFolderItCannotWriteInFailsTheProgram)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"no such folder", {dir / "missing"}, 1, "cannot create a file in '" + dir / "missing" + "'"},
+        {"a file in the folder's place", {dir / "err"}, 1, "cannot create a file in '" + dir / "err" + "'"},
+        {"no argument", {}, 2, "usage: "},
+        {"two arguments", {dir.path, dir.path}, 2, "usage: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = runSeeds(c.args, dir / "err");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("OUTPUT_FOLDER"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"err"});
+    }
+}
