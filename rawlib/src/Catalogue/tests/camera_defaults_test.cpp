@@ -140,8 +140,24 @@ TEST_F(Defaults, LoadFailuresAndSettingsFreeFiles)
     EXPECT_EQ(loadDefaults(&settings, BString("Missing.xmp")), -1);
     put(QStringLiteral("Empty.xmp"), QByteArray());
     EXPECT_EQ(loadDefaults(&settings, BString("Empty.xmp")), -1);
-    put(QStringLiteral("Broken.xmp"), "<x:xmpmeta><unclosed");
-    EXPECT_NE(loadDefaults(&settings, BString("Broken.xmp")), 0);
+    // A file the toolkit cannot parse fails with the toolkit's own error number, which tells it
+    // from a file that is not there (-1).
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int code;
+    } broken[] = {
+        {"Broken.xmp", "<x:xmpmeta><unclosed", kXMPErr_BadXML},
+        {"NotXml.xmp", "settings=1", kXMPErr_BadXML},
+        {"BadRdf.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                       "rdf:about=\"\"><rdf:li>x</rdf:li></rdf:Description></rdf:RDF></x:xmpmeta>",
+         kXMPErr_BadRDF},
+    };
+    for (const auto& b : broken) {
+        put(QString::fromLatin1(b.name), b.bytes);
+        EXPECT_EQ(loadDefaults(&settings, BString(b.name)), b.code) << b.name;
+    }
     put(QStringLiteral("Plain.xmp"), "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
                                      "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
