@@ -103,6 +103,40 @@ TEST_F(Defaults, CatalogueNamesPairMakeAndModelByVersion)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+// A catalogue statement that fails stops the naming with false, logs the statement and the
+// database's error text, and keeps the names already given.
+TEST_F(Defaults, AStatementThatFailsIsLoggedAndStopsTheNaming)
+{
+    metadataPaths();
+    const DbID jpeg = version(10, QStringLiteral("GenericJpeg"), QString(), QString());
+    const DbID raw = version(12, QStringLiteral("CR2"), QStringLiteral("Acme Co."), QStringLiteral("X-100 II"));
+    const struct {
+        const char* table;
+        const char* statement; // a piece of the failed statement's text
+        const char* error;     // what the database said (Qt's own text for a statement it prepared)
+        bool renderedNamed;    // the first statement ran
+    } cases[] = {{"Master", "Version.id in (10,12)", "no such table: Master", false},
+                 {"Browse", "Browse.childid in (12)", "Parameter count mismatch", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("alter table %1 rename to Elsewhere").arg(QLatin1String(c.table)));
+        QMap<DbID, BString> names;
+        bool named;
+        QString text;
+        {
+            LogCapture log;
+            named = defaultsNames({jpeg, raw}, names);
+            text = log.lines().join(QLatin1Char('\n'));
+        }
+        exec(QStringLiteral("alter table Elsewhere rename to %1").arg(QLatin1String(c.table)));
+        EXPECT_FALSE(named);
+        EXPECT_TRUE(text.contains(QLatin1String(c.statement))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.error))) << text.toStdString();
+        EXPECT_EQ(names.contains(jpeg), c.renderedNamed);
+        EXPECT_FALSE(names.contains(raw));
+    }
+}
+
 TEST_F(Defaults, ResetAllChainsTakeTheFirstFileThatExists)
 {
     metadataPaths();
