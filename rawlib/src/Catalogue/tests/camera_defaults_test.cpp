@@ -103,6 +103,40 @@ TEST_F(Defaults, CatalogueNamesPairMakeAndModelByVersion)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+// A catalogue statement that fails stops the naming with false, logs the statement and the
+// database's error text, and keeps the names already given.
+TEST_F(Defaults, AStatementThatFailsIsLoggedAndStopsTheNaming)
+{
+    metadataPaths();
+    const DbID jpeg = version(10, QStringLiteral("GenericJpeg"), QString(), QString());
+    const DbID raw = version(12, QStringLiteral("CR2"), QStringLiteral("Acme Co."), QStringLiteral("X-100 II"));
+    const struct {
+        const char* table;
+        const char* statement; // a piece of the failed statement's text
+        const char* error;     // what the database said (Qt's own text for a statement it prepared)
+        bool renderedNamed;    // the first statement ran
+    } cases[] = {{"Master", "Version.id in (10,12)", "no such table: Master", false},
+                 {"Browse", "Browse.childid in (12)", "Parameter count mismatch", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("alter table %1 rename to Elsewhere").arg(QLatin1String(c.table)));
+        QMap<DbID, BString> names;
+        bool named;
+        QString text;
+        {
+            LogCapture log;
+            named = defaultsNames({jpeg, raw}, names);
+            text = log.lines().join(QLatin1Char('\n'));
+        }
+        exec(QStringLiteral("alter table Elsewhere rename to %1").arg(QLatin1String(c.table)));
+        EXPECT_FALSE(named);
+        EXPECT_TRUE(text.contains(QLatin1String(c.statement))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.error))) << text.toStdString();
+        EXPECT_EQ(names.contains(jpeg), c.renderedNamed);
+        EXPECT_FALSE(names.contains(raw));
+    }
+}
+
 TEST_F(Defaults, ResetAllChainsTakeTheFirstFileThatExists)
 {
     metadataPaths();
@@ -140,8 +174,24 @@ TEST_F(Defaults, LoadFailuresAndSettingsFreeFiles)
     EXPECT_EQ(loadDefaults(&settings, BString("Missing.xmp")), -1);
     put(QStringLiteral("Empty.xmp"), QByteArray());
     EXPECT_EQ(loadDefaults(&settings, BString("Empty.xmp")), -1);
-    put(QStringLiteral("Broken.xmp"), "<x:xmpmeta><unclosed");
-    EXPECT_NE(loadDefaults(&settings, BString("Broken.xmp")), 0);
+    // A file the toolkit cannot parse fails with the toolkit's own error number, which tells it
+    // from a file that is not there (-1).
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int code;
+    } broken[] = {
+        {"Broken.xmp", "<x:xmpmeta><unclosed", kXMPErr_BadXML},
+        {"NotXml.xmp", "settings=1", kXMPErr_BadXML},
+        {"BadRdf.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                       "rdf:about=\"\"><rdf:li>x</rdf:li></rdf:Description></rdf:RDF></x:xmpmeta>",
+         kXMPErr_BadRDF},
+    };
+    for (const auto& b : broken) {
+        put(QString::fromLatin1(b.name), b.bytes);
+        EXPECT_EQ(loadDefaults(&settings, BString(b.name)), b.code) << b.name;
+    }
     put(QStringLiteral("Plain.xmp"), "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
                                      "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -215,4 +218,41 @@ TEST(CatalogueFileCheck, ACheckLeavesNoConnectionBehind)
         EXPECT_EQ(damage.size(), 3);
         EXPECT_EQ(QSqlDatabase::connectionNames(), before);
     }
+}
+
+// A file that another connection is writing (the application holding its lock for a moment) is
+// waited for, not named as damaged: the check of a catalogue in use must not turn a lock into a
+// refusal.
+TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("base"));
+    database(base, 1024);
+    std::promise<bool> locked;
+    std::thread writer([&] {
+        bool held = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-writer"));
+            db.setDatabaseName(base);
+            if (db.open()) {
+                QSqlQuery q(db);
+                held = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("insert into t values ('w')"));
+                locked.set_value(held);
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                if (held)
+                    q.exec(QStringLiteral("COMMIT"));
+            } else {
+                locked.set_value(false);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check-writer"));
+    });
+    const bool held = locked.get_future().get();
+    const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), false);
+    writer.join();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(damage.isEmpty()) << damage.value(0).found.toStdString();
 }

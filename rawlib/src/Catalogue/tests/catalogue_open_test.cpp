@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSqlError>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -136,6 +137,48 @@ TEST_F(Opening, ValidateDbByStoredVersion)
     EXPECT_TRUE(boxes.titles.isEmpty());
     // No box, but the refusal names the file and what SQLite said, for the caller to show.
     EXPECT_EQ(AssetDB::lastOpenRefusal(), QStringLiteral("its file 'base' cannot be read: no such table: Info"));
+}
+
+// Why the main file cannot serve: damage its own header shows comes first, then the two errors by
+// which SQLite says a file is damaged (corrupt, not a database); any other error is a file that
+// cannot be read, in SQLite's words.
+TEST_F(Opening, TheMainFilesRefusalTellsDamageFromAFailedRead)
+{
+    const struct {
+        const char* code;
+        const char* said;
+        QString refusal;
+    } cases[] = {
+        {"11", "database disk image is malformed", "its file 'base' is damaged: database disk image is malformed"},
+        {"26", "file is not a database", "its file 'base' is damaged: file is not a database"},
+        {"1", "no such table: Info", "its file 'base' cannot be read: no such table: Info"},
+        {"10", "disk I/O error", "its file 'base' cannot be read: disk I/O error"},
+        {"25", "column index out of range", "its file 'base' cannot be read: column index out of range"},
+        {"27", "notice", "its file 'base' cannot be read: notice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AssetDB::noteOpenRefusal(QString());
+        AssetDB::noteMainFileRefusal(
+            db, QSqlError(QString(), QLatin1String(c.said), QSqlError::StatementError, QLatin1String(c.code)));
+        EXPECT_EQ(AssetDB::lastOpenRefusal(), c.refusal);
+    }
+
+    // The same errors on a file its header shows cut short: the header's finding is the reason.
+    const QString base = folder() + QStringLiteral("/base");
+    const QByteArray whole = readAll(base);
+    const int pageSize = (uchar(whole.at(16)) << 8) | uchar(whole.at(17));
+    ASSERT_GT(whole.size(), pageSize);
+    ASSERT_TRUE(writeFile(base, whole.left(pageSize)));
+    for (const char* code : {"11", "1"}) {
+        SCOPED_TRACE(code);
+        AssetDB::noteMainFileRefusal(
+            db, QSqlError(QString(), QStringLiteral("said"), QSqlError::StatementError, QLatin1String(code)));
+        EXPECT_EQ(AssetDB::lastOpenRefusal(),
+                  QStringLiteral("its file 'base' is damaged: it is cut short (%1 of its %2 bytes are left)")
+                      .arg(QString::number(pageSize), QString::number(whole.size())));
+    }
+    ASSERT_TRUE(writeFile(base, whole));
 }
 
 TEST_F(Opening, CheckSetupTwiceAddsNothing)

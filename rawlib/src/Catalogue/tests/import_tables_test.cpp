@@ -136,6 +136,7 @@ TEST_F(ImportTables, ProgressCountsDoneOfAll)
         all[i].id = quint64(100 + i);
     }
     ASSERT_TRUE(files().updateMaster(all));
+    EXPECT_TRUE(files().updateMaster(QList<ImportMasterTable::ImportMaster>())) << "nothing to write is no failure";
     EXPECT_EQ(files().getProgress(job), qMakePair(5, 10));
     EXPECT_EQ(files().getMasters(job, ImportMasterTable::Done, 1).value(0).id, 100u);
     EXPECT_EQ(files().getProgress(newJob().uid), qMakePair(0, 0));

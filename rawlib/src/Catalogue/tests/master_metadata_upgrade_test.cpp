@@ -259,10 +259,16 @@ TEST_F(TableUpgrade, MetaDataStep15MergesLeadingSpaceKeywords)
     EXPECT_EQ(scalar("select path from MetaData where id = 20").toString(), kKeywords + "Moon");
     EXPECT_EQ(scalar("select value from MetaData where id = 20").toString(), "Moon");
     EXPECT_EQ(scalar("select path from MetaData where id = 30").toString(), kKeywords + "Sun");
-    const QString text = log.lines().join('\n');
-    EXPECT_TRUE(text.contains("FOUND MATCH")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Browse Fixed"));
-    EXPECT_TRUE(text.contains(QString("to version  15  was  true")));
+    // One line per finding and per row changed, as the upgrade's record of what it did.
+    const QStringList lines = log.lines();
+    const QString text = lines.join('\n');
+    for (const QString& line :
+         {QString("  FOUND MATCH \"%1Sky\" 10").arg(kKeywords), QString("    removed 1"), QString("    Metadata Fixed 1"),
+          QString("    Browse Fixed 1"), QString(" replacing \"%1Sky\" returned true").arg(kKeywords),
+          QString("  fixing \"%1Moon\" returned true").arg(kKeywords),
+          QString("upgrade  \"MetaData\"  on DB  %1  to version  15  was  true").arg(db)})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("MULTIPLE")) << "one twin only";
 }
 
 TEST_F(TableUpgrade, MetaDataStep15Failures)

@@ -110,6 +110,26 @@ TEST_F(MetaTree, ChildrenAreListedByIdWithNothingElseKnown)
     }
 }
 
+// An id with a zero part names no node: the child and count reads refuse it and leave the
+// record as it was (a null id must not read as a node without children).
+TEST_F(MetaTree, ChildReadsRefuseAnIdWithAZeroPart)
+{
+    const DbID parent = add(kKeywords + ";Z");
+    ASSERT_TRUE(add(kKeywords + ";Z;c", "STRING", parent).isValid());
+    for (const DbID& id : {DbID(), DbID(0, parent.id), DbID(db, 0)}) {
+        SCOPED_TRACE(testing::Message() << id.db << "," << id.id);
+        MetaTableItem node;
+        node.id = id;
+        node.versionCount = 7;
+        node.children.insert(DbID(db, 999), MetaChildItem(DbID(db, 999), BString("old"), BString("KW"), 5));
+        EXPECT_FALSE(meta().getChildren(node));
+        EXPECT_FALSE(meta().getPopulatedChildren(node));
+        EXPECT_EQ(node.children.size(), 1);
+        EXPECT_TRUE(node.children.contains(DbID(db, 999)));
+        EXPECT_EQ(node.versionCount, 7);
+    }
+}
+
 // Wildcards in a path are its own characters: each path finds only itself (letters in any case).
 TEST_F(MetaTree, PathLookupsMatchOnlyThemselves)
 {

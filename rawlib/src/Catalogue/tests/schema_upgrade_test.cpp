@@ -103,6 +103,37 @@ TEST_F(Upgrade, MasterFileRebuildEmptiesTheDates)
               QStringLiteral("a.jpg91{u}|"));
 }
 
+// Each of the rebuild's four statements runs whatever the ones before it gave, and any one that
+// fails makes the step fail (the schema update then rolls the whole catalogue back).
+TEST_F(Upgrade, MasterFileRebuildFailsWhenAnyStatementFails)
+{
+    const QString older = QStringLiteral("(id INTEGER PRIMARY KEY, filename TEXT, pathID INTEGER, fileDate TEXT, "
+                                         "xmpDate TEXT, remove INTEGER, uuid TEXT)");
+    {
+        SCOPED_TRACE("a table left under the _old name: the rename fails");
+        sql(QStringLiteral("CREATE TABLE MasterFile_old ") + older);
+        sql(QStringLiteral("INSERT INTO MasterFile_old VALUES (7, 'b.jpg', 3, 'd', 'x', 0, '{v}')"));
+        EXPECT_FALSE(step(assets->masterFileTable, 6));
+        EXPECT_EQ(scalar(QStringLiteral("select filename || '|' || fileDate from MasterFile where id = 7")).toString(),
+                  QStringLiteral("b.jpg|")) << "the copy still ran";
+        EXPECT_TRUE(columns("MasterFile_old").isEmpty()) << "the drop still ran";
+    }
+    {
+        SCOPED_TRACE("a row without a file name: the copy fails");
+        sql(QStringLiteral("DROP TABLE MasterFile"));
+        sql(QStringLiteral("CREATE TABLE MasterFile ") + older);
+        sql(QStringLiteral("INSERT INTO MasterFile VALUES (8, NULL, 3, 'd', 'x', 0, '{w}')"));
+        EXPECT_FALSE(step(assets->masterFileTable, 6));
+        EXPECT_TRUE(columns("MasterFile_old").isEmpty()) << "the drop still ran";
+    }
+    {
+        SCOPED_TRACE("no table at all: only the create and nothing to copy or drop");
+        sql(QStringLiteral("DROP TABLE MasterFile"));
+        EXPECT_FALSE(step(assets->masterFileTable, 6));
+        EXPECT_EQ(columns("MasterFile").size(), 7) << "the create still ran";
+    }
+}
+
 TEST_F(Upgrade, PathsRebuildAndReroot)
 {
     sql(QStringLiteral("DROP TABLE Paths"));
