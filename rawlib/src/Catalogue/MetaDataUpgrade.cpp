@@ -94,8 +94,12 @@ bool MetaDataTable::upgrade(unsigned int version, unsigned long long db, BSqlQue
                          {"UPDATE browse set id = %2 where id = %1", "    Browse Fixed"}};
             bool moved = true;
             for (const auto& move : moves) {
-                moved = runQuiet(query, QString::fromLatin1(move.sql)
-                    .arg(QString::number(id), QString::number(twin))) && moved;
+                // The removal names the id alone: a second value given to it is logged as a fault.
+                const QString sql = QString::fromLatin1(move.sql);
+                moved = runQuiet(query, sql.contains(QLatin1String("%2"))
+                                            ? sql.arg(QString::number(id), QString::number(twin))
+                                            : sql.arg(QString::number(id))) &&
+                        moved;
                 const int count = changes(query);
                 if (count > 0)
                     qDebug() << move.done << count;

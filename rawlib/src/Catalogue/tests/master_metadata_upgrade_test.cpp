@@ -269,6 +269,7 @@ TEST_F(TableUpgrade, MetaDataStep15MergesLeadingSpaceKeywords)
           QString("upgrade  \"MetaData\"  on DB  %1  to version  15  was  true").arg(db)})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("MULTIPLE")) << "one twin only";
+    EXPECT_FALSE(text.contains("QString::arg")) << "each statement given the values it names";
 }
 
 TEST_F(TableUpgrade, MetaDataStep15Failures)
