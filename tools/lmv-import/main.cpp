@@ -72,7 +72,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -95,6 +94,7 @@
 #include <unistd.h>
 #include <memory>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -845,15 +845,42 @@ class JobClaim
 {
 public:
     JobClaim(const QString& catalogue, const QUuid& uid)
-        : m_file(catalogue + QStringLiteral("/import-") + uid.toString(QUuid::WithoutBraces) + QStringLiteral(".lock"))
+        : m_path(QFile::encodeName(catalogue + QStringLiteral("/import-") + uid.toString(QUuid::WithoutBraces) +
+                                   QStringLiteral(".lock")))
     {
-        // A job runs as long as its folder takes: only a claim whose process is gone is stale.
-        m_file.setStaleLockTime(0);
     }
-    bool take() { return m_file.tryLock(0); }
+    JobClaim(const JobClaim&) = delete;
+    JobClaim& operator=(const JobClaim&) = delete;
+    // The file goes while it is still locked, so that no run takes a claim on a file that is gone.
+    ~JobClaim()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    // The kernel lets go of a killed run's lock: a claim is free exactly when no live run holds it.
+    bool take()
+    {
+        if (m_fd >= 0)
+            return true;
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        struct stat held, named;
+        // Locked, and still the file of that name: the run before may have removed it meanwhile.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(m_path.constData(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
 
 private:
-    QLockFile m_file;
+    QByteArray m_path;
+    int m_fd = -1;
 };
 
 // The line of a job that ended with `error`, after `what` when given.
