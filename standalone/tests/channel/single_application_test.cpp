@@ -680,6 +680,47 @@ TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
     EXPECT_TRUE(lines[0].contains("too long for a local socket")) << lines[0].toStdString();
 }
 
+// A name at the channel's path that is no socket (a folder) cannot be removed, and the listen
+// fails: a start ends saying where it could not listen, and a later request for the role is
+// refused and leaves the process a secondary.
+TEST(Channel, AChannelNameTakenByAFolderIsNoPrimary)
+{
+    Peer probe;
+    probe.start({"primary"});
+    ASSERT_EQ(probe.role, "primary");
+    const QByteArray path = probe.server;
+    probe.process.terminate();
+    probe.finish();
+    ::unlink(path.constData());
+    ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+    struct Removed {
+        QByteArray path;
+        ~Removed() { ::rmdir(path.constData()); }
+    } removed{path};
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    p.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took a role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    const QByteArray said = ": the single-instance channel cannot be set up: cannot listen at '" + path + "': ";
+    EXPECT_TRUE(lines[0].startsWith(QFileInfo(self()).fileName().toUtf8() + said)) << lines[0].toStdString();
+
+    Peer taker;
+    taker.start({"taker"});
+    EXPECT_EQ(taker.role, "secondary");
+    EXPECT_EQ(taker.lines(2), (QList<QByteArray>{"take 0 secondary", "take 0 secondary"}));
+    EXPECT_EQ(taker.finish(), 0);
+}
+
 // A channel path exactly as long as a local socket's path field (108 bytes, with no room left for
 // its end) is too long too, and gets the advice; one byte shorter, the primary listens.
 TEST(Channel, AChannelPathOfExactlyTheSocketFieldsLengthGetsTheAdvice)
