@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QTemporaryDir>
@@ -73,13 +74,20 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
     // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
     // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
-    const bool secondaryOnly = mode == "sendonly" || mode == "taker";
+    const bool secondaryOnly = mode == "sendonly" || mode == "taker" || mode == "pid";
     SingleApplication app(argc, argv, true,
                           secondaryOnly ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
                                         : SingleApplication::Options(SingleApplication::UserScope),
                           1000);
     say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
         QFile::encodeName(app.serverName()));
+    if (mode == "pid") {  // a secondary that says which process is the primary
+        say("primary pid " + QByteArray::number(app.primaryPid()));
+        return 0;
+    }
+    // With LMV_PEER_FREE_INPUT its standard input is closed once it runs: the connection it makes
+    // or takes next gets descriptor 0.
+    const bool freeInput = qEnvironmentVariableIsSet("LMV_PEER_FREE_INPUT");
     if (mode == "taker") {
         for (int round = 0; round < 2; ++round) {
             const bool took = app.takePrimaryRole();
@@ -91,6 +99,8 @@ int peerMain(int argc, char** argv)
             say("msg " + QByteArray::number(message.size()) + " " + digest(message));
             SingleApplication::writeMessage(s, "ok:" + QByteArray::number(message.size()), 1000);
         });
+        if (freeInput)
+            ::close(0);
         return app.exec();
     }
     if (mode == "hold")  // a secondary that runs until it is killed
@@ -105,6 +115,8 @@ int peerMain(int argc, char** argv)
             app.exit(0);
     });
     QObject::connect(&app, &SingleApplication::primaryConnectionLost, [&] { app.exit(3); });
+    if (freeInput)
+        ::close(0);
     for (const QByteArray& m : messages)
         if (!app.sendMessage(m, 1000)) {
             if (!app.channelError().isEmpty())
@@ -193,6 +205,7 @@ sockaddr_un socketAddress(const QByteArray& path)
 struct Peer {
     QProcess process;
     QByteArray role, key, server;
+    QMap<QString, QString> extraEnv;
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
@@ -203,6 +216,8 @@ struct Peer {
         env.insert("TMPDIR", peersTmp());
         env.insert("XDG_CACHE_HOME", peersCache());
         env.remove("XDG_RUNTIME_DIR");
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -655,6 +670,55 @@ TEST(ChannelFolder, IsFoundWithStandardInputClosed)
         EXPECT_FALSE(zeroOpen) << "the folder was left open";
     }
     qunsetenv("XDG_CACHE_HOME");
+}
+
+// A secondary knows the primary's process while one runs, and none (-1) before or after.
+TEST(Channel, ASecondaryKnowsThePrimarysProcessWhileItRuns)
+{
+    {
+        Peer before;
+        before.start({"pid"});
+        EXPECT_EQ(before.role, "secondary");
+        EXPECT_EQ(before.lines(1), QList<QByteArray>{"primary pid -1"});
+        EXPECT_EQ(before.finish(), 0);
+    }
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    {
+        Peer during;
+        during.start({"pid"});
+        EXPECT_EQ(during.role, "secondary");
+        EXPECT_EQ(during.lines(1), QList<QByteArray>{"primary pid " + QByteArray::number(primary.process.processId())});
+        EXPECT_EQ(during.finish(), 0);
+    }
+    primary.process.terminate();
+    EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    Peer after;
+    after.start({"pid"});
+    EXPECT_EQ(after.lines(1), QList<QByteArray>{"primary pid -1"});
+    EXPECT_EQ(after.finish(), 0);
+}
+
+// A connection that gets descriptor 0 (a program started with its standard input closed) is one
+// like any other, at either end: its peer is this user's own and the messages go both ways.
+TEST(Channel, AConnectionOnDescriptorZeroCarriesMessagesBothWays)
+{
+    Peer primary;
+    primary.extraEnv.insert("LMV_PEER_FREE_INPUT", "1");
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    for (const bool senderFree : {false, true}) {
+        SCOPED_TRACE(senderFree ? "the sender's connection on descriptor 0 too" : "the primary's end on 0");
+        Peer sender;
+        if (senderFree)
+            sender.extraEnv.insert("LMV_PEER_FREE_INPUT", "1");
+        sender.start({"send", "a"});
+        EXPECT_EQ(sender.role, "secondary");
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 1 " + digest("a")});
+        EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:1"});
+        EXPECT_EQ(sender.finish(), 0) << sender.process.readAllStandardError().constData();
+    }
 }
 
 // A primary that cannot listen would take the role and answer nobody: it ends, saying why.
