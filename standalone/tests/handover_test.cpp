@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace loadertest;
@@ -459,6 +460,34 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_TRUE(stage.opened({shot}));
     EXPECT_EQ(next.state(), QProcess::Running);
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
+}
+
+// A start with no private folder for its lock and channel (its cache folder open to others)
+// ends at once with -1, saying why; it opens nothing and takes no role.
+TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
+{
+    Stage stage;
+    const QString cache = stage.home + "/cache";
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess p;
+    p.setProcessEnvironment(stage.env);
+    p.start(stage.program, {shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 255);
+    EXPECT_EQ(p.readAllStandardError(), "LumivantOmnis: the cache folder '" + QFile::encodeName(cache) +
+                                            "' is not the user's own: others may make names in it\n");
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
+    QProcess next;
+    next.setProcessEnvironment(stage.env);
+    next.start(stage.program, {shot});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(30000));
 }
