@@ -98,6 +98,11 @@ TEST_F(Collision, TheFormStandsInItsOrder)
         EXPECT_LT(rect(row[i + 1]).top(), rect(row[i]).bottom()) << row[i + 1];
     }
     EXPECT_TRUE(dialog.rect().contains(rect("keepBothButton")));
+    // The sentences wrap to the dialog's width in any language; every text line is centred.
+    for (const char* name : {"label", "label_3"})
+        EXPECT_TRUE(dialog.findChild<QLabel*>(name)->wordWrap()) << name;
+    for (const char* name : {"label", "conflictingFileName", "label_3", "conflictingFileErrorMessage"})
+        EXPECT_EQ(dialog.findChild<QLabel*>(name)->alignment(), Qt::AlignCenter) << name;
     // The refusal shows in its own place, between the new name and the buttons.
     dialog.findChild<QWidget*>("conflictingFileErrorMessage")->show();
     QApplication::processEvents();
@@ -128,6 +133,24 @@ TEST_F(Collision, EveryButtonGivesItsResult)
     SaveFileCollisionDialog dialog(conflict);
     dialogtest::onNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     EXPECT_EQ(dialog.exec(), 0);
+}
+
+// Enter in the new name, as the dialog opens, takes that name: "Change name" is the default.
+TEST_F(Collision, EnterTakesTheNewName)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        SaveFileCollisionDialog dialog(conflict);
+        QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+        dialogtest::onNextModal([key](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("newNameLineEdit");
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key(key));
+        });
+        EXPECT_EQ(dialog.exec(), 2);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.at(0).at(0).toString(), dir.path() + "/IMG_0001_Lumivant-2.jpg");
+    }
 }
 
 TEST_F(Collision, ATakenNewNameIsRefusedInPlace)
