@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QSharedMemory>
@@ -670,6 +671,58 @@ TEST(ChannelFolder, IsFoundWithStandardInputClosed)
         EXPECT_FALSE(zeroOpen) << "the folder was left open";
     }
     qunsetenv("XDG_CACHE_HOME");
+}
+
+// The start-up lock: taken when free; otherwise each way it cannot be had says, by its full path,
+// who holds it or why it cannot be made, and how long was waited.
+TEST(StartupLock, EachFailureSaysWhoHoldsItOrWhy)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString held = tmp.filePath("held.lock");
+    QLockFile holder(held);
+    ASSERT_TRUE(holder.tryLock(0));
+    const QString garbled = tmp.filePath("garbled.lock");
+    {
+        QFile f(garbled);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a lock\n");
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString path;
+        int limitMs;
+        QString said;
+    } cases[] = {
+        {held, 1200, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 1 s"},
+        {held, 0, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 0 s"},
+        {garbled, 1200, "the start-up lock '" + garbled + "' was not released within 1 s"},
+        {"/sys/lmv-test.lock", 0, "the start-up lock '/sys/lmv-test.lock' cannot be made: permission denied"},
+        {tmp.filePath("missing/x.lock"), 0, "the start-up lock '" + tmp.filePath("missing/x.lock") + "' cannot be made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QLockFile lock(c.path);
+        QString why = "untouched";
+        EXPECT_FALSE(SingleApplication::takeLock(lock, c.path, c.limitMs, &why));
+        EXPECT_EQ(why, c.said);
+        EXPECT_FALSE(SingleApplication::takeLock(lock, c.path, 0, nullptr));
+    }
+    // A relative path is named in full; a free lock is taken and says nothing.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    {
+        QLockFile lock("held.lock");
+        QString why = "untouched";
+        EXPECT_FALSE(SingleApplication::takeLock(lock, "held.lock", 0, &why));
+        EXPECT_EQ(why, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 0 s");
+        QLockFile free("free.lock");
+        why = "untouched";
+        EXPECT_TRUE(SingleApplication::takeLock(free, "free.lock", 0, &why));
+        EXPECT_EQ(why, "untouched");
+        EXPECT_TRUE(free.isLocked());
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
 }
 
 // A secondary knows the primary's process while one runs, and none (-1) before or after.
