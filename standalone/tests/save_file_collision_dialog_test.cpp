@@ -207,3 +207,34 @@ TEST(CollisionNames, ValidityOfANewName)
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("file-2.jpg")).constData()), 0);
     EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(dir.filePath("file.jpg"))), "file-3");
 }
+
+// The proposal is the photograph's own name with a number after it, whatever the name holds.
+TEST(CollisionNames, TheProposalKeepsTheNameAsItIs)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* proposal;
+    } cases[] = {
+        {"a%1b_Lumivant.jpg", "a%1b_Lumivant-1"},
+        {"%2 %1.jpg", "%2 %1-1"},
+        {"100%.tif", "100%-1"},
+        {"%L1x.png", "%L1x-1"},
+        {"two.dots.jpg", "two.dots-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        touch(path);
+        EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(path)), QString::fromUtf8(c.proposal));
+        SaveFileCollisionDialog dialog(path);
+        QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+        dialogtest::onNextModal([](QDialog* d) {
+            QTest::mouseClick(d->findChild<QPushButton*>("changeNameButton"), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.exec(), 2);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.at(0).at(0).toString(),
+                  dir.path() + "/" + QString::fromUtf8(c.proposal) + "." + QFileInfo(path).suffix());
+    }
+}
