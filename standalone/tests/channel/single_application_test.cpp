@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,70 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
     const QList<QByteArray> got = primary.lines(1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0], "msg 5 " + digest("hello"));  // nothing of the rejected ones came first
+}
+
+// After a handshake of any of the three kinds, each frame is one message, delivered whole and in
+// order however its bytes arrive; a frame longer than a message may be ends its connection.
+TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QString key = QString::fromLatin1(primary.key);
+    const auto connected = [&](QLocalSocket& s, char type) {
+        s.connectToServer(QFile::decodeName(primary.server));
+        EXPECT_TRUE(s.waitForConnected(2000));
+        s.write(SingleApplication::handshake(key, type, 9));
+    };
+    const auto sendAll = [](QLocalSocket& s, const QByteArray& bytes) {
+        s.write(bytes);
+        while (s.bytesToWrite() > 0 && s.state() == QLocalSocket::ConnectedState)
+            s.waitForBytesWritten(1000);
+    };
+    for (const char type : {'N', 'R', 'S'}) {
+        SCOPED_TRACE(type);
+        QLocalSocket s;
+        connected(s, type);
+        sendAll(s, SingleApplication::frame(QByteArray("kind ") + type));
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 6 " + digest(QByteArray("kind ") + type)});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        // An empty frame among them, and one last, as nothing but its length.
+        sendAll(s, SingleApplication::frame("one") + SingleApplication::frame("") + SingleApplication::frame("three") +
+                       SingleApplication::frame(""));
+        EXPECT_EQ(primary.lines(4), (QList<QByteArray>{"msg 3 " + digest("one"), "msg 0 " + digest(""),
+                                                       "msg 5 " + digest("three"), "msg 0 " + digest("")}));
+        // A byte at a time, the frame's length among them.
+        for (const char byte : SingleApplication::frame("slow")) {
+            sendAll(s, QByteArray(1, byte));
+            QThread::msleep(2);
+        }
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 4 " + digest("slow")});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        const QByteArray largest(int(SingleApplication::MaxMessageSize), 'm');
+        sendAll(s, SingleApplication::frame(largest));
+        EXPECT_EQ(primary.lines(1, 30000),
+                  QList<QByteArray>{"msg " + QByteArray::number(largest.size()) + " " + digest(largest)});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        char length[4];
+        qToBigEndian(quint32(SingleApplication::MaxMessageSize + 1), length);
+        sendAll(s, QByteArray(length, 4) + "too long");
+        if (s.state() == QLocalSocket::ConnectedState)
+            s.waitForDisconnected(5000);
+        EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << "a frame too long was waited for";
+    }
+    QLocalSocket after;
+    connected(after, 'R');
+    sendAll(after, SingleApplication::frame("after"));
+    EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 5 " + digest("after")});  // nothing of the long one came
 }
 
 TEST(Channel, TerminationSignalFreesTheRole)
