@@ -588,6 +588,44 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
     ::unlink(name.constData());  // the temporary folder goes by decoded names
 }
 
+// A later start that finds the running instance's role held but nobody listening (here the test
+// holds the role of an instance that has ended) says its files were not opened, and ends with 1.
+TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
+{
+    Stage stage;
+    const QString shot = stage.photos + "/rocket.jpg", other = stage.photos + "/other.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), other));
+    QProcess first;
+    first.setProcessEnvironment(stage.env);
+    first.start(stage.program, {shot});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(stage.opened({shot}));
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    const QString channel = stage.home + "/cache/" + QStringLiteral("lumivant-%1").arg(::geteuid());
+    QStringList locks = QDir(channel).entryList({"*.lock"}, QDir::Files);
+    locks.removeAll("LumivantOmnisStandalone.lock");
+    ASSERT_EQ(locks.size(), 1) << locks.join(' ').toStdString();
+    const int fd = ::open(QFile::encodeName(channel + "/" + locks[0]).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock role {};
+    role.l_type = F_WRLCK;
+    role.l_whence = SEEK_SET;
+    role.l_start = 1;  // the byte whose lock is the running instance's role
+    role.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &role), 0);
+    QProcess later;
+    later.setProcessEnvironment(stage.env);
+    later.start(stage.program, {shot, other});
+    ASSERT_TRUE(later.waitForFinished(60000));
+    ::close(fd);
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 1);
+    EXPECT_EQ(later.readAllStandardError(),
+              "LumivantOmnis: the running instance could not be reached; 2 file(s) not opened\n");
+}
+
 // A first start that ends before its window (a name that is not UTF-8, an option) has listened as
 // the running instance: it gives up that role before its start-up lock. A later start that takes
 // the lock meanwhile (here while the first is held just after letting go of it) is then the first
