@@ -28,6 +28,8 @@
 #include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +261,14 @@ int main(int argc, char** argv)
     const QByteArray display = ":" + QByteArray::number(n);
     const pid_t server = fork();
     if (server == 0) {
+        // The server ends with this program, even one that crashed, and holds none of its output:
+        // a runner reading that output to its end would wait on the server for ever.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+        }
         execlp("Xvfb", "Xvfb", display.constData(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
