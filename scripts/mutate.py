@@ -138,6 +138,13 @@ def test_outcomes(output):
 def prepare_tree(tree, head, env):
     """A worktree at `head` with its build folder tree/b, made once and kept: a kept one is moved to
     `head` and cleaned of what an earlier fault left (its build folder kept)."""
+    if os.path.isdir(tree) and not is_own_worktree(tree):
+        # what a removal cut short left (its build folder, say) is no worktree: git run in it would
+        # act on the tree around it, the user's own, and force its checkout over their changes
+        run(["git", "-C", ROOT, "worktree", "prune"])
+        shutil.rmtree(tree, ignore_errors=True)
+        if os.path.isdir(tree):
+            return False
     if not os.path.isdir(tree):
         if run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", tree, head]).returncode != 0:
             return False
@@ -164,8 +171,16 @@ def prepare_tree(tree, head, env):
     return True
 
 
+def is_own_worktree(tree):
+    """Whether `tree` is the top of a git worktree of its own (not a folder inside another one)."""
+    top = run(["git", "-C", tree, "rev-parse", "--show-toplevel"], capture_output=True)
+    return top.returncode == 0 and os.path.realpath(top.stdout.strip()) == os.path.realpath(tree)
+
+
 def restore_tree(tree, head):
     """Puts a worktree back to `head`: the planted files as they were, a file a fault added gone."""
+    if not is_own_worktree(tree):
+        die(f"{tree} is no worktree of its own: nothing there is put back")
     run(["git", "-C", tree, "checkout", "--quiet", "--force", "--detach", head])
     run(["git", "-C", tree, "clean", "-fdq", "-e", "/b"])
 

@@ -113,9 +113,10 @@ SaveFileCollisionDialog::~SaveFileCollisionDialog()
 
 QString SaveFileCollisionDialog::uniqueName(QFileInfo file)
 {
-    const QString stem = file.completeBaseName() + "-%1";
+    // The number is appended, not put in with arg(): a "%1" in the photograph's own name stays.
+    const QString stem = file.completeBaseName() + "-";
     for (int n = 1;; ++n) {
-        const QString name = stem.arg(n);
+        const QString name = stem + QString::number(n);
         const QString candidate = file.path() + "/" + name + "." + file.suffix();
         if (!nameIsTaken(candidate))
             return name;

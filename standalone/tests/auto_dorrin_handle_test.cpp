@@ -47,4 +47,36 @@ TEST(AutoDorrinHandle, OpensTheLibraryWithTheSupportAndCacheFolders)
     Environment::setBinDirectory(before);
 }
 
+// The lines the holder logs as it opens the library: where it looks, then whether it got a handle.
+// Without the library it holds none, says so, and its end closes nothing.
+TEST(AutoDorrinHandle, SaysWhereItLooksAndWhetherTheLibraryOpened)
+{
+    static QStringList said;
+    const QString before = Environment::binDirectory();
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "library present" : "library missing");
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString bin = root.filePath("lib");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        if (present)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_DORRIN_PATH), bin + QStringLiteral("/" LMV_RAW_LIB_NAME)));
+        Environment::setBinDirectory(bin);
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg)
+                said << text;
+        });
+        auto holder = std::make_unique<AutoDorrinHandle>();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(holder->handle() != nullptr, present);
+        EXPECT_EQ(said, (QStringList{"!(defined(Q_OS_WIN) && defined(_DEBUG))",
+                                     "dorrinLibPath= \"" + bin + "/" LMV_RAW_LIB_NAME "\"",
+                                     "veltroSupportPath= \"" + bin + "/supportfiles\"",
+                                     present ? "VELTRO handle OK" : "VELTRO handle NULL"}));
+        holder.reset();
+    }
+    Environment::setBinDirectory(before);
+}
+
 }  // namespace

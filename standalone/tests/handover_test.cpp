@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace loadertest;
@@ -463,6 +464,34 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
     ASSERT_TRUE(next.waitForFinished(30000));
 }
 
+// A start with no private folder for its lock and channel (its cache folder open to others)
+// ends at once with -1, saying why; it opens nothing and takes no role.
+TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
+{
+    Stage stage;
+    const QString cache = stage.home + "/cache";
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess p;
+    p.setProcessEnvironment(stage.env);
+    p.start(stage.program, {shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 255);
+    EXPECT_EQ(p.readAllStandardError(), "LumivantOmnis: the cache folder '" + QFile::encodeName(cache) +
+                                            "' is not the user's own: others may make names in it\n");
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
+    QProcess next;
+    next.setProcessEnvironment(stage.env);
+    next.start(stage.program, {shot});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(stage.opened({shot}));
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
+}
+
 // Closing the window during a save ends the program only once the save under way is done: its
 // ending waits for the saves while it delivers the events they report through, even when no load
 // is running any more. The photograph's corrected copy is whole and no temporary is left.
@@ -557,6 +586,44 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
                         "/caf\\xe9.jpg': its name is not valid UTF-8, which the window cannot carry; rename it\n");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
     ::unlink(name.constData());  // the temporary folder goes by decoded names
+}
+
+// A later start that finds the running instance's role held but nobody listening (here the test
+// holds the role of an instance that has ended) says its files were not opened, and ends with 1.
+TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
+{
+    Stage stage;
+    const QString shot = stage.photos + "/rocket.jpg", other = stage.photos + "/other.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), other));
+    QProcess first;
+    first.setProcessEnvironment(stage.env);
+    first.start(stage.program, {shot});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(stage.opened({shot}));
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    const QString channel = stage.home + "/cache/" + QStringLiteral("lumivant-%1").arg(::geteuid());
+    QStringList locks = QDir(channel).entryList({"*.lock"}, QDir::Files);
+    locks.removeAll("LumivantOmnisStandalone.lock");
+    ASSERT_EQ(locks.size(), 1) << locks.join(' ').toStdString();
+    const int fd = ::open(QFile::encodeName(channel + "/" + locks[0]).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock role {};
+    role.l_type = F_WRLCK;
+    role.l_whence = SEEK_SET;
+    role.l_start = 1;  // the byte whose lock is the running instance's role
+    role.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &role), 0);
+    QProcess later;
+    later.setProcessEnvironment(stage.env);
+    later.start(stage.program, {shot, other});
+    ASSERT_TRUE(later.waitForFinished(60000));
+    ::close(fd);
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 1);
+    EXPECT_EQ(later.readAllStandardError(),
+              "LumivantOmnis: the running instance could not be reached; 2 file(s) not opened\n");
 }
 
 // A first start that ends before its window (a name that is not UTF-8, an option) has listened as

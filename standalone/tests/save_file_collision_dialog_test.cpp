@@ -98,6 +98,11 @@ TEST_F(Collision, TheFormStandsInItsOrder)
         EXPECT_LT(rect(row[i + 1]).top(), rect(row[i]).bottom()) << row[i + 1];
     }
     EXPECT_TRUE(dialog.rect().contains(rect("keepBothButton")));
+    // The sentences wrap to the dialog's width in any language; every text line is centred.
+    for (const char* name : {"label", "label_3"})
+        EXPECT_TRUE(dialog.findChild<QLabel*>(name)->wordWrap()) << name;
+    for (const char* name : {"label", "conflictingFileName", "label_3", "conflictingFileErrorMessage"})
+        EXPECT_EQ(dialog.findChild<QLabel*>(name)->alignment(), Qt::AlignCenter) << name;
     // The refusal shows in its own place, between the new name and the buttons.
     dialog.findChild<QWidget*>("conflictingFileErrorMessage")->show();
     QApplication::processEvents();
@@ -128,6 +133,24 @@ TEST_F(Collision, EveryButtonGivesItsResult)
     SaveFileCollisionDialog dialog(conflict);
     dialogtest::onNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     EXPECT_EQ(dialog.exec(), 0);
+}
+
+// Enter in the new name, as the dialog opens, takes that name: "Change name" is the default.
+TEST_F(Collision, EnterTakesTheNewName)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        SaveFileCollisionDialog dialog(conflict);
+        QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+        dialogtest::onNextModal([key](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("newNameLineEdit");
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key(key));
+        });
+        EXPECT_EQ(dialog.exec(), 2);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.at(0).at(0).toString(), dir.path() + "/IMG_0001_Lumivant-2.jpg");
+    }
 }
 
 TEST_F(Collision, ATakenNewNameIsRefusedInPlace)
@@ -183,4 +206,35 @@ TEST(CollisionNames, ValidityOfANewName)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("file-1.jpg")).constData(), 0600), 0);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("file-2.jpg")).constData()), 0);
     EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(dir.filePath("file.jpg"))), "file-3");
+}
+
+// The proposal is the photograph's own name with a number after it, whatever the name holds.
+TEST(CollisionNames, TheProposalKeepsTheNameAsItIs)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* proposal;
+    } cases[] = {
+        {"a%1b_Lumivant.jpg", "a%1b_Lumivant-1"},
+        {"%2 %1.jpg", "%2 %1-1"},
+        {"100%.tif", "100%-1"},
+        {"%L1x.png", "%L1x-1"},
+        {"two.dots.jpg", "two.dots-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        touch(path);
+        EXPECT_EQ(SaveFileCollisionDialog::uniqueName(QFileInfo(path)), QString::fromUtf8(c.proposal));
+        SaveFileCollisionDialog dialog(path);
+        QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+        dialogtest::onNextModal([](QDialog* d) {
+            QTest::mouseClick(d->findChild<QPushButton*>("changeNameButton"), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.exec(), 2);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.at(0).at(0).toString(),
+                  dir.path() + "/" + QString::fromUtf8(c.proposal) + "." + QFileInfo(path).suffix());
+    }
 }

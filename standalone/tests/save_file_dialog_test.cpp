@@ -4,6 +4,7 @@
 #include "FolderChooser.h"
 #include "LoaderTestHelpers.h"
 #include "SaveFileDialog.h"
+#include "SettingsStore.h"
 #include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QAbstractItemView>
@@ -191,6 +192,65 @@ TEST_F(SaveDialog, StoredColourSpaceAndTypePositionsOnTheListOnly)
         EXPECT_EQ(dialog.fileTypeOptionFromIndex(i), types.at(i)) << i;
     for (int off : {-1, -2, int(types.size()), int(types.size()) + 5})
         EXPECT_EQ(dialog.fileTypeOptionFromIndex(off), 2) << off;
+}
+
+// A stored position shows where its list holds it; one off the list leaves the first entry. The
+// custom name is open to typing only under a naming rule that uses it.
+TEST_F(SaveDialog, StoredPositionsShowOnTheirListsOnly)
+{
+    const struct {
+        const char* key;
+        const char* box;
+        int count;
+    } lists[] = {
+        {"iSaveLocationOption", "saveLocation", 2},
+        {"iPresetFileNameOption", "fileNamePredefinedOptions", 3},
+        {"iResizeMode", "sizeReductionOptions", 6},
+    };
+    for (const auto& l : lists) {
+        for (const int stored : {1, l.count - 1, l.count, l.count + 1, -1, 100}) {
+            SCOPED_TRACE(std::string(l.key) + "=" + std::to_string(stored));
+            QSettings().clear();
+            QSettings().setValue(l.key, stored);
+            SaveFileDialog dialog(docs({"/p/a.jpg"}));
+            auto* box = child<QComboBox>(dialog, l.box);
+            ASSERT_EQ(box->count(), l.count);
+            const int shown = stored >= 0 && stored < l.count ? stored : 0;
+            EXPECT_EQ(box->currentIndex(), shown);
+            if (QByteArray(l.box) == "fileNamePredefinedOptions") {
+                EXPECT_EQ(child<QLineEdit>(dialog, "customFileName")->isEnabled(), shown != 0);
+                EXPECT_EQ(child<QLabel>(dialog, "customLabel")->isEnabled(), shown != 0);
+            }
+        }
+    }
+    // The stored way with names already taken is the one the save goes with; an unknown one
+    // replaces, as with nothing stored.
+    const struct {
+        int stored, sent;
+    } modes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.stored);
+        QSettings().clear();
+        QSettings().setValue("iOverwriteMode", m.stored);
+        SaveFileDialog dialog(docs({"/p/a.jpg"}));
+        int sent = -100;
+        QObject::connect(&dialog, &SaveFileDialog::requestSaveImages,
+                         [&](SaveDialogOptions o, QList<SharedLmvImage>) { sent = o.overwriteMode; });
+        QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+        EXPECT_EQ(sent, m.sent);
+    }
+    // A stored custom folder is offered, open to a change only when the custom location is stored.
+    for (const int location : {0, 1}) {
+        SCOPED_TRACE(location);
+        QSettings().clear();
+        QSettings().setValue("iSaveLocationOption", location);
+        QSettings().setValue("sCustomSaveLocation", "/f/b");
+        SettingsStore::saveLast(10, {"/f/a", "/f/b", "/f/c"}, "customSaveLocations");
+        SaveFileDialog dialog(docs({"/p/a.jpg"}));
+        EXPECT_EQ(child<QComboBox>(dialog, "customSaveLocation")->currentText(), "/f/b");
+        EXPECT_EQ(child<QComboBox>(dialog, "customSaveLocation")->isEnabled(), location == 1);
+        EXPECT_EQ(child<QPushButton>(dialog, "choose")->isEnabled(), location == 1);
+    }
 }
 
 TEST_F(SaveDialog, DefaultsWithNothingStored)

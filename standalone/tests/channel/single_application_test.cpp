@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -73,13 +76,20 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
     // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
     // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
-    const bool secondaryOnly = mode == "sendonly" || mode == "taker";
+    const bool secondaryOnly = mode == "sendonly" || mode == "taker" || mode == "pid";
     SingleApplication app(argc, argv, true,
                           secondaryOnly ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
                                         : SingleApplication::Options(SingleApplication::UserScope),
                           1000);
     say((app.isPrimary() ? "role primary " : "role secondary ") + app.instanceKey().toLatin1() + " " +
         QFile::encodeName(app.serverName()));
+    if (mode == "pid") {  // a secondary that says which process is the primary
+        say("primary pid " + QByteArray::number(app.primaryPid()));
+        return 0;
+    }
+    // With LMV_PEER_FREE_INPUT its standard input is closed once it runs: the connection it makes
+    // or takes next gets descriptor 0.
+    const bool freeInput = qEnvironmentVariableIsSet("LMV_PEER_FREE_INPUT");
     if (mode == "taker") {
         for (int round = 0; round < 2; ++round) {
             const bool took = app.takePrimaryRole();
@@ -91,6 +101,8 @@ int peerMain(int argc, char** argv)
             say("msg " + QByteArray::number(message.size()) + " " + digest(message));
             SingleApplication::writeMessage(s, "ok:" + QByteArray::number(message.size()), 1000);
         });
+        if (freeInput)
+            ::close(0);
         return app.exec();
     }
     if (mode == "hold")  // a secondary that runs until it is killed
@@ -105,6 +117,8 @@ int peerMain(int argc, char** argv)
             app.exit(0);
     });
     QObject::connect(&app, &SingleApplication::primaryConnectionLost, [&] { app.exit(3); });
+    if (freeInput)
+        ::close(0);
     for (const QByteArray& m : messages)
         if (!app.sendMessage(m, 1000)) {
             if (!app.channelError().isEmpty())
@@ -193,6 +207,7 @@ sockaddr_un socketAddress(const QByteArray& path)
 struct Peer {
     QProcess process;
     QByteArray role, key, server;
+    QMap<QString, QString> extraEnv;
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
@@ -203,6 +218,8 @@ struct Peer {
         env.insert("TMPDIR", peersTmp());
         env.insert("XDG_CACHE_HOME", peersCache());
         env.remove("XDG_RUNTIME_DIR");
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -349,6 +366,70 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
     const QList<QByteArray> got = primary.lines(1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0], "msg 5 " + digest("hello"));  // nothing of the rejected ones came first
+}
+
+// After a handshake of any of the three kinds, each frame is one message, delivered whole and in
+// order however its bytes arrive; a frame longer than a message may be ends its connection.
+TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QString key = QString::fromLatin1(primary.key);
+    const auto connected = [&](QLocalSocket& s, char type) {
+        s.connectToServer(QFile::decodeName(primary.server));
+        EXPECT_TRUE(s.waitForConnected(2000));
+        s.write(SingleApplication::handshake(key, type, 9));
+    };
+    const auto sendAll = [](QLocalSocket& s, const QByteArray& bytes) {
+        s.write(bytes);
+        while (s.bytesToWrite() > 0 && s.state() == QLocalSocket::ConnectedState)
+            s.waitForBytesWritten(1000);
+    };
+    for (const char type : {'N', 'R', 'S'}) {
+        SCOPED_TRACE(type);
+        QLocalSocket s;
+        connected(s, type);
+        sendAll(s, SingleApplication::frame(QByteArray("kind ") + type));
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 6 " + digest(QByteArray("kind ") + type)});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        // An empty frame among them, and one last, as nothing but its length.
+        sendAll(s, SingleApplication::frame("one") + SingleApplication::frame("") + SingleApplication::frame("three") +
+                       SingleApplication::frame(""));
+        EXPECT_EQ(primary.lines(4), (QList<QByteArray>{"msg 3 " + digest("one"), "msg 0 " + digest(""),
+                                                       "msg 5 " + digest("three"), "msg 0 " + digest("")}));
+        // A byte at a time, the frame's length among them.
+        for (const char byte : SingleApplication::frame("slow")) {
+            sendAll(s, QByteArray(1, byte));
+            QThread::msleep(2);
+        }
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 4 " + digest("slow")});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        const QByteArray largest(int(SingleApplication::MaxMessageSize), 'm');
+        sendAll(s, SingleApplication::frame(largest));
+        EXPECT_EQ(primary.lines(1, 30000),
+                  QList<QByteArray>{"msg " + QByteArray::number(largest.size()) + " " + digest(largest)});
+    }
+    {
+        QLocalSocket s;
+        connected(s, 'R');
+        char length[4];
+        qToBigEndian(quint32(SingleApplication::MaxMessageSize + 1), length);
+        sendAll(s, QByteArray(length, 4) + "too long");
+        if (s.state() == QLocalSocket::ConnectedState)
+            s.waitForDisconnected(5000);
+        EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << "a frame too long was waited for";
+    }
+    QLocalSocket after;
+    connected(after, 'R');
+    sendAll(after, SingleApplication::frame("after"));
+    EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 5 " + digest("after")});  // nothing of the long one came
 }
 
 TEST(Channel, TerminationSignalFreesTheRole)
@@ -657,6 +738,107 @@ TEST(ChannelFolder, IsFoundWithStandardInputClosed)
     qunsetenv("XDG_CACHE_HOME");
 }
 
+// The start-up lock: taken when free; otherwise each way it cannot be had says, by its full path,
+// who holds it or why it cannot be made, and how long was waited.
+TEST(StartupLock, EachFailureSaysWhoHoldsItOrWhy)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString held = tmp.filePath("held.lock");
+    QLockFile holder(held);
+    ASSERT_TRUE(holder.tryLock(0));
+    const QString garbled = tmp.filePath("garbled.lock");
+    {
+        QFile f(garbled);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a lock\n");
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString path;
+        int limitMs;
+        QString said;
+    } cases[] = {
+        {held, 1200, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 1 s"},
+        {held, 0, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 0 s"},
+        {garbled, 1200, "the start-up lock '" + garbled + "' was not released within 1 s"},
+        {"/sys/lmv-test.lock", 0, "the start-up lock '/sys/lmv-test.lock' cannot be made: permission denied"},
+        {tmp.filePath("missing/x.lock"), 0, "the start-up lock '" + tmp.filePath("missing/x.lock") + "' cannot be made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QLockFile lock(c.path);
+        QString why = "untouched";
+        EXPECT_FALSE(SingleApplication::takeLock(lock, c.path, c.limitMs, &why));
+        EXPECT_EQ(why, c.said);
+        EXPECT_FALSE(SingleApplication::takeLock(lock, c.path, 0, nullptr));
+    }
+    // A relative path is named in full; a free lock is taken and says nothing.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    {
+        QLockFile lock("held.lock");
+        QString why = "untouched";
+        EXPECT_FALSE(SingleApplication::takeLock(lock, "held.lock", 0, &why));
+        EXPECT_EQ(why, "the start-up lock '" + held + "' is held by process " + pid + " and was not released within 0 s");
+        QLockFile free("free.lock");
+        why = "untouched";
+        EXPECT_TRUE(SingleApplication::takeLock(free, "free.lock", 0, &why));
+        EXPECT_EQ(why, "untouched");
+        EXPECT_TRUE(free.isLocked());
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+// A secondary knows the primary's process while one runs, and none (-1) before or after.
+TEST(Channel, ASecondaryKnowsThePrimarysProcessWhileItRuns)
+{
+    {
+        Peer before;
+        before.start({"pid"});
+        EXPECT_EQ(before.role, "secondary");
+        EXPECT_EQ(before.lines(1), QList<QByteArray>{"primary pid -1"});
+        EXPECT_EQ(before.finish(), 0);
+    }
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    {
+        Peer during;
+        during.start({"pid"});
+        EXPECT_EQ(during.role, "secondary");
+        EXPECT_EQ(during.lines(1), QList<QByteArray>{"primary pid " + QByteArray::number(primary.process.processId())});
+        EXPECT_EQ(during.finish(), 0);
+    }
+    primary.process.terminate();
+    EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    Peer after;
+    after.start({"pid"});
+    EXPECT_EQ(after.lines(1), QList<QByteArray>{"primary pid -1"});
+    EXPECT_EQ(after.finish(), 0);
+}
+
+// A connection that gets descriptor 0 (a program started with its standard input closed) is one
+// like any other, at either end: its peer is this user's own and the messages go both ways.
+TEST(Channel, AConnectionOnDescriptorZeroCarriesMessagesBothWays)
+{
+    Peer primary;
+    primary.extraEnv.insert("LMV_PEER_FREE_INPUT", "1");
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    for (const bool senderFree : {false, true}) {
+        SCOPED_TRACE(senderFree ? "the sender's connection on descriptor 0 too" : "the primary's end on 0");
+        Peer sender;
+        if (senderFree)
+            sender.extraEnv.insert("LMV_PEER_FREE_INPUT", "1");
+        sender.start({"send", "a"});
+        EXPECT_EQ(sender.role, "secondary");
+        EXPECT_EQ(primary.lines(1), QList<QByteArray>{"msg 1 " + digest("a")});
+        EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:1"});
+        EXPECT_EQ(sender.finish(), 0) << sender.process.readAllStandardError().constData();
+    }
+}
+
 // A primary that cannot listen would take the role and answer nobody: it ends, saying why.
 TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
 {
@@ -678,6 +860,47 @@ TEST(Channel, APrimaryThatCannotListenEndsWithOneLine)
     const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains("too long for a local socket")) << lines[0].toStdString();
+}
+
+// A name at the channel's path that is no socket (a folder) cannot be removed, and the listen
+// fails: a start ends saying where it could not listen, and a later request for the role is
+// refused and leaves the process a secondary.
+TEST(Channel, AChannelNameTakenByAFolderIsNoPrimary)
+{
+    Peer probe;
+    probe.start({"primary"});
+    ASSERT_EQ(probe.role, "primary");
+    const QByteArray path = probe.server;
+    probe.process.terminate();
+    probe.finish();
+    ::unlink(path.constData());
+    ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+    struct Removed {
+        QByteArray path;
+        ~Removed() { ::rmdir(path.constData()); }
+    } removed{path};
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    p.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took a role";
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    const QByteArray said = ": the single-instance channel cannot be set up: cannot listen at '" + path + "': ";
+    EXPECT_TRUE(lines[0].startsWith(QFileInfo(self()).fileName().toUtf8() + said)) << lines[0].toStdString();
+
+    Peer taker;
+    taker.start({"taker"});
+    EXPECT_EQ(taker.role, "secondary");
+    EXPECT_EQ(taker.lines(2), (QList<QByteArray>{"take 0 secondary", "take 0 secondary"}));
+    EXPECT_EQ(taker.finish(), 0);
 }
 
 // A channel path exactly as long as a local socket's path field (108 bytes, with no room left for

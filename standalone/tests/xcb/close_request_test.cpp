@@ -8,6 +8,7 @@
 #include "OpenFileManager.h"
 #include "QLMVParams.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -24,14 +25,67 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace loadertest;
 
 namespace {
+
+struct CloseAtoms {
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow = XCB_ATOM_NONE;
+};
+
+// The server's atoms of a close request, from a connection of the test's own.
+CloseAtoms closeAtoms()
+{
+    CloseAtoms atoms;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        const auto atom = [c](const char* name) {
+            xcb_intern_atom_reply_t* r =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        };
+        atoms.protocols = atom("WM_PROTOCOLS");
+        atoms.deleteWindow = atom("WM_DELETE_WINDOW");
+    }
+    xcb_disconnect(c);
+    return atoms;
+}
+
+// A close request for `window` as the server delivers one that a window manager sent.
+xcb_client_message_event_t closeRequestEvent(xcb_window_t window, const CloseAtoms& atoms)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE | 0x80;
+    event.format = 32;
+    event.window = window;
+    event.type = atoms.protocols;
+    event.data.data32[0] = atoms.deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    return event;
+}
+
+// Hands a native event to the application's filters, as the platform does, then lets a close it
+// asked for (queued at once) come to pass.
+void deliverNative(const QByteArray& type, void* message)
+{
+    long result = 0;
+    EXPECT_FALSE(QAbstractEventDispatcher::instance()->filterNativeEvent(type, message, &result))
+        << "the event was kept from Qt";
+    bool passed = false;
+    QTimer::singleShot(0, [&passed] { passed = true; });
+    waitFor([&passed] { return passed; }, 10000);
+}
 
 // Sends WM_DELETE_WINDOW to `window`, as a window manager does when its close box is pressed.
 bool sendCloseRequest(xcb_window_t window)
@@ -88,6 +142,16 @@ TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     ASSERT_TRUE(waitFor([&] { return w->fileManager()->images().size() == 8 && !w->pageLoading(); }));
+    const xcb_window_t id = xcb_window_t(w->winId());
+    const CloseAtoms atoms = closeAtoms();
+    ASSERT_NE(atoms.protocols, xcb_atom_t(XCB_ATOM_NONE));
+    ASSERT_NE(atoms.deleteWindow, xcb_atom_t(XCB_ATOM_NONE));
+    // With no save under way the window's close is Qt's own: the filter leaves the request alone.
+    {
+        xcb_client_message_event_t event = closeRequestEvent(id, atoms);
+        deliverNative("xcb_generic_event_t", &event);
+        EXPECT_TRUE(w->isVisible()) << "closed by a request before any save";
+    }
     const auto written = [&] { return QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files).size(); };
 
     // The save dialog's defaults; any later box (the closing offer) is turned away and counted.
@@ -102,19 +166,66 @@ TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
             }
     });
     watch.start();
-    dialogtest::onNextModal([](QDialog* dialog) {
-        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-    });
     bool closed = false;
     QObject::connect(w, &QObject::destroyed, [&] { closed = true; });
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    QMetaObject::invokeMethod(w, "saveFiles", Qt::QueuedConnection,
-                              Q_ARG(QList<SharedLmvImage>, w->fileManager()->images()), Q_ARG(bool, false));
+    const auto save = [&](const QList<SharedLmvImage>& images) {
+        dialogtest::onNextModal([](QDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        });
+        QMetaObject::invokeMethod(w, "saveFiles", Qt::QueuedConnection, Q_ARG(QList<SharedLmvImage>, images),
+                                  Q_ARG(bool, false));
+    };
+    // Once a save has ended (its progress box hidden, its offer answered) the same holds.
+    save(w->fileManager()->images().mid(0, 1));
+    ASSERT_TRUE(waitFor([&] {
+        auto* progress = w->findChild<QProgressDialog*>();
+        return offers == 1 && progress && !progress->isVisible();
+    }, 60000));
+    {
+        xcb_client_message_event_t event = closeRequestEvent(id, atoms);
+        deliverNative("xcb_generic_event_t", &event);
+        EXPECT_TRUE(w->isVisible()) << "closed by a request after a save had ended";
+    }
+    ASSERT_EQ(written(), 1);
+    ASSERT_TRUE(QFile::remove(dir.filePath("p0_Lumivant.jpg")));
+    offers = 0;
+    save(w->fileManager()->images());
     ASSERT_TRUE(waitFor([&] {
         auto* progress = w->findChild<QProgressDialog*>();
         return progress && progress->isVisible() && written() >= 1;
     }, 60000));
     dialogtest::screenshot(w->findChild<QProgressDialog*>(), "close-request-progress");
+    // During the save only a whole close request of the window manager for this window closes it:
+    // none of these does, nor an event of another kind or none at all.
+    {
+        struct Case {
+            const char* what;
+            QByteArray type;
+            std::function<void(xcb_client_message_event_t&)> change;
+        };
+        const Case cases[] = {
+            {"an event of another platform", "windows_generic_MSG", [](xcb_client_message_event_t&) {}},
+            {"another kind of event", "xcb_generic_event_t",
+             [](xcb_client_message_event_t& e) { e.response_type = XCB_PROPERTY_NOTIFY; }},
+            {"a message of 8-bit data", "xcb_generic_event_t", [](xcb_client_message_event_t& e) { e.format = 8; }},
+            {"a message of 16-bit data", "xcb_generic_event_t", [](xcb_client_message_event_t& e) { e.format = 16; }},
+            {"a message for another window", "xcb_generic_event_t",
+             [](xcb_client_message_event_t& e) { e.window += 1; }},
+            {"another message type", "xcb_generic_event_t",
+             [&](xcb_client_message_event_t& e) { e.type = atoms.deleteWindow; }},
+            {"another protocol", "xcb_generic_event_t",
+             [&](xcb_client_message_event_t& e) { e.data.data32[0] = atoms.protocols; }},
+        };
+        for (const Case& c : cases) {
+            xcb_client_message_event_t event = closeRequestEvent(id, atoms);
+            c.change(event);
+            deliverNative(c.type, &event);
+            EXPECT_TRUE(w->isVisible()) << "closed by " << c.what;
+        }
+        deliverNative("xcb_generic_event_t", nullptr);
+        EXPECT_TRUE(w->isVisible()) << "closed by no event";
+    }
     ASSERT_TRUE(sendCloseRequest(xcb_window_t(w->winId())));
     EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 20000)) << "the close request was dropped";
     // What the program does once its window is closed: stop what has not begun, wait for the rest.
@@ -150,6 +261,14 @@ int main(int argc, char** argv)
     const QByteArray display = ":" + QByteArray::number(n);
     const pid_t server = fork();
     if (server == 0) {
+        // The server ends with this program, even one that crashed, and holds none of its output:
+        // a runner reading that output to its end would wait on the server for ever.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+        }
         execlp("Xvfb", "Xvfb", display.constData(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
