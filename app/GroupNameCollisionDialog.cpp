@@ -52,9 +52,10 @@ QString GroupNameCollisionDialog::newName() const
 
 QString GroupNameCollisionDialog::uniqueName() const
 {
-    const QString pattern = (m_group ? m_group->name() : QString()) + QStringLiteral(" %1");
+    // The number goes after the name as it stands: a "%1" of the name's own is no placeholder.
+    const QString stem = (m_group ? m_group->name() : QString()) + QLatin1Char(' ');
     for (int n = 1;; ++n) {
-        const QString candidate = pattern.arg(n);
+        const QString candidate = stem + QString::number(n);
         if (!isDuplicate(candidate))
             return candidate;
     }

@@ -114,6 +114,22 @@ TEST(PresetNameCollisionDialog, ResultsOfTheButtonsAndOfEscape)
     }
 }
 
+// A name holding what looks like a placeholder keeps it: the number is put after the name.
+TEST(NameCollisionDialogs, TheProposalKeepsPlaceholderLikeTextOfTheName)
+{
+    for (const char* name : {"Look %1", "%1", "100% %2 warm", "a%L1b"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<PresetGroup> group(userGroup("G", {name}));
+        PresetNameCollisionDialog d(preset(name), group.get());
+        EXPECT_EQ(d.newName(), QString::fromUtf8(name) + QStringLiteral(" 1"));
+        PresetManager manager;
+        manager.setPresetGroups({userGroup(name, {}), userGroup(QString::fromUtf8(name) + QStringLiteral(" 1"), {})});
+        std::unique_ptr<PresetGroup> incoming(userGroup(name, {"Snow"}));
+        GroupNameCollisionDialog g(incoming.get(), &manager);
+        EXPECT_EQ(g.newName(), QString::fromUtf8(name) + QStringLiteral(" 2"));
+    }
+}
+
 TEST(GroupNameCollisionDialog, ProposalAndTakenNamesAreGroupNames)
 {
     PresetManager manager;

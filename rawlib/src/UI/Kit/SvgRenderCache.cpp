@@ -13,12 +13,13 @@ SvgRenderCache& SvgRenderCache::instance()
 
 QSvgRenderer* SvgRenderCache::rendererFile(const QString& fileName)
 {
-    static const QString pattern = (globals ? QString(globals->systemHome) : QString()) + QStringLiteral("/images/%1");
+    // Joined, not filled in: a "%1" in the folder's own path is no placeholder.
+    static const QString folder = (globals ? QString(globals->systemHome) : QString()) + QStringLiteral("/images/");
     QMap<QString, QSvgRenderer*>& renderers = instance().m_renderers;
     auto it = renderers.constFind(fileName);
     if (it != renderers.constEnd())
         return it.value();
-    QSvgRenderer* renderer = new QSvgRenderer(pattern.arg(fileName));
+    QSvgRenderer* renderer = new QSvgRenderer(folder + fileName);
     renderers.insert(fileName, renderer);
     return renderer;
 }

@@ -192,10 +192,11 @@ QString SettingsReceiver::showNewSavedWatermarkInUi()
     QString name = combo->currentText();
     if (name.isEmpty()) {
         const QString base = QCoreApplication::translate("QObject", "Watermark");
-        const QString pattern = Watermark::getSavedWatermarksUserHome() + base + QStringLiteral("%1.xmp");
+        // Joined, not filled in: a "%1" in the user's folder is no placeholder.
+        const QString stem = Watermark::getSavedWatermarksUserHome() + base;
         for (int n = 0;; ++n) {
             const QString suffix = n == 0 ? QString() : QString::number(n);
-            if (!QFile::exists(pattern.arg(suffix))) {
+            if (!QFile::exists(stem + suffix + QStringLiteral(".xmp"))) {
                 name = base + suffix;
                 break;
             }

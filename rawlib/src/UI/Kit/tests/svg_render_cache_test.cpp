@@ -15,7 +15,8 @@ namespace {
 TEST(SvgRenderCache, OneRendererPerNameMadeOnceFromTheSupportImages)
 {
     ScopedGlobals scope;
-    QTemporaryDir support;
+    // A "%1" in the support folder's path is part of the path.
+    QTemporaryDir support(QDir::tempPath() + QStringLiteral("/lmv-%1-svgXXXXXX"));
     globals->systemHome = support.path();
     ASSERT_TRUE(QDir(support.path()).mkdir(QStringLiteral("images")));
     {

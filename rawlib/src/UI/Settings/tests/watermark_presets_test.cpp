@@ -74,6 +74,8 @@ protected:
     {
         SettingsPanels::SetUp();
         importBoth();
+        // A user folder whose path holds a "%1": the saves are named after the base word all the same.
+        globals->userHome = BString(QString(globals->userHome) + QStringLiteral("/a%1b"));
         QDir(home()).removeRecursively();
         QDir().mkpath(home());
         globals->settings.remove(QStringLiteral("/LastRun/Tools/Watermark/UserList"));
