@@ -8,6 +8,11 @@ earlier call (a file name, a path, a preset name, text read from a file) is take
 by the next call and replaced. Text that can come from outside is filled in one call: the
 multi-argument arg(QString, QString, ...) with QString::number for numbers.
 
+A pattern joined from outside text and a literal with a placeholder, then filled, has the same
+fault: in (name + " %1").arg(n), or in a variable so joined and filled later, a "%1" of the name
+is replaced. Outside text is joined to the filled literal, never filled in with it. A joined
+pattern whose parts are all the program's own may stay on the same list.
+
 A chain whose values are all numbers cannot meet a placeholder in them; such a chain may stay if
 the list (scripts/chained_arg_allowed.txt) names it, with its file, the chain's text without
 blanks, and why. An entry that no chain matches any more fails the check as well, so the list
@@ -121,6 +126,83 @@ def chains(text):
     return found
 
 
+PLACEHOLDER = re.compile(r"%L?[0-9]")
+# Wrappers of a literal: an operand made of these and literals alone is no outside text.
+LITERAL_WRAPPERS = re.compile(r"\b(?:QStringLiteral|QLatin1String|QLatin1Char|QChar|QString::fromLatin1|QString::fromUtf8|"
+                              r"QByteArrayLiteral|QCoreApplication::translate|QObject::tr|tr|QString)\b")
+ASSIGNED = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*(?<![=!<>+\-*/])=(?!=)")
+
+
+def top_level_operands(code, a, b):
+    """The spans of the operands of the top-level + between a and b; one span when there is none."""
+    spans, depth, start = [], 0, a
+    for i in range(a, b):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "+" and depth == 0 and code[i + 1:i + 2] not in ("+", "=") and code[i - 1:i] != "+":
+            spans.append((start, i))
+            start = i + 1
+    spans.append((start, b))
+    return spans
+
+
+def joins_outside_text_to_placeholder(text, code, a, b):
+    """Whether the expression between a and b joins an operand that is no literal to a literal
+    holding a placeholder that no arg call of its own fills."""
+    spans = top_level_operands(code, a, b)
+    if len(spans) < 2:
+        return False
+    outside = placeholder = False
+    for x, y in spans:
+        op = code[x:y]
+        if ARG.search(op):
+            continue  # filled where it stands
+        if PLACEHOLDER.search(text[x:y]) and LITERAL in op:
+            placeholder = True
+        rest = LITERAL_WRAPPERS.sub("", op.replace(LITERAL, "").replace(COMMENT, ""))
+        if re.search(r"[A-Za-z0-9_]", re.sub(r"[()\s]", "", rest)):
+            outside = True
+    return outside and placeholder
+
+
+def joined_patterns(text):
+    """(line, pattern text without blanks) for each joined pattern that an arg call fills."""
+    code = blank_literals(text)
+    found = []
+    # (outside + "%1").arg(...)
+    for m in ARG.finditer(code):
+        i = m.start() - 1
+        while i >= 0 and (code[i].isspace() or code[i] == COMMENT):
+            i -= 1
+        if i < 0 or code[i] != ")":
+            continue
+        depth, j = 0, i
+        while j >= 0:
+            if code[j] == ")":
+                depth += 1
+            elif code[j] == "(":
+                depth -= 1
+                if depth == 0:
+                    break
+            j -= 1
+        if j > 0 and re.match(r"[A-Za-z0-9_]", code[j - 1]):
+            continue  # a call's own parentheses: QStringLiteral("..."), tr("..."), f(x)
+        if j >= 0 and joins_outside_text_to_placeholder(text, code, j + 1, i):
+            found.append((text.count("\n", 0, j) + 1, squeeze(text, code, j, call_end(code, m.end()))))
+    # name = outside + "%1"; ... name.arg(...)
+    for m in ASSIGNED.finditer(code):
+        end = code.find(";", m.end())
+        if end < 0 or not joins_outside_text_to_placeholder(text, code, m.end(), end):
+            continue
+        use = re.compile(r"\b" + re.escape(m.group(1)) + r"\s*\.\s*arg\s*\(")
+        if use.search(code, end):
+            found.append((text.count("\n", 0, m.start()) + 1, squeeze(text, code, m.start(), end)))
+    return found
+
+
 def source_files(root):
     try:
         # Tracked files and new ones not yet added, without what .gitignore leaves out (builds).
@@ -180,6 +262,15 @@ def main():
             else:
                 errors.append("%s:%d: chained arg %s: fill the pattern in one call "
                               "(arg(a, b, ...) with QString::number for numbers)" % (name, line, chain))
+        for line, joined in joined_patterns(text):
+            key = (name, joined)
+            if args.show:
+                print("%s:%d: %s%s" % (name, line, joined, "  (allowed)" if key in allowed else ""))
+            if key in allowed:
+                used.add(key)
+                continue
+            errors.append("%s:%d: outside text joined to a pattern that is then filled: %s: join it to the "
+                          "filled text instead" % (name, line, joined))
     for key in sorted(set(allowed) - used):
         errors.append("%s: the entry %s | %s matches no chain any more: take it off the list"
                       % (list_path, key[0], key[1]))

@@ -91,5 +91,44 @@ class ChainedArg(unittest.TestCase):
                 self.assertIn(expected, err)
 
 
+class JoinedPattern(unittest.TestCase):
+    def test_outside_text_joined_to_a_pattern_then_filled_is_found(self):
+        cases = {
+            "in parentheses": 'QString s = (name + QStringLiteral(" %1")).arg(n);\n',
+            "a variable filled later": 'const QString p = home + base + QStringLiteral("%1.xmp");\nf(p.arg(x));\n',
+            "a conditional name": 'QString p = (g ? g->name() : QString()) + QStringLiteral(" %1");\nq = p.arg(n);\n',
+            "the literal first": 'QString p = QStringLiteral("/images/%1") + dir;\nq = p . arg (n);\n',
+            "a translated pattern": 'QString s = (tr("Copy %1 of ") + name).arg(n);\n',
+            "a numbered placeholder": 'QString p = x + QStringLiteral("%L2");\nq = p.arg(a, b);\n',
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                status, err = run({"lib/a.cpp": text})
+                self.assertEqual(status, 1, err)
+                self.assertIn("lib/a.cpp:1: outside text joined", err)
+
+    def test_joins_to_filled_text_and_literal_patterns_pass(self):
+        text = '''
+            QString a = name + QStringLiteral(" %1").arg(n);
+            QString b = QStringLiteral("%1%2 %3") + QLatin1Char('"') + QStringLiteral(" %4");
+            QString c = b.arg(w, x, y, z);
+            QString d = name + QStringLiteral(" 1");
+            QString e = home + QStringLiteral("/%1");
+            QString f = (tr("%1 of %2")).arg(a, b);
+            QString g = QStringLiteral("%1_%2").arg(stem, QString::number(n)) + ext;
+            int h = i + 1; QString k = p.arg(h);
+        '''
+        status, err = run({"app/b.cpp": text})
+        self.assertEqual((status, err), (0, ""))
+
+    def test_a_listed_joined_pattern_passes(self):
+        text = 'QString p = QStringLiteral("%1 (") + kColumns;\nq = p.arg(t);\n'
+        allowed = 'a.cpp | p=QStringLiteral("%1 (")+kColumns | a constant\n'
+        self.assertEqual(run({"a.cpp": text}, allowed), (0, ""))
+        status, err = run({"a.cpp": text})
+        self.assertEqual(status, 1)
+        self.assertIn("a.cpp:1:", err)
+
+
 if __name__ == "__main__":
     unittest.main()
