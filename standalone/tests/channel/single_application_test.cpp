@@ -379,7 +379,10 @@ TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
     const auto connected = [&](QLocalSocket& s, char type) {
         s.connectToServer(QFile::decodeName(primary.server));
         EXPECT_TRUE(s.waitForConnected(2000));
+        // Sent at once, as a sender does: the primary waits only 100 ms for a handshake.
         s.write(SingleApplication::handshake(key, type, 9));
+        while (s.bytesToWrite() > 0 && s.state() == QLocalSocket::ConnectedState)
+            s.waitForBytesWritten(1000);
     };
     const auto sendAll = [](QLocalSocket& s, const QByteArray& bytes) {
         s.write(bytes);
