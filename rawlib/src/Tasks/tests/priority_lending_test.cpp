@@ -95,6 +95,59 @@ TEST(PriorityLending, ALoweredOrRemovedDependentLeavesWhatTheOthersLendWithTheir
     r.removeTask(&down, true);
 }
 
+// A dependent's change told straight to its dependency goes on from there, as a change the
+// dependency worked out itself would: the raise (with the dependent's offset) and the recheck
+// after a lowering both reach what the dependency depends on in turn, with its offset.
+TEST(PriorityLending, ADependentsChangeToldToItsDependencyReachesWhatThatOneDependsOn)
+{
+    IdleTask bottom, middle, top;
+    middle.addDependent(&top, 2);
+    bottom.addDependent(&middle, 3);
+    ASSERT_EQ(middle.priority(), 2);
+    ASSERT_EQ(bottom.priority(), 5);
+
+    middle.dependentPriorityChanged(&top, 20, true);
+    EXPECT_EQ(middle.priority(), 22);
+    EXPECT_EQ(bottom.priority(), 25);
+
+    // A task that is no dependent lends its bare priority.
+    IdleTask stranger;
+    middle.dependentPriorityChanged(&stranger, 30, true);
+    EXPECT_EQ(middle.priority(), 30);
+    EXPECT_EQ(bottom.priority(), 33);
+
+    // Not raised: the dependency is worked out again from what its dependents really lend (top
+    // still at 0), and the lowering flows on.
+    middle.dependentPriorityChanged(&top, top.priority(), false);
+    EXPECT_EQ(middle.priority(), 2);
+    EXPECT_EQ(bottom.priority(), 5);
+
+    bottom.removeDependent(&middle);
+    middle.removeDependent(&top);
+}
+
+// A list's raise to the priority its owner already holds is no change, and the owner tells
+// nobody of it. The probe is a task linked with addDependency alone: it hears only what the owner
+// passes on, and does hear a real raise.
+TEST(PriorityLending, AListsRaiseToWhatItsOwnerHoldsIsPassedToNobody)
+{
+    IdleTask owner, probe;
+    owner.bumpPriority(5);
+    owner.addDependency(&probe);
+    ASSERT_EQ(probe.priority(), 0);
+
+    owner.waitListPriorityChanged(5, true);
+    EXPECT_EQ(owner.priority(), 5);
+    EXPECT_EQ(probe.priority(), 0);
+    owner.waitListPriorityChanged(4, true);
+    EXPECT_EQ(probe.priority(), 0);
+
+    owner.waitListPriorityChanged(6, true);
+    EXPECT_EQ(owner.priority(), 6);
+    EXPECT_EQ(probe.priority(), 6);
+    owner.removeDependency(&probe);
+}
+
 // What a list's owner takes from a waiter goes on to the tasks the owner depends on, and its
 // lowering too when the waiter leaves.
 TEST(PriorityLending, AWaitersRaiseOfTheListsOwnerReachesWhatTheOwnerDependsOn)
