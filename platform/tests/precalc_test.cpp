@@ -168,6 +168,25 @@ TEST_F(Analysis, FacesAreScaledToTheImageAndFlaggedAboveFifty)
     EXPECT_TRUE(second.flag2);
 }
 
+// The faces kept are those the engine both counts and lists: a list longer than the count is cut
+// at the count (the table is made for the count), a shorter one gives only what it lists.
+TEST_F(Analysis, FacesKeptAreNoMoreThanCountedNorListed)
+{
+    const struct {
+        int counted, listed, kept;
+    } cases[] = {{1, 3, 1}, {2, 4, 2}, {3, 1, 1}, {2, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.counted << " counted, " << c.listed << " listed");
+        config->faceCount = c.counted;
+        config->facesListed = c.listed;
+        PrecalcParams p(platform);
+        ASSERT_EQ(analyse(p, true, false, false, false), 0);
+        ASSERT_EQ(p.faceRectCount, c.kept);
+        for (int i = 0; i < c.kept; ++i)  // in the list's order
+            EXPECT_EQ(p.faceRectsFD[i].face[0], int((10 + 20 * i) * 5.12)) << i;
+    }
+}
+
 TEST_F(Analysis, ClipArtDescriptorsAndTint)
 {
     float d[90];

@@ -37,7 +37,8 @@ LMVPROFILE* LMV_Calc(LMVIMAGE* image, LMVIMAGE*, LMVENGINE*, int mask, int iso, 
     p->profile.iCoreStatus = c.coreStatus;
     // A non-null core block marks the profile as analysed; it is never read through.
     p->profile.pCore = reinterpret_cast<LVIMAGEPARAM*>(p);
-    const int n = c.faceCount < 4 ? c.faceCount : 4;
+    const int listed = c.facesListed ? c.facesListed : c.faceCount;
+    const int n = listed < 4 ? listed : 4;
     for (int i = 0; i < n; ++i) {
         LMVFACEINFO& f = p->faces[i];
         const int32_t base = 10 + 20 * i;

@@ -10,6 +10,7 @@ struct FakeEngineConfig {
     int32_t coreStatus;    // its error code
     bool noise[8];         // LMV_IsNoiseDetected answers per preset
     int faceCount;         // faces found at an analysed width of 100 pixels
+    int facesListed;       // faces the enumeration gives when not 0: an engine whose count and list disagree
     bool cartoon;          // clip-art descriptors offered
     // What the last LMV_Calc received.
     int lastMask, lastIso, lastOptions, lastFormat, lastWidth;

@@ -171,6 +171,49 @@ TEST(LabConversion, ImageLabToRgb)
         EXPECT_NEAR(at(scalar, 0, 0, c), at(vector, 0, 0, c), 40);
 }
 
+// The scalar form truncates the linear value to its table index where the vector form rounds it:
+// pixels whose value lies well inside (0.6..0.9 of a step) show which one ran.
+TEST(LabConversion, ScalarFormTruncatesTheTableIndex)
+{
+    CLabbyConversion conv;
+    UPixelF white{{0.3127f, 0.3290f, 1.0f}}, r{{0.64f, 0.33f, 1}}, g{{0.30f, 0.60f, 1}}, b{{0.15f, 0.06f, 1}};
+    ASSERT_TRUE(conv.m_param.Init(1.0f, white, r, g, b, false)); // linear: neighbouring entries differ
+    const int width = 64;
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "chunky");
+        BImage img(1, width, 1, 3, 2, planar, 0);
+        for (int x = 0; x < width; ++x) {
+            at(img, x, 0, 0) = uint16_t(600 + 997 * x);
+            at(img, x, 0, 1) = uint16_t(32768 + 211 * (x % 9) - 800);
+            at(img, x, 0, 2) = uint16_t(32768 - 173 * (x % 7) + 500);
+        }
+        std::vector<uint16_t> lab(size_t(width) * 3);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                lab[size_t(x) * 3 + c] = at(img, x, 0, c);
+        conv.ConvertLabToRGBScalar(&img);
+        int shown = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* s = &lab[size_t(x) * 3];
+            UPixelF in{{s[0] * 100.0f / 65280.0f, s[1] / 256.0f - 128.0f, s[2] / 256.0f - 128.0f}}, xyz;
+            CLabbyConversion::LabToXYZ(in, &xyz, &conv.m_param);
+            for (int c = 0; c < 3; ++c) {
+                const float* row = conv.m_param.xyzToRgb.m[c];
+                const double scaled = (row[0] * xyz[0] + row[1] * xyz[1] + row[2] * xyz[2]) * 65535.0;
+                const double part = scaled - std::floor(scaled);
+                if (scaled < 0 || scaled >= 65535 || part < 0.6 || part > 0.9)
+                    continue;
+                const int index = int(scaled);
+                if (conv.m_gammaLut[index] == conv.m_gammaLut[index + 1])
+                    continue;
+                ++shown;
+                EXPECT_EQ(at(img, x, 0, c), conv.m_gammaLut[index]) << "pixel " << x << " channel " << c;
+            }
+        }
+        ASSERT_GT(shown, 10) << "too few pixels tell truncation from rounding";
+    }
+}
+
 // Only 16-bit images of three channels or more are converted: an 8-bit one, or a 16-bit one of
 // fewer channels, is left as it is.
 TEST(LabConversion, ImagesNotOfSixteenBitLabAreLeftAsTheyAre)
