@@ -34,6 +34,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
+#include <vector>
 #include "UI/Toolbars/ThumbZoomBar.h"
 
 using namespace gridfixture;
@@ -122,6 +123,41 @@ TEST_F(Grid, ItemLayoutRectanglesAndFrameImage)
     EXPECT_FALSE(ItemSizeTable::getItemSize(HID(db, 987654), w, h, upright));
     EXPECT_EQ(w, 7u);
     EXPECT_EQ(h, 8u);
+}
+
+// Each frame a thumbnail can wear (plain, hover, selected; without a label and with each of the five)
+// is drawn around the picture, 2 pixels out, in the selected blue when selected and dark grey
+// otherwise; the icons beside the frame numbers are drawn at the size asked.
+TEST_F(Grid, EveryFrameStateIsDrawnAroundThePictureInItsColour)
+{
+    using F = ThumbController;
+    ThumbController& c = view->m_controller;
+    ThumbItem item(&c, HID(db, 1));
+    ImageLayout* layout = c.m_layouts->find(&item);
+    ASSERT_TRUE(layout);
+    layout->setSize(QSize(200, 200), 0);
+    item.setImage(QImage(600, 400, QImage::Format_RGB32));
+    ASSERT_EQ(c.getRect(&item, F::Picture).size(), QSizeF(200, 133));
+    const QColor blue(29, 177, 244), grey(0x27, 0x27, 0x27);
+    struct Case {
+        int feature;
+        QColor colour;
+    };
+    std::vector<Case> frames{{F::Cell, grey}, {F::CellHover, grey}, {F::CellSelected, blue}};
+    for (int label = 1; label <= 5; ++label) {
+        frames.push_back({F::LabelFrame1 + label - 1, grey});
+        frames.push_back({F::LabelFrameHover1 + label - 1, grey});
+        frames.push_back({F::LabelFrameSelected1 + label - 1, blue});
+    }
+    for (const Case& k : frames) {
+        const QImage got = c.getPixmap(&item, F::Features(k.feature), QSize(200, 200)).toImage();
+        ASSERT_EQ(got.size(), QSize(204, 137)) << "feature " << k.feature;
+        EXPECT_EQ(got.pixelColor(1, 68), k.colour) << "feature " << k.feature << ": left edge";
+        EXPECT_EQ(got.pixelColor(102, 135), k.colour) << "feature " << k.feature << ": bottom edge";
+        EXPECT_EQ(got.pixelColor(102, 68).alpha(), 0) << "feature " << k.feature << ": the picture shows through";
+    }
+    for (int icon : {F::LabelPurple, F::SettingD})
+        EXPECT_EQ(c.getPixmap(&item, F::Features(icon), QSize(20, 20)).size(), QSize(20, 20)) << "feature " << icon;
 }
 
 // A version's settings change reaches its thumbnail: the rating, label, pick tag, turn and flags the
