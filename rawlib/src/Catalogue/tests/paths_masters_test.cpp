@@ -76,6 +76,26 @@ TEST_F(Catalogue, FolderTree)
     EXPECT_EQ(QString(paths.getNameRecursive(ab.id)), QStringLiteral("b"));
 }
 
+// A path that names no folder is no folder: not found, not added, and the item given is left as it
+// was, whichever of the lookups is asked (a caller would otherwise file photographs under a node
+// that is not in the catalogue).
+TEST_F(Catalogue, APathWithoutAFolderNameIsNeitherFoundNorAdded)
+{
+    PathTable& paths = assets->pathTable;
+    PathTableItem existing;
+    ASSERT_TRUE(paths.getItemOrAdd(existing, db, BString("/kept")));
+    const int nodes = scalar(QStringLiteral("select count(*) from Paths")).toInt();
+    for (const char* path : {"", "/", "//", "///"}) {
+        SCOPED_TRACE(path);
+        PathTableItem item = existing;
+        EXPECT_FALSE(paths.doesPathExist(item, db, BString(path)));
+        EXPECT_FALSE(paths.addItems(item, db, BString(path)));
+        EXPECT_FALSE(paths.getItemOrAdd(item, db, BString(path)));
+        EXPECT_EQ(item.id, existing.id);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Paths")).toInt(), nodes);
+    }
+}
+
 TEST_F(Catalogue, NameOfANodeInACycleIsEmpty)
 {
     PathTable& paths = assets->pathTable;

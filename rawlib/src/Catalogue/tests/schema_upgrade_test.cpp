@@ -183,6 +183,24 @@ TEST_F(Upgrade, VersionSteps)
     EXPECT_TRUE(hasIndex("Version_Master_Idx"));
 }
 
+// A rebuild of the versions that cannot run whole puts the table it started from back, rows and
+// shape, under its own name, and says it failed.
+TEST_F(Upgrade, AVersionRebuildThatFailsPutsTheTableBack)
+{
+    sql(QStringLiteral("INSERT INTO Version (id, masterID, settingID, name, sortdate, remove) VALUES (5, 3, 70, 'v', "
+                       "'old', 0)"));
+    const QStringList before = columns("Version");
+    // The rebuild's first statement has nothing to drop.
+    sql(QStringLiteral("DROP INDEX Version_Master_Idx"));
+    EXPECT_FALSE(step(assets->versionTable, 16));
+    EXPECT_EQ(columns("Version"), before);
+    EXPECT_TRUE(columns("Version_old").isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select masterID || settingID || name || sortdate from Version where id = 5"))
+                  .toString(),
+              QStringLiteral("370vold"));
+    EXPECT_TRUE(hasIndex("Version_Master_Idx")) << "the indexes are made again on the table put back";
+}
+
 TEST_F(Upgrade, ContainerRebuildKeepsHids)
 {
     QList<ContainerChildItem> children{ContainerChildItem(), ContainerChildItem()};

@@ -164,6 +164,48 @@ TEST_F(XmpQueue, TheFirstStepRebuildsAnOldQueueWithItsRows)
     EXPECT_EQ(own().count(), 2) << "a master queued already is not queued twice";
 }
 
+// Any statement of the rebuild that fails makes the step fail, wherever it stands, so that the
+// schema update rolls back rather than leave a queue without its rows or its rule.
+TEST_F(XmpQueue, TheFirstStepFailsWhenAnyOfItsStatementsFails)
+{
+    XmpExportTable probe("XmpUpgradeProbe");
+    const QString name = QString(probe.tableName());
+    auto upgrade = [&] {
+        BSqlQuery q(DbManager::instance()->rootConnection(), true);
+        q.connection().transaction(true);
+        const bool ok = probe.upgrade(1, 0, q);
+        q.connection().rollback();
+        return ok;
+    };
+    auto drop = [&] {
+        rootSql(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+        rootSql(QStringLiteral("DROP TABLE IF EXISTS %1_old").arg(name));
+    };
+    const struct {
+        const char* what;
+        QStringList setup;
+    } cases[] = {
+        {"no table: the rename fails", {}},
+        {"a table already under the _old name: the rename fails",
+         {"CREATE TABLE %1(db TEXT, id INTEGER, tmp INTEGER, inflight INTEGER)",
+          "CREATE TABLE %1_old(db TEXT, id INTEGER, tmp INTEGER, inflight INTEGER)"}},
+        {"an old table without the inflight column: the copy fails",
+         {"CREATE TABLE %1(db TEXT, id INTEGER, tmp INTEGER)", "INSERT INTO %1 values ('g', 1, 0)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drop();
+        for (const QString& sql : c.setup)
+            rootSql(sql.arg(name));
+        LogCapture log;
+        EXPECT_FALSE(upgrade());
+    }
+    drop();
+    rootSql(QStringLiteral("CREATE TABLE %1(db TEXT, id INTEGER, tmp INTEGER, inflight INTEGER)").arg(name));
+    EXPECT_TRUE(upgrade()) << "the old shape itself upgrades";
+    drop();
+}
+
 class XmpManagers : public XmpQueue
 {
 protected:
