@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace CropWidgetUtils;
 
 namespace {
@@ -411,4 +413,54 @@ TEST(CropPanelEdges, AFrameDraggedToTheImagesFarEdgesIsApplied)
                     << applied.x() << " " << applied.y() << " " << applied.width() << " " << applied.height();
                 EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(applied));
             }
+}
+
+// An edge less than a billionth from the image's edge is on it (the overlay's arithmetic leaves
+// such errors); one a billionth or more away is where it is: inside it is kept, outside the frame
+// is not applied. The view and image sizes are ones whose arithmetic gives back a billionth exactly.
+TEST(CropPanelEdges, AnEdgeWithinABillionthOfTheImagesEdgeIsOnIt)
+{
+    const double billionth = 1e-9;
+    const struct {
+        double asked;     // the frame's left edge as set
+        double readBack;  // as the overlay gives it back
+        bool applied;
+        double left;  // as applied
+    } cases[] = {
+        {std::nextafter(billionth, 1.0), billionth, true, billionth},
+        {-std::nextafter(billionth, 1.0), -billionth, false, 0.0},
+        {0.5e-9, 0.5e-9, true, 0.0},
+        {-0.5e-9, -0.5e-9, true, 0.0},
+        {0.0, 0.0, true, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        QWidget target;
+        target.resize(600, 402);
+        CropWidget panel;
+        panel.setOverlayTarget(&target);
+        panel.imageChanged(QSize(5750, 3837), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+        panel.form()->startCroppingButton->click();
+        ASSERT_NE(panel.overlay(), nullptr);
+        panel.form()->aspectRatioComboBox->setCurrentIndex(FreeResize);
+        panel.overlay()->setCropRect(RectFrame(QRectF(c.asked, 0.2, 0.5, 0.5)));
+        const double readBack = panel.overlay()->getCropRect().left();
+        if (std::abs(c.readBack) == billionth)
+            ASSERT_EQ(readBack, c.readBack);  // the sizes no longer give the exact case
+        else
+            ASSERT_NEAR(readBack, c.readBack, 1e-12);
+        QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+        panel.form()->applyCropButton->click();
+        if (!c.applied) {
+            EXPECT_NE(panel.overlay(), nullptr);
+            EXPECT_EQ(settings.count(), 0);
+            EXPECT_TRUE(near(panel.overlay()->getCropRect(), QRectF(0, 0, 1, 1)));
+            continue;
+        }
+        EXPECT_EQ(panel.overlay(), nullptr) << "the frame was reset instead";
+        ASSERT_EQ(settings.count(), 1);
+        const QRectF applied = settingsOf(settings.last()).cropRect;
+        EXPECT_EQ(applied.left(), c.left);
+        EXPECT_NEAR(applied.top(), 0.2, 1e-9);
+    }
 }

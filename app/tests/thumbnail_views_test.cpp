@@ -187,6 +187,35 @@ TEST_F(ViewFixture, ResetBuildsGroupsAndTilesInRowOrder)
     EXPECT_TRUE(old.isNull());
 }
 
+// Tiles built anew (a reset while thumbnails are still being rendered) show each look as it
+// stands: its picture, whether it is still loading, whether it is a favourite.
+TEST_F(ViewFixture, TilesBuiltAnewShowEachLooksPictureLoadingAndStar)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    model.setThumbnail(at(0, 1), picture, true);
+    model.setThumbnail(at(0, 2), picture, false);
+    model.setThumbnail(at(1, 0), QImage(), true);
+    model.setFavorite(at(1, 3), true);
+    ASSERT_TRUE(view.tileWidgets().value(at(0, 1))->loadingIndicator());
+    model.reset();
+    struct Case {
+        int group, item;
+        bool loading, starred, pictured;
+    } cases[] = {
+        {0, 0, false, false, false}, {0, 1, true, false, true}, {0, 2, false, false, true},
+        {1, 0, true, false, false},  {1, 3, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(QString::number(c.group), QString::number(c.item)).toStdString());
+        ThumbnailWidget* tile = view.tileWidgets().value(at(c.group, c.item));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->loadingIndicator(), c.loading);
+        EXPECT_EQ(tile->isStarred(), c.starred);
+        EXPECT_EQ(!tile->thumbnail().isNull(), c.pictured);
+    }
+}
+
 TEST_F(ViewFixture, ArrowKeysMoveAsTheGridLiesAndTouchNothingElse)
 {
     groupObject(0)->expand();

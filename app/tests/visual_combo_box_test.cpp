@@ -89,6 +89,39 @@ TEST(VisualComboBox, DrawsPictureBandLabelAndHoverFrame)
     }
 }
 
+// The band covers from two pixels inside the entry's left edge to its right edge, from 25 pixels
+// below its top to its bottom, wherever the entry lies in the list.
+TEST(VisualComboBox, BandCoversTheEntryFromItsThirdColumnAndLowerHalfOnly)
+{
+    VisualComboBox box(nullptr);
+    box.addItem(QString());
+    for (const QPoint at : {QPoint(0, 0), QPoint(13, 50)}) {
+        SCOPED_TRACE(at.x());
+        QImage out(200, 130, QImage::Format_ARGB32);
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        QStyleOptionViewItem option;
+        option.rect = QRect(at, QSize(150, 50));
+        option.state = QStyle::State_Enabled;
+        box.itemDelegate()->paint(&painter, option, box.model()->index(0, 0));
+        painter.end();
+        const int x = at.x(), y = at.y(), r = option.rect.right(), b = option.rect.bottom();
+        const auto dark = [&](int px, int py) { return std::abs(QColor(out.pixel(px, py)).red() - 42) <= 4; };
+        const auto white = [&](int px, int py) { return QColor(out.pixel(px, py)) == QColor(Qt::white); };
+        for (int px : {x + 2, x + 3, x + 75, r})
+            EXPECT_TRUE(dark(px, b)) << px;
+        EXPECT_TRUE(white(x + 1, b));
+        if (x > 0)
+            EXPECT_TRUE(white(x - 1, b));
+        EXPECT_TRUE(white(r + 1, b));
+        EXPECT_TRUE(white(x + 2, b + 1));
+        for (int px : {x + 2, x + 75, r})
+            EXPECT_TRUE(white(px, y + 24)) << px;  // above the band
+        // The band grows darker downwards along its first column as elsewhere.
+        EXPECT_GT(QColor(out.pixel(x + 2, y + 30)).red(), QColor(out.pixel(x + 2, b - 5)).red());
+    }
+}
+
 TEST(VisualComboBox, OpenListIsAsWideAsTheBoxAndStartsAtItsLeftEdge)
 {
     QWidget window;
