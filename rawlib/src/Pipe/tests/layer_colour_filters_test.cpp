@@ -355,8 +355,8 @@ TEST_F(LayerColourTest, ColourSliders)
         // (red 65534 in HSL: its channel is interpolated there).
         {"hue past 360, HSV", "hue", 180, false, {0, 0, 65535}, {65535, 65535, 0}},
         {"hue past 360, HSL", "hue", 180, true, {0, 0, 65535}, {65534, 65535, 0}},
-        // and one below 0 from the other end: red (0) by -60 is magenta.
-        {"hue below 0, HSV", "hue", -60, false, {65535, 0, 0}, {65535, 0, 65535}},
+        // and one below 0 from the other end: red (0) by -120 is blue.
+        {"hue below 0, HSV", "hue", -120, false, {65535, 0, 0}, {0, 0, 65535}},
         // single-precision scaling: V x 65535 is 39999.99...
         {"no saturation, HSV", "sat", -100, false, {40000, 20000, 10000}, {39999, 39999, 39999}},
         {"no saturation, HSL", "sat", -100, true, {40000, 20000, 10000}, {24999, 24999, 24999}},
