@@ -76,7 +76,8 @@ int peerMain(int argc, char** argv)
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
     // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
     // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
-    const bool secondaryOnly = mode == "sendonly" || mode == "taker" || mode == "pid";
+    // "latetaker" is a taker that waits for a line on its standard input before each request.
+    const bool secondaryOnly = mode == "sendonly" || mode == "taker" || mode == "latetaker" || mode == "pid";
     SingleApplication app(argc, argv, true,
                           secondaryOnly ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
                                         : SingleApplication::Options(SingleApplication::UserScope),
@@ -90,8 +91,11 @@ int peerMain(int argc, char** argv)
     // With LMV_PEER_FREE_INPUT its standard input is closed once it runs: the connection it makes
     // or takes next gets descriptor 0.
     const bool freeInput = qEnvironmentVariableIsSet("LMV_PEER_FREE_INPUT");
-    if (mode == "taker") {
+    if (mode == "taker" || mode == "latetaker") {
         for (int round = 0; round < 2; ++round) {
+            char line[16];
+            if (mode == "latetaker" && !fgets(line, sizeof line, stdin))
+                return 6;
             const bool took = app.takePrimaryRole();
             say(QByteArray("take ") + (took ? "1" : "0") + (app.isPrimary() ? " primary" : " secondary"));
         }
@@ -504,6 +508,30 @@ TEST(Channel, TakingTheRoleIsAnsweredByWhoHoldsItAfterwards)
     EXPECT_EQ(taker.lines(1), (QList<QByteArray>{"msg 1 " + digest("a")}));
     EXPECT_EQ(sender.lines(1), (QList<QByteArray>{"reply ok:1"}));
     EXPECT_EQ(sender.finish(), 0);
+}
+
+// A request for the role while another process holds the turn to decide past the wait's limit is
+// refused and leaves the asker a secondary; asked again once the turn is free, it takes the role.
+TEST(Channel, TakingTheRoleWhileTheTurnIsHeldPastTheLimitIsRefused)
+{
+    Peer taker;
+    taker.start({"latetaker"});
+    ASSERT_EQ(taker.role, "secondary");
+    // This process takes the turn and keeps it past the limit of the wait.
+    const int fd = ::open((taker.server + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    taker.process.write("go\n");
+    const QList<QByteArray> first = taker.lines(1, 40000);
+    ::close(fd);
+    EXPECT_EQ(first, QList<QByteArray>{"take 0 secondary"});
+    taker.process.write("go\n");
+    EXPECT_EQ(taker.lines(1), QList<QByteArray>{"take 1 primary"});
 }
 
 // The role of a primary killed outright (no handler runs) is not held for ever by what it left: the

@@ -351,6 +351,12 @@ TEST_F(LayerColourTest, ColourSliders)
         {"red gain, HSV", "red", 100, false, {32768, 0, 0}, {65535, 0, 0}},
         {"hue 120, HSV", "hue", 120, false, {65535, 0, 0}, {0, 65535, 0}},
         {"hue 120, HSL", "hue", 120, true, {65535, 0, 0}, {0, 65535, 0}},
+        // A rotation past 360 comes round to the start of the circle: blue (240) by 180 is yellow
+        // (red 65534 in HSL: its channel is interpolated there).
+        {"hue past 360, HSV", "hue", 180, false, {0, 0, 65535}, {65535, 65535, 0}},
+        {"hue past 360, HSL", "hue", 180, true, {0, 0, 65535}, {65534, 65535, 0}},
+        // and one below 0 from the other end: red (0) by -120 is blue.
+        {"hue below 0, HSV", "hue", -120, false, {65535, 0, 0}, {0, 0, 65535}},
         // single-precision scaling: V x 65535 is 39999.99...
         {"no saturation, HSV", "sat", -100, false, {40000, 20000, 10000}, {39999, 39999, 39999}},
         {"no saturation, HSL", "sat", -100, true, {40000, 20000, 10000}, {24999, 24999, 24999}},

@@ -861,6 +861,38 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
     EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
 }
 
+// A master's renderer keeps the decoded picture while it is cached, not the master's data: once
+// purged it holds no reference to the raw data asset, which can then be let go.
+TEST_F(SourceRenderers, APurgedMasterRendererHoldsNothingOfItsData)
+{
+    const QByteArray bytes = jpegOf(600, 300);
+    QFile f(folderPath + QStringLiteral("/letgo.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("letgo.jpg"), "GenericJpeg", QSize(600, 300));
+    ASSERT_FALSE(s.isNull());
+    auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    AssetPtr<RawDataAsset> raw = masterAsset->rawDataAsset();
+    {
+        AutoUser u;
+        ASSERT_EQ(raw->waitBlock(u), 0);
+    }
+    const int before = raw->refs();
+    {
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+    }
+    for (int i = 0; i < 1000 && r->isActive(); ++i)
+        QThread::msleep(5);
+    ASSERT_FALSE(r->isActive());
+    r->purge();
+    EXPECT_EQ(raw->refs(), before) << "the purged renderer still holds the master's data";
+    EXPECT_EQ(raw->uses(), 0);
+}
+
 // Tiles asked one at a time and each waited alone, as a page or a zoomed view asks them: every
 // wait starts a render from the top that stops after the waited band. The JPEG is decoded once
 // for all of them. A master's renderer keeps the decoded image while it is cached, so tiles

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -417,6 +418,34 @@ TEST_F(WatermarkStep, InvalidationRedrawsOnlyTheCurrentLayer)
     ASSERT_EQ(r1->waitBlock(u), 0);
     EXPECT_GT(r1->image().width(), before.width());
     ps.curLayer = 0;
+}
+
+// Each of the text's four font styles, set alone, draws text of its own: no two of the five
+// drawings (plain and each style) are the same.
+TEST_F(WatermarkStep, EachFontStyleChangesTheDrawnText)
+{
+    Plane3 src(400, 200);
+    std::fill(src.v.begin(), src.v.end(), uint16_t(20000));
+    enableText(main, QStringLiteral("Lumivant Hg"));
+    const OptionId::Id styles[] = {OptionId::kWatermarkFontItalic, OptionId::kWatermarkFontUnderline,
+                                   OptionId::kWatermarkFontBold, OptionId::kWatermarkFontStrikeout};
+    const char* names[] = {"plain", "italic", "underline", "bold", "strikeout"};
+    QList<QImage> drawn;
+    for (int k = 0; k <= 4; ++k) {  // 0 plain, then each style alone
+        for (int i = 0; i < 4; ++i)
+            main->options->setBool(styles[i], 0, i + 1 == k, false);
+        render(src);
+        WatermarkRenderer* r = rendererOf(0);
+        ASSERT_NE(r, nullptr) << names[k];
+        QMutexLocker lock(r->mutex());
+        ASSERT_FALSE(r->image().isNull()) << names[k];
+        drawn.append(r->image().copy());
+    }
+    for (int i = 0; i < drawn.size(); ++i)
+        for (int j = i + 1; j < drawn.size(); ++j)
+            EXPECT_NE(drawn[i], drawn[j]) << names[i] << " draws as " << names[j];
+    for (const OptionId::Id id : styles)
+        main->options->setBool(id, 0, false, false);
 }
 
 TEST_F(WatermarkStep, TextOnAPhotographForEveryPlacementAndDistortion)
