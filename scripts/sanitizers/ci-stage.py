@@ -64,6 +64,8 @@ STAGES = {
             "rawlib_tile_memory_files_test",
             # the colour conversion's output curves, read two samples at a time from any sample
             "rawlib_matrix_shaper_link_test",
+            # the histogram's per-channel tables, and the deep analysis run without lent threads
+            "platform_platform_object_test", "engine_deep_test",
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
