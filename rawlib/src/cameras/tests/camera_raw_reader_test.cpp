@@ -55,15 +55,16 @@ namespace {
 std::atomic<int64_t> g_preadEnd{-1};
 std::atomic<int64_t> g_preadMost{-1};
 // The next g_preadInterrupted reads are interrupted by a signal before they read a byte; while
-// g_preadLeft is set, the reads after that many fail, so that a reader going round without end
-// ends and says so.
+// g_preadLeft is set, the reads after that many find the file's end (errno saying why), so that a
+// reader going round without end stops and says so.
 std::atomic<int> g_preadInterrupted{0};
 std::atomic<int64_t> g_preadLeft{-1};
 ssize_t cutPread(int fd, void* to, size_t n, off_t at)
 {
     if (g_preadLeft.load() >= 0 && g_preadLeft.fetch_sub(1) <= 0) {
+        g_preadLeft = 0;
         errno = EIO;
-        return -1;
+        return 0;
     }
     for (int left = g_preadInterrupted.load(); left > 0;)
         if (g_preadInterrupted.compare_exchange_weak(left, left - 1)) {
