@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -53,8 +54,23 @@
 namespace {
 std::atomic<int64_t> g_preadEnd{-1};
 std::atomic<int64_t> g_preadMost{-1};
+// The next g_preadInterrupted reads are interrupted by a signal before they read a byte; while
+// g_preadLeft is set, the reads after that many find the file's end (errno saying why), so that a
+// reader going round without end stops and says so.
+std::atomic<int> g_preadInterrupted{0};
+std::atomic<int64_t> g_preadLeft{-1};
 ssize_t cutPread(int fd, void* to, size_t n, off_t at)
 {
+    if (g_preadLeft.load() >= 0 && g_preadLeft.fetch_sub(1) <= 0) {
+        g_preadLeft = 0;
+        errno = EIO;
+        return 0;
+    }
+    for (int left = g_preadInterrupted.load(); left > 0;)
+        if (g_preadInterrupted.compare_exchange_weak(left, left - 1)) {
+            errno = EINTR;
+            return -1;
+        }
     const int64_t end = g_preadEnd.load();
     if (end >= 0)
         n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
@@ -427,6 +443,43 @@ TEST_F(CameraRawReaders, ReadsThatComeShortAreTakenUpWhereTheyStopped)
         g_preadMost = most;
         const bool opened = source.openFile(path);
         g_preadMost = -1;
+        ASSERT_TRUE(opened) << source.error().toStdString();
+        EXPECT_EQ(source.info().model, QStringLiteral("D3"));
+    }
+}
+
+// A read interrupted by a signal is made again: the file is read whole, byte for byte, as it is
+// opened and as its bytes are handed on, with the first read or the first few interrupted (each
+// part's read then succeeds with the interruption's errno still set, which says nothing of it).
+TEST_F(CameraRawReaders, ReadsInterruptedBySignalsAreMadeAgain)
+{
+    QByteArray bytes = tiffOf(nikonD3());
+    const qint64 size = (qint64(16) << 20) + 777;
+    for (qint64 i = bytes.size(); i < size; ++i)
+        bytes.append(char((i * 131 + (i >> 9)) & 0xFF));
+    const QString path = writeFile(dir.filePath("interrupted.nef"), bytes);
+    for (const int interrupted : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << interrupted << " reads interrupted");
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        g_preadLeft = 1000;
+        g_preadInterrupted = interrupted;
+        const bool read = reader->extractRawData(*raw);
+        g_preadInterrupted = 0;
+        g_preadLeft = -1;
+        ASSERT_TRUE(read) << dynamic_cast<CameraRawReader*>(reader->plugin())->errorText().toStdString();
+        ASSERT_EQ(raw->size(), uint64_t(size));
+        QByteArray got(int(size), '\0');
+        raw->seek(0);
+        raw->copyTo(reinterpret_cast<unsigned char*>(got.data()), (unsigned long)got.size());
+        EXPECT_TRUE(got == bytes);
+        LibRawSource source;
+        g_preadLeft = 1000;
+        g_preadInterrupted = interrupted;
+        const bool opened = source.openFile(path);
+        g_preadInterrupted = 0;
+        g_preadLeft = -1;
         ASSERT_TRUE(opened) << source.error().toStdString();
         EXPECT_EQ(source.info().model, QStringLiteral("D3"));
     }
