@@ -40,6 +40,7 @@ STAGES = {
             # the camera readers: maker notes, white balance and previews from the raw files
             "rawlib_camera_reader_test",
             "rawlib_camera_raw_reader_test",  # a source opened again reading the last file's freed bytes
+            "rawlib_image_data_check_test",  # the import's check of the image data: what it opens it frees
             "rawlib_tiff_metadata_test",  # short CFA patterns and lens values, read past their end if unchecked
             # masks of regions on a rotated image
             "rawlib_regions_alpha_test", "rawlib_regions_geometry_test",
