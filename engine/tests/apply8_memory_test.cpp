@@ -37,7 +37,7 @@ bool refuse()
 }
 }  // namespace
 
-bool lmvRefuseAllocation() { return refuse(); }
+bool lmvRefuseAllocation(size_t) { return refuse(); }
 
 #include "../../include/lmv/ReplacedAllocation.h"
 

@@ -20,16 +20,13 @@ std::atomic<bool> g_noLargeBlocks{false};
 std::atomic<bool> g_noBlocks{false};
 }  // namespace
 
-void* operator new(size_t size)
+bool lmvRefuseAllocation(size_t size)
 {
-    if (g_noBlocks.load() || (g_noLargeBlocks.load() && size >= (size_t(1) << 20)))
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    return g_noBlocks.load() || (g_noLargeBlocks.load() && size >= (size_t(1) << 20));
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+// Every form of new, the nothrow ones too: under a sanitizer its own would not ask the above.
+#include "../../include/lmv/ReplacedAllocation.h"
 
 namespace {
 

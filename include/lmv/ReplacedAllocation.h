@@ -1,19 +1,19 @@
 // The program's operator new and delete, handing out malloc's blocks and refusing a request where
-// lmvRefuseAllocation() says so: a test program defines that function and includes this header in
+// lmvRefuseAllocation(size) says so: a test program defines that function and includes this header in
 // one of its sources.
 #pragma once
 
 #include <cstdlib>
 #include <new>
 
-bool lmvRefuseAllocation();
+bool lmvRefuseAllocation(size_t size);
 
 // The replacements hand out malloc's blocks, so free() is their match.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size)
 {
-    if (lmvRefuseAllocation())
+    if (lmvRefuseAllocation(size))
         throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1))
         return p;

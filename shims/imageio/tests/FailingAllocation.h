@@ -10,6 +10,6 @@ std::atomic<long> failAt{0};  // the allocation that fails, counted from 1 while
 std::atomic<long> seen{0};
 }  // namespace
 
-bool lmvRefuseAllocation() { return failAt.load() && seen.fetch_add(1) + 1 == failAt.load(); }
+bool lmvRefuseAllocation(size_t) { return failAt.load() && seen.fetch_add(1) + 1 == failAt.load(); }
 
 #include "../../../include/lmv/ReplacedAllocation.h"

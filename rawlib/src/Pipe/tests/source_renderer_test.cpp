@@ -879,6 +879,9 @@ TEST_F(SourceRenderers, APurgedMasterRendererHoldsNothingOfItsData)
         AutoUser u;
         ASSERT_EQ(raw->waitBlock(u), 0);
     }
+    // The extraction's worker may still hold the data for a moment after it is done.
+    for (int i = 0; i < 1000 && raw->isActive(); ++i)
+        QThread::msleep(5);
     const int before = raw->refs();
     {
         QList<AssetPtr<StackTile>> tiles;
@@ -889,7 +892,8 @@ TEST_F(SourceRenderers, APurgedMasterRendererHoldsNothingOfItsData)
         QThread::msleep(5);
     ASSERT_FALSE(r->isActive());
     r->purge();
-    EXPECT_EQ(raw->refs(), before) << "the purged renderer still holds the master's data";
+    // Never more than before the render: a worker's passing hold may only have gone since.
+    EXPECT_LE(raw->refs(), before) << "the purged renderer still holds the master's data";
     EXPECT_EQ(raw->uses(), 0);
 }
 
@@ -1520,16 +1524,19 @@ TEST_F(SourceRenderers, ATiffWhoseSizesOutgrowItsDataReleasesItsTilesWithTheRead
             QStringList told;
             {
                 LogCapture log;
-                for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
-                    if (c.refused)
+                for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles)) {
+                    if (c.refused) {
                         EXPECT_EQ(e, 1019);
+                    }
+                }
                 for (const QString& line : log.lines())
                     if (line.startsWith(QLatin1String("TiffRenderer: error")))
                         told << line;
             }
             // Data the header does not outgrow are read as far as they go, or whole.
-            if (c.refused)
+            if (c.refused) {
                 ASSERT_FALSE(told.isEmpty());
+            }
             for (const QString& line : told)
                 EXPECT_EQ(line.startsWith(says + QString::number(c.width) + QStringLiteral(" x 200 pixels, more than its ")),
                           c.refused)
