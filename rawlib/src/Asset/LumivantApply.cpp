@@ -216,10 +216,11 @@ int applyCore(LumivantImageTransfer* tr, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* 
         if (sizeof(T) == 1)
             Bias8S(tr->pRed, tr->pGreen, tr->pBlue, work.data(), width, height, tr->iColumnStep, tr->iStride,
                    a.biasCurve, a.biasScale);
-        else
-            Bias16S(reinterpret_cast<uint16_t*>(tr->pRed), reinterpret_cast<uint16_t*>(tr->pGreen),
-                    reinterpret_cast<uint16_t*>(tr->pBlue), work.data(), width, height, step, rowLength,
-                    a.biasCurve, a.biasScale);
+        // A stage that could not have its tables has failed the correction, not skipped it.
+        else if (!Bias16S(reinterpret_cast<uint16_t*>(tr->pRed), reinterpret_cast<uint16_t*>(tr->pGreen),
+                          reinterpret_cast<uint16_t*>(tr->pBlue), work.data(), width, height, step, rowLength,
+                          a.biasCurve, a.biasScale))
+            return 0;
     } else {
         for (int i = 0; i < height; ++i)
             for (int j = 0; j < width; ++j) {
@@ -240,9 +241,9 @@ int applyCore(LumivantImageTransfer* tr, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* 
     if (a.skinOn) {
         if (sizeof(T) == 1)
             skin8(tr->pRed, tr->pGreen, tr->pBlue, height, width, tr->iColumnStep, tr->iStride, a.skinScale);
-        else
-            skin16(reinterpret_cast<uint16_t*>(tr->pRed), reinterpret_cast<uint16_t*>(tr->pGreen),
-                   reinterpret_cast<uint16_t*>(tr->pBlue), height, width, step, rowLength, a.skinScale);
+        else if (!skin16(reinterpret_cast<uint16_t*>(tr->pRed), reinterpret_cast<uint16_t*>(tr->pGreen),
+                         reinterpret_cast<uint16_t*>(tr->pBlue), height, width, step, rowLength, a.skinScale))
+            return 0;
     }
     if (report(5) != 0)
         return 0;

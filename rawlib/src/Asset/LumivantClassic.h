@@ -135,7 +135,8 @@ void voskCurve(int which, float* table, float strength);
 int Bias16S(uint16_t* p0, uint16_t* p1, uint16_t* p2, const float* work, int width, int height, int pixelStep,
             int rowLength, int curve, float scale);
 void skin8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int rows, int columns, int pixelStep, int rowLength, float scale);
-void skin16(uint16_t* p0, uint16_t* p1, uint16_t* p2, int rows, int columns, int pixelStep, int rowLength,
+// False when the skin stage could not have its weight table (nothing changed).
+bool skin16(uint16_t* p0, uint16_t* p1, uint16_t* p2, int rows, int columns, int pixelStep, int rowLength,
             float scale);
 LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* transfer);
 void FreeImageBlob(LUMIVANTIMAGEBLOB* blob);

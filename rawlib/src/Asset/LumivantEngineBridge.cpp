@@ -73,10 +73,10 @@ void skin8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int rows, int columns, int pix
     ::sdf_modi_skin_ia8(p0, p1, p2, rows, columns, pixelStep, rowLength, scale);
 }
 
-void skin16(uint16_t* p0, uint16_t* p1, uint16_t* p2, int rows, int columns, int pixelStep, int rowLength,
+bool skin16(uint16_t* p0, uint16_t* p1, uint16_t* p2, int rows, int columns, int pixelStep, int rowLength,
             float scale)
 {
-    ::sdf_modi_skin_ia16(p0, p1, p2, rows, columns, pixelStep, rowLength, scale);
+    return ::sdf_modi_skin_ia16(p0, p1, p2, rows, columns, pixelStep, rowLength, scale) != 0;
 }
 
 LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* transfer)

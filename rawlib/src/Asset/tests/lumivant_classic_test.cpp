@@ -109,18 +109,18 @@ LVIMAGEPARAM identityRecord(bool sixteen)
 
 template <typename T>
 int apply(Planes<T>& out, Blob<T>& in, LVIMAGEPARAM& r, int tintOn, float tintScale, int contrastOn, int sharpenOn,
-          BIASCURVE bias, int autoStrength = 0, int ceiling = 100, int* strength = nullptr)
+          BIASCURVE bias, int autoStrength = 0, int ceiling = 100, int* strength = nullptr, int skinOn = 0)
 {
     int local = 50;
     return sizeof(T) == 1
                ? ApplyImageBlobParamOrig8(&out.t, &in.blob, &r, 0, 0, 1.0f, 1.0f, tintOn, 0, tintScale, 0, 0, 12,
                                           autoStrength, 1, ceiling, strength ? strength : &local, contrastOn, 0.95f,
-                                          sharpenOn, 1.0f, 0, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias, 1.0f,
-                                          nullptr, nullptr)
+                                          sharpenOn, 1.0f, skinOn, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias,
+                                          1.0f, nullptr, nullptr)
                : ApplyImageBlobParamOrig16(&out.t, &in.blob, &r, 0, 0, 1.0f, 1.0f, tintOn, 0, tintScale, 0, 0, 3072,
                                            autoStrength, 1, ceiling, strength ? strength : &local, contrastOn, 0.95f,
-                                           sharpenOn, 1.0f, 0, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias, 1.0f,
-                                           nullptr, nullptr);
+                                           sharpenOn, 1.0f, skinOn, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias,
+                                           1.0f, nullptr, nullptr);
 }
 
 template <typename T> void fillNoise(Blob<T>& b, int lo, int hi, unsigned seed)
@@ -321,6 +321,70 @@ TEST(ClassicContrast, MapLookupInterpolatesAndClampsAtTheEdges)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(GetContrastRatio(map, c.scale, 2, 2, c.ox, c.oy, c.column, c.row), c.expected)
             << c.scale << " " << c.column << "," << c.row;
+}
+
+} // namespace
+
+// The engine's host buffer suite, as engine/Core.h declares it: that header's image types would
+// meet this program's own of the same names.
+struct LmvBufferProcs {
+    int16_t (*allocateProc)(int32_t size, int64_t* id);
+    void* (*lockProc)(int64_t id, bool moveHigh);
+    void (*unlockProc)(int64_t id);
+    void (*freeProc)(int64_t id);
+};
+struct LmvFilterRecord {
+    LmvBufferProcs* bufferProcs;
+};
+void SetFilterRecord(void* record);
+
+namespace {
+namespace refusing {
+// Host buffers that are refused while `refused` is set, as when memory is short.
+std::atomic<bool> refused{false};
+int16_t allocate(int32_t size, int64_t* id)
+{
+    if (refused.load())
+        return -108;
+    *id = reinterpret_cast<int64_t>(std::malloc(size_t(size)));
+    return *id ? 0 : -108;
+}
+void* lock(int64_t id, bool) { return reinterpret_cast<void*>(id); }
+void unlock(int64_t) {}
+void release(int64_t id) { std::free(reinterpret_cast<void*>(id)); }
+} // namespace refusing
+
+// A 16-bit correction whose bias or skin stage cannot have its tables has failed: it says so and
+// does not come back as done with the stage left out.
+TEST(ClassicMemory, ARefusedBiasOrSkinTableFailsTheSixteenBitCorrection)
+{
+    LmvBufferProcs procs{refusing::allocate, refusing::lock, refusing::unlock, refusing::release};
+    LmvFilterRecord record{&procs};
+    SetFilterRecord(&record);
+    struct Restore {
+        ~Restore()
+        {
+            refusing::refused = false;
+            SetFilterRecord(nullptr);
+        }
+    } restore;
+    const struct {
+        const char* name;
+        BIASCURVE bias;
+        int skinOn;
+    } cases[] = {{"bias curve 1", BIASCURVE(1), 0}, {"bias curve 3", BIASCURVE(3), 0}, {"skin", kBiasNone, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blob<uint16_t> b(16, 12);
+        fillNoise(b, 0, 65000, 7);
+        LVIMAGEPARAM r = identityRecord(true);
+        Planes<uint16_t> done(16, 12);
+        EXPECT_EQ(apply(done, b, r, 0, 1.0f, 0, 0, c.bias, 0, 100, nullptr, c.skinOn), 1);
+        Planes<uint16_t> out(16, 12);
+        refusing::refused = true;
+        EXPECT_EQ(apply(out, b, r, 0, 1.0f, 0, 0, c.bias, 0, 100, nullptr, c.skinOn), 0);
+        refusing::refused = false;
+    }
 }
 
 TYPED_TEST(Classic, BlackLevelIsFoundAndTheImageComesBackUnchanged)
