@@ -862,8 +862,6 @@ public:
     // The kernel lets go of a killed run's lock: a claim is free exactly when no live run holds it.
     bool take()
     {
-        if (m_fd >= 0)
-            return true;
         const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
