@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMultiHash>
@@ -15,6 +16,8 @@
 namespace {
 // Marks a worker whose task waits inside block(): not idle, serving no resource.
 TMResource* const kBlockedMarker = reinterpret_cast<TMResource*>(quintptr(1));
+// How long a going list whose lock another thread holds waits for the threads it woke.
+constexpr qint64 kHeldListWaitMs = 2000;
 } // namespace
 
 class TMMangler::Private
@@ -519,11 +522,14 @@ bool TMMangler::listGoing(TMWaitList* l, bool locked, bool parked)
     }
     if (parked || inside > 0)
         releaseGoneList(l, 1);
-    // The woken threads take the lock back before they let go of the list; without the lock in
-    // hand there is nothing to give them, and its holder lets them in when it lets go.
-    if (!locked || inside == 0)
+    // The woken threads take the lock back before they let go of the list. Without the lock in
+    // hand they get it when its holder lets go, which may come only after the list went (the
+    // holder may be the thread letting it go): they are waited for a bounded time.
+    if (inside == 0)
         return locked;
-    l->lock()->unlock();
+    if (locked)
+        l->lock()->unlock();
+    QDeadlineTimer deadline(locked ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(kHeldListWaitMs));
     QMutexLocker bl(&d->blockedLock);
     for (;;) {
         bool still = false;
@@ -531,7 +537,8 @@ bool TMMangler::listGoing(TMWaitList* l, bool locked, bool parked)
             still = still || it.value()->inside;
         if (!still)
             break;
-        d->leftList.wait(&d->blockedLock);
+        if (!d->leftList.wait(&d->blockedLock, deadline) && deadline.hasExpired())
+            break;
     }
     return false;
 }

@@ -191,6 +191,44 @@ TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
     sched_setaffinity(0, sizeof before, &before);
 }
 
+// A list that goes while a thread waits on it inside block() and another thread holds its lock
+// (whoever let the owner go may still hold it): the woken thread needs that lock to leave, and gets
+// it when the holder lets go. The going waits for it; a going that does not leaves the woken thread
+// to take a lock in memory that has gone.
+TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLetsGo)
+{
+    LongBlocks longBlocks;
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false};
+    std::thread waiter([&] {
+        list->lock()->lock();
+        blocking = true;
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+    });
+    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
+    ASSERT_TRUE(lockIsFree(*list));
+    // Held past the going's own try for the lock.
+    std::thread holder([&] {
+        list->lock()->lock();
+        held = true;
+        QThread::msleep(300);
+        list->lock()->unlock();
+    });
+    waitUntil([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    list->~TMWaitList();
+    const bool backBeforeTheListWent = returned.load();
+    holder.join();
+    waiter.join();
+    EXPECT_TRUE(backBeforeTheListWent) << "the list went while the thread it woke still had to take its lock";
+    EXPECT_TRUE(went.load());
+}
+
 // A list that stays and is released hands the waiting thread back its lock, and says it stayed.
 TEST(BlockedListStays, TheWaiterGetsTheLockBackAndIsToldTheListStayed)
 {
