@@ -187,6 +187,31 @@ TEST_F(CarouselTest, InsertedGroupsKeepTheSelectionOnTheShownGroup)
     EXPECT_EQ(carousel.currentPresetGroup()->name(), QStringLiteral("Small"));
 }
 
+// A group inserted at the shown group's place or before it moves the shown group one down the
+// list, and the selection with it; one inserted after it leaves the selection where it is.
+TEST_F(CarouselTest, AGroupInsertedAtOrBeforeTheShownOneMovesTheSelectionWithIt)
+{
+    const struct {
+        int shown;
+        int at;
+        int expected;
+    } cases[] = {{1, 0, 2}, {1, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 0, 1}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shown " << c.shown << ", inserted at " << c.at);
+        manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"}),
+                                 userGroup(Environment::FavoritesName(), {"fav"})});
+        combo()->setCurrentIndex(c.shown);
+        PresetGroup* shown = carousel.currentPresetGroup();
+        ASSERT_EQ(shown, group(c.shown));
+        manager.insertGroup(userGroup("New", {"n"}), c.at);
+        EXPECT_EQ(combo()->count(), 4);
+        EXPECT_EQ(combo()->itemText(c.at), QStringLiteral("New"));
+        EXPECT_EQ(combo()->currentIndex(), c.expected);
+        EXPECT_EQ(carousel.currentPresetGroup(), shown);
+        EXPECT_EQ(buttonTexts(), c.shown == 0 ? numbered("T", 10) : (QStringList{"a", "b", "c"}));
+    }
+}
+
 TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
 {
     combo()->setCurrentIndex(1);
