@@ -226,13 +226,23 @@ TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
 TEST_F(CarouselTest, AChangedPresetGetsItsNewIcon)
 {
     combo()->setCurrentIndex(1);
-    const QSharedPointer<Preset> p = group(1)->preset(1);
-    const qint64 before = carousel.presetButtons()[1]->icon().cacheKey();
-    p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
-    p->clearIcon();
-    emit p->changed();
-    EXPECT_NE(carousel.presetButtons()[1]->icon().cacheKey(), before);
-    EXPECT_EQ(carousel.presetButtons()[1]->text(), QStringLiteral("b"));
+    const QStringList texts = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {  // the first, a middle and the last button
+        SCOPED_TRACE(i);
+        const QSharedPointer<Preset> p = group(1)->preset(i);
+        QList<qint64> before;
+        for (QAbstractButton* b : carousel.presetButtons())
+            before << b->icon().cacheKey();
+        p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
+        p->clearIcon();
+        emit p->changed();
+        const QList<QAbstractButton*> buttons = carousel.presetButtons();
+        ASSERT_EQ(buttons.size(), 3);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(buttons[j]->icon().cacheKey() != before[j], j == i) << j;
+            EXPECT_EQ(buttons[j]->text(), texts[j]);
+        }
+    }
 }
 
 TEST(CarouselWithClassifier, TheSceneCategoryPresetIsMarked)
