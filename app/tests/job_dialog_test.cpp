@@ -516,3 +516,52 @@ TEST_F(JobDialogTest, EveryFieldIsDarkWithReadableText)
             light += qGray(buttons.pixel(x, y)) > 150;
     EXPECT_GT(light, 3) << "no arrow on the up button";
 }
+
+// Each place choice enables its own fields and no other, as stored and as the user switches:
+// a chosen folder (its button and the recent list), a folder beside the photos (its name), or
+// none (overwrite; delete or leave the originals).
+TEST_F(JobDialogTest, EachPlaceChoiceEnablesOnlyItsOwnFields)
+{
+    const QStringList outputFields = {"chooseOutputFolderButton", "lastOutputFoldersComboBox", "outputFolderLineEdit"};
+    const QStringList originalFields = {"chooseOriginalFolderButton", "lastOriginalFoldersComboBox",
+                                        "backupFolderLineEdit"};
+    const struct {
+        const char* key;
+        int mode;
+        const char* radio;
+        QStringList fields;
+        QStringList enabled;
+    } cases[] = {
+        {"outputMode", 0, "outSpecifyFolderRadioButton", outputFields,
+         {"chooseOutputFolderButton", "lastOutputFoldersComboBox"}},
+        {"outputMode", 1, "outRelativeFolderRadioButton", outputFields, {"outputFolderLineEdit"}},
+        {"outputMode", 2, "outOverwriteRadioButton", outputFields, {}},
+        {"backupMode", 0, "origSpecifyFolderRadioButton", originalFields,
+         {"chooseOriginalFolderButton", "lastOriginalFoldersComboBox"}},
+        {"backupMode", 1, "origRelativeFolderRadioButton", originalFields, {"backupFolderLineEdit"}},
+        {"backupMode", 2, "origDeleteRadioButton", originalFields, {}},
+        {"backupMode", 3, "origLeaveRadioButton", originalFields, {}},
+    };
+    const auto enabledOf = [](JobDialog& d, const QStringList& fields) {
+        QStringList on;
+        for (const QString& name : fields)
+            if (QWidget* w = d.findChild<QWidget*>(name); w && w->isEnabled())
+                on << name;
+        return on;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.mode);
+        QSettings().setValue(QLatin1String(c.key), c.mode);
+        auto stored = open();
+        ASSERT_TRUE(child<QRadioButton>(*stored, c.radio)->isChecked());
+        EXPECT_EQ(enabledOf(*stored, c.fields), c.enabled);
+        QSettings().clear();
+        // The same choice made in a dialog opened with the defaults.
+        auto chosen = open();
+        for (const auto& other : cases)
+            if (QLatin1String(other.key) == QLatin1String(c.key) && other.mode != c.mode)
+                child<QRadioButton>(*chosen, other.radio)->click();
+        child<QRadioButton>(*chosen, c.radio)->click();
+        EXPECT_EQ(enabledOf(*chosen, c.fields), c.enabled);
+    }
+}
