@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Acts on the next modal dialog once exec() shows it.
@@ -563,5 +565,44 @@ TEST_F(JobDialogTest, EachPlaceChoiceEnablesOnlyItsOwnFields)
                 child<QRadioButton>(*chosen, other.radio)->click();
         child<QRadioButton>(*chosen, c.radio)->click();
         EXPECT_EQ(enabledOf(*chosen, c.fields), c.enabled);
+    }
+}
+
+// The dialog's rows: a field stands beside its label or its choice, and a folder's name lines
+// up under the list of recent folders of the choice above it.
+TEST_F(JobDialogTest, FieldsStandInTheRowsAndColumnsOfTheirChoices)
+{
+    auto d = open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const auto at = [&](const char* name) {
+        QWidget* w = child<QWidget>(*d, name);
+        return w ? QRect(w->mapTo(d.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const auto sameRow = [](const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; };
+    const struct {
+        const char* field;
+        const char* beside;  // in the field's row, to its left
+        const char* above;   // in the field's column, in the row above
+    } cases[] = {
+        {"sourceFolderLineEdit", "sourceFolderLabel", nullptr},
+        {"includeSubfoldersCheckBox", nullptr, "sourceFolderLineEdit"},
+        {"outputFolderLineEdit", "outRelativeFolderRadioButton", "lastOutputFoldersComboBox"},
+        {"backupFolderLineEdit", "origRelativeFolderRadioButton", "lastOriginalFoldersComboBox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QRect field = at(c.field);
+        ASSERT_TRUE(field.isValid());
+        if (c.beside) {
+            const QRect beside = at(c.beside);
+            EXPECT_TRUE(sameRow(field, beside)) << field.y() << " " << beside.y();
+            EXPECT_GT(field.left(), beside.right());
+        }
+        if (c.above) {
+            const QRect above = at(c.above);
+            EXPECT_EQ(field.left(), above.left());
+            EXPECT_GT(field.top(), above.bottom());
+        }
     }
 }
