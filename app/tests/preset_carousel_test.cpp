@@ -118,9 +118,13 @@ TEST_F(CarouselTest, DigitKeysAskForPresetsOfTheShownGroup)
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[2][0].value<QSharedPointer<Preset>>(), group(0)->preset(4));
 
-    combo()->setCurrentIndex(1);  // three presets
+    combo()->setCurrentIndex(1);  // three presets: 3 is the last one, 4 and 5 ask for nothing
     pressDigit(Qt::Key_5);
+    pressDigit(Qt::Key_4);
     EXPECT_EQ(asked.size(), 3);
+    pressDigit(Qt::Key_3);
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[3][0].value<QSharedPointer<Preset>>(), group(1)->preset(2));
 }
 
 TEST_F(CarouselTest, DigitKeysOfTheWindow)
