@@ -504,3 +504,52 @@ TEST(CropOverlayEditing, AspectPressOutsideStartsANewFrameOfTheRatio)
     ASSERT_GT(seed.height(), 0.0);
     EXPECT_NEAR(seed.width() / seed.height(), 1.5, 1e-6);
 }
+
+// The crop's outline on every side: a light line on the crop's edge with a black line right
+// outside it, so the edge shows over light and dark pictures alike.
+TEST(CropOverlay, OutlineIsALightLineWithABlackOneRightOutside)
+{
+    QWidget parent;
+    parent.resize(1005, 1005);
+    parent.setAutoFillBackground(true);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));
+    overlay.setCropRect(RectFrame(QRectF(0.2, 0.3, 0.5, 0.3)));
+    parent.show();
+    QApplication::processEvents();
+    const QImage shot = parent.grab().toImage();
+    const QRect crop = overlay.cropFrame().toAlignedRect();
+    struct Side {
+        const char* name;
+        QPoint edge;     // a point of the edge, a quarter along it (away from the handles)
+        QPoint outward;  // one pixel further out
+    };
+    const Side sides[] = {
+        {"left", QPoint(crop.left(), crop.top() + crop.height() / 4), QPoint(-1, 0)},
+        {"right", QPoint(crop.right(), crop.top() + crop.height() / 4), QPoint(1, 0)},
+        {"top", QPoint(crop.left() + crop.width() / 4, crop.top()), QPoint(0, -1)},
+        {"bottom", QPoint(crop.left() + crop.width() / 4, crop.bottom()), QPoint(0, 1)},
+    };
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.name);
+        // From four pixels inside to four outside: white, the light line, the black line, the dimmed margin.
+        QString profile;
+        int light = -100, black = -100, lights = 0, blacks = 0;
+        for (int i = -4; i <= 4; ++i) {
+            const QRgb px = shot.pixel(s.edge + i * s.outward);
+            profile += QString::number(qGray(px)) + ' ';
+            if (px == qRgb(240, 240, 240))
+                light = i, ++lights;
+            if (px == qRgb(0, 0, 0))
+                black = i, ++blacks;
+        }
+        EXPECT_EQ(lights, 1) << profile.toStdString();
+        EXPECT_EQ(blacks, 1) << profile.toStdString();
+        EXPECT_EQ(black, light + 1) << profile.toStdString();
+        EXPECT_EQ(qGray(shot.pixel(s.edge + (light - 1) * s.outward)), 255) << profile.toStdString();
+        EXPECT_LT(qGray(shot.pixel(s.edge + (black + 1) * s.outward)), 200) << profile.toStdString();
+    }
+}

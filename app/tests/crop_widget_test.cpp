@@ -6,6 +6,7 @@
 #include "CropWidgetUtils.h"
 #include "PanelTestHelpers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSettings>
@@ -151,6 +152,36 @@ TEST_F(CropPanel, QuarterTurnsAndFlipsAtEachAngle)
     fresh.form()->horizontalFlipButton->click();
     EXPECT_TRUE(near(settingsOf(freshSpy.last()).cropRect, QRectF(0.5, 0, 0.5, 1)));
     EXPECT_TRUE(settingsOf(freshSpy.last()).flipH);
+}
+
+// The panel's actions and their keys: Rotate (Alt+R) turns the crop a quarter, as the button does;
+// the flips have no key; Crop is C.
+TEST_F(CropPanel, TheActionsAndTheirKeys)
+{
+    const struct {
+        const char* text;
+        QKeySequence key;
+    } cases[] = {{"Rotate", QKeySequence(QStringLiteral("Alt+R"))},
+                 {"Flip Horizontally", QKeySequence()},
+                 {"Flip Vertically", QKeySequence()},
+                 {"Crop", QKeySequence(QStringLiteral("C"))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QAction* action = nullptr;
+        for (QAction* a : panel.actions())
+            if (a->text() == QLatin1String(c.text))
+                action = a;
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), c.key) << action->shortcut().toString().toStdString();
+    }
+    panel.imageChanged(QSize(400, 200), cropped(QRectF(0, 0, 0.5, 1)));
+    QSignalSpy spy(&panel, &CropWidget::requestSettingsChange);
+    for (QAction* a : panel.actions())
+        if (a->text() == QLatin1String("Rotate"))
+            a->trigger();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_DOUBLE_EQ(settingsOf(spy.last()).angle, 90.0);
+    EXPECT_TRUE(near(settingsOf(spy.last()).cropRect, QRectF(0, 0, 1, 0.5)));
 }
 
 TEST_F(CropPanel, EnteringShowsTheWholeImageAndKeepsTheCrop)

@@ -201,3 +201,28 @@ TEST_F(ExternalEditorTest, EverySaveReloadsOnceWhicheverWayTheEditorSaves)
         ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
     }
 }
+
+// An editor that deletes the file and never writes it back still gets the document one reload,
+// once the watcher has stopped waiting for the file, so that the window says what is there.
+TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
+{
+    QSettings().remove(QStringLiteral("ExternalEditorPath"));
+    const QString file = m_dir.filePath("gone.png");
+    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
+    ExternalEditorWatcher watcher;
+    auto* watch = watcher.findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watch, nullptr);
+    SharedLmvImage image = document(file);
+    QList<SharedLmvImage> reloaded;
+    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally,
+                     [&](SharedLmvImage changed) { reloaded << changed; });
+    watcher.startEditing(image);
+    ASSERT_TRUE(watch->files().contains(file));
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty(); }, 30000)) << "the reload never came";
+    EXPECT_EQ(reloaded.first(), image);
+    EXPECT_TRUE(watch->files().isEmpty());
+    spin(300);
+    EXPECT_EQ(reloaded.size(), 1);
+}

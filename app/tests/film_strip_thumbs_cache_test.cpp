@@ -325,4 +325,11 @@ TEST_F(FilmStripThumbsCacheTest, AFileThatCannotBeReadGetsTheWarningMark)
             marked += tile.pixel(x, y) != qRgb(0x3d, 0x3d, 0x3d);
     EXPECT_GT(marked, 100);
     EXPECT_EQ(cache->mark(broken), FilmStripThumbsCache::Mark::CannotBeOpened);
+    // The reader's reason, kept for the tile's tool tip; a file that gave its thumbnail has none.
+    EXPECT_TRUE(cache->reason(broken).contains("broken.jpg")) << cache->reason(broken).toStdString();
+    const QString good = model.item(0)->text();
+    cache->cacheImageAsync(good, item(0));
+    ASSERT_TRUE(waitFor([&] { return cached.count() == 2 && cache->itemsInWork() == 0; }));
+    EXPECT_EQ(cache->reason(good), QString());
+    EXPECT_TRUE(cache->reason(broken).contains("broken.jpg"));
 }

@@ -258,3 +258,29 @@ TEST_F(Strip, APhotoTheViewCannotOpenGetsTheBrokenTileAndItsToolTipSaysWhy)
     EXPECT_TRUE(settle(loader.unloadForDisplay(sky)));
     EXPECT_TRUE(settle(loader.unloadForDisplay(cut)));
 }
+
+// A file that gives no thumbnail, painted before it was ever loaded: its tool tip gives the
+// reader's reason (escaped, as the tip is rich text), not only that it cannot be opened.
+TEST_F(Strip, AFileThatGaveNoThumbnailSaysTheReadersReasonBeforeItIsLoaded)
+{
+    QPixmapCache::clear();
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken <1>.jpg");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, '\x5a'));
+    }
+    OpenFileManager files(nullptr, 1);
+    FilmStripWidget strip;
+    strip.resize(622, 136);
+    strip.setFileManager(&files);
+    files.addImages({document(broken)}, false);
+    const QString key = QDir::toNativeSeparators(broken);
+    strip.show();
+    ASSERT_TRUE(waitFor([&] { return strip.cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened; }));
+    const QString reason = strip.cache()->reason(key);
+    EXPECT_TRUE(reason.contains("broken <1>.jpg")) << reason.toStdString();
+    EXPECT_EQ(strip.model()->item(0)->data(Qt::ToolTipRole).toString(),
+              "<p>broken &lt;1&gt;.jpg</p><p>The mark: this photo cannot be opened: " + reason.toHtmlEscaped() + "</p>");
+}

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Acts on the next modal dialog once exec() shows it.
@@ -515,4 +517,92 @@ TEST_F(JobDialogTest, EveryFieldIsDarkWithReadableText)
         for (int x = 0; x < buttons.width(); ++x)
             light += qGray(buttons.pixel(x, y)) > 150;
     EXPECT_GT(light, 3) << "no arrow on the up button";
+}
+
+// Each place choice enables its own fields and no other, as stored and as the user switches:
+// a chosen folder (its button and the recent list), a folder beside the photos (its name), or
+// none (overwrite; delete or leave the originals).
+TEST_F(JobDialogTest, EachPlaceChoiceEnablesOnlyItsOwnFields)
+{
+    const QStringList outputFields = {"chooseOutputFolderButton", "lastOutputFoldersComboBox", "outputFolderLineEdit"};
+    const QStringList originalFields = {"chooseOriginalFolderButton", "lastOriginalFoldersComboBox",
+                                        "backupFolderLineEdit"};
+    const struct {
+        const char* key;
+        int mode;
+        const char* radio;
+        QStringList fields;
+        QStringList enabled;
+    } cases[] = {
+        {"outputMode", 0, "outSpecifyFolderRadioButton", outputFields,
+         {"chooseOutputFolderButton", "lastOutputFoldersComboBox"}},
+        {"outputMode", 1, "outRelativeFolderRadioButton", outputFields, {"outputFolderLineEdit"}},
+        {"outputMode", 2, "outOverwriteRadioButton", outputFields, {}},
+        {"backupMode", 0, "origSpecifyFolderRadioButton", originalFields,
+         {"chooseOriginalFolderButton", "lastOriginalFoldersComboBox"}},
+        {"backupMode", 1, "origRelativeFolderRadioButton", originalFields, {"backupFolderLineEdit"}},
+        {"backupMode", 2, "origDeleteRadioButton", originalFields, {}},
+        {"backupMode", 3, "origLeaveRadioButton", originalFields, {}},
+    };
+    const auto enabledOf = [](JobDialog& d, const QStringList& fields) {
+        QStringList on;
+        for (const QString& name : fields)
+            if (QWidget* w = d.findChild<QWidget*>(name); w && w->isEnabled())
+                on << name;
+        return on;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.mode);
+        QSettings().setValue(QLatin1String(c.key), c.mode);
+        auto stored = open();
+        ASSERT_TRUE(child<QRadioButton>(*stored, c.radio)->isChecked());
+        EXPECT_EQ(enabledOf(*stored, c.fields), c.enabled);
+        QSettings().clear();
+        // The same choice made in a dialog opened with the defaults.
+        auto chosen = open();
+        for (const auto& other : cases)
+            if (QLatin1String(other.key) == QLatin1String(c.key) && other.mode != c.mode)
+                child<QRadioButton>(*chosen, other.radio)->click();
+        child<QRadioButton>(*chosen, c.radio)->click();
+        EXPECT_EQ(enabledOf(*chosen, c.fields), c.enabled);
+    }
+}
+
+// The dialog's rows: a field stands beside its label or its choice, and a folder's name lines
+// up under the list of recent folders of the choice above it.
+TEST_F(JobDialogTest, FieldsStandInTheRowsAndColumnsOfTheirChoices)
+{
+    auto d = open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const auto at = [&](const char* name) {
+        QWidget* w = child<QWidget>(*d, name);
+        return w ? QRect(w->mapTo(d.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const auto sameRow = [](const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; };
+    const struct {
+        const char* field;
+        const char* beside;  // in the field's row, to its left
+        const char* above;   // in the field's column, in the row above
+    } cases[] = {
+        {"sourceFolderLineEdit", "sourceFolderLabel", nullptr},
+        {"includeSubfoldersCheckBox", nullptr, "sourceFolderLineEdit"},
+        {"outputFolderLineEdit", "outRelativeFolderRadioButton", "lastOutputFoldersComboBox"},
+        {"backupFolderLineEdit", "origRelativeFolderRadioButton", "lastOriginalFoldersComboBox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QRect field = at(c.field);
+        ASSERT_TRUE(field.isValid());
+        if (c.beside) {
+            const QRect beside = at(c.beside);
+            EXPECT_TRUE(sameRow(field, beside)) << field.y() << " " << beside.y();
+            EXPECT_GT(field.left(), beside.right());
+        }
+        if (c.above) {
+            const QRect above = at(c.above);
+            EXPECT_EQ(field.left(), above.left());
+            EXPECT_GT(field.top(), above.bottom());
+        }
+    }
 }

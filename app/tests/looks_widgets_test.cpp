@@ -364,6 +364,17 @@ TEST_F(PanelFixture, AChoiceInEitherShowsInBothAndIsWritten)
     EXPECT_EQ(browser->form()->looksTextView->currentIndex(), m->indexForLook(first));
     EXPECT_TRUE(browser->form()->thumbnailCategoryView->selectionModel()->isSelected(m->indexForLook(first)));
 
+    // Another look of the panel's list: current in the browser too, and written.
+    ASSERT_GE(panel->form()->lookComboBox->count(), 2);
+    panel->form()->lookComboBox->setCurrentIndex(1);
+    Look* second = findLook(m, "Black-White", panel->form()->lookComboBox->itemText(1));
+    ASSERT_NE(second, first);
+    EXPECT_EQ(m->currentLook(), m->indexForLook(second));
+    EXPECT_EQ(browser->form()->looksTextView->currentIndex(), m->indexForLook(second));
+    EXPECT_EQ(stringFromGuid(fill().outLUT), second->guid().toStdString());
+    panel->form()->lookComboBox->setCurrentIndex(0);
+    EXPECT_EQ(m->currentLook(), m->indexForLook(first));
+
     // Look off: boutLUT false, the GUID still from the list.
     panel->form()->lookCheckBox->setChecked(false);
     EXPECT_FALSE(m->currentLook().isValid());

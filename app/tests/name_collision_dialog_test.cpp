@@ -156,3 +156,27 @@ TEST(GroupNameCollisionDialog, ProposalAndTakenNamesAreGroupNames)
     d.exec();
     EXPECT_EQ(d.result(), 1);
 }
+
+// The proposal for a group is its name with the lowest number no group of the catalogue has.
+TEST(GroupNameCollisionDialog, ProposesTheFirstFreeNumber)
+{
+    const struct {
+        QStringList groups;
+        const char* proposed;
+    } cases[] = {{{"Travel"}, "Travel 1"},
+                 {{"Travel", "Travel 2"}, "Travel 1"},
+                 {{"Travel", "Travel 1", "Travel 3"}, "Travel 2"},
+                 {{"Travel", "Travel 1", "Travel 2"}, "Travel 3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups.join(", ").toStdString());
+        PresetManager manager;
+        QList<PresetGroup*> groups;
+        for (const QString& name : c.groups)
+            groups << userGroup(name, {});
+        manager.setPresetGroups(groups);
+        std::unique_ptr<PresetGroup> incoming(userGroup("Travel", {"Snow"}));
+        GroupNameCollisionDialog d(incoming.get(), &manager);
+        EXPECT_EQ(d.newName(), QString::fromUtf8(c.proposed));
+        EXPECT_TRUE(button(d, "saveAsButton")->isEnabled());
+    }
+}

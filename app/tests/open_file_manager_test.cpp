@@ -203,6 +203,17 @@ TEST_F(OpenFiles, NextFileWrapsAndASingleDocumentStays)
     m.selectPreviousFile();
     EXPECT_TRUE(landsOn(m, 3));
 
+    // Two photographs: next and previous each go to the other one.
+    OpenFileManager two(nullptr, 1);
+    two.addImages(documents(2), false);
+    two.setCurrentFileIndex(0);
+    two.selectPreviousFile();
+    EXPECT_TRUE(landsOn(two, 1));
+    two.selectNextFile();
+    EXPECT_TRUE(landsOn(two, 0));
+    two.selectNextFile();
+    EXPECT_TRUE(landsOn(two, 1));
+
     OpenFileManager one(nullptr, 1);
     one.addImages(documents(1), true);
     Recorder r1(one);

@@ -1,4 +1,5 @@
-// The tool panels as they stand in the scrolling panel list. The wheel: over a drop-down, a spin
+// The tool panels as they stand in the scrolling panel list. A click on a control that is off
+// switches it on. The wheel: over a drop-down, a spin
 // box or a slider without the focus it scrolls the list and leaves the value; no control takes the
 // focus from the wheel itself (which would let the next turn change it). Their texts: in the
 // applications' font and style sheet every one-line caption shows its whole text.
@@ -9,6 +10,7 @@
 #include "EyesWidget.h"
 #include "FaceWidget.h"
 #include "FinishingToolsWidget.h"
+#include "GenericToolWidget.h"
 #include "GraduatedFilterWidget.h"
 #include "LoaderTestHelpers.h"
 #include "LooksWidget.h"
@@ -19,6 +21,9 @@
 #include "ToneWidget.h"
 
 #include <QAbstractSlider>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -165,4 +170,67 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
     }
     qApp->setStyleSheet(QString());
     QApplication::setFont(before);
+}
+
+// A click on a shown control that is off (its panel switched off, its box unticked) makes it
+// usable: the panel's switch goes on, the control's own box (if it has one) is ticked, no other;
+// a click on a box of a panel that is off leaves the box ticked.
+TEST(PanelClicks, AClickOnAControlThatIsOffSwitchesItOn)
+{
+    loadertest::useStagedEngine();
+    const PanelCase panels[] = {
+        {"tone", [] { return new ToneWidget; }},
+        {"colour", [] { return new ColorWidget; }},
+        {"details", [] { return new DetailsWidget; }},
+        {"preprocess", [] { return new PreprocessWidget; }},
+        {"face", [] { return new FaceWidget; }},
+        {"eyes", [] { return new EyesWidget; }},
+        {"skin", [] { return new SkinWidget; }},
+        {"make-up", [] { return new MakeupWidget; }},
+        {"finishing", [] { return new FinishingToolsWidget; }},
+        {"graduated filter", [] { return new GraduatedFilterWidget; }},
+        {"looks", [] { return new LooksWidget; }},
+    };
+    for (const PanelCase& c : panels) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> made(c.make());
+        auto* panel = qobject_cast<GenericToolWidget*>(made.get());
+        ASSERT_NE(panel, nullptr);
+        QRadioButton* panelSwitch = panel->groupEnabler();
+        ASSERT_NE(panelSwitch, nullptr);
+        panel->show();
+        QApplication::processEvents();
+        const QList<QCheckBox*> boxes = panel->findChildren<QCheckBox*>();
+        int checked = 0;
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            auto* box = qobject_cast<QCheckBox*>(w);
+            const bool control = box || qobject_cast<QAbstractSpinBox*>(w) ||
+                                 (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
+            if (!control || !w->isVisibleTo(panel))
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            panelSwitch->setChecked(false);
+            for (QCheckBox* b : boxes)
+                b->setChecked(false);
+            QApplication::processEvents();
+            EXPECT_FALSE(w->isEnabled()) << "on before the click";
+            const QPoint at(2, w->height() / 2);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(w, &release);
+            QApplication::processEvents();
+            EXPECT_TRUE(panelSwitch->isChecked());
+            EXPECT_TRUE(w->isEnabled());
+            QStringList ticked;
+            for (QCheckBox* b : boxes)
+                if (b->isChecked())
+                    ticked << b->objectName();
+            if (box)
+                EXPECT_EQ(ticked, QStringList{box->objectName()});  // ticked once, not ticked and unticked
+            else
+                EXPECT_LE(ticked.size(), 1) << ticked.join(' ').toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
 }

@@ -118,9 +118,13 @@ TEST_F(CarouselTest, DigitKeysAskForPresetsOfTheShownGroup)
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[2][0].value<QSharedPointer<Preset>>(), group(0)->preset(4));
 
-    combo()->setCurrentIndex(1);  // three presets
+    combo()->setCurrentIndex(1);  // three presets: 3 is the last one, 4 and 5 ask for nothing
     pressDigit(Qt::Key_5);
+    pressDigit(Qt::Key_4);
     EXPECT_EQ(asked.size(), 3);
+    pressDigit(Qt::Key_3);
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[3][0].value<QSharedPointer<Preset>>(), group(1)->preset(2));
 }
 
 TEST_F(CarouselTest, DigitKeysOfTheWindow)
@@ -187,6 +191,31 @@ TEST_F(CarouselTest, InsertedGroupsKeepTheSelectionOnTheShownGroup)
     EXPECT_EQ(carousel.currentPresetGroup()->name(), QStringLiteral("Small"));
 }
 
+// A group inserted at the shown group's place or before it moves the shown group one down the
+// list, and the selection with it; one inserted after it leaves the selection where it is.
+TEST_F(CarouselTest, AGroupInsertedAtOrBeforeTheShownOneMovesTheSelectionWithIt)
+{
+    const struct {
+        int shown;
+        int at;
+        int expected;
+    } cases[] = {{1, 0, 2}, {1, 1, 2}, {1, 2, 1}, {1, 3, 1}, {0, 0, 1}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shown " << c.shown << ", inserted at " << c.at);
+        manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"}),
+                                 userGroup(Environment::FavoritesName(), {"fav"})});
+        combo()->setCurrentIndex(c.shown);
+        PresetGroup* shown = carousel.currentPresetGroup();
+        ASSERT_EQ(shown, group(c.shown));
+        manager.insertGroup(userGroup("New", {"n"}), c.at);
+        EXPECT_EQ(combo()->count(), 4);
+        EXPECT_EQ(combo()->itemText(c.at), QStringLiteral("New"));
+        EXPECT_EQ(combo()->currentIndex(), c.expected);
+        EXPECT_EQ(carousel.currentPresetGroup(), shown);
+        EXPECT_EQ(buttonTexts(), c.shown == 0 ? numbered("T", 10) : (QStringList{"a", "b", "c"}));
+    }
+}
+
 TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
 {
     combo()->setCurrentIndex(1);
@@ -201,13 +230,23 @@ TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
 TEST_F(CarouselTest, AChangedPresetGetsItsNewIcon)
 {
     combo()->setCurrentIndex(1);
-    const QSharedPointer<Preset> p = group(1)->preset(1);
-    const qint64 before = carousel.presetButtons()[1]->icon().cacheKey();
-    p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
-    p->clearIcon();
-    emit p->changed();
-    EXPECT_NE(carousel.presetButtons()[1]->icon().cacheKey(), before);
-    EXPECT_EQ(carousel.presetButtons()[1]->text(), QStringLiteral("b"));
+    const QStringList texts = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {  // the first, a middle and the last button
+        SCOPED_TRACE(i);
+        const QSharedPointer<Preset> p = group(1)->preset(i);
+        QList<qint64> before;
+        for (QAbstractButton* b : carousel.presetButtons())
+            before << b->icon().cacheKey();
+        p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
+        p->clearIcon();
+        emit p->changed();
+        const QList<QAbstractButton*> buttons = carousel.presetButtons();
+        ASSERT_EQ(buttons.size(), 3);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(buttons[j]->icon().cacheKey() != before[j], j == i) << j;
+            EXPECT_EQ(buttons[j]->text(), texts[j]);
+        }
+    }
 }
 
 TEST(CarouselWithClassifier, TheSceneCategoryPresetIsMarked)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -367,4 +368,47 @@ TEST(RawAdjustmentsPanel, CollapsedStateIsStoredAndRestored)
     EXPECT_FALSE(next.form()->showButton->isChecked());
     EXPECT_EQ(next.form()->showButton->arrowType(), Qt::LeftArrow);
     QSettings().remove(QStringLiteral("ShowRawTool"));
+}
+
+namespace {
+// Each photograph told to the panel after its switch was put the other way, so that the
+// switch turns (and would report) on every call.
+template <typename Panel>
+void expectPropertiesReportNoChange()
+{
+    Panel panel;
+    auto* raw = panel.template findChild<QRadioButton*>(QStringLiteral("RawRadioButton"));
+    ASSERT_NE(raw, nullptr);
+    QSignalSpy changed(&panel, &Panel::changed);
+    const struct {
+        bool isRaw;
+        const char* camera;
+    } photos[] = {{true, "Fakemaker FX-1"}, {false, ""}, {true, "Fakemaker FX-2"}, {false, ""}};
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.camera);
+        panel.setRawProperties(false, QString(), QString());
+        raw->setChecked(!p.isRaw);
+        QApplication::processEvents();
+        changed.clear();
+        panel.setRawProperties(p.isRaw, QString::fromUtf8(p.camera), QStringLiteral("50mm"));
+        QApplication::processEvents();
+        EXPECT_EQ(changed.size(), 0);
+        if (p.isRaw)
+            EXPECT_TRUE(raw->isChecked());
+    }
+}
+}  // namespace
+
+// Telling a raw panel what the shown photograph is (raw or not, its camera and lens) is no edit
+// of the user's: the panel switches itself as the photograph asks and reports nothing.
+TEST(RawPanelProperties, ThePhotographsPropertiesReportNoChange)
+{
+    {
+        SCOPED_TRACE("the raw panel");
+        expectPropertiesReportNoChange<RAWWidget>();
+    }
+    {
+        SCOPED_TRACE("the main window's raw panel");
+        expectPropertiesReportNoChange<RAWAdjustmentsWidget>();
+    }
 }

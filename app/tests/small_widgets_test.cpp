@@ -74,6 +74,41 @@ TEST(StrengthWidget, SilentSetAndDoubleClickReset)
     EXPECT_EQ(spin->value(), 100);
 }
 
+// With no photograph the strength shows no value: the box empty, the slider at its default (100
+// without one), and nothing reported; the next value shows again.
+TEST(StrengthWidget, ClearedValueShowsNothingAndReportsNothing)
+{
+    const struct {
+        const char* name;
+        int standard;  // 0: none set
+        int slider;
+    } cases[] = {{"a default of its own", 120, 120}, {"no default", 0, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrengthWidget widget;
+        widget.show();
+        auto* slider = widget.findChild<SliderWrapper*>(QStringLiteral("strengthSlider"));
+        auto* spin = widget.findChild<SpinBoxWrapper*>(QStringLiteral("strengthSpinBox"));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(spin, nullptr);
+        if (c.standard)
+            widget.setDefault(c.standard);
+        widget.setValue(30);
+        QCoreApplication::processEvents();
+        QSignalSpy spy(&widget, SIGNAL(valueChanged(int, bool)));
+        widget.clearValue();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(spy.isEmpty()) << spy.count();
+        EXPECT_EQ(spin->text(), QString());
+        EXPECT_EQ(slider->value(), c.slider);
+        widget.setValue(40);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(spy.isEmpty());
+        EXPECT_EQ(spin->text(), QStringLiteral("40"));
+        EXPECT_EQ(widget.value(), 40);
+    }
+}
+
 TEST(StrengthWidget, FormGeometryAndNames)
 {
     StrengthWidget widget;

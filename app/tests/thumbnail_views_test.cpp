@@ -229,8 +229,11 @@ TEST_F(ViewFixture, ArrowKeysMoveAsTheGridLiesAndTouchNothingElse)
         {0, 3, Qt::Key_Down, 0, 4}, {0, 2, Qt::Key_Down, 0, 4}, {0, 4, Qt::Key_Down, 1, -1},
         {0, 1, Qt::Key_Down, 0, 3}, {0, 0, Qt::Key_Up, 0, -1},  {0, 3, Qt::Key_Up, 0, 1},
         {0, 0, Qt::Key_Left, 0, -1}, {0, 4, Qt::Key_Right, 1, -1}, {0, 2, Qt::Key_Right, 0, 3},
+        {0, 1, Qt::Key_Left, 0, 0},  {0, 3, Qt::Key_Left, 0, 2},   {0, 3, Qt::Key_Right, 0, 4},
+        {0, 2, Qt::Key_Up, 0, 0},    {0, 1, Qt::Key_Up, 0, -1},
         // Group of four.
         {1, 2, Qt::Key_Down, 2, -1}, {1, 1, Qt::Key_Down, 1, 3}, {1, 3, Qt::Key_Down, 2, -1},
+        {1, 3, Qt::Key_Right, 2, -1}, {1, 2, Qt::Key_Right, 1, 3},
         {1, -1, Qt::Key_Up, 0, 4},  {1, -1, Qt::Key_Down, 1, 0}, {1, -1, Qt::Key_Right, 1, 0},
         // Edges: nothing to move to.
         {0, -1, Qt::Key_Up, 0, -1}, {1, 1, Qt::Key_Escape, 1, 1},

@@ -96,4 +96,10 @@ TEST(WaitingSpinner, TrailFadesOverSixteenBarsThenStaysAtTheMinimum)
     // The trail lies behind the bright bar: bar 19 is one behind bar 0.
     EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary(19, 0, 20), 1);
     EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary(3, 5, 20), 2);
+    // The bright bar is its own distance 0, wherever it stands; the bar after it is the farthest.
+    for (int bar : {0, 7, 19}) {
+        SCOPED_TRACE(bar);
+        EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary(bar, bar, 20), 0);
+        EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary((bar + 1) % 20, bar, 20), 19);
+    }
 }
