@@ -387,6 +387,46 @@ TEST_F(SfbPortrait, ALayersLipstickReddensTheMouthAndNothingOutsideTheFace)
     EXPECT_GT(redGain, 0);
 }
 
+// An analysis that cannot make its YUV copy fails and keeps none of the earlier face state; one
+// of a picture records its longer side; nothing is analysed unless face beautification was asked for.
+TEST_F(SfbPortrait, AnAnalysisWithoutItsYuvCopyFailsAndKeepsNothingOfTheLast)
+{
+    const int longSide = std::max(portrait.rgb.width, portrait.rgb.height);
+    EXPECT_EQ(params->sfbAnalysisLongSide, longSide);
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        LumivantImageTransfer unusable = view;
+        if (which == 0)
+            unusable.iWidth = 0;
+        else if (which == 1)
+            unusable.iHeight = -1;
+        params->sfbAnalysisLongSide = 7;
+        EXPECT_FALSE(SFB_InitAnalyze(which == 2 ? nullptr : &unusable, nullptr, true, false, true, params.get(), nullptr, 0));
+        EXPECT_EQ(params->fullYUV, nullptr);
+        EXPECT_EQ(params->sfbFaceCount, 0) << "the earlier analysis's faces are freed";
+        EXPECT_EQ(params->sfbAnalysisLongSide, 7) << "no picture, no side recorded";
+        ASSERT_TRUE(SFB_InitAnalyze(&view, nullptr, true, false, true, params.get(), nullptr, 0));
+        EXPECT_NE(params->fullYUV, nullptr);
+        EXPECT_EQ(params->sfbFaceCount, 1);
+        EXPECT_EQ(params->sfbAnalysisLongSide, longSide);
+    }
+    // The longer side, whichever it is: the top rows of the picture, then its left columns.
+    LumivantImageTransfer wide = view, tall = view;
+    wide.iHeight = view.iHeight / 2;
+    tall.iWidth = view.iWidth / 3;
+    SFB_InitAnalyze(&wide, nullptr, true, false, true, params.get(), nullptr, 0);
+    EXPECT_EQ(params->sfbAnalysisLongSide, view.iWidth);
+    SFB_InitAnalyze(&tall, nullptr, true, false, true, params.get(), nullptr, 0);
+    EXPECT_EQ(params->sfbAnalysisLongSide, view.iHeight);
+
+    PrecalcParams notAsked(nullptr);
+    ASSERT_FALSE(notAsked.IsSFBEnabled());
+    EXPECT_FALSE(SFB_InitAnalyze(&view, nullptr, true, false, true, &notAsked, nullptr, 0));
+    EXPECT_EQ(notAsked.fullYUV, nullptr);
+    EXPECT_EQ(notAsked.sfbAnalysisLongSide, 0);
+    EXPECT_FALSE(SFB_InitAnalyze(&view, nullptr, true, false, true, nullptr, nullptr, 0));
+}
+
 TEST_F(SfbPortrait, NothingToDoLeavesTheImageAloneAndOddDepthsAreRefused)
 {
     const lmv::imageio::Image before = portrait.rgb;
