@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -369,22 +370,23 @@ rgbvec bent(int r, int g, int b, int n)
     return {std::sqrt(v.r) * 1.1f - 0.05f * v.b, v.g * v.g + 0.3f * v.r * v.b, 0.8f * v.b + 0.25f * std::sin(9.0f * v.g)};
 }
 
-// The rule for one 8-bit pixel: the lookup at the point (value × (n − 1) / 255), blended with the
-// input below strength 100 or with a second lookup above it, truncated onto 0..255.
-std::vector<uint8_t> byTheRule(const Lut3dData* lut, rgbvec (*lookup)(const Lut3dData*, const rgbvec*),
-                               std::vector<uint8_t> px, int strength)
+// The rule for one pixel of samples up to Max: the lookup at the point (value × (n − 1) / Max),
+// blended with the input below strength 100 or with a second lookup above it, truncated onto 0..Max.
+template <typename Sample = uint8_t, int Max = 255>
+std::vector<Sample> byTheRule(const Lut3dData* lut, rgbvec (*lookup)(const Lut3dData*, const rgbvec*),
+                              std::vector<Sample> px, int strength)
 {
-    const float toGrid = float(lut->lutsize - 1) / 255.0f;
+    const float toGrid = float(lut->lutsize - 1) / float(Max);
     const float top = float(lut->lutsize - 1);
     auto sample = [](float v) {
-        const double x = double(v) * 255;
-        return uint8_t(!(x > 0.0) ? 0 : x >= 255 ? 255 : int(x));
+        const double x = double(v) * Max;
+        return Sample(!(x > 0.0) ? 0 : x >= Max ? Max : int(x));
     };
     auto blend = [strength](float from, float to, int base) {
         return float(double(from) + double((to - from) * float(strength - base)) * 0.01);
     };
     for (size_t i = 0; i + 2 < px.size(); i += 3) {
-        const rgbvec in = {px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f};
+        const rgbvec in = {px[i] / float(Max), px[i + 1] / float(Max), px[i + 2] / float(Max)};
         const rgbvec at = {px[i] * toGrid, px[i + 1] * toGrid, px[i + 2] * toGrid};
         rgbvec out = lookup(lut, &at);
         if (strength < 100) {
@@ -452,5 +454,81 @@ TEST(Lut3D, EightBitPixelsGiveTheLookupAtThePoint)
                         EXPECT_EQ(got, expected);
                         EXPECT_TRUE(alphaKept);
                     }
+    }
+}
+
+// 16-bit pixels (every interpolation) and 8-bit nearest lookups take the plain path: each
+// channel's own value places it in the table, and every one lands where the lookup at the point
+// lands, in either channel order, with any alpha sample left alone.
+TEST(Lut3D, SixteenBitAndNearestPixelsGiveTheLookupAtThePoint)
+{
+    // Each channel swept on its own over a spread of values while the other two hold others.
+    const int spread[] = {0, 1, 255, 4096, 20000, 32767, 32768, 50000, 65534, 65535};
+    std::vector<uint16_t> wide;
+    for (int v = 0; v < 65536; v += 257)
+        for (int o1 : spread)
+            for (int o2 : {0, 30000, 65535}) {
+                const uint16_t a = uint16_t(v), b = uint16_t(o1), d = uint16_t(o2);
+                wide.insert(wide.end(), {a, b, d, b, a, d, b, d, a});
+            }
+    std::vector<uint8_t> narrow;
+    for (int v = 0; v < 256; ++v)
+        for (int o : {0, 1, 127, 128, 200, 255})
+            narrow.insert(narrow.end(), {uint8_t(v), uint8_t(o), uint8_t(255 - o), uint8_t(o), uint8_t(255 - o), uint8_t(v)});
+    struct Case { int interpolation; rgbvec (*lookup)(const Lut3dData*, const rgbvec*); };
+    const Case kinds[] = {{0, interp_nearest}, {1, interp_trilinear}, {2, interp_tetrahedral}};
+    // Each sample lands in the buffer at its channel's place (blue first swaps the outer two).
+    auto placed = [](auto colours, int blueFirst, int alpha, auto alphaOf) {
+        const int spp = alpha ? 4 : 3, width = int(colours.size() / 3);
+        decltype(colours) px(size_t(width) * spp);
+        for (int i = 0; i < width; ++i) {
+            px[size_t(i) * spp + (blueFirst ? 2 : 0)] = colours[size_t(i) * 3];
+            px[size_t(i) * spp + 1] = colours[size_t(i) * 3 + 1];
+            px[size_t(i) * spp + (blueFirst ? 0 : 2)] = colours[size_t(i) * 3 + 2];
+            if (alpha)
+                px[size_t(i) * 4 + 3] = alphaOf(i);
+        }
+        return px;
+    };
+    auto unplaced = [](const auto& px, int blueFirst, int alpha) {
+        const int spp = alpha ? 4 : 3, width = int(px.size() / size_t(spp));
+        std::remove_const_t<std::remove_reference_t<decltype(px)>> colours(size_t(width) * 3);
+        for (int i = 0; i < width; ++i) {
+            colours[size_t(i) * 3] = px[size_t(i) * spp + (blueFirst ? 2 : 0)];
+            colours[size_t(i) * 3 + 1] = px[size_t(i) * spp + 1];
+            colours[size_t(i) * 3 + 2] = px[size_t(i) * spp + (blueFirst ? 0 : 2)];
+        }
+        return colours;
+    };
+    for (int size : {2, 9}) {
+        Context c = tableOf(size, bent);
+        for (int strength : {100, 35, 170})
+            for (int blueFirst : {0, 1})
+                for (int alpha : {0, 1}) {
+                    for (const Case& k : kinds) {
+                        SCOPED_TRACE(testing::Message() << size << " points, interpolation " << k.interpolation
+                                                        << ", strength " << strength << ", blue first " << blueFirst
+                                                        << ", alpha " << alpha);
+                        auto alphaOf = [](int i) { return uint16_t(i * 4099); };
+                        std::vector<uint16_t> px = placed(wide, blueFirst, alpha, alphaOf);
+                        const int width = int(wide.size() / 3), spp = alpha ? 4 : 3;
+                        apply_lut_lmv(c.get(), reinterpret_cast<uint8_t*>(px.data()), width * spp * 2, width, 1, 1,
+                                      blueFirst, alpha, k.interpolation, strength);
+                        EXPECT_EQ(unplaced(px, blueFirst, alpha), (byTheRule<uint16_t, 65535>(c->priv, k.lookup, wide, strength)));
+                        if (alpha)
+                            for (int i = 0; i < width; ++i)
+                                ASSERT_EQ(px[size_t(i) * 4 + 3], alphaOf(i)) << i;
+                    }
+                    SCOPED_TRACE(testing::Message() << size << " points, 8-bit nearest, strength " << strength
+                                                    << ", blue first " << blueFirst << ", alpha " << alpha);
+                    auto alphaOf = [](int i) { return uint8_t(i * 13); };
+                    std::vector<uint8_t> px = placed(narrow, blueFirst, alpha, alphaOf);
+                    const int width = int(narrow.size() / 3), spp = alpha ? 4 : 3;
+                    apply_lut_lmv(c.get(), px.data(), width * spp, width, 1, 0, blueFirst, alpha, 0, strength);
+                    EXPECT_EQ(unplaced(px, blueFirst, alpha), byTheRule(c->priv, interp_nearest, narrow, strength));
+                    if (alpha)
+                        for (int i = 0; i < width; ++i)
+                            ASSERT_EQ(px[size_t(i) * 4 + 3], alphaOf(i)) << i;
+                }
     }
 }

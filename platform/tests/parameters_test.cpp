@@ -393,6 +393,19 @@ TEST(Guid, TextForms)
         {std::string(30, '0') + "7", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
         {"", {}},
         {"zz" + std::string(30, '0'), {}},
+        // every digit's edge of each range, and the characters just outside them
+        {"0919a0afA0AF" + std::string(20, '0'), {0x09, 0x19, 0xa0, 0xaf, 0xa0, 0xaf, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"00/" + std::string(29, '0'), {}},
+        {"00:" + std::string(29, '0'), {}},
+        {"00@" + std::string(29, '0'), {}},
+        {"00G" + std::string(29, '0'), {}},
+        {"00`" + std::string(29, '0'), {}},
+        // blanks of every kind before a number are skipped; a blank ends a number early
+        {"  \tf0 f1\nf2\vf3\ff4\rf5 f6f7f8f9fafbfcfdfeff", {0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff}},
+        {"1 2 3 4 5 6 7 8 9 a b c d e f 0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}},
+        {"f f1f2f3f4f5f6f7f8f9fafbfcfdfeff", {0x0f, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff}},
+        {std::string(30, '0') + "   ", {}},  // blanks after fifteen numbers are no sixteenth
+        {std::string(30, '0') + " - 7", {}},
     };
     for (const auto& c : cases) {
         const LMV_GUID parsed = ParametersLV::guidFromString(c.text);

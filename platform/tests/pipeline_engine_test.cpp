@@ -195,4 +195,28 @@ TEST_F(EnginePipeline, TheStackReportsTheBackgroundColourAndSharpensOnce)
     EXPECT_NE(img.pixels, original.pixels);
 }
 
+// A layer masked over the whole picture, above a base layer that changes nothing, gives the
+// picture that its correction gives alone: it works on a copy of its own that is blended back in.
+TEST_F(EnginePipeline, AWholePictureLayerGivesWhatItsCorrectionGivesAlone)
+{
+    const lmv::imageio::Image alone = run(layer(100, false));
+    ASSERT_NE(alone.pixels, original.pixels) << "the engine corrected nothing";
+    ParametersLVStack stack(2);
+    LMVParams off;
+    std::memset(&off, 0, sizeof off);
+    off.lvOpacity = 100;
+    stack.layers[0].FromLMVParams(&off);
+    stack.layers[1] = layer(100, false);
+    stack.masks[0] = stack.masks[1] = LMVMask{};
+    stack.masks[0].type = MASK_NONE;
+    stack.masks[1].type = MASK_ALL;
+    stack.masks[1].centerX = stack.masks[1].centerY = 0.5f;
+    stack.crop = LMVCropSettings{false, false, 0, 0.5f, 0.5f, 1, 1};
+    stack.skip = false;
+    lmv::imageio::Image img = original;
+    EXPECT_TRUE(applyCorrectionToBufferStacked(describe(img), nullptr, &stack, precalc.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
+    EXPECT_TRUE(img.pixels == alone.pixels);
+}
+
 }  // namespace

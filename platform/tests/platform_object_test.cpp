@@ -350,6 +350,44 @@ TEST_F(PlatformTest, BackdropEnclosedByTheSubjectIsMaskedAsTheSubject)
     EXPECT_LT(std::abs(hole - ring), 32) << "the ring's middle is the subject's: " << hole << " " << ring;
 }
 
+// A mask request without a picture to make it from (no pixels, no side, no record) is refused
+// before anything is touched: the mask made last stays current, byte for byte.
+TEST_F(PlatformTest, ARefusedBackdropMaskRequestKeepsTheMaskMadeLast)
+{
+    Owned p{create(m_libs.path())};
+    const int w = 96, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t((i / 3 % w) < size_t(w / 2) ? 40 : 210);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    const LMVParams record = r.params;
+    BGMaskManager masks(p.p, nullptr);
+    ASSERT_TRUE(masks.calcBGMaskFull(&record, px.data(), w, h, w * 3, false, false, false));
+    ASSERT_TRUE(masks.hasBGMask(&record, true));
+    const std::vector<uint8_t> made(masks.getBGMask(&record, true), masks.getBGMask(&record, true) + size_t(w) * h);
+
+    struct Case { const char* what; const uint8_t* pixels; int width, height; const LMVParams* record; };
+    const Case refused[] = {
+        {"no pixels", nullptr, w, h, &record},
+        {"no width", px.data(), 0, h, &record},
+        {"a negative width", px.data(), -w, h, &record},
+        {"no height", px.data(), w, 0, &record},
+        {"a negative height", px.data(), w, -1, &record},
+        {"no record", px.data(), w, h, nullptr},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(masks.calcBGMaskFull(c.record, c.pixels, c.width, c.height, w * 3, false, false, false)) << c.what;
+        EXPECT_TRUE(masks.hasBGMask(&record, true)) << c.what;
+        EXPECT_EQ(masks.maskWidth(), w) << c.what;
+        const unsigned char* now = masks.getBGMask(&record, true);
+        ASSERT_NE(now, nullptr) << c.what;
+        EXPECT_TRUE(std::equal(made.begin(), made.end(), now)) << c.what;
+    }
+}
+
 TEST_F(PlatformTest, BackgroundBalancingUsesTheMaskOfTheUncorrectedImageMadeOnce)
 {
     Owned p{create(m_libs.path())};

@@ -346,6 +346,38 @@ TEST_F(SaveSettingsTest, ExampleNames)
     }
 }
 
+// Numbered names run from [001] to [9999], each tried in turn (four digits once three do not
+// hold the number); with all 9999 taken there is no name left.
+TEST_F(SaveSettingsTest, NumberedNamesRunToTheLastNumberAndThenThereIsNone)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("photo.jpg");
+    SaveSettings s;
+    s.setIOverwriteMode(1);
+    auto take = [&](int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            QFile f(dir.filePath(QString::asprintf("photo_QARiV [%03d].jpg", k)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << k;
+        }
+    };
+    take(1, 1);
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV.jpg")) << "the plain name while it is free";
+    QFile plain(dir.filePath("photo_QARiV.jpg"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV [002].jpg"));
+    take(3, 3);
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV [002].jpg")) << "a gap is taken first";
+    take(2, 999);
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV [1000].jpg"));
+    take(1000, 9998);
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV [9999].jpg"));
+    take(9999, 9999);
+    EXPECT_TRUE(s.getOutPath(src, 1).isNull());
+    ASSERT_TRUE(QFile::remove(dir.filePath("photo_QARiV [001].jpg")));
+    EXPECT_EQ(s.getOutPath(src, 1), dir.filePath("photo_QARiV [001].jpg"));
+}
+
 TEST_F(SaveSettingsTest, OutputPaths)
 {
     QTemporaryDir dir;

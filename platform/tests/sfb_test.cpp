@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -387,6 +388,46 @@ TEST_F(SfbPortrait, ALayersLipstickReddensTheMouthAndNothingOutsideTheFace)
     EXPECT_GT(redGain, 0);
 }
 
+// An analysis that cannot make its YUV copy fails and keeps none of the earlier face state; one
+// of a picture records its longer side; nothing is analysed unless face beautification was asked for.
+TEST_F(SfbPortrait, AnAnalysisWithoutItsYuvCopyFailsAndKeepsNothingOfTheLast)
+{
+    const int longSide = std::max(portrait.rgb.width, portrait.rgb.height);
+    EXPECT_EQ(params->sfbAnalysisLongSide, longSide);
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        LumivantImageTransfer unusable = view;
+        if (which == 0)
+            unusable.iWidth = 0;
+        else if (which == 1)
+            unusable.iHeight = -1;
+        params->sfbAnalysisLongSide = 7;
+        EXPECT_FALSE(SFB_InitAnalyze(which == 2 ? nullptr : &unusable, nullptr, true, false, true, params.get(), nullptr, 0));
+        EXPECT_EQ(params->fullYUV, nullptr);
+        EXPECT_EQ(params->sfbFaceCount, 0) << "the earlier analysis's faces are freed";
+        EXPECT_EQ(params->sfbAnalysisLongSide, 7) << "no picture, no side recorded";
+        ASSERT_TRUE(SFB_InitAnalyze(&view, nullptr, true, false, true, params.get(), nullptr, 0));
+        EXPECT_NE(params->fullYUV, nullptr);
+        EXPECT_EQ(params->sfbFaceCount, 1);
+        EXPECT_EQ(params->sfbAnalysisLongSide, longSide);
+    }
+    // The longer side, whichever it is: the top rows of the picture, then its left columns.
+    LumivantImageTransfer wide = view, tall = view;
+    wide.iHeight = view.iHeight / 2;
+    tall.iWidth = view.iWidth / 3;
+    SFB_InitAnalyze(&wide, nullptr, true, false, true, params.get(), nullptr, 0);
+    EXPECT_EQ(params->sfbAnalysisLongSide, view.iWidth);
+    SFB_InitAnalyze(&tall, nullptr, true, false, true, params.get(), nullptr, 0);
+    EXPECT_EQ(params->sfbAnalysisLongSide, view.iHeight);
+
+    PrecalcParams notAsked(nullptr);
+    ASSERT_FALSE(notAsked.IsSFBEnabled());
+    EXPECT_FALSE(SFB_InitAnalyze(&view, nullptr, true, false, true, &notAsked, nullptr, 0));
+    EXPECT_EQ(notAsked.fullYUV, nullptr);
+    EXPECT_EQ(notAsked.sfbAnalysisLongSide, 0);
+    EXPECT_FALSE(SFB_InitAnalyze(&view, nullptr, true, false, true, nullptr, nullptr, 0));
+}
+
 TEST_F(SfbPortrait, NothingToDoLeavesTheImageAloneAndOddDepthsAreRefused)
 {
     const lmv::imageio::Image before = portrait.rgb;
@@ -654,6 +695,69 @@ TEST(SfbPacked, FourTwoTwoRoundTripAndDebugPacking)
     EXPECT_TRUE(SFB_UYVY_422toRGB888(one, 1, 1, 3, false, false, nullptr));
     EXPECT_NEAR(one[1], 200, 12);
     EXPECT_EQ(one[3], 0xA5);
+}
+
+// Packed 4:2:2 bytes turn back into pixels by the back-conversion formulas, each channel clamped
+// onto 0..255, in either channel order; packing takes U from a pair's first pixel and V from its
+// second (from the first at the end of an odd row).
+TEST(SfbPacked, FourTwoTwoUnpacksAndPacksByTheFormulas)
+{
+    struct Pair { int u, y0, v, y1; };
+    const Pair pairs[] = {
+        {128, 16, 128, 235}, {0, 255, 255, 0}, {255, 128, 0, 60}, {90, 81, 240, 145},
+        {16, 200, 16, 30}, {240, 50, 128, 255}, {127, 17, 129, 234},
+    };
+    auto channel = [](int value) { return std::clamp(value >> 8, 0, 255); };
+    for (bool bgr : {false, true})
+        for (bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "bgr " << bgr << ", alpha " << alpha);
+            const int step = alpha ? 4 : 3, w = 2 * int(std::size(pairs)), stride = w * step + 3;
+            std::vector<uint8_t> px(size_t(stride) * 2, 0x5A);
+            for (int row = 0; row < 2; ++row)
+                for (size_t i = 0; i < std::size(pairs); ++i) {
+                    uint8_t* o = px.data() + size_t(row) * stride + i * 4;
+                    o[0] = uint8_t(pairs[i].u);
+                    o[1] = uint8_t(pairs[i].y0);
+                    o[2] = uint8_t(pairs[i].v);
+                    o[3] = uint8_t(pairs[i].y1);
+                }
+            ASSERT_TRUE(SFB_UYVY_422toRGB888(px.data(), w, 2, stride, bgr, alpha, nullptr));
+            for (int row = 0; row < 2; ++row)
+                for (int x = 0; x < w; ++x) {
+                    const Pair& q = pairs[x / 2];
+                    const int k = 298 * ((x & 1) ? q.y1 : q.y0) - 4640, u = q.u - 128, v = q.v - 128;
+                    const int r = channel(k + 409 * v), g = channel(k - 100 * u - 208 * v), b = channel(k + 516 * u);
+                    const uint8_t* got = px.data() + size_t(row) * stride + size_t(x) * step;
+                    EXPECT_EQ(got[0], bgr ? b : r) << row << "," << x;
+                    EXPECT_EQ(got[1], g) << row << "," << x;
+                    EXPECT_EQ(got[2], bgr ? r : b) << row << "," << x;
+                    if (alpha)
+                        EXPECT_EQ(got[3], 255);
+                }
+            for (int row = 0; row < 2; ++row)
+                for (int i = w * step; i < stride; ++i)
+                    EXPECT_EQ(px[size_t(row) * stride + i], 0x5A) << "the row's padding";
+        }
+
+    // Three pixels: a pair and an odd one at the row's end, in either channel order.
+    const uint8_t colours[3][3] = {{200, 40, 10}, {15, 90, 250}, {120, 130, 140}};
+    auto yuv = [](const uint8_t* c, int* y, int* u, int* v) {
+        *y = ((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16;
+        *u = ((-38 * c[0] - 74 * c[1] + 112 * c[2] + 128) >> 8) + 128;
+        *v = ((112 * c[0] - 94 * c[1] - 18 * c[2] + 128) >> 8) + 128;
+    };
+    int y[3], u[3], v[3];
+    for (int i = 0; i < 3; ++i)
+        yuv(colours[i], &y[i], &u[i], &v[i]);
+    for (bool bgr : {false, true}) {
+        SCOPED_TRACE(bgr);
+        std::vector<uint8_t> px(9);
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 3; ++c)
+                px[size_t(i) * 3 + (bgr ? 2 - c : c)] = colours[i][c];
+        SFB_RGB888toUYVY_422(px.data(), 3, 1, 9, bgr, false);
+        EXPECT_EQ(std::vector<int>(px.begin(), px.begin() + 8), (std::vector<int>{u[0], y[0], v[1], y[1], u[2], y[2], v[2], y[2]}));
+    }
 }
 
 TEST(SfbDump, PixelsAndConfigurationGoToNamedFiles)

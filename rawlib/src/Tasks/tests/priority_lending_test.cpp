@@ -202,6 +202,41 @@ TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
     urgent.removeTask(&waiter, true);
 }
 
+// A list may have no owner: it still takes the priority of the worker blocked on it, up and down
+// again, and there is nobody to tell.
+TEST(PriorityLending, AListWithoutAnOwnerTakesItsBlockedWorkersChangesAndTellsNobody)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    TMWaitList list(nullptr);
+    list.setComplete(false);
+    std::atomic<bool> returned{false};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        list.lock()->lock();
+        TMMangler::instance()->block(&list);
+        list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+
+    TMRequestor urgent;
+    urgent.setBasePriority(0);
+    urgent.addTask(&waiter, 400);
+    EXPECT_EQ(waiter.priority(), 400);
+    EXPECT_EQ(list.priority(), 400);
+    urgent.setPriority(&waiter, 250);
+    EXPECT_EQ(waiter.priority(), 250);
+    EXPECT_EQ(list.priority(), 250) << "a lowering makes the list recompute from its waiters";
+    urgent.removeTask(&waiter, true);
+    EXPECT_EQ(list.priority(), waiter.priority());
+
+    list.lock()->lock();
+    TMMangler::instance()->wake(&list);
+    waitUntil([&] { return returned.load() && waiter.done(); });
+    EXPECT_TRUE(returned.load());
+}
+
 namespace {
 
 // Whether a thread of this process is asleep (waiting for a lock, say) rather than running.
