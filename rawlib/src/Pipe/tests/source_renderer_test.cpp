@@ -561,6 +561,8 @@ TEST(TiffRowsRead, EachLayoutGivesItsRowsOrSaysWhyNot)
                        "it has 5 samples a pixel (colour images of 3 or 4 samples are rendered)"});
     refused.push_back({{"grey floating point", COMPRESSION_NONE, 32, true, false, false, PHOTOMETRIC_MINISBLACK, 3},
                        "its floating-point samples are not RGB"});
+    refused.push_back({{"three inks", COMPRESSION_NONE, 8, false, false, false, PHOTOMETRIC_SEPARATED, 3},
+                       "its colour layout cannot be read (Sorry, can not handle separated image"});
     for (const tifflayouts::Refused& r : refused) {
         SCOPED_TRACE(r.layout.name);
         QString errors;
@@ -1739,6 +1741,54 @@ TEST(TiffRowsRead, AContiguousStripDecodedWithDamageSaidEndsTheRowsThere)
             rows.end();
             TIFFClose(tif);
         }
+}
+
+// Layouts read as RGBA come in the file's own row order, whatever orientation the file states:
+// the rows are the same as those of the file without the tag.
+TEST(TiffRowsRead, RowsReadAsRgbaKeepTheFilesOwnOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int w = 5, h = 7; // strips of 3, 3 and 1 rows
+    tifflayouts::Layout cmyk{"CMYK", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_SEPARATED, 4, 3};
+    auto rowsOf = [&](const QString& name, uint16_t orientation) {
+        std::vector<std::vector<uint8_t>> out;
+        const QString path = dir.filePath(name);
+        if (!tifflayouts::write(QFile::encodeName(path).toStdString(), cmyk, w, h))
+            return out;
+        if (orientation != 0) {
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+            if (!t)
+                return out;
+            TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+            TIFFRewriteDirectory(t);
+            TIFFClose(t);
+        }
+        QString errors;
+        TIFF* tif = openForRows(path, &errors);
+        if (!tif)
+            return out;
+        uint16_t stated = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &stated);
+        EXPECT_EQ(stated, orientation ? orientation : uint16_t(ORIENTATION_TOPLEFT)) << name.toStdString();
+        TiffRows rows;
+        EXPECT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        std::vector<uint8_t> row(size_t(rows.rowBytes()));
+        while (out.size() <= size_t(h) && rows.next(row.data()))
+            out.push_back(row);
+        rows.end();
+        TIFFClose(tif);
+        return out;
+    };
+    const std::vector<std::vector<uint8_t>> plain = rowsOf(QStringLiteral("plain.tif"), 0);
+    ASSERT_EQ(plain.size(), size_t(h));
+    // Row y's first pixel: C = 255 - (20 + 0), M = 255 - (30 + 4y), so R = 20 and G = 30 + 4y.
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(plain[size_t(y)][1], 30 + 4 * y) << y;
+    for (const uint16_t orientation : {uint16_t(ORIENTATION_BOTLEFT), uint16_t(ORIENTATION_TOPRIGHT), uint16_t(ORIENTATION_BOTRIGHT)}) {
+        SCOPED_TRACE(orientation);
+        EXPECT_EQ(rowsOf(QStringLiteral("turned%1.tif").arg(QString::number(orientation)), orientation), plain);
+    }
 }
 
 } // namespace
