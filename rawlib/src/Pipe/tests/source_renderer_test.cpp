@@ -1235,6 +1235,63 @@ TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCod
     }
 }
 
+// The TIFF renderer's source steps, run on the test's own thread: open as a run does, read rows
+// until one fails, and say why.
+class SteppedTiffRenderer : public TiffRenderer
+{
+public:
+    using TiffRenderer::TiffRenderer;
+    bool open()
+    {
+        m_held = stack();
+        TMReturnStatus status;
+        return !openSource(status) && m_state == 2;
+    }
+    int rowsBeforeAFailure(int most)
+    {
+        std::vector<uint8_t> row(size_t(640) * 4 * 2);
+        int n = 0;
+        while (n < most && readScanline(row.data()))
+            ++n;
+        return n;
+    }
+    using TiffRenderer::logError;
+};
+
+// The log says which strip could not be read and what libtiff said of it (the codec's own words):
+// the unreadable strip's number, not the row the rows stopped at.
+TEST_F(SourceRenderers, AnUnreadableTiffStripIsLoggedWithItsNumberAndLibtiffsReason)
+{
+    const damaged::Rgb rgb = damaged::decode(damaged::rocket());
+    // Strips of 16 rows: strip 12 holds rows 192 to 207.
+    for (const uint32_t strip : {12u, 0u, 26u}) {
+        SCOPED_TRACE(strip);
+        const QString name = QStringLiteral("unreadable%1.tif").arg(QString::number(strip));
+        ASSERT_TRUE(damaged::writeTiff(QFile::encodeName(folderPath + QLatin1Char('/') + name).toStdString(), rgb, false,
+                                       {strip}));
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(640, 427));
+        ASSERT_FALSE(s.isNull());
+        {
+            AutoUser u;
+            ASSERT_EQ(masterAsset->cameraReaderAsset()->waitBlock(u), 0);
+            ASSERT_EQ(masterAsset->exifAsset()->waitBlock(u), 0);
+        }
+        AssetPtr<SteppedTiffRenderer> r(new SteppedTiffRenderer(s));
+        ASSERT_TRUE(r->open());
+        EXPECT_EQ(r->rowsBeforeAFailure(1000), int(strip) * 16);
+        QStringList told;
+        {
+            LogCapture log;
+            r->logError();
+            told = log.lines();
+        }
+        ASSERT_EQ(told.size(), 1);
+        const QString says = QStringLiteral("TiffRenderer: error: strip %1: LZWDecode: ").arg(QString::number(strip));
+        EXPECT_TRUE(told.first().startsWith(says)) << told.first().toStdString();
+        EXPECT_GT(told.first().size(), says.size() + 10) << told.first().toStdString();
+    }
+}
+
 // Every layout the import takes renders, to the file's pixels (JPEG within a few levels); the
 // layouts it refuses as not supported release their tiles with the read code.
 TEST_F(SourceRenderers, EveryTiffLayoutTheImportTakesRendersItsPixels)
