@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 
 using namespace filtertest;
 
@@ -238,6 +239,66 @@ TEST_F(Geometry, AberrationShiftsAreFormedInDoublePrecision)
     }
 }
 
+// Where a turned image's output pixel comes from, in source pixels plus one half (as the step
+// rounds it): the position exactRotated() samples.
+void rotatedSource(const Plane3& src, double angle, int X, int Y, double* px, double* py)
+{
+    const int w = src.w, h = src.h, cw = w / 2, ch = h / 2;
+    const double diag = std::hypot(w, h), a0 = std::atan2(h, w);
+    const double W = diag * std::max(std::cos(a0 - angle), std::cos(-a0 - angle));
+    const double H = diag * std::max(std::fabs(std::sin(a0 - angle)), std::fabs(std::sin(-a0 - angle)));
+    const double dx = X - (cw + (W - w) / 2.0), dy = Y - (ch + (H - h) / 2.0);
+    *px = cw + dx * std::cos(angle) + dy * std::sin(angle) + 0.5;
+    *py = ch - dx * std::sin(angle) + dy * std::cos(angle) + 0.5;
+}
+
+// The edges of a turned image: an output pixel whose source lies a pixel or more past the last
+// column or row, or before the first, takes the fill; one less than a pixel before the first
+// (truncated to pixel 0) is still sampled. Pixels near the boundaries are left out: the step maps
+// in single precision.
+TEST_F(Geometry, ATurnedImageIsFilledFromWhereItsSourceEnds)
+{
+    const Plane3 src = smooth(700, 450);
+    for (const double degrees : {3.0, -3.0, 100.0}) {
+        SCOPED_TRACE(degrees);
+        setD(RotateAngle, degrees);
+        const double angle = degrees * 3.141592653589793 / 180;
+        const Render r = renderThrough(src, {new SpatialDistortionFilter}, 256, "GenericTiff", &ps, nullptr);
+        ASSERT_EQ(r.error, 0);
+        // Where a coordinate of n pixels is: past its end or before -1 (filled), in (-1, 0)
+        // (sampled), or near a boundary (not judged).
+        auto where = [](double p, int n) {
+            const double f = p - std::floor(p);
+            if (f < 0.05 || f > 0.95)
+                return 'n';
+            if (p >= n || p < -1)
+                return 'f';
+            return p < 0 ? 's' : 'i';
+        };
+        int filled = 0, sampled = 0;
+        for (int y = 0; y < r.out.h; ++y)
+            for (int x = 0; x < r.out.w; ++x) {
+                double px = 0, py = 0;
+                rotatedSource(src, angle, x, y, &px, &py);
+                const char wx = where(px, src.w), wy = where(py, src.h);
+                if (wx == 'n' || wy == 'n')
+                    continue;
+                if (wx == 'f' || wy == 'f') {
+                    // Within a few pixels of the edge: far ones are filled by any rule.
+                    if (px < -3 || px > src.w + 2 || py < -3 || py > src.h + 2)
+                        continue;
+                    ++filled;
+                    ASSERT_EQ(r.out.at(x, y, 0), 32768) << x << "," << y << " from " << px << "," << py;
+                } else if (wx == 's' || wy == 's') {
+                    ++sampled;
+                    ASSERT_NE(r.out.at(x, y, 0), 32768) << x << "," << y << " from " << px << "," << py;
+                }
+            }
+        EXPECT_GT(filled, 500);
+        EXPECT_GT(sampled, 200);
+    }
+}
+
 // Leaves the last source tile out of one tile's prerequisites, as a warped outline can, and
 // counts that tile's runs.
 class ShortListedDistortion : public SpatialDistortionFilter
@@ -301,6 +362,60 @@ TEST_F(Geometry, AMissedSourceTileBecomesLatePrerequisiteAndTheSecondRunComplete
     EXPECT_TRUE(capturedLines().contains(
         QStringLiteral("<<<<<<<<<<<<<<<<<<<<<<<<<<<<< Extreme Warping! >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>")));
     EXPECT_TRUE(samePlanes(r.out, whole.out));
+}
+
+// Counts the runs of every tile.
+class CountedDistortion : public SpatialDistortionFilter
+{
+public:
+    void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            ++m_runs[{tile.column(), tile.row()}];
+        }
+        SpatialDistortionFilter::run(ps, pipe, tile);
+    }
+    std::map<std::pair<int, int>, int> runs()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_runs;
+    }
+
+private:
+    QMutex m_lock;
+    std::map<std::pair<int, int>, int> m_runs;
+};
+
+// A tile's prerequisites are every source tile its outline reaches, corners included: each tile of
+// a turned or a warped image finds them all ready and runs once, never as "extreme warping". (Turned
+// and warped at once, an outline can miss a source tile; the tile then runs again, as it is allowed to.)
+TEST_F(Geometry, EveryTileOfATurnedOrWarpedImageHasItsSourceTilesReadyAndRunsOnce)
+{
+    const Plane3 src = smooth(700, 450);
+    const struct {
+        double angle, warp;
+    } cases[] = {{3, 0}, {-7, 0}, {30, 0}, {-45, 0}, {60, 0}, {89, 0},
+                 {0, 0.08}, {0, -0.08}, {0, 0.25}, {0, -0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees, warp " << c.warp);
+        setD(RotateAngle, c.angle);
+        setB(WarpOn, c.warp != 0);
+        setD(WarpA, c.warp);
+        auto* counted = new CountedDistortion;
+        capturedLines().clear();
+        QtMessageHandler old = qInstallMessageHandler(&captureMessages);
+        const Render r = renderThrough(src, {counted}, 256, "GenericTiff", &ps, nullptr);
+        qInstallMessageHandler(old);
+        ASSERT_EQ(r.error, 0);
+        const std::map<std::pair<int, int>, int> runs = counted->runs();
+        ASSERT_EQ(runs.size(), size_t(((r.out.w + 255) / 256) * ((r.out.h + 255) / 256)));
+        for (const auto& tile : runs)
+            EXPECT_EQ(tile.second, 1) << "tile " << tile.first.first << "," << tile.first.second;
+        QMutexLocker lock(&capturedLock());
+        for (const QString& line : capturedLines())
+            EXPECT_FALSE(line.contains(QLatin1String("Extreme Warping"))) << line.toStdString();
+    }
 }
 
 TEST_F(Geometry, TurnedAndWarpedCornersRepeatTheImageEdge)

@@ -571,60 +571,71 @@ TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
 }
 
 // A reduced level whose last column is two pixels wide and last row one: the padding of that
-// corner tile is reflected back past its own tile onto the tiles before it. Asked for alone, before
-// anything else of the version is rendered, the tile waits for every source tile it reads, and its
-// pixels, padding included, are those of the whole level at the reflected places.
+// corner tile is reflected back past its own tile onto the tiles before it. So is a last tile
+// that reaches back deeper: 66 pixels wide, its padding reflects 66 pixels back, onto the last
+// pixels of the first tile of the level above. Asked for alone, before anything else of the
+// version is rendered, the tile waits for every source tile it reads, and its pixels, padding
+// included, are those of the whole level at the reflected places.
 TEST_F(RawDevelopment, ANarrowLastMipTileRendersAloneAndMatchesTheWholeLevel)
 {
-    QImage img(516, 514, QImage::Format_RGB888);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, ((x + y) * 3) & 255));
-    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/narrow.tif"), "TIFF"));
-    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("narrow.tif"), "GenericTiff", img.size());
-    ASSERT_FALSE(v.isNull());
-    const int mipStep = stepOf("Mip");
-    AssetPtr<TileStack> s = v->tileStack(1, true);
-    ASSERT_TRUE(s->runsStep(mipStep));
-    const QSize size = s->sizeAt(mipStep), ts = s->tileSize();
-    ASSERT_EQ(size, QSize(ts.width() + 2, ts.height() + 1));
+    const struct {
+        int width, height; // of the full size, with 256-pixel tiles
+    } cases[] = {{516, 514}, {644, 643}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        QImage img(c.width, c.height, QImage::Format_RGB888);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, ((x + y) * 3) & 255));
+        const QString name = QStringLiteral("narrow%1.tif").arg(QString::number(++n));
+        ASSERT_TRUE(img.save(folderPath + QLatin1Char('/') + name, "TIFF"));
+        AssetPtr<VersionAsset> v = versionOf(name, "GenericTiff", img.size());
+        ASSERT_FALSE(v.isNull());
+        const int mipStep = stepOf("Mip");
+        AssetPtr<TileStack> s = v->tileStack(1, true);
+        ASSERT_TRUE(s->runsStep(mipStep));
+        const QSize size = s->sizeAt(mipStep), ts = s->tileSize();
+        ASSERT_EQ(ts, QSize(256, 256));
+        ASSERT_EQ(size, QSize((c.width + 1) / 2, (c.height + 1) / 2));
 
-    AssetPtr<StackTile> lone = s->tileAt(1, 1, mipStep);
-    ASSERT_FALSE(lone.isNull());
-    {
-        AutoUser users;
-        ASSERT_EQ(lone->waitBlock(users), 0);
+        AssetPtr<StackTile> lone = s->tileAt(1, 1, mipStep);
+        ASSERT_FALSE(lone.isNull());
+        {
+            AutoUser users;
+            ASSERT_EQ(lone->waitBlock(users), 0);
+        }
+        ASSERT_TRUE(lone->valid());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : render(s, mipStep, tiles))
+            ASSERT_EQ(e, 0);
+
+        // Reflected about the first and last pixel until inside.
+        auto mirror = [](int i, int n) {
+            while (i < 0 || i >= n)
+                i = i < 0 ? -i : 2 * (n - 1) - i;
+            return i;
+        };
+        auto levelAt = [&](int x, int y, int c) {
+            AssetPtr<StackTile> t = s->tileAtXY(x, y, mipStep);
+            return planeAt(*t->image(), x - t->x(), y - t->y(), c);
+        };
+        const BImage* im = lone->image();
+        ASSERT_NE(im, nullptr);
+        ASSERT_EQ(im->bytesPerChannel, 2);
+        const int b = im->padWidth;
+        int wrong = 0;
+        for (int j = 0; j < im->paddedHeight(); ++j)
+            for (int k = 0; k < im->paddedWidth(); ++k)
+                for (int c = 0; c < 3; ++c) {
+                    const int X = mirror(lone->x() - b + k, size.width()), Y = mirror(lone->y() - b + j, size.height());
+                    const uint16_t got = im->data16[size_t(j) * size_t(im->rowWords()) + size_t(c) * size_t(im->planeWords()) + size_t(k)];
+                    if (got != levelAt(X, Y, c) && ++wrong < 5)
+                        ADD_FAILURE() << "padded " << k << "," << j << " plane " << c << " is " << got << ", the level's "
+                                      << X << "," << Y << " " << levelAt(X, Y, c);
+                }
+        EXPECT_EQ(wrong, 0);
     }
-    ASSERT_TRUE(lone->valid());
-    QList<AssetPtr<StackTile>> tiles;
-    for (int e : render(s, mipStep, tiles))
-        ASSERT_EQ(e, 0);
-
-    // Reflected about the first and last pixel until inside.
-    auto mirror = [](int i, int n) {
-        while (i < 0 || i >= n)
-            i = i < 0 ? -i : 2 * (n - 1) - i;
-        return i;
-    };
-    auto levelAt = [&](int x, int y, int c) {
-        AssetPtr<StackTile> t = s->tileAtXY(x, y, mipStep);
-        return planeAt(*t->image(), x - t->x(), y - t->y(), c);
-    };
-    const BImage* im = lone->image();
-    ASSERT_NE(im, nullptr);
-    ASSERT_EQ(im->bytesPerChannel, 2);
-    const int b = im->padWidth;
-    int wrong = 0;
-    for (int j = 0; j < im->paddedHeight(); ++j)
-        for (int k = 0; k < im->paddedWidth(); ++k)
-            for (int c = 0; c < 3; ++c) {
-                const int X = mirror(lone->x() - b + k, size.width()), Y = mirror(lone->y() - b + j, size.height());
-                const uint16_t got = im->data16[size_t(j) * size_t(im->rowWords()) + size_t(c) * size_t(im->planeWords()) + size_t(k)];
-                if (got != levelAt(X, Y, c) && ++wrong < 5)
-                    ADD_FAILURE() << "padded " << k << "," << j << " plane " << c << " is " << got << ", the level's "
-                                  << X << "," << Y << " " << levelAt(X, Y, c);
-            }
-    EXPECT_EQ(wrong, 0);
 }
 
 // A family whose decoding is not built: every tile fails with a clear error, none is done.

@@ -250,8 +250,10 @@ TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
         ASSERT_TRUE(tile->valid());
         EXPECT_EQ(px(tile->image(), 10, 20, 1), sourceValue(10, 20, 1));
     } else {
+        // Told by the renderer that nobody fills the buffer: the failure it was released with, not
+        // one of its own from looking again.
         EXPECT_FALSE(tile->valid());
-        EXPECT_NE(tile->waitList()->error(), 0);
+        EXPECT_EQ(tile->waitList()->error(), 1);
     }
 }
 

@@ -48,6 +48,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -560,6 +561,8 @@ TEST(TiffRowsRead, EachLayoutGivesItsRowsOrSaysWhyNot)
                        "it has 5 samples a pixel (colour images of 3 or 4 samples are rendered)"});
     refused.push_back({{"grey floating point", COMPRESSION_NONE, 32, true, false, false, PHOTOMETRIC_MINISBLACK, 3},
                        "its floating-point samples are not RGB"});
+    refused.push_back({{"three inks", COMPRESSION_NONE, 8, false, false, false, PHOTOMETRIC_SEPARATED, 3},
+                       "its colour layout cannot be read (Sorry, can not handle separated image"});
     for (const tifflayouts::Refused& r : refused) {
         SCOPED_TRACE(r.layout.name);
         QString errors;
@@ -1232,6 +1235,63 @@ TEST_F(SourceRenderers, TiffsWithUnreadablePiecesReleaseTheirTilesWithTheReadCod
     }
 }
 
+// The TIFF renderer's source steps, run on the test's own thread: open as a run does, read rows
+// until one fails, and say why.
+class SteppedTiffRenderer : public TiffRenderer
+{
+public:
+    using TiffRenderer::TiffRenderer;
+    bool open()
+    {
+        m_held = stack();
+        TMReturnStatus status;
+        return !openSource(status) && m_state == 2;
+    }
+    int rowsBeforeAFailure(int most)
+    {
+        std::vector<uint8_t> row(size_t(640) * 4 * 2);
+        int n = 0;
+        while (n < most && readScanline(row.data()))
+            ++n;
+        return n;
+    }
+    using TiffRenderer::logError;
+};
+
+// The log says which strip could not be read and what libtiff said of it (the codec's own words):
+// the unreadable strip's number, not the row the rows stopped at.
+TEST_F(SourceRenderers, AnUnreadableTiffStripIsLoggedWithItsNumberAndLibtiffsReason)
+{
+    const damaged::Rgb rgb = damaged::decode(damaged::rocket());
+    // Strips of 16 rows: strip 12 holds rows 192 to 207.
+    for (const uint32_t strip : {12u, 0u, 26u}) {
+        SCOPED_TRACE(strip);
+        const QString name = QStringLiteral("unreadable%1.tif").arg(QString::number(strip));
+        ASSERT_TRUE(damaged::writeTiff(QFile::encodeName(folderPath + QLatin1Char('/') + name).toStdString(), rgb, false,
+                                       {strip}));
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(640, 427));
+        ASSERT_FALSE(s.isNull());
+        {
+            AutoUser u;
+            ASSERT_EQ(masterAsset->cameraReaderAsset()->waitBlock(u), 0);
+            ASSERT_EQ(masterAsset->exifAsset()->waitBlock(u), 0);
+        }
+        AssetPtr<SteppedTiffRenderer> r(new SteppedTiffRenderer(s));
+        ASSERT_TRUE(r->open());
+        EXPECT_EQ(r->rowsBeforeAFailure(1000), int(strip) * 16);
+        QStringList told;
+        {
+            LogCapture log;
+            r->logError();
+            told = log.lines();
+        }
+        ASSERT_EQ(told.size(), 1);
+        const QString says = QStringLiteral("TiffRenderer: error: strip %1: LZWDecode: ").arg(QString::number(strip));
+        EXPECT_TRUE(told.first().startsWith(says)) << told.first().toStdString();
+        EXPECT_GT(told.first().size(), says.size() + 10) << told.first().toStdString();
+    }
+}
+
 // Every layout the import takes renders, to the file's pixels (JPEG within a few levels); the
 // layouts it refuses as not supported release their tiles with the read code.
 TEST_F(SourceRenderers, EveryTiffLayoutTheImportTakesRendersItsPixels)
@@ -1395,6 +1455,10 @@ TEST(TiffRowsRead, TheFirstErrorAndDamageWarningsAreKeptWithTheirCodecsName)
         {"a damage warning under the file's name", {{false, nullptr, "Premature EOF at row %d"}}, "Premature EOF at row 3"},
         {"a warning after an error", {{true, "PackBitsDecode", "Not enough data for row %d"}, {false, "Fax3Decode1D", "Premature EOL %d"}},
          "PackBitsDecode: Not enough data for row 3"},
+        {"an error that says nothing", {{true, "", ""}}, "libtiff reported an error"},
+        {"an error that says nothing under the file's name", {{true, nullptr, ""}}, "libtiff reported an error"},
+        {"an error of a codec that says nothing", {{true, "LZWDecode", ""}}, "LZWDecode: "},
+        {"a warning that says nothing", {{false, "", ""}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1429,10 +1493,16 @@ TEST(TiffRowsRead, AHeaderIsHeldToWhatItsDataCanHoldByCompression)
     } cases[] = {
         {COMPRESSION_NONE, 4},   {COMPRESSION_PACKBITS, 128},      {COMPRESSION_LZW, 2048},
         {COMPRESSION_DEFLATE, 2048}, {COMPRESSION_ADOBE_DEFLATE, 2048}, {COMPRESSION_JPEG, 2048},
+        {COMPRESSION_ZSTD, 65536},   {COMPRESSION_LZMA, 65536},
     };
     const int h = 19;
+    int tried = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.compression);
+        // Codecs of other sizes (any codec this libtiff has) are held to 65,536 bytes a byte.
+        if (!TIFFIsCODECConfigured(c.compression))
+            continue;
+        ++tried;
         tifflayouts::Layout l{"sizes", c.compression};
         const QString path = dir.filePath(QStringLiteral("sizes%1.tif").arg(QString::number(c.compression)));
         ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), l, 21, h));
@@ -1469,6 +1539,7 @@ TEST(TiffRowsRead, AHeaderIsHeldToWhatItsDataCanHoldByCompression)
             TIFFClose(tif);
         }
     }
+    EXPECT_GT(tried, 6) << "no codec of the default size in this libtiff";
 }
 
 // A master whose width a flipped bit made 268,435,712 (taken in by an earlier build) is refused
@@ -1545,5 +1616,236 @@ TEST_F(SourceRenderers, ATiffWhoseSizesOutgrowItsDataReleasesItsTilesWithTheRead
     }
 }
 
-} // namespace
+// Opens `path` with the rows' handlers, as the renderer does.
+TIFF* openForRows(const QString& path, QString* errors)
+{
+    TIFFOpenOptions* options = TiffRows::openOptions(errors);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
 
+// 32-bit floating-point samples come as 16 bits: v * 65535 rounded to the nearest, everything at
+// or below 0 (NaN and minus zero too) as 0, everything from 1 on as 65535, in both sample layouts.
+TEST(TiffRowsRead, FloatingPointSamplesAreRoundedAndClampedToSixteenBits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        uint16_t want;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0}, {-inf, 0}, {-1.0f, 0}, {-0.0f, 0}, {0.0f, 0},
+        {0.4f / 65535.0f, 0}, {0.6f / 65535.0f, 1}, {0.25f, 16384}, {0.5f, 32768}, {1.0f, 65535},
+        {1.5f, 65535}, {inf, 65535},
+    };
+    const uint32_t w = 4, h = 2; // a row of pixels holds the cases, the second row too
+    for (const bool planar : {false, true}) {
+        SCOPED_TRACE(planar ? "separate planes" : "contiguous");
+        const QString path = dir.filePath(planar ? QStringLiteral("planes.tif") : QStringLiteral("contiguous.tif"));
+        {
+            TIFF* out = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            ASSERT_NE(out, nullptr);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 32);
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1u);
+            for (uint16_t plane = 0; plane < (planar ? 3 : 1); ++plane)
+                for (uint32_t y = 0; y < h; ++y) {
+                    std::vector<float> row;
+                    for (uint32_t x = 0; x < w; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            if (!planar || c == plane)
+                                row.push_back(cases[x * 3 + uint32_t(c)].value);
+                    ASSERT_EQ(TIFFWriteScanline(out, row.data(), y, plane), 1);
+                }
+            TIFFClose(out);
+        }
+        QString errors;
+        TIFF* tif = openForRows(path, &errors);
+        ASSERT_NE(tif, nullptr);
+        TiffRows rows;
+        ASSERT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        ASSERT_EQ(rows.bytesPerSample(), 2);
+        ASSERT_EQ(rows.samples(), 3);
+        std::vector<uint16_t> row(w * 3);
+        for (uint32_t y = 0; y < h; ++y) {
+            ASSERT_TRUE(rows.next(reinterpret_cast<uint8_t*>(row.data()))) << y;
+            for (size_t i = 0; i < row.size(); ++i)
+                EXPECT_EQ(row[i], cases[i].want) << "row " << y << ", " << cases[i].value;
+        }
+        EXPECT_FALSE(rows.next(reinterpret_cast<uint8_t*>(row.data())));
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        rows.end();
+        TIFFClose(tif);
+    }
+}
+
+// A header without a width or a length is damage, said so; floating-point samples of a width
+// other than 32 bits are a layout that is not rendered, said with their width.
+TEST(TiffRowsRead, AHeaderWithoutSizesIsDamageAndOtherFloatWidthsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sizes.tif"));
+    ASSERT_TRUE(tifflayouts::write(QFile::encodeName(path).toStdString(), tifflayouts::Layout{"float", COMPRESSION_NONE, 32, true}, 8, 8));
+    const struct {
+        const char* what;
+        ttag_t tag;
+        uint32_t value;
+        const char* says;
+        bool damage;
+    } cases[] = {
+        {"no width", TIFFTAG_IMAGEWIDTH, 0, "it gives no image width or length", true},
+        {"no length", TIFFTAG_IMAGELENGTH, 0, "it gives no image width or length", true},
+        {"16-bit floating point", TIFFTAG_BITSPERSAMPLE, 16, "its samples are 16-bit floating point (32-bit ones are rendered)", false},
+        {"24-bit floating point", TIFFTAG_BITSPERSAMPLE, 24, "its samples are 24-bit floating point (32-bit ones are rendered)", false},
+        {"32-bit floating point", TIFFTAG_BITSPERSAMPLE, 32, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString errors;
+        TIFF* tif = openForRows(path, &errors);
+        ASSERT_NE(tif, nullptr);
+        if (c.tag == TIFFTAG_BITSPERSAMPLE)
+            ASSERT_EQ(TIFFSetField(tif, c.tag, uint16_t(c.value)), 1);
+        else
+            ASSERT_EQ(TIFFSetField(tif, c.tag, c.value), 1);
+        TiffRows rows;
+        EXPECT_EQ(rows.begin(tif, &errors).toStdString(), std::string(c.says));
+        EXPECT_EQ(rows.damagedLayout(), c.damage);
+        rows.end();
+        TIFFClose(tif);
+    }
+}
+
+// A strip that decodes whole with damage said on the way (a PackBits run longer than its row,
+// whose excess the codec drops with a warning) ends the rows at that strip's first row in every
+// sample layout: rows read a scanline at a time (8 and 16 bits, floating point, with alpha) and
+// CMYK read as RGBA a strip at a time. The last strip of a single row and the first one too.
+TEST(TiffRowsRead, AContiguousStripDecodedWithDamageSaidEndsTheRowsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const uint32_t w = 4, h = 5, perStrip = 2; // strips of rows 0-1, 2-3 and 4
+    const struct {
+        const char* name;
+        uint16_t samples, bits, photometric, format;
+    } layouts[] = {
+        {"RGB", 3, 8, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT},
+        {"RGB 16-bit", 3, 16, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT},
+        {"RGBA", 4, 8, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT},
+        {"floating point", 3, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP},
+        {"CMYK", 4, 8, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT},
+    };
+    int n = 0;
+    for (const auto& l : layouts)
+        for (const uint32_t damaged : {0u, 1u, 2u, 99u}) {
+            SCOPED_TRACE(testing::Message() << l.name << ", strip " << damaged);
+            const uint32_t rowBytes = w * l.samples * l.bits / 8;
+            const QString path = dir.filePath(QStringLiteral("run%1.tif").arg(QString::number(++n)));
+            {
+                TIFF* out = TIFFOpen(QFile::encodeName(path).constData(), "w");
+                ASSERT_NE(out, nullptr);
+                TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+                TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+                TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, l.bits);
+                TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+                TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, l.format);
+                TIFFSetField(out, TIFFTAG_PHOTOMETRIC, l.photometric);
+                if (l.photometric == PHOTOMETRIC_SEPARATED)
+                    TIFFSetField(out, TIFFTAG_INKSET, INKSET_CMYK);
+                else if (l.samples == 4) {
+                    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+                    TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
+                }
+                TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+                TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+                TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, perStrip);
+                for (uint32_t strip = 0; strip * perStrip < h; ++strip) {
+                    // A literal run a row, the first row's 64 bytes longer in the damaged strip.
+                    std::vector<uint8_t> raw;
+                    for (uint32_t y = strip * perStrip; y < std::min(h, (strip + 1) * perStrip); ++y) {
+                        const uint32_t length = rowBytes + (strip == damaged && y == strip * perStrip ? 64 : 0);
+                        raw.push_back(uint8_t(length - 1));
+                        raw.insert(raw.end(), length, uint8_t(10 + y));
+                    }
+                    ASSERT_EQ(TIFFWriteRawStrip(out, strip, raw.data(), tmsize_t(raw.size())), tmsize_t(raw.size()));
+                }
+                TIFFClose(out);
+            }
+            QString errors;
+            TIFF* tif = openForRows(path, &errors);
+            ASSERT_NE(tif, nullptr);
+            TiffRows rows;
+            ASSERT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+            std::vector<uint8_t> row(size_t(rows.rowBytes()));
+            uint32_t read = 0;
+            while (read <= h && rows.next(row.data())) {
+                if (l.format == SAMPLEFORMAT_UINT && l.photometric == PHOTOMETRIC_RGB) {
+                    EXPECT_EQ(row[size_t(rows.rowBytes()) - 1], 10 + read) << "row " << read;
+                }
+                ++read;
+            }
+            EXPECT_EQ(read, std::min(h, damaged * perStrip));
+            EXPECT_FALSE(rows.next(row.data())) << "a row after the end";
+            EXPECT_EQ(errors.contains(QLatin1String("overrun")), damaged < 3) << errors.toStdString();
+            rows.end();
+            TIFFClose(tif);
+        }
+}
+
+// Layouts read as RGBA come in the file's own row order, whatever orientation the file states:
+// the rows are the same as those of the file without the tag.
+TEST(TiffRowsRead, RowsReadAsRgbaKeepTheFilesOwnOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int w = 5, h = 7; // strips of 3, 3 and 1 rows
+    tifflayouts::Layout cmyk{"CMYK", COMPRESSION_LZW, 8, false, false, false, PHOTOMETRIC_SEPARATED, 4, 3};
+    auto rowsOf = [&](const QString& name, uint16_t orientation) {
+        std::vector<std::vector<uint8_t>> out;
+        const QString path = dir.filePath(name);
+        if (!tifflayouts::write(QFile::encodeName(path).toStdString(), cmyk, w, h))
+            return out;
+        if (orientation != 0) {
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+            if (!t)
+                return out;
+            TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+            TIFFRewriteDirectory(t);
+            TIFFClose(t);
+        }
+        QString errors;
+        TIFF* tif = openForRows(path, &errors);
+        if (!tif)
+            return out;
+        uint16_t stated = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &stated);
+        EXPECT_EQ(stated, orientation ? orientation : uint16_t(ORIENTATION_TOPLEFT)) << name.toStdString();
+        TiffRows rows;
+        EXPECT_EQ(rows.begin(tif, &errors).toStdString(), std::string());
+        std::vector<uint8_t> row(size_t(rows.rowBytes()));
+        while (out.size() <= size_t(h) && rows.next(row.data()))
+            out.push_back(row);
+        rows.end();
+        TIFFClose(tif);
+        return out;
+    };
+    const std::vector<std::vector<uint8_t>> plain = rowsOf(QStringLiteral("plain.tif"), 0);
+    ASSERT_EQ(plain.size(), size_t(h));
+    // Row y's first pixel: C = 255 - (20 + 0), M = 255 - (30 + 4y), so R = 20 and G = 30 + 4y.
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(plain[size_t(y)][1], 30 + 4 * y) << y;
+    for (const uint16_t orientation : {uint16_t(ORIENTATION_BOTLEFT), uint16_t(ORIENTATION_TOPRIGHT), uint16_t(ORIENTATION_BOTRIGHT)}) {
+        SCOPED_TRACE(orientation);
+        EXPECT_EQ(rowsOf(QStringLiteral("turned%1.tif").arg(QString::number(orientation)), orientation), plain);
+    }
+}
+
+} // namespace

@@ -21,7 +21,9 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace filtertest;
 
@@ -333,6 +335,60 @@ TEST_F(ToneTest, AppearanceModelConstants)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.value, c.expected, std::fabs(c.expected) * 1e-15) << c.name;
+}
+
+// The model's tables: inside its range a look-up is the straight line between the two entries
+// around it (the function at the table's steps); before the first entry (the second, where the
+// function's slope is steep at 0), from the last one on, and for NaN it is the function itself.
+TEST_F(ToneTest, AppearanceModelTablesInterpolateInsideAndComputeOutside)
+{
+    const CIECAM02Filter m;
+    const double degPerRad = 180.0 / M_PI;
+    struct Table
+    {
+        const char* name;
+        double (CIECAM02Filter::*lookup)(double) const;
+        std::function<double(double)> direct;
+        double scale;  // entries a unit of the argument
+        long size;
+        bool strictLow; // the first cell is computed too
+    };
+    const Table tables[] = {
+        {"sin", &CIECAM02Filter::sinDeg, [&](double d) { return std::sin(d / degPerRad); }, 4, 2880, false},
+        {"cos", &CIECAM02Filter::cosDeg, [&](double d) { return std::cos(d / degPerRad); }, 4, 2880, false},
+        {"sqrt J", &CIECAM02Filter::sqrtJ, [](double j) { return std::sqrt(j / 100.0); }, 128, 12800, false},
+        {"sqrt small", &CIECAM02Filter::sqrtSmall, [](double x) { return std::sqrt(x); }, 128000, 12800, true},
+        {"pow 0.42", &CIECAM02Filter::pow042, [](double x) { return std::pow(x, 0.42); }, 409600, 102400, true},
+        {"pow 1/0.42", &CIECAM02Filter::powInv042, [](double x) { return std::pow(x, 1.0 / 0.42); }, 409600, 102400,
+         true},
+        {"pow cz", &CIECAM02Filter::powCz, [&](double x) { return std::pow(x, m.cz); }, 102400, 102400, false},
+        {"pow J 1/cz", &CIECAM02Filter::powJInvCz, [&](double j) { return std::pow(j / 100.0, m.invCz); }, 1024,
+         102400, false},
+        {"pow 0.9", &CIECAM02Filter::pow09, [](double x) { return std::pow(x, 0.9); }, 102.4, 102400, false},
+        {"pow 1/0.9", &CIECAM02Filter::powInv09, [](double x) { return std::pow(x, 1.0 / 0.9); }, 102.4, 102400,
+         false},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const double n = double(t.size);
+        // Positions in entries.
+        std::vector<double> computed = {-0.5, -0.001, -3, nan, n - 0.5, n - 1, n, n + 0.25, 1e9};
+        std::vector<double> interpolated = {1.5, n / 2 + 0.25, n - 1.5};
+        (t.strictLow ? computed : interpolated).push_back(0.5);
+        for (double at : computed) {
+            const double x = at / t.scale, got = (m.*t.lookup)(x), want = t.direct(x);
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << "at entry " << at << ": " << got;
+            else
+                EXPECT_DOUBLE_EQ(got, want) << "at entry " << at;
+        }
+        for (double at : interpolated) {
+            const double i = std::floor(at), lo = t.direct(i / t.scale), hi = t.direct((i + 1) / t.scale);
+            const double line = lo + (hi - lo) * (at - i);
+            EXPECT_NEAR((m.*t.lookup)(at / t.scale), line, 1e-13 * std::max(1.0, std::fabs(line))) << "at entry " << at;
+        }
+    }
 }
 
 TEST_F(ToneTest, AppearanceModelLightnessAndRoundTrip)
