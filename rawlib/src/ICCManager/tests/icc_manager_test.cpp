@@ -371,6 +371,23 @@ TEST_F(IccManager, AKeptTransformIsReusedOnlyForTheSameProfilesInEveryPlace)
     }
 }
 
+// A request for no profiles, or fewer than none, gets no transform, even with one kept for the
+// profiles its array holds; so does one for more profiles than the array holds.
+TEST_F(IccManager, ACountOutsideTheProfilesGivenGetsNoTransform)
+{
+    ICCManager* m = ICCManager::instance();
+    BString srgbName("srgb.icm"), adobeName("Adobe.icm");
+    QSharedPointer<ICCProfile> pair[8] = {m->getProfile(srgbName, nullptr, CM_LCMS),
+                                          m->getProfile(adobeName, nullptr, CM_LCMS)};
+    ASSERT_TRUE(pair[0] && pair[1]);
+    auto kept = m->getTransform(2, pair, false, 0x21, nullptr);
+    ASSERT_TRUE(kept);
+    kept->releaseTransform();
+    for (int count : {0, -1, 3})
+        EXPECT_FALSE(m->getTransform(count, pair, false, 0x21, nullptr)) << count;
+    EXPECT_FALSE(m->getTransform(2, static_cast<QSharedPointer<ICCProfile>*>(nullptr), false, 0x21, nullptr));
+}
+
 TEST_F(IccManager, ExclusiveTransformsAreNotShared)
 {
     ICCManager* m = ICCManager::instance();
