@@ -697,6 +697,35 @@ TEST(WhitePoint, RobertsonAnswersInEverySpanOfItsLines)
     }
 }
 
+// Between two neighbouring isotemperature lines, Robertson's method reads the temperature in
+// proportion along the chord of their locus points: a quarter, half and three quarters of the
+// way read a quarter, half and three quarters of the way in mired, in every span of the table
+// (the published lines, copied here).
+TEST(WhitePoint, RobertsonReadsInProportionAlongEverySpan)
+{
+    const double lines[31][3] = {
+        {0, 0.18006, 0.26352},   {10, 0.18066, 0.26589},  {20, 0.18133, 0.26846},  {30, 0.18208, 0.27119},
+        {40, 0.18293, 0.27407},  {50, 0.18388, 0.27709},  {60, 0.18494, 0.28021},  {70, 0.18611, 0.28342},
+        {80, 0.18740, 0.28668},  {90, 0.18880, 0.28997},  {100, 0.19032, 0.29326}, {125, 0.19462, 0.30141},
+        {150, 0.19962, 0.30921}, {175, 0.20525, 0.31647}, {200, 0.21142, 0.32312}, {225, 0.21807, 0.32909},
+        {250, 0.22511, 0.33439}, {275, 0.23247, 0.33904}, {300, 0.24010, 0.34308}, {325, 0.24792, 0.34655},
+        {350, 0.25591, 0.34951}, {375, 0.26400, 0.35200}, {400, 0.27218, 0.35407}, {425, 0.28039, 0.35577},
+        {450, 0.28863, 0.35714}, {475, 0.29685, 0.35823}, {500, 0.30505, 0.35907}, {525, 0.31320, 0.35968},
+        {550, 0.32129, 0.36011}, {575, 0.32931, 0.36038}, {600, 0.33724, 0.36051}};
+    for (int i = 1; i < 31; ++i)
+        for (double f : {0.25, 0.5, 0.75}) {
+            SCOPED_TRACE(testing::Message() << lines[i - 1][0] << " to " << lines[i][0] << " mired at " << f);
+            const double u = lines[i - 1][1] + f * (lines[i][1] - lines[i - 1][1]);
+            const double v = lines[i - 1][2] + f * (lines[i][2] - lines[i - 1][2]);
+            const double d = 2.0 * u - 8.0 * v + 4.0;
+            cmsCIExyY w = {3.0 * u / d, 2.0 * v / d, 1.0};
+            const double T = Robertson(&w);
+            ASSERT_GT(T, 0.0);
+            const double span = lines[i][0] - lines[i - 1][0];
+            EXPECT_NEAR(1.0e6 / T, lines[i - 1][0] + f * span, 0.01 * span);
+        }
+}
+
 TEST(GammaLut, FromAProfileByName)
 {
     ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));

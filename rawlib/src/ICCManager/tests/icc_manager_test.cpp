@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -319,6 +320,72 @@ TEST_F(IccManager, EightBitQImageTransformMatchesLcms)
             ASSERT_EQ(qAlpha(a), 77);
         }
     EXPECT_LE(worst, 2);
+}
+
+// A kept transform is handed out again only for the same profiles in every place of the chain,
+// up to the longest chain of seven: one profile changed (for a twin read from the same file's
+// bytes), first, in the middle or last, gets a transform of its own.
+TEST_F(IccManager, AKeptTransformIsReusedOnlyForTheSameProfilesInEveryPlace)
+{
+    ICCManager* m = ICCManager::instance();
+    // RGB in, the abstract Lab profile between, RGB out: a chain of any length lcms2 builds.
+    auto profile = [&](const char* file, bool twin) {
+        BString name(twin ? QStringLiteral("twin of %1").arg(QLatin1String(file)) : QString::fromLatin1(file));
+        QFile f(profilePath(file));
+        QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return m->getProfile(name, twin ? &bytes : nullptr, CM_LCMS);
+    };
+    for (int n : {2, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << n << " profiles");
+        QSharedPointer<ICCProfile> chain[8];
+        auto fileAt = [n](int i) { return i == 0 ? "srgb.icm" : i == n - 1 ? "Adobe.icm" : "nklab.icm"; };
+        for (int i = 0; i < n; ++i)
+            chain[i] = profile(fileAt(i), false);
+        ASSERT_TRUE(chain[0] && chain[n - 1] && chain[n / 2]);
+        auto first = m->getTransform(n, chain, false, 0x21, nullptr);
+        ASSERT_TRUE(first);
+        first->releaseTransform();
+        auto again = m->getTransform(n, chain, false, 0x21, nullptr);
+        EXPECT_EQ(again.data(), first.data()) << "the same chain";
+        again->releaseTransform();
+        for (int place : {0, n / 2, n - 1}) {
+            QSharedPointer<ICCProfile> other[8];
+            std::copy(chain, chain + n, other);
+            other[place] = profile(fileAt(place), true);
+            ASSERT_TRUE(other[place]);
+            ASSERT_NE(other[place], chain[place]);
+            auto t = m->getTransform(n, other, false, 0x21, nullptr);
+            ASSERT_TRUE(t) << place;
+            EXPECT_NE(t.data(), first.data()) << "a different profile at " << place;
+            t->releaseTransform();
+        }
+        // The chain's first places alone are another chain: not the kept transform of them all.
+        for (int k = 2; k < n; ++k) {
+            QSharedPointer<ICCProfile> prefix[8];
+            std::copy(chain, chain + k, prefix);
+            auto t = m->getTransform(k, prefix, false, 0x21, nullptr);
+            ASSERT_TRUE(t) << k;
+            EXPECT_EQ(t->m_profileCount, k) << "the transform of a longer chain";
+            t->releaseTransform();
+        }
+    }
+}
+
+// A request for no profiles, or fewer than none, gets no transform, even with one kept for the
+// profiles its array holds; so does one for more profiles than the array holds.
+TEST_F(IccManager, ACountOutsideTheProfilesGivenGetsNoTransform)
+{
+    ICCManager* m = ICCManager::instance();
+    BString srgbName("srgb.icm"), adobeName("Adobe.icm");
+    QSharedPointer<ICCProfile> pair[8] = {m->getProfile(srgbName, nullptr, CM_LCMS),
+                                          m->getProfile(adobeName, nullptr, CM_LCMS)};
+    ASSERT_TRUE(pair[0] && pair[1]);
+    auto kept = m->getTransform(2, pair, false, 0x21, nullptr);
+    ASSERT_TRUE(kept);
+    kept->releaseTransform();
+    for (int count : {0, -1, 3})
+        EXPECT_FALSE(m->getTransform(count, pair, false, 0x21, nullptr)) << count;
+    EXPECT_FALSE(m->getTransform(2, static_cast<QSharedPointer<ICCProfile>*>(nullptr), false, 0x21, nullptr));
 }
 
 TEST_F(IccManager, ExclusiveTransformsAreNotShared)

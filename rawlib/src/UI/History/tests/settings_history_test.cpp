@@ -137,6 +137,27 @@ TEST_F(SettingsHistory, ThreeRecordsWithCurrentIndexOneShowFourRowsWithTheThirdS
     EXPECT_EQ(model->rowCount(model->index(1, 0)), 0);
 }
 
+// A current record outside the list (a stored index before the initial row or past the last
+// record) selects no row: the panel still lists every row and reverts nothing.
+TEST_F(SettingsHistory, ACurrentRecordOutsideTheListSelectsNoRow)
+{
+    AssetPtr<VersionAsset> v = versionWithThreeRecords();
+    for (int current : {-2, 3, 7}) {
+        SCOPED_TRACE(current);
+        AssetPtr<SettingsAsset> s = settingsOf(v);
+        {
+            QMutexLocker lock(s->dataLock());
+            s->currentHistory = current;
+        }
+        stack()->hotVersion = v;
+        CSettingsHistoryWidget widget;
+        EXPECT_EQ(rows(widget), (QStringList{"Initial Settings", "Exposure 1", "Exposure 2", "Exposure 3"}));
+        EXPECT_TRUE(selectedRows(widget).isEmpty());
+        EXPECT_EQ(stack()->count(), 0);
+        stack()->hotVersion = AssetPtr<VersionAsset>();
+    }
+}
+
 TEST_F(SettingsHistory, ChoosingARowPushesOneHistoryCommandAndTheListFollows)
 {
     AssetPtr<VersionAsset> v = versionWithThreeRecords();

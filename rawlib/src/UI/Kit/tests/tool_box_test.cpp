@@ -11,7 +11,9 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include <QApplication>
 #include <QDataStream>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -462,6 +464,132 @@ TEST_F(Framed, DefaultKeysTriggerTheirActionsInTheFrame)
     EXPECT_EQ(history.count(), 1);
     EXPECT_TRUE(main->exifPanel()->isVisible());
     delete main;
+}
+
+namespace {
+// A press at `from` and a move to `to` (both global), with `buttons` held during the move.
+void drag(QWidget* w, const QPoint& from, const QPoint& to, Qt::MouseButtons buttons)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(to), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+FrameBorder* border(FramelessDialog& frame, FrameBorder::BorderType type)
+{
+    for (FrameBorder* b : frame.findChildren<FrameBorder*>())
+        if (b->type() == type)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+// The title strip moves a restored frame by the drag and remembers where it went; a maximised or
+// full-screen frame, or a move without a button held, stays put; a drag that would lift the top
+// edge off the screen or push it to the screen's foot is undone.
+TEST_F(Framed, DraggingTheTitleStripMovesOnlyARestoredFrameWithinTheScreen)
+{
+    FramelessDialog frame;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int available = screen->availableGeometry().height();
+    ASSERT_GT(available, 200);
+    const QRect start(40, 50, 950, 400);
+    frame.setPreRect(start);
+    frame.restoreWnd();
+    ASSERT_EQ(frame.geometry(), start);
+    QWidget* strip = frame.titleStrip();
+
+    drag(strip, QPoint(100, 60), QPoint(130, 80), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), start.translated(30, 20));
+    EXPECT_EQ(frame.preRect(), start.translated(30, 20));
+
+    const QRect moved = frame.geometry();
+    drag(strip, QPoint(100, 60), QPoint(150, 90), Qt::NoButton);
+    EXPECT_EQ(frame.geometry(), moved) << "no button held";
+
+    // Off the top (one above 0) and to within 20 of the foot: undone, the remembered place kept.
+    drag(strip, QPoint(100, 100), QPoint(100, 100 - moved.top() - 1), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), moved);
+    drag(strip, QPoint(100, 100), QPoint(100, 100 + available - 20 - moved.top()), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), moved);
+    EXPECT_EQ(frame.preRect(), moved);
+    // Exactly to the top and to one above the limit at the foot: allowed.
+    drag(strip, QPoint(100, 100), QPoint(100, 100 - moved.top()), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry().top(), 0);
+    drag(strip, QPoint(100, 100), QPoint(100, 100 + available - 21), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry().top(), available - 21);
+    EXPECT_EQ(frame.preRect(), frame.geometry());
+
+    frame.maxWnd(false);
+    const QRect maximised = frame.geometry();
+    // Down and to the right: a move the screen would allow.
+    drag(strip, QPoint(100, 60), QPoint(130, 80), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), maximised) << "maximised";
+
+    frame.restoreWnd();
+    frame.setFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isFullScreen(); }, 30000));
+    ASSERT_FALSE(frame.isMaximizedFrame());
+    const QRect full = frame.geometry();
+    const QRect remembered = frame.preRect();
+    drag(strip, QPoint(100, 60), QPoint(130, 80), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), full) << "full screen";
+    EXPECT_EQ(frame.preRect(), remembered);
+}
+
+// A border resizes a restored frame (and the frame remembers the new rectangle), but not a
+// maximised or full-screen one, nor without a button held.
+TEST_F(Framed, ABorderResizesOnlyARestoredFrame)
+{
+    FramelessDialog frame;
+    const QRect start(40, 50, 950, 400);
+    frame.setPreRect(start);
+    frame.restoreWnd();
+    FrameBorder* right = border(frame, FrameBorder::BorderRight);
+    FrameBorder* bottom = border(frame, FrameBorder::BorderBottom);
+    ASSERT_TRUE(right && bottom);
+
+    drag(right, QPoint(500, 500), QPoint(540, 530), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), QRect(40, 50, 990, 400)) << "a side border changes the width only";
+    EXPECT_EQ(frame.preRect(), frame.geometry());
+    drag(bottom, QPoint(500, 500), QPoint(540, 530), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), QRect(40, 50, 990, 430));
+    drag(bottom, QPoint(500, 500), QPoint(500, 560), Qt::NoButton);
+    EXPECT_EQ(frame.geometry(), QRect(40, 50, 990, 430)) << "no button held";
+
+    frame.maxWnd(false);
+    const QRect maximised = frame.geometry();
+    drag(right, QPoint(500, 500), QPoint(450, 500), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), maximised) << "maximised";
+    EXPECT_EQ(frame.preRect(), QRect(40, 50, 990, 430));
+
+    frame.restoreWnd();
+    frame.setFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isFullScreen(); }, 30000));
+    const QRect full = frame.geometry();
+    drag(bottom, QPoint(500, 500), QPoint(500, 450), Qt::LeftButton);
+    EXPECT_EQ(frame.geometry(), full) << "full screen";
+}
+
+// A double click on the title strip maximises a restored frame and restores a maximised one to
+// the rectangle it had.
+TEST_F(Framed, ADoubleClickOnTheTitleStripTogglesMaximised)
+{
+    FramelessDialog frame;
+    const QRect start(40, 50, 950, 400);
+    frame.setPreRect(start);
+    frame.restoreWnd();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(41, 51), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(frame.titleStrip(), &twice);
+    EXPECT_TRUE(frame.isMaximizedFrame());
+    EXPECT_EQ(frame.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    QApplication::sendEvent(frame.titleStrip(), &twice);
+    EXPECT_FALSE(frame.isMaximizedFrame());
+    EXPECT_EQ(frame.geometry(), start);
 }
 
 TEST_F(Kit, PinButtonsThroughTheToolBoxKeepThePinningOrder)

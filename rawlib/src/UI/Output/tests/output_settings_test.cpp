@@ -149,6 +149,21 @@ TEST_F(Output, ListClicksShowOnePage)
     d.onSettingOptionChange(list->model()->index(5, 0));
     d.onSettingOptionChange(QModelIndex());
     EXPECT_EQ(d.currentSlot(), 1);
+    // Rows of a longer list: past the copy dialog's three pages, up to the last slot (7) and the
+    // first past every slot (8), none is a page; the current page stays shown.
+    QStringList rows;
+    for (int i = 0; i < 9; ++i)
+        rows << QString::number(i);
+    QStringListModel longer(rows);
+    for (int row : {3, 7, 8}) {
+        d.onSettingOptionChange(longer.index(row, 0));
+        EXPECT_EQ(d.currentSlot(), 1) << row;
+        EXPECT_FALSE(d.importPage()->isHidden()) << row;
+    }
+    d.onSettingOptionChange(longer.index(0, 0));
+    EXPECT_EQ(d.currentSlot(), 0);
+    EXPECT_FALSE(d.outputNamePage()->isHidden());
+    EXPECT_TRUE(d.importPage()->isHidden());
 }
 
 TEST_F(Output, DefaultsOfNewAndAddedOutputs)

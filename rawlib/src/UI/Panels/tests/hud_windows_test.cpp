@@ -171,6 +171,33 @@ TEST_F(HudFixture, DimsAfterTheLightTimerAndComesBackOnEnter)
     EXPECT_NEAR(hud.windowOpacity(), 1.0, 0.01);
 }
 
+// Leaving starts the timer that dims the window only for a window that fades and is not already
+// out of sight: a window without fades, or one never faded in, stays as it is.
+TEST_F(HudFixture, LeavingStartsTheDimmingOnlyForAFadingWindowInSight)
+{
+    struct Case {
+        const char* name;
+        int flags;
+        bool shown, dims;
+    };
+    const Case cases[] = {{"fades, in sight", CHudWidget::kAlphaFades, true, true},
+                          {"fades, never faded in", CHudWidget::kAlphaFades, false, false},
+                          {"no fades, in sight", 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHudWidget hud("T", "leaver", nullptr, c.flags);
+        if (c.shown) {
+            hud.show();
+            finishFade(hud);
+            ASSERT_DOUBLE_EQ(hud.alpha(), 1.0);
+        }
+        hud.lightTimer().stop();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&hud, &leave);
+        EXPECT_EQ(hud.lightTimer().isActive(), c.dims);
+    }
+}
+
 TEST_F(HudFixture, FadedHideEndsInOneClose)
 {
     CHudWidget hud("T", "fader", nullptr, CHudWidget::kAlphaFades);

@@ -11,8 +11,12 @@
 #include "UI/Panels/CPositionGrid.h"
 #include "UI/SettingsTree/CSettingsTreeController.h"
 #include "UI/Panels/OptionBot.h"
+#include "UI/Panels/RegionDebugImage.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 #include "../../Kit/tests/KitApp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QMouseEvent>
 #include <QVariant>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +474,49 @@ TEST(PaintedPanel, ALitPixelTakesEachChannelsGainAndOffsetWithinTheByte)
     EXPECT_EQ(qBlue(px), 0) << "below 0 is dark, not a wrapped bright byte";
     EXPECT_EQ(qAlpha(px), 255);
     delete panel.img;
+}
+
+// The region debug image refuses an image it cannot write as a grey TIFF (no width, no height,
+// samples of neither 8 nor 16 bits, no channel) before it reads a tile or opens a file: the
+// target the user had stays as it was and no file is left beside it.
+namespace {
+// A tiled image with no tiles, of the size and sample format the test sets.
+struct BareTiledImage : BTiledImageAsset {
+    BareTiledImage() : BTiledImageAsset(BaseAssetPtr()) {}
+    TMReturnStatus run() override { return TMReturnStatus(); }
+    bool valid() override { return true; }
+};
+} // namespace
+
+TEST(RegionDebugImage, AnImageItCannotWriteIsRefusedAndLeavesTheTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("region.tiff"));
+    QFile keep(target);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("earlier");
+    keep.close();
+    struct Case {
+        const char* name;
+        int width, height, bytes, channels;
+    };
+    const Case cases[] = {{"no width", 0, 4, 1, 1},         {"no height", 4, 0, 1, 1},
+                          {"negative width", -1, 4, 1, 1},  {"three-byte samples", 4, 4, 3, 1},
+                          {"no byte per sample", 4, 4, 0, 1}, {"no channel", 4, 4, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BareTiledImage image;
+        image.width = c.width;
+        image.height = c.height;
+        image.bytesPerChannel = c.bytes;
+        image.numChannels = c.channels;
+        EXPECT_FALSE(RegionDebugImageAsset::writeGreyTiff(&image, target));
+        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keep.readAll(), QByteArray("earlier"));
+        keep.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("region.tiff")});
+    }
 }
 
 } // namespace

@@ -463,6 +463,37 @@ TEST_F(CorrectionStepDialog, OpensWithTheDefaultsAndRemembersAcceptedValues)
         EXPECT_TRUE(stored(key).isValid()) << key;
 }
 
+// Reset puts every control back to its default from whatever was stored, each one on its own: a
+// control reset to the wrong value, or left out, shows in the accepted record.
+TEST_F(CorrectionStepDialog, ResetPutsEveryControlBackToItsDefault)
+{
+    const QString group = QLatin1String(LumivantConfigDialog::settingsGroup());
+    const std::pair<const char*, QVariant> away[] = {
+        {"tinton", true},        {"tinttype", 2},     {"tintscale", 0.4}, {"aggressiveness", 2},
+        {"autostrceil", 90},     {"autostr", false},  {"contrast", false}, {"contrastdeg", 0.8},
+        {"sharpen", true},       {"vibrancy", false}, {"vibrancyval", 9},  {"blackenhance", 3}};
+    for (const auto& kv : away)
+        globals->settings.setValue(group + "/" + kv.first, kv.second);
+    LumivantConfigDialog d;
+    ASSERT_TRUE(d.sharpen_checkBox->isChecked());
+    ASSERT_FALSE(d.vibrancy_checkBox->isChecked());
+    d.buttonBox->button(QDialogButtonBox::Reset)->click();
+    d.buttonBox->button(QDialogButtonBox::Ok)->click();
+    const LumivantVariables& v = d.m_variables;
+    EXPECT_FALSE(v.tintOn);
+    EXPECT_EQ(v.tintType, 0);
+    EXPECT_FLOAT_EQ(v.tintScale, 1.0f);
+    EXPECT_EQ(v.autoStrengthTarget, 1);
+    EXPECT_EQ(v.autoStrengthCeiling, 65);
+    EXPECT_TRUE(v.autoStrengthOn);
+    EXPECT_TRUE(v.contrastOn);
+    EXPECT_FLOAT_EQ(v.contrastDegree, 0.95f);
+    EXPECT_FALSE(v.sharpenOn);
+    EXPECT_TRUE(v.vibrancyOn);
+    EXPECT_EQ(v.vibrancyLevel, 5);
+    EXPECT_EQ(v.blackEnhance, 12);
+}
+
 TEST_F(CorrectionStepDialog, StoredValuesOutOfRange)
 {
     const QString group = QLatin1String(LumivantConfigDialog::settingsGroup());

@@ -164,6 +164,22 @@ TEST_F(RenameModels, AddingAndRemovingTemplates)
     EXPECT_EQ(names(model), (QStringList{"Birthday=[name]_[seq]", "Plain=[oname]"}));
     EXPECT_FALSE(model.removeRows(1, 5));
     EXPECT_EQ(model.rowCount(), 2);
+    // A removal that starts before the first row, names no row, runs one past the last or asks
+    // below a row is refused and removes nothing; exactly to the last row is taken.
+    struct Case {
+        const char* name;
+        int row, count;
+        bool below;
+    };
+    const Case refused[] = {{"before the first", -1, 1}, {"no rows", 0, 0}, {"fewer than none", 0, -1},
+                            {"one past the last", 1, 2}, {"below a row", 0, 1, true}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(model.removeRows(c.row, c.count, c.below ? model.index(0, 0) : QModelIndex()));
+        EXPECT_EQ(names(model), (QStringList{"Birthday=[name]_[seq]", "Plain=[oname]"}));
+    }
+    EXPECT_TRUE(model.removeRows(1, 1));
+    EXPECT_EQ(names(model), QStringList{"Birthday=[name]_[seq]"});
 }
 
 TEST_F(RenameModels, AddDialogForm)

@@ -338,6 +338,39 @@ TEST_F(SettingsTreeDialog, TheTreeModelShowsAmpersandsOnceAndNamesItsColumns)
     EXPECT_FALSE(model->index(0, 2).isValid());
 }
 
+// Only the first column holds the tree: a group's value cell has no rows below it, while the group
+// itself lists its options and each option names the group as its parent.
+TEST_F(SettingsTreeDialog, OnlyTheFirstColumnOfTheTreeModelHasChildren)
+{
+    std::unique_ptr<Settings> s(sample());
+    CSettingsTreeDialog dialog(nullptr, false);
+    dialog.setSpecificSettings(s.get());
+    auto* model = static_cast<CSettingsTreeModel*>(dialog.treeView()->model());
+    CSettingsItem* group = groupOf(dialog.controller(), QStringLiteral("exposureval"));
+    ASSERT_TRUE(group);
+    const int options = group->children().size();
+    ASSERT_GT(options, 1);
+    const QModelIndex at = model->createModelIndex(group);
+    const QModelIndex value = at.sibling(at.row(), 1);
+    ASSERT_TRUE(value.isValid());
+    EXPECT_EQ(model->rowCount(at), options);
+    EXPECT_TRUE(model->hasChildren(at));
+    EXPECT_EQ(model->rowCount(value), 0);
+    EXPECT_FALSE(model->hasChildren(value));
+    EXPECT_FALSE(model->index(0, 0, value).isValid());
+    EXPECT_EQ(model->rowCount(), dialog.controller()->getRootItem()->children().size());
+    // Below the group: every row in both columns, none past the last.
+    for (int r = 0; r < options; ++r)
+        for (int c = 0; c < 2; ++c) {
+            const QModelIndex child = model->index(r, c, at);
+            ASSERT_TRUE(child.isValid()) << r << "," << c;
+            EXPECT_EQ(child.internalPointer(), group->children().at(r));
+            EXPECT_EQ(model->parent(child), at);
+        }
+    EXPECT_FALSE(model->index(options, 0, at).isValid());
+    EXPECT_FALSE(model->parent(at).isValid()) << "a group lies at the top";
+}
+
 TEST_F(SettingsTreeDialog, TheTabAndASizeAreKeptAcrossDialogs)
 {
     QSize natural;

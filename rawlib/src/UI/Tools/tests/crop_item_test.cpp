@@ -8,6 +8,11 @@
 #include "UI/Tools/CroppingItem.h"
 #include "UI/Tools/ToolAssets.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
 using namespace toolfixture;
 using namespace ToolAssets;
 
@@ -284,6 +289,57 @@ TEST_F(CropItem, AVersionThatIsNotHotTakesNoPress)
     const int before = Commander::instance()->count();
     EXPECT_FALSE(drag(crop, {{100, 100}, {50, 50}}));
     EXPECT_EQ(Commander::instance()->count(), before);
+}
+
+// The grid divides the crop into as many sections each way as its size says, both outer edges
+// included, and shows always (mode 0), never (1) or only while dragging (2); a size of 0 draws
+// none. Painted alone (no frame, labels, shade or marker) on white at a zoom of 1.
+TEST_F(CropItem, TheGridDrawsEveryLineOfItsSectionsInItsModes)
+{
+    const QRectF r(100, 100, 200, 160);
+    start(r);
+    crop->m_imageRect = r;  // no shade outside
+    crop->m_zone = 4;       // no handle marker
+    globals->cropFrameOn = 1;
+    globals->cropShowSize = 1;
+    const auto paint = [&] {
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        crop->paint(&p, nullptr, nullptr);
+        p.end();
+        return image;
+    };
+    // Dark in the pixel of the line or the one before it (a one-pixel antialiased line at a whole
+    // coordinate covers half of each).
+    const auto darkAt = [](const QImage& image, int x, int y, bool vertical) {
+        const QPoint a(vertical ? x - 1 : x, vertical ? y : y - 1);
+        return qGray(image.pixel(QPoint(x, y))) < 200 || qGray(image.pixel(a)) < 200;
+    };
+    struct Case {
+        int mode, size;
+        bool dragging, shown;
+    };
+    const Case cases[] = {{0, 3, false, true}, {0, 4, false, true}, {0, 1, false, true}, {0, 0, false, false},
+                          {1, 3, false, false}, {1, 3, true, false}, {2, 3, false, false}, {2, 4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", size " << c.size << (c.dragging ? ", dragging" : ""));
+        globals->cropGridOn = c.mode;
+        globals->cropGridSize = c.size;
+        crop->m_dragging = c.dragging;
+        const QImage image = paint();
+        const int n = std::max(c.size, 1);
+        for (int i = 0; i <= n; ++i) {
+            const int x = int(r.left() + i * r.width() / n), y = int(r.top() + i * r.height() / n);
+            // Checked between the crossing lines, off every line of the other direction.
+            const int alongY = int(r.top() + r.height() / (2 * n)), alongX = int(r.left() + r.width() / (2 * n));
+            EXPECT_EQ(darkAt(image, x, alongY, true), c.shown) << "vertical line " << i;
+            EXPECT_EQ(darkAt(image, alongX, y, false), c.shown) << "horizontal line " << i;
+        }
+        // Between the lines the crop stays white.
+        EXPECT_GT(qGray(image.pixel(int(r.left() + r.width() / (2 * n)), int(r.top() + r.height() / (2 * n)))), 250);
+    }
+    crop->m_dragging = false;
 }
 
 TEST(CropLabels, TheLabelsFollowTheViewsRotation)

@@ -830,6 +830,39 @@ TEST_F(ClickTools, ADeletedRegionLosesItsItem)
     EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }, 5000)) << itemsOfRegion0();
 }
 
+// A change that deletes a layer takes the items of its regions off the picture, also when it is
+// the only layer the change deletes; its undo shows them again.
+TEST_F(ClickTools, ADeletedLayerLosesItsRegionsItems)
+{
+    addLayers({1}, 1);
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    auto itemsOfLayer1 = [&] {
+        int n = 0;
+        for (QGraphicsItem* c : item->regionSurface()->childItems())
+            if (auto* r = dynamic_cast<SettingsRegionItem*>(c))
+                if (r->layerId == 1)
+                    ++n;
+        return n;
+    };
+    ASSERT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; }, 5000));
+
+    auto* change = new Settings(false);
+    change->delLayers << 1;
+    Commander::instance()->push(new SettingsChangedCmd({version->dbId()}, change, QStringLiteral("Delete layer"), {}));
+    {
+        QMutexLocker lock(settings->dataLock());
+        ASSERT_EQ(settings->settings.layerByID(1), nullptr);
+    }
+    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 0; }, 5000)) << itemsOfLayer1();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(itemsOfLayer1(), 0);
+
+    Commander::instance()->undo();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; }, 5000)) << itemsOfLayer1();
+}
+
 // The overlay of the current tool comes with the image; the tool switches make and delete
 // overlays as children of the item, and only the crop tool shows the image uncropped.
 TEST_F(ClickTools, ToolOverlaysFollowTheCurrentToolAndTheToolSwitches)
