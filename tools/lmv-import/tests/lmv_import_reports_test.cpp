@@ -12,9 +12,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -914,4 +916,41 @@ TEST_F(LmvImportReports, ADamagedCatalogueFileIsNamedWithItsFirstFindingAndTheCo
         EXPECT_EQ(meta.readAll(), metaBefore) << "the damaged catalogue was written";
         meta.close();
     }
+}
+
+// A job run's claim on its job (a lock file in the catalogue) goes with the run. A claim a killed
+// run left before it filed its job goes with the next job run, and one a live run holds stays, as
+// does a file of that pattern that names no job.
+TEST_F(LmvImportReports, AClaimGoesWithItsRunAndAKilledRunsClaimWithTheNextRun)
+{
+    const QString cat = path("claims");
+    const auto claims = [&] {
+        return QDir(cat).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden);
+    };
+    const Outcome first = run({"job", cat, path("photos")});
+    ASSERT_EQ(first.status, 0) << first.err.join('\n').toStdString();
+    EXPECT_EQ(claims(), QStringList());
+
+    const auto claimName = [](const QUuid& uid) {
+        return QStringLiteral("import-") + uid.toString(QUuid::WithoutBraces) + QStringLiteral(".lock");
+    };
+    const QString killed = claimName(QUuid::createUuid()), live = claimName(QUuid::createUuid()),
+                  noJob = QStringLiteral("import-not-a-job.lock");
+    for (const QString& name : {killed, live, noJob}) {
+        QFile f(cat + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    // The live run's lock, held by this process for as long as the next run goes.
+    const int held = ::open(QFile::encodeName(cat + "/" + live).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const Outcome next = run({"job", cat, path("photos")});
+    ::close(held);
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    EXPECT_EQ(next.out.value(1), "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped");
+    QStringList left = claims();
+    left.sort();
+    QStringList expected = {live, noJob};
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
