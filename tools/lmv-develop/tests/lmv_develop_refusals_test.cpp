@@ -169,11 +169,29 @@ TEST_F(LmvDevelopRefusals, AnOutputNamedAsAnotherKindIsRefused)
 
 TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
 {
+    // Too few or too many arguments, a MIP that is no number or past the last level (4), and a
+    // help option that "--" made a file's name.
     for (const std::vector<QByteArray>& args :
-         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"}}) {
+         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"},
+          std::vector<QByteArray>{"a.dng", "b.tif", "5"}, std::vector<QByteArray>{"a.dng", "b.tif", "two"},
+          std::vector<QByteArray>{"a.dng", "b.tif", "2x"}, std::vector<QByteArray>{"a.dng", "b.tif", "0", "Step", "x"},
+          std::vector<QByteArray>{"--", "--help"}, std::vector<QByteArray>{}}) {
         const Outcome r = run(dir, args);
-        EXPECT_EQ(r.status, 2) << args[0].constData();
-        EXPECT_TRUE(r.err.startsWith("usage: lmv-develop")) << r.err.constData();
+        QByteArray line;
+        for (const QByteArray& a : args)
+            line += " " + a;
+        EXPECT_EQ(r.status, 2) << line.constData();
+        EXPECT_TRUE(r.err.startsWith("usage: lmv-develop")) << line.constData() << ": " << r.err.constData();
+    }
+    // Help alone does no work and says nothing on the standard error; beside anything else it is
+    // an unknown option.
+    for (const QByteArray& help : {QByteArray("--help"), QByteArray("-h")}) {
+        const Outcome alone = run(dir, {help});
+        EXPECT_EQ(alone.status, 0) << help.constData();
+        EXPECT_EQ(alone.err, QByteArray()) << help.constData();
+        const Outcome beside = run(dir, {help, at("in.dng"), at("out.tif")});
+        EXPECT_EQ(beside.status, 2) << help.constData();
+        EXPECT_TRUE(beside.err.startsWith("lmv-develop: unknown option '" + help + "'")) << beside.err.constData();
     }
     // An unknown option is named, wherever it stands; a negative mip is no option.
     const struct {
@@ -194,6 +212,10 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
     EXPECT_EQ(unknownStep.status, 2) << unknownStep.err.constData();
     EXPECT_EQ(unknownStep.err, "lmv-develop: 'Nope' is no step of the main pipe\n");
     EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+    // The last level is taken.
+    const Outcome last = run(dir, {at("in.dng"), at("last.tif"), "4"});
+    EXPECT_EQ(last.status, 0) << last.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(at("last.tif"))));
 }
 
 // A step the main pipe does not have is a wrong command line, said in one line (the pipe's own
