@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -579,6 +581,49 @@ TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "lmv-develop: '" + input + "' is not a regular file\n");
     }
+}
+
+// The last step, the TIFF put in place under its name, refused: said as what it is (a full disk
+// or quota, a name too long, else the system's words), the earlier file of that name left as it
+// was or, without one, nothing written; no temporary file is left behind either way.
+TEST_F(LmvDevelopRefusals, APlacingThatFailsSaysWhyAndLeavesTheEarlierFile)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const struct {
+        int error;
+        QByteArray says;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "the disk is full"},
+        {ENAMETOOLONG, "its name is too long"},
+        {EXDEV, std::strerror(EXDEV)},
+        {EIO, std::strerror(EIO)},
+    };
+    for (const auto& c : cases)
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.says.constData() << (earlier ? ", over an earlier file" : ""));
+            const QByteArray out = at("out.tif");
+            QFile::remove(QFile::decodeName(out));
+            if (earlier) {
+                QFile f(QFile::decodeName(out));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("an earlier file");
+            }
+            const Outcome r = run(dir, {at("in.dng"), out}, 0,
+                                  {"LD_PRELOAD=" LMV_RENAME_FAILS, "LMV_TEST_RENAME_FAILS_TO=" + out,
+                                   "LMV_TEST_RENAME_ERRNO=" + QByteArray::number(c.error)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "lmv-develop: the TIFF could not be put in place: " + c.says +
+                                 (earlier ? "; the earlier file is left as it was\n" : "; nothing was written\n"));
+            if (earlier) {
+                QFile f(QFile::decodeName(out));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
+            } else {
+                EXPECT_FALSE(QFile::exists(QFile::decodeName(out)));
+            }
+            EXPECT_EQ(litter(dir.path()), QStringList());
+        }
 }
 
 }  // namespace
