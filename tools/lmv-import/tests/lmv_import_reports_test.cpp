@@ -954,3 +954,53 @@ TEST_F(LmvImportReports, AClaimGoesWithItsRunAndAKilledRunsClaimWithTheNextRun)
     expected.sort();
     EXPECT_EQ(left, expected);
 }
+
+// A thumbnail the job's photographs get after the job (one that embeds none) whose catalogue write
+// fails: said with the reason, status 1, that thumbnail rolled back and the job's files kept; the
+// next run gives the photograph its thumbnail.
+TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunMakesIt)
+{
+    const QString tiffs = path("tiffs");
+    ASSERT_TRUE(QDir().mkpath(tiffs));
+    // A TIFF embeds no thumbnail: the job leaves it without one.
+    ASSERT_TRUE(QFile::copy(path("photos/photo01.tif"), tiffs + "/photo01.tif"));
+    ASSERT_TRUE(QDir().mkpath(path("empty")));
+    const QString cat = path("cat");
+    ASSERT_EQ(run({"job", cat, path("empty")}).status, 0);
+    // The masters that have a thumbnail.
+    const auto thumbs = [&] {
+        int n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("thumbs"));
+            db.setDatabaseName(cat + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from Master where coalesce(thumbID, 0) != 0")) && q.next())
+                    n = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("thumbs"));
+        return n;
+    };
+    QProcess p;
+    QProcessEnvironment env = runEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_DISK_FULL_FOR));
+    env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+              err.end());
+    EXPECT_EQ(err, QStringList({"lmv-import: the catalogue could not be written: the disk is full; the thumbnail of a "
+                                "photograph the job imported was rolled back, the job's files are kept"}));
+    EXPECT_EQ(thumbs(), 0);
+
+    const Outcome next = run({"job", cat, tiffs});
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    EXPECT_EQ(next.out, QStringList({"import job done",
+                                     "of 1 photographs: 0 imported, 1 unchanged, 0 not imported; 0 other files skipped"}));
+    EXPECT_EQ(thumbs(), 1);
+}
