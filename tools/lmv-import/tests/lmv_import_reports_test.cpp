@@ -43,14 +43,17 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // The user folders every run of a test shares.
+    // The user folders every run of a test shares, unless it switched to another user's.
     QProcessEnvironment runEnvironment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+            env.insert(QLatin1String(v), m_dir.filePath(m_user));
+        if (m_user != QLatin1String("xdg"))
+            env.insert(QStringLiteral("HOME"), m_dir.filePath(m_user + QStringLiteral("-home")));
         return env;
     }
+    QString m_user = QStringLiteral("xdg");
 
     // Starts a job of `folder` into `catalogue` and returns once it copied its first photograph
     // into the library, or ended.
@@ -1003,4 +1006,47 @@ TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunM
     EXPECT_EQ(next.out, QStringList({"import job done",
                                      "of 1 photographs: 0 imported, 1 unchanged, 0 not imported; 0 other files skipped"}));
     EXPECT_EQ(thumbs(), 1);
+}
+
+// A job's rows live beside its catalogue: a job a killed run left is resumed by the next job run
+// into that catalogue whatever the user folders of that run, and a check of the catalogue made
+// meanwhile, under yet other ones, leaves them to it. Every photograph is then in the catalogue
+// once.
+TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfterIt)
+{
+    const QString folder = path("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int copies = 60;
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), folder + QStringLiteral("/p%1.jpg").arg(QString::number(i))));
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        m_user = QStringLiteral("xdg");
+        const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
+        QProcess p;
+        startJobUntilItsFirstCopy(p, catalogue, folder);
+        const bool running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished();
+        if (!running)
+            continue; // the job ended before it could be killed
+        resumedOne = true;
+        m_user = QStringLiteral("checker");
+        run({"check", catalogue, catalogue + "/library/many"});
+        m_user = QStringLiteral("resumer");
+        const Outcome next = run({"job", catalogue, folder});
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        ASSERT_EQ(next.out.size(), 2) << next.out.join('\n').toStdString();
+        EXPECT_EQ(next.out[0].toStdString(), "import job done, 1 unfinished one resumed");
+        const QRegularExpressionMatch counts =
+            QRegularExpression("^of 60 photographs: (\\d+) imported, (\\d+) unchanged, 0 not imported; 0 other files "
+                               "skipped$")
+                .match(next.out[1]);
+        ASSERT_TRUE(counts.hasMatch()) << next.out[1].toStdString();
+        EXPECT_EQ(counts.captured(1).toInt() + counts.captured(2).toInt(), copies);
+        QFileInfoList placed = QDir(catalogue + "/library/many").entryInfoList({"*.jpg"}, QDir::Files);
+        EXPECT_EQ(placed.size(), copies);
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
 }
