@@ -1050,3 +1050,35 @@ TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfter
     if (!resumedOne)
         GTEST_SKIP() << "every job ended before it could be killed";
 }
+
+// A photograph whose opening is refused although its permissions let it be read (as a security
+// module refuses it): named once with status 1 and counted as not imported, by the job that
+// tried to copy it (the run's own line on a file it cannot open would be a second one) and by
+// an import; the others are imported.
+TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
+{
+    for (const char* mode : {"job", "import"}) {
+        SCOPED_TRACE(mode);
+        QProcess p;
+        QProcessEnvironment env = runEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_OPEN_REFUSED));
+        env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("lmv-import: photo02.jpg: ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (std::string(mode) == "import")
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+        else
+            EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
+                                        "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
+    }
+}
