@@ -237,6 +237,10 @@ TEST_F(LmvDevelopRefusals, StepsNamesAndTheEndOfTheOptions)
     const Outcome dashed = run(dir, {"--", "-in.dng", "-out.tif", "2"});
     EXPECT_EQ(dashed.status, 0) << dashed.err.constData();
     EXPECT_TRUE(QFile::exists(QFile::decodeName(at("-out.tif"))));
+    // Only the first "--" ends the options: a second is a name (here of the TIFF).
+    const Outcome second = run(dir, {"--", "-in.dng", "--"});
+    EXPECT_EQ(second.status, 0) << second.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(at("--"))));
     const Outcome option = run(dir, {"-in.dng", "-out.tif", "2"});
     EXPECT_EQ(option.status, 2);
     EXPECT_TRUE(option.err.startsWith("lmv-develop: unknown option '-in.dng'")) << option.err.constData();

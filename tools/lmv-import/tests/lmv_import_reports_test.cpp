@@ -1082,3 +1082,31 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
                                         "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
     }
 }
+
+// A new catalogue whose identity file cannot be written (its disk full there) is not left half
+// made: the run says the catalogue could not be opened, with status 1, and leaves no file in its
+// folder, its temporary one included; the next run makes it.
+TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
+{
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const QString cat = path(QStringLiteral("new-") + mode);
+        QProcess p;
+        QProcessEnvironment env = runEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_DISK_FULL_FOR));
+        // The hidden temporary files a file is written to before it takes its name.
+        env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        EXPECT_EQ(err, QStringList({"lmv-import: the catalogue could not be opened"}));
+        EXPECT_EQ(QDir(cat).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        const Outcome next = run({mode, cat, path("photos")});
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    }
+}
