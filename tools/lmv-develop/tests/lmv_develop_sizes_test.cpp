@@ -356,6 +356,22 @@ TEST(LmvDevelopSizes, ATurnedPhotographIsWrittenUprightEveryPixelInItsPlace)
     }
 }
 
+// A turned photograph, gathered whole before it is written, to a name longer than its folder takes:
+// refused with the reason as an upright one is, and nothing is written.
+TEST(LmvDevelopSizes, ATurnedPhotographToANameTooLongIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dng = dir.filePath(QStringLiteral("turned.dng"));
+    ASSERT_TRUE(writeDng(dng, 300, 200, 6));
+    const QString out = dir.filePath(QString(300, QLatin1Char('a')) + QStringLiteral(".tif"));
+    const Developed d = develop(dir, {dng, out});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.err, "lmv-develop: the TIFF could not be written: its name is too long (304 bytes; the folder "
+                     "takes names of at most 255)\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"turned.dng"}));
+}
+
 // The run's one line names the TIFF, the size and the mip level written; a camera raw's says
 // which white it was developed with, a DNG's does not.
 TEST(LmvDevelopSizes, TheRunsLineGivesTheSizeTheMipAndACameraRawsWhite)
