@@ -1110,3 +1110,86 @@ TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
     }
 }
+
+// An importing run removes the super-journals of the catalogue's folders (its own, and a job's home
+// and cache folders) that no journal names: a super-journal is a regular file named as SQLite
+// names one (NAME-mj and 8 or 9 capital hex digits). One a journal names stays, one a process
+// holds open stays, and all stay beside a journal too large to read (over 256 MiB); a check
+// removes none.
+TEST_F(LmvImportReports, AnImportRemovesTheSuperJournalsNoJournalNames)
+{
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QString cat = path("cat");
+    ASSERT_EQ(run({"job", cat, path("photos")}).status, 0);
+    const QString home = cat + "/home";
+    ASSERT_TRUE(QFileInfo(home).isDir());
+    const struct {
+        QString name;
+        bool stale; // goes when no journal names it and nothing holds it
+    } files[] = {
+        {cat + "/stray.db-mj0A1B2C3D", true},
+        {cat + "/stray.db-mj0A1B2C3D4", true},
+        {cat + "/short.db-mj0A1B2C3", false},
+        {cat + "/lower.db-mj0a1b2c3d", false},
+        {cat + "/long.db-mj0A1B2C3D4E", false},
+        {home + "/root.db-mjDEADBEEF", true},
+        {home + "/cache/cache.db-mj12345678", true},
+    };
+    const QString link = cat + "/linked.db-mjABCDEF01", held = cat + "/held.db-mjABCDEF02";
+    const QString journal = cat + "/other.db-journal";
+    const auto place = [&] {
+        for (const auto& f : files)
+            EXPECT_TRUE(write(f.name, "stray.db")) << f.name.toStdString();
+        EXPECT_TRUE(write(held, "held.db"));
+        QFile::remove(link);
+        EXPECT_EQ(::symlink(QFile::encodeName(files[0].name).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    const auto left = [&](const QString& file) { return QFileInfo::exists(file) || QFileInfo(file).isSymLink(); };
+
+    // No journal: the stale ones go, the held one and the link stay; a check removes nothing.
+    ASSERT_TRUE(QDir().mkpath(home + "/cache"));
+    place();
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run({"check", cat, cat + "/library/photos"}).status, 0);
+    for (const auto& f : files)
+        EXPECT_TRUE(left(f.name)) << "a check removed " << f.name.toStdString();
+    for (const char* mode : {"job", "import"}) {
+        SCOPED_TRACE(mode);
+        place();
+        EXPECT_EQ(run({mode, cat, path("photos")}).status, 0);
+        for (const auto& f : files)
+            EXPECT_EQ(left(f.name), !f.stale || (std::string(mode) == "import" && f.name.startsWith(home)))
+                << f.name.toStdString();
+        EXPECT_TRUE(left(held));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    holder.close();
+
+    // A journal that names one keeps it; the others still go.
+    place();
+    ASSERT_TRUE(write(journal, "header stray.db-mj0A1B2C3D trailer"));
+    EXPECT_EQ(run({"job", cat, path("photos")}).status, 0);
+    EXPECT_TRUE(left(files[0].name));
+    EXPECT_FALSE(left(files[1].name));
+    EXPECT_FALSE(left(held));
+
+    // A journal of 256 MiB is read (it names nothing: they go); one byte more is not, and all stay.
+    for (const qint64 size : {qint64(256) << 20, (qint64(256) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        place();
+        QFile::remove(journal);
+        QFile sparse(journal);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
+        sparse.close();
+        EXPECT_EQ(run({"job", cat, path("photos")}).status, 0);
+        const bool read = size == qint64(256) << 20;
+        for (const auto& f : files)
+            EXPECT_EQ(left(f.name), !(f.stale && read)) << f.name.toStdString();
+        EXPECT_EQ(QFileInfo(journal).size(), size);
+    }
+    QFile::remove(journal);
+}
