@@ -553,6 +553,21 @@ TEST_F(LmvCorrect, TwoDashesEndTheOptionsInBothModes)
     std::filesystem::current_path(cwd);
 }
 
+// The JSON names the input, the output and the engine as JSON strings: a quote, a backslash, a
+// newline, a tab and any other control byte in a name escaped, the rest (UTF-8 too) as it is.
+TEST_F(LmvCorrect, TheJsonEscapesTheNamesItGives)
+{
+    const std::string name = "q\"b\\s\nn\tt\x01\x1f \xce\xb1.png";
+    const std::string escaped = "q\\\"b\\\\s\\nn\\tt\\u0001\\u001f \xce\xb1.png";
+    std::filesystem::copy_file(Photo("coffee.png"), dir + "/" + name);
+    const Outcome r = run({"--json", dir + "/" + name, dir + "/" + name + ".tif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    const std::string expected =
+        "{\"input\":\"" + dir + "/" + escaped + "\",\"output\":\"" + dir + "/" + escaped + ".tif\",\"engine\":\"";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+}
+
 // A name holding a newline (or another control byte) keeps the message on one line, escaped.
 TEST_F(LmvCorrect, NamesWithControlBytesStayOnOneLine)
 {

@@ -90,6 +90,10 @@ TEST_F(ProgramOptions, LmvCorrect)
               {p, {"--platform", "--preset", "7", kCoffee, out}, 2, "--preset is not used with --platform"},
               {p, {"--threads", "4", "--platform", kCoffee, out}, 2, "--threads is not used with --platform"},
               {p, {"--platform", "--mask", "0x83", kCoffee, out}, 2, "--mask is not used with --platform"},
+              // An option that takes a value, last on the line, says so (the files do not stand in).
+              {p, {kCoffee, out, "--preset"}, 2, "lmv-correct: option --preset needs a value"},
+              {p, {kCoffee, out, "--threads"}, 2, "lmv-correct: option --threads needs a value"},
+              {p, {"--mask"}, 2, "lmv-correct: option --mask needs a value"},
               {p, {kCoffee}, 2, "needs an INPUT and an OUTPUT file"},
               {p, {kCoffee, out, in("third.png")}, 2, "takes only an INPUT and an OUTPUT file"},
               // A lone dash is a file's name, not an option: read as one (here none of that name).

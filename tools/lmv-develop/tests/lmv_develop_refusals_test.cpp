@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -169,11 +171,29 @@ TEST_F(LmvDevelopRefusals, AnOutputNamedAsAnotherKindIsRefused)
 
 TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
 {
+    // Too few or too many arguments, a MIP that is no number or past the last level (4), and a
+    // help option that "--" made a file's name.
     for (const std::vector<QByteArray>& args :
-         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"}}) {
+         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"},
+          std::vector<QByteArray>{"a.dng", "b.tif", "5"}, std::vector<QByteArray>{"a.dng", "b.tif", "two"},
+          std::vector<QByteArray>{"a.dng", "b.tif", "2x"}, std::vector<QByteArray>{"a.dng", "b.tif", "0", "Step", "x"},
+          std::vector<QByteArray>{"--", "--help"}, std::vector<QByteArray>{}}) {
         const Outcome r = run(dir, args);
-        EXPECT_EQ(r.status, 2) << args[0].constData();
-        EXPECT_TRUE(r.err.startsWith("usage: lmv-develop")) << r.err.constData();
+        QByteArray line;
+        for (const QByteArray& a : args)
+            line += " " + a;
+        EXPECT_EQ(r.status, 2) << line.constData();
+        EXPECT_TRUE(r.err.startsWith("usage: lmv-develop")) << line.constData() << ": " << r.err.constData();
+    }
+    // Help alone does no work and says nothing on the standard error; beside anything else it is
+    // an unknown option.
+    for (const QByteArray& help : {QByteArray("--help"), QByteArray("-h")}) {
+        const Outcome alone = run(dir, {help});
+        EXPECT_EQ(alone.status, 0) << help.constData();
+        EXPECT_EQ(alone.err, QByteArray()) << help.constData();
+        const Outcome beside = run(dir, {help, at("in.dng"), at("out.tif")});
+        EXPECT_EQ(beside.status, 2) << help.constData();
+        EXPECT_TRUE(beside.err.startsWith("lmv-develop: unknown option '" + help + "'")) << beside.err.constData();
     }
     // An unknown option is named, wherever it stands; a negative mip is no option.
     const struct {
@@ -194,6 +214,10 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
     EXPECT_EQ(unknownStep.status, 2) << unknownStep.err.constData();
     EXPECT_EQ(unknownStep.err, "lmv-develop: 'Nope' is no step of the main pipe\n");
     EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+    // The last level is taken.
+    const Outcome last = run(dir, {at("in.dng"), at("last.tif"), "4"});
+    EXPECT_EQ(last.status, 0) << last.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(at("last.tif"))));
 }
 
 // A step the main pipe does not have is a wrong command line, said in one line (the pipe's own
@@ -213,6 +237,10 @@ TEST_F(LmvDevelopRefusals, StepsNamesAndTheEndOfTheOptions)
     const Outcome dashed = run(dir, {"--", "-in.dng", "-out.tif", "2"});
     EXPECT_EQ(dashed.status, 0) << dashed.err.constData();
     EXPECT_TRUE(QFile::exists(QFile::decodeName(at("-out.tif"))));
+    // Only the first "--" ends the options: a second is a name (here of the TIFF).
+    const Outcome second = run(dir, {"--", "-in.dng", "--"});
+    EXPECT_EQ(second.status, 0) << second.err.constData();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(at("--"))));
     const Outcome option = run(dir, {"-in.dng", "-out.tif", "2"});
     EXPECT_EQ(option.status, 2);
     EXPECT_TRUE(option.err.startsWith("lmv-develop: unknown option '-in.dng'")) << option.err.constData();
@@ -557,6 +585,49 @@ TEST_F(LmvDevelopRefusals, AFileCutWhileItIsReadAPipeAndADeviceAreOneLineEach)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "lmv-develop: '" + input + "' is not a regular file\n");
     }
+}
+
+// The last step, the TIFF put in place under its name, refused: said as what it is (a full disk
+// or quota, a name too long, else the system's words), the earlier file of that name left as it
+// was or, without one, nothing written; no temporary file is left behind either way.
+TEST_F(LmvDevelopRefusals, APlacingThatFailsSaysWhyAndLeavesTheEarlierFile)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const struct {
+        int error;
+        QByteArray says;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "the disk is full"},
+        {ENAMETOOLONG, "its name is too long"},
+        {EXDEV, std::strerror(EXDEV)},
+        {EIO, std::strerror(EIO)},
+    };
+    for (const auto& c : cases)
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.says.constData() << (earlier ? ", over an earlier file" : ""));
+            const QByteArray out = at("out.tif");
+            QFile::remove(QFile::decodeName(out));
+            if (earlier) {
+                QFile f(QFile::decodeName(out));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("an earlier file");
+            }
+            const Outcome r = run(dir, {at("in.dng"), out}, 0,
+                                  {"LD_PRELOAD=" LMV_RENAME_FAILS, "LMV_TEST_RENAME_FAILS_TO=" + out,
+                                   "LMV_TEST_RENAME_ERRNO=" + QByteArray::number(c.error)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "lmv-develop: the TIFF could not be put in place: " + c.says +
+                                 (earlier ? "; the earlier file is left as it was\n" : "; nothing was written\n"));
+            if (earlier) {
+                QFile f(QFile::decodeName(out));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
+            } else {
+                EXPECT_FALSE(QFile::exists(QFile::decodeName(out)));
+            }
+            EXPECT_EQ(litter(dir.path()), QStringList());
+        }
 }
 
 }  // namespace

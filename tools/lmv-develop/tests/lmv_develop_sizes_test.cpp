@@ -1,6 +1,7 @@
 // The staged lmv-develop on DNGs whose developed size falls on the pipe's tile grid (256
 // pixels) and beside it: every one develops whole, at its own size, down to its last row; and
 // with a disk slower than the rendering, every row in its place.
+#include "../../../rawlib/testsupport/CameraRawFixture.h"
 #include "../../../rawlib/testsupport/DngFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,12 @@
 
 namespace {
 
-// A DNG of a w x h gradient that is bright everywhere (its last rows included).
-bool writeDng(const QString& path, int w, int h)
+// A DNG of a w x h gradient that is bright everywhere (its last rows included), stored with the
+// EXIF orientation given.
+bool writeDng(const QString& path, int w, int h, int orientation = 1)
 {
     DngFixture::Options o;
+    o.orientation = orientation;
     o.width = w;
     o.height = h;
     o.cropX = o.cropY = 0;
@@ -281,6 +284,129 @@ TEST(LmvDevelopSizes, AnEarlierFileOfTheOutputsNameIsReplaced)
     EXPECT_EQ(t.height, 200u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               QStringList({QStringLiteral("in.dng"), QStringLiteral("out.tif")}));
+}
+
+} // namespace
+
+namespace {
+
+struct Developed
+{
+    int status = -1;
+    QByteArray out, err;
+};
+
+Developed develop(const QTemporaryDir& home, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), home.filePath(QStringLiteral("xdg")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_DEVELOP), args);
+    Developed d;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return d;
+    d.status = p.exitCode();
+    d.out = p.readAllStandardOutput();
+    d.err = p.readAllStandardError();
+    return d;
+}
+
+// A photograph stored turned (EXIF orientation 3, 6 or 8) is written upright, over several tiles
+// each way: its sides exchanged where it lies on its side, and every pixel the upright
+// development's, where the turn puts it. The run's line gives the size written.
+TEST(LmvDevelopSizes, ATurnedPhotographIsWrittenUprightEveryPixelInItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int W = 300, H = 270; // two tiles each way, the second part-filled
+    const int orientations[] = {1, 3, 6, 8};
+    Tiff developed[9];
+    for (const int o : orientations) {
+        SCOPED_TRACE(o);
+        const QString dng = dir.filePath(QStringLiteral("o%1.dng").arg(QString::number(o)));
+        const QString out = dir.filePath(QStringLiteral("o%1.tif").arg(QString::number(o)));
+        ASSERT_TRUE(writeDng(dng, W, H, o));
+        const Developed d = develop(dir, {dng, out});
+        ASSERT_EQ(d.status, 0) << d.err.constData();
+        const bool sideways = o == 6 || o == 8;
+        EXPECT_EQ(d.out, QFile::encodeName(out) + ": " + QByteArray::number(sideways ? H : W) + "x" +
+                             QByteArray::number(sideways ? W : H) + " at mip 0\n");
+        ASSERT_TRUE(readTiff(out, developed[o]));
+        EXPECT_EQ(developed[o].width, uint32_t(sideways ? H : W));
+        EXPECT_EQ(developed[o].height, uint32_t(sideways ? W : H));
+    }
+    const Tiff& upright = developed[1];
+    ASSERT_EQ(upright.pixels.size(), size_t(W) * H * 3);
+    for (const int o : {3, 6, 8}) {
+        SCOPED_TRACE(o);
+        const Tiff& t = developed[o];
+        ASSERT_EQ(t.pixels.size(), upright.pixels.size());
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                // 3: the bottom row was the camera's top; 6: its right side; 8: its left side.
+                const int tx = o == 3 ? W - 1 - x : o == 6 ? H - 1 - y : y;
+                const int ty = o == 3 ? H - 1 - y : o == 6 ? x : W - 1 - x;
+                for (int c = 0; c < 3; ++c)
+                    wrong += upright.at(uint32_t(x), uint32_t(y), c) != t.at(uint32_t(tx), uint32_t(ty), c);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A turned photograph, gathered whole before it is written, to a name longer than its folder takes:
+// refused with the reason as an upright one is, and nothing is written.
+TEST(LmvDevelopSizes, ATurnedPhotographToANameTooLongIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dng = dir.filePath(QStringLiteral("turned.dng"));
+    ASSERT_TRUE(writeDng(dng, 300, 200, 6));
+    const QString out = dir.filePath(QString(300, QLatin1Char('a')) + QStringLiteral(".tif"));
+    const Developed d = develop(dir, {dng, out});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.err, "lmv-develop: the TIFF could not be written: its name is too long (304 bytes; the folder "
+                     "takes names of at most 255)\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"turned.dng"}));
+}
+
+// The run's one line names the TIFF, the size and the mip level written; a camera raw's says
+// which white it was developed with, a DNG's does not.
+TEST(LmvDevelopSizes, TheRunsLineGivesTheSizeTheMipAndACameraRawsWhite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dng = dir.filePath(QStringLiteral("in.dng"));
+    ASSERT_TRUE(writeDng(dng, 300, 200));
+    const QString nef = dir.filePath(QStringLiteral("in.nef"));
+    CameraRawFixture::Options o;
+    o.photo = QImage(64, 48, QImage::Format_RGB888);
+    o.photo.fill(QColor(140, 120, 100));
+    CameraRawFixture::Result made;
+    const CameraRawFixture::Camera* camera = CameraRawFixture::camera(CameraRawFixture::Family::Nef);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(CameraRawFixture::write(nef, *camera, o, made));
+    const struct
+    {
+        QString input;
+        int mip;
+        QByteArray line; // after the TIFF's name
+    } cases[] = {
+        {dng, 0, ": 300x200 at mip 0"},
+        {dng, 1, ": 150x100 at mip 1"},
+        {dng, 2, ": 75x50 at mip 2"},
+        {nef, 0, ": 64x48 at mip 0, white: as shot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input.toStdString() << " at mip " << c.mip);
+        const QString out = dir.filePath(QStringLiteral("out%1.tif").arg(QString::number(c.mip)));
+        const Developed d = develop(dir, {c.input, out, QString::number(c.mip)});
+        ASSERT_EQ(d.status, 0) << d.err.constData();
+        EXPECT_EQ(d.out, QFile::encodeName(out) + c.line + "\n");
+        EXPECT_EQ(d.err, QByteArray());
+    }
 }
 
 } // namespace

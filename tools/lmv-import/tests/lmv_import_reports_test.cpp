@@ -12,9 +12,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,14 +43,17 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // The user folders every run of a test shares.
+    // The user folders every run of a test shares, unless it switched to another user's.
     QProcessEnvironment runEnvironment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), m_dir.filePath(QStringLiteral("xdg")));
+            env.insert(QLatin1String(v), m_dir.filePath(m_user));
+        if (m_user != QLatin1String("xdg"))
+            env.insert(QStringLiteral("HOME"), m_dir.filePath(m_user + QStringLiteral("-home")));
         return env;
     }
+    QString m_user = QStringLiteral("xdg");
 
     // Starts a job of `folder` into `catalogue` and returns once it copied its first photograph
     // into the library, or ended.
@@ -914,4 +919,277 @@ TEST_F(LmvImportReports, ADamagedCatalogueFileIsNamedWithItsFirstFindingAndTheCo
         EXPECT_EQ(meta.readAll(), metaBefore) << "the damaged catalogue was written";
         meta.close();
     }
+}
+
+// A job run's claim on its job (a lock file in the catalogue) goes with the run. A claim a killed
+// run left before it filed its job goes with the next job run, and one a live run holds stays, as
+// does a file of that pattern that names no job.
+TEST_F(LmvImportReports, AClaimGoesWithItsRunAndAKilledRunsClaimWithTheNextRun)
+{
+    const QString cat = path("claims");
+    const auto claims = [&] {
+        return QDir(cat).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden);
+    };
+    const Outcome first = run({"job", cat, path("photos")});
+    ASSERT_EQ(first.status, 0) << first.err.join('\n').toStdString();
+    EXPECT_EQ(claims(), QStringList());
+
+    const auto claimName = [](const QUuid& uid) {
+        return QStringLiteral("import-") + uid.toString(QUuid::WithoutBraces) + QStringLiteral(".lock");
+    };
+    const QString killed = claimName(QUuid::createUuid()), live = claimName(QUuid::createUuid()),
+                  noJob = QStringLiteral("import-not-a-job.lock");
+    for (const QString& name : {killed, live, noJob}) {
+        QFile f(cat + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    // The live run's lock, held by this process for as long as the next run goes.
+    const int held = ::open(QFile::encodeName(cat + "/" + live).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const Outcome next = run({"job", cat, path("photos")});
+    ::close(held);
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    EXPECT_EQ(next.out.value(1), "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped");
+    QStringList left = claims();
+    left.sort();
+    QStringList expected = {live, noJob};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// A thumbnail the job's photographs get after the job (one that embeds none) whose catalogue write
+// fails: said with the reason, status 1, that thumbnail rolled back and the job's files kept; the
+// next run gives the photograph its thumbnail.
+TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunMakesIt)
+{
+    const QString tiffs = path("tiffs");
+    ASSERT_TRUE(QDir().mkpath(tiffs));
+    // A TIFF embeds no thumbnail: the job leaves it without one.
+    ASSERT_TRUE(QFile::copy(path("photos/photo01.tif"), tiffs + "/photo01.tif"));
+    ASSERT_TRUE(QDir().mkpath(path("empty")));
+    const QString cat = path("cat");
+    ASSERT_EQ(run({"job", cat, path("empty")}).status, 0);
+    // The masters that have a thumbnail.
+    const auto thumbs = [&] {
+        int n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("thumbs"));
+            db.setDatabaseName(cat + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from Master where coalesce(thumbID, 0) != 0")) && q.next())
+                    n = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("thumbs"));
+        return n;
+    };
+    QProcess p;
+    QProcessEnvironment env = runEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_DISK_FULL_FOR));
+    env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+              err.end());
+    EXPECT_EQ(err, QStringList({"lmv-import: the catalogue could not be written: the disk is full; the thumbnail of a "
+                                "photograph the job imported was rolled back, the job's files are kept"}));
+    EXPECT_EQ(thumbs(), 0);
+
+    const Outcome next = run({"job", cat, tiffs});
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    EXPECT_EQ(next.out, QStringList({"import job done",
+                                     "of 1 photographs: 0 imported, 1 unchanged, 0 not imported; 0 other files skipped"}));
+    EXPECT_EQ(thumbs(), 1);
+}
+
+// A job's rows live beside its catalogue: a job a killed run left is resumed by the next job run
+// into that catalogue whatever the user folders of that run, and a check of the catalogue made
+// meanwhile, under yet other ones, leaves them to it. Every photograph is then in the catalogue
+// once.
+TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfterIt)
+{
+    const QString folder = path("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int copies = 60;
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), folder + QStringLiteral("/p%1.jpg").arg(QString::number(i))));
+    bool resumedOne = false;
+    for (int attempt = 0; attempt < 20 && !resumedOne; ++attempt) {
+        m_user = QStringLiteral("xdg");
+        const QString catalogue = path(QStringLiteral("killed%1").arg(QString::number(attempt)));
+        QProcess p;
+        startJobUntilItsFirstCopy(p, catalogue, folder);
+        const bool running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished();
+        if (!running)
+            continue; // the job ended before it could be killed
+        resumedOne = true;
+        m_user = QStringLiteral("checker");
+        run({"check", catalogue, catalogue + "/library/many"});
+        m_user = QStringLiteral("resumer");
+        const Outcome next = run({"job", catalogue, folder});
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+        ASSERT_EQ(next.out.size(), 2) << next.out.join('\n').toStdString();
+        EXPECT_EQ(next.out[0].toStdString(), "import job done, 1 unfinished one resumed");
+        const QRegularExpressionMatch counts =
+            QRegularExpression("^of 60 photographs: (\\d+) imported, (\\d+) unchanged, 0 not imported; 0 other files "
+                               "skipped$")
+                .match(next.out[1]);
+        ASSERT_TRUE(counts.hasMatch()) << next.out[1].toStdString();
+        EXPECT_EQ(counts.captured(1).toInt() + counts.captured(2).toInt(), copies);
+        QFileInfoList placed = QDir(catalogue + "/library/many").entryInfoList({"*.jpg"}, QDir::Files);
+        EXPECT_EQ(placed.size(), copies);
+    }
+    if (!resumedOne)
+        GTEST_SKIP() << "every job ended before it could be killed";
+}
+
+// A photograph whose opening is refused although its permissions let it be read (as a security
+// module refuses it): named once with status 1 and counted as not imported, by the job that
+// tried to copy it (the run's own line on a file it cannot open would be a second one) and by
+// an import; the others are imported.
+TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
+{
+    for (const char* mode : {"job", "import"}) {
+        SCOPED_TRACE(mode);
+        QProcess p;
+        QProcessEnvironment env = runEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_OPEN_REFUSED));
+        env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("lmv-import: photo02.jpg: ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (std::string(mode) == "import")
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+        else
+            EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
+                                        "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
+    }
+}
+
+// A new catalogue whose identity file cannot be written (its disk full there) is not left half
+// made: the run says the catalogue could not be opened, with status 1, and leaves no file in its
+// folder, its temporary one included; the next run makes it.
+TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
+{
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const QString cat = path(QStringLiteral("new-") + mode);
+        QProcess p;
+        QProcessEnvironment env = runEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LMV_DISK_FULL_FOR));
+        // The hidden temporary files a file is written to before it takes its name.
+        env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
+                  err.end());
+        EXPECT_EQ(err, QStringList({"lmv-import: the catalogue could not be opened"}));
+        EXPECT_EQ(QDir(cat).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        const Outcome next = run({mode, cat, path("photos")});
+        EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    }
+}
+
+// An importing run removes the super-journals of the catalogue's folders (its own, and a job's home
+// and cache folders) that no journal names: a super-journal is a regular file named as SQLite
+// names one (NAME-mj and 8 or 9 capital hex digits). One a journal names stays, one a process
+// holds open stays, and all stay beside a journal too large to read (over 256 MiB); a check
+// removes none.
+TEST_F(LmvImportReports, AnImportRemovesTheSuperJournalsNoJournalNames)
+{
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QString cat = path("cat");
+    ASSERT_EQ(run({"job", cat, path("photos")}).status, 0);
+    const QString home = cat + "/home";
+    ASSERT_TRUE(QFileInfo(home).isDir());
+    const struct {
+        QString name;
+        bool stale; // goes when no journal names it and nothing holds it
+    } files[] = {
+        {cat + "/stray.db-mj0A1B2C3D", true},
+        {cat + "/stray.db-mj0A1B2C3D4", true},
+        {cat + "/short.db-mj0A1B2C3", false},
+        {cat + "/lower.db-mj0a1b2c3d", false},
+        {cat + "/long.db-mj0A1B2C3D4E", false},
+        {home + "/root.db-mjDEADBEEF", true},
+        {home + "/cache/cache.db-mj12345678", true},
+    };
+    const QString link = cat + "/linked.db-mjABCDEF01", held = cat + "/held.db-mjABCDEF02";
+    const QString journal = cat + "/other.db-journal";
+    const auto place = [&] {
+        for (const auto& f : files)
+            EXPECT_TRUE(write(f.name, "stray.db")) << f.name.toStdString();
+        EXPECT_TRUE(write(held, "held.db"));
+        QFile::remove(link);
+        EXPECT_EQ(::symlink(QFile::encodeName(files[0].name).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    const auto left = [&](const QString& file) { return QFileInfo::exists(file) || QFileInfo(file).isSymLink(); };
+
+    // No journal: the stale ones go, the held one and the link stay; a check removes nothing.
+    ASSERT_TRUE(QDir().mkpath(home + "/cache"));
+    place();
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run({"check", cat, cat + "/library/photos"}).status, 0);
+    for (const auto& f : files)
+        EXPECT_TRUE(left(f.name)) << "a check removed " << f.name.toStdString();
+    for (const char* mode : {"job", "import"}) {
+        SCOPED_TRACE(mode);
+        place();
+        EXPECT_EQ(run({mode, cat, path("photos")}).status, 0);
+        for (const auto& f : files)
+            EXPECT_EQ(left(f.name), !f.stale || (std::string(mode) == "import" && f.name.startsWith(home)))
+                << f.name.toStdString();
+        EXPECT_TRUE(left(held));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    holder.close();
+
+    // A journal that names one keeps it; the others still go.
+    place();
+    ASSERT_TRUE(write(journal, "header stray.db-mj0A1B2C3D trailer"));
+    EXPECT_EQ(run({"job", cat, path("photos")}).status, 0);
+    EXPECT_TRUE(left(files[0].name));
+    EXPECT_FALSE(left(files[1].name));
+    EXPECT_FALSE(left(held));
+
+    // A journal of 256 MiB is read (it names nothing: they go); one byte more is not, and all stay.
+    for (const qint64 size : {qint64(256) << 20, (qint64(256) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        place();
+        QFile::remove(journal);
+        QFile sparse(journal);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
+        sparse.close();
+        EXPECT_EQ(run({"job", cat, path("photos")}).status, 0);
+        const bool read = size == qint64(256) << 20;
+        for (const auto& f : files)
+            EXPECT_EQ(left(f.name), !(f.stale && read)) << f.name.toStdString();
+        EXPECT_EQ(QFileInfo(journal).size(), size);
+    }
+    QFile::remove(journal);
 }
