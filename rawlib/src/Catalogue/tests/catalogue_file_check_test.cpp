@@ -256,3 +256,60 @@ TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
     ASSERT_TRUE(held);
     EXPECT_TRUE(damage.isEmpty()) << damage.value(0).found.toStdString();
 }
+
+// A file another program keeps locked past the check's wait is not damage: it comes back busy,
+// with SQLite's own words and one finding, while the files beside it are checked as usual (a
+// whole one passes, a damaged one is named).
+TEST(CatalogueFileCheck, AFileLockedPastTheWaitIsBusyNotDamaged)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("base"));
+    const QByteArray whole = database(base, 1024);
+    write(dir.filePath(QStringLiteral("meta")), whole);
+    QByteArray foreign = whole.left(300);
+    foreign[0] = 'T';
+    write(dir.filePath(QStringLiteral("settings")), foreign);
+    std::promise<bool> locked;
+    std::promise<void> checked;
+    std::thread writer([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-holder"));
+            db.setDatabaseName(base);
+            bool held = false;
+            if (db.open()) {
+                QSqlQuery q(db);
+                held = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("insert into t values ('w')"));
+                locked.set_value(held);
+                // Held until the check is done, whatever they take.
+                checked.get_future().wait();
+                if (held)
+                    q.exec(QStringLiteral("ROLLBACK"));
+            } else {
+                locked.set_value(false);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check-holder"));
+    });
+    const bool held = locked.get_future().get();
+    QList<AssetDB::FileDamage> damage;
+    if (held)
+        damage = AssetDB::checkFiles(dir.path(), false);
+    checked.set_value();
+    writer.join();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(damage.size(), 2);
+    EXPECT_EQ(damage[0].path, base);
+    EXPECT_TRUE(damage[0].busy);
+    EXPECT_EQ(damage[0].found, QStringLiteral("database is locked"));
+    EXPECT_EQ(damage[0].findings, 1);
+    EXPECT_EQ(damage[1].path, dir.filePath(QStringLiteral("settings")));
+    EXPECT_FALSE(damage[1].busy);
+    EXPECT_EQ(damage[1].found, QStringLiteral("it is not a database file (its header is damaged)"));
+    EXPECT_EQ(damage[1].findings, 1);
+    // Once let go, the same file is whole.
+    for (const AssetDB::FileDamage& d : AssetDB::checkFiles(dir.path(), false))
+        EXPECT_NE(d.path, base) << d.found.toStdString();
+}
