@@ -313,3 +313,66 @@ TEST(CatalogueFileCheck, AFileLockedPastTheWaitIsBusyNotDamaged)
     for (const AssetDB::FileDamage& d : AssetDB::checkFiles(dir.path(), false))
         EXPECT_NE(d.path, base) << d.found.toStdString();
 }
+
+// What SQLite's check finds is named in its own words, the first finding with the count of all of
+// them, by the quick check and the whole one alike: a row of several findings (after the name of
+// the schema) counts each, a first read that fails on a whole header gives SQLite's error, and a
+// damage found without a row of its own counts once.
+TEST(CatalogueFileCheck, WhatTheCheckFindsIsNamedInSQLitesWordsWithItsCount)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A table and, freed by a drop, the pages of another: the free list in the header holds them.
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-maker"));
+        db.setDatabaseName(scratch);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"PRAGMA page_size = 1024", "create table t (v text)", "create table g (v text)"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into g values ('%1')").arg(QString(200, QChar('a' + i % 26)))));
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table g")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check-maker"));
+    QFile f(scratch);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    const int pages = whole.size() / 1024;
+    ASSERT_GT(pages, 6);
+    ASSERT_EQ(qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(whole.constData()) + 36), quint32(pages - 2))
+        << "every page past the two tables' roots is free";
+
+    struct Case {
+        const char* name;
+        int at;   // first byte changed
+        int bytes;
+        char to;
+        QString found;
+        int findings;
+    };
+    const Case cases[] = {
+        // The free list lost: each free page is never used, all in one row.
+        {"free list lost", 32, 8, '\0', QStringLiteral("Page 3 is never used"), pages - 2},
+        {"first page's kind unknown", 100, 2, '\xff', QStringLiteral("database disk image is malformed"), 1},
+        {"first page's free space out of bounds", 105, 2, '\xff', QStringLiteral("Page 1: free space corruption"), 1},
+    };
+    const QString meta = dir.filePath(QStringLiteral("meta"));
+    for (const Case& c : cases)
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(full);
+            write(meta, QByteArray(whole).replace(c.at, c.bytes, QByteArray(c.bytes, c.to)));
+            const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), full);
+            ASSERT_EQ(damage.size(), 1);
+            EXPECT_EQ(damage[0].path, meta);
+            EXPECT_EQ(damage[0].found, c.found);
+            EXPECT_EQ(damage[0].findings, c.findings);
+            EXPECT_FALSE(damage[0].busy);
+        }
+    write(meta, whole);
+    EXPECT_TRUE(AssetDB::checkFiles(dir.path(), true).isEmpty()) << "the file as made";
+}
