@@ -7,8 +7,10 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
 {
@@ -217,6 +219,56 @@ TEST_F(ImportFolders, AWaitThatTimesOutIsWaitedAgain)
         ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
         EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
         above = c;
+    }
+}
+
+// Walks that make the same new folders at once (files of one new folder imported together): each
+// waits on the containers another walk's look is running again, and a container that a queued run
+// has not loaded yet must not pass for one found. Every walk gets its folders, on disk and in the
+// catalogue, with one container per level listed once under the level above. Each round's
+// folders are new.
+TEST_F(ImportFolders, WalksMakingTheSameNewFoldersAtOnceAllGetThem)
+{
+    const int walks = 6, rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString leaf = root + QStringLiteral("/together %1/a/b").arg(round);
+        std::atomic<int> ready{0}, made{0};
+        std::vector<std::thread> pool;
+        for (int i = 0; i < walks; ++i)
+            pool.emplace_back([&] {
+                ++ready;
+                while (ready.load() < walks)
+                    std::this_thread::yield();
+                if (make(leaf))
+                    ++made;
+            });
+        for (std::thread& t : pool)
+            t.join();
+        EXPECT_EQ(made.load(), walks);
+        EXPECT_TRUE(QFileInfo(leaf).isDir());
+
+        QString stored = root;
+        ContainerItem above = containerOf(root);
+        ASSERT_TRUE(above.id.isValid());
+        for (const QString& part : {QStringLiteral("together %1").arg(round), QStringLiteral("a"), QStringLiteral("b")}) {
+            stored += QLatin1Char('/') + part;
+            PathTableItem node;
+            ASSERT_TRUE(assets->pathTable.doesPathExist(node, db, BString(stored))) << stored.toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from ContainerInfo where pathID = %1")
+                                 .arg(QString::number(node.id.id)))
+                          .toInt(),
+                      1)
+                << stored.toStdString();
+            const ContainerItem c = containerOf(stored);
+            ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
+            EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
+            int listed = 0;
+            for (const ContainerChildItem& child : above.childMap)
+                listed += child.childID == c.id ? 1 : 0;
+            EXPECT_EQ(listed, 1) << stored.toStdString();
+            above = c;
+        }
     }
 }
 
