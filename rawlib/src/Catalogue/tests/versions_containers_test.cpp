@@ -446,13 +446,14 @@ TEST_F(Catalogue, EveryFieldOfAContainerRowReadsBackThroughEachReader)
     EXPECT_EQ(QString(held.name), QStringLiteral("kept"));
     EXPECT_EQ(held.userOrder, 5u);
 
-    ContainerChildItem changed = children[0];
+    // The plain child becomes a stack, every other field changed too.
+    ContainerChildItem changed = children[1];
     changed.id = folder.id;
     changed.type = 7;
     changed.name = BString("renamed");
     changed.master = DbID(db, 90);
     changed.userOrder = 1;
-    changed.isStack = false;
+    changed.isStack = true;
     changed.childID = DbID(db, 2099);
     ASSERT_TRUE(containers.updateChildItem(changed));
     ContainerChildItem again;
@@ -460,7 +461,7 @@ TEST_F(Catalogue, EveryFieldOfAContainerRowReadsBackThroughEachReader)
     ASSERT_TRUE(containers.getItemByHid(again));
     same(again, changed, "after the rewrite");
     ContainerChildItem other;
-    other.hid = children[1].hid;
+    other.hid = children[0].hid;
     ASSERT_TRUE(containers.getItemByHid(other));
-    same(other, children[1], "the other child, untouched");
+    same(other, children[0], "the other child, untouched");
 }
