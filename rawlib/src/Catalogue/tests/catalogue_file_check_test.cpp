@@ -256,3 +256,123 @@ TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
     ASSERT_TRUE(held);
     EXPECT_TRUE(damage.isEmpty()) << damage.value(0).found.toStdString();
 }
+
+// A file another program keeps locked past the check's wait is not damage: it comes back busy,
+// with SQLite's own words and one finding, while the files beside it are checked as usual (a
+// whole one passes, a damaged one is named).
+TEST(CatalogueFileCheck, AFileLockedPastTheWaitIsBusyNotDamaged)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("base"));
+    const QByteArray whole = database(base, 1024);
+    write(dir.filePath(QStringLiteral("meta")), whole);
+    QByteArray foreign = whole.left(300);
+    foreign[0] = 'T';
+    write(dir.filePath(QStringLiteral("settings")), foreign);
+    std::promise<bool> locked;
+    std::promise<void> checked;
+    std::thread writer([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-holder"));
+            db.setDatabaseName(base);
+            bool held = false;
+            if (db.open()) {
+                QSqlQuery q(db);
+                held = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("insert into t values ('w')"));
+                locked.set_value(held);
+                // Held until the check is done, whatever they take.
+                checked.get_future().wait();
+                if (held)
+                    q.exec(QStringLiteral("ROLLBACK"));
+            } else {
+                locked.set_value(false);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check-holder"));
+    });
+    const bool held = locked.get_future().get();
+    QList<AssetDB::FileDamage> damage;
+    if (held)
+        damage = AssetDB::checkFiles(dir.path(), false);
+    checked.set_value();
+    writer.join();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(damage.size(), 2);
+    EXPECT_EQ(damage[0].path, base);
+    EXPECT_TRUE(damage[0].busy);
+    EXPECT_EQ(damage[0].found, QStringLiteral("database is locked"));
+    EXPECT_EQ(damage[0].findings, 1);
+    EXPECT_EQ(damage[1].path, dir.filePath(QStringLiteral("settings")));
+    EXPECT_FALSE(damage[1].busy);
+    EXPECT_EQ(damage[1].found, QStringLiteral("it is not a database file (its header is damaged)"));
+    EXPECT_EQ(damage[1].findings, 1);
+    // Once let go, the same file is whole.
+    for (const AssetDB::FileDamage& d : AssetDB::checkFiles(dir.path(), false))
+        EXPECT_NE(d.path, base) << d.found.toStdString();
+}
+
+// What SQLite's check finds is named in its own words, the first finding with the count of all of
+// them, by the quick check and the whole one alike: a row of several findings (after the name of
+// the schema) counts each, a first read that fails on a whole header gives SQLite's error, and a
+// damage found without a row of its own counts once.
+TEST(CatalogueFileCheck, WhatTheCheckFindsIsNamedInSQLitesWordsWithItsCount)
+{
+    testApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A table and, freed by a drop, the pages of another: the free list in the header holds them.
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check-maker"));
+        db.setDatabaseName(scratch);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"PRAGMA page_size = 1024", "create table t (v text)", "create table g (v text)"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into g values ('%1')").arg(QString(200, QChar('a' + i % 26)))));
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table g")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check-maker"));
+    QFile f(scratch);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    const int pages = whole.size() / 1024;
+    ASSERT_GT(pages, 6);
+    ASSERT_EQ(qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(whole.constData()) + 36), quint32(pages - 2))
+        << "every page past the two tables' roots is free";
+
+    struct Case {
+        const char* name;
+        int at;   // first byte changed
+        int bytes;
+        char to;
+        QString found;
+        int findings;
+    };
+    const Case cases[] = {
+        // The free list lost: each free page is never used, all in one row.
+        {"free list lost", 32, 8, '\0', QStringLiteral("Page 3 is never used"), pages - 2},
+        {"first page's kind unknown", 100, 2, '\xff', QStringLiteral("database disk image is malformed"), 1},
+        {"first page's free space out of bounds", 105, 2, '\xff', QStringLiteral("Page 1: free space corruption"), 1},
+    };
+    const QString meta = dir.filePath(QStringLiteral("meta"));
+    for (const Case& c : cases)
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(full);
+            write(meta, QByteArray(whole).replace(c.at, c.bytes, QByteArray(c.bytes, c.to)));
+            const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), full);
+            ASSERT_EQ(damage.size(), 1);
+            EXPECT_EQ(damage[0].path, meta);
+            EXPECT_EQ(damage[0].found, c.found);
+            EXPECT_EQ(damage[0].findings, c.findings);
+            EXPECT_FALSE(damage[0].busy);
+        }
+    write(meta, whole);
+    EXPECT_TRUE(AssetDB::checkFiles(dir.path(), true).isEmpty()) << "the file as made";
+}

@@ -7,8 +7,10 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
 {
@@ -217,6 +219,83 @@ TEST_F(ImportFolders, AWaitThatTimesOutIsWaitedAgain)
         ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
         EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
         above = c;
+    }
+}
+
+// Walks that make the same new folders on disk at once (files of one new folder imported
+// together) while a browser looks at them: each walk waits on containers that another walk or a
+// look has queued to run again, and a container that such a run has not loaded yet must not pass
+// for one found. Every walk gets its folders, on disk and in the catalogue, the leaf's container
+// loaded as the walk returns, with one container per level listed once under the level above.
+// Each round's folders are new.
+TEST_F(ImportFolders, WalksMakingTheSameNewFoldersAtOnceAllGetThem)
+{
+    const int walks = 6, lookers = 3, rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        QStringList levels{root + QStringLiteral("/together %1").arg(round)};
+        levels << levels.first() + QStringLiteral("/a") << levels.first() + QStringLiteral("/a/b");
+        const QString leaf = levels.last();
+        std::atomic<int> ready{0}, made{0}, loaded{0}, done{0};
+        std::vector<std::thread> pool;
+        auto start = [&] {
+            ++ready;
+            while (ready.load() < walks + lookers)
+                std::this_thread::yield();
+        };
+        for (int i = 0; i < walks; ++i)
+            pool.emplace_back([&, i] {
+                start();
+                // Spread over about one container's run: some first waits come while others
+                // are woken from the run before.
+                std::this_thread::sleep_for(std::chrono::microseconds(250 * i));
+                const bool ok = make(leaf);
+                PathTableItem node;
+                if (ok && assets->pathTable.doesPathExist(node, db, BString(leaf))) {
+                    AssetPtr<ContainerAsset> c(assets->ioAssetManager()->getAsset(BString(), "container", node.id));
+                    loaded += !c.isNull() && c->valid() ? 1 : 0;
+                }
+                made += ok ? 1 : 0;
+                ++done;
+            });
+        for (int i = 0; i < lookers; ++i)
+            pool.emplace_back([&, i] {
+                start();
+                for (int k = i; done.load() < walks; ++k) {
+                    PathTableItem node;
+                    if (!assets->pathTable.doesPathExist(node, db, BString(levels[k % levels.size()])))
+                        continue;
+                    AssetPtr<ContainerAsset> c(assets->ioAssetManager()->getAsset(BString(), "container", node.id));
+                    AutoUser held;
+                    if (!c.isNull())
+                        c->waitBlock(held);
+                }
+            });
+        for (std::thread& t : pool)
+            t.join();
+        EXPECT_EQ(made.load(), walks);
+        EXPECT_EQ(loaded.load(), walks) << "a walk said made before its folder's container was loaded";
+        EXPECT_TRUE(QFileInfo(leaf).isDir());
+
+        ContainerItem above = containerOf(root);
+        ASSERT_TRUE(above.id.isValid());
+        for (const QString& stored : qAsConst(levels)) {
+            PathTableItem node;
+            ASSERT_TRUE(assets->pathTable.doesPathExist(node, db, BString(stored))) << stored.toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from ContainerInfo where pathID = %1")
+                                 .arg(QString::number(node.id.id)))
+                          .toInt(),
+                      1)
+                << stored.toStdString();
+            const ContainerItem c = containerOf(stored);
+            ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
+            EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
+            int listed = 0;
+            for (const ContainerChildItem& child : above.childMap)
+                listed += child.childID == c.id ? 1 : 0;
+            EXPECT_EQ(listed, 1) << stored.toStdString();
+            above = c;
+        }
     }
 }
 

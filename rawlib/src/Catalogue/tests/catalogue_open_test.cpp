@@ -570,3 +570,61 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Each reason a side file cannot serve an opened catalogue, named with the file in one line and
+// shown in one box: a file gone, a table of its own missing, and an emptied file while the main
+// file still holds rows kept in it. An emptied file whose rows the catalogue never needed takes
+// its tables again and passes; a whole catalogue passes with no box and no refusal left.
+TEST_F(Opening, EachReasonASideFileCannotServeIsNamedInOneLineAndOneBox)
+{
+    auto exec = [this](const char* sql) {
+        BSqlQuery q(db, true);
+        return q.exec(QLatin1String(sql));
+    };
+    const DbSpec spec = manager()->spec(db);
+    auto check = [&](const QString& line) {
+        SCOPED_TRACE(line.toStdString());
+        AssetDB::noteOpenRefusal(QStringLiteral("left from before"));
+        BoxAnswerer boxes;
+        EXPECT_EQ(AssetDB::checkSideFiles(db), line.isEmpty());
+        EXPECT_EQ(AssetDB::lastOpenRefusal(), line);
+        if (line.isEmpty()) {
+            EXPECT_TRUE(boxes.titles.isEmpty());
+        } else {
+            EXPECT_EQ(boxes.titles, QStringList(QStringLiteral("Damaged Catalog")));
+            EXPECT_EQ(boxes.texts, QStringList(QStringLiteral("The catalog '%1' (%2) cannot be opened: %3.")
+                                                   .arg(QString(spec.localName), QString(spec.url), line)));
+        }
+    };
+    check(QString());
+
+    ASSERT_TRUE(exec("drop table metaDb.Browse"));
+    check(QStringLiteral("its file 'meta' is damaged: its table Browse is missing"));
+    ASSERT_TRUE(assets->browseTable.initialize(db));
+    check(QString());
+
+    ASSERT_TRUE(exec("drop table settingsDb.Revision"));
+    check(QStringLiteral("its file 'settings' is damaged: its table Revision is missing"));
+    ASSERT_TRUE(assets->revisionTable.initialize(db));
+    check(QString());
+
+    // No master keeps a thumbnail: the emptied file is made again.
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from Master where coalesce(thumbID, 0) != 0")).toInt(), 0);
+    ASSERT_TRUE(exec("drop table thumbDb.Thumb"));
+    check(QString());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from thumbDb.sqlite_master where name = 'Thumb'")).toInt(), 1);
+
+    // A master that keeps one: the emptied file is a lost one.
+    ASSERT_TRUE(exec("insert into Master (id, thumbID) values (77, 5)"));
+    ASSERT_TRUE(exec("drop table thumbDb.Thumb"));
+    check(QStringLiteral("its file 'thumbs' is damaged: it is empty, though the catalogue holds rows kept in it"));
+    ASSERT_TRUE(assets->thumbTable.initialize(db));
+    ASSERT_TRUE(exec("delete from Master where id = 77"));
+    check(QString());
+
+    const QString settings = folder() + QStringLiteral("/settings");
+    ASSERT_TRUE(QFile::rename(settings, settings + QStringLiteral(".away")));
+    check(QStringLiteral("its file 'settings' is damaged: it is missing"));
+    ASSERT_TRUE(QFile::rename(settings + QStringLiteral(".away"), settings));
+    check(QString());
+}

@@ -74,6 +74,7 @@ void startLibrary(const QString& flags)
     if (flags.contains("installed"))
         globals->settings.setValue("camera/install/justInstalled", true);
     globals->recoverImportsAtStart = flags.contains("ask");
+    globals->checkImportsAtStart = flags.contains("check");
     // The user once chose to hide warnings of the recovery question's id.
     if (flags.contains("hidden"))
         globals->settings.setValue("WarningDialog/crash.continueImport/ShowWarning", false);
@@ -474,20 +475,32 @@ TEST_F(RealRun, ImportedInOneProcessReadBackInAnother)
     EXPECT_TRUE(foreign.boxes.isEmpty()) << foreign.boxes.join(", ").toStdString();
 }
 
-TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
+namespace {
+// A writer killed inside its second batch of an import; the catalogue's row, empty when the
+// writer did not get there.
+QString killedMidImport(const QString& home, const QString& folder)
 {
     QProcess child;
-    child.setProcessEnvironment(childEnvironment(home(), folder(), "kill"));
+    child.setProcessEnvironment(childEnvironment(home, folder, "kill"));
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForStarted(10000))
+        return QString();
     QByteArray said;
     while (!said.contains("inside") && child.waitForReadyRead(60000))
         said += child.readAllStandardOutput();
-    ASSERT_TRUE(said.contains("batch 1")) << said.toStdString();
     child.kill();
     child.waitForFinished(10000);
+    if (!said.contains("batch 1"))
+        return QString();
     const int rowAt = said.indexOf("row=");
-    const QString row = QString::fromUtf8(said.mid(rowAt + 4, said.indexOf('\n', rowAt) - rowAt - 4));
+    return QString::fromUtf8(said.mid(rowAt + 4, said.indexOf('\n', rowAt) - rowAt - 4));
+}
+} // namespace
+
+TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
+{
+    const QString row = killedMidImport(home(), folder());
+    ASSERT_FALSE(row.isEmpty());
 
     const ChildRun reply = runChildProcess(home(), folder(), "query::" + row);
     ASSERT_EQ(reply.exitCode, 0) << reply.all.toStdString();
@@ -515,6 +528,25 @@ TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
     EXPECT_EQ(asked.boxes, QStringList("question")) << asked.all.toStdString();
     EXPECT_EQ(asked.said.value("splash"), "hidden") << "the question stands in front of the start-up screen";
     EXPECT_EQ(asked.said.value("selection"), "Invalid");
+}
+
+// A start that checks for work left: the question comes when an import was left unfinished (its
+// job and file rows still there), and not when nothing was left; answered Cancel, the work goes.
+TEST_F(RealRun, AStartThatChecksForLeftWorkAsksOnlyWhenThereIsSome)
+{
+    const QString row = killedMidImport(home(), folder());
+    ASSERT_FALSE(row.isEmpty());
+    const ChildRun left = runChildProcess(home(), folder(), "query:check:" + row);
+    ASSERT_EQ(left.exitCode, 0) << left.all.toStdString();
+    EXPECT_EQ(left.boxes, QStringList("question")) << left.all.toStdString();
+    EXPECT_EQ(left.said.value("jobs"), "0");
+    EXPECT_EQ(left.said.value("files"), "0");
+    EXPECT_EQ(left.said.value("selection"), "Invalid");
+
+    const ChildRun none = runChildProcess(home(), folder(), "query:check:" + row);
+    ASSERT_EQ(none.exitCode, 0) << none.all.toStdString();
+    EXPECT_TRUE(none.boxes.isEmpty()) << none.all.toStdString();
+    EXPECT_EQ(none.said.value("masters"), QString::number(kBatch));
 }
 
 TEST_F(RealRun, StartUpMakesReopensAndResetsTheCacheCatalogue)

@@ -292,3 +292,26 @@ TEST_F(FileOpener, DroppedFilesAndTheCommandLineAreOpened)
 }
 
 } // namespace
+
+// A catalogued file whose version is no longer placed in its folder (its container row removed)
+// has nothing to show: it is neither imported again nor given an empty row in "Opened Files".
+TEST_F(FileOpener, AFileWhoseVersionLostItsPlaceIsNotAddedToTheOpenedFiles)
+{
+    open({one + "/a.jpg", one + "/b.tif"}, false);
+    ASSERT_TRUE(opened.isValid());
+    ASSERT_EQ(openedNames(), (QStringList{"a.jpg", "b.tif"}));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("update Container set remove = 1 where hid = (select m.masterVersionHID "
+                                          "from Master m join MasterFile mf on mf.id = m.id where mf.filename = "
+                                          "'a.jpg')")));
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    EXPECT_TRUE(open({one + "/a.jpg", one + "/b.tif"}, true).isEmpty()) << "nothing imported again";
+    EXPECT_EQ(openedNames(), QStringList{"b.tif"});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Container where id = %1 and remove = 0")
+                         .arg(QString::number(opened.id)))
+                  .toInt(),
+              1);
+    EXPECT_EQ(versions(), 2);
+}

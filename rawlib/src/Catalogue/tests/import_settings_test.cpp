@@ -119,6 +119,33 @@ TEST(ImportSettingsText, ReadingRulesAndStops)
     EXPECT_EQ(s.moveCopy, 9);
 }
 
+// A settings text that lacks any one key is refused, whichever key it is: reading stops there, so
+// the last field read (the preset list) keeps the value it had. With every key, it is read whole.
+TEST(ImportSettingsText, AnyMissingKeyRefusesTheText)
+{
+    auto importOf = [](const Props& props, ImportSettings& into) {
+        XMPHelper xmp;
+        registerXMP(xmp);
+        xmp.schemaNS = kXmpNsDorrinPrivate;
+        const QByteArray bytes = packet(props).toUtf8();
+        xmp.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
+        return into.importXMP(xmp);
+    };
+    for (const auto& missing : allKeys()) {
+        SCOPED_TRACE(missing.first.toStdString());
+        Props props = allKeys();
+        props.removeAll(missing);
+        ImportSettings r = sentinel();
+        EXPECT_FALSE(importOf(props, r));
+        EXPECT_EQ(r.presetList, QStringList{"old"});
+    }
+    ImportSettings whole = sentinel();
+    EXPECT_TRUE(importOf(allKeys(), whole));
+    EXPECT_EQ(whole.presetList, (QStringList{"p1", "p2"}));
+    EXPECT_EQ(whole.jobName, "job");
+    EXPECT_EQ(whole.queueType, 1);
+}
+
 TEST(ImportSettingsText, RoundTripAndKeywordNormalForm)
 {
     ImportSettings s;

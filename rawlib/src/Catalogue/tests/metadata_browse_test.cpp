@@ -632,4 +632,15 @@ TEST(MetaVersionLists, RecursiveInsertCases)
         }
         EXPECT_FALSE(items[0].implied);
     }
+
+    // No items: every level still gets its node, with nothing in it.
+    QHash<QString, MetaVersionList> lists;
+    QList<BrowseTableItem> none;
+    EXPECT_TRUE(MetaVersionList::recursiveMetaInsert(QStringLiteral("R;A;B;v"), QStringLiteral("INTEGER"), lists, none));
+    EXPECT_EQ(lists.keys().size(), 2);
+    for (const char* node : {"R;A;B", "R;A"}) {
+        ASSERT_TRUE(lists.contains(QLatin1String(node))) << node;
+        EXPECT_TRUE(lists.value(QLatin1String(node)).browseItems.isEmpty()) << node;
+    }
+    EXPECT_TRUE(none.isEmpty());
 }

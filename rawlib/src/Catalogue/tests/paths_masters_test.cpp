@@ -140,6 +140,15 @@ TEST_F(Catalogue, SidecarDates)
     // Only the file name's own suffix counts: /p.old/readme never reads /p.xmp.
     touch(dir.path() + QStringLiteral("/p.xmp"), 50);
     EXPECT_FALSE(MasterFileTable::readXmpDate(BString(dir.path() + QStringLiteral("/p.old/readme"))).isValid());
+    // A name's leading dot starts no suffix: neither /h/.hidden nor the sidecar /h/.xmp itself
+    // reads /h/.xmp, while /h/.hidden.raw reads /h/.hidden.xmp.
+    const QString h = dir.path() + QStringLiteral("/h");
+    touch(h + QStringLiteral("/.xmp"), 60);
+    EXPECT_FALSE(MasterFileTable::readXmpDate(BString(h + QStringLiteral("/.hidden"))).isValid());
+    EXPECT_FALSE(MasterFileTable::readXmpDate(BString(h + QStringLiteral("/.xmp"))).isValid());
+    touch(h + QStringLiteral("/.hidden.xmp"), 70);
+    EXPECT_EQ(MasterFileTable::readXmpDate(BString(h + QStringLiteral("/.hidden.raw"))),
+              QFileInfo(h + QStringLiteral("/.hidden.xmp")).lastModified().toUTC());
     EXPECT_FALSE(MasterFileTable::readFileDate(BString(dir.path() + QStringLiteral("/missing"))).isValid());
 }
 

@@ -381,3 +381,87 @@ TEST_F(Catalogue, ContainerInfo)
     EXPECT_EQ(lost.id, DbID());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ID")).toInt(), ids);
 }
+
+// Every field of a container row goes in and comes back through each reader: the container's own
+// children, the placements of a child (one id, a list), the row of a hid, and the first row held
+// by a container; after a rewrite of one child, its new values. Two children differ in every
+// field, one of them a stack, so a column read from its neighbour shows.
+TEST_F(Catalogue, EveryFieldOfAContainerRowReadsBackThroughEachReader)
+{
+    ContainerTable& containers = assets->containerTable;
+    ContainerItem folder;
+    folder.id = DbID(db, 61);
+    QList<ContainerChildItem> children;
+    for (int i = 0; i < 2; ++i) {
+        ContainerChildItem c;
+        c.childID = DbID(db, 2001 + 10 * i);
+        c.type = 4 - 2 * i;
+        c.name = BString(i == 0 ? "stack's top" : "plain");
+        c.master = DbID(db, 71 + i);
+        c.userOrder = 33 + i;
+        c.isStack = i == 0;
+        children << c;
+    }
+    ASSERT_TRUE(containers.addItem(folder, children, false));
+    auto same = [&](const ContainerChildItem& read, const ContainerChildItem& wrote, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(read.hid, wrote.hid);
+        EXPECT_EQ(read.childID, wrote.childID);
+        EXPECT_EQ(read.type, wrote.type);
+        EXPECT_EQ(read.master, wrote.master);
+        EXPECT_EQ(read.userOrder, wrote.userOrder);
+        EXPECT_EQ(read.isStack, wrote.isStack);
+        EXPECT_EQ(QString(read.name), QString(wrote.name));
+        EXPECT_EQ(read.id, folder.id);
+    };
+    ContainerItem read;
+    read.id = folder.id;
+    ASSERT_TRUE(containers.getItem(read));
+    ASSERT_EQ(read.childMap.size(), 2);
+    const QList<ContainerChildItem> both = containers.getCCIsByID(QList<DbID>{children[0].childID, children[1].childID});
+    ASSERT_EQ(both.size(), 2);
+    for (const ContainerChildItem& c : children) {
+        SCOPED_TRACE(QString(c.name).toStdString());
+        same(read.childMap.value(c.hid), c, "the container's children");
+        const QList<ContainerChildItem> placed = containers.getCCIsByID(c.childID);
+        ASSERT_EQ(placed.size(), 1);
+        same(placed[0], c, "the placements of one child");
+        same(both[both[0].hid == c.hid ? 0 : 1], c, "the placements of a list");
+        ContainerChildItem byHid;
+        byHid.hid = c.hid;
+        ASSERT_TRUE(containers.getItemByHid(byHid));
+        same(byHid, c, "the row of a hid");
+    }
+
+    // The first row held by a container: its hid and master, the container as the id, the rest
+    // left as it was.
+    ContainerChildItem held;
+    held.childID = folder.id;
+    held.name = BString("kept");
+    held.userOrder = 5;
+    ASSERT_TRUE(containers.getItemById(held));
+    EXPECT_EQ(held.hid, children[0].hid);
+    EXPECT_EQ(held.master, children[0].master);
+    EXPECT_EQ(held.id, folder.id);
+    EXPECT_EQ(QString(held.name), QStringLiteral("kept"));
+    EXPECT_EQ(held.userOrder, 5u);
+
+    // The plain child becomes a stack, every other field changed too.
+    ContainerChildItem changed = children[1];
+    changed.id = folder.id;
+    changed.type = 7;
+    changed.name = BString("renamed");
+    changed.master = DbID(db, 90);
+    changed.userOrder = 1;
+    changed.isStack = true;
+    changed.childID = DbID(db, 2099);
+    ASSERT_TRUE(containers.updateChildItem(changed));
+    ContainerChildItem again;
+    again.hid = changed.hid;
+    ASSERT_TRUE(containers.getItemByHid(again));
+    same(again, changed, "after the rewrite");
+    ContainerChildItem other;
+    other.hid = children[0].hid;
+    ASSERT_TRUE(containers.getItemByHid(other));
+    same(other, children[0], "the other child, untouched");
+}
