@@ -1940,6 +1940,9 @@ TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
     int bits = 0;
     ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
     ASSERT_EQ(out->size(), uint64_t(r.rawWidth) * uint64_t(r.rawHeight));
+    // The samples come back at their first: the dark-frame statistics copy them whole from
+    // where the cursor stands.
+    EXPECT_EQ(out->position(), 0u);
     const double full = (1 << bits) - 1, outScale = std::pow(2.0, 14 - bits);
     const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
     int wrong = 0;

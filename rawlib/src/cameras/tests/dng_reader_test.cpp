@@ -218,6 +218,9 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         EXPECT_NEAR(d.reader->dngInfo().colorMatrix1[3], o.xyzToCamera[3], 1e-4);
         EXPECT_EQ(d.reader->dngInfo().calibrationIlluminant1, 21u);
         EXPECT_EQ(d.reader->embeddedXMP(), o.xmp);
+        // The samples come back at their first (the dark-frame statistics copy them whole from
+        // where the cursor stands).
+        EXPECT_EQ(d.out->position(), 0u);
         // White level 16000: a 14-bit table.
         const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
         ASSERT_EQ(got.size(), want.size());
