@@ -635,6 +635,75 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
 }
 
+// Each of the shot's figures goes into the EXIF list as a number and as the rational text the
+// catalogue keeps: a time within a thousandth of a whole fraction of a second as "1/N", any
+// other figure to four decimals, reduced; a figure no camera gives (a damaged header's) not at
+// all. The CRW's exposure record holds the time as an APEX value, replaced here by each case's.
+TEST_F(CameraRawReaders, EachFigureGoesInAsANumberAndAsItsRationalText)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("figures.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QByteArray exposure = CameraRawFixture::crw::u32s({0, CameraRawFixture::crw::floatBits(7.0f), CameraRawFixture::crw::floatBits(5.0f)});
+    const int at = bytes.indexOf(exposure);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes.indexOf(exposure, at + 1), -1);
+    struct Case
+    {
+        const char* name;
+        double seconds;
+        const char* text; // null: left out
+    };
+    const Case cases[] = {
+        {"1/128 s", 1.0 / 128, "1/128"},
+        {"a third of a second, less a thousandth", 1 / (3 * 1.0009), "1/3"},
+        {"a third of a second, less more than a thousandth", 1 / (3 * 1.0011), "333/1000"},
+        {"a third of a second, more than a thousandth longer", 1 / (3 * 0.9989), "3337/10000"},
+        {"half a second", 0.5, "1/2"},
+        {"one second", 1, "1/1"},
+        {"two seconds", 2, "2/1"},
+        {"two minutes and a half", 150, "150/1"},
+        {"1/524288 s", std::ldexp(1.0, -19), "1/524288"},
+        {"below a millionth of a second", std::ldexp(1.0, -20), nullptr},
+        {"97 days", std::ldexp(1.0, 23), "8388608/1"},
+        {"194 days", std::ldexp(1.0, 24), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray changed = bytes;
+        changed.replace(at, exposure.size(),
+                        CameraRawFixture::crw::u32s({0, CameraRawFixture::crw::floatBits(float(-std::log2(c.seconds))),
+                                                     CameraRawFixture::crw::floatBits(5.0f)}));
+        const QString path = writeFile(dir.filePath(QStringLiteral("IMG_0002.CRW")), changed);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        ASSERT_TRUE(reader->readExif(wrapper));
+        bool found = false;
+        if (!c.text) {
+            EXPECT_FALSE(list.contains(ExifId::kExposeuretime, 0));
+            EXPECT_FALSE(list.contains(ExifId::kExposeuretimerat, 0));
+        } else {
+            EXPECT_NEAR(list.getDouble(ExifId::kExposeuretime, 0, found), c.seconds, c.seconds * 1e-6);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(QString(list.getString(ExifId::kExposeuretimerat, 0, found)), QLatin1String(c.text));
+            EXPECT_TRUE(found);
+        }
+        // f/5.657 (APEX 5) to four decimals, and 35 mm: whole figures reduce to N/1.
+        EXPECT_EQ(QString(list.getString(ExifId::kFnumberrat, 0, found)), QStringLiteral("56569/10000"));
+        EXPECT_EQ(QString(list.getString(ExifId::kFocallengthrat, 0, found)), QStringLiteral("35/1"));
+    }
+}
+
 // The EXIF white-balance mode of a raw read through LibRaw: 0 (auto) where the camera chose its
 // white itself; none where it was set to one (its figures say which).
 TEST_F(CameraRawReaders, TheWhiteBalanceModeSaysWhetherTheCameraChoseItsWhite)
