@@ -514,6 +514,33 @@ TEST_F(CameraRawReaders, ALargeFileThatEndsEarlyWhileReadIsRefused)
     }
 }
 
+// A buffer that shares its strips with another pointer keeps them (a fresh allocation leaves a
+// shared buffer as it is): where they hold less than the file, the read fails with the reason,
+// a small file read at once and a large one in parts alike, and never runs on.
+TEST_F(CameraRawReaders, ABufferThatHoldsLessThanTheFileFailsTheRead)
+{
+    const QByteArray small = tiffOf(nikonD3());
+    QByteArray large = small;
+    large.append(QByteArray(int((qint64(16) << 20) + 4099 - large.size()), '\x5a'));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"read at once", small}, {"read in parts", large}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("held.nef"), c.bytes));
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> held(createNewUint8Buffer());
+        held->allocate(100, -1);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(held->clonedPtr());
+        EXPECT_FALSE(reader->extractRawData(*raw));
+        const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->errorText(), QStringLiteral("'held.nef' cannot be read: the file could not be read in full"));
+    }
+}
+
 TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
 {
     RawFile f = nikonD3();
