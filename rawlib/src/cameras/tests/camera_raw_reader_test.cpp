@@ -1650,6 +1650,17 @@ TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
     ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, none, m, why));
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+    // Multipliers count only when all three are above zero: one of them zero or below, in any
+    // place, leaves the rows as without them.
+    for (int at = 0; at < 3; ++at)
+        for (const float bad : {0.0f, -1.0f}) {
+            SCOPED_TRACE(testing::Message() << "multiplier " << at << " at " << bad);
+            float partly[4] = {preMul[0], preMul[1], preMul[2], 0};
+            partly[at] = bad;
+            ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, partly, m, why));
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+        }
 
     const float empty[3][4] = {};
     EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
