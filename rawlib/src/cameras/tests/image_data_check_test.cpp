@@ -488,6 +488,11 @@ TEST(ImageDataCheck, TheJpegDecoderRefusesMissingDataAndTakesEveryWholeLayout)
     const QString past = ImageDataCheck::jpegRefusal(qbytes(damaged::claimingRows(corner, uint16_t(rows + 1), 4096)),
                                                      QStringLiteral("r.jpg"));
     EXPECT_EQ(past, claims + QString::number(rows + 1) + QStringLiteral(" pixels, more than the file can hold")) << past.toStdString();
+    // One column more is a pixel a byte more than the bound: refused too.
+    const QString wider = ImageDataCheck::jpegRefusal(qbytes(damaged::claimingRows(corner, rows, 4097)), QStringLiteral("r.jpg"));
+    EXPECT_EQ(wider, QStringLiteral("'r.jpg' is a damaged JPEG file: its header claims 4097 x ") + QString::number(rows) +
+                         QStringLiteral(" pixels, more than the file can hold"))
+        << wider.toStdString();
 }
 
 // A TIFF's strips lie within the file and decode, the first, the last and the only one alike:
