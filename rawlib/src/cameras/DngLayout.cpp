@@ -202,10 +202,14 @@ private:
 // A tag value as an int; values no int holds (or not numbers) become -1, which no check takes.
 int whole(double v) { return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : -1; }
 
+// A tag's value as the file holds it, for a refusal: every 32-bit whole number in full (six
+// digits, the default, said 1.04858e+06 of 1048577).
+QString valueText(double v) { return QString::number(v, 'g', 15); }
+
 int positive(double v, const char* what)
 {
     if (!(v >= 1) || v > kMaxSide)
-        refuse(QStringLiteral("%1 %2 is not a usable size").arg(QLatin1String(what), QString::number(v)));
+        refuse(QStringLiteral("%1 %2 is not a usable size").arg(QLatin1String(what), valueText(v)));
     return int(v);
 }
 
@@ -414,7 +418,7 @@ void readLevels(const Directory& dir, DngLayout& l)
             const double v = b[(i / 2 % rows) * cols + (i % 2 % cols)];
             if (!(v >= 0) || v >= l.whiteLevel)
                 refuse(QStringLiteral("black level %1 is not below the white level %2")
-                    .arg(QString::number(v), QString::number(l.whiteLevel)));
+                    .arg(valueText(v), QString::number(l.whiteLevel)));
             l.black[i] = v;
         }
     }

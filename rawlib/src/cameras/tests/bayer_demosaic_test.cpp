@@ -368,10 +368,19 @@ TEST(BayerDemosaic, PixelsAtOnceEqualOneAtATime)
             TestPlanes plain(width, height, pad);
             ASSERT_TRUE(BayerDemosaic::run(m.view(), fast.view(), width, height, 5, 2, p.grx, p.gry, 85));
             ASSERT_TRUE(BayerDemosaic::run(spaced.view(), plain.view(), width, height, 5, 2, p.grx, p.gry, 85));
+            // Either side adjacent alone: spaced samples into adjacent planes, adjacent samples
+            // into interleaved ones.
+            AdjacentPlanes fromSpaced(width, height, pad);
+            TestPlanes fromAdjacent(width, height, pad);
+            ASSERT_TRUE(BayerDemosaic::run(spaced.view(), fromSpaced.view(), width, height, 5, 2, p.grx, p.gry, 85));
+            ASSERT_TRUE(BayerDemosaic::run(m.view(), fromAdjacent.view(), width, height, 5, 2, p.grx, p.gry, 85));
             for (int y = -pad; y < height + pad; ++y)
                 for (int x = -pad; x < width + pad; ++x)
-                    for (int c = 0; c < 3; ++c)
+                    for (int c = 0; c < 3; ++c) {
                         ASSERT_EQ(fast.at(x, y, c), plain.px(x, y)[c]) << x << "," << y << " channel " << c;
+                        ASSERT_EQ(fromSpaced.at(x, y, c), plain.px(x, y)[c]) << x << "," << y << " channel " << c;
+                        ASSERT_EQ(fromAdjacent.px(x, y)[c], plain.px(x, y)[c]) << x << "," << y << " channel " << c;
+                    }
         }
     }
 }

@@ -140,6 +140,46 @@ TEST_F(CameraProfileTest, NoMatrixNoProfile)
     EXPECT_FALSE(CameraProfileBuilder::profileMatrix(in, m));
 }
 
+// Without a usable matrix (none, or only ones of another size than 3 x 3) every figure made
+// from one is refused, whichever of the two places the unusable one sits in; a single usable
+// matrix in either place serves.
+TEST_F(CameraProfileTest, EveryFigureWithoutAUsableMatrixIsRefused)
+{
+    const QVector<double> usable = {0.8, 0.1, 0.0, -0.2, 1.1, 0.1, 0.0, 0.2, 0.7};
+    const QVector<double> eight = usable.mid(0, 8), ten = usable + QVector<double>{0.0};
+    struct Case
+    {
+        const char* name;
+        QVector<double> first, second;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"no matrix", {}, {}, false},
+        {"a first of eight values", eight, {}, false},
+        {"a second of ten values", {}, ten, false},
+        {"both unusable", ten, eight, false},
+        {"a usable first", usable, {}, true},
+        {"a usable second", {}, usable, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraProfileBuilder::Input in;
+        in.colorMatrix1 = c.first;
+        in.colorMatrix2 = c.second;
+        in.illuminant1 = 21;
+        in.illuminant2 = 17;
+        const double neutral[3] = {0.5, 1, 0.6};
+        double m[9], n[3];
+        float r = 0, g = 0, b = 0;
+        double kelvin = 0, tint = 0;
+        EXPECT_EQ(CameraProfileBuilder::matrixForNeutral(in, neutral, m), c.usable);
+        EXPECT_EQ(CameraProfileBuilder::neutralForWhite(in, 0.3127, 0.3290, n), c.usable);
+        EXPECT_EQ(CameraProfileBuilder::multipliersForTemperature(in, 5000, 0, r, g, b), c.usable);
+        EXPECT_EQ(CameraProfileBuilder::temperatureOfMultipliers(in, 0.5f, 0.25f, 0.4f, kelvin, tint), c.usable);
+        EXPECT_EQ(CameraProfileBuilder::profileMatrix(in, m), c.usable);
+    }
+}
+
 // Gains that make the white `xyz` neutral under the XYZ-to-camera matrix `m` (green 1).
 void gainsFor(const double m[9], const double xyz[3], double gains[3])
 {

@@ -514,6 +514,33 @@ TEST_F(CameraRawReaders, ALargeFileThatEndsEarlyWhileReadIsRefused)
     }
 }
 
+// A buffer that shares its strips with another pointer keeps them (a fresh allocation leaves a
+// shared buffer as it is): where they hold less than the file, the read fails with the reason,
+// a small file read at once and a large one in parts alike, and never runs on.
+TEST_F(CameraRawReaders, ABufferThatHoldsLessThanTheFileFailsTheRead)
+{
+    const QByteArray small = tiffOf(nikonD3());
+    QByteArray large = small;
+    large.append(QByteArray(int((qint64(16) << 20) + 4099 - large.size()), '\x5a'));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"read at once", small}, {"read in parts", large}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("held.nef"), c.bytes));
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> held(createNewUint8Buffer());
+        held->allocate(100, -1);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(held->clonedPtr());
+        EXPECT_FALSE(reader->extractRawData(*raw));
+        const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->errorText(), QStringLiteral("'held.nef' cannot be read: the file could not be read in full"));
+    }
+}
+
 TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
 {
     RawFile f = nikonD3();
@@ -633,6 +660,75 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     reader->parseMaker(&wrapper);
     reader->setupFromExif(&wrapper);
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
+}
+
+// Each of the shot's figures goes into the EXIF list as a number and as the rational text the
+// catalogue keeps: a time within a thousandth of a whole fraction of a second as "1/N", any
+// other figure to four decimals, reduced; a figure no camera gives (a damaged header's) not at
+// all. The CRW's exposure record holds the time as an APEX value, replaced here by each case's.
+TEST_F(CameraRawReaders, EachFigureGoesInAsANumberAndAsItsRationalText)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("figures.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QByteArray exposure = CameraRawFixture::crw::u32s({0, CameraRawFixture::crw::floatBits(7.0f), CameraRawFixture::crw::floatBits(5.0f)});
+    const int at = bytes.indexOf(exposure);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes.indexOf(exposure, at + 1), -1);
+    struct Case
+    {
+        const char* name;
+        double seconds;
+        const char* text; // null: left out
+    };
+    const Case cases[] = {
+        {"1/128 s", 1.0 / 128, "1/128"},
+        {"a third of a second, less a thousandth", 1 / (3 * 1.0009), "1/3"},
+        {"a third of a second, less more than a thousandth", 1 / (3 * 1.0011), "333/1000"},
+        {"a third of a second, more than a thousandth longer", 1 / (3 * 0.9989), "3337/10000"},
+        {"half a second", 0.5, "1/2"},
+        {"one second", 1, "1/1"},
+        {"two seconds", 2, "2/1"},
+        {"two minutes and a half", 150, "150/1"},
+        {"1/524288 s", std::ldexp(1.0, -19), "1/524288"},
+        {"below a millionth of a second", std::ldexp(1.0, -20), nullptr},
+        {"97 days", std::ldexp(1.0, 23), "8388608/1"},
+        {"194 days", std::ldexp(1.0, 24), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray changed = bytes;
+        changed.replace(at, exposure.size(),
+                        CameraRawFixture::crw::u32s({0, CameraRawFixture::crw::floatBits(float(-std::log2(c.seconds))),
+                                                     CameraRawFixture::crw::floatBits(5.0f)}));
+        const QString path = writeFile(dir.filePath(QStringLiteral("IMG_0002.CRW")), changed);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        ASSERT_TRUE(reader->readExif(wrapper));
+        bool found = false;
+        if (!c.text) {
+            EXPECT_FALSE(list.contains(ExifId::kExposeuretime, 0));
+            EXPECT_FALSE(list.contains(ExifId::kExposeuretimerat, 0));
+        } else {
+            EXPECT_NEAR(list.getDouble(ExifId::kExposeuretime, 0, found), c.seconds, c.seconds * 1e-6);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(QString(list.getString(ExifId::kExposeuretimerat, 0, found)), QLatin1String(c.text));
+            EXPECT_TRUE(found);
+        }
+        // f/5.657 (APEX 5) to four decimals, and 35 mm: whole figures reduce to N/1.
+        EXPECT_EQ(QString(list.getString(ExifId::kFnumberrat, 0, found)), QStringLiteral("56569/10000"));
+        EXPECT_EQ(QString(list.getString(ExifId::kFocallengthrat, 0, found)), QStringLiteral("35/1"));
+    }
 }
 
 // The EXIF white-balance mode of a raw read through LibRaw: 0 (auto) where the camera chose its
@@ -1554,6 +1650,17 @@ TEST(LibRawColour, TheMatrixComesFromTheColourDataLibRawGives)
     ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, none, m, why));
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+    // Multipliers count only when all three are above zero: one of them zero or below, in any
+    // place, leaves the rows as without them.
+    for (int at = 0; at < 3; ++at)
+        for (const float bad : {0.0f, -1.0f}) {
+            SCOPED_TRACE(testing::Message() << "multiplier " << at << " at " << bad);
+            float partly[4] = {preMul[0], preMul[1], preMul[2], 0};
+            partly[at] = bad;
+            ASSERT_TRUE(LibRawSource::cameraMatrix(zero, rgbCam, partly, m, why));
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(m[i] / preMul[i / 3], camera[i], 2e-4) << i;
+        }
 
     const float empty[3][4] = {};
     EXPECT_FALSE(LibRawSource::cameraMatrix(zero, empty, preMul, m, why));
@@ -1940,6 +2047,9 @@ TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
     int bits = 0;
     ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
     ASSERT_EQ(out->size(), uint64_t(r.rawWidth) * uint64_t(r.rawHeight));
+    // The samples come back at their first: the dark-frame statistics copy them whole from
+    // where the cursor stands.
+    EXPECT_EQ(out->position(), 0u);
     const double full = (1 << bits) - 1, outScale = std::pow(2.0, 14 - bits);
     const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
     int wrong = 0;

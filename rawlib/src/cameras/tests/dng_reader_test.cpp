@@ -218,6 +218,9 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         EXPECT_NEAR(d.reader->dngInfo().colorMatrix1[3], o.xyzToCamera[3], 1e-4);
         EXPECT_EQ(d.reader->dngInfo().calibrationIlluminant1, 21u);
         EXPECT_EQ(d.reader->embeddedXMP(), o.xmp);
+        // The samples come back at their first (the dark-frame statistics copy them whole from
+        // where the cursor stands).
+        EXPECT_EQ(d.out->position(), 0u);
         // White level 16000: a 14-bit table.
         const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
         ASSERT_EQ(got.size(), want.size());
@@ -492,6 +495,13 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         {"black level table of impossible length", 50714, true, 0x20000000u, "more than"},
         {"20 bits per sample", 258, false, 20, "bits per sample are not supported"},
         {"4 bits per sample", 258, false, 4, "bits per sample are not supported"},
+        // Sizes below one or above 2^20 (as a LONG) are named with their value.
+        {"image width 0", 256, false, 0, "image width 0 is not a usable size"},
+        {"image height 0", 257, false, 0, "image height 0 is not a usable size"},
+        {"tile width 0", 322, false, 0, "tile width 0 is not a usable size"},
+        {"tile length 0", 323, false, 0, "tile length 0 is not a usable size"},
+        {"tile length above 2^20", 323, false, (1u << 20) + 1, "tile length 1048577 is not a usable size", 0, 0, 4},
+        {"image width above 2^20", 256, false, (1u << 20) + 1, "image width 1048577 is not a usable size", 0, 0, 4},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
@@ -510,6 +520,18 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         EXPECT_FALSE(b.extracted);
         EXPECT_FALSE(b.decoded);
         EXPECT_TRUE(errorOf(*b.reader).contains(QLatin1String(d.message))) << errorOf(*b.reader).toStdString();
+    }
+
+    // A black level at or above the white is named with its value in full.
+    {
+        DngFixture::Options high = options();
+        high.black[0] = 1234567;
+        DngFixture::Result hr;
+        Opened b = openAndDecode(write(high, hr, QStringLiteral("black.dng")));
+        ASSERT_TRUE(b.reader);
+        EXPECT_FALSE(b.decoded);
+        EXPECT_TRUE(errorOf(*b.reader).contains(QLatin1String("black level 1234567 is not below the white level 16000")))
+            << errorOf(*b.reader).toStdString();
     }
 
     // Cut anywhere: refused, never read past the end.

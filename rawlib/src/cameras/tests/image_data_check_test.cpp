@@ -477,6 +477,22 @@ TEST(ImageDataCheck, TheJpegDecoderRefusesMissingDataAndTakesEveryWholeLayout)
         const QString why = ImageDataCheck::jpegRefusal(qbytes(c.bytes), QStringLiteral("r.jpg"));
         EXPECT_TRUE(why.startsWith(c.says)) << why.toStdString();
     }
+
+    // The bound is 4096 pixels a byte: a header claiming exactly that many is read (and found
+    // to end early), one row more is refused for its claim.
+    const damaged::Bytes corner = damaged::encodedCorner(damaged::decode(baseline), 16, 16, true);
+    const uint16_t rows = uint16_t(corner.size());
+    const QString claims = QStringLiteral("'r.jpg' is a damaged JPEG file: its header claims 4096 x ");
+    const QString atBound = ImageDataCheck::jpegRefusal(qbytes(damaged::claimingRows(corner, rows, 4096)), QStringLiteral("r.jpg"));
+    EXPECT_TRUE(atBound.startsWith(endsEarly)) << atBound.toStdString();
+    const QString past = ImageDataCheck::jpegRefusal(qbytes(damaged::claimingRows(corner, uint16_t(rows + 1), 4096)),
+                                                     QStringLiteral("r.jpg"));
+    EXPECT_EQ(past, claims + QString::number(rows + 1) + QStringLiteral(" pixels, more than the file can hold")) << past.toStdString();
+    // One column more is a pixel a byte more than the bound: refused too.
+    const QString wider = ImageDataCheck::jpegRefusal(qbytes(damaged::claimingRows(corner, rows, 4097)), QStringLiteral("r.jpg"));
+    EXPECT_EQ(wider, QStringLiteral("'r.jpg' is a damaged JPEG file: its header claims 4097 x ") + QString::number(rows) +
+                         QStringLiteral(" pixels, more than the file can hold"))
+        << wider.toStdString();
 }
 
 // A TIFF's strips lie within the file and decode, the first, the last and the only one alike:
