@@ -63,8 +63,10 @@ bool copyVerified(const QString& source, const QString& target, QString& error)
         return false;
     }
     QFile in(source);
-    if (!lmv::openRegular(in)) {
-        error = QStringLiteral("cannot read ") + source + QStringLiteral(": ") + in.errorString();
+    QString why;
+    if (!lmv::openRegular(in, &why)) {
+        // The file's own error text says nothing when the look before the opening refused it.
+        error = QStringLiteral("'") + source + QStringLiteral("' ") + why;
         return false;
     }
     QFile out;

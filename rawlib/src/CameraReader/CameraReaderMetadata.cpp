@@ -114,8 +114,9 @@ bool CameraReader::readTifferExif(ICameraImageExifList* list)
         return false;
     QFile file{QString(d->fileName)};
     try {
-        if (!lmv::openRegular(file))
-            throw BError(QStringLiteral("Unable to open device for reading: ") + file.errorString(),
+        QString why;
+        if (!lmv::openRegular(file, &why))
+            throw BError(QStringLiteral("Unable to open device for reading: ") + why,
                          IBError::OpenFailed, QStringLiteral("src/CameraReader"), __LINE__);
         Tiffer tiffer(file, 0);
         list->loadExif(tiffer);

@@ -74,8 +74,9 @@ bool CameraReader::extractData(IMemoryBufferPtr<unsigned char>& buffer, unsigned
         return false;
     try {
         QFile file{QString(d->fileName)};
-        if (!lmv::openRegular(file))
-            throw BError(QStringLiteral("Unable to open device for reading: ") + file.errorString(),
+        QString why;
+        if (!lmv::openRegular(file, &why))
+            throw BError(QStringLiteral("Unable to open device for reading: ") + why,
                          IBError::OpenFailed, kSource, 1668);
         buffer.allocate(length, width);
         // A short read must not leave stale pool memory in the buffer.
@@ -103,9 +104,9 @@ bool CameraReader::extractRawData(const BString& fileName, char** data, int* siz
     if (length < 1 || offset < 0 || !data || !size)
         return false;
     QFile file{QString(fileName)};
-    if (!lmv::openRegular(file)) {
-        qWarning() << "CameraReader::extractRawData failed to open file" << QString(fileName) << "for reading:"
-                   << file.errorString() << "(" << int(file.error()) << ").";
+    QString why;
+    if (!lmv::openRegular(file, &why)) {
+        qWarning() << "CameraReader::extractRawData failed to open file" << QString(fileName) << "for reading:" << why;
         return false;
     }
     if (!file.seek(offset))

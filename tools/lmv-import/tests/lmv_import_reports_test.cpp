@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 
@@ -1074,6 +1075,9 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
         EXPECT_TRUE(err[0].startsWith("lmv-import: photo02.jpg: ")) << err[0].toStdString();
         EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
+        // The system's reason, not a damage guess nor a file's empty error text.
+        EXPECT_TRUE(err[0].contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive)) << err[0].toStdString();
+        EXPECT_FALSE(err[0].contains("damaged") || err[0].contains("Unknown error")) << err[0].toStdString();
         const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         if (std::string(mode) == "import")
             EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
