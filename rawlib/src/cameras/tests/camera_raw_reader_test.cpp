@@ -662,6 +662,68 @@ TEST_F(CameraRawReaders, ACrwWithoutItsSideFileTakesItsExifFromItsHeap)
     EXPECT_EQ(reader->rawClipRect(), QRect(0, 0, 96, 64));
 }
 
+// A camera that declares crop margins (as a camera module may) has its CRW clipped to them once
+// the EXIF is read, with its side file or without; one that declares none keeps LibRaw's area.
+TEST_F(CameraRawReaders, ACrwsClipIsTheCamerasDeclaredMarginsAfterItsExif)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const struct
+    {
+        const char* name;
+        bool sideFile;
+        int margins[4]; // left, top, right, bottom
+        QRect clip;
+    } cases[] = {
+        // Margins count from the raw area's edges: 104 x 64 (LibRaw's rows are 8 samples wider
+        // than the picture).
+        {"declared, no side file", false, {2, 4, 6, 8}, QRect(QPoint(2, 4), QPoint(97, 55))},
+        {"declared, with a side file", true, {2, 4, 6, 8}, QRect(QPoint(2, 4), QPoint(97, 55))},
+        {"none declared", false, {-1, -1, -1, -1}, QRect(0, 0, 96, 64)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = QStringLiteral("IMG_%1").arg(QString::number(100 + n++));
+        const QString path = dir.filePath(base + QStringLiteral(".CRW"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        if (c.sideFile) {
+            TIFF* tif = TIFFOpen(QFile::encodeName(dir.filePath(base + QStringLiteral(".THM"))).constData(), "w");
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tif, TIFFTAG_MAKE, "Canon");
+            TIFFSetField(tif, TIFFTAG_MODEL, "Canon EOS D30");
+            unsigned char row[2] = {1, 2};
+            TIFFWriteScanline(tif, row, 0, 0);
+            TIFFClose(tif);
+        }
+        // The reader the registry makes, over a copy of its camera with the margins declared.
+        std::unique_ptr<CameraReader> chosen(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(chosen, nullptr);
+        CameraDescriptor* camera = chosen->descriptor().clone();
+        camera->setCropLeft(c.margins[0]);
+        camera->setCropTop(c.margins[1]);
+        camera->setCropRight(c.margins[2]);
+        camera->setCropBottom(c.margins[3]);
+        CameraReader reader(chosen->group(), camera, BString(path));
+        reader.setPlugin(camera->createPlugin(&reader, chosen->group()->makerUpper(), QString()), false);
+        ASSERT_NE(dynamic_cast<CRWReader*>(reader.plugin()), nullptr);
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        ASSERT_TRUE(reader.readExif(wrapper));
+        EXPECT_EQ(QSize(reader.rawWidth(), reader.rawHeight()), QSize(104, 64));
+        EXPECT_EQ(reader.rawClipRect(), c.clip);
+        EXPECT_EQ(reader.getMipSize(0), c.clip.size());
+    }
+}
+
 // Each of the shot's figures goes into the EXIF list as a number and as the rational text the
 // catalogue keeps: a time within a thousandth of a whole fraction of a second as "1/N", any
 // other figure to four decimals, reduced; a figure no camera gives (a damaged header's) not at

@@ -809,4 +809,66 @@ TEST_F(DngReaderTest, SamplesAboveTheTablesRangeReadTheirChannelsLastEntry)
     EXPECT_TRUE(got == want);
 }
 
+// The make, model and XMP packet are the bytes the file holds, in its order, whatever numeric
+// type their entries give: a big-endian file whose entries say SHORT or LONG reads the same
+// texts as one that says ASCII or BYTE (nothing is swapped as numbers would be).
+TEST_F(DngReaderTest, TextsAreTheFilesBytesWhateverTypeTheirEntriesGive)
+{
+    DngFixture::Options o = options();
+    o.bigEndian = true;
+    o.make = QStringLiteral("Lumivant Co"); // 12 bytes with the NUL: whole SHORTs and LONGs
+    o.model = QStringLiteral("Test Camera");
+    o.xmp += QByteArray((4 - o.xmp.size() % 4) % 4, ' ');
+    DngFixture::Result r;
+    QFile f(write(o, r, QStringLiteral("texts.dng")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    ASSERT_TRUE(good.startsWith("MM"));
+
+    // Gives the first directory's entry for tag the type, with the count its bytes then make.
+    auto retype = [](QByteArray& file, quint16 tag, quint16 type, unsigned width) {
+        auto* b = reinterpret_cast<uchar*>(file.data());
+        const quint32 dir = qFromBigEndian<quint32>(b + 4);
+        const int entries = qFromBigEndian<quint16>(b + dir);
+        for (int i = 0; i < entries; ++i) {
+            uchar* e = b + dir + 2 + 12 * i;
+            if (qFromBigEndian<quint16>(e) != tag)
+                continue;
+            // Written as ASCII or BYTE: the count is the bytes.
+            const quint32 bytes = qFromBigEndian<quint32>(e + 4);
+            if (bytes % width)
+                return false;
+            qToBigEndian<quint16>(type, e + 2);
+            qToBigEndian<quint32>(bytes / width, e + 4);
+            return true;
+        }
+        return false;
+    };
+    const struct
+    {
+        const char* name;
+        quint16 type;
+        unsigned width;
+    } cases[] = {{"as written", 0, 1}, {"SHORT", 3, 2}, {"LONG", 4, 4}, {"SLONG", 9, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = good;
+        if (c.type) {
+            ASSERT_TRUE(retype(bytes, 271, c.type, c.width));
+            ASSERT_TRUE(retype(bytes, 272, c.type, c.width));
+            ASSERT_TRUE(retype(bytes, 700, c.type, c.width));
+        }
+        QBuffer device;
+        device.setData(bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        ASSERT_TRUE(DngLayoutReader::read(device, l, error)) << error.toStdString();
+        EXPECT_EQ(l.make, o.make);
+        EXPECT_EQ(l.model, o.model);
+        EXPECT_EQ(l.xmp, o.xmp);
+    }
+}
+
 } // namespace
