@@ -360,8 +360,12 @@ TEST(StumpCascade, OnOneThreadEveryScaleTriesItsOwnWindowsOnly)
     for (int y = 0; y < plane.rows; ++y)
         for (int x = 0; x < plane.cols; ++x)
             plane.at<uint8_t>(y, x) = uint8_t(random() % 256);
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
+    // Back to the program's threads however the test ends.
+    struct OneThread {
+        const int threads = cv::getNumThreads();
+        OneThread() { cv::setNumThreads(1); }
+        ~OneThread() { cv::setNumThreads(threads); }
+    } oneThread;
     cv::CascadeClassifier reference(file);
     ASSERT_FALSE(reference.empty());
     // A step of 2 makes scales of one row step after one of two; 1.1 many scales of two.
@@ -382,7 +386,6 @@ TEST(StumpCascade, OnOneThreadEveryScaleTriesItsOwnWindowsOnly)
             EXPECT_EQ(sorted(cut), sorted(expected));
         }
     }
-    cv::setNumThreads(threads);
     std::remove(file.c_str());
     ::rmdir(folder);
 }
