@@ -1145,6 +1145,58 @@ TEST(RetouchingEdges, AFaceOfFourPixelsOrLessIsLeftAlone)
     engine->Destroy();
 }
 
+// Each of the three skin settings works at its lowest level with the other two off: one pixel of
+// skin, 250 from its flat surroundings, moves by a step at level 1 and stays at level 0.
+TEST(RetouchingEdges, EachSkinSettingActsAloneFromItsLowestLevel)
+{
+    const struct {
+        const char* name;
+        int32_t SFB_CONFIG::*level;
+        uint8_t around, spot;
+        int direction;
+    } cases[] = {
+        {"blemishes", &SFB_CONFIG::blemishLevel, 250, 0, +1},
+        {"smoothing", &SFB_CONFIG::smoothLevel, 0, 255, -1},
+        {"de-flash", &SFB_CONFIG::deflashLevel, 0, 255, -1},
+    };
+    // Eyes 20 apart; the spot between the eyes and the mouth, where the skin counts whole.
+    SFB_FACE face{};
+    face.left = 12;
+    face.top = 8;
+    face.width = 40;
+    face.height = 48;
+    face.eye1X = 22;
+    face.eye2X = 42;
+    face.eye1Y = face.eye2Y = 24;
+    face.mouthX = 32;
+    face.mouthY = 46;
+    const int spotX = 32, spotY = 34;
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    for (const auto& c : cases) {
+        for (const int level : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            Yuv img;
+            img.width = 64;
+            img.height = 64;
+            img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
+            std::fill_n(img.data.begin(), 64 * 64, c.around);
+            img.Y(spotX, spotY) = c.spot;
+            img.describe();
+            const std::vector<uint8_t> before = img.data;
+            SFB_CONFIG config{};
+            config.*c.level = level;
+            ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+            if (level == 0) {
+                EXPECT_EQ(img.data, before);
+                continue;
+            }
+            EXPECT_EQ(int(img.Y(spotX, spotY)), int(c.spot) + c.direction);
+        }
+    }
+    engine->Destroy();
+}
+
 // Dark circles lift the skin under the eyes toward the cheeks' brightness and never past it, at
 // the ellipses' soft edges too: here luma grows down the picture, so the cheeks are the brighter.
 TEST(RetouchingEdges, DarkCirclesAreNeverLiftedPastTheCheeks)

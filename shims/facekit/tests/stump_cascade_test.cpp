@@ -340,6 +340,56 @@ struct CascadeText {
     }
 };
 
+// On one thread (a process whose threads OpenCV will not use, or a scan started while another is
+// running) every scale's rows are walked in one go with the same scratch rows: each window is
+// still tried once and none past a scale's last column. A cascade that takes every window of
+// grain shows each place tried.
+TEST(StumpCascade, OnOneThreadEveryScaleTriesItsOwnWindowsOnly)
+{
+    char folder[] = "/tmp/lmv-cascade-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/all.xml";
+    CascadeText all;
+    all.leaves = "1. 1.";
+    {
+        std::ofstream out(file);
+        out << all.text();
+    }
+    cv::Mat plane(30, 40, CV_8UC1);
+    std::mt19937 random(5);
+    for (int y = 0; y < plane.rows; ++y)
+        for (int x = 0; x < plane.cols; ++x)
+            plane.at<uint8_t>(y, x) = uint8_t(random() % 256);
+    // Back to the program's threads however the test ends.
+    struct OneThread {
+        const int threads = cv::getNumThreads();
+        OneThread() { cv::setNumThreads(1); }
+        ~OneThread() { cv::setNumThreads(threads); }
+    } oneThread;
+    cv::CascadeClassifier reference(file);
+    ASSERT_FALSE(reference.empty());
+    // A step of 2 makes scales of one row step after one of two; 1.1 many scales of two.
+    for (const double step : {2.0, 1.1}) {
+        std::vector<cv::Rect> expected;
+        reference.detectMultiScale(plane, expected, step, 0, 0, cv::Size(4, 4));
+        EXPECT_GT(expected.size(), 400u);
+        for (const bool blocks : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (blocks ? ", blocks" : ", one window at a time"));
+            StumpCascade scan;
+            ASSERT_TRUE(scan.load(file));
+            scan.setBlocks(blocks);
+            std::vector<cv::Rect> raw, cut;
+            scan.candidates(plane, raw, step, cv::Size(4, 4));
+            for (const cv::Rect& r : raw)
+                if ((r & cv::Rect(0, 0, plane.cols, plane.rows)).area() > 0)
+                    cut.push_back(r & cv::Rect(0, 0, plane.cols, plane.rows));
+            EXPECT_EQ(sorted(cut), sorted(expected));
+        }
+    }
+    std::remove(file.c_str());
+    ::rmdir(folder);
+}
+
 // Every part of a cascade the scan cannot run as OpenCV does is refused, and leaves the scan empty
 // (the detector then keeps OpenCV's classifier); the parts on the edge of what it can are read.
 TEST(StumpCascade, EachPartItCannotScanIsRefusedAndItsEdgesAreRead)
