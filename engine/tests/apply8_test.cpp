@@ -817,3 +817,48 @@ TEST(Kernel8, MapBoundsAreTheOneAndNinetyNinePercentPoints)
 }
 
 }  // namespace
+
+namespace {
+
+// A view of four bytes a pixel in either colour order, filled from the blob's pixels: the
+// corrected pixels do not depend on the view's layout.
+TEST(Kernel8, ABlobCorrectedIntoAnyViewLayoutGivesTheSamePixels)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->bTintFound[3]);
+    calctest::Blob8 blob(photo);
+    struct Layout {
+        const char* what;
+        int step, red, green, blue;
+    } layouts[] = {{"RGB", 3, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"BGRA", 4, 2, 1, 0}, {"BGR", 3, 2, 1, 0}};
+    for (int tint : {1, 0}) {
+        std::vector<uint8_t> reference;
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message() << l.what << ", tint " << tint);
+            const int stride = photo.width * l.step + 5;
+            std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x11);
+            LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
+                                    &bytes[l.blue]};
+            int strength = 60;
+            ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, &blob.blob, p.get(), 0, 0, 1.0f, 1, tint, 3, 1.0f, 1, 2, 12, 0, 2,
+                                                 100, &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f,
+                                                 18, 3, 1.0f, 50, 0, 1, 0, nullptr, nullptr));
+            std::vector<uint8_t> rgb;
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    const uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
+                    rgb.insert(rgb.end(), {px[l.red], px[l.green], px[l.blue]});
+                }
+            if (reference.empty()) {
+                reference = rgb;
+                EXPECT_NE(reference, photo.rgb);
+            } else {
+                EXPECT_TRUE(rgb == reference);
+            }
+        }
+    }
+}
+
+}  // namespace

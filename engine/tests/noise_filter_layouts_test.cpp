@@ -3,6 +3,7 @@
 // whole step of the row readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -214,6 +215,69 @@ TEST(NoiseRowSplit, AnyCutOfTheRowsGivesTheBytesOfOneCall) {
             EXPECT_GT(partsRun, 1) << "detail " << detail << " in " << parts << " parts";
             ReleaseNoiseFilterScratch(scratch);
         }
+        for (NoiseRowScratch* r : rows) ReleaseNoiseRowScratch(r);
+    }
+}
+
+}  // namespace
+
+// A crew one of whose threads has no row scratch, or one reserved for narrower rows, is not
+// handed the call's rows: the call filters alone, to the same bytes.
+namespace {
+
+TEST(NoiseRowSplit, ACrewWithoutScratchForTheRowsIsNotUsed) {
+    const Rgb8 photo = withNoise(loadPhoto("astronaut.png"), 8.0);
+    ASSERT_EQ(photo.width, 512);
+    LMVNProfile measured{};
+    ASSERT_EQ(CalcNoiseProfile(photo.pixels.data(), kLayoutRedFirst, photo.width, photo.height, photo.stride(), 5,
+                               -1, nullptr, &measured, 1),
+              1);
+    const int width = 509, height = 200, stride = width * 3;
+    const unsigned long layout = kLayoutRedFirst;
+    std::vector<uint8_t> source(size_t(stride) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&source[size_t(y) * stride], &photo.pixels[size_t(y) * photo.stride()], size_t(stride));
+    LMVNParams params{-1, 0, 60, 10, nullptr};
+    std::vector<uint8_t> alone = source;
+    ASSERT_EQ(NoiseFilterRows(&params, 1, alone.data(), nullptr, layout, width, height, stride, 0.0, nullptr,
+                              reinterpret_cast<double*>(&measured), nullptr),
+              0);
+    ASSERT_NE(alone, source);
+    // The last thread's scratch: reserved for the rows, for rows of 256 (the planes are 512 wide),
+    // or none. The levels above the finest are too small to share out.
+    for (int narrow : {width, 256, 0}) {
+        SCOPED_TRACE(narrow == width ? "scratch for the rows" : narrow ? "narrower scratch" : "no scratch");
+        const int threads = 3;
+        std::vector<NoiseRowScratch*> rows;
+        for (int i = 0; i < threads; ++i) {
+            rows.push_back(CreateNoiseRowScratch());
+            ASSERT_TRUE(ReserveNoiseRowScratch(rows.back(), i + 1 < threads ? width : std::max(narrow, 1)));
+        }
+        NoiseRowScratch* const last = rows.back();
+        if (!narrow) rows.back() = nullptr;
+        NoiseCrew crew;
+        crew.parts = 3;
+        crew.threads = threads;
+        crew.rows = rows.data();
+        int partsRun = 0;
+        crew.run = [&](int n, const std::function<void(int, int)>& task) {
+            partsRun += n;
+            for (int i = 0; i < n; ++i) task(i, i % threads);
+        };
+        NoiseFilterScratch* scratch = CreateNoiseFilterScratch();
+        ASSERT_TRUE(SetNoiseFilterCrew(scratch, &crew));
+        ASSERT_TRUE(ReserveNoiseFilterScratch(scratch, width, height, stride, 0.0));
+        std::vector<uint8_t> out = source;
+        ASSERT_EQ(NoiseFilterRows(&params, 1, out.data(), nullptr, layout, width, height, stride, 0.0, nullptr,
+                                  reinterpret_cast<double*>(&measured), scratch),
+                  0);
+        if (narrow == width)
+            EXPECT_GT(partsRun, 0);
+        else
+            EXPECT_EQ(partsRun, 0);
+        EXPECT_TRUE(out == alone);
+        ReleaseNoiseFilterScratch(scratch);
+        rows.back() = last;
         for (NoiseRowScratch* r : rows) ReleaseNoiseRowScratch(r);
     }
 }

@@ -572,6 +572,21 @@ TEST(JpegMetadata, TheHeadersRewrittenAloneGiveTheFileOfAWholeRewrite)
         ASSERT_TRUE(io::detail::writeMetadata(coded, c.copy, frame.width, frame.height, error)) << error;
         EXPECT_TRUE(std::vector<uint8_t>(coded.begin(), coded.end()) == whole);
     }
+    // A file whose headers come out shorter: its XMP and IPTC replaced by those of a source
+    // without any. The data move down and nothing of the old end stays behind them.
+    io::PixelBuffer coded;
+    std::string error;
+    ASSERT_TRUE(io::detail::writeJpeg(frame, io::WriteOptions{}, coded, error)) << error;
+    ASSERT_TRUE(io::detail::writeMetadata(coded, cases[1].copy, frame.width, frame.height, error)) << error;
+    io::MetadataCopy plain;
+    plain.fromPath = Photo("chelsea_orient6.jpg");
+    std::vector<uint8_t> whole(coded.begin(), coded.end());
+    const size_t before = whole.size();
+    ASSERT_TRUE(io::detail::writeMetadata(whole, plain, frame.width, frame.height, error)) << error;
+    ASSERT_LT(whole.size(), before);
+    ASSERT_TRUE(io::detail::writeMetadata(coded, plain, frame.width, frame.height, error)) << error;
+    EXPECT_EQ(coded.size(), whole.size());
+    EXPECT_TRUE(std::vector<uint8_t>(coded.begin(), coded.end()) == whole);
 }
 
 }  // namespace
