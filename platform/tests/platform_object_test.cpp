@@ -388,6 +388,33 @@ TEST_F(PlatformTest, ARefusedBackdropMaskRequestKeepsTheMaskMadeLast)
     }
 }
 
+// A mask asked of a manager with no engine to make it (no platform object, or an engine library
+// without the mask's entry) is refused, not called through a missing function.
+TEST_F(PlatformTest, ABackdropMaskWithoutAnEngineToMakeItIsRefused)
+{
+    Owned p{create(m_libs.path())};
+    const int w = 96, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 3, 120);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    const LMVParams record = r.params;
+    {
+        BGMaskManager orphan(nullptr, nullptr);
+        EXPECT_FALSE(orphan.calcBGMaskFull(&record, px.data(), w, h, w * 3, false, false, false));
+        EXPECT_FALSE(orphan.calcBGMask(&record));
+        EXPECT_FALSE(orphan.hasBGMask(&record, true));
+    }
+    ASSERT_NE(p.p->LMV_FillBGMask, nullptr);
+    const auto fill = p.p->LMV_FillBGMask;
+    p.p->LMV_FillBGMask = nullptr;  // as bound from an engine library that lacks it
+    BGMaskManager masks(p.p, nullptr);
+    EXPECT_FALSE(masks.calcBGMaskFull(&record, px.data(), w, h, w * 3, false, false, false));
+    EXPECT_FALSE(masks.hasBGMask(&record, true));
+    EXPECT_EQ(masks.getBGMask(&record, true), nullptr);
+    p.p->LMV_FillBGMask = fill;
+    EXPECT_TRUE(masks.calcBGMaskFull(&record, px.data(), w, h, w * 3, false, false, false));
+}
+
 TEST_F(PlatformTest, BackgroundBalancingUsesTheMaskOfTheUncorrectedImageMadeOnce)
 {
     Owned p{create(m_libs.path())};

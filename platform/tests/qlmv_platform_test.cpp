@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTransform>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace fixture;
@@ -261,4 +263,42 @@ TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
     const QImage waited = saveTo(m_dir.filePath("b.png"));
     EXPECT_FALSE(immediate.isNull());
     EXPECT_TRUE(immediate == waited);
+}
+
+// The diagnostic dump makes its folder under the user's data folder when there is none yet, and
+// writes the corrected image's rows there, stride and all, under a name that tells their layout.
+TEST_F(WrapperTest, TheDiagnosticDumpMakesItsFolderAndWritesTheCorrectedRows)
+{
+    const std::string path = writePicture(m_dir, "picture.png", 240, 160);
+    std::unique_ptr<QLMVPlatform> w(make());
+    EXPECT_FALSE(w->dumpRaw(false, false));  // no image yet
+    ASSERT_EQ(w->loadImageFromFile(qs(path), nullptr, 120, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           "/Orvalis/Lumivant Shared/";
+    ASSERT_TRUE(folder.startsWith(TempXdgFolders::root()));  // never the user's own
+    const struct {
+        bool full, alsoTiff;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full ? "full size" : "preview");
+        QDir(TempXdgFolders::root() + "/data/Orvalis").removeRecursively();
+        ASSERT_FALSE(QFileInfo::exists(folder));
+        ASSERT_TRUE(w->dumpRaw(c.full, c.alsoTiff));
+        LMVImageTransfer record{};
+        ASSERT_EQ(w->platform()->GetImage(&record, false, c.full), LMVSTATUS_OK);
+        const QString name = QString("%1%2x%3_stride=%4%5%6.raw")
+                                 .arg(QLatin1String(c.full ? "full_" : "low_"), QString::number(record.iWidth),
+                                      QString::number(record.iHeight), QString::number(record.iStride),
+                                      QLatin1String(record.bAlpha ? "_alpha" : "_noalpha"),
+                                      QLatin1String(record.bBGR ? "_BGR" : "_RGB"));
+        EXPECT_EQ(record.iWidth, c.full ? 240 : 120);
+        QFile dump(folder + name);
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly)) << qPrintable(dump.fileName());
+        const QByteArray bytes = dump.readAll();
+        ASSERT_EQ(bytes.size(), qint64(record.iHeight) * record.iStride);
+        EXPECT_EQ(std::memcmp(bytes.constData(), record.channels[0], size_t(bytes.size())), 0);
+        EXPECT_EQ(QFileInfo::exists(folder + "qimage.tif"), c.alsoTiff);
+        if (c.alsoTiff)
+            EXPECT_EQ(QImage(folder + "qimage.tif").size(), QSize(record.iWidth, record.iHeight));
+    }
 }

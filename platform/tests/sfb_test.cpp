@@ -629,6 +629,26 @@ TEST(SfbShapes, TheYuvCopysBlockIsTakenAgainByTheNextPhotograph)
     LmvBufferDrop();
 }
 
+// A frame whose YUV copy cannot be had leaves no copy at all: nothing is converted into a block
+// that is not there, and the record says there is no copy.
+TEST(SfbShapes, AFrameTooLargeForMemoryGetsNoYuvCopy)
+{
+    std::vector<uint8_t> px(64 * 3, 100);  // never read: the copy is refused first
+    LumivantImageTransfer t = view8(px, 1 << 30, 1 << 30, 3);
+    PrecalcParams params(nullptr);
+    SFB_AllocFullYUV(&params, &t, false);
+    EXPECT_EQ(params.fullYUVBuffer, nullptr);
+    EXPECT_EQ(params.fullYUV, nullptr);
+    EXPECT_EQ(params.fullYUVBytes, 0u);
+    // The same record then takes a copy of a frame that fits.
+    std::vector<uint8_t> small(size_t(8) * 6 * 3, 100);
+    LumivantImageTransfer fits = view8(small, 8, 6, 3);
+    SFB_AllocFullYUV(&params, &fits, false);
+    ASSERT_NE(params.fullYUV, nullptr);
+    EXPECT_NE(params.fullYUVBuffer, nullptr);
+    SFB_FreeFullYUV(&params);
+}
+
 TEST(SfbShapes, AnImageFarWiderThanHighGetsNoFaces)
 {
     std::vector<uint8_t> px(22 * 1 * 3, 100);
