@@ -407,12 +407,17 @@ bool MatrixShaperLink::apply(BImage* image) const
 {
     if (!image || !image->data16 || !image->stripes || image->bytesPerChannel != 2 || image->numChannels < 3)
         return false;
-    const BImage* first = image->stripes[0];
-    if (image->planar) {
-        const size_t n = size_t(first->planeBytes / 2);
-        applyPlanar(image->data16, n, n);
-    } else {
-        applyInterleaved(image->data16, size_t(image->rowBytes / 6) * size_t(image->height + 2 * image->padLines));
+    // Each stripe keeps its own planes and border rows; an interleaved row is padded to 16 bytes,
+    // not to whole pixels, so it goes row by row.
+    for (int s = 0; s < image->stripeCount; ++s) {
+        const BImage* stripe = image->stripes[s];
+        if (image->planar) {
+            const size_t n = size_t(stripe->planeBytes / 2);
+            applyPlanar(stripe->data16, n, n);
+        } else {
+            for (int y = 0; y < stripe->paddedHeight(); ++y)
+                applyInterleaved(stripe->data16 + size_t(y) * size_t(stripe->rowWords()), size_t(stripe->paddedWidth()));
+        }
     }
     return true;
 }

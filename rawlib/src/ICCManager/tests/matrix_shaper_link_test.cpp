@@ -4,6 +4,7 @@
 // a profile that is no matrix-shaper and for tabulated output curves (left to lcms2).
 
 #include "Utilities/BString.h"
+#include "Utilities/Image/BImage.h"
 #include "ICCManager/ICCManager.h"
 #include "ICCManager/MatrixShaperLink.h"
 
@@ -205,4 +206,61 @@ TEST(MatrixShaperLink, BuildingLeavesTheProfilesFreeAndNoImageIsRefused)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(taken->load()) << name << " is still locked";
     }
+}
+
+// A link converts 16-bit images of three channels, every pixel of them, border included, in every
+// stripe, planar or interleaved, each as it is alone; an image of 8-bit samples or of fewer than
+// three channels is refused and left as it is, whatever its other side.
+TEST(MatrixShaperLink, ConvertsOnlySixteenBitImagesOfThreeChannels)
+{
+    ICCManager::setSystemHomeFolder(BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles")));
+    const MatrixShaperLink* link = MatrixShaperLink::shared(QStringLiteral("srgb.icm"), QStringLiteral("ProPhotoRGB.icm"));
+    ASSERT_NE(link, nullptr);
+    const struct
+    {
+        int channels, bytes, stripes;
+        bool taken;
+    } formats[] = {{3, 1, 1, false}, {4, 1, 1, false}, {2, 2, 1, false}, {1, 2, 1, false},
+                   {3, 2, 1, true},  {3, 2, 2, true}};
+    for (const auto& f : formats)
+        for (bool planar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << f.channels << " channels of " << f.bytes << " bytes in " << f.stripes
+                                            << " stripes, " << (planar ? "planar" : "interleaved"));
+            // Seven pixels and a border of one: rows of 9 x 6 bytes padded to 64, not whole pixels.
+            BImage img(f.stripes, 7, 6, f.channels, f.bytes, planar, 1);
+            ASSERT_NE(img.data8, nullptr);
+            const BImage* last = img.stripes[img.stripeCount - 1];
+            const size_t size = size_t(last->data8 - img.data8) + size_t(last->totalBytes);
+            for (size_t i = 0; i < size; ++i)
+                img.data8[i] = uint8_t(i * 37 + 11);
+            const std::vector<uint8_t> before(img.data8, img.data8 + size);
+            EXPECT_EQ(link->apply(&img), f.taken);
+            if (!f.taken) {
+                EXPECT_TRUE(std::vector<uint8_t>(img.data8, img.data8 + size) == before);
+                continue;
+            }
+            int pixels = 0, differ = 0, changed = 0;
+            for (int s = 0; s < img.stripeCount; ++s) {
+                const BImage* stripe = img.stripes[s];
+                const size_t offset = size_t(stripe->data8 - img.data8) / 2;
+                const uint16_t* was = reinterpret_cast<const uint16_t*>(before.data()) + offset;
+                const uint16_t* now = img.data16 + offset;
+                for (int y = 0; y < stripe->paddedHeight(); ++y)
+                    for (int x = 0; x < stripe->paddedWidth(); ++x) {
+                        size_t at[3];
+                        for (int c = 0; c < 3; ++c)
+                            at[c] = size_t(y) * size_t(stripe->rowWords()) +
+                                    (planar ? size_t(c) * size_t(stripe->planeWords()) + size_t(x) : size_t(3 * x + c));
+                        uint16_t px[3] = {was[at[0]], was[at[1]], was[at[2]]};
+                        link->applyInterleaved(px, 1);
+                        ++pixels;
+                        for (int c = 0; c < 3; ++c) {
+                            differ += now[at[c]] != px[c];
+                            changed += now[at[c]] != was[at[c]];
+                        }
+                    }
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(changed, pixels);
+        }
 }
