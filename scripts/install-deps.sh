@@ -15,7 +15,7 @@ PKGS=(
   libcurl4-openssl-dev libcurlpp-dev libjsoncpp-dev libsqlite3-dev libcrossguid-dev uuid-dev
   colord-data libgif-dev shared-mime-info
   ocl-icd-opencl-dev opencl-headers
-  xvfb xauth poppler-utils strace faketime libxcb1-dev
+  xvfb xauth poppler-utils strace faketime libxcb1-dev qemu-user
   qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
   fonts-open-sans qt5-image-formats-plugins
   argyll argyll-ref
