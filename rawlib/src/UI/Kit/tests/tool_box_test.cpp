@@ -479,8 +479,10 @@ void drag(QWidget* w, const QPoint& from, const QPoint& to, Qt::MouseButtons but
 
 FrameBorder* border(FramelessDialog& frame, FrameBorder::BorderType type)
 {
-    for (FrameBorder* b : frame.findChildren<FrameBorder*>())
-        if (b->type() == type)
+    // FrameBorder has no meta-object of its own: findChildren<FrameBorder*> would take every
+    // widget for one (the title strip too) and read its type from memory of another class.
+    for (QWidget* w : frame.findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<FrameBorder*>(w); b && b->type() == type)
             return b;
     return nullptr;
 }
