@@ -582,18 +582,20 @@ TEST_F(ToneTest, WhiteBalanceOfAnAdjustmentLayerIsBlendedOnlyWhenApplied)
     struct Case
     {
         const char* what;
+        float decodedRed;
         float preset[3];
         float gainR; // 0: not applied
     };
     const Case cases[] = {
-        {"preset doubling red", {4.0f, 1.0f, 1.5f}, 2.0f},
-        {"preset with a zero green multiplier", {4.0f, 0.0f, 1.5f}, 0.0f},
+        {"preset doubling red", 2.0f, {4.0f, 1.0f, 1.5f}, 2.0f},
+        {"preset with a zero green multiplier", 2.0f, {4.0f, 0.0f, 1.5f}, 0.0f},
+        {"a decoded red multiplier of zero: only the red gain not finite", 0.0f, {4.0f, 1.0f, 1.5f}, 0.0f},
     };
     const Plane3 plane = gradient(300, 200, 30000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestReader reader;
-        reader.reader->setOWbRed(2.0f);
+        reader.reader->setOWbRed(c.decodedRed);
         reader.reader->setOWbBlue(1.5f);
         for (int i = 0; i < 3; ++i)
             reader.plugin->wb[i] = c.preset[i];
