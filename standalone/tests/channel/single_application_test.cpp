@@ -77,7 +77,8 @@ int peerMain(int argc, char** argv)
     // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
     // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
     // "latetaker" is a taker that waits for a line on its standard input before each request.
-    const bool secondaryOnly = mode == "sendonly" || mode == "taker" || mode == "latetaker" || mode == "pid";
+    const bool secondaryOnly =
+        mode == "sendonly" || mode == "taker" || mode == "latetaker" || mode == "pid" || mode == "id";
     SingleApplication app(argc, argv, true,
                           secondaryOnly ? SingleApplication::UserScope | SingleApplication::SecondaryOnly
                                         : SingleApplication::Options(SingleApplication::UserScope),
@@ -86,6 +87,10 @@ int peerMain(int argc, char** argv)
         QFile::encodeName(app.serverName()));
     if (mode == "pid") {  // a secondary that says which process is the primary
         say("primary pid " + QByteArray::number(app.primaryPid()));
+        return 0;
+    }
+    if (mode == "id") {  // a secondary that says its number
+        say("instance id " + QByteArray::number(app.instanceId()));
         return 0;
     }
     // With LMV_PEER_FREE_INPUT its standard input is closed once it runs: the connection it makes
@@ -847,6 +852,55 @@ TEST(Channel, ASecondaryKnowsThePrimarysProcessWhileItRuns)
     after.start({"pid"});
     EXPECT_EQ(after.lines(1), QList<QByteArray>{"primary pid -1"});
     EXPECT_EQ(after.finish(), 0);
+}
+
+// Each secondary takes the next number after the count its instance lock holds. A lock whose
+// text is no count (damaged, or longer than any count) starts the count again at 1; the count is
+// read from the file's first 15 bytes only, which hold any count with room to spare.
+TEST(Channel, EachSecondaryTakesTheNextNumberAndADamagedCountStartsAgain)
+{
+    auto idOf = [](const char* mode) -> qlonglong {
+        Peer p;
+        p.start({mode});
+        EXPECT_EQ(p.role, "secondary");
+        const QList<QByteArray> got = p.lines(1);
+        EXPECT_EQ(p.finish(), 0);
+        if (got.size() != 1 || !got[0].startsWith("instance id "))
+            return -1;
+        return got[0].mid(12).toLongLong();
+    };
+    Peer first;
+    first.start({"id"});
+    const QString lock = QFile::decodeName(first.server) + ".lock";
+    const QList<QByteArray> said = first.lines(1);
+    ASSERT_EQ(first.finish(), 0);
+    ASSERT_EQ(said.size(), 1);
+    const qlonglong start = said[0].mid(12).toLongLong();
+    EXPECT_GE(start, 1);
+    EXPECT_EQ(idOf("id"), start + 1);
+
+    const struct {
+        const char* what;
+        QByteArray text;
+        qlonglong next;
+    } cases[] = {
+        {"a count", "41\n", 42},
+        {"a count among blanks", "  41  \n", 42},
+        {"text longer than any count", QByteArray(64, 'x') + "\n", 1},
+        {"digits longer than any count", QByteArray(40, '7') + "\n", 1},
+        {"a count beyond the head of the file", QByteArray(15, ' ') + "41\n", 1},
+        {"a count followed by other text", "41 and more text after it\n", 1},
+        {"empty", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.text), c.text.size());
+        f.close();
+        EXPECT_EQ(idOf("id"), c.next);
+        EXPECT_EQ(idOf("id"), c.next + 1);  // the count was written back whole
+    }
 }
 
 // A connection that gets descriptor 0 (a program started with its standard input closed) is one

@@ -120,6 +120,7 @@ TEST(CataloguePaths, CompressAndExpandWithRemappings)
         {"under the remapped location", "/Volumes/D/p", "M//p"},
         {"remapped location inside a path", "/a/Volumes/D/p", "/a/M//p"},
         {"a longer volume name", "/Volumes/DD/p", "/Volumes/DD/p"},
+        {"remapped location twice inside a path", "/a/Volumes/D/p/Volumes/D/q", "/a/M//p/M//q"},
     };
     for (const PathCase& c : compress) {
         SCOPED_TRACE(c.note);
@@ -135,6 +136,10 @@ TEST(CataloguePaths, CompressAndExpandWithRemappings)
         {"not a whole component", "Mx/p", "Mx/p"},
         {"root marker inside a name", "/a/my__CATALOG_ROOT__/b", "/a/my__CATALOG_ROOT__/b"},
         {"outside", "/y/b", "/y/b"},
+        // every occurrence, with what lies between them kept as it is
+        {"marker twice", "M/p/M/q", "/Volumes/D/p//Volumes/D/q"},
+        {"catalogue root twice, a name that is no marker between", "__CATALOG_ROOT__/Mx/__CATALOG_ROOT__/b",
+         "/x/cat/Mx//x/cat/b"},
     };
     for (const PathCase& c : expand) {
         SCOPED_TRACE(c.note);

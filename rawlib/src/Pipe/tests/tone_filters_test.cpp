@@ -575,6 +575,53 @@ TEST_F(ToneTest, WhiteBalanceRawCases)
     }
 }
 
+// A white balance on an adjustment layer reaches the picture through the layer's mask (here the
+// whole picture); one whose gains cannot be applied leaves the picture exactly as it was.
+TEST_F(ToneTest, WhiteBalanceOfAnAdjustmentLayerIsBlendedOnlyWhenApplied)
+{
+    struct Case
+    {
+        const char* what;
+        float decodedRed;
+        float preset[3];
+        float gainR; // 0: not applied
+    };
+    const Case cases[] = {
+        {"preset doubling red", 2.0f, {4.0f, 1.0f, 1.5f}, 2.0f},
+        {"preset with a zero green multiplier", 2.0f, {4.0f, 0.0f, 1.5f}, 0.0f},
+        {"a decoded red multiplier of zero: only the red gain not finite", 0.0f, {4.0f, 1.0f, 1.5f}, 0.0f},
+    };
+    const Plane3 plane = gradient(300, 200, 30000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader reader;
+        reader.reader->setOWbRed(c.decodedRed);
+        reader.reader->setOWbBlue(1.5f);
+        for (int i = 0; i < 3; ++i)
+            reader.plugin->wb[i] = c.preset[i];
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0); // no white balance of its own
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        layer->options->setBool(OptionId::kWhiteauto, 0, true, false);
+        layer->options->setInt(OptionId::kWhitetype, 0, 2, false);
+        Plane3 out(0, 0);
+        ASSERT_TRUE(sameAtBothTileSizes(plane, [] { return new WhiteBalanceFilter; }, "NIKON", &ps,
+                                        reader.reader.get(), &out));
+        ASSERT_EQ(out.v.size(), plane.v.size());
+        for (int y = 0; y < plane.h; y += 7)
+            for (int x = 0; x < plane.w; x += 5)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint16_t v = plane.at(x, y, ch);
+                    uint16_t expected = v;
+                    if (c.gainR > 0) {
+                        const uint16_t balanced = ch == 0 ? uint16_t(float(v) * c.gainR) : v;
+                        expected = uint16_t((65535u * balanced) >> 16); // a full mask's blend
+                    }
+                    ASSERT_EQ(out.at(x, y, ch), expected) << x << "," << y << " channel " << ch;
+                }
+    }
+}
+
 TEST_F(ToneTest, WhiteBalanceRaisesALowBlueTarget)
 {
     BString name("srgb.icm");
