@@ -70,6 +70,8 @@ STAGES = {
             # a version list's walk over an empty list, the healing's per-channel sums and the
             # curve picture's last row
             "rawlib_metadata_browse_test", "rawlib_healing_clone_test", "rawlib_curves_widget_test",
+            # the single-instance channel's lock file count, read into a fixed buffer
+            "channel_single_application_test",
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
