@@ -1170,6 +1170,69 @@ TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
+// A photograph in the root folder of a full disk: the sender looks at the disk of "/" itself and
+// blames it. The session and its senders run in a private mount namespace whose root is a small
+// memory file system (the system's folders bound into it), so nothing of it reaches this process.
+TEST(ExportSessionFlow, ASenderSaysTheDiskIsFullForAPhotographInTheRootFolder)
+{
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no private mount namespace can be made here";
+    Sandbox box;
+    const QString root = box.dir.path() + "/root", out = box.dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QDir().mkpath(out));
+    // The system's own folders bound read-only where it allows; the namespace ends with its last process.
+    const QString script = QStringLiteral(
+        "set -u; R=\"$1\"; OUT=\"$2\"; PROGRAM=\"$3\"; PHOTO=\"$4\"; DB=\"$5\"\n"
+        "mount -t tmpfs -o size=1m tmpfs \"$R\" || exit 90\n"
+        "for e in /*; do\n"
+        "  d=${e#/}\n"
+        "  if [ -L \"$e\" ]; then cp -P \"$e\" \"$R/$d\"; continue; fi\n"
+        "  [ -d \"$e\" ] || continue\n"
+        "  mkdir \"$R/$d\" && mount --rbind \"$e\" \"$R/$d\" || exit 91\n"
+        "  case $d in usr|etc) mount -o remount,bind,ro \"$R/$d\" 2>/dev/null;; esac\n"
+        "done\n"
+        "cp \"$PHOTO\" \"$R/rocket.jpg\" || exit 92\n"
+        "dd if=/dev/zero of=\"$R/filler\" bs=4k 2>/dev/null; truncate -s -24k \"$R/filler\"\n"
+        "CHROOT=$(command -v chroot || echo /usr/sbin/chroot)\n"
+        "\"$CHROOT\" \"$R\" \"$PROGRAM\" -p \"Zentro '21\" -q 0.9 >/dev/null 2>&1 & S=$!\n"
+        "trap 'kill $S 2>/dev/null' EXIT\n"
+        "n=0; while [ ! -e \"$DB\" ] && kill -0 $S 2>/dev/null && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+        "\"$CHROOT\" \"$R\" \"$PROGRAM\" /rocket.jpg 2>\"$OUT/said\"; echo $? >\"$OUT/status\"\n"
+        "stat -f -c '%a %S' \"$R\" >\"$OUT/free\"\n"
+        "cmp -s \"$PHOTO\" \"$R/rocket.jpg\" && echo same >\"$OUT/photo\"\n"
+        "ls -A \"$R\" >\"$OUT/entries\"\n"
+        "\"$CHROOT\" \"$R\" \"$PROGRAM\" -s >/dev/null 2>&1; echo $? >\"$OUT/ended\"\n"
+        "wait $S; echo $? >\"$OUT/session\"\n");
+    QProcess run;
+    run.setProcessEnvironment(box.env);
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+               QStringLiteral("-c"), script, QStringLiteral("sh"), root, out, box.program,
+               QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"),
+               box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db"});
+    ASSERT_TRUE(run.waitForFinished(240000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    EXPECT_TRUE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "the memory disk stays in its namespace";
+    auto text = [&](const char* name) { return bytesOf(out + '/' + name).trimmed(); };
+    const QByteArray said = bytesOf(out + "/said");
+    EXPECT_EQ(text("status"), "255") << said.constData();
+    const QList<QByteArray> free = text("free").split(' ');
+    ASSERT_EQ(free.size(), 2) << text("free").constData();
+    const QByteArray kb = QByteArray::number(free[0].toULongLong() * free[1].toULongLong() / 1024);
+    EXPECT_EQ(said.toStdString(), ("LumivantOmnisLR: '/rocket.jpg' could not be written: the disk is full (" + kb +
+                                   " KB free); it was not corrected (status 255)\n")
+                                      .toStdString());
+    EXPECT_EQ(text("photo"), "same");
+    const QList<QByteArray> entries = text("entries").split('\n');
+    EXPECT_EQ(entries.count("rocket.jpg"), 1);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const QByteArray& e) { return e.contains("rocket"); }), 1)
+        << text("entries").constData();
+    EXPECT_EQ(text("ended"), "0");
+    EXPECT_EQ(text("session"), "0");
+}
+
 // A whole JPEG with more after its end marker (a phone's trailer, padding) is no cut-off JPEG:
 // when it cannot be corrected for a full disk, the sender blames the disk.
 TEST(ExportSessionFlow, AWholeJpegWithATrailerIsNotCalledCutOff)

@@ -641,6 +641,48 @@ TEST_F(Grid, ClicksShiftAndCommandWithTheirUndoSteps)
     EXPECT_EQ(commander->undoText(), QStringLiteral("Select All"));
 }
 
+// Whatever way an item is selected, its record is marked visible (what the viewer and a drag
+// take); selecting one item alone also makes it hot and is one step, as its deselection is.
+TEST_F(Grid, EveryWayOfSelectingMarksTheSelectedVisible)
+{
+    for (int i = 0; i < 10; ++i)
+        plain();
+    view->assignPositions();
+    auto visibleHids = [&] {
+        QList<quint64> out;
+        for (const SelectionRecord& r : view->m_selection.visibleRecords())
+            out << r.hid.hid;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const struct {
+        const char* way;
+        std::function<void()> select;
+        QList<quint64> selected;
+    } ways[] = {
+        {"click", [&] { view->activateThumb(HID(db, 3), Qt::NoModifier); }, {3}},
+        {"command-click", [&] { view->activateThumb(HID(db, 7), Qt::ControlModifier); }, {3, 7}},
+        {"shift range", [&] { view->activateThumb(HID(db, 5), Qt::ShiftModifier); }, {3, 5, 6, 7}},
+        {"one alone", [&] { view->thumbSelected(HID(db, 9), true); }, {9}},
+        {"all", [&] { view->selectAll(); }, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"one alone after all", [&] { view->thumbSelected(HID(db, 2), true); }, {2}},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        w.select();
+        EXPECT_EQ(selectedHids(), w.selected);
+        EXPECT_EQ(visibleHids(), w.selected);
+    }
+    EXPECT_EQ(view->m_selection.hotness().hid, HID(db, 2));
+    Commander* commander = Commander::instance();
+    EXPECT_EQ(commander->undoText(), QStringLiteral("Selection"));
+    view->thumbSelected(HID(db, 2), false);
+    EXPECT_EQ(selectedHids(), QList<quint64>{});
+    EXPECT_EQ(commander->undoText(), QStringLiteral("Deselection"));
+    commander->undo();
+    EXPECT_EQ(visibleHids(), QList<quint64>{2});
+}
+
 TEST_F(Grid, KeyTableWithGapsAndAHiddenView)
 {
     plain();

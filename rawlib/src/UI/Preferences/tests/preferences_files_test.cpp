@@ -9,12 +9,16 @@
 #include "UI/Kit/DummyPaletteEditingWidget.h"
 #include "UI/Tools/CropEditDialog.h"
 #include "UI/Preferences/CropPreferencesWidget.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Tools/DorrinToolBar.h"
 #include "UI/Preferences/DefaultSettingsPreferencesWidget.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
 #include "Options/XmpNamespaces.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +26,7 @@
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
+#include <functional>
 #include "UI/Kit/tests/ShotCheck.h"
 
 #include <cmath>
@@ -241,6 +246,54 @@ TEST_F(PrefsFiles, FailedCropWriteKeepsTheOldFile)
     german.saveSettings();
     EXPECT_EQ(logged(QStringLiteral("Couldn't open ")).filter(QStringLiteral("/locale/de/cropsize.txt for writing")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("locale/de"))));
+}
+
+// The crop panel loads the sizes again only once the page has written them: a save that fails
+// (a line not written, no folder to write in) leaves the panel's list and its choice alone.
+TEST_F(PrefsFiles, TheCropPanelReloadsOnlyAWrittenSizesFile)
+{
+    const QByteArray old("Old;4;3;300;Aspect\n");
+    write(cropFile(), old);
+    DorrinToolBar bar(nullptr);
+    DorrinToolBar::setTop(&bar);
+    auto* panel = qobject_cast<CropToolWidget*>(bar.cropTool() ? bar.cropTool()->widget() : nullptr);
+    ASSERT_NE(panel, nullptr);
+    QComboBox* presets = panel->croppresets_combo;
+    ASSERT_EQ(presets->count(), 2);
+    CropPreferencesWidget::s_runDialog = &answerCrop;
+    const QString folder = QFileInfo(cropFile()).path();
+    const struct {
+        const char* way;
+        std::function<void()> fail, mend;
+    } failures[] = {
+        {"a line not written",
+         [] { CropPreferencesWidget::s_writeLine = [](QIODevice&, const QByteArray&) -> qint64 { return -1; }; },
+         [] { CropPreferencesWidget::s_writeLine = s_realWrite; }},
+        {"no folder", [&] { ASSERT_TRUE(QDir().rename(folder, folder + ".away")); },
+         [&] { ASSERT_TRUE(QDir().rename(folder + ".away", folder)); }},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.way);
+        presets->setCurrentIndex(1);
+        CropPreferencesWidget page;
+        page.loadSettings();
+        cropAnswers() = QStringList{"New"};
+        page.addNew();
+        f.fail();
+        page.saveSettings();
+        f.mend();
+        EXPECT_EQ(read(cropFile()), old);
+        EXPECT_EQ(presets->count(), 2);
+        EXPECT_EQ(presets->currentIndex(), 1) << "the panel's choice stays";
+    }
+    CropPreferencesWidget page;
+    page.loadSettings();
+    cropAnswers() = QStringList{"New"};
+    page.addNew();
+    page.saveSettings();
+    ASSERT_EQ(presets->count(), 3);
+    EXPECT_EQ(presets->itemText(2), QStringLiteral("New"));
+    DorrinToolBar::setTop(nullptr);
 }
 
 TEST_F(PrefsFiles, CropSizesGoBackToTheLanguageTheyCameFrom)

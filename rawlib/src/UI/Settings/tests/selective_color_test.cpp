@@ -252,6 +252,34 @@ TEST_F(SelectiveColorPanel, TheEmptyTextResetsEveryRange)
     EXPECT_EQ(panel->data().data(), QString()) << "another version reads as the defaults";
 }
 
+// A text handed over by anyone else (a direct call, another object's signal) replaces the data;
+// the panel's own signal coming back to it changes nothing.
+TEST_F(SelectiveColorPanel, AChangedOptionIsTakenUnlessThePanelItselfSentIt)
+{
+    panel->rangeForm(0).sc_hue_slider->setValue(45);
+    ASSERT_EQ(texts.size(), 1);
+    const QString edited = texts.last();
+    ASSERT_TRUE(edited.contains(QStringLiteral("Hue = 45"))) << edited.toStdString();
+    panel->setDataText(QString());
+    ASSERT_EQ(panel->data().data(), QString());
+
+    panel->optionChanged(edited);
+    EXPECT_EQ(panel->data().data(), edited) << "a direct call";
+    EXPECT_EQ(panel->rangeForm(0).sc_hue_slider->value(), 45);
+
+    panel->setDataText(QString());
+    QLineEdit other;
+    QObject::connect(&other, &QLineEdit::textChanged, panel, &CSelectiveColorWidget::optionChanged);
+    other.setText(edited);
+    EXPECT_EQ(panel->data().data(), edited) << "another object's signal";
+
+    panel->setDataText(QString());
+    QObject::connect(panel, &CSelectiveColorWidget::dataChanged, panel, &CSelectiveColorWidget::optionChanged);
+    emit panel->dataChanged(edited);
+    EXPECT_EQ(panel->data().data(), QString()) << "the panel's own signal";
+    EXPECT_EQ(panel->rangeForm(0).sc_hue_slider->value(), 0);
+}
+
 TEST(SelectiveColorPanelAlone, WithoutASettingsWidgetEditsStillEmit)
 {
     if (!globals)

@@ -442,6 +442,40 @@ TEST_F(Forms, ALayerStartsFromTheBaselineAndOnlyLayeredControlsStayEnabled)
     EXPECT_TRUE(rn->isEnabled());
 }
 
+// Settings pushed on a layer whose own main layer lacks a global option: the control shows the
+// hot version's main-layer value, never the layer's own; with no hot version it keeps its value.
+TEST_F(Forms, AGlobalOptionMissingFromThePushedMainLayerComesFromTheHotVersion)
+{
+    pushMain(jpeg, [](OptionList& l) { l.setInt(QStringLiteral("rating"), 0, 4); });
+    std::unique_ptr<SettingsForm> f = newForm();
+    makeHot(jpeg);
+    auto* rating = find<QComboBox>(*f, "rating_combo");
+    ASSERT_TRUE(settle([&] { return rating->currentIndex() == 4; }));
+    Settings s(true);
+    ASSERT_FALSE(s.layerByID(0)->options->contains(QStringLiteral("rating"), 0));
+    auto* layer = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    layer->layerId = 1;
+    layer->layerPos = 1;
+    layer->options->setInt(QStringLiteral("rating"), 0, 2);
+    s.addLayer(layer);
+    s.curLayer = 1;
+    const struct {
+        bool hot;
+        int shown;
+    } cases[] = {{true, 4}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hot);
+        makeHot(c.hot ? jpeg : AssetPtr<VersionAsset>());
+        {
+            const QSignalBlocker quiet(rating);
+            rating->setCurrentIndex(1);
+        }
+        f->settingsChanged(0, &s, QObjectList{f->contentWidget}, 1, nullptr, jpeg->settingsAsset());
+        EXPECT_TRUE(f->onLayer);
+        EXPECT_EQ(rating->currentIndex(), c.shown);
+    }
+}
+
 // A layer that holds no options of its own, with only the photograph's EXIF to show: the form's
 // controls, none of them an EXIF one, keep what they show.
 TEST_F(Forms, ALayerWithoutOptionsLeavesTheControlsAsTheyAre)
