@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace CropWidgetUtils;
 
@@ -222,6 +223,42 @@ TEST_F(CropPanel, NewSettingsEndCropModeSilently)
     EXPECT_FALSE(mode.last().at(0).toBool());
     EXPECT_FALSE(mode.last().at(1).toBool());
     EXPECT_EQ(panel.getCropSettings().cropRect, QRectF(0.3, 0.3, 0.5, 0.5));
+}
+
+// Crop mode ended by something other than the user (new settings, the next image, a reload in
+// crop mode) keeps the user's choice: the next image whose crop is on opens in crop mode again.
+TEST_F(CropPanel, CropModeEndedForTheUserStillOpensTheNextImageInIt)
+{
+    const struct {
+        const char* how;
+        std::function<void(CropWidget&)> end;
+    } ways[] = {
+        {"new settings", [](CropWidget& p) { p.setCropSettings(cropped(QRectF(0.3, 0.3, 0.5, 0.5))); }},
+        {"next image", [](CropWidget& p) { p.imageWillChange(); }},
+        {"reload", [](CropWidget&) {}},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        CropWidget fresh;
+        fresh.setGlobalOpsManager(&manager);
+        fresh.setOverlayTarget(&target);
+        fresh.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+        fresh.form()->startCroppingButton->click();
+        ASSERT_NE(fresh.overlay(), nullptr);
+        way.end(fresh);
+        fresh.imageChanged(QSize(600, 400), cropped(QRectF(0.2, 0.2, 0.5, 0.5)));
+        EXPECT_NE(fresh.overlay(), nullptr);
+        EXPECT_TRUE(fresh.form()->cropModeCheckBox->isChecked());
+        // and an image without a crop opens out of it, the choice still kept for the one after
+        fresh.imageWillChange();
+        fresh.imageChanged(QSize(600, 400), cropped(QRectF(0, 0, 1, 1), false));
+        EXPECT_EQ(fresh.overlay(), nullptr);
+        fresh.imageWillChange();
+        fresh.imageChanged(QSize(600, 400), cropped(QRectF(0.2, 0.2, 0.5, 0.5)));
+        EXPECT_NE(fresh.overlay(), nullptr);
+        fresh.imageWillChange();
+    }
+    EXPECT_TRUE(manager.operations().isEmpty());
 }
 
 TEST_F(CropPanel, AFrameUnderOnePercentIsResetToTheWholeImage)

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -171,6 +172,34 @@ TEST_F(JobDialogTest, TheUploadGroupShowsTheLogo)
               want.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(logo->maximumSize(), QSize(92, 49));
     EXPECT_TRUE(logo->hasScaledContents());
+}
+
+// The two service links are drawn as links even under the platform's style alone, as when the
+// dialog's style sheet cannot be read: no button frame around them.
+TEST_F(JobDialogTest, TheServiceLinksHaveNoButtonFrame)
+{
+    QSettings().setValue("lastHalcyneCustomServer", "https://lab.example/upload");
+    auto d = open();
+    d->setStyleSheet(QString());
+    d->show();
+    child<QCheckBox>(*d, "bUploadHalcyne_CheckBox")->setChecked(true);
+    QApplication::processEvents();
+    for (const char* name : {"helpHalcyneButton", "uploadHalcyneServerButton"}) {
+        SCOPED_TRACE(name);
+        auto* link = child<QPushButton>(*d, name);
+        ASSERT_TRUE(link && link->isVisible());
+        const QImage shot = link->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_GE(shot.width(), 4);
+        ASSERT_GE(shot.height(), 4);
+        // The outer ring of pixels is one colour: the ground, not a bevel's light and shade.
+        QSet<QRgb> ring;
+        for (int x = 0; x < shot.width(); ++x)
+            ring << shot.pixel(x, 0) << shot.pixel(x, shot.height() - 1);
+        for (int y = 0; y < shot.height(); ++y)
+            ring << shot.pixel(0, y) << shot.pixel(shot.width() - 1, y);
+        EXPECT_EQ(ring.size(), 1) << ring.size() << " colours around the link";
+        EXPECT_EQ(*ring.begin(), link->palette().color(QPalette::Window).rgba());
+    }
 }
 
 // Everything chosen comes back; eleven output folders keep the ten newest.

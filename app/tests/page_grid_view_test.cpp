@@ -101,6 +101,34 @@ TEST(PageGridView, PagesFillCellsAndHideTheRest)
     EXPECT_EQ(grid.activeCell(), grid.cells().at(2));
 }
 
+// An index that names no cell of the page (before the first, one past the last and beyond)
+// activates nothing: the active cell stays and no change is reported.
+TEST(PageGridView, AnIndexOffThePageLeavesTheActiveCell)
+{
+    for (int columns : {1, 3}) {
+        SCOPED_TRACE(columns);
+        PageGridView grid;
+        const QList<SharedLmvImage> page = documents(columns * 2);
+        grid.displayImages(page, columns, 2);
+        const int cells = grid.cells().size();
+        ASSERT_EQ(cells, columns * 2);
+        grid.setCurrentImage(page.last());
+        PageItemWidget* active = grid.activeCell();
+        ASSERT_NE(active, nullptr);
+        QSignalSpy activated(&grid, &PageGridView::activeImageAreaChanged);
+        for (int index : {-1, cells, cells + 1, cells + 50}) {
+            SCOPED_TRACE(index);
+            grid.setActivePageItem(index);
+            grid.currentFileIndexChanged(0, 0, index);
+            EXPECT_EQ(grid.activeCell(), active);
+            EXPECT_EQ(activated.count(), 0);
+        }
+        grid.currentFileIndexChanged(0, 0, 0);  // a cell of the page still activates
+        EXPECT_EQ(grid.activeCell(), grid.cells().at(0));
+        EXPECT_EQ(activated.count(), 1);
+    }
+}
+
 TEST(PageGridView, APressOnTheActiveCellIsReportedAndChanges)
 {
     PageGridView grid;

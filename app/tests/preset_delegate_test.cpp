@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractListModel>
 #include <QFile>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -232,4 +233,46 @@ TEST_F(DelegateTest, ToolTipTexts)
         }
     }
     EXPECT_FALSE(delegate.helpEvent(nullptr, &view, option, row(3)));
+}
+
+// A flat model whose rows carry numbers, as many models do, not pointers to preset items.
+class NumberedRows : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        return hasIndex(row, column, parent) ? createIndex(row, column, quintptr(row + 1)) : QModelIndex();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QString::number(index.row())) : QVariant();
+    }
+};
+
+// Rows of any other model are painted and handled as a plain delegate would: no action icon, no
+// request, no tip, and their internal data is never taken for a preset item.
+TEST_F(DelegateTest, RowsOfAnotherModelArePlain)
+{
+    NumberedRows other;
+    QTreeView otherView;
+    otherView.setModel(&other);
+    otherView.setItemDelegate(&delegate);
+    QSignalSpy deletePreset(&delegate, &PresetDelegate::requestDeletePreset);
+    QSignalSpy deleteGroup(&delegate, &PresetDelegate::requestDeleteGroup);
+    QSignalSpy categoryPreset(&delegate, &PresetDelegate::requestCategoryPreset);
+    for (int r = 0; r < other.rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        const QModelIndex index = other.index(r, 0);
+        ASSERT_TRUE(index.isValid());
+        for (QStyle::State state : {QStyle::State(QStyle::State_None), QStyle::State_MouseOver | QStyle::State_Selected})
+            EXPECT_FALSE(iconDrawn(painted(index, state)));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, inIcon, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            EXPECT_FALSE(delegate.editorEvent(&e, &other, option, index));
+        }
+        QHelpEvent tip(QEvent::ToolTip, inIcon, otherView.viewport()->mapToGlobal(inIcon));
+        EXPECT_FALSE(delegate.helpEvent(&tip, &otherView, option, index));
+    }
+    EXPECT_EQ(deletePreset.size() + deleteGroup.size() + categoryPreset.size(), 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <csignal>
@@ -365,6 +366,36 @@ TEST_F(PresetFileTest, LayersAreWrittenInOrderAndALayerTwoLookSurvives)
 
     p.paramsStack()->mask(2)->type = MASK_NONE;
     EXPECT_FALSE(profileXml(p).contains(QLatin1String("correctionLayer2")));
+}
+
+// A layer block is read only into a layer the stack has (1 to the last): one outside it, the base
+// correction included, is skipped whole and the reading goes on after it.
+TEST_F(PresetFileTest, ALayerBlockOutsideTheStackIsSkipped)
+{
+    const QString xml = QStringLiteral(
+        "<p><layer><bFinishTemp>true</bFinishTemp><iFinishTemp>30</iFinishTemp><mask.type>2</mask.type>"
+        "<bGroupFinishing>true</bGroupFinishing></layer><after/></p>");
+    const Preset fresh;
+    const int count = fresh.paramsStack()->count();
+    for (int n : {0, -1, count, count + 1, 1, count - 1}) {
+        SCOPED_TRACE(n);
+        Preset p;
+        QXmlStreamReader reader(xml);
+        ASSERT_TRUE(reader.readNextStartElement());
+        ASSERT_TRUE(reader.readNextStartElement());
+        p.readCorrectionLayer(reader, n);
+        EXPECT_TRUE(reader.isEndElement());
+        EXPECT_EQ(reader.name(), QLatin1String("layer"));
+        ASSERT_TRUE(reader.readNextStartElement());
+        EXPECT_EQ(reader.name(), QLatin1String("after"));
+        if (n >= 1 && n < count) {  // the block itself is readable
+            EXPECT_TRUE(p.params(n)->bFinishTemp);
+            EXPECT_EQ(p.params(n)->iFinishTemp, 30);
+            EXPECT_EQ(p.paramsStack()->mask(n)->type, MASK_RADIAL);
+        } else {
+            EXPECT_TRUE(p.paramsStack()->IsEqual(fresh.paramsStack()));
+        }
+    }
 }
 
 TEST_F(PresetFileTest, ToleratedContent)
