@@ -420,6 +420,9 @@ bool TMMangler::block(TMWaitList* l, bool* listWent)
             if (gone)
                 return;
             if (!comeBack()) {
+                // Out of the registry as every other way out: a record left there would name the
+                // freed list, and a list made later at its address would wait for this thread.
+                leave();
                 gone = true;
                 return;
             }

@@ -1,14 +1,28 @@
 // Camera default settings files: the camera token, naming versions through the catalogue (by
 // their own make and model rows), the reset-all chains, and loading and saving files.
+#include "../../../testsupport/DngFixture.h"
+
 #include "Catalogue/CameraDefaults.h"
 #include "Globals/Globals.h"
 #include "Settings/Settings.h"
+
+#include "../../../testsupport/DngTestCamera.h"
+#include "../../Asset/tests/TestAssets.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "CameraReader/CameraReader.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 
 #include "CatalogueFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -236,3 +250,83 @@ TEST_F(Defaults, SaveThenLoadAndAFailedSaveKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// Masters of a folder on disk: a generated DNG of the test camera and a JPEG.
+class DefaultsOfAFile : public Defaults
+{
+protected:
+    void SetUp() override
+    {
+        Defaults::SetUp();
+        if (!OptionList::s_table)
+            OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        ASSERT_TRUE(dngtestcamera::registerOnce());
+        const QString photos = dir.path() + QStringLiteral("/photos");
+        ASSERT_TRUE(QDir().mkpath(photos));
+        DngFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+        DngFixture::Result written;
+        ASSERT_TRUE(DngFixture::write(photos + QStringLiteral("/shot.dng"), o, written));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photos + QStringLiteral("/shot.jpg")));
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        ASSERT_NE(paths, nullptr);
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(photos), db)));
+        ASSERT_FALSE(folder.isNull());
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+    }
+    void TearDown() override
+    {
+        for (const AssetPtr<ImageMasterAsset>& m : masters)
+            for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get()),
+                             static_cast<Asset*>(m->exifAsset().get())})
+                for (int i = 0; a && i < 500 && a->isActive(); ++i)
+                    QThread::msleep(10);
+        masters.clear();
+        folder = AssetPtr<PathAsset>();
+        Defaults::TearDown();
+    }
+
+    AssetPtr<CameraReaderAsset> reader(const QString& name)
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        masters.append(m);
+        // The make and model come with the file's EXIF.
+        AutoUser user;
+        EXPECT_EQ(m->cameraReaderAsset()->waitBlock(user), 0);
+        EXPECT_EQ(m->exifAsset()->waitBlock(user), 0);
+        return m->cameraReaderAsset();
+    }
+
+    AssetPtr<PathAsset> folder;
+    QList<AssetPtr<ImageMasterAsset>> masters;
+};
+
+} // namespace
+
+// A raw file's camera-specific name carries its make and model and the general one does not; a
+// rendered file has the one rendered name either way.
+TEST_F(DefaultsOfAFile, ARawFileNamesItsCamerasFileOnlyWhenAskedForIt)
+{
+    const AssetPtr<CameraReaderAsset> raw = reader(QStringLiteral("shot.dng"));
+    ASSERT_FALSE(raw.isNull());
+    const QString own = defaultsName(raw, true);
+    ASSERT_NE(raw->cameraReader(), nullptr);
+    const QString makeAndModel = raw->cameraReader()->makeAndModel();
+    EXPECT_TRUE(makeAndModel.contains(QStringLiteral("Test"))) << qPrintable(makeAndModel);
+    EXPECT_EQ(own, QStringLiteral("DefaultRaw") + makeAndModel + QStringLiteral(".xmp"));
+    EXPECT_EQ(QString(defaultsName(raw, false)), QStringLiteral("DefaultRaw.xmp"));
+
+    const AssetPtr<CameraReaderAsset> rendered = reader(QStringLiteral("shot.jpg"));
+    ASSERT_FALSE(rendered.isNull());
+    for (bool cameraSpecific : {true, false})
+        EXPECT_EQ(QString(defaultsName(rendered, cameraSpecific)), QStringLiteral("DefaultRendered.xmp"));
+}

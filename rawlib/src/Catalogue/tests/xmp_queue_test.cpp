@@ -304,8 +304,13 @@ TEST_F(XmpManagers, TheProgressOfARunIsPostedAsItGoes)
         },
         10000));
     EXPECT_EQ(posted.states.first().remaining, 4);
+    // The run's size is what is left and what is done together, from its start to its end.
+    for (const WorkStatus& s : posted.states)
+        EXPECT_EQ(s.totalJobs, s.remaining + s.completed);
     const WorkStatus& last = posted.states.last();
     EXPECT_EQ(last.completed, 4);
+    EXPECT_EQ(last.totalJobs, 4);
+    EXPECT_EQ(d->totalJobs(), 4);
     EXPECT_TRUE(last.isComplete);
     EXPECT_EQ(last.name, "Save Settings");
 }

@@ -359,6 +359,140 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     plain.join();
 }
 
+// A thread released from the list waits away from it for a slot, the list's lock let go, while the
+// list goes: the going does not wait for that thread, which may wait for its slot as long as
+// another task runs (here until the test gives the slots back). Back, the thread is told the list
+// went.
+TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
+    owner->m_list.setComplete(false);
+    TMWaitList* list = &owner->m_list;
+
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_FALSE(waiter.isInBlock());
+
+    // On the heap: a going that waits for good outlives the test.
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread goer([owner, gone] {
+        delete owner;
+        *gone = true;
+    });
+    waitUntil([&] { return gone->load(); }, 10000);
+    const bool goneWhileAway = gone->load();
+    const bool backBeforeItsSlot = returned.load();
+    slotSem->release(taken);
+    waitUntil([&] { return gone->load(); }, 10000);
+    if (gone->load())
+        goer.join();
+    else
+        goer.detach();
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(goneWhileAway) << "the list's going waited for a thread away from it, waiting for a slot";
+    EXPECT_FALSE(backBeforeItsSlot);
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(went.load()) << "the thread came back to a list that went and was not told";
+    plain.join();
+}
+
+namespace {
+// Covers the stack below the caller with set bytes and keeps them there until `go`: a record a
+// finished call left registered then reads as a thread still inside its list.
+__attribute__((noinline)) void holdSetBytesBelow(std::atomic<bool>& filled, std::atomic<bool>& go)
+{
+    volatile unsigned char pad[16384];
+    for (size_t i = 0; i < sizeof pad; ++i)
+        pad[i] = 1;
+    filled = true;
+    while (!go.load())
+        QThread::msleep(1);
+    (void)pad[0];
+}
+} // namespace
+
+// A thread that comes back from waiting for a slot to a list that went leaves the registry of
+// blocked threads as every other way out does: a record left behind names the freed list's
+// address, and a list made later at that address would take it for a thread still inside it and
+// wait for it for good when it goes.
+TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheNextListThere)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    alignas(TMWaitList) static unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+
+    std::atomic<bool> went{false}, returned{false}, filled{false}, go{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        holdSetBytesBelow(filled, go);
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_FALSE(waiter.isInBlock());
+    list->~TMWaitList();
+    slotSem->release(taken);
+    waitUntil([&] { return filled.load(); }, 20000);
+    ASSERT_TRUE(returned.load());
+    EXPECT_TRUE(went.load());
+
+    // On the heap: a going that waits for good outlives the test.
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    auto* next = new (storage) TMWaitList(nullptr);
+    next->setComplete(false);
+    std::thread goer([next, gone] {
+        next->~TMWaitList();
+        *gone = true;
+    });
+    waitUntil([&] { return gone->load(); }, 10000);
+    EXPECT_TRUE(gone->load()) << "the list made where one went waited for a thread that left that one";
+    go = true;
+    if (gone->load())
+        goer.join();
+    else
+        goer.detach();
+    plain.join();
+}
+
 // A list that goes marks only its own waiters: threads blocked on other lists at the same time
 // are woken by their own lists later, get the lock back and are told their list stayed. Each of
 // four lists goes in turn, so whichever order the registry keeps them in, some list is left

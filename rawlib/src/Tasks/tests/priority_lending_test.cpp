@@ -485,6 +485,51 @@ TEST(PriorityLending, ARaiseEndsInADependencyCycleBelowWhereItStarted)
     delete b;
 }
 
+// A lend of exactly what a task holds is no raise: the task keeps its priority and the walk ends
+// there. Round a cycle of dependencies the task a raise started from holds less than the last of
+// the cycle lends it (each task takes a raise once); walking on from such a lend would raise it
+// once more. A lend of one more does walk on, round to it.
+TEST(PriorityLending, ALendOfWhatATaskHoldsAlreadyGoesNoFurther)
+{
+    auto* a = new IdleTask; // left behind if a step never returns
+    auto* b = new IdleTask;
+    auto* c = new IdleTask;
+    auto* x = new IdleTask;
+    b->addDependent(a, 1);
+    c->addDependent(b, 1);
+    a->addDependent(c, 1);
+    b->addDependent(x, 1);
+    auto* urgent = new TMRequestor;
+    auto* other = new TMRequestor;
+    urgent->setBasePriority(0);
+    other->setBasePriority(0);
+    ASSERT_TRUE(returns([&] { urgent->addTask(a, 10); }));
+    ASSERT_EQ(a->priority(), 10);
+    ASSERT_EQ(b->priority(), 11);
+    ASSERT_EQ(c->priority(), 12);
+
+    ASSERT_TRUE(returns([&] { other->addTask(x, 10); }));
+    EXPECT_EQ(b->priority(), 11);
+    EXPECT_EQ(c->priority(), 12);
+    EXPECT_EQ(a->priority(), 10) << "a lend of what b held walked on round the cycle";
+
+    ASSERT_TRUE(returns([&] { other->setPriority(x, 11); }));
+    EXPECT_EQ(b->priority(), 12);
+    EXPECT_EQ(c->priority(), 13);
+    EXPECT_EQ(a->priority(), 14);
+
+    ASSERT_TRUE(returns([&] { other->removeTask(x, true); }));
+    ASSERT_TRUE(returns([&] { urgent->removeTask(a, true); }));
+    b->removeDependent(x);
+    a->removeDependent(c);
+    c->removeDependent(b);
+    b->removeDependent(a);
+    delete urgent;
+    delete other;
+    for (IdleTask* t : {a, b, c, x})
+        delete t;
+}
+
 // A raise reaches a task by every way down to it: where two dependencies of a task share one of
 // their own, the shared one takes the larger of the two lends, whichever way is walked first.
 TEST(PriorityLending, ADiamondOfDependenciesLendsTheBottomTheLargerOfItsTwoWays)
