@@ -202,8 +202,8 @@ private:
 // A tag value as an int; values no int holds (or not numbers) become -1, which no check takes.
 int whole(double v) { return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : -1; }
 
-// A tag's value as the file holds it, for a refusal: every 32-bit whole number in full (six
-// digits, the default, said 1.04858e+06 of 1048577).
+// A tag's value as the file holds it, for every refusal that names one: each 32-bit whole number
+// in full (six digits, the default, said 1.04858e+06 of 1048577).
 QString valueText(double v) { return QString::number(v, 'g', 15); }
 
 int positive(double v, const char* what)
@@ -373,13 +373,13 @@ void readCfa(const Directory& dir, DngLayout& l)
         else if (p[i] == 1)
             ++greens;
         else
-            refuse(QStringLiteral("the CFA pattern holds colour %1").arg(p[i]));
+            refuse(QStringLiteral("the CFA pattern holds colour %1").arg(valueText(p[i])));
         l.cfa[i] = uint8_t(p[i]);
     }
     // A Bayer pattern: one red, one blue on its diagonal, greens on the other.
     if (red < 0 || red > 3 || blue < 0 || blue > 3 || greens != 2 || red + blue != 3)
         refuse(QStringLiteral("the CFA pattern %1 %2 %3 %4 is not a red/green/blue Bayer pattern")
-                   .arg(QString::number(p[0]), QString::number(p[1]), QString::number(p[2]), QString::number(p[3])));
+                   .arg(valueText(p[0]), valueText(p[1]), valueText(p[2]), valueText(p[3])));
     const int ry = red / 2, rx = red % 2;
     l.gry = (ry + l.activeArea.top()) & 1;
     l.grx = (rx + 1 + l.activeArea.left()) & 1;
@@ -398,7 +398,7 @@ void readLevels(const Directory& dir, DngLayout& l)
     const double full = l.linearization.isEmpty() ? double((1u << l.bits) - 1) : 65535.0;
     const double white = dir.number(kWhiteLevel, full);
     if (!(white >= 1) || white > 65535)
-        refuse(QStringLiteral("white level %1 is out of range").arg(white));
+        refuse(QStringLiteral("white level %1 is out of range").arg(valueText(white)));
     l.whiteLevel = int(white);
 
     int rows = 1, cols = 1;

@@ -534,6 +534,18 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
             << errorOf(*b.reader).toStdString();
     }
 
+    // So is a white level out of range.
+    {
+        DngFixture::Options high = options();
+        high.whiteLevel = (1 << 20) + 1;
+        DngFixture::Result hr;
+        Opened b = openAndDecode(write(high, hr, QStringLiteral("white.dng")));
+        ASSERT_TRUE(b.reader);
+        EXPECT_FALSE(b.decoded);
+        EXPECT_TRUE(errorOf(*b.reader).contains(QLatin1String("white level 1048577 is out of range")))
+            << errorOf(*b.reader).toStdString();
+    }
+
     // Cut anywhere: refused, never read past the end.
     for (int size : {8, 16, 200, good.size() / 3, good.size() / 2, good.size() - 300, good.size() - 1}) {
         SCOPED_TRACE(size);
