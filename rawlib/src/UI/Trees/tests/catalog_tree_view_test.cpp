@@ -199,6 +199,34 @@ TEST_F(TreeView, TheContextMenuFollowsTheRowKind)
     EXPECT_EQ(view()->contextId, plain);
 }
 
+// Remove Empty Folder takes the folder whose menu was opened out of the tree as one step of that
+// name, at once, and undo brings it back; a folder the catalogue no longer has pushes nothing and
+// says so in the log.
+TEST_F(TreeView, RemoveEmptyFolderIsOneNamedStepOnTheMenusFolder)
+{
+    newFolder(DbID(db, 1), "Plain");
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    view()->expand(row("Plain"));
+    makeCurrent(row("Plain"));
+    menuAt(row("Plain"));
+    Commander* commander = Commander::instance();
+    const int steps = commander->count();
+    view()->removeEmptyFolderAction->trigger();
+    EXPECT_EQ(commander->count(), steps + 1);
+    EXPECT_EQ(commander->undoText(), QStringLiteral("Remove Empty Folder"));
+    EXPECT_FALSE(row("Plain").isValid()) << "the tree shows the removal as soon as the step is done";
+    commander->undo();
+    EXPECT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    commander->redo();
+    EXPECT_TRUE(spinUntil([&] { return !row("Plain").isValid(); }, 3000));
+
+    // The menu's folder is gone from the catalogue now.
+    LogCapture log;
+    view()->removeEmptyFolderAction->trigger();
+    EXPECT_EQ(commander->count(), steps + 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("remove empty Folder command failed 1"))) << log.lines().join('|').toStdString();
+}
+
 TEST_F(TreeView, SendToBatchGoesToTheLastQueueOfThatName)
 {
     QList<BatchQueue*>* saved = globals->batchQueues;
