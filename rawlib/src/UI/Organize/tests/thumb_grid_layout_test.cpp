@@ -1260,3 +1260,68 @@ TEST_F(Grid, AThumbnailIsDraggedOnlyWithTheLeftButtonPastTheDragDistance)
         EXPECT_EQ(view->findChildren<QDrag*>().size() - before, k.drags ? 1 : 0);
     }
 }
+
+// The pick mark, the colour label and the edit mark a thumbnail draws: its values say which; an
+// unpicked or unlabelled thumbnail shows its empty mark only under the pointer (the hover form
+// over that mark itself), a label past the last colour the last colour, and a label not read yet
+// only the label's hover form.
+TEST_F(Grid, PickLabelAndEditMarksFollowTheValuesAndThePointer)
+{
+    using F = ThumbController::Features;
+    struct Case {
+        int tag, label, edits; // edits: 1 pencil, 2 crop
+        bool hover;
+        int over;
+        QList<int> want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, 0, {}},
+        {0, 0, 0, true, 0, {F::TagFeature, F::LabelFeature}},
+        {0, 0, 0, true, F::TagFeature, {F::TagHover, F::LabelFeature}},
+        {0, 0, 0, true, F::LabelFeature, {F::TagFeature, F::LabelHover}},
+        {1, 2, 0, false, 0, {F::PickedImage, F::LabelFeature + 2}},
+        {2, 5, 0, true, 0, {F::RejectedImage, F::LabelPurple}},
+        {1, 9, 0, false, 0, {F::PickedImage, F::LabelPurple}},
+        {-1, -1, 0, false, 0, {}},
+        {-1, -1, 0, true, 0, {F::LabelHover}},
+        {1, 1, 1, false, 0, {F::PickedImage, F::LabelRed, F::EditFlag}},
+        {1, 1, 2, false, 0, {F::PickedImage, F::LabelRed, F::SettingC}},
+        {1, 1, 3, false, 0, {F::PickedImage, F::LabelRed, F::SettingCP}},
+    };
+    const QList<int> marks = {F::TagFeature, F::TagHover,  F::PickedImage, F::RejectedImage, F::LabelHover, F::LabelFeature,
+                              F::LabelRed,   F::LabelFeature + 2, F::LabelFeature + 3, F::LabelFeature + 4, F::LabelPurple,
+                              F::EditFlag,   F::SettingC,  F::SettingCP};
+    ThumbController& c = view->m_controller;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QStringLiteral("tag %1, label %2, edits %3, over %4")
+                         .arg(QString::number(k.tag), QString::number(k.label), QString::number(k.edits),
+                              k.hover ? QString::number(k.over) : QStringLiteral("-"))
+                         .toStdString());
+        HoverableThumb item(&c, HID(db, 78));
+        item.setSettings(QStringLiteral("tag"), k.tag);
+        item.setSettings(QStringLiteral("label"), k.label);
+        item.setSettings(QStringLiteral("hasSettings"), k.edits & 1);
+        item.setSettings(QStringLiteral("cropon"), k.edits & 2);
+        if (k.hover) {
+            QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+            item.hoverEnterEvent(&enter);
+        }
+        c.m_hoverFeature = k.over;
+        for (QPixmap& p : c.m_pixmaps)
+            p = QPixmap();
+        QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        item.paint(&painter, nullptr, nullptr);
+        painter.end();
+        QList<int> drawn;
+        for (int f : marks)
+            if (!c.m_pixmaps[f].isNull())
+                drawn << f;
+        QList<int> want = k.want;
+        std::sort(want.begin(), want.end());
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, want);
+    }
+    c.m_hoverFeature = 0;
+}
