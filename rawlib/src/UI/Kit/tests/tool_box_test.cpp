@@ -308,6 +308,27 @@ TEST_F(Kit, TheTabsAndPinnedLabelFollowTheSide)
     }
 }
 
+// Down the bar: the disclosure button, the pinned label when shown, then the tabs, each below
+// the one before and none outside the bar.
+TEST_F(Kit, TheBarStacksTheButtonThePinnedLabelAndTheTabs)
+{
+    BToolBoxTabBar bar(nullptr);
+    bar.tabStrip()->addTab(QStringLiteral("Tone"));
+    bar.resize(bar.width(), 500);
+    bar.show();
+    bar.pinnedLabel()->show();
+    bar.layout()->activate();
+    const QRect button = bar.findChild<QToolButton*>()->geometry(), pinned = bar.pinnedLabel()->geometry(),
+                tabs = bar.tabStrip()->geometry();
+    EXPECT_GE(pinned.top(), button.bottom()) << "pinned label below the button";
+    EXPECT_GE(tabs.top(), pinned.bottom()) << "tabs below the pinned label";
+    for (const QRect& r : {button, pinned, tabs})
+        EXPECT_TRUE(bar.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    bar.pinnedLabel()->hide();
+    bar.layout()->activate();
+    EXPECT_LT(bar.tabStrip()->geometry().top(), pinned.bottom()) << "a hidden pinned label takes no room";
+}
+
 // ---- tool box ----
 
 TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)
