@@ -595,6 +595,10 @@ TEST_F(Curves, TheLevelMarkersStandWhereTheirLevelsAre)
         EXPECT_EQ(shot.pixel(c - 6, height(k.olo)), qRgb(0, 0, 0)) << "output black at " << height(k.olo);
         EXPECT_EQ(shot.pixel(c - 6, height(k.ohi)), qRgb(255, 255, 255)) << "output white at " << height(k.ohi);
         EXPECT_EQ(shot.pixel(int(k.ilo / 65536.0f * A) + c, kSize - c + 6), qRgb(0, 0, 0)) << "input black";
+        // Its apex is two pixels below the drawing area: the row just above it is the margin's.
+        const QRgb margin = shot.pixel(c + 3 * A / 4, kSize - c + 1);
+        EXPECT_EQ(shot.pixel(int(k.ilo / 65536.0f * A) + c, kSize - c + 1), margin) << "above the input black apex";
+        EXPECT_EQ(shot.pixel(int(0.5f * A) + c, kSize - c + 1), margin) << "above the midtone apex";
     }
 }
 
