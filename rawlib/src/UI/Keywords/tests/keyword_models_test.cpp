@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 using kwui::dump;
@@ -238,6 +239,65 @@ TEST_F(KeywordModels, AChangeNoticeCoversTheFourColumnsOfTheRows)
     kwModel->dataChanged(nullptr, keywords->findKeyword("Places;Europe;Rome"));
     EXPECT_EQ(resets.count(), 1) << "no first keyword: the whole model";
     EXPECT_EQ(notices.size(), 4);
+}
+
+// A set's own change (its name, its shortcut, an entry added) redraws both columns of its row;
+// a keyword's change redraws both cells of each set entry that shows it, and only those.
+TEST_F(KeywordModels, SetAndEntryChangesRedrawBothColumnsOfTheirRowsOnly)
+{
+    fill();
+    QList<QPair<QModelIndex, QModelIndex>> notices;
+    QObject::connect(setModel, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { notices.append({a, b}); });
+    auto cells = [&](const QModelIndex& row) {
+        return QList<QPair<QModelIndex, QModelIndex>>{{row.sibling(row.row(), 0), row.sibling(row.row(), 0)},
+                                                      {row.sibling(row.row(), 1), row.sibling(row.row(), 1)}};
+    };
+    CKeywordSet* travel = sets->findSet("Travel");
+    CKeywordSet* pets = sets->findSet("Pets");
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        std::function<QList<QPair<QModelIndex, QModelIndex>>()> want;
+    } cases[] = {
+        {"renamed", [&] { sets->setItemName(travel, "Trips"); }, [&] { return cells(setRow("Trips")); }},
+        {"shortcut", [&] { sets->setItemHotkey(pets, QKeySequence("Ctrl+5")); }, [&] { return cells(setRow("Pets")); }},
+        {"the same shortcut again", [&] { sets->setItemHotkey(pets, QKeySequence("Ctrl+5")); }, [&] {
+             return QList<QPair<QModelIndex, QModelIndex>>();
+         }},
+        {"no set", [&] { sets->setItemName(nullptr, "x"); }, [&] { return QList<QPair<QModelIndex, QModelIndex>>(); }},
+        {"a keyword's shortcut",
+         [&] {
+             CKeyword* dogs = keywords->findKeyword("Animals;Dogs");
+             dogs->setHotkey(QKeySequence("Ctrl+6"));
+             sets->updateKeywordHotkey(dogs);
+         },
+         [&] {
+             // Dogs is in both sets: each entry's two cells, the sets' own rows untouched.
+             QList<QPair<QModelIndex, QModelIndex>> both;
+             for (CKeywordSet* s : {sets->findSet("Trips"), pets})
+                 both << cells(setModel->createModelIndex(s, s->findKeyword(";Animals;Dogs")));
+             return both;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        notices.clear();
+        c.run();
+        const auto want = c.want();
+        ASSERT_EQ(notices.size(), want.size());
+        for (int i = 0; i < want.size(); ++i) {
+            EXPECT_TRUE(want[i].first.isValid()) << i;
+            EXPECT_EQ(notices[i].first, want[i].first) << i;
+            EXPECT_EQ(notices[i].second, want[i].second) << i;
+        }
+    }
+    EXPECT_EQ(travel->name(), QStringLiteral("Trips"));
+    // A set the model does not hold has no row to redraw.
+    CKeywordSet stray("Stray");
+    notices.clear();
+    setModel->dataChanged(&stray, nullptr);
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(KeywordModels, KeywordDragsRoundTripAndRefusedDropsChangeNothing)

@@ -308,6 +308,77 @@ TEST_F(Kit, TheTabsAndPinnedLabelFollowTheSide)
     }
 }
 
+// Down the bar: the disclosure button, the pinned label when shown, then the tabs, each below
+// the one before and none outside the bar.
+TEST_F(Kit, TheBarStacksTheButtonThePinnedLabelAndTheTabs)
+{
+    BToolBoxTabBar bar(nullptr);
+    bar.tabStrip()->addTab(QStringLiteral("Tone"));
+    bar.resize(bar.width(), 500);
+    bar.show();
+    bar.pinnedLabel()->show();
+    bar.layout()->activate();
+    const QRect button = bar.findChild<QToolButton*>()->geometry(), pinned = bar.pinnedLabel()->geometry(),
+                tabs = bar.tabStrip()->geometry();
+    EXPECT_GE(pinned.top(), button.bottom()) << "pinned label below the button";
+    EXPECT_GE(tabs.top(), pinned.bottom()) << "tabs below the pinned label";
+    for (const QRect& r : {button, pinned, tabs})
+        EXPECT_TRUE(bar.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    bar.pinnedLabel()->hide();
+    bar.layout()->activate();
+    EXPECT_LT(bar.tabStrip()->geometry().top(), pinned.bottom()) << "a hidden pinned label takes no room";
+}
+
+// The smallest size a page of the stack takes: a minimum set on the page, else in each direction
+// the page's minimum hint where its policy may shrink and its full hint where it may not, nothing
+// where the policy ignores the hint; never past the page's maximum.
+TEST_F(Kit, TheStacksSmallestSizeFollowsThePagesMinimumAndPolicy)
+{
+    struct Page : QWidget {
+        QSize sizeHint() const override { return {100, 80}; }
+        QSize minimumSizeHint() const override { return {20, 10}; }
+    };
+    const struct {
+        const char* page;
+        QSize minimum, maximum;
+        QSizePolicy::Policy horizontal, vertical;
+        QSize want;
+    } cases[] = {
+        {"shrinkable", {}, {}, QSizePolicy::Preferred, QSizePolicy::Preferred, {20, 10}},
+        {"fixed", {}, {}, QSizePolicy::Fixed, QSizePolicy::Fixed, {100, 80}},
+        {"fixed across, shrinkable down", {}, {}, QSizePolicy::Fixed, QSizePolicy::Preferred, {100, 10}},
+        {"its own minimum", {50, 40}, {}, QSizePolicy::Fixed, QSizePolicy::Preferred, {50, 40}},
+        {"ignored", {}, {}, QSizePolicy::Ignored, QSizePolicy::Ignored, {0, 0}},
+        {"ignored across only", {}, {}, QSizePolicy::Ignored, QSizePolicy::Fixed, {0, 80}},
+        {"ignored but with a minimum", {30, 25}, {}, QSizePolicy::Ignored, QSizePolicy::Ignored, {30, 25}},
+        {"a smaller maximum", {}, {60, 50}, QSizePolicy::Fixed, QSizePolicy::Fixed, {60, 50}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.page);
+        BToolBoxStackedWidget stack(nullptr);
+        QWidget host;
+        BStackedLayout layout(&host);
+        auto* page = new Page;
+        auto* other = new Page;
+        if (k.minimum.isValid())
+            page->setMinimumSize(k.minimum);
+        if (k.maximum.isValid())
+            page->setMaximumSize(k.maximum);
+        page->setSizePolicy(k.horizontal, k.vertical);
+        stack.addWidget(page);
+        layout.addWidget(other);
+        if (k.minimum.isValid())
+            other->setMinimumSize(k.minimum);
+        if (k.maximum.isValid())
+            other->setMaximumSize(k.maximum);
+        other->setSizePolicy(k.horizontal, k.vertical);
+        EXPECT_EQ(stack.minimumSize(), k.want);
+        EXPECT_EQ(layout.minimumSize(), k.want);
+    }
+    BToolBoxStackedWidget empty(nullptr);
+    EXPECT_EQ(empty.minimumSize(), QSize(-1, -1)) << "no page";
+}
+
 // ---- tool box ----
 
 TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)

@@ -307,6 +307,25 @@ TEST_F(MenuCommands, EveryPresetWithThePressedHotkeyGetsTheSelection)
     }
 }
 
+// Before the queue list is loaded (and after it is gone) there is no list at all: a hotkey, a
+// submenu entry and the submenu itself find no preset and nothing is sent anywhere.
+TEST_F(MenuCommands, WithoutAQueueListNoPresetIsListedOrSentTo)
+{
+    top = new UberWindow(UberWindow::Bare);
+    top->m_thumbView = new ThumbView(top);
+    window->m_topWindow = top;
+    QList<BatchQueue*>* kept = globals->batchQueues;
+    globals->batchQueues = nullptr;
+    bar->HotkeyPress(QKeySequence(QStringLiteral("Ctrl+7")));
+    QAction entry(QStringLiteral("first"), nullptr);
+    entry.setIconText(QStringLiteral("first"));
+    bar->DoSendToBatch(&entry);
+    bar->updateExprotPresetMenu();
+    EXPECT_EQ(bar->batchPresetMenu()->actions(), (QList<QAction*>{window->action(W::ACT_NEW_BATCH_PRESET)}));
+    EXPECT_EQ(DorrinMenuBar::freeBatchName(), QStringLiteral("new queue"));
+    globals->batchQueues = kept;
+}
+
 TEST_F(MenuCommands, MenusRecentBrowsersAndTheDngTarget)
 {
     QStringList titles;

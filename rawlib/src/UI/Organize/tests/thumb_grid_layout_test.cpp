@@ -23,7 +23,9 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "Globals/Globals.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QElapsedTimer>
@@ -471,6 +473,68 @@ TEST_F(Grid, AScrolledStripsVisibleRectangleIsWhatTheViewportShows)
 }
 
 // The scene ends one margin past the last cell, and never inside the viewport.
+// A strip's zoom keeps the thumbnail at the centre of the viewport in the centre. Whatever way
+// the selection changes in between (even to what it already was), the next zoom takes the
+// thumbnail then at the centre: it never loses its place and jumps to the strip's start.
+TEST_F(Grid, AfterASelectionAStripsZoomStaysOnTheThumbnailAtTheCentre)
+{
+    for (int i = 0; i < 40; ++i)
+        plain();
+    view->setMode(ThumbView::HorizontalStrip);
+    view->resize(500, 200);
+    view->show();
+    view->zoomChanged(100);
+    view->updateSceneRect();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    // The view takes its visible rectangle when it paints the scrolled scene.
+    QElapsedTimer waited;
+    waited.start();
+    while (view->m_visibleRect.x() < 100 && waited.elapsed() < 10000) {
+        view->viewport()->update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const int middle = view->indexAtPoint(view->m_visibleRect.center());
+    ASSERT_GT(middle, 5);
+    auto centred = [&] {
+        const QPointF c = view->mapToScene(view->viewport()->rect().center());
+        return view->indexAtPoint(c);
+    };
+    // As between a user's steps: the zoomed strip is painted, which gives the view its new
+    // visible rectangle.
+    auto zoom = [&](int size) {
+        view->zoomChanged(size);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QElapsedTimer painted;
+        painted.start();
+        while (view->m_visibleRect != shown && painted.elapsed() < 10000) {
+            view->viewport()->update();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    const struct {
+        const char* way;
+        std::function<void()> select;
+    } ways[] = {
+        {"all", [&] { view->selectAll(); }},
+        {"all again", [&] { view->selectAll(); }},
+        {"none", [&] { view->selectNone(); }},
+        {"none again", [&] { view->selectNone(); }},
+        {"a click", [&] { view->activateThumb(HID(db, 3), Qt::NoModifier); }},
+        {"one alone", [&] { view->thumbSelected(HID(db, 4), true); }},
+        {"one off", [&] { view->thumbSelected(HID(db, 4), false); }},
+    };
+    int size = 100;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        zoom(size += 5);
+        ASSERT_EQ(centred(), middle);
+        w.select();
+        zoom(size += 5);
+        EXPECT_EQ(centred(), middle);
+    }
+    view->hide();
+}
+
 TEST_F(Grid, TheSceneRectangleEndsOneMarginPastTheLastCell)
 {
     for (int i = 0; i < 40; ++i)
@@ -1121,6 +1185,11 @@ struct HoverableThumb : ThumbItem {
     using ThumbItem::ThumbItem;
     using ThumbItem::hoverEnterEvent;
 };
+struct DraggableThumb : ThumbItem {
+    using ThumbItem::ThumbItem;
+    using ThumbItem::mouseMoveEvent;
+    using ThumbItem::mousePressEvent;
+};
 } // namespace
 
 // The stars of the rating: always on a rated thumbnail, on an unrated one only under the
@@ -1153,4 +1222,106 @@ TEST_F(Grid, AnUnratedThumbnailShowsItsStarsOnlyUnderThePointer)
         painter.end();
         EXPECT_EQ(!c.m_pixmaps[ThumbController::RatingFeature].isNull(), k.stars);
     }
+}
+
+// A thumbnail is dragged only with the left button held, once the pointer has moved the
+// platform's drag distance from where that button went down; a move without it is a hover.
+TEST_F(Grid, AThumbnailIsDraggedOnlyWithTheLeftButtonPastTheDragDistance)
+{
+    plain();
+    view->assignPositions();
+    ThumbController& c = view->m_controller;
+    const int far = QApplication::startDragDistance();
+    const struct {
+        Qt::MouseButtons held;
+        int moved;
+        bool drags;
+    } cases[] = {
+        {Qt::LeftButton, far, true},           {Qt::LeftButton, far - 1, false},
+        {Qt::LeftButton, far + 20, true},      {Qt::NoButton, far + 20, false},
+        {Qt::RightButton, far + 20, false},    {Qt::LeftButton | Qt::RightButton, far, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(QStringLiteral("buttons %1, moved %2").arg(QString::number(int(k.held)), QString::number(k.moved)).toStdString());
+        DraggableThumb item(&c, HID(db, 1));
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setPos(QPointF(30, 30));
+        press.setButton(Qt::LeftButton);
+        press.setButtons(Qt::LeftButton);
+        item.mousePressEvent(&press);
+        const int before = view->findChildren<QDrag*>().size();
+        // A drag runs its own event loop until it ends: end it from there.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setPos(QPointF(30 + k.moved, 30));
+        move.setButtons(k.held);
+        item.mouseMoveEvent(&move);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->findChildren<QDrag*>().size() - before, k.drags ? 1 : 0);
+    }
+}
+
+// The pick mark, the colour label and the edit mark a thumbnail draws: its values say which; an
+// unpicked or unlabelled thumbnail shows its empty mark only under the pointer (the hover form
+// over that mark itself), a label past the last colour the last colour, and a label not read yet
+// only the label's hover form.
+TEST_F(Grid, PickLabelAndEditMarksFollowTheValuesAndThePointer)
+{
+    using F = ThumbController::Features;
+    struct Case {
+        int tag, label, edits; // edits: 1 pencil, 2 crop
+        bool hover;
+        int over;
+        QList<int> want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, 0, {}},
+        {0, 0, 0, true, 0, {F::TagFeature, F::LabelFeature}},
+        {0, 0, 0, true, F::TagFeature, {F::TagHover, F::LabelFeature}},
+        {0, 0, 0, true, F::LabelFeature, {F::TagFeature, F::LabelHover}},
+        {1, 2, 0, false, 0, {F::PickedImage, F::LabelFeature + 2}},
+        {2, 5, 0, true, 0, {F::RejectedImage, F::LabelPurple}},
+        {1, 9, 0, false, 0, {F::PickedImage, F::LabelPurple}},
+        {-1, -1, 0, false, 0, {}},
+        {-1, -1, 0, true, 0, {F::LabelHover}},
+        {1, 1, 1, false, 0, {F::PickedImage, F::LabelRed, F::EditFlag}},
+        {1, 1, 2, false, 0, {F::PickedImage, F::LabelRed, F::SettingC}},
+        {1, 1, 3, false, 0, {F::PickedImage, F::LabelRed, F::SettingCP}},
+    };
+    const QList<int> marks = {F::TagFeature, F::TagHover,  F::PickedImage, F::RejectedImage, F::LabelHover, F::LabelFeature,
+                              F::LabelRed,   F::LabelFeature + 2, F::LabelFeature + 3, F::LabelFeature + 4, F::LabelPurple,
+                              F::EditFlag,   F::SettingC,  F::SettingCP};
+    ThumbController& c = view->m_controller;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QStringLiteral("tag %1, label %2, edits %3, over %4")
+                         .arg(QString::number(k.tag), QString::number(k.label), QString::number(k.edits),
+                              k.hover ? QString::number(k.over) : QStringLiteral("-"))
+                         .toStdString());
+        HoverableThumb item(&c, HID(db, 78));
+        item.setSettings(QStringLiteral("tag"), k.tag);
+        item.setSettings(QStringLiteral("label"), k.label);
+        item.setSettings(QStringLiteral("hasSettings"), k.edits & 1);
+        item.setSettings(QStringLiteral("cropon"), k.edits & 2);
+        if (k.hover) {
+            QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+            item.hoverEnterEvent(&enter);
+        }
+        c.m_hoverFeature = k.over;
+        for (QPixmap& p : c.m_pixmaps)
+            p = QPixmap();
+        QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        item.paint(&painter, nullptr, nullptr);
+        painter.end();
+        QList<int> drawn;
+        for (int f : marks)
+            if (!c.m_pixmaps[f].isNull())
+                drawn << f;
+        QList<int> want = k.want;
+        std::sort(want.begin(), want.end());
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, want);
+    }
+    c.m_hoverFeature = 0;
 }

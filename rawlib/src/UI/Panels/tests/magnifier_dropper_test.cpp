@@ -92,6 +92,35 @@ TEST_F(MagnifierPrefs, StoredSizeIsReadSquareAndWithinLimits)
     EXPECT_EQ(fresh.view->sizeHint(), QSize(300, 300));
 }
 
+// Only a shown magnifier follows the pointer: a move over any widget places its window, and a
+// move over the magnifier itself goes no further; a hidden one lets every move through untouched.
+TEST_F(MagnifierPrefs, OnlyAShownMagnifierFollowsThePointerAndKeepsItsOwnMoves)
+{
+    Magnifier m(true);
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    for (const bool shown : {false, true}) {
+        if (shown) {
+            m.hud->show();
+            spin();
+        }
+        const struct {
+            const char* over;
+            QObject* watched;
+            bool kept;
+        } targets[] = {{"the magnifier", m.view, true}, {"its viewport", m.view->viewport(), true}, {"another widget", &other, false}};
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(shown ? "shown, over " : "hidden, over ") + t.over);
+            m.hud->move(QPoint(1, 1));
+            QMouseEvent move(QEvent::MouseMove, QPointF(120, 90), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QObject* filter = m.view;
+            EXPECT_EQ(filter->eventFilter(t.watched, &move), shown && t.kept);
+            EXPECT_EQ(m.hud->pos() != QPoint(1, 1), shown);
+        }
+    }
+}
+
 TEST_F(MagnifierPrefs, SizeStepsStopAtTheLimitsAndSaveNothingThere)
 {
     globals->settings.setValue(kSize, QSize(420, 420));

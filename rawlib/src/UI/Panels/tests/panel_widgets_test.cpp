@@ -454,6 +454,37 @@ TEST(PaintedPanel, ImageCacheCornersAndRadiusZero)
     EXPECT_EQ(mu2, 0.f);
 }
 
+// A ray from p1 through p2 meets a sphere at p1 + mu (p2 - p1) for the two roots, the far one
+// first; a ray that passes the sphere by meets it nowhere (both zero), one that grazes it once.
+TEST(PaintedPanel, ARayMeetsTheSphereAtBothRootsFarOneFirst)
+{
+    const struct {
+        BPanel::sphXYZ p1, p2, centre;
+        float r;
+        bool hits;
+        float mu1, mu2;
+    } cases[] = {
+        {{0, 0, 10}, {0, 0, 9}, {0, 0, 0}, 2, true, 12, 8},      // straight down through the centre
+        {{0, 0, 10}, {0, 0, 8}, {0, 0, 0}, 2, true, 6, 4},       // a longer step: half the roots
+        {{1, 0, 10}, {1, 0, 9}, {1, 0, 0}, 3, true, 13, 7},      // a sphere off the origin
+        {{0, 2, 10}, {0, 2, 9}, {0, 2, 0}, 3, true, 13, 7},      // off the origin the other way
+        {{2, 1, 10}, {2, 1, 8}, {0, 0, 0}, 3, true, 6, 4},       // off the axis: a shorter chord
+        {{0, 0, 10}, {0, 0, 9}, {0, 0, 1}, 2, true, 11, 7},      // its centre raised along the ray
+        {{3, 4, 10}, {3, 4, 9}, {0, 0, 0}, 5, true, 10, 10},     // grazing: one point
+        {{3, 4, 10}, {3, 4, 9}, {0, 0, 0}, 4.9f, false, 0, 0},   // passing by
+        {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1, true, 1, -1},       // from inside: one root behind
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << k.r << " centre " << k.centre.x << "," << k.centre.y << "," << k.centre.z
+                                         << " p1 " << k.p1.x << "," << k.p1.y);
+        BPanel::sphXYZ centre = k.centre;
+        float mu1 = 5, mu2 = 5;
+        EXPECT_EQ(BPanel::RaySphere(k.p1, k.p2, centre, k.r, mu1, mu2), k.hits);
+        EXPECT_NEAR(mu1, k.mu1, 1e-3);
+        EXPECT_NEAR(mu2, k.mu2, 1e-3);
+    }
+}
+
 TEST(PaintedPanel, ALitPixelTakesEachChannelsGainAndOffsetWithinTheByte)
 {
     // A flat pixel straight under the light with no fall-off is lit at exactly 1.

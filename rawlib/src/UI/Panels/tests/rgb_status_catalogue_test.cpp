@@ -60,6 +60,32 @@ bool writeTiff(const QString& path, int w, int h)
     return ok;
 }
 
+// A 16-bit RGB TIFF whose red rises by 10 a pixel from left to right, green and blue grey.
+bool writeRamp(const QString& path, int w, int h)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    std::vector<uint16_t> row(size_t(w) * 3);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) {
+        for (int x = 0; x < w; ++x) {
+            row[size_t(x) * 3] = uint16_t(20000 + 10 * x);
+            row[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 2] = 30000;
+        }
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
 class CatalogueReadout : public Catalogue
 {
 protected:
@@ -216,3 +242,35 @@ TEST_F(CatalogueReadout, DngCameraSpaceShowsTheStepsSampleTimes65535Over16383)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+
+// Across the edge between two tiles the readout follows the pointer pixel by pixel: the last
+// column of one tile and the first of the next each show their own value, the ramp rising.
+TEST_F(CatalogueReadout, TheReadoutCrossesFromOneTileIntoTheNext)
+{
+    ASSERT_TRUE(writeRamp(folderPath + "/ramp.tif", 1600, 16));
+    AssetPtr<VersionAsset> v = versionOf("ramp.tif", "GenericTiff", QSize(1600, 16), 91);
+    ASSERT_FALSE(v.isNull());
+    CRGBStatusWidget w;
+    w.setSampleSize(CRGBStatusWidget::Sample1x1);
+    w.setGamma(CRGBStatusWidget::GammaLinear);
+    w.setDisplayFormat(CRGBStatusWidget::Format16Bit);
+    w.setSourceStep(CRGBStatusWidget::CameraSpace);
+    w.hotnessChangedAWhileAgo(v);
+    ASSERT_TRUE(hover(w, v, 1, 3));
+    AssetPtr<TileStack> stack = v->tileStack(0, true);
+    ASSERT_FALSE(stack.isNull());
+    AssetPtr<StackTile> first = stack->tileAtXY(1, 3, w.filterStep());
+    ASSERT_FALSE(first.isNull());
+    const int edge = first->x() + first->activeSize().width();
+    ASSERT_LT(edge + 2, 1600) << "the photograph is wider than one tile";
+    int previous = -1;
+    for (int x = edge - 2; x <= edge + 2; ++x) {
+        ASSERT_TRUE(hover(w, v, x, 3)) << x;
+        const int red = w.label_RVal->text().toInt();
+        EXPECT_GT(red, previous) << x;
+        previous = red;
+    }
+    // And back into the first tile.
+    ASSERT_TRUE(hover(w, v, edge - 1, 3));
+    EXPECT_LT(w.label_RVal->text().toInt(), previous);
+}

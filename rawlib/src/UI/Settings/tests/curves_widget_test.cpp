@@ -573,6 +573,35 @@ TEST_F(Curves, PaintingScalesTheImagesAndDrawsTheMarkers)
     EXPECT_EQ(p.pixel(60, 118), qRgb(36, 36, 36)) << "no markers";
 }
 
+// The output level markers stand in the left margin at their level's height (black for the
+// black level, white for the white level), the input black marker under its level; a triangle's
+// inside is four pixels from its apex (the midtone marker, drawn after, stays at the middle).
+TEST_F(Curves, TheLevelMarkersStandWhereTheirLevelsAre)
+{
+    cw->modeChanged(0);
+    const int c = 10, A = kSize - 20, B = kSize - 20;
+    const struct {
+        int ilo, olo, ohi;
+    } cases[] = {{0, 0, 65535}, {16384, 16384, 49152}, {8192, 8192, 57344}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QString::number(k.ilo), QString::number(k.olo), QString::number(k.ohi)).toStdString());
+        put([&](CurvesWidget::Curves& v) {
+            v.ilo.set(0, 0, k.ilo);
+            v.olo.set(0, 0, k.olo);
+            v.ohi.set(0, 0, k.ohi);
+        });
+        const QImage shot = cw->grab().toImage();
+        auto height = [&](int level) { return int(B - level / 65536.0f * B) + c; };
+        EXPECT_EQ(shot.pixel(c - 6, height(k.olo)), qRgb(0, 0, 0)) << "output black at " << height(k.olo);
+        EXPECT_EQ(shot.pixel(c - 6, height(k.ohi)), qRgb(255, 255, 255)) << "output white at " << height(k.ohi);
+        EXPECT_EQ(shot.pixel(int(k.ilo / 65536.0f * A) + c, kSize - c + 6), qRgb(0, 0, 0)) << "input black";
+        // Its apex is two pixels below the drawing area: the row just above it is the margin's.
+        const QRgb margin = shot.pixel(c + 3 * A / 4, kSize - c + 1);
+        EXPECT_EQ(shot.pixel(int(k.ilo / 65536.0f * A) + c, kSize - c + 1), margin) << "above the input black apex";
+        EXPECT_EQ(shot.pixel(int(0.5f * A) + c, kSize - c + 1), margin) << "above the midtone apex";
+    }
+}
+
 TEST_F(Curves, TheHistogramTypeIsStoredAndReadBackAlike)
 {
     ASSERT_FALSE(cw->histogram().isNull());

@@ -207,6 +207,21 @@ TEST_F(CropItem, AWheelNotchGrowsTheCropAboutItsCentre)
     EXPECT_FALSE(lastOptions()->getBool(kCropOn, 0, found));
 }
 
+// A notch that would shrink the crop to nothing or past it, in either direction, leaves it as it
+// was and pushes nothing.
+TEST_F(CropItem, AWheelNotchThatWouldShrinkTheCropToNothingChangesNothing)
+{
+    for (const QRectF r : {QRectF(200, 100, 50, 200), QRectF(200, 100, 40, 200), QRectF(150, 150, 200, 50),
+                           QRectF(150, 150, 200, 30)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(QString::number(r.width()), QString::number(r.height())).toStdString());
+        start(r, true, 0, 4, 3);
+        const int before = Commander::instance()->count();
+        wheel(crop, r.center(), -120);
+        EXPECT_EQ(Commander::instance()->count(), before);
+        EXPECT_EQ(crop->m_cropRect, r);
+    }
+}
+
 TEST_F(CropItem, TheFourKindsOfClick)
 {
     // Style 0 without the lock: the whole image.

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -197,6 +198,77 @@ TEST_F(TreeView, TheContextMenuFollowsTheRowKind)
     makeCurrent(row("Plain"));
     EXPECT_EQ(menuAt(row("Plain")), (QStringList{"Remove Empty Folder", "Send to batch", "-", kCatalogMenu}));
     EXPECT_EQ(view()->contextId, plain);
+}
+
+// Remove Empty Folder takes the folder whose menu was opened out of the tree as one step of that
+// name, at once, and undo brings it back; a folder the catalogue no longer has pushes nothing and
+// says so in the log.
+TEST_F(TreeView, RemoveEmptyFolderIsOneNamedStepOnTheMenusFolder)
+{
+    newFolder(DbID(db, 1), "Plain");
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    view()->expand(row("Plain"));
+    makeCurrent(row("Plain"));
+    menuAt(row("Plain"));
+    Commander* commander = Commander::instance();
+    const int steps = commander->count();
+    view()->removeEmptyFolderAction->trigger();
+    EXPECT_EQ(commander->count(), steps + 1);
+    EXPECT_EQ(commander->undoText(), QStringLiteral("Remove Empty Folder"));
+    EXPECT_FALSE(row("Plain").isValid()) << "the tree shows the removal as soon as the step is done";
+    commander->undo();
+    EXPECT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    commander->redo();
+    EXPECT_TRUE(spinUntil([&] { return !row("Plain").isValid(); }, 3000));
+
+    // The menu's folder is gone from the catalogue now.
+    LogCapture log;
+    view()->removeEmptyFolderAction->trigger();
+    EXPECT_EQ(commander->count(), steps + 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("remove empty Folder command failed 1"))) << log.lines().join('|').toStdString();
+}
+
+// New Library Folder asks for a name and makes that folder inside the menu's folder as one step
+// named after it, the parent opened to show it; a cancelled or empty answer makes nothing, and
+// the menu's folder is forgotten either way.
+TEST_F(TreeView, NewLibraryFolderMakesTheAnsweredNameInsideTheMenusFolder)
+{
+    newFolder(DbID(db, 1), "Plain");
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    const struct {
+        const char* answer;
+        bool accept;
+        bool made;
+    } answers[] = {{"", true, false}, {"Shoots", false, false}, {"Shoots", true, true}};
+    Commander* commander = Commander::instance();
+    for (const auto& a : answers) {
+        SCOPED_TRACE(std::string(a.answer) + (a.accept ? " accepted" : " cancelled"));
+        makeCurrent(row("Plain"));
+        menuAt(row("Plain"));
+        ASSERT_TRUE(view()->contextId.isValid());
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->setTextValue(QString::fromLatin1(a.answer));
+            a.accept ? dialog->accept() : dialog->reject();
+        });
+        poll.start(5);
+        const int steps = commander->count();
+        action(52)->trigger();
+        EXPECT_EQ(commander->count(), steps + (a.made ? 1 : 0));
+        EXPECT_FALSE(view()->contextId.isValid()) << "the menu's folder is forgotten";
+        if (a.made) {
+            EXPECT_EQ(commander->undoText(), QStringLiteral("Create Folder (Shoots)"));
+            EXPECT_TRUE(view()->isExpanded(row("Plain")));
+            EXPECT_TRUE(spinUntil([&] { return dump(*proxy(), row("Plain")) == QStringList{"Shoots"}; }, 3000))
+                << dump(*proxy(), row("Plain")).join('|').toStdString();
+        } else {
+            EXPECT_EQ(proxy()->rowCount(row("Plain")), 0);
+        }
+    }
 }
 
 TEST_F(TreeView, SendToBatchGoesToTheLastQueueOfThatName)
