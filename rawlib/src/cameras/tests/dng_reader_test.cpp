@@ -284,6 +284,40 @@ TEST_F(DngReaderTest, TheDecodeKeepsTheEnginesWhiteAndRestoresOnlyItsLayout)
     }
 }
 
+// A DNG that gives no white level has its samples' full scale as white: 2^bits - 1 for the
+// stored bit depth, 65535 after a linearization table; one that gives it keeps its own.
+TEST_F(DngReaderTest, WithoutAWhiteLevelTheSamplesFullScaleIsWhite)
+{
+    using S = DngFixture::Storage;
+    const struct
+    {
+        const char* name;
+        S storage;
+        bool written;
+        int white;
+    } cases[] = {
+        {"16-bit, none given", S::Uncompressed16, false, 65535},
+        {"packed 14-bit, none given", S::Packed14, false, 16383},
+        {"packed 12-bit with a curve, none given", S::Packed12Curve, false, 65535},
+        {"lossless JPEG, none given", S::LosslessJpeg, false, 65535},
+        {"packed 14-bit, 16000 given", S::Packed14, true, 16000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngFixture::Options o = options();
+        o.storage = c.storage;
+        o.writeWhiteLevel = c.written;
+        DngFixture::Result r;
+        const QString path = write(o, r, QString::fromLatin1(c.name).replace(' ', '_') + ".dng");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        ASSERT_TRUE(DngLayoutReader::read(file, l, error)) << error.toStdString();
+        EXPECT_EQ(l.whiteLevel, c.white);
+    }
+}
+
 namespace {
 // A caller that gives up once the decode has begun: the reader's look before it passes, every
 // later one finds the decode cancelled.
