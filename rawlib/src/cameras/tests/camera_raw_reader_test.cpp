@@ -1341,6 +1341,51 @@ TEST_F(CameraRawReaders, AFileLoadedIsNotReadAgainToNameItsWhite)
     }
 }
 
+// Samples exist only between an unpack and the next opening: whichever way the source is
+// opened again (a file, the caller's bytes, an opening that fails), it offers none until it
+// unpacks again.
+TEST_F(CameraRawReaders, AnOpeningLetsTheLastUnpacksSamplesGo)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 128;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("again.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const struct
+    {
+        const char* name;
+        std::function<bool(LibRawSource&)> open;
+        bool opens;
+    } cases[] = {
+        {"the file", [&](LibRawSource& s) { return s.openFile(path); }, true},
+        {"its bytes", [&](LibRawSource& s) { return s.openMemory(bytes.constData(), size_t(bytes.size())); }, true},
+        {"no bytes", [&](LibRawSource& s) { return s.openMemory(bytes.constData(), 0); }, false},
+        {"a missing file", [&](LibRawSource& s) { return s.openFile(dir.filePath(QStringLiteral("none.crw"))); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+        ASSERT_NE(source.samples(), nullptr);
+        ASSERT_GE(source.pitch(), r.rawWidth);
+        EXPECT_EQ(c.open(source), c.opens) << source.error().toStdString();
+        EXPECT_EQ(source.samples(), nullptr);
+        EXPECT_EQ(source.pitch(), 0);
+        if (c.opens) {
+            ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+            ASSERT_NE(source.samples(), nullptr);
+            EXPECT_EQ(source.samples()[0], r.raw[0]);
+        }
+    }
+}
+
 // A source opened again holds nothing of the file it held: the second file's figures and samples
 // are its own, LibRaw's reading of the first is let go (the address checker's stage sees a leak),
 // and after an opening that fails nothing of the first file is read any more: its bytes are gone
