@@ -6,6 +6,7 @@
 // the staged lmv-develop with one line, a non-zero status and nothing written.
 
 // First: its writer has a member named as a Qt keyword.
+#include "TemperatureReadBack.h"
 #include "../../../testsupport/CameraRawFixture.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
@@ -298,6 +299,7 @@ TEST_F(CameraRawReaders, TheEngineTakesLibRawsFiguresOverTheTable)
     int temp = 0, tint = 0;
     ASSERT_TRUE(reader->calcTemp(r, g, b, &temp, &tint));
     EXPECT_NEAR(temp, 6500, 250);
+    expectTemperatureKeptByTheEngine(*reader, r * 1.1f, g, b);
     float r3 = 0, g3 = 0, b3 = 0;
     ASSERT_TRUE(reader->getWB(r3, g3, b3, kWb3000));
     EXPECT_LT(r3, r);

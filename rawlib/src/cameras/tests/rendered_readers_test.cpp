@@ -2,6 +2,7 @@
 // XMP and the ICC profile come out as written, thumbnails and previews too; white balance of
 // rendered images is read on ERIMM's D50 white.
 
+#include "TemperatureReadBack.h"
 #include "../../../testsupport/DngFixture.h"
 
 #include "CameraReader/CameraReader.h"
@@ -200,6 +201,7 @@ TEST_F(RenderedReadersTest, EqualMultipliersAreAboutFiveThousandKelvin)
     EXPECT_NEAR(tint, 0, 15);
     EXPECT_EQ(r->reader->temp(), temp);
     EXPECT_FALSE(r->reader->calcTemp(0.0f, 0.25f, 0.25f, &temp, &tint));
+    expectTemperatureKeptByTheEngine(*r->reader, 0.3f, 0.25f, 0.2f);
 
     // Each preset's multipliers read back as its temperature.
     const int temperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
