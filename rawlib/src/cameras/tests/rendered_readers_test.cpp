@@ -125,6 +125,28 @@ TEST_F(RenderedReadersTest, JpegMetadataThumbnailAndPreview)
     delete[] data;
 }
 
+// An embedded profile that is no ICC profile (right size field, no profile behind it) is not
+// taken, by the JPEG reader nor by the TIFF reader: the photograph keeps no profile.
+TEST_F(RenderedReadersTest, AnEmbeddedProfileThatIsNoProfileIsNotTaken)
+{
+    QByteArray notAProfile(256, '\x5a');
+    notAProfile[0] = 0;
+    notAProfile[1] = 0;
+    notAProfile[2] = 1;
+    notAProfile[3] = 0; // 256 bytes, as the header's size says
+    icc_ = notAProfile;
+    for (const char* photo : {"rocket.jpg", "coffee_rgb16.tif"}) {
+        SCOPED_TRACE(photo);
+        const QString path = tagged(photo, QStringLiteral("bad_profile_") + QLatin1String(photo), QByteArray());
+        auto r = read(path);
+        ASSERT_TRUE(r->reader);
+        EXPECT_TRUE(r->exif);
+        EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MAKE"))), QStringLiteral("Lumivant"));
+        EXPECT_TRUE(r->reader->profileData().isEmpty());
+        EXPECT_TRUE(QString(r->reader->profileName()).isEmpty());
+    }
+}
+
 TEST_F(RenderedReadersTest, JpegWithoutExifStillReads)
 {
     const QString path = dir.filePath(QStringLiteral("plain.jpg"));
