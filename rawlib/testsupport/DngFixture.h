@@ -50,6 +50,7 @@ struct Options
     double otherXyzToCamera[9] = {0.7, -0.1, -0.05, -0.4, 1.3, 0.2, -0.1, 0.35, 0.8};
     bool otherFirst = false;
     int whiteLevel = 16000;
+    bool writeWhiteLevel = true; // false: no WhiteLevel tag (the samples are still made for whiteLevel)
     int black[4] = {512, 520, 516, 508}; // per 2x2 position from the active area's corner
     double exposure = 0.9;               // white of the photo lands at this part of white - black
     Storage storage = Storage::Uncompressed16;
@@ -302,7 +303,8 @@ inline bool write(const QString& path, const Options& o, Result& r)
         r.black[i] = int(blacks[i]);
     TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 4, blacks);
     const uint32_t white = uint32_t(o.whiteLevel);
-    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    if (o.writeWhiteLevel)
+        TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
     const uint32_t active[4] = {uint32_t(o.marginTop), uint32_t(o.marginLeft), uint32_t(o.marginTop + o.height),
                                 uint32_t(o.marginLeft + o.width)};
     TIFFSetField(tif, TIFFTAG_ACTIVEAREA, active);

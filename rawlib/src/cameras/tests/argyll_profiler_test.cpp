@@ -389,26 +389,48 @@ TEST_F(ArgyllRun, FailingHangingAndMissingProgramsGiveNoProfile)
     }
 }
 
+// The profile's description names the version's raw exposure when the version uses one: the
+// exposure switched on and not zero, whatever value a switched-off exposure keeps.
 TEST_F(ArgyllRun, TheDescriptionCarriesTheVersionsRawExposure)
 {
-    AssetPtr<VersionAsset> v = dngVersion("ev.dng", 331);
-    AssetPtr<SettingsAsset> sa = v->settingsAsset();
-    AutoUser user;
-    ASSERT_EQ(sa->waitBlock(user), 0);
+    const struct
     {
-        QMutexLocker lock(sa->dataLock());
-        SettingsLayer* main = sa->settings.layerByID(0);
-        ASSERT_NE(main, nullptr);
-        main->options->setBool(QStringLiteral("enableRawExposure"), 0, true);
-        main->options->setDouble(QStringLiteral("rawExposure"), 0, 0.5);
+        const char* name;
+        bool enabled;
+        double value;
+        const char* exposure; // between the version's name and the chart's
+    } cases[] = {
+        {"switched on, raised", true, 0.5, "+0.5, "},
+        {"switched on, lowered", true, -0.25, "-0.25, "},
+        {"switched on at zero", true, 0.0, ""},
+        {"switched off, raised", false, 0.5, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath);
+        AssetPtr<VersionAsset> v = dngVersion(QStringLiteral("ev%1.dng").arg(QString::number(n)), quint64(331 + n));
+        ++n;
+        AssetPtr<SettingsAsset> sa = v->settingsAsset();
+        AutoUser user;
+        ASSERT_EQ(sa->waitBlock(user), 0);
+        {
+            QMutexLocker lock(sa->dataLock());
+            SettingsLayer* main = sa->settings.layerByID(0);
+            ASSERT_NE(main, nullptr);
+            main->options->setBool(QStringLiteral("enableRawExposure"), 0, c.enabled);
+            main->options->setDouble(QStringLiteral("rawExposure"), 0, c.value);
+        }
+        ArgyllCameraProfiler p(bin, ref);
+        ASSERT_FALSE(p.createProfile(v).isEmpty());
+        const QList<QStringList> runs = recordedRuns(logPath);
+        ASSERT_EQ(runs.size(), 2);
+        const int d = runs[1].indexOf("-D");
+        ASSERT_GT(d, 0);
+        const QString ending = QStringLiteral("(") + QString(v->row().name) + QStringLiteral(", ") +
+                               QLatin1String(c.exposure) + QStringLiteral("ColorChecker SG)");
+        EXPECT_TRUE(runs[1][d + 1].endsWith(ending)) << qPrintable(runs[1][d + 1]) << " vs " << qPrintable(ending);
     }
-    ArgyllCameraProfiler p(bin, ref);
-    ASSERT_FALSE(p.createProfile(v).isEmpty());
-    const QList<QStringList> runs = recordedRuns(logPath);
-    ASSERT_EQ(runs.size(), 2);
-    const int d = runs[1].indexOf("-D");
-    ASSERT_GT(d, 0);
-    EXPECT_TRUE(runs[1][d + 1].endsWith(", +0.5, ColorChecker SG)")) << qPrintable(runs[1][d + 1]);
 }
 
 TEST_F(ArgyllRun, NoVersionGivesNoImage)

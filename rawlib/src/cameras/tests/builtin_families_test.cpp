@@ -325,6 +325,14 @@ TEST(BuiltinFamilies, CanonGroupRecognisesTiffRawByMakerNote)
     QByteArray far = good;
     far[4] = char(0xF0);
     EXPECT_FALSE(g.handlesFile(write("far.TIF", far)));
+    // A maker note that runs past the file is refused, even though its directory and JPEG lie inside.
+    QByteArray longNote = good;
+    const int noteCount = 8 + 2 + 10 * 12 + 4 + 2 + 4; // the EXIF directory's one entry, its count
+    ASSERT_EQ(longNote[noteCount], char(18));
+    longNote[noteCount + 1] = char(0x10); // 4114 bytes
+    EXPECT_FALSE(g.handlesFile(write("longnote.TIF", longNote)));
+    longNote[noteCount + 1] = 0;
+    EXPECT_TRUE(g.handlesFile(write("longnote.TIF", longNote))) << "the note as written";
 }
 
 // ---- registry contents ----

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <lcms2.h>
@@ -288,3 +289,69 @@ TEST(CameraProfileMatrix, DecodedWhiteOfARealShapedMatrixLandsOnD50)
             << row;
 }
 } // namespace
+
+// The white-balance presets' lights: modes 0 to 5 only, each its own temperature.
+TEST(CameraProfilePresets, EachPresetModeHasItsLightAndNoOtherModeHasOne)
+{
+    const struct
+    {
+        int mode, kelvin;
+    } cases[] = {{-1, 0}, {0, 3000}, {1, 4200}, {2, 5200}, {3, 6000}, {4, 7000}, {5, 5400}, {6, 0}, {7, 0}, {8, 0}, {100, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraProfileBuilder::presetTemperature(c.mode), c.kelvin) << "mode " << c.mode;
+}
+
+// The calibration illuminants a DNG names (EXIF light source codes) and their temperatures;
+// a code that names no light has none.
+TEST(CameraProfileIlluminants, EachLightSourceCodeHasItsTemperature)
+{
+    const struct
+    {
+        int code;
+        double kelvin;
+    } cases[] = {
+        {0, 0},     {1, 5500},  {2, 4150},  {3, 2850},  {4, 5500},  {5, 0},     {6, 0},     {7, 0},
+        {8, 0},     {9, 5500},  {10, 6500}, {11, 7500}, {12, 6430}, {13, 5000}, {14, 4150}, {15, 3450},
+        {16, 0},    {17, 2856}, {18, 4874}, {19, 6774}, {20, 5503}, {21, 6504}, {22, 7504}, {23, 5003},
+        {24, 3200}, {25, 0},    {255, 0},   {-1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraProfileBuilder::illuminantTemperature(c.code), c.kelvin) << "code " << c.code;
+}
+
+// A profile for the engine's multipliers: red, green and blue are its slots 0, 1 and 3 (slot
+// 2 is the second green, which the profile does not see), and it is the profile of exactly
+// those gains.
+TEST_F(CameraProfileTest, AProfileForTheEnginesMultipliersTakesRedGreenAndBlueFromTheirSlots)
+{
+    CameraProfileBuilder::Input in;
+    in.colorMatrix1 = QVector<double>{0.9, -0.25, -0.1, -0.35, 1.2, 0.15, -0.05, 0.2, 0.55};
+    in.illuminant1 = 21;
+    const float base[4] = {2.0f, 1.0f, 1.0f, 1.5f};
+    const QString profile = CameraProfileBuilder::profileForMultipliers(in, base);
+    ASSERT_FALSE(profile.isEmpty());
+    CameraProfileBuilder::Input gained = in;
+    gained.gains[0] = 2.0;
+    gained.gains[1] = 1.0;
+    gained.gains[2] = 1.5;
+    double m[9];
+    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(gained, m));
+    EXPECT_EQ(profile, QDir(CameraProfileBuilder::profileFolder()).filePath(CameraProfileBuilder::matrixKey(m) + ".icc"));
+    EXPECT_TRUE(QFileInfo(profile).isFile());
+
+    const struct
+    {
+        const char* name;
+        int slot;
+        bool same;
+    } cases[] = {{"red", 0, false}, {"green", 1, false}, {"the second green", 2, true}, {"blue", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float wb[4] = {base[0], base[1], base[2], base[3]};
+        wb[c.slot] *= 1.25f;
+        EXPECT_EQ(CameraProfileBuilder::profileForMultipliers(in, wb) == profile, c.same);
+    }
+    // Gains that cannot be undone give no profile.
+    const float zero[4] = {2.0f, 1.0f, 1.0f, 0.0f};
+    EXPECT_TRUE(CameraProfileBuilder::profileForMultipliers(in, zero).isEmpty());
+}

@@ -6,6 +6,7 @@
 // the staged lmv-develop with one line, a non-zero status and nothing written.
 
 // First: its writer has a member named as a Qt keyword.
+#include "TemperatureReadBack.h"
 #include "../../../testsupport/CameraRawFixture.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
@@ -298,6 +299,7 @@ TEST_F(CameraRawReaders, TheEngineTakesLibRawsFiguresOverTheTable)
     int temp = 0, tint = 0;
     ASSERT_TRUE(reader->calcTemp(r, g, b, &temp, &tint));
     EXPECT_NEAR(temp, 6500, 250);
+    expectTemperatureKeptByTheEngine(*reader, r * 1.1f, g, b);
     float r3 = 0, g3 = 0, b3 = 0;
     ASSERT_TRUE(reader->getWB(r3, g3, b3, kWb3000));
     EXPECT_LT(r3, r);
@@ -1075,6 +1077,88 @@ TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
 // What of a picture is measured: one framed as the shot (its sides' scales within 3 % of each
 // other), at its places neither near clipped (a channel at 250 or more) nor near black (one at 5 or
 // less), and only when at least a twentieth of its places are measured.
+// Only the visible area is measured: the margins around the crop (here far brighter, though
+// unclipped) never reach a place's sums, whatever the picture's scale, even where a place's
+// samples would run past the crop's right or bottom edge.
+TEST(CameraPictureWhite, TheMarginsAroundTheCropAreNeverMeasured)
+{
+    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
+                                 0.041556, 0.055648,  -0.204043, 1.057311};
+    CameraRawInfo info;
+    info.rawWidth = 40;
+    info.rawHeight = 38;
+    info.crop = QRect(4, 2, 32, 32); // margins of 4 left and right, 2 above, 4 below
+    info.grx = 1, info.gry = 0;
+    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 1100; // clipped from 950 above black
+    const double above[4] = {100, 200, 200, 400}; // multipliers 2 and 0.5
+    std::vector<uint16_t> samples(size_t(info.rawWidth) * size_t(info.rawHeight));
+    for (int y = 0; y < info.rawHeight; ++y)
+        for (int x = 0; x < info.rawWidth; ++x)
+            samples[size_t(y * info.rawWidth + x)] =
+                uint16_t(100 + (info.crop.contains(x, y) ? above[info.channelAt(x, y)] : 900));
+    for (int side : {32, 16, 11, 8}) {
+        SCOPED_TRACE(side);
+        QImage grey(side, side, QImage::Format_RGB888);
+        grey.fill(qRgb(128, 128, 128));
+        double m[3] = {0, 0, 0};
+        ASSERT_TRUE(LibRawSource::whiteOfPicture(samples.data(), info.rawWidth, info, grey, m));
+        EXPECT_NEAR(m[0], 2.0, 1e-9);
+        EXPECT_DOUBLE_EQ(m[1], 1.0);
+        EXPECT_NEAR(m[2], 0.5, 1e-9);
+    }
+}
+
+// A source that has opened nothing, or whose opening failed, unpacks nothing: it says so, or
+// keeps the opening's own failure and reason.
+TEST(LibRawSourceOrder, NothingIsUnpackedWithoutAnOpenedFile)
+{
+    LibRawSource fresh;
+    EXPECT_FALSE(fresh.unpack());
+    EXPECT_EQ(fresh.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(fresh.error(), QStringLiteral("nothing was opened"));
+    EXPECT_EQ(fresh.samples(), nullptr);
+    EXPECT_EQ(fresh.pitch(), 0);
+    EXPECT_FALSE(fresh.takeWhiteFromCameraPicture());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("empty.nef"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const unsigned char noRaw[] = {0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const struct
+    {
+        const char* name;
+        std::function<bool(LibRawSource&)> open;
+        LibRawSource::Failure failure;
+    } cases[] = {
+        {"a missing file", [&](LibRawSource& s) { return s.openFile(dir.filePath(QStringLiteral("none.nef"))); },
+         LibRawSource::Failure::CannotOpen},
+        {"an empty file", [&](LibRawSource& s) { return s.openFile(empty); }, LibRawSource::Failure::Damaged},
+        {"a TIFF without raw data", [&](LibRawSource& s) { return s.openMemory(noRaw, sizeof noRaw); },
+         LibRawSource::Failure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibRawSource source;
+        ASSERT_FALSE(c.open(source));
+        const LibRawSource::Failure failure = source.failure();
+        const QString error = source.error();
+        ASSERT_NE(failure, LibRawSource::Failure::None);
+        if (c.failure != LibRawSource::Failure::None)
+            EXPECT_EQ(failure, c.failure);
+        ASSERT_FALSE(error.isEmpty());
+        EXPECT_FALSE(source.unpack());
+        EXPECT_EQ(source.failure(), failure);
+        EXPECT_EQ(source.error(), error);
+        EXPECT_EQ(source.samples(), nullptr);
+    }
+}
+
 TEST(CameraPictureWhite, OnlyAPictureFramedAsTheShotIsMeasuredAtItsPlacesInRange)
 {
     const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
@@ -1256,6 +1340,51 @@ TEST_F(CameraRawReaders, AFileLoadedIsNotReadAgainToNameItsWhite)
         ASSERT_GE(before, 0);
         EXPECT_EQ(CameraRawRoute::whiteUsed(path), QLatin1String(c.white));
         EXPECT_LT(bytesRead() - before, QFileInfo(path).size() / 2) << "the loaded file was read again";
+    }
+}
+
+// Samples exist only between an unpack and the next opening: whichever way the source is
+// opened again (a file, the caller's bytes, an opening that fails), it offers none until it
+// unpacks again.
+TEST_F(CameraRawReaders, AnOpeningLetsTheLastUnpacksSamplesGo)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 128;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("again.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const struct
+    {
+        const char* name;
+        std::function<bool(LibRawSource&)> open;
+        bool opens;
+    } cases[] = {
+        {"the file", [&](LibRawSource& s) { return s.openFile(path); }, true},
+        {"its bytes", [&](LibRawSource& s) { return s.openMemory(bytes.constData(), size_t(bytes.size())); }, true},
+        {"no bytes", [&](LibRawSource& s) { return s.openMemory(bytes.constData(), 0); }, false},
+        {"a missing file", [&](LibRawSource& s) { return s.openFile(dir.filePath(QStringLiteral("none.crw"))); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+        ASSERT_NE(source.samples(), nullptr);
+        ASSERT_GE(source.pitch(), r.rawWidth);
+        EXPECT_EQ(c.open(source), c.opens) << source.error().toStdString();
+        EXPECT_EQ(source.samples(), nullptr);
+        EXPECT_EQ(source.pitch(), 0);
+        if (c.opens) {
+            ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+            ASSERT_NE(source.samples(), nullptr);
+            EXPECT_EQ(source.samples()[0], r.raw[0]);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,4 +240,91 @@ TEST(CanonLosslessJpeg, FillBytesBeforeTheMarkersAreSteppedOver)
               CanonLosslessJpeg::Result::Decoded)
         << error;
     EXPECT_EQ(out, samples);
+}
+
+// Every way a stream's headers can fail, each with its result and its reason: a stream the
+// decoder is not written for goes to LibRaw untouched (NotTaken), a damaged one is refused
+// (Damaged), and the raw image is written only when the whole frame decodes.
+TEST(CanonLosslessJpeg, EachHeaderFaultHasItsResultAndReason)
+{
+    // Offsets in frame(1): DHT at 2 (length at 4, code counts from 7), SOF at 26 (length at 28,
+    // precision 30, height 31-32, width 33-34, components 35, first sampling 37, second 40),
+    // SOS at 42 (length at 44, components 46, second table 50, predictor 51, point transform 53),
+    // entropy data 54-58, EOI 59.
+    using R = CanonLosslessJpeg::Result;
+    using Edit = std::function<void(std::vector<uint8_t>&)>;
+    auto set = [](size_t at, std::vector<uint8_t> bytes) {
+        return Edit([at, bytes](std::vector<uint8_t>& f) { std::copy(bytes.begin(), bytes.end(), f.begin() + long(at)); });
+    };
+    const unsigned short noSlices[3] = {0, 0, 0}, fill[3] = {1, 4, 4}, short_[3] = {1, 4, 3}, wide[3] = {1, 4, 5};
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        R result;
+        const char* error; // nullptr: any
+        const unsigned short* slices = nullptr;
+        uint16_t first = 0, second = 0; // the decoded samples (even, odd) when Decoded
+    } cases[] = {
+        {"the frame as written", [](std::vector<uint8_t>&) {}, R::Decoded, nullptr, nullptr, 2049, 2048},
+        {"no start of image", set(1, {0xD9}), R::NotTaken, nullptr},
+        {"ends among the headers", [](std::vector<uint8_t>& f) { f.resize(40); }, R::Damaged, "unexpected end of file"},
+        {"a table's length past the end", set(4, {0x00, 0xFF}), R::Damaged, "unexpected end of file"},
+        {"the last header's length past the end", set(44, {0x00, 18}), R::Damaged, "unexpected end of file"},
+        {"a header's length below two", set(28, {0x00, 0x01}), R::Damaged, "unexpected end of file"},
+        {"a header's length of nothing", set(28, {0x00, 0x00}), R::Damaged, "unexpected end of file"},
+        {"a marker missing", set(26, {0x00}), R::Damaged, "unexpected end of file"},
+        {"more codes of a length than it holds", set(7, {3, 0}), R::Damaged, "corrupt Huffman table"},
+        {"a table a value short of its codes", set(4, {0x00, 21}), R::Damaged, "corrupt Huffman table"},
+        {"a frame header of five bytes", set(28, {0x00, 7}), R::Damaged, "corrupt frame header"},
+        {"no components", set(35, {0}), R::Damaged, "corrupt frame header"},
+        {"five components", set(35, {5}), R::Damaged, "corrupt frame header"},
+        {"three components in the room of two", set(35, {3}), R::Damaged, "corrupt frame header"},
+        {"five components, each given",
+         [](std::vector<uint8_t>& f) {
+             f[29] = 8 + 3 * 5;
+             f[35] = 5;
+             f.insert(f.begin() + 42, {3, 0x11, 0, 4, 0x11, 0, 5, 0x11, 0});
+         },
+         R::Damaged, "corrupt frame header"},
+        {"a subsampled first component", set(37, {0x21}), R::NotTaken, "subsampled components"},
+        {"a second component of sampling 0x01", set(40, {0x01}), R::NotTaken, "subsampled components"},
+        {"a scan of one of two components", set(46, {1}), R::Damaged, "corrupt scan header"},
+        {"a scan header a byte short", set(44, {0x00, 9}), R::Damaged, "corrupt scan header"},
+        {"precision 1", set(30, {1}), R::NotTaken, "a frame the decoder does not take"},
+        {"precision 2", set(30, {2}), R::Decoded, nullptr, nullptr, 3, 2},
+        {"precision 16", set(30, {16}), R::Decoded, nullptr, nullptr, 32769, 32768},
+        {"precision 17", set(30, {17}), R::NotTaken, "a frame the decoder does not take"},
+        {"a point transform", set(53, {1}), R::NotTaken, "a frame the decoder does not take"},
+        {"no rows", set(31, {0, 0}), R::NotTaken, "a frame the decoder does not take"},
+        {"no columns", set(33, {0, 0}), R::NotTaken, "a frame the decoder does not take"},
+        {"a row more than the raw image", set(31, {0, 3}), R::NotTaken, "a frame the decoder does not take"},
+        {"a table no header gave", set(50, {0x10}), R::NotTaken, "a missing Huffman table"},
+        {"slices filling the raw width", [](std::vector<uint8_t>&) {}, R::Decoded, nullptr, fill, 2049, 2048},
+        {"slices a column short", [](std::vector<uint8_t>&) {}, R::Damaged, "its slices do not fill the raw width", short_},
+        {"slices a column wide", [](std::vector<uint8_t>&) {}, R::Damaged, "its slices do not fill the raw width", wide},
+        {"a code no table holds", set(54, {0xC0}), R::Damaged, "corrupt data"},
+        {"the data cut short",
+         [](std::vector<uint8_t>& f) { f.erase(f.begin() + 55, f.begin() + 59); }, R::Damaged, "unexpected end of file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f = frame(1);
+        ASSERT_EQ(f.size(), 61u);
+        c.edit(f);
+        std::vector<uint16_t> out(16, 7);
+        std::string error;
+        const R result = CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, c.slices ? c.slices : noSlices, out.data(),
+                                                   8, error);
+        EXPECT_EQ(result, c.result) << error;
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+        if (result == R::Decoded) {
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(out[size_t(k)], k % 2 == 0 ? c.first : c.second) << k;
+        } else if (result == R::NotTaken) {
+            EXPECT_EQ(out, std::vector<uint16_t>(16, 7)) << "nothing written";
+        }
+    }
 }

@@ -29,6 +29,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -230,6 +231,90 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
                 first = k;
         EXPECT_EQ(wrong, 0u) << "first at " << first % size_t(r.rawWidth) << "," << first / size_t(r.rawWidth)
                              << ": " << got[first] << " vs " << want[first];
+    }
+}
+
+// The decode takes the engine as it stands: a white the user set after the file was read is the
+// one applied, never the file's as-shot again; only an engine no longer set up for this file's
+// sizes is set up from the file once more.
+TEST_F(DngReaderTest, TheDecodeKeepsTheEnginesWhiteAndRestoresOnlyItsLayout)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CameraReader&)> before; // after the raw data is extracted
+        float red, blue;                            // the white expected at the decode
+    } cases[] = {
+        {"the file's as-shot white", [](CameraReader&) {}, 0, 0},
+        {"a white set by the user",
+         [](CameraReader& e) {
+             float* wb = e.whitebal();
+             wb[0] = 2.5f;
+             wb[3] = 1.25f;
+         },
+         2.5f, 1.25f},
+        {"an engine whose width was reset", [](CameraReader& e) { e.setRawWidth(0); }, 0, 0},
+        {"an engine whose height was reset", [](CameraReader& e) { e.setRawHeight(7); }, 0, 0},
+    };
+    DngFixture::Result r;
+    const QString path = write(options(), r);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        ASSERT_TRUE(reader->readExif(wrap));
+        reader->setupFromExif(&wrap);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        const float asShotRed = reader->whitebal()[0], asShotBlue = reader->whitebal()[3];
+        c.before(*reader);
+        CancellationSource never;
+        ASSERT_TRUE(reader->decompressRawData(*out, *raw, nullptr, never)) << errorOf(*reader).toStdString();
+        EXPECT_EQ(reader->rawWidth(), r.rawWidth);
+        EXPECT_EQ(reader->rawHeight(), r.rawHeight);
+        EXPECT_FLOAT_EQ(reader->whitebal()[0], c.red > 0 ? c.red : asShotRed);
+        EXPECT_FLOAT_EQ(reader->whitebal()[3], c.blue > 0 ? c.blue : asShotBlue);
+        EXPECT_NEAR(asShotRed, r.neutral[1] / r.neutral[0], 1e-4);
+        const std::vector<uint16_t> got = samplesOf(*out), want = expectedSamples(r, *reader, 14);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
+}
+
+// A DNG that gives no white level has its samples' full scale as white: 2^bits - 1 for the
+// stored bit depth, 65535 after a linearization table; one that gives it keeps its own.
+TEST_F(DngReaderTest, WithoutAWhiteLevelTheSamplesFullScaleIsWhite)
+{
+    using S = DngFixture::Storage;
+    const struct
+    {
+        const char* name;
+        S storage;
+        bool written;
+        int white;
+    } cases[] = {
+        {"16-bit, none given", S::Uncompressed16, false, 65535},
+        {"packed 14-bit, none given", S::Packed14, false, 16383},
+        {"packed 12-bit with a curve, none given", S::Packed12Curve, false, 65535},
+        {"lossless JPEG, none given", S::LosslessJpeg, false, 65535},
+        {"packed 14-bit, 16000 given", S::Packed14, true, 16000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngFixture::Options o = options();
+        o.storage = c.storage;
+        o.writeWhiteLevel = c.written;
+        DngFixture::Result r;
+        const QString path = write(o, r, QString::fromLatin1(c.name).replace(' ', '_') + ".dng");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        DngLayout l;
+        QString error;
+        ASSERT_TRUE(DngLayoutReader::read(file, l, error)) << error.toStdString();
+        EXPECT_EQ(l.whiteLevel, c.white);
     }
 }
 

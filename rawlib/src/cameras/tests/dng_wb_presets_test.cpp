@@ -3,6 +3,7 @@
 // locus, taken through the file's XYZ-to-camera matrix, and reading those multipliers back as a
 // temperature gives the preset's temperature.
 
+#include "TemperatureReadBack.h"
 #include "../../../testsupport/DngFixture.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
@@ -110,6 +111,7 @@ TEST_F(DngWbPresets, EveryPresetIsTheNeutralOfItsTemperatureThroughTheFilesMatri
         ASSERT_TRUE(reader->calcTemp(r, g, b, &temp, &tint));
         EXPECT_NEAR(temp, p.kelvin, 20);
         EXPECT_NEAR(tint, 0, 2);
+        expectTemperatureKeptByTheEngine(*reader, r * 1.1f, g, b);
     }
 }
 

@@ -2,6 +2,7 @@
 // XMP and the ICC profile come out as written, thumbnails and previews too; white balance of
 // rendered images is read on ERIMM's D50 white.
 
+#include "TemperatureReadBack.h"
 #include "../../../testsupport/DngFixture.h"
 
 #include "CameraReader/CameraReader.h"
@@ -124,6 +125,28 @@ TEST_F(RenderedReadersTest, JpegMetadataThumbnailAndPreview)
     delete[] data;
 }
 
+// An embedded profile that is no ICC profile (right size field, no profile behind it) is not
+// taken, by the JPEG reader nor by the TIFF reader: the photograph keeps no profile.
+TEST_F(RenderedReadersTest, AnEmbeddedProfileThatIsNoProfileIsNotTaken)
+{
+    QByteArray notAProfile(256, '\x5a');
+    notAProfile[0] = 0;
+    notAProfile[1] = 0;
+    notAProfile[2] = 1;
+    notAProfile[3] = 0; // 256 bytes, as the header's size says
+    icc_ = notAProfile;
+    for (const char* photo : {"rocket.jpg", "coffee_rgb16.tif"}) {
+        SCOPED_TRACE(photo);
+        const QString path = tagged(photo, QStringLiteral("bad_profile_") + QLatin1String(photo), QByteArray());
+        auto r = read(path);
+        ASSERT_TRUE(r->reader);
+        EXPECT_TRUE(r->exif);
+        EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MAKE"))), QStringLiteral("Lumivant"));
+        EXPECT_TRUE(r->reader->profileData().isEmpty());
+        EXPECT_TRUE(QString(r->reader->profileName()).isEmpty());
+    }
+}
+
 TEST_F(RenderedReadersTest, JpegWithoutExifStillReads)
 {
     const QString path = dir.filePath(QStringLiteral("plain.jpg"));
@@ -200,6 +223,7 @@ TEST_F(RenderedReadersTest, EqualMultipliersAreAboutFiveThousandKelvin)
     EXPECT_NEAR(tint, 0, 15);
     EXPECT_EQ(r->reader->temp(), temp);
     EXPECT_FALSE(r->reader->calcTemp(0.0f, 0.25f, 0.25f, &temp, &tint));
+    expectTemperatureKeptByTheEngine(*r->reader, 0.3f, 0.25f, 0.2f);
 
     // Each preset's multipliers read back as its temperature.
     const int temperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};

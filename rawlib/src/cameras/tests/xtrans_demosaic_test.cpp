@@ -744,4 +744,64 @@ TEST(XtransDemosaic, ReducedSizesBinEachColourOverItsBlock)
     EXPECT_EQ(XtransDemosaic::runBin(bayer, raw, &tile), 0);
 }
 
+// A reduced pixel's window is its block and one sample around it, no more: one bright sample
+// changes exactly the pixels whose windows hold it (in its own colour only) and no other.
+TEST(XtransDemosaic, ReducedSizesWindowIsTheBlockAndOneSampleAround)
+{
+    const int W = 60, H = 40;
+    const QRect clip(5, 3, 50, 34);
+    unsigned char layout[36];
+    for (int k = 0; k < 36; ++k)
+        layout[k] = kLayout[k / 6][k % 6];
+    const int flat[3] = {20000, 9000, 31000};
+    CameraReader engine(nullptr, new CameraDescriptor, BString(QStringLiteral("/nonexistent/x.raf")));
+    engine.setRawWidth(W);
+    engine.setRawHeight(H);
+    engine.rawClipRect() = clip;
+    engine.setIsXtransFilter(true);
+    engine.resetDngCfaPattern(6, 6, layout);
+    auto colourAt = [&](int x, int y) { return int(kLayout[mod6(y - clip.top())][mod6(x - clip.left())]); };
+    for (const QPoint spot : {QPoint(17, 11), QPoint(18, 12)})
+        for (int mip : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "bright at " << spot.x() << "," << spot.y() << ", mip " << mip);
+            std::vector<uint16_t> samples(size_t(W) * H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    samples[size_t(y) * W + size_t(x)] = uint16_t(flat[colourAt(x, y)]);
+            const int bright = colourAt(spot.x(), spot.y());
+            samples[size_t(spot.y()) * W + size_t(spot.x())] = 60000;
+            RawSamples raw(samples);
+            const int scale = 1 << mip, span = scale + 2, tw = 6, th = 4, pad = 2;
+            // The window's first sample on one axis: one before the block, moved inside the clip.
+            auto first = [&](int block, int lo, int hi) { return std::max(lo, std::min(lo + block * scale - 1, hi + 1 - span)); };
+            int touched = 0;
+            for (int tileX : {0, tw})
+                for (int tileY : {0, th}) {
+                    FakeImage planes(tw, th, pad, 3);
+                    FakeTile tile(tileX, tileY, &planes);
+                    tile.settings.reset(new FakeSettings);
+                    tile.settings->level = mip;
+                    tile.settings->pad = pad;
+                    ASSERT_TRUE(engine.runBin(raw, &tile));
+                    for (int y = -pad; y < th + pad; ++y)
+                        for (int x = -pad; x < tw + pad; ++x) {
+                            const int x0 = first(tileX + x, clip.left(), clip.right());
+                            const int y0 = first(tileY + y, clip.top(), clip.bottom());
+                            const bool holds = spot.x() >= x0 && spot.x() < x0 + span && spot.y() >= y0 &&
+                                               spot.y() < y0 + span;
+                            touched += holds;
+                            for (int c = 0; c < 3; ++c) {
+                                const uint16_t v = planes.scanLine16(y)[x * 3 + c];
+                                if (holds && c == bright)
+                                    EXPECT_GT(v, flat[c]) << "tile " << tileX << "," << tileY << " pixel " << x << "," << y;
+                                else
+                                    EXPECT_EQ(v, flat[c]) << "tile " << tileX << "," << tileY << " pixel " << x << ","
+                                                          << y << " channel " << c;
+                            }
+                        }
+                }
+            EXPECT_GT(touched, 0);
+        }
+}
+
 } // namespace
