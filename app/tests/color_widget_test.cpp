@@ -82,6 +82,7 @@ TEST(ColorWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
              p->tintMethod = 3;
          },
          {}},
+        {"fidelity standard", [](LMVParams* p, Fixture&) { p->DCFOn = true, p->DCF = 0; }, {}},
         {"TCC -1", [](LMVParams* p, Fixture&) { p->TCCOn = true, p->TCC = -1; }, {}},
         {"TCC 199", [](LMVParams* p, Fixture&) { p->TCCOn = true, p->TCC = 199; }, {}},
         {"out of range clamped",
@@ -103,9 +104,16 @@ TEST(ColorWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
          },
          {}},
     };
-    for (const RoundTrip& c : cases) {
+    const int n = int(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < n; ++i) {
+        const RoundTrip& c = cases[i];
         SCOPED_TRACE(c.name);
         Fixture f;
+        // read over the case before it: a read leaves nothing of the stack read earlier
+        QLMVParams before;
+        makeStack(before, [&](LMVParams* p) { cases[(i + n - 1) % n].edit(p, f); });
+        f.panel.readParams(&before);
+        settle();
         QSignalSpy changed(&f.panel, SIGNAL(changed(bool)));
         QLMVParams in;
         makeStack(in, [&](LMVParams* p) { c.edit(p, f); });

@@ -553,3 +553,51 @@ TEST(CropOverlay, OutlineIsALightLineWithABlackOneRightOutside)
         EXPECT_LT(qGray(shot.pixel(s.edge + (black + 1) * s.outward)), 200) << profile.toStdString();
     }
 }
+
+// Every handle is a white mark with a black border: a black pen 3 pixels wide under a white one of
+// 2, the bar 18 and 16 long, the corner's arms 11 and 10. Counted in a 25-pixel box round each
+// handle's point (the crop's outline passes through the boxes too): a white pen as wide as the
+// black hides the border, a longer or shorter stroke changes the counts.
+TEST(CropOverlay, EachHandleIsAWhiteMarkWithABlackBorder)
+{
+    QWidget parent;
+    parent.resize(1005, 1005);
+    parent.setAutoFillBackground(true);
+    QPalette grey = parent.palette();
+    grey.setColor(QPalette::Window, QColor(128, 128, 128));
+    parent.setPalette(grey);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));
+    overlay.setCropRect(RectFrame(QRectF(0.2, 0.3, 0.5, 0.4)));
+    overlay.setFrameStyle(CropOverlay::Thirds);
+    parent.show();
+    QApplication::processEvents();
+    const QImage shot = parent.grab().toImage();
+    const QRectF r = overlay.cropFrame().adjusted(-1, -1, 1, 1);
+    const struct {
+        const char* name;
+        QPointF at;
+        int black, white;
+    } handles[] = {
+        {"top", QPointF(r.center().x(), r.top()), 29, 39},
+        {"right", QPointF(r.right(), r.center().y()), 29, 39},
+        {"bottom", QPointF(r.center().x(), r.bottom()), 29, 39},
+        {"left", QPointF(r.left(), r.center().y()), 29, 39},
+        {"top left", r.topLeft(), 33, 44},
+        {"top right", r.topRight(), 29, 43},
+        {"bottom right", r.bottomRight(), 25, 42},
+        {"bottom left", r.bottomLeft(), 29, 43},
+    };
+    for (const auto& h : handles) {
+        SCOPED_TRACE(h.name);
+        int black = 0, white = 0;
+        for (int y = -12; y <= 12; ++y)
+            for (int x = -12; x <= 12; ++x) {
+                const int g = qGray(shot.pixel((h.at + QPointF(x, y)).toPoint()));
+                black += g <= 20;
+                white += g >= 235;
+            }
+        EXPECT_EQ(black, h.black);
+        EXPECT_EQ(white, h.white);
+    }
+}

@@ -85,7 +85,8 @@ TEST_F(ImageNavigatorTest, FourByThreeCropFillsTheWidthCentredWithTheRegionOutli
     if (qEnvironmentVariableIsSet("LMV_CAPTURE_DIR"))
         shot.save(qEnvironmentVariable("LMV_CAPTURE_DIR") + QStringLiteral("/navigator-4x3.png"));
     const QRectF drawn = navigator.imageToWidget().mapRect(crop);
-    expectRect(drawn, QRectF(-1, 24, 200, 150), 1.0);
+    // centred on the widget's middle pixel, (200 - 1) / 2 = 99 in whole numbers, to the pixel
+    expectRect(drawn, QRectF(-1, 24, 200, 150), 1e-9);
     const QRgb background = shot.pixel(100, 5);
     EXPECT_EQ(shot.pixel(100, 195), background);
     EXPECT_NE(shot.pixel(100, 100), background);

@@ -157,6 +157,28 @@ TEST_F(JobDialogTest, DefaultsWithNothingStored)
     EXPECT_EQ(c.prepressSettings.iCustomW, 1800);
 }
 
+// A stored place choice outside the known values leaves the form as it is made: the output goes to
+// a chosen folder and the originals are left where they are.
+TEST_F(JobDialogTest, UnknownStoredPlaceChoicesLeaveTheFormsOwnChoice)
+{
+    const struct {
+        int outputMode, backupMode;
+    } cases[] = {{3, 4}, {-1, -1}, {99, 99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outputMode << " " << c.backupMode);
+        QSettings().setValue("outputMode", c.outputMode);
+        QSettings().setValue("backupMode", c.backupMode);
+        auto d = open();
+        EXPECT_TRUE(child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(*d, "outRelativeFolderRadioButton")->isChecked());
+        EXPECT_TRUE(child<QRadioButton>(*d, "origLeaveRadioButton")->isChecked());
+        EXPECT_FALSE(child<QRadioButton>(*d, "origRelativeFolderRadioButton")->isChecked());
+        const JobConfiguration config = d->configuration();
+        EXPECT_EQ(config.outputMode, JobConfiguration::OutputMode::Absolute);
+        EXPECT_EQ(config.backupMode, JobConfiguration::BackupMode::Leave);
+    }
+}
+
 // The upload group shows the lab's logo, at most 92 by 49 pixels and scaled into its label.
 TEST_F(JobDialogTest, TheUploadGroupShowsTheLogo)
 {

@@ -395,7 +395,15 @@ TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
         auto preset = w.presetManager()->theVeryFirstPreset();
         w.form()->presetWidget->presetFavorited(preset, true);
         QSettings().remove("favorite-presets");
+        // two cursors stacked over the window (not the cross, which the face selection takes back as its
+        // own): the teardown takes one away, once
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     }
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QSettings s;
     EXPECT_FALSE(s.value("WindowGemetry").toByteArray().isEmpty());
     EXPECT_FALSE(s.value("WindowState").toByteArray().isEmpty());

@@ -100,9 +100,16 @@ TEST(MakeupWidget, ReadThenFillRoundTrips)
                              p->colorSkinToning = 0xFF010203;
                          },
                          [row, &swatches](LMVParams* p) { p->colorSkinToning = swatches[row]; }});
-    for (const auto& c : cases) {
+    const size_t n = cases.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         MakeupWidget panel;
+        // read over the case before it: a read leaves nothing of the stack read earlier
+        QLMVParams before;
+        makeStack(before, cases[(i + n - 1) % n].edit);
+        panel.readParams(&before);
+        settle();
         QSignalSpy changed(&panel, SIGNAL(changed(bool)));
         QLMVParams in;
         makeStack(in, c.edit);

@@ -132,7 +132,21 @@ TEST_F(OpenFiles, SetCurrentFileIndexClampsAndAnnounces)
             EXPECT_EQ(r.take(), QStringList({"will", "page(4)", "index(4,4,0)", "will", "page(0)", "index(-1,-1,0)"}));
         else
             EXPECT_EQ(r.take(), QStringList({"will", "index(4,0,4)", "will", "index(-1,-1,-1)"}));
+        // the file already current, again: nothing happens, with none current or one
+        m.setCurrentFileIndex(-1);
+        EXPECT_TRUE(r.take().isEmpty());
+        m.setCurrentFileIndex(2);
+        r.take();
+        m.setCurrentFileIndex(2);
+        EXPECT_TRUE(r.take().isEmpty());
+        EXPECT_EQ(m.currentFileIndex(), 2);
     }
+    // without files nothing becomes current
+    OpenFileManager empty(nullptr, 6);
+    Recorder r(empty);
+    empty.setCurrentFileIndex(0);
+    EXPECT_EQ(empty.currentFileIndex(), -1);
+    EXPECT_TRUE(r.take().isEmpty());
 }
 
 TEST_F(OpenFiles, PageNavigationWithSixPerPage)

@@ -193,6 +193,46 @@ TEST(RawEquality, BitDepthIsNotCompared)
     EXPECT_TRUE(a != b);
 }
 
+// Every field but the bit depth counts, each alone, from either side of the comparison.
+TEST(RawEquality, EachFieldAloneMakesTwoSettingsDiffer)
+{
+    const struct {
+        const char* field;
+        std::function<void(LMVRAWParams&)> change;
+    } cases[] = {
+        {"bUseParams", [](LMVRAWParams& r) { r.bUseParams = !r.bUseParams; }},
+        {"bLensCorrection", [](LMVRAWParams& r) { r.bLensCorrection = !r.bLensCorrection; }},
+        {"dBlacks", [](LMVRAWParams& r) { r.dBlacks += 0.5; }},
+        {"bExposure", [](LMVRAWParams& r) { r.bExposure = !r.bExposure; }},
+        {"fExposure", [](LMVRAWParams& r) { r.fExposure += 0.5f; }},
+        {"bHighlights", [](LMVRAWParams& r) { r.bHighlights = !r.bHighlights; }},
+        {"iHighlights", [](LMVRAWParams& r) { ++r.iHighlights; }},
+        {"iHighlightRange", [](LMVRAWParams& r) { ++r.iHighlightRange; }},
+        {"bFillLight", [](LMVRAWParams& r) { r.bFillLight = !r.bFillLight; }},
+        {"dFillLight", [](LMVRAWParams& r) { r.dFillLight += 0.5; }},
+        {"dFillRange", [](LMVRAWParams& r) { r.dFillRange += 0.5; }},
+        {"iContrast", [](LMVRAWParams& r) { ++r.iContrast; }},
+        {"iSharpen", [](LMVRAWParams& r) { ++r.iSharpen; }},
+        {"bWB", [](LMVRAWParams& r) { r.bWB = !r.bWB; }},
+        {"iWB", [](LMVRAWParams& r) { ++r.iWB; }},
+        {"iProfile", [](LMVRAWParams& r) { ++r.iProfile; }},
+        {"iCustomWBX", [](LMVRAWParams& r) { ++r.iCustomWBX; }},
+        {"iCustomWBY", [](LMVRAWParams& r) { ++r.iCustomWBY; }},
+        {"iTint", [](LMVRAWParams& r) { ++r.iTint; }},
+        {"iTemperature", [](LMVRAWParams& r) { ++r.iTemperature; }},
+        {"bPreview", [](LMVRAWParams& r) { r.bPreview = !r.bPreview; }},
+    };
+    const LMVRAWParams a = *LMV::DEFAULT_RAW_PARAMS;
+    EXPECT_TRUE(a == a);
+    for (const auto& c : cases) {
+        LMVRAWParams b = a;
+        c.change(b);
+        EXPECT_FALSE(a == b) << c.field;
+        EXPECT_FALSE(b == a) << c.field;
+        EXPECT_TRUE(a != b) << c.field;
+    }
+}
+
 TEST(Groups, GroupIsOnByName)
 {
     LMVParams p{};

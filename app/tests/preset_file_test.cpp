@@ -273,6 +273,31 @@ TEST_F(PresetFileTest, BooleanAndNumberForms)
     EXPECT_EQ(p->params(0)->colorBlush, 0xffffffffu);
 }
 
+// The enumerations stored one higher: the number read less one, a text that is no number as 0 less one.
+TEST_F(PresetFileTest, EnumerationsCountFromOneInTheFile)
+{
+    const struct {
+        const char* element;
+        int32_t LMVParams::*field;
+    } fields[] = {
+        {"fbSmoothMode", &LMVParams::fbSmoothMode},         {"fbSmoothType", &LMVParams::fbSmoothType},
+        {"fbSkinToningMode", &LMVParams::fbSkinToningMode}, {"fbSkinToningType", &LMVParams::fbSkinToningType},
+        {"fbLipSharpType", &LMVParams::fbLipSharpType},
+    };
+    const struct {
+        const char* text;
+        int32_t value;
+    } texts[] = {{"3", 2}, {"1", 0}, {"0", -1}, {"x", -1}, {"", -1}};
+    for (const auto& f : fields)
+        for (const auto& t : texts) {
+            SCOPED_TRACE(testing::Message() << f.element << " \"" << t.text << "\"");
+            auto r = readText(dir, QStringLiteral("<profile><correction><%1>%2</%1></correction></profile>")
+                                       .arg(QLatin1String(f.element), QLatin1String(t.text))
+                                       .toUtf8());
+            EXPECT_EQ(r->file.ungroupedPresets()[0]->params(0)->*f.field, t.value);
+        }
+}
+
 TEST_F(PresetFileTest, GroupSwitchesDerivedOnlyWhenNoneIsGiven)
 {
     auto derived = readText(dir, "<profile><correction><contrastOn>true</contrastOn><iDeltaB>-5</iDeltaB>"

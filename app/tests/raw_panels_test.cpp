@@ -135,6 +135,37 @@ TEST_F(RawPanel, ReadThenFillRoundTrips)
     EXPECT_EQ(ui->RawTempSpinBox->value(), 5000);
 }
 
+// Without a record every control goes back to its empty state, whatever the record before it held.
+TEST_F(RawPanel, ReadingNoRecordClearsEveryControl)
+{
+    panel.readParamsRaw(record([](LMVRAWParams& p) {
+        p.bUseParams = p.bExposure = p.bHighlights = p.bFillLight = p.bWB = p.bLensCorrection = true;
+        p.fExposure = 1.5f;
+        p.iHighlights = 40;
+        p.dFillLight = 1.25;
+        p.iWB = 3;
+        p.iTint = 12;
+        p.iTemperature = 6500;
+    }));
+    ASSERT_EQ(ui->RawHighlightSpinBox->value(), 40);
+    panel.readParamsRaw(nullptr);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             ui->RawRadioButton, ui->RawExposureCheckBox, ui->RawHighlightsCheckBox, ui->RawFillCheckBox,
+             ui->RawWBCheckBox, ui->RawLensCheckBox})
+        EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+    EXPECT_EQ(ui->RawExposureSlider->value(), 0);
+    EXPECT_EQ(ui->RawExposureDoubleSpinBox->value(), 0.0);
+    EXPECT_EQ(ui->RawHighlightsSlider->value(), 0);
+    EXPECT_EQ(ui->RawHighlightSpinBox->value(), 0);
+    EXPECT_EQ(ui->RawFillSlider->value(), 0);
+    EXPECT_EQ(ui->RawFillDoubleSpinBox->value(), 0.0);
+    EXPECT_EQ(ui->RawWBComboBox->currentIndex(), -1);
+    EXPECT_EQ(ui->RawTintSlider->value(), 0);
+    EXPECT_EQ(ui->RawTintSpinBox->value(), 0);
+    EXPECT_EQ(ui->RawTempSlider->value(), 5000);
+    EXPECT_EQ(ui->RawTempSpinBox->value(), 5000);
+}
+
 TEST_F(RawPanel, SliderAndSpinBoxLinks)
 {
     ui->RawExposureCheckBox->setChecked(true);
@@ -231,6 +262,20 @@ TEST_F(RawPanel, ResetTicksZeroesAndLeavesTemperatureDisabled)
     for (QWidget* w : {static_cast<QWidget*>(ui->RawTempSlider), static_cast<QWidget*>(ui->RawTempSpinBox),
                        static_cast<QWidget*>(ui->RawTintSlider), static_cast<QWidget*>(ui->RawTintSpinBox)})
         EXPECT_FALSE(w->isEnabled());
+    // and the settings the panel then gives are the neutral ones, every control agreeing
+    const QSharedPointer<LMVRAWParams> out = record();
+    panel.fillParamsRaw(out);
+    EXPECT_TRUE(out->bExposure);
+    EXPECT_EQ(out->fExposure, 0.0f);
+    EXPECT_TRUE(out->bHighlights);
+    EXPECT_EQ(out->iHighlights, 0);
+    EXPECT_TRUE(out->bFillLight);
+    EXPECT_EQ(out->dFillLight, 0.0);
+    EXPECT_TRUE(out->bLensCorrection);
+    EXPECT_EQ(out->iWB, 0);
+    EXPECT_EQ(ui->RawExposureDoubleSpinBox->value(), 0.0);
+    EXPECT_EQ(ui->RawFillSlider->value(), 0);
+    EXPECT_EQ(ui->RawHighlightsSlider->value(), 0);
 }
 
 TEST_F(RawPanel, UnsupportedImageIgnoresTheSwitch)

@@ -38,6 +38,13 @@ const RoundTrip kCases[] = {
          p->skinDepth = 140;
      },
      {}},
+    {"high contrast, normal bias",
+     [](LMVParams* p) {
+         p->bGroupTone = p->contrastOn = p->skinDepthOn = true;
+         p->contrastMode = 0;
+         p->skinDepthBias = 2;
+     },
+     {}},
     {"fixed exposure",
      [](LMVParams* p) {
          p->exposureOn = true;
@@ -78,9 +85,16 @@ const RoundTrip kCases[] = {
 
 TEST(ToneWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
 {
-    for (const RoundTrip& c : kCases) {
+    const int n = int(sizeof kCases / sizeof kCases[0]);
+    for (int i = 0; i < n; ++i) {
+        const RoundTrip& c = kCases[i];
         SCOPED_TRACE(c.name);
         ToneWidget panel;
+        // read over the case before it: a read leaves nothing of the stack read earlier
+        QLMVParams before;
+        makeStack(before, kCases[(i + n - 1) % n].edit);
+        panel.readParams(&before);
+        settle();
         QSignalSpy changed(&panel, SIGNAL(changed(bool)));
         QLMVParams in;
         makeStack(in, c.edit);
