@@ -904,7 +904,7 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
     dlclose(engine);
 }
 
-// The ISO of the file reaches the analysis (and the base layer) capped at 3200; without one, -1.
+// The ISO of the file reaches the analysis (and, unless 0, the base layer) capped at 3200; without one, -1.
 TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 {
     QTemporaryDir lib, out;
@@ -959,10 +959,11 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
             EXPECT_EQ(iso, c.iso < 0 ? -1 : std::min(c.iso, 3200));
             EXPECT_EQ(orientation, 1);
         }
-        if (c.iso == 0)
-            continue;  // the reader's 0 only: the save takes an ISO of 0 as none
+        // The save hands the analysis the file's ISO, 0 too; the base layer keeps its own ISO when
+        // the file's is 0.
         ParametersLVStack stack(1);
         stack.layers[0].FromLMVParams(&p);
+        stack.layers[0].iISO = 42;
         stack.masks[0] = LMVMask{};
         stack.masks[0].type = MASK_ALL;
         stack.skip = false;
@@ -972,7 +973,7 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
                                                     nullptr, nullptr),
                   0);
         EXPECT_EQ(config->lastIso, c.expected);
-        EXPECT_EQ(stack.layers[0].iISO, c.expected);
+        EXPECT_EQ(stack.layers[0].iISO, c.iso == 0 ? 42 : c.expected);
     }
     platform->Release();
     dlclose(engine);
