@@ -346,6 +346,34 @@ TEST_F(Analysis, AnAnalysisThatDoesNotAskForFacesLeavesTheFaceStateAlone)
     EXPECT_EQ(never.sfbAnalysisLongSide, 0);
 }
 
+// A run that asks for the faces starts from none: the engine's faces of the run before are gone,
+// whether this run finds fewer, none, or fails; a run that finds some lists only its own.
+TEST_F(Analysis, ARunAskingForFacesDropsTheEnginesFacesOfTheRunBefore)
+{
+    const struct {
+        const char* what;
+        int faces;
+        bool profile;
+        int expected;
+    } cases[] = {{"none found", 0, true, 0}, {"one found", 1, true, 1}, {"a failed run", 2, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        config->returnProfile = true;
+        config->faceCount = 3;
+        PrecalcParams p(platform);
+        ASSERT_EQ(analyse(p, true, false, false, false), 0);
+        ASSERT_EQ(p.faceRectCount, 3);
+        config->faceCount = c.faces;
+        config->returnProfile = c.profile;
+        analyse(p, true, false, false, true);
+        ASSERT_EQ(p.faceRectCount, c.expected);
+        if (c.expected)
+            EXPECT_EQ(p.faceRectsFD[0].face[0], int(10 * 5.12));
+        else
+            EXPECT_EQ(p.faceRectsFD, nullptr);
+    }
+}
+
 TEST_F(Analysis, StoredFacesAreUsedWhenTheFingerprintMatches)
 {
     LMV_FACE stored{};
