@@ -5,6 +5,7 @@
 #include "BitmapUtils.h"
 #include "CropSettings.h"
 #include "ImageIO.h"
+#include "LMVParamsDefaults.h"
 #include "LMVPlatformImpl.h"
 #include "ParametersLVStack.h"
 #include "SaveSettings.h"
@@ -901,6 +902,65 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
               0);
     EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
     platform->Release();
+    dlclose(engine);
+}
+
+// A save of the loaded file, asked for no analysis of its own, takes the loaded analysis (the
+// engine is not asked again); asked for its own, or of another file with the same pixels, it
+// analyses afresh.
+TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    const std::string photo = out.filePath("loaded.png").toStdString();
+    const std::string other = out.filePath("other.png").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(photo)));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(other)));
+    const struct {
+        const char* what;
+        const std::string& source;
+        bool ownAnalysis;
+        bool analysedAgain;
+    } cases[] = {{"the loaded file", photo, false, false},
+                 {"the loaded file, its own analysis asked", photo, true, true},
+                 {"another file", other, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *config = FakeEngineConfig{};
+        config->returnProfile = true;
+        auto* platform = static_cast<LMVPlatformImpl*>(
+            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+        float scaling = 0;
+        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
+        config->lastIso = 12345;
+        // Asked what the load analysed for: the default correction with face retouching.
+        LMVParams p;
+        initializeDefaultParams(&p);
+        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
+        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
+        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
+        p.fbSmoothOn = true;
+        LMVMask mask{};
+        mask.type = MASK_ALL;
+        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
+        LMVSaveSettings save{};
+        save.fJpegQuality = 0.9f;
+        const std::string dst = out.filePath("saved.tif").toStdString();
+        EXPECT_EQ(platform->ProcessImageFromPath(c.source.c_str(), dst.c_str(), &stack, c.ownAnalysis, &save, &crop,
+                                                 true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        EXPECT_EQ(config->lastIso, c.analysedAgain ? -1 : 12345);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
+        platform->Release();
+    }
     dlclose(engine);
 }
 
