@@ -1059,6 +1059,47 @@ TEST_F(PlatformTest, MasksAreHalfOpaqueRedAndBlueOverlays)
     EXPECT_TRUE(p->thumbnails.empty());
 }
 
+// A stack without crop settings masks the whole frame as it stands: its masks are those of the
+// whole-frame crop, unturned and unmirrored (a mirrored crop gives the mirror image).
+TEST_F(PlatformTest, MasksWithoutCropSettingsAreThoseOfTheWholeFrame)
+{
+    Owned p{create(m_libs.path())};
+    LMVParams layers[2];
+    LMVMask masks[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        initializeEmptyParams(&layers[i]);
+        masks[i].type = MASK_RADIAL;
+        masks[i].centerX = 0.3f;  // off the middle both ways: every mirror and turn shows
+        masks[i].centerY = 0.25f;
+        masks[i].width = 0.3f;
+        masks[i].height = 0.2f;
+        masks[i].feather = 0.1f;
+    }
+    auto alphaOf = [&](const LMVCropSettings* crop) {
+        LMVParamsStack stack{2, layers, masks, const_cast<LMVCropSettings*>(crop), nullptr, 0};
+        LMVImageTransfer first{}, second{};
+        EXPECT_EQ(p->CreateMask(&first, &second, &stack, 0, 1, 1.5f, 64, 1), LMVSTATUS_OK);
+        std::vector<std::vector<uint8_t>> rows(size_t(std::max(first.iHeight, 0)));
+        for (int y = 0; y < first.iHeight; ++y)
+            for (int x = 0; x < first.iWidth; ++x)
+                rows[size_t(y)].push_back(first.channels[0][size_t(y) * first.iStride + 4 * size_t(x) + 3]);
+        p->ReleaseThumbnail(&first);
+        p->ReleaseThumbnail(&second);
+        return rows;
+    };
+    const LMVCropSettings whole{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    const auto framed = alphaOf(&whole);
+    ASSERT_GT(framed.size(), 1u);
+    EXPECT_EQ(alphaOf(nullptr), framed);
+    LMVCropSettings mirrored = whole;
+    mirrored.bFlipY = true;
+    auto flipped = alphaOf(&mirrored);
+    EXPECT_NE(flipped, framed);
+    mirrored = whole;
+    mirrored.bFlipX = true;
+    EXPECT_NE(alphaOf(&mirrored), framed);
+}
+
 TEST_F(PlatformTest, ResizedCopyKeepsTheAspectWhenAsked)
 {
     Owned p{create(m_libs.path())};
