@@ -787,6 +787,25 @@ LMV_GUID guidOf(const std::string& text) { return ParametersLV::guidFromString(t
 
 }  // namespace
 
+// A look's identifier is made from a 512-byte text: a relative path of 511 bytes is listed, one
+// of 512 is not (it could not be named).
+TEST_F(PlatformTest, LooksWithPathsTooLongToNameAreNotListed)
+{
+    const std::string luts = temp("looks");
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    const std::string folder(250, 'f');
+    // "Input/" + folder + "/" + name + ".cube": 262 bytes besides the name.
+    const std::string fits = "Input/" + folder + "/" + std::string(511 - 262, 'a') + ".cube";
+    const std::string over = "Input/" + folder + "/" + std::string(512 - 262, 'b') + ".cube";
+    ASSERT_EQ(fits.size(), 511u);
+    ASSERT_EQ(over.size(), 512u);
+    writeText(luts + "/" + fits, identity);
+    writeText(luts + "/" + over, identity);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(luts + "/" + over)));
+    Owned p{create(m_libs.path(), false, false, luts)};
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5(fits)});
+}
+
 TEST_F(PlatformTest, LooksAreListedByTheDigestOfTheirRelativePaths)
 {
     const std::string luts = temp("looks");
