@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "../tests/fakeengine/FakeEngine.h"
+#include "fakeraw/FakeDorrin.h"
 #include "LmvLibraryNames.h"
 
 #include <algorithm>
@@ -821,6 +822,56 @@ TEST_F(ImageFiles, EveryReadableSourceSaves)
     EXPECT_EQ(developed.row(4)[7 * 3 + 1], 4);   // y
     EXPECT_EQ(developed.row(4)[7 * 3 + 2], 200);
     EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/srgb.icm"));
+    LmvPlatformRawTerminate(raw);
+}
+
+// A file with a raw name that the raw library cannot develop (it does not open it, gives no final
+// size, or fails to deliver) is read by the image decoder as any other file: its own pixels are
+// saved.
+TEST_F(ImageFiles, ARawTheRawLibraryCannotDevelopIsDecodedAsAnImage)
+{
+    const std::wstring support = L"/support", cache = L"/cache";
+    LMVLIBHANDLE raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                          reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+    ASSERT_NE(raw, nullptr);
+    void* self = dlopen(FAKE_DORRIN_PATH, RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(self, nullptr);
+    auto* config = static_cast<FakeDorrinConfig*>(dlsym(self, FAKE_DORRIN_CONFIG));
+    auto reset = reinterpret_cast<FakeDorrinResetFn>(dlsym(self, FAKE_DORRIN_RESET));
+    ASSERT_TRUE(config && reset);
+    const io::Image coffee = read(Photo("coffee.png"));
+    const std::string src = path("shot.raw");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(src)));
+    const struct {
+        const char* what;
+        bool openOk;
+        int finalWidth, finalHeight;
+        bool deliverOk;
+    } cases[] = {{"not opened", false, 32, 20, true},
+                 {"no final width", true, 0, 20, true},
+                 {"no final height", true, 32, 0, true},
+                 {"not delivered", true, 32, 20, false}};
+    SaveSettings settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        config->openOk = c.openOk;
+        config->finalWidth = c.finalWidth;
+        config->finalHeight = c.finalHeight;
+        config->deliverOk = c.deliverOk;
+        const std::string dst = path("out.tif");
+        QFile::remove(QString::fromStdString(dst));
+        ASSERT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(src), QString::fromStdString(dst), &stack,
+                                                    nullptr, settings, nullptr, false, "", 0, 1, platform, raw,
+                                                    nullptr, nullptr),
+                  0);
+        const io::Image saved = read(dst);
+        EXPECT_EQ(saved.width, coffee.width);
+        EXPECT_EQ(saved.height, coffee.height);
+        EXPECT_TRUE(saved.pixels == coffee.pixels);
+    }
+    reset();
+    dlclose(self);
     LmvPlatformRawTerminate(raw);
 }
 
