@@ -273,6 +273,25 @@ TEST(Curves, BlendWeighsEveryPixelOfEveryLayout)
     }
 }
 
+// A blend without either image, or without the pixels of either, or of a mask without pixels,
+// changes nothing.
+TEST(Curves, BlendWithoutAnImageOrItsPixelsChangesNothing)
+{
+    std::vector<uint8_t> first(12, 200), second(12, 100);
+    LumivantImageTransfer a = describeBuffer(first.data(), 12, 4, 1, false, false);
+    LumivantImageTransfer b = describeBuffer(second.data(), 12, 4, 1, false, false);
+    LumivantImageTransfer noPixels = describeBuffer(nullptr, 12, 4, 1, false, false);
+    DoBlend(nullptr, &b, 50, nullptr, false);
+    DoBlend(&noPixels, &b, 50, nullptr, false);
+    DoBlend(&a, &b, 50, &noPixels, false);
+    EXPECT_EQ(second, std::vector<uint8_t>(12, 100));
+    DoBlend(&a, nullptr, 50, nullptr, false);
+    DoBlend(&a, &noPixels, 50, nullptr, false);
+    EXPECT_EQ(first, std::vector<uint8_t>(12, 200));
+    DoBlend(&a, &b, 50, nullptr, false);  // with both: blended
+    EXPECT_EQ(second[0], 150);
+}
+
 TEST(Curves, BlendCoversEveryBandOfTallImages)
 {
     // 4000 rows: eight bands of 500; 2100 rows: eight bands with a remainder in the last.
