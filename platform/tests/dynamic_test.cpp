@@ -191,6 +191,36 @@ TEST(Dynamic, StrengthZeroAndColourBalanceKeepThePixels)
     EXPECT_GT(px[0], 50);
 }
 
+// The colour balance scales the uncorrected samples by (sum of the new values + 1) / (sum of the
+// uncorrected ones + 1), and mixes that with the new values by the white-balance share, up to 99;
+// at 100 the new values stand. Red is halved and green kept, so the ratio differs from each
+// channel's own.
+TEST(Dynamic, TheColourBalanceRatioCountsOneAboveBothSums)
+{
+    Tables t;
+    t.gains(1.0, 1.0, 0.0);
+    for (int k = 0; k < 9; ++k)
+        t.global[size_t(k * 6)] = kOne / 2;
+    const int u[3] = {27, 253, 0};
+    auto corrected = [&](int wb) {
+        std::vector<uint8_t> px = {uint8_t(u[0]), uint8_t(u[1]), uint8_t(u[2])};
+        LumivantImageTransfer img = describeBuffer(px.data(), 3, 1, 1, false, false);
+        EXPECT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, wb));
+        return px;
+    };
+    const std::vector<uint8_t> plain = corrected(100);  // no balance: the new values themselves
+    ASSERT_NEAR(plain[0], 13, 1);
+    ASSERT_NEAR(plain[1], 253, 1);
+    ASSERT_EQ(plain[2], 0);
+    const double ratio = double(plain[0] + plain[1] + plain[2] + 1) / double(u[0] + u[1] + u[2] + 1);
+    for (const int wb : {0, 40, 99}) {
+        const double j = wb / 100.0;
+        const std::vector<uint8_t> balanced = corrected(wb);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(balanced[size_t(c)], int(plain[size_t(c)] * j + u[c] * ratio * (1 - j))) << wb << " " << c;
+    }
+}
+
 TEST(Dynamic, SixteenBitAlphaIsKept)
 {
     Tables t;
