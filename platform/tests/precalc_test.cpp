@@ -449,6 +449,14 @@ TEST(Fingerprint, TextAndComparison)
     p.calcImageFingerprint(&r);
     EXPECT_EQ(p.imageFingerprint(), "0000005a0000005a" "ff7f7f7f7f7f7f7f");
 
+    // A sample as bright as the one before gives a 0 bit, as a darker one does: a flat picture
+    // has only the first sample's bit (brighter than nothing).
+    std::vector<uint8_t> flat(size_t(w) * h * 3, 120);
+    LumivantImageTransfer f{0, w, h, w * 3, 3, flat.data(), flat.data() + 1, flat.data() + 2};
+    PrecalcParams flatPrint(nullptr);
+    flatPrint.calcImageFingerprint(&f);
+    EXPECT_EQ(flatPrint.imageFingerprint(), "0000005a0000005a" "8000000000000000");
+
     // 16-bit pixels are judged by their sum over 768.
     std::vector<uint8_t> ramp16(size_t(w) * h * 6);
     for (int y = 0; y < h; ++y)
