@@ -787,6 +787,21 @@ LMV_GUID guidOf(const std::string& text) { return ParametersLV::guidFromString(t
 
 }  // namespace
 
+// An empty catalogue is looked for again when the list is asked: looks added since the object
+// was made are listed (a catalogue that has looks is kept as it is).
+TEST_F(PlatformTest, AnEmptyLookCatalogueIsReadAgainWhenListed)
+{
+    const std::string luts = temp("looks");
+    QDir().mkpath(QString::fromStdString(luts));
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    Owned p{create(m_libs.path(), false, false, luts)};
+    EXPECT_TRUE(p->GetListOfLuts().empty());
+    writeText(luts + "/Input/Warm/Soft.cube", identity);
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5("Input/Warm/Soft.cube")});
+    writeText(luts + "/Input/Warm/Later.cube", identity);
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5("Input/Warm/Soft.cube")});
+}
+
 // A look's identifier is made from a 512-byte text: a relative path of 511 bytes is listed, one
 // of 512 is not (it could not be named).
 TEST_F(PlatformTest, LooksWithPathsTooLongToNameAreNotListed)
