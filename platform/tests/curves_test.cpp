@@ -187,6 +187,111 @@ TEST(Curves, BlendByStrengthAndMask)
     EXPECT_EQ(second[size_t(w) * (h - 1) * 4], 200);
 }
 
+// Every layout blends pixel by pixel: 8 and 16 bits, with and without a fourth sample (left as
+// it was), rows exactly as wide as their pixels or padded; the mask weighs each pixel by its own
+// value.
+TEST(Curves, BlendWeighsEveryPixelOfEveryLayout)
+{
+    struct Layout {
+        bool is16, alpha;
+        int padding;  // bytes after each row's pixels
+    } const layouts[] = {{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 0},
+                         {false, false, 5}, {true, false, 4}, {true, true, 6}};
+    const int w = 7, h = 5;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(testing::Message() << (l.is16 ? 16 : 8) << " bits, " << (l.alpha ? 4 : 3) << " samples, padding "
+                                        << l.padding);
+        const int samples = l.alpha ? 4 : 3, bytes = l.is16 ? 2 : 1;
+        const int stride = w * samples * bytes + l.padding;
+        std::vector<uint8_t> first(size_t(stride) * h), second(size_t(stride) * h);
+        auto at = [&](std::vector<uint8_t>& v, int x, int y, int c) -> int64_t {
+            const size_t i = size_t(y) * stride + (size_t(x) * samples + c) * bytes;
+            if (l.is16) {
+                uint16_t s;
+                std::memcpy(&s, &v[i], 2);
+                return s;
+            }
+            return v[i];
+        };
+        auto put = [&](std::vector<uint8_t>& v, int x, int y, int c, int value) {
+            const size_t i = size_t(y) * stride + (size_t(x) * samples + c) * bytes;
+            if (l.is16) {
+                const uint16_t s = uint16_t(value);
+                std::memcpy(&v[i], &s, 2);
+            } else {
+                v[i] = uint8_t(value);
+            }
+        };
+        const int scale = l.is16 ? 251 : 1;
+        auto firstValue = [&](int x, int y, int c) { return (10 + 30 * x + 7 * y + 3 * c) * scale; };
+        auto secondValue = [&](int x, int y, int c) { return (250 - 20 * x - 9 * y - 5 * c) * scale; };
+        auto fill = [&] {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < samples; ++c) {
+                        put(first, x, y, c, firstValue(x, y, c));
+                        put(second, x, y, c, secondValue(x, y, c));
+                    }
+        };
+        std::vector<uint8_t> maskBytes(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                maskBytes[size_t(y) * w + x] = uint8_t(255 * ((x + 2 * y) % 4) / 3);
+        LumivantImageTransfer a = describeBuffer(first.data(), stride, w, h, l.is16, l.alpha);
+        LumivantImageTransfer b = describeBuffer(second.data(), stride, w, h, l.is16, l.alpha);
+        LumivantImageTransfer m = describeBuffer(maskBytes.data(), w, w, h, false, false);
+        struct Run {
+            int strength;
+            bool masked, invert;
+        } const runs[] = {{70, false, false}, {0, false, false}, {100, true, false}, {100, true, true}};
+        for (const Run& r : runs) {
+            SCOPED_TRACE(testing::Message() << "strength " << r.strength << (r.masked ? ", masked" : "")
+                                            << (r.invert ? ", inverted" : ""));
+            fill();
+            DoBlend(&a, &b, r.strength, r.masked ? &m : nullptr, r.invert);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int weight = 255 - r.strength * 255 / 100;
+                    if (r.masked)
+                        weight = r.invert ? 255 - maskBytes[size_t(y) * w + x] : maskBytes[size_t(y) * w + x];
+                    const int o = weight * 100 / 255;
+                    for (int c = 0; c < samples; ++c) {
+                        const int64_t expected =
+                            c == 3 ? secondValue(x, y, c)
+                                   : (int64_t(firstValue(x, y, c)) * o + int64_t(secondValue(x, y, c)) * (100 - o)) / 100;
+                        if (at(second, x, y, c) != expected && wrong++ < 4)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " sample " << c << ": " << at(second, x, y, c)
+                                          << " instead of " << expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0);
+            for (int y = 0; y < h; ++y)  // the padding is not the picture's
+                for (int i = stride - l.padding; i < stride; ++i)
+                    ASSERT_EQ(second[size_t(y) * stride + i], 0) << y << " " << i;
+        }
+    }
+}
+
+// A blend without either image, or without the pixels of either, or of a mask without pixels,
+// changes nothing.
+TEST(Curves, BlendWithoutAnImageOrItsPixelsChangesNothing)
+{
+    std::vector<uint8_t> first(12, 200), second(12, 100);
+    LumivantImageTransfer a = describeBuffer(first.data(), 12, 4, 1, false, false);
+    LumivantImageTransfer b = describeBuffer(second.data(), 12, 4, 1, false, false);
+    LumivantImageTransfer noPixels = describeBuffer(nullptr, 12, 4, 1, false, false);
+    DoBlend(nullptr, &b, 50, nullptr, false);
+    DoBlend(&noPixels, &b, 50, nullptr, false);
+    DoBlend(&a, &b, 50, &noPixels, false);
+    EXPECT_EQ(second, std::vector<uint8_t>(12, 100));
+    DoBlend(&a, nullptr, 50, nullptr, false);
+    DoBlend(&a, &noPixels, 50, nullptr, false);
+    EXPECT_EQ(first, std::vector<uint8_t>(12, 200));
+    DoBlend(&a, &b, 50, nullptr, false);  // with both: blended
+    EXPECT_EQ(second[0], 150);
+}
+
 TEST(Curves, BlendCoversEveryBandOfTallImages)
 {
     // 4000 rows: eight bands of 500; 2100 rows: eight bands with a remainder in the last.

@@ -5,8 +5,12 @@
 #include "Curves.h"
 #include "DynamicCorrection.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -187,6 +191,36 @@ TEST(Dynamic, StrengthZeroAndColourBalanceKeepThePixels)
     EXPECT_GT(px[0], 50);
 }
 
+// The colour balance scales the uncorrected samples by (sum of the new values + 1) / (sum of the
+// uncorrected ones + 1), and mixes that with the new values by the white-balance share, up to 99;
+// at 100 the new values stand. Red is halved and green kept, so the ratio differs from each
+// channel's own.
+TEST(Dynamic, TheColourBalanceRatioCountsOneAboveBothSums)
+{
+    Tables t;
+    t.gains(1.0, 1.0, 0.0);
+    for (int k = 0; k < 9; ++k)
+        t.global[size_t(k * 6)] = kOne / 2;
+    const int u[3] = {27, 253, 0};
+    auto corrected = [&](int wb) {
+        std::vector<uint8_t> px = {uint8_t(u[0]), uint8_t(u[1]), uint8_t(u[2])};
+        LumivantImageTransfer img = describeBuffer(px.data(), 3, 1, 1, false, false);
+        EXPECT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, wb));
+        return px;
+    };
+    const std::vector<uint8_t> plain = corrected(100);  // no balance: the new values themselves
+    ASSERT_NEAR(plain[0], 13, 1);
+    ASSERT_NEAR(plain[1], 253, 1);
+    ASSERT_EQ(plain[2], 0);
+    const double ratio = double(plain[0] + plain[1] + plain[2] + 1) / double(u[0] + u[1] + u[2] + 1);
+    for (const int wb : {0, 40, 99}) {
+        const double j = wb / 100.0;
+        const std::vector<uint8_t> balanced = corrected(wb);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(balanced[size_t(c)], int(plain[size_t(c)] * j + u[c] * ratio * (1 - j))) << wb << " " << c;
+    }
+}
+
 TEST(Dynamic, SixteenBitAlphaIsKept)
 {
     Tables t;
@@ -197,6 +231,52 @@ TEST(Dynamic, SixteenBitAlphaIsKept)
     EXPECT_NEAR(px[0], 20000, 2);
     EXPECT_NEAR(px[2], 32767, 2);
     EXPECT_EQ(px[3], 1234);
+}
+
+// The tables are read no further than their sizes (54, 13824 and 256 values): each given here
+// ends where an unreadable page begins, and the result is that of the tables anywhere else.
+TEST(Dynamic, TheTablesAreReadNoFurtherThanTheirEnds)
+{
+    // A copy of `values` whose last value is followed by a page that cannot be read.
+    struct Fenced {
+        void* base = MAP_FAILED;
+        size_t length = 0;
+        int32_t* values = nullptr;
+        explicit Fenced(const std::vector<int32_t>& v)
+        {
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            const size_t bytes = v.size() * sizeof(int32_t);
+            const size_t data = (bytes + page - 1) / page * page;
+            length = data + page;
+            base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED)
+                return;
+            mprotect(static_cast<char*>(base) + data, page, PROT_NONE);
+            values = reinterpret_cast<int32_t*>(static_cast<char*>(base) + data - bytes);
+            std::memcpy(values, v.data(), bytes);
+        }
+        ~Fenced()
+        {
+            if (base != MAP_FAILED)
+                munmap(base, length);
+        }
+    };
+    Tables t;
+    t.gains(0.7, 1.2, 0.5);
+    for (int i = 0; i < 256; ++i)
+        t.weights[size_t(i)] = int32_t((i % 17) / 16.0 * kOne);
+    const Fenced global(t.global), local(t.local), weights(t.weights);
+    ASSERT_TRUE(global.values && local.values && weights.values);
+    const int W = 19, H = 13;
+    std::vector<uint8_t> px(size_t(W) * H * 3), expected;
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(40 + i * 7 % 180);
+    expected = px;
+    LumivantImageTransfer img = describeBuffer(px.data(), W * 3, W, H, false, false);
+    LumivantImageTransfer ref = describeBuffer(expected.data(), W * 3, W, H, false, false);
+    ASSERT_TRUE(applyDynamicTables(&ref, t.global.data(), t.local.data(), t.weights.data(), 80, false, 100));
+    ASSERT_TRUE(applyDynamicTables(&img, global.values, local.values, weights.values, 80, false, 100));
+    EXPECT_EQ(px, expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "BitmapUtils.h"
 #include "CropSettings.h"
 #include "ImageIO.h"
+#include "LMVParamsDefaults.h"
 #include "LMVPlatformImpl.h"
 #include "ParametersLVStack.h"
 #include "SaveSettings.h"
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "../tests/fakeengine/FakeEngine.h"
+#include "fakeraw/FakeDorrin.h"
 #include "LmvLibraryNames.h"
 
 #include <algorithm>
@@ -823,6 +825,56 @@ TEST_F(ImageFiles, EveryReadableSourceSaves)
     LmvPlatformRawTerminate(raw);
 }
 
+// A file with a raw name that the raw library cannot develop (it does not open it, gives no final
+// size, or fails to deliver) is read by the image decoder as any other file: its own pixels are
+// saved.
+TEST_F(ImageFiles, ARawTheRawLibraryCannotDevelopIsDecodedAsAnImage)
+{
+    const std::wstring support = L"/support", cache = L"/cache";
+    LMVLIBHANDLE raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                          reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+    ASSERT_NE(raw, nullptr);
+    void* self = dlopen(FAKE_DORRIN_PATH, RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(self, nullptr);
+    auto* config = static_cast<FakeDorrinConfig*>(dlsym(self, FAKE_DORRIN_CONFIG));
+    auto reset = reinterpret_cast<FakeDorrinResetFn>(dlsym(self, FAKE_DORRIN_RESET));
+    ASSERT_TRUE(config && reset);
+    const io::Image coffee = read(Photo("coffee.png"));
+    const std::string src = path("shot.raw");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(src)));
+    const struct {
+        const char* what;
+        bool openOk;
+        int finalWidth, finalHeight;
+        bool deliverOk;
+    } cases[] = {{"not opened", false, 32, 20, true},
+                 {"no final width", true, 0, 20, true},
+                 {"no final height", true, 32, 0, true},
+                 {"not delivered", true, 32, 20, false}};
+    SaveSettings settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        config->openOk = c.openOk;
+        config->finalWidth = c.finalWidth;
+        config->finalHeight = c.finalHeight;
+        config->deliverOk = c.deliverOk;
+        const std::string dst = path("out.tif");
+        QFile::remove(QString::fromStdString(dst));
+        ASSERT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(src), QString::fromStdString(dst), &stack,
+                                                    nullptr, settings, nullptr, false, "", 0, 1, platform, raw,
+                                                    nullptr, nullptr),
+                  0);
+        const io::Image saved = read(dst);
+        EXPECT_EQ(saved.width, coffee.width);
+        EXPECT_EQ(saved.height, coffee.height);
+        EXPECT_TRUE(saved.pixels == coffee.pixels);
+    }
+    reset();
+    dlclose(self);
+    LmvPlatformRawTerminate(raw);
+}
+
 // A raw file's thumbnail comes from the raw library, which is handed the whole path up to the
 // longest its 512-byte wide name holds (127 characters and the terminator).
 TEST_F(ImageFiles, ARawThumbnailHandsTheRawLibraryItsWholePath)
@@ -904,7 +956,66 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
     dlclose(engine);
 }
 
-// The ISO of the file reaches the analysis (and the base layer) capped at 3200; without one, -1.
+// A save of the loaded file, asked for no analysis of its own, takes the loaded analysis (the
+// engine is not asked again); asked for its own, or of another file with the same pixels, it
+// analyses afresh.
+TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    const std::string photo = out.filePath("loaded.png").toStdString();
+    const std::string other = out.filePath("other.png").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(photo)));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(other)));
+    const struct {
+        const char* what;
+        const std::string& source;
+        bool ownAnalysis;
+        bool analysedAgain;
+    } cases[] = {{"the loaded file", photo, false, false},
+                 {"the loaded file, its own analysis asked", photo, true, true},
+                 {"another file", other, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *config = FakeEngineConfig{};
+        config->returnProfile = true;
+        auto* platform = static_cast<LMVPlatformImpl*>(
+            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+        float scaling = 0;
+        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
+        config->lastIso = 12345;
+        // Asked what the load analysed for: the default correction with face retouching.
+        LMVParams p;
+        initializeDefaultParams(&p);
+        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
+        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
+        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
+        p.fbSmoothOn = true;
+        LMVMask mask{};
+        mask.type = MASK_ALL;
+        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
+        LMVSaveSettings save{};
+        save.fJpegQuality = 0.9f;
+        const std::string dst = out.filePath("saved.tif").toStdString();
+        EXPECT_EQ(platform->ProcessImageFromPath(c.source.c_str(), dst.c_str(), &stack, c.ownAnalysis, &save, &crop,
+                                                 true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        EXPECT_EQ(config->lastIso, c.analysedAgain ? -1 : 12345);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
+        platform->Release();
+    }
+    dlclose(engine);
+}
+
+// The ISO of the file reaches the analysis (and, unless 0, the base layer) capped at 3200; without one, -1.
 TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 {
     QTemporaryDir lib, out;
@@ -959,10 +1070,11 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
             EXPECT_EQ(iso, c.iso < 0 ? -1 : std::min(c.iso, 3200));
             EXPECT_EQ(orientation, 1);
         }
-        if (c.iso == 0)
-            continue;  // the reader's 0 only: the save takes an ISO of 0 as none
+        // The save hands the analysis the file's ISO, 0 too; the base layer keeps its own ISO when
+        // the file's is 0.
         ParametersLVStack stack(1);
         stack.layers[0].FromLMVParams(&p);
+        stack.layers[0].iISO = 42;
         stack.masks[0] = LMVMask{};
         stack.masks[0].type = MASK_ALL;
         stack.skip = false;
@@ -972,7 +1084,7 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
                                                     nullptr, nullptr),
                   0);
         EXPECT_EQ(config->lastIso, c.expected);
-        EXPECT_EQ(stack.layers[0].iISO, c.expected);
+        EXPECT_EQ(stack.layers[0].iISO, c.iso == 0 ? 42 : c.expected);
     }
     platform->Release();
     dlclose(engine);

@@ -377,6 +377,25 @@ TEST(ParametersLV, StrengthScalingOfAWholeSet)
     EXPECT_TRUE(nothing.bDefaultsOnly);
 }
 
+// The preset follows the strength only beyond its two bounds: 76 and above chooses 4, -26 and
+// below 0; in between the source's stays. Any strength but 0 makes the layer opaque.
+TEST(ParametersLV, StrengthChoosesThePresetOnlyBeyondItsBounds)
+{
+    ParametersLV base;
+    base.presetNumber = 2;
+    base.lvOpacity = 40;
+    const struct {
+        int strength, preset, opacity;
+    } cases[] = {{100, 4, 100}, {76, 4, 100}, {75, 2, 100}, {1, 2, 100},  {0, 2, 40},
+                 {-1, 2, 100},  {-25, 2, 100}, {-26, 0, 100}, {-100, 0, 100}};
+    for (const auto& c : cases) {
+        ParametersLV scaled;
+        scaled.CopyWithUberStrength(&base, c.strength);
+        EXPECT_EQ(scaled.presetNumber, c.preset) << c.strength;
+        EXPECT_EQ(scaled.lvOpacity, c.opacity) << c.strength;
+    }
+}
+
 TEST(Guid, TextForms)
 {
     EXPECT_EQ(ParametersLV::stringFromGuid(ParametersLV::zeroGuid()), std::string(32, '0'));

@@ -73,10 +73,16 @@ TEST_F(EnginePipeline, OpacityBlendsWithTheUncorrectedPixels)
 {
     const lmv::imageio::Image full = run(layer(100, false));
     ASSERT_NE(full.pixels, original.pixels) << "the engine corrected nothing";
-    const lmv::imageio::Image half = run(layer(50, false));
-    // Opacity 50: w = 128, o = 50, so each sample is the mean of before and after (integer).
-    for (size_t i = 0; i < half.pixels.size(); ++i)
-        ASSERT_EQ(half.pixels[i], (original.pixels[i] * 50 + full.pixels[i] * 50) / 100) << i;
+    // Opacity p: w = 255 - p * 255 / 100, o = w * 100 / 255 (50 at 50: the mean of before and after),
+    // and each sample is (before * o + after * (100 - o)) / 100; 1 still corrects, a little.
+    for (const int opacity : {1, 50, 99}) {
+        const int o = (255 - opacity * 255 / 100) * 100 / 255;
+        const lmv::imageio::Image blended = run(layer(opacity, false));
+        for (size_t i = 0; i < blended.pixels.size(); ++i)
+            ASSERT_EQ(blended.pixels[i], (original.pixels[i] * o + full.pixels[i] * (100 - o)) / 100)
+                << "opacity " << opacity << ", sample " << i;
+        EXPECT_NE(blended.pixels, original.pixels) << opacity;
+    }
     // Opacity 0 switches the core correction off.
     EXPECT_EQ(run(layer(0, false)).pixels, original.pixels);
     // A caller's copy of the uncorrected pixels is used instead of a copy of its own.

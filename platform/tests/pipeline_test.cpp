@@ -253,6 +253,31 @@ TEST(Pipeline, DeltasClampAndScaleFor16Bit)
     EXPECT_EQ(px[0], 356);
 }
 
+// No pixels, or no delta at all, change nothing and read nothing: a described image without its
+// buffer is left alone for every format.
+TEST(Pipeline, DeltasNeedPixelsAndADelta)
+{
+    for (const bool is16 : {false, true}) {
+        LumivantImageTransfer none = describeBuffer(nullptr, 64, 16, 16, is16, false);
+        DoDeltaCorrection(&none, 5, -3, 2, false);
+        EXPECT_EQ(none.pRed, nullptr);
+    }
+    DoDeltaCorrection(nullptr, 5, -3, 2, false);
+    std::vector<uint8_t> px = {10, 20, 30, 40, 50, 60};
+    LumivantImageTransfer img = describeBuffer(px.data(), 6, 2, 1, false, false);
+    DoDeltaCorrection(&img, 0, 0, 0, true);
+    EXPECT_EQ(px, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    for (const int channel : {0, 1, 2}) {  // any one delta alone is applied
+        int d[3] = {0, 0, 0};
+        d[channel] = 4;
+        std::vector<uint8_t> one = px;
+        LumivantImageTransfer view = describeBuffer(one.data(), 6, 2, 1, false, false);
+        DoDeltaCorrection(&view, d[0], d[1], d[2], false);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(one[size_t(i)], px[size_t(i)] + (i % 3 == channel ? 4 : 0)) << channel << " " << i;
+    }
+}
+
 // A stack of `count` layers; layer i has the given record and mask type.
 struct Stack {
     ParametersLVStack stack;

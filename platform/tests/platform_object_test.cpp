@@ -787,6 +787,40 @@ LMV_GUID guidOf(const std::string& text) { return ParametersLV::guidFromString(t
 
 }  // namespace
 
+// An empty catalogue is looked for again when the list is asked: looks added since the object
+// was made are listed (a catalogue that has looks is kept as it is).
+TEST_F(PlatformTest, AnEmptyLookCatalogueIsReadAgainWhenListed)
+{
+    const std::string luts = temp("looks");
+    QDir().mkpath(QString::fromStdString(luts));
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    Owned p{create(m_libs.path(), false, false, luts)};
+    EXPECT_TRUE(p->GetListOfLuts().empty());
+    writeText(luts + "/Input/Warm/Soft.cube", identity);
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5("Input/Warm/Soft.cube")});
+    writeText(luts + "/Input/Warm/Later.cube", identity);
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5("Input/Warm/Soft.cube")});
+}
+
+// A look's identifier is made from a 512-byte text: a relative path of 511 bytes is listed, one
+// of 512 is not (it could not be named).
+TEST_F(PlatformTest, LooksWithPathsTooLongToNameAreNotListed)
+{
+    const std::string luts = temp("looks");
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    const std::string folder(250, 'f');
+    // "Input/" + folder + "/" + name + ".cube": 262 bytes besides the name.
+    const std::string fits = "Input/" + folder + "/" + std::string(511 - 262, 'a') + ".cube";
+    const std::string over = "Input/" + folder + "/" + std::string(512 - 262, 'b') + ".cube";
+    ASSERT_EQ(fits.size(), 511u);
+    ASSERT_EQ(over.size(), 512u);
+    writeText(luts + "/" + fits, identity);
+    writeText(luts + "/" + over, identity);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(luts + "/" + over)));
+    Owned p{create(m_libs.path(), false, false, luts)};
+    EXPECT_EQ(p->GetListOfLuts(), std::vector<std::string>{md5(fits)});
+}
+
 TEST_F(PlatformTest, LooksAreListedByTheDigestOfTheirRelativePaths)
 {
     const std::string luts = temp("looks");
@@ -1057,6 +1091,47 @@ TEST_F(PlatformTest, MasksAreHalfOpaqueRedAndBlueOverlays)
     p->ReleaseThumbnail(&first);
     p->ReleaseThumbnail(&second);
     EXPECT_TRUE(p->thumbnails.empty());
+}
+
+// A stack without crop settings masks the whole frame as it stands: its masks are those of the
+// whole-frame crop, unturned and unmirrored (a mirrored crop gives the mirror image).
+TEST_F(PlatformTest, MasksWithoutCropSettingsAreThoseOfTheWholeFrame)
+{
+    Owned p{create(m_libs.path())};
+    LMVParams layers[2];
+    LMVMask masks[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        initializeEmptyParams(&layers[i]);
+        masks[i].type = MASK_RADIAL;
+        masks[i].centerX = 0.3f;  // off the middle both ways: every mirror and turn shows
+        masks[i].centerY = 0.25f;
+        masks[i].width = 0.3f;
+        masks[i].height = 0.2f;
+        masks[i].feather = 0.1f;
+    }
+    auto alphaOf = [&](const LMVCropSettings* crop) {
+        LMVParamsStack stack{2, layers, masks, const_cast<LMVCropSettings*>(crop), nullptr, 0};
+        LMVImageTransfer first{}, second{};
+        EXPECT_EQ(p->CreateMask(&first, &second, &stack, 0, 1, 1.5f, 64, 1), LMVSTATUS_OK);
+        std::vector<std::vector<uint8_t>> rows(size_t(std::max(first.iHeight, 0)));
+        for (int y = 0; y < first.iHeight; ++y)
+            for (int x = 0; x < first.iWidth; ++x)
+                rows[size_t(y)].push_back(first.channels[0][size_t(y) * first.iStride + 4 * size_t(x) + 3]);
+        p->ReleaseThumbnail(&first);
+        p->ReleaseThumbnail(&second);
+        return rows;
+    };
+    const LMVCropSettings whole{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    const auto framed = alphaOf(&whole);
+    ASSERT_GT(framed.size(), 1u);
+    EXPECT_EQ(alphaOf(nullptr), framed);
+    LMVCropSettings mirrored = whole;
+    mirrored.bFlipY = true;
+    auto flipped = alphaOf(&mirrored);
+    EXPECT_NE(flipped, framed);
+    mirrored = whole;
+    mirrored.bFlipX = true;
+    EXPECT_NE(alphaOf(&mirrored), framed);
 }
 
 TEST_F(PlatformTest, ResizedCopyKeepsTheAspectWhenAsked)

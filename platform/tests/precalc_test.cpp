@@ -346,6 +346,34 @@ TEST_F(Analysis, AnAnalysisThatDoesNotAskForFacesLeavesTheFaceStateAlone)
     EXPECT_EQ(never.sfbAnalysisLongSide, 0);
 }
 
+// A run that asks for the faces starts from none: the engine's faces of the run before are gone,
+// whether this run finds fewer, none, or fails; a run that finds some lists only its own.
+TEST_F(Analysis, ARunAskingForFacesDropsTheEnginesFacesOfTheRunBefore)
+{
+    const struct {
+        const char* what;
+        int faces;
+        bool profile;
+        int expected;
+    } cases[] = {{"none found", 0, true, 0}, {"one found", 1, true, 1}, {"a failed run", 2, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        config->returnProfile = true;
+        config->faceCount = 3;
+        PrecalcParams p(platform);
+        ASSERT_EQ(analyse(p, true, false, false, false), 0);
+        ASSERT_EQ(p.faceRectCount, 3);
+        config->faceCount = c.faces;
+        config->returnProfile = c.profile;
+        analyse(p, true, false, false, true);
+        ASSERT_EQ(p.faceRectCount, c.expected);
+        if (c.expected)
+            EXPECT_EQ(p.faceRectsFD[0].face[0], int(10 * 5.12));
+        else
+            EXPECT_EQ(p.faceRectsFD, nullptr);
+    }
+}
+
 TEST_F(Analysis, StoredFacesAreUsedWhenTheFingerprintMatches)
 {
     LMV_FACE stored{};
@@ -420,6 +448,14 @@ TEST(Fingerprint, TextAndComparison)
     LumivantImageTransfer r{0, w, h, w * 3, 3, ramp.data(), ramp.data() + 1, ramp.data() + 2};
     p.calcImageFingerprint(&r);
     EXPECT_EQ(p.imageFingerprint(), "0000005a0000005a" "ff7f7f7f7f7f7f7f");
+
+    // A sample as bright as the one before gives a 0 bit, as a darker one does: a flat picture
+    // has only the first sample's bit (brighter than nothing).
+    std::vector<uint8_t> flat(size_t(w) * h * 3, 120);
+    LumivantImageTransfer f{0, w, h, w * 3, 3, flat.data(), flat.data() + 1, flat.data() + 2};
+    PrecalcParams flatPrint(nullptr);
+    flatPrint.calcImageFingerprint(&f);
+    EXPECT_EQ(flatPrint.imageFingerprint(), "0000005a0000005a" "8000000000000000");
 
     // 16-bit pixels are judged by their sum over 768.
     std::vector<uint8_t> ramp16(size_t(w) * h * 6);

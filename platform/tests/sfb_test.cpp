@@ -335,6 +335,34 @@ TEST(SfbFaces, EmptyEyeCentresAreFilledInsideTheFace)
     EXPECT_EQ(faces[2].eye2Y, 0);
 }
 
+// An eye centre is filled only strictly inside the face's rectangle: on any of its four edges it
+// stays empty; one step inside it is kept. The landmarks place both eyes exactly.
+TEST(SfbFaces, AnEyeCentreOnTheFacesEdgeIsLeftEmpty)
+{
+    const struct {
+        int x, y;
+        bool kept;
+    } cases[] = {{150, 150, true}, {100, 150, false}, {101, 150, true}, {300, 150, false}, {299, 150, true},
+                 {150, 50, false},  {150, 51, true},   {150, 250, false}, {150, 249, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        std::vector<SFB_POINT> marks(24, SFB_POINT{150, 150});
+        for (int k = 12; k < 24; ++k)
+            marks[size_t(k)] = SFB_POINT{c.x, c.y};
+        SFB_FACE face{};
+        face.left = 100;
+        face.top = 50;
+        face.width = face.height = 200;
+        face.landmarks = marks.data();
+        face.landmarkCount = 24;
+        SFB_FillEmptyEyeCenters(nullptr, &face, 1);
+        EXPECT_EQ(face.eye1X, c.kept ? c.x : 0);
+        EXPECT_EQ(face.eye1Y, c.kept ? c.y : 0);
+        EXPECT_EQ(face.eye2X, c.kept ? c.x : 0);
+        EXPECT_EQ(face.eye2Y, c.kept ? c.y : 0);
+    }
+}
+
 class SfbPortrait : public ::testing::Test {
 protected:
     void SetUp() override
