@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,8 +36,9 @@ struct Pixels8 {
 
 LMVV8DICTIONARY dictionary()
 {
+    // Filled with a pattern no member holds: a member the dictionary leaves unset shows.
     LMVV8DICTIONARY d;
-    memset(&d, 0, sizeof d);
+    memset(&d, 0xA5, sizeof d);
     s_init_dict(&d);
     return d;
 }
@@ -59,7 +61,14 @@ TEST(V8Dictionary, FilterAndConstants)
     EXPECT_EQ(d.classMargins[0][0], 25);
     EXPECT_EQ(d.classMargins[1][0], 15);
     EXPECT_EQ(d.classMargins[2][0], 5);
+    EXPECT_EQ(d.classMargins[0][1], 20);
+    EXPECT_EQ(d.classMargins[1][1], 20);
+    EXPECT_EQ(d.classMargins[2][1], 5);
+    const int32_t bounds[6] = {0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d.levelBounds[i], bounds[i]) << i;
     EXPECT_EQ(d.plainShare, 0.25f);
+    EXPECT_EQ(d.blackPercent, 0.01f);
     EXPECT_EQ(d.whitePercent, 0.01f);
     // The skin loci at red 255 and their shape.
     EXPECT_EQ(d.whitG[255], 208);
@@ -77,6 +86,30 @@ TEST(V8Dictionary, FilterAndConstants)
     }
     const LMVV8DICTIONARY again = dictionary();
     EXPECT_EQ(0, memcmp(&d, &again, sizeof d));
+}
+
+// The raised-cosine filter of other lengths: taps 0..n/2 from the formula, zeros out to m/2 on both
+// sides, mirrored, and nothing written past -m/2..m/2.
+TEST(V8Dictionary, SmoothingFilterOfEachLength)
+{
+    struct Case { int n, m; };
+    for (const Case c : {Case{9, 201}, Case{5, 21}, Case{4, 10}, Case{1, 6}, Case{3, 3}, Case{7, 7}}) {
+        const int h = c.n / 2, half = c.m / 2;
+        std::vector<float> buffer(size_t(2 * half + 3), -7.0f);
+        float* centre = &buffer[size_t(half + 1)];
+        s_make_symm_hann_filt_1a(c.n, centre, c.m);
+        EXPECT_EQ(centre[-half - 1], -7.0f) << c.n << "/" << c.m;
+        EXPECT_EQ(centre[half + 1], -7.0f) << c.n << "/" << c.m;
+        const float k = 1.0f / float(h + 1);
+        float sum = 0.0f;
+        for (int j = -half; j <= half; ++j) {
+            const float angle = float(abs(j)) * (1.570796f / float(h + 1));
+            const float want = j == 0 ? k : (abs(j) <= h ? k * cosf(angle) * cosf(angle) : 0.0f);
+            EXPECT_NEAR(centre[j], want, 1e-7) << c.n << "/" << c.m << " tap " << j;
+            sum += centre[j];
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-6) << c.n << "/" << c.m;
+    }
 }
 
 // The six skin loci entry by entry, as transcribed: the shape checks above pass for many
