@@ -521,6 +521,30 @@ TEST(V8Adapters, FaceImageLimitsTheBlackPoint)
 
 // ---- Exported routines no path calls -------------------------------------------------------
 
+// Without a face image the precalculation finds no face, whatever the record held: the black and
+// white points are the image's own, the same as a record that started clean.
+TEST(V8Adapters, NoFaceImageMeansNoFaceFound)
+{
+    Pixels8 img(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.set(x, y, 40 + x * 25, 50 + y * 22, 70);
+    LMVV8DICTIONARY d = dictionary();
+    LMVV8PARAM clean;
+    memset(&clean, 0, sizeof clean);
+    LMVV8PARAM stale = clean;
+    stale.faceFound = true;
+    LumivantImageData a = img.data();
+    s_pre__calc_vibr_dynr(&a, nullptr, &d, &clean);
+    LumivantImageData b = img.data();
+    s_pre__calc_vibr_dynr(&b, nullptr, &d, &stale);
+    EXPECT_FALSE(clean.faceFound);
+    EXPECT_FALSE(stale.faceFound);
+    EXPECT_EQ(stale.blackPoint, clean.blackPoint);
+    EXPECT_EQ(stale.whitePoint, clean.whitePoint);
+    EXPECT_GT(clean.whitePoint, clean.blackPoint);
+}
+
 TEST(V8Records, CloneImageAndUyvy)
 {
     Pixels8 img(7, 3);
