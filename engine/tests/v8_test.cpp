@@ -279,6 +279,53 @@ TEST(V8DynamicRange, Curves)
     EXPECT_EQ(0, memcmp(face, photo, sizeof face));
 }
 
+// With a face, each of the three skin classes corrects by its own margin and locus, so that the
+// three results differ; a class outside 0..2 is taken as class 1.
+TEST(V8DynamicRange, EachSkinClassCorrectsItsOwnWay)
+{
+    LMVV8DICTIONARY d = dictionary();
+    auto picture = [] {
+        Pixels8 img(32, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 32; ++x)
+                img.set(x, y, 60 + x * 6, 40 + x * 5 + y * 3, 30 + x * 4);
+        return img;
+    };
+    auto correct = [&](int skinClass) {
+        Pixels8 img = picture();
+        LMVV8PARAM param;
+        memset(&param, 0, sizeof param);
+        param.faceFound = true;
+        param.skinClass = skinClass;
+        param.whitePoint = 150;
+        param.faceWhitePoint = 160;
+        param.faceColour = colr{190, 140, 120};
+        LumivantImageData data = img.data();
+        s_drng_main_1a(&data, &d, &param);
+        return img.bytes;
+    };
+    const std::vector<uint8_t> c0 = correct(0), c1 = correct(1), c2 = correct(2);
+    EXPECT_NE(c0, c1);
+    EXPECT_NE(c1, c2);
+    EXPECT_NE(c0, c2);
+    for (int outside : {-1, 3, 100, -100})
+        EXPECT_EQ(correct(outside), c1) << outside;
+    // Each class: the face curve with the first of its margins, the class's own locus.
+    const struct {
+        int margin;
+        const uint16_t *G, *B;
+        const std::vector<uint8_t>& got;
+    } classes[] = {{25, d.blckG, d.blckB, c0}, {15, d.hispG, d.hispB, c1}, {5, d.whitG, d.whitB, c2}};
+    for (int c = 0; c < 3; ++c) {
+        uint16_t curve[256];
+        s_find_face_drng_curv_ia(150, 160, classes[c].margin, curve);
+        Pixels8 img = picture();
+        LumivantImageData data = img.data();
+        s_corr_imag_drng_ua(&data, &d, curve, classes[c].G, classes[c].B, d.whitG, colr{190, 140, 120});
+        EXPECT_EQ(img.bytes, classes[c].got) << "class " << c;
+    }
+}
+
 TEST(V8DynamicRange, Pixels)
 {
     LMVV8DICTIONARY d = dictionary();
