@@ -169,6 +169,27 @@ TEST_F(BufferPoolTest, SmallBlocksAreNotKept)
     LmvBufferGive(none, 0);
 }
 
+// A large block the pool did not hand out (made the way its blocks are) goes back to the system
+// whole when given to it, to the end of its last huge page; it is neither kept nor handed out.
+TEST_F(BufferPoolTest, AForeignLargeBlockGivenBackIsUnmappedWhole)
+{
+    for (size_t bytes : {kSmallestKept, kSmallestKept + 1, size_t(10) << 20, kFrame + 4096}) {
+        SCOPED_TRACE(bytes);
+        const size_t length = lmv::mappedBlockLength(bytes);
+        auto* a = static_cast<uint8_t*>(lmv::allocateBlock(bytes));
+        ASSERT_NE(a, nullptr);
+        std::memset(a, 0x21, length);
+        LmvBufferGive(a, bytes);
+        EXPECT_FALSE(mapped(a, 4096)) << "its start still mapped";
+        EXPECT_FALSE(mapped(a + length - 4096, 4096)) << "its last page still mapped";
+        auto* b = static_cast<uint8_t*>(LmvBufferTake(bytes));
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 0x22, bytes);
+        LmvBufferGive(b, bytes);
+        LmvBufferDrop();
+    }
+}
+
 // Both sides of the smallest kept size: a block of exactly that size is a mapped one on a huge page
 // boundary, kept when given back and served again; one byte less is the allocator's and never
 // kept, so that the two kept blocks stay. Each is written whole and given back the way it came.

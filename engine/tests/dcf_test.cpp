@@ -281,7 +281,7 @@ struct Layout {
 TEST_F(Dcf, LayoutsGiveTheSameColoursAndLeaveOtherBytesAlone)
 {
     const Layout layouts[] = {{"RGB", 3, 0, 1, 2, -1}, {"BGR", 3, 2, 1, 0, -1}, {"RGBA", 4, 0, 1, 2, 3},
-                              {"BGRA", 4, 2, 1, 0, 3}};
+                              {"BGRA", 4, 2, 1, 0, 3}, {"ARGB", 4, 1, 2, 3, 0}};
     const int width = 37, height = 4;
     const std::vector<uint8_t> colours = RandomPixels(size_t(width) * height * 3, 5);
     std::vector<std::vector<uint8_t>> results;
@@ -317,6 +317,39 @@ TEST_F(Dcf, LayoutsGiveTheSameColoursAndLeaveOtherBytesAlone)
     for (size_t i = 1; i < results.size(); ++i)
         EXPECT_EQ(results[i], results[0]) << layouts[i].name;
     EXPECT_NE(results[0], colours);
+}
+
+// Red, green and blue not side by side in that order or its reverse (green elsewhere, or blue
+// three bytes from red) cannot take the group path either: each pixel comes out as corrected
+// alone, and the fourth byte is left as it was.
+TEST_F(Dcf, GreenNotBetweenRedAndBlueIsPerPixel)
+{
+    const Layout layouts[] = {{"RABG", 4, 0, 3, 2, 1}, {"BARG", 4, 2, 3, 0, 1}, {"GRAB", 4, 1, 0, 3, 2},
+                              {"RGAB", 4, 0, 1, 3, 2}};
+    const int width = 37;
+    const std::vector<uint8_t> rgb = RandomPixels(size_t(width) * 3, 21);
+    std::vector<uint8_t> alone = rgb;
+    for (int x = 0; x < width; ++x)
+        Correct8(kVivid, 0.5f, alone.data() + 3 * x, 1, 1, 3, 3);
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        std::vector<uint8_t> img = RandomPixels(size_t(width) * 4, 23);
+        const std::vector<uint8_t> before = img;
+        for (int x = 0; x < width; ++x) {
+            img[size_t(x) * 4 + size_t(l.red)] = rgb[3 * x];
+            img[size_t(x) * 4 + size_t(l.green)] = rgb[3 * x + 1];
+            img[size_t(x) * 4 + size_t(l.blue)] = rgb[3 * x + 2];
+        }
+        DCF_correction8(DCF_VIVID, 0.5f, 0, 0.0f, img.data() + l.red, img.data() + l.green, img.data() + l.blue, width,
+                        1, 4, width * 4);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &img[size_t(x) * 4];
+            EXPECT_EQ(p[l.red], alone[3 * x]) << "red of " << x;
+            EXPECT_EQ(p[l.green], alone[3 * x + 1]) << "green of " << x;
+            EXPECT_EQ(p[l.blue], alone[3 * x + 2]) << "blue of " << x;
+            EXPECT_EQ(p[l.alpha], before[size_t(x) * 4 + size_t(l.alpha)]) << "the fourth byte of " << x;
+        }
+    }
 }
 
 // Channels kept in separate planes (column step 1) cannot take the group path; they are corrected

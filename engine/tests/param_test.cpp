@@ -141,6 +141,92 @@ TEST(ApplyStrength, BlackEnhancementDiffusionAndLocalContrastScaleInTheirOwnKind
     }
 }
 
+// Every scaled field with its own ends and kind (a whole number truncated, a fraction kept), at
+// strengths on both sides of 100 and at both ends; every other byte of the record unchanged.
+TEST(ApplyStrength, EachScaledFieldWithItsEndsAndKind)
+{
+    struct Field {
+        const char* name;
+        void* (*at)(LMVPARAM&);
+        bool isFloat;
+        float low, high;
+    };
+#define INT_FIELD(path, low, high) {#path, [](LMVPARAM& p) -> void* { return &p.path; }, false, low, high}
+#define FLOAT_FIELD(path, low, high) {#path, [](LMVPARAM& p) -> void* { return &p.path; }, true, low, high}
+    const Field fields[] = {
+        FLOAT_FIELD(core.fTintScale, 0, 1.5f),   INT_FIELD(core.iVibrancy, 0, 200),
+        INT_FIELD(core.iStrength, 0, 150),       INT_FIELD(core.iContrast, 0, 100),
+        FLOAT_FIELD(core.fSharpenScale, 0, 2),   FLOAT_FIELD(core.fInfrared, 0, 1),
+        FLOAT_FIELD(core.fBiasScale, 0, 2),      INT_FIELD(core.iHighlightPreservation, 0, 100),
+        INT_FIELD(nr.iStrengthOffset, -30, 30),  INT_FIELD(fb.iSmoothLevel, 0, 100),
+        INT_FIELD(fb.iTeethLevel, 0, 100),       INT_FIELD(fb.iSlim, 0, 100),
+        INT_FIELD(fb.iEnhanceLevel, 0, 100),     INT_FIELD(fb.iEnlargeLevel, 0, 100),
+        INT_FIELD(fb.iEyeCirc, 0, 100),          INT_FIELD(fb.iCatchLight, 0, 100),
+        INT_FIELD(fb.iBlemish, 0, 100),          INT_FIELD(fb.iDeFlash, 0, 100),
+        INT_FIELD(fb.iSkinToning, 0, 100),       INT_FIELD(fb.iBlush, 0, 100),
+        INT_FIELD(fb.iLipSharpen, 0, 100),       INT_FIELD(core.iBlackEnhancement, 0, 25),
+        FLOAT_FIELD(core.fDCF, 0, 1),            FLOAT_FIELD(core.fLightDiffusion, 0, 1),
+        INT_FIELD(core.iLocalContrast, 0, 50),
+    };
+#undef INT_FIELD
+#undef FLOAT_FIELD
+    for (const int strength : {150, 50, 0, 200, 130, 170}) {
+        LMVPARAM p = Preset(2);
+        p.core.bEnabled = 0;  // the automatic-strength flag is not at stake here
+        // Distinct starting values, none at an end, so that a field read in the wrong kind or
+        // scaled with another's ends shows.
+        int k = 0;
+        for (const Field& f : fields) {
+            ++k;
+            const float start = f.low + (f.high - f.low) * (0.1f + 0.03f * float(k));
+            if (f.isFloat)
+                *static_cast<float*>(f.at(p)) = start;
+            else
+                *static_cast<int32_t*>(f.at(p)) = int32_t(start);
+        }
+        LMVPARAM want = p;
+        for (const Field& f : fields) {
+            if (f.isFloat) {
+                float* v = static_cast<float*>(f.at(want));
+                *v = uber(strength, *v, f.low, f.high);
+            } else {
+                int32_t* v = static_cast<int32_t*>(f.at(want));
+                *v = int32_t(uber(strength, float(*v), f.low, f.high));
+            }
+        }
+        LMV_ApplyStrengthToParam(&p, strength);
+        for (const Field& f : fields) {
+            if (f.isFloat)
+                EXPECT_FLOAT_EQ(*static_cast<float*>(f.at(p)), *static_cast<float*>(f.at(want)))
+                    << f.name << " at " << strength;
+            else
+                EXPECT_EQ(*static_cast<int32_t*>(f.at(p)), *static_cast<int32_t*>(f.at(want)))
+                    << f.name << " at " << strength;
+        }
+        EXPECT_EQ(memcmp(&p, &want, sizeof p), 0) << "a field outside the table changed at " << strength;
+    }
+}
+
+// The automatic strength selection is switched off only by a strength given to an enabled record
+// that has a strength of its own.
+TEST(ApplyStrength, AutomaticSelectionClearedOnlyWhenAllThreeHold)
+{
+    struct Case { int enabled, ownStrength, strength, flagAfter; };
+    const Case cases[] = {
+        {1, 40, 150, 0}, {1, 40, 1, 0}, {1, 1, 100, 0}, {0, 40, 150, 1},
+        {1, 0, 150, 1},  {1, 40, 0, 1}, {1, -5, 150, 1}, {0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        LMVPARAM p = Preset(2);
+        p.core.bEnabled = c.enabled;
+        p.core.iStrength = c.ownStrength;
+        p.core.bUseAutomaticStrengthSelection = 1;
+        LMV_ApplyStrengthToParam(&p, c.strength);
+        EXPECT_EQ(p.core.bUseAutomaticStrengthSelection, c.flagAfter)
+            << c.enabled << " " << c.ownStrength << " " << c.strength;
+    }
+}
+
 TEST(Recommended, WithoutAnalysisOnlyCopiesTheCoreGroup)
 {
     const LMVPARAM in = Preset(4);

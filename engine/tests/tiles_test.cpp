@@ -1,11 +1,15 @@
 // Apply tiling and the interleaved image copy.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "Calculate.h"
 #include "Core.h"
 #include "Lumivant.h"
 
@@ -149,6 +153,70 @@ TEST(LegacyInterface, NullRecords)
     EXPECT_EQ(GetParamHeight(nullptr), 0);
     _FreeImageParam(nullptr);
     _FreeImageBlob(nullptr);
+}
+
+// A record with non-zero words just before it, as memory beside a record may hold.
+struct Guarded {
+    int32_t before[4];
+    LVIMAGEPARAM record;
+};
+struct FreeRecord {
+    void operator()(LVIMAGEPARAM* p) const { free(reinterpret_cast<char*>(p) - offsetof(Guarded, record)); }
+};
+using Record = std::unique_ptr<LVIMAGEPARAM, FreeRecord>;
+
+Record TintRecord(const int32_t (&found)[4], float gainBase)
+{
+    auto* g = static_cast<Guarded*>(calloc(1, sizeof(Guarded)));
+    for (int32_t& w : g->before)
+        w = 0x5A5A5A5A;
+    Record p(&g->record);
+    for (int m = 0; m < 4; ++m) {
+        p->bTintFound[m] = found[m];
+        for (int k = 0; k < 3; ++k)
+            p->fTintGain[m][k] = gainBase + float(m * 3 + k) / 16.0f;
+    }
+    p->iStaticWhite = 17;
+    return p;
+}
+
+// Each mode reads its own flag; a mode outside 0..3 is no mode (never the memory beside the flags,
+// here the non-zero gains that follow them).
+TEST(LegacyInterface, TintNeededPerModeAndNoneOutsideTheModes)
+{
+    Record p = TintRecord({0, 1, 0, 0}, 1.0f);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(NeedTintCorrection(p.get(), m), m == 1 ? 1 : 0) << m;
+    Record q = TintRecord({1, 0, 1, 1}, 1.0f);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(NeedTintCorrection(q.get(), m), m == 1 ? 0 : 1) << m;
+    for (int m : {4, 5, 12, -1, -4, INT_MIN, INT_MAX})
+        EXPECT_EQ(NeedTintCorrection(q.get(), m), 0) << m;
+}
+
+// The older copy takes the source first: the four flags and twelve gains cross, nothing else does,
+// and a missing record on either side copies nothing.
+TEST(LegacyInterface, CopyTintParamCopiesFlagsAndGainsFromTheFirst)
+{
+    Record from = TintRecord({1, 0, 1, 0}, 2.0f);
+    Record to = TintRecord({0, 0, 0, 0}, 0.5f);
+    to->iStaticWhite = 99;
+    Record want = TintRecord({0, 0, 0, 0}, 0.0f);
+    memcpy(want.get(), to.get(), sizeof(LVIMAGEPARAM));
+    memcpy(want->bTintFound, from->bTintFound, sizeof from->bTintFound);
+    memcpy(want->fTintGain, from->fTintGain, sizeof from->fTintGain);
+    _CopyTintParam(from.get(), to.get());
+    EXPECT_EQ(memcmp(to.get(), want.get(), sizeof(LVIMAGEPARAM)), 0);
+    EXPECT_EQ(from->bTintFound[2], 1);
+    EXPECT_EQ(from->fTintGain[3][2], 2.0f + 11.0f / 16.0f);  // the source unchanged
+    EXPECT_EQ(to->fTintGain[3][2], 2.0f + 11.0f / 16.0f);
+    EXPECT_EQ(to->iStaticWhite, 99);
+
+    Record kept = TintRecord({0, 1, 1, 1}, 3.0f);
+    memcpy(want.get(), kept.get(), sizeof(LVIMAGEPARAM));
+    _CopyTintParam(nullptr, kept.get());
+    _CopyTintParam(kept.get(), nullptr);
+    EXPECT_EQ(memcmp(kept.get(), want.get(), sizeof(LVIMAGEPARAM)), 0);
 }
 
 }  // namespace

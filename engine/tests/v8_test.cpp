@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,8 +36,9 @@ struct Pixels8 {
 
 LMVV8DICTIONARY dictionary()
 {
+    // Filled with a pattern no member holds: a member the dictionary leaves unset shows.
     LMVV8DICTIONARY d;
-    memset(&d, 0, sizeof d);
+    memset(&d, 0xA5, sizeof d);
     s_init_dict(&d);
     return d;
 }
@@ -59,7 +61,14 @@ TEST(V8Dictionary, FilterAndConstants)
     EXPECT_EQ(d.classMargins[0][0], 25);
     EXPECT_EQ(d.classMargins[1][0], 15);
     EXPECT_EQ(d.classMargins[2][0], 5);
+    EXPECT_EQ(d.classMargins[0][1], 20);
+    EXPECT_EQ(d.classMargins[1][1], 20);
+    EXPECT_EQ(d.classMargins[2][1], 5);
+    const int32_t bounds[6] = {0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d.levelBounds[i], bounds[i]) << i;
     EXPECT_EQ(d.plainShare, 0.25f);
+    EXPECT_EQ(d.blackPercent, 0.01f);
     EXPECT_EQ(d.whitePercent, 0.01f);
     // The skin loci at red 255 and their shape.
     EXPECT_EQ(d.whitG[255], 208);
@@ -77,6 +86,30 @@ TEST(V8Dictionary, FilterAndConstants)
     }
     const LMVV8DICTIONARY again = dictionary();
     EXPECT_EQ(0, memcmp(&d, &again, sizeof d));
+}
+
+// The raised-cosine filter of other lengths: taps 0..n/2 from the formula, zeros out to m/2 on both
+// sides, mirrored, and nothing written past -m/2..m/2.
+TEST(V8Dictionary, SmoothingFilterOfEachLength)
+{
+    struct Case { int n, m; };
+    for (const Case c : {Case{9, 201}, Case{5, 21}, Case{4, 10}, Case{1, 6}, Case{3, 3}, Case{7, 7}}) {
+        const int h = c.n / 2, half = c.m / 2;
+        std::vector<float> buffer(size_t(2 * half + 3), -7.0f);
+        float* centre = &buffer[size_t(half + 1)];
+        s_make_symm_hann_filt_1a(c.n, centre, c.m);
+        EXPECT_EQ(centre[-half - 1], -7.0f) << c.n << "/" << c.m;
+        EXPECT_EQ(centre[half + 1], -7.0f) << c.n << "/" << c.m;
+        const float k = 1.0f / float(h + 1);
+        float sum = 0.0f;
+        for (int j = -half; j <= half; ++j) {
+            const float angle = float(abs(j)) * (1.570796f / float(h + 1));
+            const float want = j == 0 ? k : (abs(j) <= h ? k * cosf(angle) * cosf(angle) : 0.0f);
+            EXPECT_NEAR(centre[j], want, 1e-7) << c.n << "/" << c.m << " tap " << j;
+            sum += centre[j];
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-6) << c.n << "/" << c.m;
+    }
 }
 
 // The six skin loci entry by entry, as transcribed: the shape checks above pass for many
@@ -244,6 +277,53 @@ TEST(V8DynamicRange, Curves)
     s_find_face_drng_curv_ia(100, 250, 25, face);
     s_find_phot_drng_curv_ia(255, photo);
     EXPECT_EQ(0, memcmp(face, photo, sizeof face));
+}
+
+// With a face, each of the three skin classes corrects by its own margin and locus, so that the
+// three results differ; a class outside 0..2 is taken as class 1.
+TEST(V8DynamicRange, EachSkinClassCorrectsItsOwnWay)
+{
+    LMVV8DICTIONARY d = dictionary();
+    auto picture = [] {
+        Pixels8 img(32, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 32; ++x)
+                img.set(x, y, 60 + x * 6, 40 + x * 5 + y * 3, 30 + x * 4);
+        return img;
+    };
+    auto correct = [&](int skinClass) {
+        Pixels8 img = picture();
+        LMVV8PARAM param;
+        memset(&param, 0, sizeof param);
+        param.faceFound = true;
+        param.skinClass = skinClass;
+        param.whitePoint = 150;
+        param.faceWhitePoint = 160;
+        param.faceColour = colr{190, 140, 120};
+        LumivantImageData data = img.data();
+        s_drng_main_1a(&data, &d, &param);
+        return img.bytes;
+    };
+    const std::vector<uint8_t> c0 = correct(0), c1 = correct(1), c2 = correct(2);
+    EXPECT_NE(c0, c1);
+    EXPECT_NE(c1, c2);
+    EXPECT_NE(c0, c2);
+    for (int outside : {-1, 3, 100, -100})
+        EXPECT_EQ(correct(outside), c1) << outside;
+    // Each class: the face curve with the first of its margins, the class's own locus.
+    const struct {
+        int margin;
+        const uint16_t *G, *B;
+        const std::vector<uint8_t>& got;
+    } classes[] = {{25, d.blckG, d.blckB, c0}, {15, d.hispG, d.hispB, c1}, {5, d.whitG, d.whitB, c2}};
+    for (int c = 0; c < 3; ++c) {
+        uint16_t curve[256];
+        s_find_face_drng_curv_ia(150, 160, classes[c].margin, curve);
+        Pixels8 img = picture();
+        LumivantImageData data = img.data();
+        s_corr_imag_drng_ua(&data, &d, curve, classes[c].G, classes[c].B, d.whitG, colr{190, 140, 120});
+        EXPECT_EQ(img.bytes, classes[c].got) << "class " << c;
+    }
 }
 
 TEST(V8DynamicRange, Pixels)
@@ -487,6 +567,30 @@ TEST(V8Adapters, FaceImageLimitsTheBlackPoint)
 }
 
 // ---- Exported routines no path calls -------------------------------------------------------
+
+// Without a face image the precalculation finds no face, whatever the record held: the black and
+// white points are the image's own, the same as a record that started clean.
+TEST(V8Adapters, NoFaceImageMeansNoFaceFound)
+{
+    Pixels8 img(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.set(x, y, 40 + x * 25, 50 + y * 22, 70);
+    LMVV8DICTIONARY d = dictionary();
+    LMVV8PARAM clean;
+    memset(&clean, 0, sizeof clean);
+    LMVV8PARAM stale = clean;
+    stale.faceFound = true;
+    LumivantImageData a = img.data();
+    s_pre__calc_vibr_dynr(&a, nullptr, &d, &clean);
+    LumivantImageData b = img.data();
+    s_pre__calc_vibr_dynr(&b, nullptr, &d, &stale);
+    EXPECT_FALSE(clean.faceFound);
+    EXPECT_FALSE(stale.faceFound);
+    EXPECT_EQ(stale.blackPoint, clean.blackPoint);
+    EXPECT_EQ(stale.whitePoint, clean.whitePoint);
+    EXPECT_GT(clean.whitePoint, clean.blackPoint);
+}
 
 TEST(V8Records, CloneImageAndUyvy)
 {

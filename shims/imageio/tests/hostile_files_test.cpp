@@ -53,6 +53,15 @@ TEST(HostileFiles, AreRefusedWithTheirReason)
         {"huge-lzw-palette.tif", tiff(40000, 40000, 8, 1, 3, 5, 1200), "more than the file can hold"},
         {"huge-packbits-4bit.tif", tiff(60000, 60000, 4, 1, 1, 32773, 1200), "more than the file can hold"},
     };
+    // A refused file is closed too: a batch goes on through thousands of them.
+    auto openFiles = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +70,9 @@ TEST(HostileFiles, AreRefusedWithTheirReason)
         io::Image img;
         io::SourceInfo info;
         std::string error;
+        const size_t before = openFiles();
         EXPECT_FALSE(io::readImage(dir / c.name, img, info, error));
+        EXPECT_EQ(openFiles(), before) << "the refused file was left open";
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find(c.name), std::string::npos) << error;
         EXPECT_TRUE(img.pixels.empty());

@@ -394,3 +394,68 @@ TEST(ImageIO, SniffReadsTheSignatureOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose geometry does not hold together is refused before anything is written, with
+// the same words for every fault and every format, and an earlier file of the name is kept; a
+// picture exactly at each bound (rows packed tight, the buffer exactly full) is written.
+TEST(WriteImage, AMalformedPictureIsRefusedAndTheEarlierFileKept)
+{
+    auto picture = [](int channels, int bits) {
+        io::Image img;
+        EXPECT_TRUE(img.allocate(4, 3, channels, bits));
+        for (size_t i = 0; i < img.pixels.size(); ++i)
+            img.pixels[i] = uint8_t(i * 7);
+        return img;
+    };
+    struct Fault {
+        const char* what;
+        void (*spoil)(io::Image&);
+    };
+    const Fault faults[] = {
+        {"no columns", [](io::Image& i) { i.width = 0; }},
+        {"negative width", [](io::Image& i) { i.width = -4; }},
+        {"no rows", [](io::Image& i) { i.height = 0; }},
+        {"negative height", [](io::Image& i) { i.height = -3; }},
+        {"two channels", [](io::Image& i) { i.channels = 2; }},
+        {"one channel", [](io::Image& i) { i.channels = 1; }},
+        {"five channels", [](io::Image& i) { i.channels = 5; }},
+        {"12 bits", [](io::Image& i) { i.bitsPerSample = 12; }},
+        {"no bits", [](io::Image& i) { i.bitsPerSample = 0; }},
+        {"rows a byte short", [](io::Image& i) { i.stride -= 1; }},
+        {"the buffer a byte short", [](io::Image& i) { i.pixels.resize(i.pixels.size() - 1); }},
+        {"the buffer empty", [](io::Image& i) { i.pixels.clear(); }},
+    };
+    const std::pair<const char*, io::FileType> types[] = {
+        {"a.jpg", io::FileType::Jpeg}, {"a.png", io::FileType::Png}, {"a.tif", io::FileType::Tiff}, {"a.bmp", io::FileType::Bmp}};
+    for (const auto& [name, type] : types) {
+        TempDir dir;
+        ASSERT_FALSE(dir.path.empty());
+        const std::string path = dir / name;
+        std::ofstream(path, std::ios::binary) << "an earlier file";
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(name) + ": " + f.what);
+            io::Image img = picture(3, 8);
+            f.spoil(img);
+            std::string error;
+            EXPECT_FALSE(io::writeImage(path, img, type, {}, error));
+            EXPECT_EQ(error, "cannot write '" + path + "': the image is empty or malformed");
+            EXPECT_EQ(ReadAll(path), "an earlier file");
+            EXPECT_EQ(dir.entries().size(), 1u) << "something else was left in the folder";
+        }
+        // At the bounds: tight rows and a full buffer, 8-bit RGB and, where the format takes it,
+        // 16-bit RGBA; also rows wider than the picture.
+        io::Image tight = picture(3, 8);
+        std::string error;
+        EXPECT_TRUE(io::writeImage(path, tight, type, {}, error)) << name << ": " << error;
+        io::Image wide = picture(3, 8);
+        wide.stride += 5;
+        wide.pixels.resize(wide.stride * size_t(wide.height));
+        EXPECT_TRUE(io::writeImage(path, wide, type, {}, error)) << name << ": " << error;
+        if (type == io::FileType::Png || type == io::FileType::Tiff)
+            EXPECT_TRUE(io::writeImage(path, picture(4, 16), type, {}, error)) << name << ": " << error;
+    }
+}
+
+}  // namespace

@@ -506,6 +506,43 @@ TEST(SafeWrite, LargeWritesComeOutByteForByteWhicheverWayTheyGo)
     }
 }
 
+// A save made of several large writes, each of whole blocks after whole blocks (each may go
+// straight to the disk) or after a part block: the file is their bytes in order.
+TEST(SafeWrite, SeveralLargeWritesFollowEachOther)
+{
+    TempDir dir;
+    const size_t MiB = size_t(1) << 20;
+    std::vector<char> source(6 * MiB + 8192);
+    uint32_t state = 7;
+    for (char& c : source) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    char* aligned = source.data() + (4096 - reinterpret_cast<uintptr_t>(source.data()) % 4096) % 4096;
+    const std::vector<std::vector<size_t>> splits = {
+        {MiB, MiB},                // the second write starts on a whole block
+        {MiB, 2 * MiB + 4097},     // and ends in a part block
+        {2 * MiB, MiB, MiB + 100}, // three, the last ending in a part block
+        {100, MiB, MiB},           // after a part block nothing can go straight
+    };
+    for (const auto& parts : splits) {
+        SCOPED_TRACE(testing::Message() << parts.size() << " writes, the first of " << parts[0]);
+        const std::string target = dir / "big.jpg";
+        io::detail::AtomicFile file(target);
+        std::string error;
+        bool ok = file.create(error);
+        size_t at = 0;
+        for (size_t n : parts) {
+            ok = ok && file.write(aligned + at, n, error);
+            at += n;
+        }
+        ok = ok && file.commit(error);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(readAll(target), std::string(aligned, at));
+        EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"big.jpg"});
+    }
+}
+
 // A disk that fills up during a write straight to it: the save fails with the reason, and the
 // file it was to replace is left as it was, with nothing else beside it.
 TEST(SafeWrite, ADiskFullDuringADirectWriteKeepsTheOriginal)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,49 @@ TEST(PsHostProgram, ARecordedDescriptorItCannotUseIsNamed)
     std::remove(notes.c_str());
     std::remove((dir + "/stderr").c_str());
     ::rmdir(tmpl);
+}
+
+// A descriptor handed in and left by the plug-in is the one recorded: written whole where asked,
+// and a record that cannot be written is named and fails the run.
+TEST(PsHostProgram, TheRecordIsWrittenWholeOrTheRunFailsNamingIt)
+{
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    pshost::sim::Document doc;
+    doc.width = 3;
+    doc.height = 2;
+    doc.samples.assign(3 * 2 * 3, 70);
+    std::string error;
+    ASSERT_TRUE(pshost::sim::writeDocument(dir.path + "/in.png", doc, error)) << error;
+    pshost::sim::DescEntry amount;
+    amount.key = 0x416d6e74;
+    amount.items = {pshost::sim::DescValue::ofInt(42)};
+    pshost::sim::DescEntry label;
+    label.key = 0x4c61626c;
+    label.items = {pshost::sim::DescValue::ofText("a label")};
+    pshost::sim::Descriptor given;
+    given.entries = {amount, label};
+    const std::string text = given.toText();
+    std::ofstream(dir.path + "/given.txt", std::ios::binary) << text;
+    ASSERT_TRUE(::mkdir((dir.path + "/taken").c_str(), 0755) == 0);
+    const std::string common = "--plugin '" LMV_IDLE_PLUGIN "' --replay given.txt --record ";
+
+    // A temporary left by an earlier run that failed is replaced, not added to.
+    std::ofstream(dir.path + "/rec.txt.tmp", std::ios::binary) << "left over from an earlier run\n";
+    const Outcome good = run(common + "rec.txt in.png out.png", dir.path);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(readAll(dir.path + "/rec.txt"), text);
+
+    for (const std::string& record : {std::string("no/such/folder/rec.txt"), std::string("taken")}) {
+        SCOPED_TRACE(record);
+        const Outcome bad = run(common + "'" + record + "' in.png out2.png", dir.path);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.err, "lmv-pshost: cannot write " + record + "\n");
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat((dir.path + "/taken").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the folder in the record's place is kept";
 }
 
 // A run calls parameters, prepare, start and finish; asked to skip the parameters (a repeated
