@@ -286,10 +286,13 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     // Both arrive together once the period is over, however long a loaded machine takes to get there.
     ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }, 20000));
     EXPECT_EQ(w.fileManager()->images().size(), 2);
+    // Each batch shows its first photograph.
+    EXPECT_EQ(w.fileManager()->currentFile(), first);
     w.openFile(late);  // a new period
     EXPECT_EQ(w.fileManager()->images().size(), 2);
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }, 20000));
     EXPECT_EQ(w.fileManager()->images().size(), 3);
+    EXPECT_EQ(w.fileManager()->currentFile(), late);
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
 }

@@ -321,6 +321,18 @@ TEST_F(SaveDialog, TheFormOpensAtItsSizeWithEachControlInItsCell)
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(dialog.size(), QSize(692, 472));
+    // Below the grid, one line: the keep-settings box at the left, then "Save" and "Cancel".
+    const QRect form = child<QCheckBox>(dialog, "reduceSize")->geometry();
+    const QRect keep = child<QCheckBox>(dialog, "saveSettings")->geometry();
+    const QRect save = child<QPushButton>(dialog, "saveButton")->geometry();
+    const QRect cancel = child<QPushButton>(dialog, "cancelButton")->geometry();
+    for (const QRect& r : {keep, save, cancel}) {
+        EXPECT_GT(r.top(), form.bottom());
+        EXPECT_LE(r.bottom(), dialog.height());
+        EXPECT_NEAR(r.center().y(), save.center().y(), 2);
+    }
+    EXPECT_LT(keep.right(), save.left());
+    EXPECT_LT(save.right(), cancel.left());
     dialog.hide();
 }
 

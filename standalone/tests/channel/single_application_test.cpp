@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMap>
@@ -306,6 +307,44 @@ TEST(Handshake, ChecksumTextDigits)
     const QByteArray h = SingleApplication::handshake(QString(44, 'k'), 'R', 7);
     EXPECT_EQ(h.mid(44, 1), "R");
     EXPECT_EQ(h.mid(45, 4), QByteArray("\x07\0\0\0", 4));
+}
+
+// An answer goes out as its frame, four bytes of length (most significant first) and the bytes,
+// and writing it says true only when it went; without a connection it says false.
+TEST(Answer, IsWrittenAsOneFrameAndSaysWhetherItWent)
+{
+    QTemporaryDir dir;
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(dir.path() + "/answers"));
+    QLocalSocket client;
+    client.connectToServer(server.fullServerName());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QLocalSocket* peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    const struct {
+        QByteArray message;
+        QByteArray header;
+    } cases[] = {{"", QByteArray(4, '\0')},
+                 {"ok:5", QByteArray("\0\0\0\x04", 4)},
+                 {QByteArray(256, 'x'), QByteArray("\0\0\x01\0", 4)},
+                 {QByteArray(65537, 'y'), QByteArray("\0\x01\0\x01", 4)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.size());
+        EXPECT_EQ(SingleApplication::frame(c.message), c.header + c.message);
+        EXPECT_TRUE(SingleApplication::writeMessage(peer, c.message, 5000));
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < c.message.size() + 4 && t.elapsed() < 10000) {
+            client.waitForReadyRead(100);
+            got += client.readAll();
+        }
+        EXPECT_EQ(got, c.header + c.message);
+    }
+    EXPECT_FALSE(SingleApplication::writeMessage(nullptr, "ok", 100));
+    QLocalSocket unconnected;
+    EXPECT_FALSE(SingleApplication::writeMessage(&unconnected, "ok", 100));
 }
 
 TEST(Channel, WholeMessagesBothWaysAndOneRolePerBuild)

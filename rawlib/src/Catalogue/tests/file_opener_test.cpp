@@ -264,6 +264,24 @@ TEST_F(FileOpener, AnOpenerIsReleasedWhenItsJobsEndedEvenIfAFileNeverArrived)
     EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
 }
 
+// An opener done listening takes no file any more, from the moment it says so: a notice that comes
+// before its deletion opens nothing. The file it waited for is imported all the same, not opened.
+TEST_F(FileOpener, AnOpenerDoneListeningOpensNothingMore)
+{
+    auto* opener = new CFileOpener({one + "/a.jpg"}, false);
+    QPointer<CFileOpener> alive(opener);
+    ASSERT_NE(opener->snoop(), nullptr);
+    EXPECT_TRUE(opener->snoop()->listening) << "its job is queued";
+    opener->doneListening();
+    ASSERT_FALSE(alive.isNull()) << "deleted later, not at once";
+    EXPECT_FALSE(opener->snoop()->listening);
+    EXPECT_EQ(opener->snoop()->waitingCount(), 1);
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    runQueuedJobs();
+    EXPECT_EQ(versions(), 1);
+    EXPECT_TRUE(openedNames().isEmpty());
+}
+
 TEST_F(FileOpener, DroppedFilesAndTheCommandLineAreOpened)
 {
     QWidget target;

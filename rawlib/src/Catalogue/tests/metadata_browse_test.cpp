@@ -1,6 +1,8 @@
 // The metadata tree and the browse links of versions to its nodes.
 #include "Commands/BUndoData.h"
 #include "Catalogue/BrowseTable.h"
+
+#include <algorithm>
 #include "MetaBrowser/MetaDataAsset.h"
 #include "Catalogue/MetaDataTable.h"
 #include "Catalogue/MetaVersionList.h"
@@ -381,6 +383,20 @@ TEST_F(MetaTree, KeywordsOfVersionsSortWithoutCaseAndCountOverCatalogues)
     ASSERT_TRUE(browse().getKeywordsForVersions(counts, {DbID(db, 10), DbID(other, 10)}, BString("keywordlist")));
     EXPECT_EQ(counts.value("c"), 2);
     EXPECT_EQ(counts.value("A"), 1);
+}
+
+// The keyword order ignores case and is strict: words that differ only in case are neither before
+// the other, so a stable sort keeps them in the order they came.
+TEST(KeywordOrder, IgnoresCaseAndIsStrict)
+{
+    struct Row { const char* a; const char* b; bool before; };
+    for (Row r : {Row{"a", "b", true}, Row{"b", "a", false}, Row{"a", "B", true}, Row{"B", "a", false},
+                  Row{"a", "A", false}, Row{"A", "a", false}, Row{"sky", "sky", false}, Row{"", "a", true},
+                  Row{"a", "", false}, Row{"ab", "AB", false}, Row{"ab", "abc", true}})
+        EXPECT_EQ(keywordsCompar(QString::fromUtf8(r.a), QString::fromUtf8(r.b)), r.before) << r.a << " / " << r.b;
+    QStringList words{"sky", "Sea", "SKY", "sea", "Sky", "alp"};
+    std::stable_sort(words.begin(), words.end(), keywordsCompar);
+    EXPECT_EQ(words, QStringList({"alp", "Sea", "sea", "sky", "SKY", "Sky"}));
 }
 
 // A keyword read that cannot run is a failure, not an empty list: the keyword panel must not

@@ -335,6 +335,69 @@ TEST_F(Catalogue, ContainerOpenFlagGoesToItsOwnRow)
     EXPECT_FALSE(infos.updateOpen(one));
 }
 
+// A folder's reference mark is written to its own row and nothing else of it; every field of a
+// row, added or rewritten, reads back by id and by folder.
+TEST_F(Catalogue, ContainerReferenceGoesToItsOwnRowAndEveryFieldReadsBack)
+{
+    ContainerInfoTable& infos = assets->containerInfoTable;
+    ContainerItem one, two;
+    one.pathID = DbID(db, 21);
+    one.open = true;
+    one.topItemID = DbID(db, 31);
+    one.parentID = DbID(db, 41);
+    one.description = BString("first");
+    one.reference = DbID(db, 1);
+    two.pathID = DbID(db, 22);
+    two.topItemID = DbID(db, 32);
+    two.parentID = DbID(db, 42);
+    two.description = BString("second");
+    two.reference = DbID(db, 0);
+    ASSERT_TRUE(infos.addItem(one, IDTable::Container, db));
+    ASSERT_TRUE(infos.addItem(two, IDTable::Container, db));
+    auto same = [&](const ContainerItem& wrote, const char* how) {
+        SCOPED_TRACE(how);
+        ContainerItem byId, byPath;
+        byId.id = wrote.id;
+        byPath.pathID = wrote.pathID;
+        ASSERT_TRUE(infos.getItem(byId));
+        ASSERT_TRUE(infos.getForLibPath(byPath, db));
+        for (const ContainerItem& r : {byId, byPath}) {
+            EXPECT_EQ(r.id, wrote.id);
+            EXPECT_EQ(r.pathID, wrote.pathID);
+            EXPECT_EQ(r.open, wrote.open);
+            EXPECT_EQ(r.topItemID, wrote.topItemID);
+            EXPECT_EQ(r.parentID, wrote.parentID);
+            EXPECT_EQ(QString(r.description), QString(wrote.description));
+            EXPECT_EQ(r.reference, wrote.reference);
+        }
+    };
+    same(one, "one as added");
+    same(two, "two as added");
+
+    ContainerItem marked = two;
+    marked.reference = DbID(db, 1);
+    marked.description = BString("not written");
+    marked.open = true;
+    EXPECT_TRUE(infos.updateRefereceID(marked));
+    two.reference = DbID(db, 1);
+    same(two, "two with its mark");
+    same(one, "one untouched");
+
+    one.open = false;
+    one.topItemID = DbID(db, 33);
+    one.parentID = DbID(db, 43);
+    one.description = BString("rewritten");
+    one.reference = DbID(db, 0);
+    EXPECT_TRUE(infos.updateItem(one));
+    same(one, "one rewritten");
+    same(two, "two after one's rewrite");
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("DROP TABLE ContainerInfo"));
+    }
+    EXPECT_FALSE(infos.updateRefereceID(marked));
+}
+
 TEST_F(Catalogue, ContainerInfo)
 {
     ContainerInfoTable& infos = assets->containerInfoTable;

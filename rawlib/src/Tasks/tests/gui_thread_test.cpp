@@ -235,3 +235,34 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
     GuiMangler::s_runTime = savedRun;
     GuiMangler::s_waitTime = savedWait;
 }
+
+// Only a slice used beyond its length wakes the loop: an idle poll that used exactly its slice
+// (none of a zero slice) stays quiet. A poll may cross a millisecond tick and so use one: of
+// twenty polls, some use none.
+TEST(GuiMangler, AnIdlePollThatUsedExactlyItsSliceWakesNothing)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
+    GuiMangler::s_runTime = 0;
+    GuiMangler::s_waitTime = 600000;
+    struct Wakes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::None;
+            return false;
+        }
+    };
+    int quiet = 0;
+    for (int i = 0; i < 20; ++i) {
+        Wakes wakes;
+        GuiMangler gui;
+        gui.installEventFilter(&wakes);
+        gui.poll(true);
+        QCoreApplication::sendPostedEvents(&gui);
+        quiet += wakes.count == 0;
+    }
+    EXPECT_GT(quiet, 0);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+}

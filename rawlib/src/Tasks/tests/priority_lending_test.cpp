@@ -237,6 +237,36 @@ TEST(PriorityLending, AListWithoutAnOwnerTakesItsBlockedWorkersChangesAndTellsNo
     EXPECT_TRUE(returned.load());
 }
 
+// A worker that already holds a priority when it blocks raises the ownerless list to it at once,
+// and the raise goes to nobody.
+TEST(PriorityLending, AWorkerRaisedBeforeItBlocksRaisesAListWithoutAnOwner)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    TMWaitList list(nullptr);
+    list.setComplete(false);
+    std::atomic<bool> returned{false};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        list.lock()->lock();
+        TMMangler::instance()->block(&list);
+        list.lock()->unlock();
+        returned = true;
+    });
+    TMRequestor urgent;
+    urgent.setBasePriority(0);
+    urgent.addTask(&waiter, 300);
+    ASSERT_EQ(waiter.priority(), 300);
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    EXPECT_EQ(list.priority(), 300);
+
+    list.lock()->lock();
+    TMMangler::instance()->wake(&list);
+    waitUntil([&] { return returned.load() && waiter.done(); });
+    EXPECT_TRUE(returned.load());
+    urgent.removeTask(&waiter, true);
+}
+
 namespace {
 
 // Whether a thread of this process is asleep (waiting for a lock, say) rather than running.

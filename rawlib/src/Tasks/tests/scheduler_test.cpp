@@ -173,6 +173,24 @@ TEST(ResourceQueue, FifoWithinPriorityHighestFirst)
     EXPECT_EQ(res.getRunnable(), nullptr);
 }
 
+// A task added again while it waits in the queue is filed once, at the priority it has now: filed
+// twice, two workers would take it.
+TEST(ResourceQueue, ATaskAddedAgainIsFiledOnceAtItsNewPriority)
+{
+    TMResource& res = keep(new TMResource(1, 0, nullptr)); // workers may touch it after the test
+    IdleTask a, b;
+    a.bumpPriority(5);
+    b.bumpPriority(10);
+    res.addTask(&a);
+    res.addTask(&b);
+    res.addTask(&b);
+    a.bumpPriority(20);
+    res.addTask(&a);
+    EXPECT_EQ(res.getRunnable(), &a) << "filed at 20, ahead of b";
+    EXPECT_EQ(res.getRunnable(), &b);
+    EXPECT_EQ(res.getRunnable(), nullptr) << "neither is filed a second time";
+}
+
 // ---------------------------------------------------------------- running
 
 TEST(Scheduler, RunsInPriorityOrderWithTiesInQueueOrder)
@@ -431,10 +449,13 @@ TEST(ResourceManager, ThreadCountsFromProcessorsAndSettings)
 {
     qunsetenv("CORES");
     struct Row { int setting, procs, cpu; };
-    for (Row r : {Row{0, 8, 8}, Row{0, 1, 2}, Row{3, 8, 3}, Row{20, 8, 8}, Row{5, 1, 2}})
+    // A setting counts from 1 thread up; the processors (at least 2) cap it.
+    for (Row r : {Row{0, 8, 8}, Row{0, 1, 2}, Row{1, 8, 1}, Row{2, 8, 2}, Row{3, 8, 3}, Row{8, 8, 8}, Row{9, 8, 8},
+                  Row{20, 8, 8}, Row{5, 1, 2}, Row{-1, 8, 8}})
         EXPECT_EQ(ResourceManager::cpuThreadsFor(r.setting, r.procs), r.cpu) << r.setting << "/" << r.procs;
     struct IoRow { int setting, procs, io; };
-    for (IoRow r : {IoRow{0, 8, 1}, IoRow{10, 8, 4}, IoRow{3, 8, 3}, IoRow{10, 16, 8}, IoRow{-2, 8, 1}})
+    for (IoRow r : {IoRow{0, 8, 1}, IoRow{1, 8, 1}, IoRow{10, 8, 4}, IoRow{3, 8, 3}, IoRow{4, 8, 4}, IoRow{5, 8, 4},
+                    IoRow{10, 16, 8}, IoRow{-2, 8, 1}})
         EXPECT_EQ(ResourceManager::ioThreadsFor(r.setting, r.procs), r.io) << r.setting << "/" << r.procs;
     struct BatchRow { int procs, maxIo, def, max; };
     for (BatchRow r : {BatchRow{8, 4, 3, 5}, BatchRow{1, 4, 1, 3}, BatchRow{12, 6, 4, 6}, BatchRow{64, 32, 4, 6}}) {
