@@ -887,3 +887,155 @@ TEST(MatrixKernels, ZeroSizeMeansTheWholePaddedImage)
     }
     CLabbyConversion::s_nSIMDVersion = saved;
 }
+
+// Every planar kernel, by its own entry and by the vector one the plain entry hands rows to,
+// refuses what it cannot convert and leaves it as it is: no image, an image whose pixels were
+// never allocated (more stripes than rows), and a missing input or output table for a kind
+// that reads one. A table of the right kind converts (the fixture does convert).
+TEST(MatrixKernels, NothingToConvertOrNoTableLeavesTheImageAlone)
+{
+    using Kernel = void (*)(BImage*, const FMatrixType&, const uint16_t*, const uint16_t*, int, int, int, int);
+    const struct {
+        const char* what;
+        Kernel kernel;
+        bool inTable, outTable;
+    } kernels[] = {
+        {"plain 0,0", Labby::matrixRgbToRgbPlanar16<0, 0>, false, false},
+        {"plain 0,1", Labby::matrixRgbToRgbPlanar16<0, 1>, false, true},
+        {"plain 0,3", Labby::matrixRgbToRgbPlanar16<0, 3>, false, true},
+        {"plain 1,1", Labby::matrixRgbToRgbPlanar16<1, 1>, true, true},
+        {"plain 3,1", Labby::matrixRgbToRgbPlanar16<3, 1>, true, true},
+        {"plain 1,3", Labby::matrixRgbToRgbPlanar16<1, 3>, true, true},
+        {"plain 3,3", Labby::matrixRgbToRgbPlanar16<3, 3>, true, true},
+        {"vector 0,0", Labby::matrixRgbToRgbPlanar16SIMD<0, 0>, false, false},
+        {"vector 0,1", Labby::matrixRgbToRgbPlanar16SIMD<0, 1>, false, true},
+        {"vector 0,3", Labby::matrixRgbToRgbPlanar16SIMD<0, 3>, false, true},
+        {"vector 1,1", Labby::matrixRgbToRgbPlanar16SIMD<1, 1>, true, true},
+        {"vector 3,1", Labby::matrixRgbToRgbPlanar16SIMD<3, 1>, true, true},
+        {"vector 1,3", Labby::matrixRgbToRgbPlanar16SIMD<1, 3>, true, true},
+        {"vector 3,3", Labby::matrixRgbToRgbPlanar16SIMD<3, 3>, true, true},
+    };
+    // Tables that halve every code: a kernel that converts changes the image.
+    std::vector<uint16_t> half(3 * 65536);
+    for (size_t i = 0; i < half.size(); ++i)
+        half[i] = uint16_t((i % 65536) / 2);
+    FMatrixType id{};
+    for (int c = 0; c < 3; ++c)
+        id.m[c][c] = 1.0f;
+    auto contents = [](const BImage& img) {
+        return QByteArray(reinterpret_cast<const char*>(img.data8), img.planeBytes * 3);
+    };
+    const int saved = CLabbyConversion::s_nSIMDVersion;
+    for (int simd : {0, saved}) {
+        CLabbyConversion::s_nSIMDVersion = simd;
+        for (const auto& k : kernels) {
+            SCOPED_TRACE(testing::Message() << k.what << ", vector level " << simd);
+            k.kernel(nullptr, id, half.data(), half.data(), 65535, 65535, -1, -1);
+            BImage unallocated(9, 8, 2, 3, 2, true, 1);
+            ASSERT_EQ(unallocated.data8, nullptr);
+            k.kernel(&unallocated, id, half.data(), half.data(), 65535, 65535, 8, 2);
+            k.kernel(&unallocated, id, half.data(), half.data(), 65535, 65535, -1, -1);
+
+            BImage img(1, 8, 2, 3, 2, true, 1);
+            img.clear(40000, 20000, 10000);
+            const QByteArray before = contents(img);
+            if (k.inTable) {
+                k.kernel(&img, id, nullptr, half.data(), 65535, 65535, -1, -1);
+                EXPECT_TRUE(contents(img) == before) << "converted without its input table";
+            }
+            if (k.outTable) {
+                k.kernel(&img, id, k.inTable ? half.data() : nullptr, nullptr, 65535, 65535, -1, -1);
+                EXPECT_TRUE(contents(img) == before) << "converted without its output table";
+            }
+            k.kernel(&img, id, half.data(), half.data(), 65535, 65535, -1, -1);
+            if (k.inTable || k.outTable)
+                EXPECT_NE(at(img, 3, 1, 0), 40000);
+        }
+    }
+    CLabbyConversion::s_nSIMDVersion = saved;
+}
+
+namespace {
+// The CIE daylight locus and the CIE 1960 (u, v) of a chromaticity, as published.
+void locusAt(double T, double& x, double& y)
+{
+    x = 0.244063 + 0.09911e3 / T + 2.9678e6 / (T * T) - 4.607e9 / (T * T * T);
+    y = -3.0 * x * x + 2.87 * x - 0.275;
+}
+void uv(double x, double y, double& u, double& v)
+{
+    const double d = 6.0 * y - x + 1.5;
+    u = 2.0 * x / d;
+    v = 3.0 * y / d;
+}
+// A y for which (x, y) has exactly the v given, if a double gives it (v grows with y).
+bool yWithV(double x, double target, double& y)
+{
+    double lo = 0.0, hi = 1.0, u, v;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        uv(x, mid, u, v);
+        (v < target ? lo : hi) = mid;
+    }
+    for (double c = std::nextafter(lo, 0.0); c <= std::nextafter(hi, 2.0); c = std::nextafter(c, 2.0)) {
+        uv(x, c, u, v);
+        if (v == target) {
+            y = c;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// The tint is the distance in (u, v) from the daylight locus at the temperature given, in
+// hundredths of 0.02, truncated, and negative only where the locus lies above the point in v:
+// a point level with the locus in v is positive on either side of it.
+TEST(WhitePoint, TintIsTheDistanceFromTheLocusSignedByV)
+{
+    for (int T : {2856, 4000, 5003, 6500, 9500, 20000}) {
+        double lx, ly, lu, lv;
+        locusAt(T, lx, ly);
+        uv(lx, ly, lu, lv);
+        struct Point {
+            const char* what;
+            double x, y;
+            int sign;
+        };
+        std::vector<Point> points = {{"on the locus", lx, ly, 0},
+                                     {"above", lx, ly + 0.012, 1},
+                                     {"below", lx, ly - 0.012, -1},
+                                     {"above and left", lx - 0.01, ly + 0.004, 1},
+                                     {"below and right", lx + 0.02, ly - 0.012, -1}};
+        int level = 0;
+        for (double dx : {0.015, -0.015, 0.0301, -0.0301}) {
+            // Nudged until a double gives the locus's own v.
+            for (int k = 0; k < 64; ++k) {
+                const double x = lx + dx + k * 1e-9;
+                double y;
+                if (yWithV(x, lv, y)) {
+                    points.push_back({dx > 0 ? "level in v, right" : "level in v, left", x, y, 1});
+                    ++level;
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(level, 4) << "no point level with the locus at " << T;
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << T << " K, " << p.what);
+            double u, v;
+            uv(p.x, p.y, u, v);
+            const double d = std::sqrt((u - lu) * (u - lu) + (v - lv) * (v - lv));
+            const int expected = int(std::trunc((p.sign < 0 ? -d : d) / 0.02 * 100.0));
+            // The fixture is what it claims: its side of the locus in v, and well off it.
+            ASSERT_TRUE(p.sign == 0 || (p.sign < 0) == (v < lv));
+            if (p.sign != 0)
+                ASSERT_GE(std::abs(expected), 10);
+            cmsCIExyY white = {p.x, p.y, 1.0};
+            int temperature = T, tint = -12345;
+            ICCManager::identifyTint(white, temperature, tint);
+            EXPECT_EQ(tint, expected);
+            EXPECT_EQ(temperature, T);
+        }
+    }
+}
