@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <lcms2.h>
@@ -1038,4 +1039,107 @@ TEST(WhitePoint, TintIsTheDistanceFromTheLocusSignedByV)
             EXPECT_EQ(temperature, T);
         }
     }
+}
+
+namespace {
+// An entry stored as trunc(y * 65535 + 0.5), where y is the curve at i / 65536. Where the
+// scaled value lies within a hair of a half (single- and double-precision powers differ there)
+// either neighbour is taken.
+::testing::AssertionResult entriesAre(const uint16_t* table, const std::function<double(double)>& curve)
+{
+    for (int i = 0; i < 65536; ++i) {
+        const double scaled = curve(double(i) / 65536.0) * 65535.0;
+        const double rounded = std::trunc(scaled + 0.5);
+        const bool nearHalf = std::abs(scaled - std::floor(scaled) - 0.5) < 0.01;
+        const int entry = table[i];
+        if (entry != int(rounded) && !(nearHalf && std::abs(entry - scaled) < 0.51))
+            return ::testing::AssertionFailure() << "entry " << i << " is " << entry << ", the curve gives " << scaled;
+    }
+    return ::testing::AssertionSuccess();
+}
+double srgbEncode(double x) { return x > 0.0031308 ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : 12.92 * x; }
+double srgbDecode(double x) { return x > 0.04045 ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92; }
+} // namespace
+
+// Each table, entry by entry, is the curve it is made from: the sRGB curve both ways (also what
+// a profile without tone curves gives, each table in its direction), a power law in double and
+// its reciprocal through init(power), and a profile's own curves exactly as lcms2 evaluates
+// them, reversed for the inverse table.
+TEST(GammaLut, EveryEntryIsItsCurveRounded)
+{
+    std::unique_ptr<uint16_t[]> enc(CGammaLut::create_sRGBLut()), dec(CGammaLut::create_sRGBInverseLut());
+    EXPECT_TRUE(entriesAre(enc.get(), srgbEncode));
+    EXPECT_TRUE(entriesAre(dec.get(), srgbDecode));
+    CGammaLut g;
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    ASSERT_TRUE(g.init(static_cast<void*>(lab)));
+    cmsCloseProfile(lab);
+    EXPECT_TRUE(entriesAre(g.m_inverseLut, srgbEncode));
+    EXPECT_TRUE(entriesAre(g.m_lut, srgbDecode));
+
+    for (double power : {1.0 / 2.2, 0.5, 1.8, 2.4}) {
+        SCOPED_TRACE(power);
+        std::unique_ptr<uint16_t[]> t(CGammaLut::createLut(power));
+        EXPECT_TRUE(entriesAre(t.get(), [&](double x) { return std::pow(x, power); }));
+        ASSERT_TRUE(g.init(power));
+        EXPECT_TRUE(entriesAre(g.m_inverseLut, [&](double x) { return std::pow(x, power); }));
+        EXPECT_TRUE(entriesAre(g.m_lut, [&](double x) { return std::pow(x, 1.0 / power); }));
+    }
+
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    const cmsFloat64Number srgbParams[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbParams);
+    cmsToneCurve* three[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, three);
+    ASSERT_TRUE(p && curve);
+    ASSERT_TRUE(g.init(static_cast<void*>(p)));
+    cmsToneCurve* back = cmsReverseToneCurve(curve);
+    int forward = 0, reverse = 0;
+    for (int i = 0; i < 65536; ++i) {
+        forward += g.m_lut[i] != cmsEvalToneCurve16(curve, cmsUInt16Number(i));
+        reverse += g.m_inverseLut[i] != cmsEvalToneCurve16(back, cmsUInt16Number(i));
+    }
+    EXPECT_EQ(forward, 0);
+    EXPECT_EQ(reverse, 0);
+    cmsFreeToneCurve(back);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(curve);
+}
+
+// Three curves that differ anywhere, the first code or the last, give no table and say why;
+// a missing curve gives none silently.
+TEST(GammaLut, CurvesThatDifferAtAnyCodeGiveNoTable)
+{
+    const QString kLine = QStringLiteral("CGammaLut::createLut: Tone Curve mismatch.");
+    std::vector<cmsUInt16Number> base(4096), low(4096), high(4096);
+    for (int i = 0; i < 4096; ++i)
+        base[size_t(i)] = low[size_t(i)] = high[size_t(i)] = cmsUInt16Number(std::lround(65535.0 * std::pow(i / 4095.0, 2.2)));
+    low[0] = 300;
+    high[4095] = 65000;
+    cmsToneCurve* a = cmsBuildTabulatedToneCurve16(nullptr, 4096, base.data());
+    cmsToneCurve* b = cmsBuildTabulatedToneCurve16(nullptr, 4096, low.data());
+    cmsToneCurve* c = cmsBuildTabulatedToneCurve16(nullptr, 4096, high.data());
+    ASSERT_TRUE(a && b && c);
+    const struct {
+        const char* what;
+        const cmsToneCurve *r, *g, *bl;
+        bool table, logged;
+    } cases[] = {{"alike", a, a, a, true, false},   {"green differs at black", a, b, a, false, true},
+                 {"blue differs at white", a, a, c, false, true}, {"red differs", c, a, a, false, true},
+                 {"no red", nullptr, a, a, false, false}, {"no blue", a, a, nullptr, false, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        s_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+        std::unique_ptr<uint16_t[]> t(CGammaLut::createLut(k.r, k.g, k.bl));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(t != nullptr, k.table);
+        EXPECT_EQ(s_logged.count(kLine), k.logged ? 1 : 0) << s_logged.join('\n').toStdString();
+        if (t)
+            for (int i : {0, 1, 32768, 65535})
+                EXPECT_EQ(t[size_t(i)], cmsEvalToneCurve16(a, cmsUInt16Number(i))) << i;
+    }
+    for (cmsToneCurve* k : {a, b, c})
+        cmsFreeToneCurve(k);
 }
