@@ -15,6 +15,7 @@
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/DorrinIccTransform.h"
+#include "Utilities/Image/ImageServices.h"
 #include "ICCManager/ICCManager.h"
 #include "ICCManager/LabbyConversion.h"
 
@@ -953,4 +954,146 @@ TEST(IccSupportHome, BesideTheProgramFirstThenItsInstallation)
         const QString want = QStringLiteral("home=") + QDir::cleanPath(d.filePath(QLatin1String(l.expected))) + '\n';
         EXPECT_TRUE(out.contains(want)) << out.toStdString();
     }
+}
+
+// The profiled conversion of an image for the screen says whether a transform could be had,
+// fills the picture only then, and gives the transform back: conversions one after another
+// reuse one transform instead of making one each.
+TEST_F(IccManager, ProfiledConversionSaysWhetherItRanAndGivesItsTransformBack)
+{
+    ICCManager* m = ICCManager::instance();
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        m->cleanUp();
+        BImage img(1, 5, 3, 3, 2, planar, 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = uint16_t((x * 11000 + y * 9000 + c * 17000) % 65536);
+        volatile bool cancel = false;
+        BString missing[2] = {BString("no such profile.icm"), BString("srgb.icm")};
+        QImage out(5, 3, QImage::Format_RGB32);
+        out.fill(qRgb(1, 2, 3));
+        EXPECT_FALSE(ImageServices::convertProfiled(&img, out, missing, cancel));
+        EXPECT_EQ(out.pixel(4, 2), qRgb(1, 2, 3));
+        EXPECT_EQ(m->cachedTransformCount(), 0);
+
+        BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
+        ASSERT_TRUE(ImageServices::convertProfiled(&img, out, names, cancel));
+        const QImage first = out.copy();
+        EXPECT_NE(first.pixel(4, 2), qRgb(1, 2, 3));
+        const int kept = m->cachedTransformCount();
+        EXPECT_EQ(kept, 1);
+        for (int i = 0; i < 3; ++i) {
+            out.fill(qRgb(1, 2, 3));
+            ASSERT_TRUE(ImageServices::convertProfiled(&img, out, names, cancel));
+            EXPECT_EQ(out, first);
+        }
+        EXPECT_EQ(m->cachedTransformCount(), kept);
+    }
+}
+
+namespace {
+// An RGB input profile whose perceptual and colorimetric tables differ, with a D65 media
+// white (so that the absolute intent differs from the relative one too).
+QString writeIntentProfile(QTemporaryDir& dir)
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigInputClass);
+    cmsSetColorSpace(p, cmsSigRgbData);
+    cmsSetPCS(p, cmsSigLabData);
+    auto table = [](bool perceptual) {
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 3, 3, nullptr);
+        cmsStageSampleCLut16bit(
+            clut,
+            perceptual ? [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+                out[0] = in[1];
+                out[1] = cmsUInt16Number(0x8080 + (int(in[0]) - int(in[2])) / 8);
+                out[2] = cmsUInt16Number(0x8080 + (int(in[1]) - int(in[2])) / 8);
+                return 1;
+            }
+                       : [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+                out[0] = cmsUInt16Number((int(in[0]) + int(in[1]) + int(in[2])) / 3);
+                out[1] = cmsUInt16Number(0x8080 + (int(in[2]) - int(in[0])) / 6);
+                out[2] = cmsUInt16Number(0x8080 + (int(in[0]) - int(in[1])) / 6);
+                return 1;
+            },
+            nullptr, 0);
+        cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+        return pipe;
+    };
+    cmsPipeline* a2b0 = table(true);
+    cmsPipeline* a2b1 = table(false);
+    cmsCIEXYZ d65;
+    cmsCIExyY d65xyY = {0.3127, 0.3290, 1.0};
+    cmsxyY2XYZ(&d65, &d65xyY);
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB0Tag, a2b0));
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB1Tag, a2b1));
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigMediaWhitePointTag, &d65));
+    const QString path = dir.filePath("intents.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(a2b0);
+    cmsPipelineFree(a2b1);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+// The low three bits of a request choose the rendering intent: 4 relative colorimetric, 2
+// absolute colorimetric, anything else perceptual; the transform gives what lcms2 gives for
+// that intent and not what it gives for the others.
+TEST_F(IccManager, TheRequestsLowBitsChooseTheIntent)
+{
+    QTemporaryDir dir;
+    const QString from = writeIntentProfile(dir);
+    const QString to = profilePath("srgb.icm");
+    cmsHPROFILE s = cmsOpenProfileFromFile(from.toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(to.toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(s && d);
+    const int w = 16, h = 4;
+    auto sample = [](int x, int y, int c) { return uint16_t((x * 4099 + y * 15013 + c * 21011) % 65536); };
+    auto byLcms = [&](cmsUInt32Number intent) {
+        cmsHTRANSFORM t = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, intent, cmsFLAGS_HIGHRESPRECALC);
+        std::vector<uint16_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t in[3] = {sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)}, o[3];
+                cmsDoTransform(t, in, o, 1);
+                out.insert(out.end(), o, o + 3);
+            }
+        cmsDeleteTransform(t);
+        return out;
+    };
+    const std::vector<uint16_t> perceptual = byLcms(INTENT_PERCEPTUAL), relative = byLcms(INTENT_RELATIVE_COLORIMETRIC),
+                                absolute = byLcms(INTENT_ABSOLUTE_COLORIMETRIC);
+    // The fixture is what it claims: three intents, three results.
+    ASSERT_NE(perceptual, relative);
+    ASSERT_NE(relative, absolute);
+    ASSERT_NE(perceptual, absolute);
+    for (int code = 0; code < 8; ++code) {
+        SCOPED_TRACE(code);
+        const std::vector<uint16_t>& expected = code == 4 ? relative : code == 2 ? absolute : perceptual;
+        BString names[2] = {BString(from), BString(to)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, 0xA0 | code, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        BImage img(1, w, h, 3, 2, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = sample(x, y, c);
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        std::vector<uint16_t> got;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    got.push_back(at(img, x, y, c));
+        EXPECT_TRUE(got == expected);
+    }
+    cmsCloseProfile(d);
+    cmsCloseProfile(s);
 }
