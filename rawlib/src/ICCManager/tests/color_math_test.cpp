@@ -1143,3 +1143,102 @@ TEST(GammaLut, CurvesThatDifferAtAnyCodeGiveNoTable)
     for (cmsToneCurve* k : {a, b, c})
         cmsFreeToneCurve(k);
 }
+
+// A copy of a profile's parameters, made or assigned, is whole and its own: every field, and
+// each table (three per-channel ones included) at its full length in storage of the copy's,
+// so that the original going away leaves the copy intact. Assigning to itself changes nothing.
+TEST(ProfileParams, ACopyIsWholeAndItsOwn)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* three[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+    cmsToneCurve* one[3] = {three[0], three[0], three[0]};
+    for (cmsToneCurve** curves : {three, one}) {
+        cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &prim, curves);
+        ASSERT_TRUE(profile);
+        auto original = std::make_unique<SLabbyParam>();
+        ASSERT_TRUE(original->Init(static_cast<void*>(profile)));
+        ASSERT_TRUE(original->InitInverseGamma(profile));
+        ASSERT_TRUE(original->Init8bitGamma(profile));
+        original->srgbCurve = true; // every field differs from a fresh one
+        cmsCloseProfile(profile);
+        const int tables = original->curveKind == 3 ? 3 : 1;
+        SCOPED_TRACE(tables);
+        ASSERT_EQ(original->curveKind, curves == three ? 3 : 1);
+        const auto bytes = [](const void* p, size_t n) { return QByteArray(static_cast<const char*>(p), int(n)); };
+        struct Snapshot {
+            float gamma;
+            bool hasGammaLut, srgbCurve;
+            QByteArray white, toRgb, toXyz, lut, inverse, lut8, inverse8;
+            int curveKind;
+            bool operator==(const Snapshot& o) const
+            {
+                return gamma == o.gamma && hasGammaLut == o.hasGammaLut && srgbCurve == o.srgbCurve && white == o.white &&
+                       toRgb == o.toRgb && toXyz == o.toXyz && lut == o.lut && inverse == o.inverse &&
+                       lut8 == o.lut8 && inverse8 == o.inverse8 && curveKind == o.curveKind;
+            }
+        };
+        auto snap = [&](const SLabbyParam& p) {
+            return Snapshot{p.gamma,
+                            p.hasGammaLut,
+                            p.srgbCurve,
+                            bytes(p.whitePoint, sizeof p.whitePoint),
+                            bytes(&p.xyzToRgb, sizeof p.xyzToRgb),
+                            bytes(&p.rgbToXyz, sizeof p.rgbToXyz),
+                            bytes(p.gammaLut, size_t(tables) * 65536 * 2),
+                            bytes(p.inverseGammaLut, size_t(tables) * 65536 * 2),
+                            bytes(p.gammaLut8, size_t(tables) * 256),
+                            bytes(p.inverseGammaLut8, size_t(tables) * 256),
+                            p.curveKind};
+        };
+        const Snapshot before = snap(*original);
+        SLabbyParam made(*original);
+        SLabbyParam assigned;
+        ASSERT_TRUE(assigned.Init(1.0f, 0.95047f, 1.0f, 1.08883f, nullptr, false));
+        assigned = *original;
+        for (const SLabbyParam* copy : {&made, &assigned}) {
+            EXPECT_NE(copy->gammaLut, original->gammaLut);
+            EXPECT_NE(copy->inverseGammaLut, original->inverseGammaLut);
+            EXPECT_NE(copy->gammaLut8, original->gammaLut8);
+            EXPECT_NE(copy->inverseGammaLut8, original->inverseGammaLut8);
+            EXPECT_EQ(copy->gammaLutCL(), nullptr);
+        }
+        // The last channel's table is the one a short copy would lose.
+        if (tables == 3)
+            EXPECT_NE(bytes(original->gammaLut + 65536, 65536 * 2), bytes(original->gammaLut + 2 * 65536, 65536 * 2));
+        original.reset();
+        EXPECT_TRUE(snap(made) == before);
+        EXPECT_TRUE(snap(assigned) == before);
+        const SLabbyParam& self = assigned;
+        assigned = self;
+        EXPECT_TRUE(snap(assigned) == before);
+    }
+    for (cmsToneCurve* c : three)
+        cmsFreeToneCurve(c);
+}
+
+// The matrix product row by column, and 16-bit codes to 0..1 by 65535.
+TEST(LabConversion, MatrixProductAndSixteenBitScale)
+{
+    FMatrixType a{}, b{}, out{};
+    const float av[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, bv[3][3] = {{2, 0, 1}, {1, 3, 0}, {0, 1, 4}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            a.m[i][j] = av[i][j];
+            b.m[i][j] = bv[i][j];
+        }
+    a.m[0][3] = b.m[1][3] = 9.0f;
+    CLabbyConversion::MatrixMult(out, a, b);
+    const float expected[3][3] = {{4, 9, 13}, {13, 21, 28}, {22, 34, 47}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(out.m[i][j], expected[i][j]) << i << "," << j;
+        EXPECT_EQ(out.m[i][3], 0.0f);
+    }
+    UPixel16 in{{0, 32768, 65535}};
+    UPixelF f;
+    CLabbyConversion::RGB16ToRGBF(in, &f);
+    EXPECT_EQ(f[0], 0.0f);
+    EXPECT_EQ(f[1], 32768 / 65535.0f);
+    EXPECT_EQ(f[2], 1.0f);
+}
