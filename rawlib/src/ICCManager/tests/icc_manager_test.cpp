@@ -1097,3 +1097,53 @@ TEST_F(IccManager, TheRequestsLowBitsChooseTheIntent)
     cmsCloseProfile(d);
     cmsCloseProfile(s);
 }
+
+// The lcms2 engine converts a 16-bit image in place, every pixel of it with its border, in
+// either layout: each sample comes out as lcms2 converts its pixel alone.
+TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
+{
+    cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(s && d);
+    cmsHTRANSFORM ref = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOOPTIMIZE);
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
+        auto t = ICCManager::instance()->getTransform(2, names, false, (planar ? 0xA1 : 0x21) | ICCManager::kExactTransform,
+                                                      nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        BImage img(1, 5, 3, 3, 2, planar, 2);
+        const int rows = img.paddedHeight(), perRow = planar ? img.rowWords() : img.rowWords() / 3;
+        const size_t plane = size_t(img.planeWords());
+        auto sample = [&](int y, int x, int c) -> uint16_t& {
+            return planar ? img.data16[c * plane + size_t(y) * img.rowWords() + size_t(x)]
+                          : img.data16[size_t(y) * img.rowWords() + size_t(x) * 3 + size_t(c)];
+        };
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sample(y, x, c) = uint16_t((y * 7919 + x * 3331 + c * 20011 + 1234) % 65536);
+        std::vector<uint16_t> expected;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x) {
+                uint16_t in[3] = {sample(y, x, 0), sample(y, x, 1), sample(y, x, 2)}, o[3];
+                cmsDoTransform(ref, in, o, 1);
+                expected.insert(expected.end(), o, o + 3);
+            }
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        int wrong = 0;
+        for (int y = 0, i = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c, ++i)
+                    if (sample(y, x, c) != expected[size_t(i)] && ++wrong <= 3)
+                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
+        EXPECT_EQ(wrong, 0);
+    }
+    cmsDeleteTransform(ref);
+    cmsCloseProfile(d);
+    cmsCloseProfile(s);
+}
