@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -1241,4 +1242,37 @@ TEST(LabConversion, MatrixProductAndSixteenBitScale)
     EXPECT_EQ(f[0], 0.0f);
     EXPECT_EQ(f[1], 32768 / 65535.0f);
     EXPECT_EQ(f[2], 1.0f);
+}
+
+// Tables made again and again on one object, from a power or from a profile's curves (whose
+// reversed copies are made and dropped each time), keep no memory of the earlier ones.
+TEST(GammaLut, MakingTablesAgainKeepsNoMemory)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* three[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &prim, three);
+    ASSERT_TRUE(profile);
+    const std::function<bool(CGammaLut&)> makers[] = {[](CGammaLut& g) { return g.init(2.2); },
+                                                       [&](CGammaLut& g) { return g.init(static_cast<void*>(profile)); }};
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    int n = 0;
+    for (const auto& make : makers) {
+        SCOPED_TRACE(n++);
+        CGammaLut g;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(make(g));
+        const size_t before = inUse();
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(make(g));
+        const size_t after = inUse();
+        // Forty pairs of tables kept would be 10 MiB.
+        EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
+    }
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
 }

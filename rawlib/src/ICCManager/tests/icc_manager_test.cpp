@@ -1147,3 +1147,72 @@ TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
     cmsCloseProfile(d);
     cmsCloseProfile(s);
 }
+
+namespace {
+// The three-curve profile with its blue curve's type made unknown: the tag is listed (the
+// profile still says it is a matrix-shaper) but cannot be read.
+QString writeUnreadableCurveProfile(QTemporaryDir& dir)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, c);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    for (auto* k : c)
+        cmsFreeToneCurve(k);
+    auto be32 = [&](int at) {
+        return quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 | quint32(uchar(bytes[at + 2])) << 8 |
+               quint32(uchar(bytes[at + 3]));
+    };
+    const quint32 count = be32(128);
+    for (quint32 i = 0; i < count; ++i) {
+        const int entry = 132 + int(i) * 12;
+        if (bytes.mid(entry, 4) == "bTRC") {
+            const int offset = int(be32(entry + 4));
+            bytes.replace(offset, 4, "zzzz");
+        }
+    }
+    const QString path = dir.filePath("unreadable-blue.icc");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    return path;
+}
+} // namespace
+
+// A profile whose tone curve cannot be read is never taken by the own engine, as source or as
+// destination, for 16-bit planes or 8-bit screen pixels: it would leave the image as it was
+// and say it had converted it.
+TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
+{
+    QTemporaryDir dir;
+    const QString broken = writeUnreadableCurveProfile(dir);
+    const QString three = writeThreeCurveProfile(dir);
+    {
+        cmsHPROFILE p = cmsOpenProfileFromFile(broken.toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(cmsIsMatrixShaper(p));
+        EXPECT_TRUE(cmsReadTag(p, cmsSigRedTRCTag));
+        EXPECT_FALSE(cmsReadTag(p, cmsSigBlueTRCTag));
+        cmsCloseProfile(p);
+    }
+    const struct {
+        QString from, to;
+    } chains[] = {{three, broken}, {"srgb.icm", broken}, {broken, three}, {broken, "srgb.icm"}};
+    for (const auto& c : chains) {
+        for (int flags : {0xA1, 0x111}) {
+            SCOPED_TRACE(testing::Message() << c.from.toStdString() << " to " << c.to.toStdString() << ", flags " << flags);
+            BString names[2] = {BString(c.from), BString(c.to)};
+            auto t = ICCManager::instance()->getTransform(2, names, false, flags, nullptr);
+            if (t) {
+                EXPECT_NE(t->getType(), CM_DORRIN);
+                t->releaseTransform();
+            }
+        }
+    }
+}
