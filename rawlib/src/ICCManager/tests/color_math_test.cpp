@@ -1267,10 +1267,11 @@ TEST(GammaLut, MakingTablesAgainKeepsNoMemory)
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(make(g));
         const size_t before = inUse();
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 160; ++i)
             ASSERT_TRUE(make(g));
         const size_t after = inUse();
-        // Forty pairs of tables kept would be 10 MiB.
+        // That many pairs of tables kept would be 40 MiB; the three reversed curves of each
+        // (some 9 KiB each) more than 4 MiB.
         EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
     }
     cmsCloseProfile(profile);
