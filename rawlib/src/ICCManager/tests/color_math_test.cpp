@@ -1277,3 +1277,38 @@ TEST(GammaLut, MakingTablesAgainKeepsNoMemory)
     cmsCloseProfile(profile);
     cmsFreeToneCurve(curve);
 }
+
+// Parameters of a profile that is not RGB have no matrices: both are zero (not what was left
+// on the stack), and the white is lcms2's D50, whatever the profile's own.
+TEST(ProfileParams, AProfileThatIsNotRgbHasZeroMatrices)
+{
+    cmsToneCurve* grey = cmsBuildGamma(nullptr, 2.2);
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsHPROFILE profiles[] = {cmsCreateLab4Profile(nullptr), cmsCreateGrayProfile(&d65, grey), cmsCreateXYZProfile()};
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    int n = 0;
+    for (cmsHPROFILE p : profiles) {
+        SCOPED_TRACE(n++);
+        ASSERT_TRUE(p);
+        // Garbage where the matrix will be built, as a caller's earlier work leaves it.
+        {
+            volatile double dirt[64];
+            for (int i = 0; i < 64; ++i)
+                dirt[i] = 1.0 + i;
+            (void)dirt[5];
+        }
+        SLabbyParam param;
+        param.rgbToXyz.m[1][1] = 7.0f;
+        ASSERT_TRUE(param.Init(static_cast<void*>(p)));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(param.rgbToXyz.m[r][c], 0.0f) << r << "," << c;
+                EXPECT_EQ(param.xyzToRgb.m[r][c], 0.0f) << r << "," << c;
+            }
+        EXPECT_FLOAT_EQ(param.whitePoint[0], float(d50->X));
+        EXPECT_FLOAT_EQ(param.whitePoint[1], float(d50->Y));
+        EXPECT_FLOAT_EQ(param.whitePoint[2], float(d50->Z));
+        cmsCloseProfile(p);
+    }
+    cmsFreeToneCurve(grey);
+}
