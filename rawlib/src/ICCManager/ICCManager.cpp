@@ -185,12 +185,17 @@ bool LCMSICCTransform::Apply(BImage* image, volatile bool&, int, int, bool, int)
         return true;
     if (m_transform) {
         const BImage* first = image->stripes[0];
-        cmsUInt32Number n;
-        if (image->planar)
-            n = cmsUInt32Number(first->planeBytes / 2);
-        else
-            n = cmsUInt32Number(image->rowBytes / 6) * cmsUInt32Number(image->height + 2 * image->padLines);
-        cmsDoTransform(m_transform, image->data16, image->data16, n);
+        if (image->planar) {
+            cmsDoTransform(m_transform, image->data16, image->data16, cmsUInt32Number(first->planeBytes / 2));
+        } else {
+            // Row by row: a row's stride is rounded up for alignment and need not hold a whole
+            // number of pixels, so the rows after the first do not continue the first's pixels.
+            const cmsUInt32Number perRow = cmsUInt32Number(image->rowBytes / 6);
+            for (int y = 0; y < image->height + 2 * image->padLines; ++y) {
+                uint8_t* row = image->data8 + size_t(y) * size_t(image->rowBytes);
+                cmsDoTransform(m_transform, row, row, perRow);
+            }
+        }
     } else if (m_erimmPipeline && image->planar && image->planeBytes >= 2) {
         const int n = image->planeBytes / 2;
         uint16_t* p0 = image->data16;

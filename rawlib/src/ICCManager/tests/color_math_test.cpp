@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <malloc.h>
+#include <memory>
 #include <vector>
 
 #include <lcms2.h>
@@ -886,4 +888,427 @@ TEST(MatrixKernels, ZeroSizeMeansTheWholePaddedImage)
         EXPECT_EQ(unchanged, 0);
     }
     CLabbyConversion::s_nSIMDVersion = saved;
+}
+
+// Every planar kernel, by its own entry and by the vector one the plain entry hands rows to,
+// refuses what it cannot convert and leaves it as it is: no image, an image whose pixels were
+// never allocated (more stripes than rows), and a missing input or output table for a kind
+// that reads one. A table of the right kind converts (the fixture does convert).
+TEST(MatrixKernels, NothingToConvertOrNoTableLeavesTheImageAlone)
+{
+    using Kernel = void (*)(BImage*, const FMatrixType&, const uint16_t*, const uint16_t*, int, int, int, int);
+    const struct {
+        const char* what;
+        Kernel kernel;
+        bool inTable, outTable;
+    } kernels[] = {
+        {"plain 0,0", Labby::matrixRgbToRgbPlanar16<0, 0>, false, false},
+        {"plain 0,1", Labby::matrixRgbToRgbPlanar16<0, 1>, false, true},
+        {"plain 0,3", Labby::matrixRgbToRgbPlanar16<0, 3>, false, true},
+        {"plain 1,1", Labby::matrixRgbToRgbPlanar16<1, 1>, true, true},
+        {"plain 3,1", Labby::matrixRgbToRgbPlanar16<3, 1>, true, true},
+        {"plain 1,3", Labby::matrixRgbToRgbPlanar16<1, 3>, true, true},
+        {"plain 3,3", Labby::matrixRgbToRgbPlanar16<3, 3>, true, true},
+        {"vector 0,0", Labby::matrixRgbToRgbPlanar16SIMD<0, 0>, false, false},
+        {"vector 0,1", Labby::matrixRgbToRgbPlanar16SIMD<0, 1>, false, true},
+        {"vector 0,3", Labby::matrixRgbToRgbPlanar16SIMD<0, 3>, false, true},
+        {"vector 1,1", Labby::matrixRgbToRgbPlanar16SIMD<1, 1>, true, true},
+        {"vector 3,1", Labby::matrixRgbToRgbPlanar16SIMD<3, 1>, true, true},
+        {"vector 1,3", Labby::matrixRgbToRgbPlanar16SIMD<1, 3>, true, true},
+        {"vector 3,3", Labby::matrixRgbToRgbPlanar16SIMD<3, 3>, true, true},
+    };
+    // Tables that halve every code: a kernel that converts changes the image.
+    std::vector<uint16_t> half(3 * 65536);
+    for (size_t i = 0; i < half.size(); ++i)
+        half[i] = uint16_t((i % 65536) / 2);
+    FMatrixType id{};
+    for (int c = 0; c < 3; ++c)
+        id.m[c][c] = 1.0f;
+    auto contents = [](const BImage& img) {
+        return QByteArray(reinterpret_cast<const char*>(img.data8), img.planeBytes * 3);
+    };
+    const int saved = CLabbyConversion::s_nSIMDVersion;
+    for (int simd : {0, saved}) {
+        CLabbyConversion::s_nSIMDVersion = simd;
+        for (const auto& k : kernels) {
+            SCOPED_TRACE(testing::Message() << k.what << ", vector level " << simd);
+            k.kernel(nullptr, id, half.data(), half.data(), 65535, 65535, -1, -1);
+            BImage unallocated(9, 8, 2, 3, 2, true, 1);
+            ASSERT_EQ(unallocated.data8, nullptr);
+            k.kernel(&unallocated, id, half.data(), half.data(), 65535, 65535, 8, 2);
+            k.kernel(&unallocated, id, half.data(), half.data(), 65535, 65535, -1, -1);
+
+            BImage img(1, 8, 2, 3, 2, true, 1);
+            img.clear(40000, 20000, 10000);
+            const QByteArray before = contents(img);
+            if (k.inTable) {
+                k.kernel(&img, id, nullptr, half.data(), 65535, 65535, -1, -1);
+                EXPECT_TRUE(contents(img) == before) << "converted without its input table";
+            }
+            if (k.outTable) {
+                k.kernel(&img, id, k.inTable ? half.data() : nullptr, nullptr, 65535, 65535, -1, -1);
+                EXPECT_TRUE(contents(img) == before) << "converted without its output table";
+            }
+            k.kernel(&img, id, half.data(), half.data(), 65535, 65535, -1, -1);
+            if (k.inTable || k.outTable)
+                EXPECT_NE(at(img, 3, 1, 0), 40000);
+        }
+    }
+    CLabbyConversion::s_nSIMDVersion = saved;
+}
+
+namespace {
+// The CIE daylight locus and the CIE 1960 (u, v) of a chromaticity, as published.
+void locusAt(double T, double& x, double& y)
+{
+    x = 0.244063 + 0.09911e3 / T + 2.9678e6 / (T * T) - 4.607e9 / (T * T * T);
+    y = -3.0 * x * x + 2.87 * x - 0.275;
+}
+void uv(double x, double y, double& u, double& v)
+{
+    const double d = 6.0 * y - x + 1.5;
+    u = 2.0 * x / d;
+    v = 3.0 * y / d;
+}
+// A y for which (x, y) has exactly the v given, if a double gives it (v grows with y).
+bool yWithV(double x, double target, double& y)
+{
+    double lo = 0.0, hi = 1.0, u, v;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        uv(x, mid, u, v);
+        (v < target ? lo : hi) = mid;
+    }
+    for (double c = std::nextafter(lo, 0.0); c <= std::nextafter(hi, 2.0); c = std::nextafter(c, 2.0)) {
+        uv(x, c, u, v);
+        if (v == target) {
+            y = c;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// The tint is the distance in (u, v) from the daylight locus at the temperature given, in
+// hundredths of 0.02, truncated, and negative only where the locus lies above the point in v:
+// a point level with the locus in v is positive on either side of it.
+TEST(WhitePoint, TintIsTheDistanceFromTheLocusSignedByV)
+{
+    for (int T : {2856, 4000, 5003, 6500, 9500, 20000}) {
+        double lx, ly, lu, lv;
+        locusAt(T, lx, ly);
+        uv(lx, ly, lu, lv);
+        struct Point {
+            const char* what;
+            double x, y;
+            int sign;
+        };
+        std::vector<Point> points = {{"on the locus", lx, ly, 0},
+                                     {"above", lx, ly + 0.012, 1},
+                                     {"below", lx, ly - 0.012, -1},
+                                     {"above and left", lx - 0.01, ly + 0.004, 1},
+                                     {"below and right", lx + 0.02, ly - 0.012, -1}};
+        int level = 0;
+        for (double dx : {0.015, -0.015, 0.0301, -0.0301}) {
+            // Nudged until a double gives the locus's own v.
+            for (int k = 0; k < 64; ++k) {
+                const double x = lx + dx + k * 1e-9;
+                double y;
+                if (yWithV(x, lv, y)) {
+                    points.push_back({dx > 0 ? "level in v, right" : "level in v, left", x, y, 1});
+                    ++level;
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(level, 4) << "no point level with the locus at " << T;
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << T << " K, " << p.what);
+            double u, v;
+            uv(p.x, p.y, u, v);
+            const double d = std::sqrt((u - lu) * (u - lu) + (v - lv) * (v - lv));
+            const int expected = int(std::trunc((p.sign < 0 ? -d : d) / 0.02 * 100.0));
+            // The fixture is what it claims: its side of the locus in v, and well off it.
+            ASSERT_TRUE(p.sign == 0 || (p.sign < 0) == (v < lv));
+            if (p.sign != 0)
+                ASSERT_GE(std::abs(expected), 10);
+            cmsCIExyY white = {p.x, p.y, 1.0};
+            int temperature = T, tint = -12345;
+            ICCManager::identifyTint(white, temperature, tint);
+            EXPECT_EQ(tint, expected);
+            EXPECT_EQ(temperature, T);
+        }
+    }
+}
+
+namespace {
+// An entry stored as trunc(y * 65535 + 0.5), where y is the curve at i / 65536. Where the
+// scaled value lies within a hair of a half (single- and double-precision powers differ there)
+// either neighbour is taken.
+::testing::AssertionResult entriesAre(const uint16_t* table, const std::function<double(double)>& curve)
+{
+    for (int i = 0; i < 65536; ++i) {
+        const double scaled = curve(double(i) / 65536.0) * 65535.0;
+        const double rounded = std::trunc(scaled + 0.5);
+        const bool nearHalf = std::abs(scaled - std::floor(scaled) - 0.5) < 0.01;
+        const int entry = table[i];
+        if (entry != int(rounded) && !(nearHalf && std::abs(entry - scaled) < 0.51))
+            return ::testing::AssertionFailure() << "entry " << i << " is " << entry << ", the curve gives " << scaled;
+    }
+    return ::testing::AssertionSuccess();
+}
+double srgbEncode(double x) { return x > 0.0031308 ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : 12.92 * x; }
+double srgbDecode(double x) { return x > 0.04045 ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92; }
+} // namespace
+
+// Each table, entry by entry, is the curve it is made from: the sRGB curve both ways (also what
+// a profile without tone curves gives, each table in its direction), a power law in double and
+// its reciprocal through init(power), and a profile's own curves exactly as lcms2 evaluates
+// them, reversed for the inverse table.
+TEST(GammaLut, EveryEntryIsItsCurveRounded)
+{
+    std::unique_ptr<uint16_t[]> enc(CGammaLut::create_sRGBLut()), dec(CGammaLut::create_sRGBInverseLut());
+    EXPECT_TRUE(entriesAre(enc.get(), srgbEncode));
+    EXPECT_TRUE(entriesAre(dec.get(), srgbDecode));
+    CGammaLut g;
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    ASSERT_TRUE(g.init(static_cast<void*>(lab)));
+    cmsCloseProfile(lab);
+    EXPECT_TRUE(entriesAre(g.m_inverseLut, srgbEncode));
+    EXPECT_TRUE(entriesAre(g.m_lut, srgbDecode));
+
+    for (double power : {1.0 / 2.2, 0.5, 1.8, 2.4}) {
+        SCOPED_TRACE(power);
+        std::unique_ptr<uint16_t[]> t(CGammaLut::createLut(power));
+        EXPECT_TRUE(entriesAre(t.get(), [&](double x) { return std::pow(x, power); }));
+        ASSERT_TRUE(g.init(power));
+        EXPECT_TRUE(entriesAre(g.m_inverseLut, [&](double x) { return std::pow(x, power); }));
+        EXPECT_TRUE(entriesAre(g.m_lut, [&](double x) { return std::pow(x, 1.0 / power); }));
+    }
+
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    const cmsFloat64Number srgbParams[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbParams);
+    cmsToneCurve* three[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, three);
+    ASSERT_TRUE(p && curve);
+    ASSERT_TRUE(g.init(static_cast<void*>(p)));
+    cmsToneCurve* back = cmsReverseToneCurve(curve);
+    int forward = 0, reverse = 0;
+    for (int i = 0; i < 65536; ++i) {
+        forward += g.m_lut[i] != cmsEvalToneCurve16(curve, cmsUInt16Number(i));
+        reverse += g.m_inverseLut[i] != cmsEvalToneCurve16(back, cmsUInt16Number(i));
+    }
+    EXPECT_EQ(forward, 0);
+    EXPECT_EQ(reverse, 0);
+    cmsFreeToneCurve(back);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(curve);
+}
+
+// Three curves that differ anywhere, the first code or the last, give no table and say why;
+// a missing curve gives none silently.
+TEST(GammaLut, CurvesThatDifferAtAnyCodeGiveNoTable)
+{
+    const QString kLine = QStringLiteral("CGammaLut::createLut: Tone Curve mismatch.");
+    std::vector<cmsUInt16Number> base(4096), low(4096), high(4096);
+    for (int i = 0; i < 4096; ++i)
+        base[size_t(i)] = low[size_t(i)] = high[size_t(i)] = cmsUInt16Number(std::lround(65535.0 * std::pow(i / 4095.0, 2.2)));
+    low[0] = 300;
+    high[4095] = 65000;
+    cmsToneCurve* a = cmsBuildTabulatedToneCurve16(nullptr, 4096, base.data());
+    cmsToneCurve* b = cmsBuildTabulatedToneCurve16(nullptr, 4096, low.data());
+    cmsToneCurve* c = cmsBuildTabulatedToneCurve16(nullptr, 4096, high.data());
+    ASSERT_TRUE(a && b && c);
+    const struct {
+        const char* what;
+        const cmsToneCurve *r, *g, *bl;
+        bool table, logged;
+    } cases[] = {{"alike", a, a, a, true, false},   {"green differs at black", a, b, a, false, true},
+                 {"blue differs at white", a, a, c, false, true}, {"red differs", c, a, a, false, true},
+                 {"no red", nullptr, a, a, false, false}, {"no blue", a, a, nullptr, false, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        s_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+        std::unique_ptr<uint16_t[]> t(CGammaLut::createLut(k.r, k.g, k.bl));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(t != nullptr, k.table);
+        EXPECT_EQ(s_logged.count(kLine), k.logged ? 1 : 0) << s_logged.join('\n').toStdString();
+        if (t)
+            for (int i : {0, 1, 32768, 65535})
+                EXPECT_EQ(t[size_t(i)], cmsEvalToneCurve16(a, cmsUInt16Number(i))) << i;
+    }
+    for (cmsToneCurve* k : {a, b, c})
+        cmsFreeToneCurve(k);
+}
+
+// A copy of a profile's parameters, made or assigned, is whole and its own: every field, and
+// each table (three per-channel ones included) at its full length in storage of the copy's,
+// so that the original going away leaves the copy intact. Assigning to itself changes nothing.
+TEST(ProfileParams, ACopyIsWholeAndItsOwn)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* three[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+    cmsToneCurve* one[3] = {three[0], three[0], three[0]};
+    for (cmsToneCurve** curves : {three, one}) {
+        cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &prim, curves);
+        ASSERT_TRUE(profile);
+        auto original = std::make_unique<SLabbyParam>();
+        ASSERT_TRUE(original->Init(static_cast<void*>(profile)));
+        ASSERT_TRUE(original->InitInverseGamma(profile));
+        ASSERT_TRUE(original->Init8bitGamma(profile));
+        original->srgbCurve = true; // every field differs from a fresh one
+        cmsCloseProfile(profile);
+        const int tables = original->curveKind == 3 ? 3 : 1;
+        SCOPED_TRACE(tables);
+        ASSERT_EQ(original->curveKind, curves == three ? 3 : 1);
+        const auto bytes = [](const void* p, size_t n) { return QByteArray(static_cast<const char*>(p), int(n)); };
+        struct Snapshot {
+            float gamma;
+            bool hasGammaLut, srgbCurve;
+            QByteArray white, toRgb, toXyz, lut, inverse, lut8, inverse8;
+            int curveKind;
+            bool operator==(const Snapshot& o) const
+            {
+                return gamma == o.gamma && hasGammaLut == o.hasGammaLut && srgbCurve == o.srgbCurve && white == o.white &&
+                       toRgb == o.toRgb && toXyz == o.toXyz && lut == o.lut && inverse == o.inverse &&
+                       lut8 == o.lut8 && inverse8 == o.inverse8 && curveKind == o.curveKind;
+            }
+        };
+        auto snap = [&](const SLabbyParam& p) {
+            return Snapshot{p.gamma,
+                            p.hasGammaLut,
+                            p.srgbCurve,
+                            bytes(p.whitePoint, sizeof p.whitePoint),
+                            bytes(&p.xyzToRgb, sizeof p.xyzToRgb),
+                            bytes(&p.rgbToXyz, sizeof p.rgbToXyz),
+                            bytes(p.gammaLut, size_t(tables) * 65536 * 2),
+                            bytes(p.inverseGammaLut, size_t(tables) * 65536 * 2),
+                            bytes(p.gammaLut8, size_t(tables) * 256),
+                            bytes(p.inverseGammaLut8, size_t(tables) * 256),
+                            p.curveKind};
+        };
+        const Snapshot before = snap(*original);
+        SLabbyParam made(*original);
+        SLabbyParam assigned;
+        ASSERT_TRUE(assigned.Init(1.0f, 0.95047f, 1.0f, 1.08883f, nullptr, false));
+        assigned = *original;
+        for (const SLabbyParam* copy : {&made, &assigned}) {
+            EXPECT_NE(copy->gammaLut, original->gammaLut);
+            EXPECT_NE(copy->inverseGammaLut, original->inverseGammaLut);
+            EXPECT_NE(copy->gammaLut8, original->gammaLut8);
+            EXPECT_NE(copy->inverseGammaLut8, original->inverseGammaLut8);
+            EXPECT_EQ(copy->gammaLutCL(), nullptr);
+        }
+        // The last channel's table is the one a short copy would lose.
+        if (tables == 3)
+            EXPECT_NE(bytes(original->gammaLut + 65536, 65536 * 2), bytes(original->gammaLut + 2 * 65536, 65536 * 2));
+        original.reset();
+        EXPECT_TRUE(snap(made) == before);
+        EXPECT_TRUE(snap(assigned) == before);
+        const SLabbyParam& self = assigned;
+        assigned = self;
+        EXPECT_TRUE(snap(assigned) == before);
+    }
+    for (cmsToneCurve* c : three)
+        cmsFreeToneCurve(c);
+}
+
+// The matrix product row by column, and 16-bit codes to 0..1 by 65535.
+TEST(LabConversion, MatrixProductAndSixteenBitScale)
+{
+    FMatrixType a{}, b{}, out{};
+    const float av[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, bv[3][3] = {{2, 0, 1}, {1, 3, 0}, {0, 1, 4}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            a.m[i][j] = av[i][j];
+            b.m[i][j] = bv[i][j];
+        }
+    a.m[0][3] = b.m[1][3] = 9.0f;
+    CLabbyConversion::MatrixMult(out, a, b);
+    const float expected[3][3] = {{4, 9, 13}, {13, 21, 28}, {22, 34, 47}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(out.m[i][j], expected[i][j]) << i << "," << j;
+        EXPECT_EQ(out.m[i][3], 0.0f);
+    }
+    UPixel16 in{{0, 32768, 65535}};
+    UPixelF f;
+    CLabbyConversion::RGB16ToRGBF(in, &f);
+    EXPECT_EQ(f[0], 0.0f);
+    EXPECT_EQ(f[1], 32768 / 65535.0f);
+    EXPECT_EQ(f[2], 1.0f);
+}
+
+// Tables made again and again on one object, from a power or from a profile's curves (whose
+// reversed copies are made and dropped each time), keep no memory of the earlier ones.
+TEST(GammaLut, MakingTablesAgainKeepsNoMemory)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* three[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &prim, three);
+    ASSERT_TRUE(profile);
+    const std::function<bool(CGammaLut&)> makers[] = {[](CGammaLut& g) { return g.init(2.2); },
+                                                       [&](CGammaLut& g) { return g.init(static_cast<void*>(profile)); }};
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    int n = 0;
+    for (const auto& make : makers) {
+        SCOPED_TRACE(n++);
+        CGammaLut g;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(make(g));
+        const size_t before = inUse();
+        for (int i = 0; i < 160; ++i)
+            ASSERT_TRUE(make(g));
+        const size_t after = inUse();
+        // That many pairs of tables kept would be 40 MiB; the three reversed curves of each
+        // (some 9 KiB each) more than 4 MiB.
+        EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
+    }
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+}
+
+// Parameters of a profile that is not RGB have no matrices: both are zero (not what was left
+// on the stack), and the white is lcms2's D50, whatever the profile's own.
+TEST(ProfileParams, AProfileThatIsNotRgbHasZeroMatrices)
+{
+    cmsToneCurve* grey = cmsBuildGamma(nullptr, 2.2);
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsHPROFILE profiles[] = {cmsCreateLab4Profile(nullptr), cmsCreateGrayProfile(&d65, grey), cmsCreateXYZProfile()};
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    int n = 0;
+    for (cmsHPROFILE p : profiles) {
+        SCOPED_TRACE(n++);
+        ASSERT_TRUE(p);
+        // Garbage where the matrix will be built, as a caller's earlier work leaves it.
+        {
+            volatile double dirt[64];
+            for (int i = 0; i < 64; ++i)
+                dirt[i] = 1.0 + i;
+            (void)dirt[5];
+        }
+        SLabbyParam param;
+        param.rgbToXyz.m[1][1] = 7.0f;
+        ASSERT_TRUE(param.Init(static_cast<void*>(p)));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(param.rgbToXyz.m[r][c], 0.0f) << r << "," << c;
+                EXPECT_EQ(param.xyzToRgb.m[r][c], 0.0f) << r << "," << c;
+            }
+        EXPECT_FLOAT_EQ(param.whitePoint[0], float(d50->X));
+        EXPECT_FLOAT_EQ(param.whitePoint[1], float(d50->Y));
+        EXPECT_FLOAT_EQ(param.whitePoint[2], float(d50->Z));
+        cmsCloseProfile(p);
+    }
+    cmsFreeToneCurve(grey);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/CGammaLut.h"
 #include "ICCManager/DorrinIccTransform.h"
@@ -209,4 +210,56 @@ TEST(MatrixShaperLinkImage, BuildingALinkReleasesBothProfiles)
         }
         other.join();
     }
+}
+
+// The own engine takes two RGB matrix-shaper profiles, both present, for 16-bit planes (0xA0)
+// or 8-bit BGRA pixels (0x110) without the absolute intent (2); anything else it refuses, with
+// the one error a caller falls back to lcms2 on.
+TEST_F(IccEnginePaths, TheOwnEngineRefusesWhatItCannotConvert)
+{
+    ICCManager* m = ICCManager::instance();
+    BString srgbName("srgb.icm"), adobeName("Adobe.icm"), labName("nklab.icm");
+    QSharedPointer<ICCProfile> srgb = m->getProfile(srgbName, nullptr, CM_LCMS);
+    QSharedPointer<ICCProfile> adobe = m->getProfile(adobeName, nullptr, CM_LCMS);
+    QSharedPointer<ICCProfile> lab = m->getProfile(labName, nullptr, CM_LCMS);
+    ASSERT_TRUE(srgb && adobe && lab);
+    const QSharedPointer<ICCProfile> none;
+    const struct {
+        const char* what;
+        QSharedPointer<ICCProfile> a, b;
+        int count, flags;
+        bool taken;
+    } cases[] = {
+        {"16-bit planes", srgb, adobe, 2, 0xA1, true},
+        {"8-bit BGRA", srgb, adobe, 2, 0x111, true},
+        {"relative intent", srgb, adobe, 2, 0xA4, true},
+        {"absolute intent", srgb, adobe, 2, 0xA2, false},
+        {"absolute intent, 8-bit", srgb, adobe, 2, 0x113, false},
+        {"16-bit interleaved", srgb, adobe, 2, 0x21, false},
+        {"planar without a sample size", srgb, adobe, 2, 0x81, false},
+        {"8-bit RGB", srgb, adobe, 2, 0x11, false},
+        {"BGRA without a sample size", srgb, adobe, 2, 0x101, false},
+        {"one profile", srgb, adobe, 1, 0xA1, false},
+        {"three profiles", srgb, adobe, 3, 0xA1, false},
+        {"no second profile", srgb, none, 2, 0xA1, false},
+        {"no first profile", none, adobe, 2, 0xA1, false},
+        {"Lab source", lab, adobe, 2, 0xA1, false},
+        {"Lab destination", srgb, lab, 2, 0x111, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSharedPointer<ICCProfile> profiles[4] = {c.a, c.b, srgb, {}};
+        try {
+            DorrinIccTransform t(profiles, c.count, c.flags);
+            EXPECT_TRUE(c.taken) << "taken";
+            EXPECT_EQ(t.m_profileCount, 2);
+            EXPECT_EQ(t.m_flags, c.flags);
+        } catch (const IBError& e) {
+            EXPECT_FALSE(c.taken) << "refused";
+            EXPECT_EQ(e.message(), QStringLiteral("DorrinCMS: Unsupported Transform"));
+            EXPECT_EQ(e.type(), IBError::Unsupported);
+        }
+    }
+    QSharedPointer<ICCProfile>* noList = nullptr;
+    EXPECT_THROW(DorrinIccTransform(noList, 2, 0xA1), IBError);
 }

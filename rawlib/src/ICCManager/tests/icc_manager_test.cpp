@@ -15,6 +15,7 @@
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/DorrinIccTransform.h"
+#include "Utilities/Image/ImageServices.h"
 #include "ICCManager/ICCManager.h"
 #include "ICCManager/LabbyConversion.h"
 
@@ -952,5 +953,266 @@ TEST(IccSupportHome, BesideTheProgramFirstThenItsInstallation)
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         const QString want = QStringLiteral("home=") + QDir::cleanPath(d.filePath(QLatin1String(l.expected))) + '\n';
         EXPECT_TRUE(out.contains(want)) << out.toStdString();
+    }
+}
+
+// The profiled conversion of an image for the screen says whether a transform could be had,
+// fills the picture only then, and gives the transform back: conversions one after another
+// reuse one transform instead of making one each.
+TEST_F(IccManager, ProfiledConversionSaysWhetherItRanAndGivesItsTransformBack)
+{
+    ICCManager* m = ICCManager::instance();
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        m->cleanUp();
+        BImage img(1, 5, 3, 3, 2, planar, 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = uint16_t((x * 11000 + y * 9000 + c * 17000) % 65536);
+        volatile bool cancel = false;
+        BString missing[2] = {BString("no such profile.icm"), BString("srgb.icm")};
+        QImage out(5, 3, QImage::Format_RGB32);
+        out.fill(qRgb(1, 2, 3));
+        EXPECT_FALSE(ImageServices::convertProfiled(&img, out, missing, cancel));
+        EXPECT_EQ(out.pixel(4, 2), qRgb(1, 2, 3));
+        EXPECT_EQ(m->cachedTransformCount(), 0);
+
+        BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
+        ASSERT_TRUE(ImageServices::convertProfiled(&img, out, names, cancel));
+        const QImage first = out.copy();
+        EXPECT_NE(first.pixel(4, 2), qRgb(1, 2, 3));
+        const int kept = m->cachedTransformCount();
+        EXPECT_EQ(kept, 1);
+        for (int i = 0; i < 3; ++i) {
+            out.fill(qRgb(1, 2, 3));
+            ASSERT_TRUE(ImageServices::convertProfiled(&img, out, names, cancel));
+            EXPECT_EQ(out, first);
+        }
+        EXPECT_EQ(m->cachedTransformCount(), kept);
+    }
+}
+
+namespace {
+// An RGB input profile whose perceptual and colorimetric tables differ, with a D65 media
+// white (so that the absolute intent differs from the relative one too).
+QString writeIntentProfile(QTemporaryDir& dir)
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigInputClass);
+    cmsSetColorSpace(p, cmsSigRgbData);
+    cmsSetPCS(p, cmsSigLabData);
+    auto table = [](bool perceptual) {
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 3, 3, nullptr);
+        cmsStageSampleCLut16bit(
+            clut,
+            perceptual ? [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+                out[0] = in[1];
+                out[1] = cmsUInt16Number(0x8080 + (int(in[0]) - int(in[2])) / 8);
+                out[2] = cmsUInt16Number(0x8080 + (int(in[1]) - int(in[2])) / 8);
+                return 1;
+            }
+                       : [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+                out[0] = cmsUInt16Number((int(in[0]) + int(in[1]) + int(in[2])) / 3);
+                out[1] = cmsUInt16Number(0x8080 + (int(in[2]) - int(in[0])) / 6);
+                out[2] = cmsUInt16Number(0x8080 + (int(in[0]) - int(in[1])) / 6);
+                return 1;
+            },
+            nullptr, 0);
+        cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+        return pipe;
+    };
+    cmsPipeline* a2b0 = table(true);
+    cmsPipeline* a2b1 = table(false);
+    cmsCIEXYZ d65;
+    cmsCIExyY d65xyY = {0.3127, 0.3290, 1.0};
+    cmsxyY2XYZ(&d65, &d65xyY);
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB0Tag, a2b0));
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigAToB1Tag, a2b1));
+    EXPECT_TRUE(cmsWriteTag(p, cmsSigMediaWhitePointTag, &d65));
+    const QString path = dir.filePath("intents.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(a2b0);
+    cmsPipelineFree(a2b1);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+// The low three bits of a request choose the rendering intent: 4 relative colorimetric, 2
+// absolute colorimetric, anything else perceptual; the transform gives what lcms2 gives for
+// that intent and not what it gives for the others.
+TEST_F(IccManager, TheRequestsLowBitsChooseTheIntent)
+{
+    QTemporaryDir dir;
+    const QString from = writeIntentProfile(dir);
+    const QString to = profilePath("srgb.icm");
+    cmsHPROFILE s = cmsOpenProfileFromFile(from.toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(to.toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(s && d);
+    const int w = 16, h = 4;
+    auto sample = [](int x, int y, int c) { return uint16_t((x * 4099 + y * 15013 + c * 21011) % 65536); };
+    auto byLcms = [&](cmsUInt32Number intent) {
+        cmsHTRANSFORM t = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, intent, cmsFLAGS_HIGHRESPRECALC);
+        std::vector<uint16_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t in[3] = {sample(x, y, 0), sample(x, y, 1), sample(x, y, 2)}, o[3];
+                cmsDoTransform(t, in, o, 1);
+                out.insert(out.end(), o, o + 3);
+            }
+        cmsDeleteTransform(t);
+        return out;
+    };
+    const std::vector<uint16_t> perceptual = byLcms(INTENT_PERCEPTUAL), relative = byLcms(INTENT_RELATIVE_COLORIMETRIC),
+                                absolute = byLcms(INTENT_ABSOLUTE_COLORIMETRIC);
+    // The fixture is what it claims: three intents, three results.
+    ASSERT_NE(perceptual, relative);
+    ASSERT_NE(relative, absolute);
+    ASSERT_NE(perceptual, absolute);
+    for (int code = 0; code < 8; ++code) {
+        SCOPED_TRACE(code);
+        const std::vector<uint16_t>& expected = code == 4 ? relative : code == 2 ? absolute : perceptual;
+        BString names[2] = {BString(from), BString(to)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, 0xA0 | code, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        BImage img(1, w, h, 3, 2, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = sample(x, y, c);
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        std::vector<uint16_t> got;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    got.push_back(at(img, x, y, c));
+        EXPECT_TRUE(got == expected);
+    }
+    cmsCloseProfile(d);
+    cmsCloseProfile(s);
+}
+
+// The lcms2 engine converts a 16-bit image in place, every pixel of it with its border, in
+// either layout: each sample comes out as lcms2 converts its pixel alone.
+TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
+{
+    cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(s && d);
+    cmsHTRANSFORM ref = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOOPTIMIZE);
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
+        auto t = ICCManager::instance()->getTransform(2, names, false, (planar ? 0xA1 : 0x21) | ICCManager::kExactTransform,
+                                                      nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        BImage img(1, 5, 3, 3, 2, planar, 2);
+        const int rows = img.paddedHeight(), perRow = planar ? img.rowWords() : img.rowWords() / 3;
+        const size_t plane = size_t(img.planeWords());
+        auto sample = [&](int y, int x, int c) -> uint16_t& {
+            return planar ? img.data16[c * plane + size_t(y) * img.rowWords() + size_t(x)]
+                          : img.data16[size_t(y) * img.rowWords() + size_t(x) * 3 + size_t(c)];
+        };
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sample(y, x, c) = uint16_t((y * 7919 + x * 3331 + c * 20011 + 1234) % 65536);
+        std::vector<uint16_t> expected;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x) {
+                uint16_t in[3] = {sample(y, x, 0), sample(y, x, 1), sample(y, x, 2)}, o[3];
+                cmsDoTransform(ref, in, o, 1);
+                expected.insert(expected.end(), o, o + 3);
+            }
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        int wrong = 0;
+        for (int y = 0, i = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c, ++i)
+                    if (sample(y, x, c) != expected[size_t(i)] && ++wrong <= 3)
+                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
+        EXPECT_EQ(wrong, 0);
+    }
+    cmsDeleteTransform(ref);
+    cmsCloseProfile(d);
+    cmsCloseProfile(s);
+}
+
+namespace {
+// The three-curve profile with its blue curve's type made unknown: the tag is listed (the
+// profile still says it is a matrix-shaper) but cannot be read.
+QString writeUnreadableCurveProfile(QTemporaryDir& dir)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, c);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    for (auto* k : c)
+        cmsFreeToneCurve(k);
+    auto be32 = [&](int at) {
+        return quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 | quint32(uchar(bytes[at + 2])) << 8 |
+               quint32(uchar(bytes[at + 3]));
+    };
+    const quint32 count = be32(128);
+    for (quint32 i = 0; i < count; ++i) {
+        const int entry = 132 + int(i) * 12;
+        if (bytes.mid(entry, 4) == "bTRC") {
+            const int offset = int(be32(entry + 4));
+            bytes.replace(offset, 4, "zzzz");
+        }
+    }
+    const QString path = dir.filePath("unreadable-blue.icc");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    return path;
+}
+} // namespace
+
+// A profile whose tone curve cannot be read is never taken by the own engine, as source or as
+// destination, for 16-bit planes or 8-bit screen pixels: it would leave the image as it was
+// and say it had converted it.
+TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
+{
+    QTemporaryDir dir;
+    const QString broken = writeUnreadableCurveProfile(dir);
+    const QString three = writeThreeCurveProfile(dir);
+    {
+        cmsHPROFILE p = cmsOpenProfileFromFile(broken.toLocal8Bit().constData(), "r");
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(cmsIsMatrixShaper(p));
+        EXPECT_TRUE(cmsReadTag(p, cmsSigRedTRCTag));
+        EXPECT_FALSE(cmsReadTag(p, cmsSigBlueTRCTag));
+        cmsCloseProfile(p);
+    }
+    const struct {
+        QString from, to;
+    } chains[] = {{three, broken}, {"srgb.icm", broken}, {broken, three}, {broken, "srgb.icm"}};
+    for (const auto& c : chains) {
+        for (int flags : {0xA1, 0x111}) {
+            SCOPED_TRACE(testing::Message() << c.from.toStdString() << " to " << c.to.toStdString() << ", flags " << flags);
+            BString names[2] = {BString(c.from), BString(c.to)};
+            auto t = ICCManager::instance()->getTransform(2, names, false, flags, nullptr);
+            if (t) {
+                EXPECT_NE(t->getType(), CM_DORRIN);
+                t->releaseTransform();
+            }
+        }
     }
 }

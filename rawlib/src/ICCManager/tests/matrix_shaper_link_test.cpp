@@ -13,6 +13,7 @@
 #include <lcms2.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <random>
 #include <memory>
 #include <utility>
@@ -263,4 +264,36 @@ TEST(MatrixShaperLink, ConvertsOnlySixteenBitImagesOfThreeChannels)
             EXPECT_EQ(differ, 0);
             EXPECT_GT(changed, pixels);
         }
+}
+
+// Building a link, refused or not, keeps nothing of the curves it reversed: a batch builds one
+// per photograph. The heap in use after many builds is what it was after a few (a reversed
+// curve is some 10 KB: four hundred kept would be megabytes).
+TEST(MatrixShaperLink, BuildingManyLinksKeepsNoMemory)
+{
+    cmsHPROFILE linear = cmsOpenProfileFromFile((kProfiles + kLinear).toLocal8Bit().constData(), "r");
+    cmsHPROFILE lstar = cmsOpenProfileFromFile((kProfiles + "LStar-RGB.icc").toLocal8Bit().constData(), "r");
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(linear && lstar && srgb);
+    const struct {
+        const char* what;
+        cmsHPROFILE in, out;
+        bool built;
+    } cases[] = {{"parametric output", lstar, srgb, true}, {"tabulated output", linear, lstar, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto build = [&] {
+            for (int i = 0; i < 40; ++i)
+                ASSERT_EQ(MatrixShaperLink::create(c.in, c.out) != nullptr, c.built);
+        };
+        build();
+        const size_t before = mallinfo2().uordblks;
+        for (int round = 0; round < 10; ++round)
+            build();
+        const size_t after = mallinfo2().uordblks;
+        EXPECT_LT(after, before + 512 * 1024) << "grew by " << (after - before) << " bytes";
+    }
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lstar);
+    cmsCloseProfile(linear);
 }
