@@ -867,6 +867,8 @@ bool LibRawSource::openMemory(const void* data, size_t size)
     d->error.clear();
     d->dataReason.clear();
     d->unpacked = false;
+    // LibRaw's own opening of memory forgets, without freeing it, the reader of a file it holds.
+    d->recycle();
     if (!data || size == 0)
         return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
     if (size > size_t(kMaxFileBytes))
