@@ -25,7 +25,9 @@ DorrinIccTransform::DorrinIccTransform(QSharedPointer<ICCProfile>* profiles, int
         refuse();
     SLabbyParam* p0 = src->rgbToXyzParam();
     SLabbyParam* p1 = dst->rgbToXyzParam();
-    if (!p0 || !p1)
+    // No tone tables when a curve cannot be read (curveKind 0): a linear source asks for none
+    // below, and would be converted through a table that is not there or as if all linear.
+    if (!p0 || !p1 || p0->curveKind == 0 || p1->curveKind == 0)
         refuse();
     if (p0->gamma == 1.0f) {
         if (eightBit && !dst->init8bitGamma())

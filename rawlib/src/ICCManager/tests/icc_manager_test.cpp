@@ -1149,13 +1149,13 @@ TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
 }
 
 namespace {
-// The three-curve profile with its blue curve's type made unknown: the tag is listed (the
-// profile still says it is a matrix-shaper) but cannot be read.
-QString writeUnreadableCurveProfile(QTemporaryDir& dir)
+// The three-curve profile (its red curve of gamma `red`) with its blue curve's type made
+// unknown: the tag is listed (the profile still says it is a matrix-shaper) but cannot be read.
+QString writeUnreadableCurveProfile(QTemporaryDir& dir, double red = 2.2, const QString& name = "unreadable-blue.icc")
 {
     cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
     cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+    cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, red), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
     cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, c);
     cmsUInt32Number size = 0;
     cmsSaveProfileToMem(p, nullptr, &size);
@@ -1176,7 +1176,7 @@ QString writeUnreadableCurveProfile(QTemporaryDir& dir)
             bytes.replace(offset, 4, "zzzz");
         }
     }
-    const QString path = dir.filePath("unreadable-blue.icc");
+    const QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -1192,7 +1192,10 @@ TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
 {
     QTemporaryDir dir;
     const QString broken = writeUnreadableCurveProfile(dir);
+    // Read as linear from its red curve, which asks no tables of a linear source.
+    const QString linearBroken = writeUnreadableCurveProfile(dir, 1.0, "linear-unreadable-blue.icc");
     const QString three = writeThreeCurveProfile(dir);
+    const QString linear = "Kestravon Linear RGB.icc";
     {
         cmsHPROFILE p = cmsOpenProfileFromFile(broken.toLocal8Bit().constData(), "r");
         ASSERT_TRUE(p);
@@ -1203,7 +1206,14 @@ TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
     }
     const struct {
         QString from, to;
-    } chains[] = {{three, broken}, {"srgb.icm", broken}, {broken, three}, {broken, "srgb.icm"}};
+    } chains[] = {{three, broken},
+                  {"srgb.icm", broken},
+                  {broken, three},
+                  {broken, "srgb.icm"},
+                  {linear, broken},
+                  {linear, linearBroken},
+                  {linearBroken, three},
+                  {linearBroken, linear}};
     for (const auto& c : chains) {
         for (int flags : {0xA1, 0x111}) {
             SCOPED_TRACE(testing::Message() << c.from.toStdString() << " to " << c.to.toStdString() << ", flags " << flags);
@@ -1214,5 +1224,19 @@ TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
                 t->releaseTransform();
             }
         }
+    }
+    // Nor are its tables said to be made when asked for directly.
+    for (const QString& name : {broken, linearBroken}) {
+        SCOPED_TRACE(name.toStdString());
+        BString n(name);
+        auto p = ICCManager::instance()->getProfile(n, nullptr, CM_CURRENT);
+        ASSERT_TRUE(p);
+        SLabbyParam* param = p->rgbToXyzParam();
+        ASSERT_TRUE(param);
+        EXPECT_FALSE(p->init8bitGamma());
+        EXPECT_FALSE(p->initGammaToLinear());
+        EXPECT_EQ(param->gammaLut8, nullptr);
+        EXPECT_EQ(param->inverseGammaLut8, nullptr);
+        EXPECT_EQ(param->inverseGammaLut, nullptr);
     }
 }
