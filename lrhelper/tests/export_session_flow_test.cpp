@@ -1456,6 +1456,49 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     EXPECT_FALSE(foreign.receivedBytes(200)) << "the other user's listener received bytes";
 }
 
+// A listener of another user at the session's own socket name is no session of this user's: a
+// photograph for the session and the end of a session are each refused at once as unreachable,
+// saying who holds the channel; nothing reaches that listener and the photograph is left as it was.
+TEST(ExportSessionFlow, AListenerOfAnotherUserAtTheChannelIsNoSession)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "makes a listener of another user, which needs root";
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    // The socket's name, from a session run first and ended.
+    QString key;
+    {
+        Running first{box.start({"-p", "Zentro '21", "-q", "0.9"})};
+        ASSERT_TRUE(listensIn(box.channel(), first.p));
+        for (const QString& name : QDir(box.channel()).entryList(QDir::System | QDir::Hidden | QDir::Files)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(box.channel() + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                key = name;
+        }
+        Running end{box.start({"-s"})};
+        ASSERT_EQ(end.finish(60000), 0);
+        ASSERT_EQ(first.finish(60000), 0);
+    }
+    ASSERT_FALSE(key.isEmpty());
+    ForeignNames foreign;
+    QString why;
+    ASSERT_TRUE(foreign.take(box.channel(), {}, {key}, QString(), &why)) << why.toStdString();
+    const struct {
+        const char* what;
+        QStringList args;
+    } senders[] = {{"a photograph", {jpg}}, {"the end of a session", {"-s"}}};
+    for (const auto& s : senders) {
+        SCOPED_TRACE(s.what);
+        Running sender{box.start(s.args)};
+        QByteArray err;
+        EXPECT_EQ(sender.finish(60000, &err), LRStatus::SessionUnreachable) << err.constData();
+        EXPECT_TRUE(err.contains("is held by a process of another user (uid 65534); nothing was sent")) << err.constData();
+    }
+    EXPECT_EQ(bytesOf(jpg), before);
+    EXPECT_FALSE(foreign.receivedBytes(200)) << "the other user's listener received bytes";
+}
+
 // -s asks a session that does not answer (stopped) to end, and gives up within its bound with
 // one line, as it does when a start-up holding the lock hangs; a photograph request's own wait is
 // not this one.

@@ -78,6 +78,26 @@ int peerMain(int argc, char** argv)
     // "sendonly" never takes the primary role, as the export helper's senders; "taker" starts so
     // too, then asks for the role twice and says each answer, and serves as a primary if it got it.
     // "latetaker" is a taker that waits for a line on its standard input before each request.
+    // "again" makes the application twice in one process, the second time with its standard
+    // input closed, so that the instance lock gets descriptor 0 (the first made the event loop's
+    // own descriptors, which the second reuses). It says each role, what descriptor 0 is while
+    // the application runs, and whether it is still open once the application is gone.
+    if (mode == "again") {
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                ::close(0);
+            {
+                SingleApplication app(argc, argv, true, SingleApplication::UserScope, 1000);
+                char link[4096] = {};
+                (void)!::readlink("/proc/self/fd/0", link, sizeof link - 1);
+                const bool onLock = QFile::decodeName(link) == app.serverName() + QStringLiteral(".lock");
+                say(QByteArray(app.isPrimary() ? "primary" : "secondary") + (onLock ? " lock on 0" : " lock elsewhere"));
+            }
+            struct stat st;
+            say(QByteArray("after: 0 ") + (::fstat(0, &st) == 0 ? "open" : "closed"));
+        }
+        return 0;
+    }
     const bool secondaryOnly =
         mode == "sendonly" || mode == "taker" || mode == "latetaker" || mode == "pid" || mode == "id";
     SingleApplication app(argc, argv, true,
@@ -961,6 +981,25 @@ TEST(Channel, AConnectionOnDescriptorZeroCarriesMessagesBothWays)
         EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:1"});
         EXPECT_EQ(sender.finish(), 0) << sender.process.readAllStandardError().constData();
     }
+}
+
+// An instance lock that gets descriptor 0 (standard input closed) is a lock like any other: it
+// decides the role, and goes with the application, so the process is left with no descriptor
+// of it.
+TEST(Channel, AnInstanceLockOnDescriptorZeroIsClosedWithTheApplication)
+{
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    peer.setProcessEnvironment(env);
+    peer.start(self(), {"--peer", "again"});
+    ASSERT_TRUE(peer.waitForFinished(20000));
+    EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+    const QList<QByteArray> lines = peer.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(lines, (QList<QByteArray>{"primary lock elsewhere", "after: 0 open", "primary lock on 0", "after: 0 closed"}));
 }
 
 // A primary that cannot listen would take the role and answer nobody: it ends, saying why.
