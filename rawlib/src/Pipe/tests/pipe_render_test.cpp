@@ -267,6 +267,56 @@ TEST_P(RendererSourceTest, ACellQueuedAgainReleasesTheBufferTheStackLetGo)
     renderer->removeTile(1, 0);
 }
 
+// A queued buffer lends the renderer its priority (plus the renderer's offset) while it is queued.
+// Once a new buffer of the stack takes its cell, the one it replaced lends nothing any more: the
+// renderer follows the new one, and the old buffer's later rises stay with it.
+TEST_P(RendererSourceTest, ABufferReplacedInTheQueueLendsTheRendererNothing)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(src->step()));
+
+    AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(first.isNull());
+    TMRequestor askerOfFirst, askerOfSecond;
+    askerOfFirst.addTask(first.get(), 20000);
+    ASSERT_GE(first->priority(), 20000);
+    renderer->queueTile(1, 0);
+    EXPECT_GE(renderer->priority(), first->priority() + 5000);
+
+    s.reset();
+    MemoryManager::instance()->derefAll();
+    AssetPtr<StackTile> second = renderer->stack()->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.get(), first.get());
+    askerOfSecond.addTask(second.get(), 100);
+    renderer->queueTile(1, 0);
+    EXPECT_EQ(renderer->priority(), second->priority() + 5000);
+    EXPECT_LT(renderer->priority(), first->priority());
+
+    // Rises of each buffer after the swap: the old one's stay with it, the new one's reach the renderer.
+    askerOfFirst.setPriority(first.get(), 40000);
+    EXPECT_LT(renderer->priority(), 40000);
+    askerOfSecond.setPriority(second.get(), 30000);
+    EXPECT_EQ(renderer->priority(), second->priority() + 5000);
+    EXPECT_LT(renderer->priority(), first->priority());
+
+    askerOfFirst.removeTask(first.get(), true);
+    askerOfSecond.removeTask(second.get(), true);
+    renderer->removeTile(1, 0);
+    EXPECT_EQ(renderer->priority(), 0);
+}
+
 // ---------------------------------------------------------------- late prerequisites and errors
 
 class LateFilter : public TestFilter
