@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <map>
+#include <ostream>
 
 using namespace pipetest;
 
@@ -165,6 +166,9 @@ struct SourceCase
     const char* reader;
     bool tiff;
 };
+// By the reader's name: printed as bytes, the pointer would give the tests new names at each
+// listing, and a run that picks tests by name from another listing would find none of them.
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.reader; }
 
 struct RendererSourceTest : ::testing::TestWithParam<SourceCase>
 {
