@@ -321,6 +321,47 @@ TEST_P(RendererSourceTest, ABufferReplacedInTheQueueLendsTheRendererNothing)
     EXPECT_EQ(renderer->priority(), 0);
 }
 
+// The same for a cell taken out of the queue, whether removed (its caller fills it) or aborted:
+// the buffer lends the renderer nothing from then on, whatever it is raised to.
+TEST_P(RendererSourceTest, ABufferTakenFromTheQueueLendsTheRendererNothing)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(src->step()));
+
+    const struct {
+        const char* how;
+        void (Renderer::*take)(int, int);
+    } ways[] = {{"removed", &Renderer::removeTile}, {"aborted", &Renderer::abortTile}};
+    int column = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        AssetPtr<StackTile> buffer = s->getCachedBuffer(src->step(), column, 0);
+        ASSERT_FALSE(buffer.isNull());
+        TMRequestor asker;
+        asker.addTask(buffer.get(), 20000);
+        renderer->queueTile(column, 0);
+        EXPECT_GE(renderer->priority(), buffer->priority() + 5000);
+        (renderer.get()->*w.take)(column, 0);
+        EXPECT_FALSE(renderer->isQueued(column, 0));
+        EXPECT_EQ(renderer->priority(), 0);
+        asker.setPriority(buffer.get(), 40000);
+        EXPECT_EQ(renderer->priority(), 0);
+        asker.removeTask(buffer.get(), true);
+        ++column;
+    }
+}
+
 // ---------------------------------------------------------------- late prerequisites and errors
 
 class LateFilter : public TestFilter
