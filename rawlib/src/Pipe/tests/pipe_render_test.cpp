@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <map>
+#include <ostream>
 
 using namespace pipetest;
 
@@ -165,6 +166,9 @@ struct SourceCase
     const char* reader;
     bool tiff;
 };
+// By the reader's name: printed as bytes, the pointer would give the tests new names at each
+// listing, and a run that picks tests by name from another listing would find none of them.
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.reader; }
 
 struct RendererSourceTest : ::testing::TestWithParam<SourceCase>
 {
@@ -265,6 +269,97 @@ TEST_P(RendererSourceTest, ACellQueuedAgainReleasesTheBufferTheStackLetGo)
     EXPECT_EQ(first->waitList()->error(), StackTile::kStaleRevision);
     EXPECT_EQ(releases(second.get()), secondBefore);
     renderer->removeTile(1, 0);
+}
+
+// A queued buffer lends the renderer its priority (plus the renderer's offset) while it is queued.
+// Once a new buffer of the stack takes its cell, the one it replaced lends nothing any more: the
+// renderer follows the new one, and the old buffer's later rises stay with it.
+TEST_P(RendererSourceTest, ABufferReplacedInTheQueueLendsTheRendererNothing)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(src->step()));
+
+    AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(first.isNull());
+    TMRequestor askerOfFirst, askerOfSecond;
+    askerOfFirst.addTask(first.get(), 20000);
+    ASSERT_GE(first->priority(), 20000);
+    renderer->queueTile(1, 0);
+    EXPECT_GE(renderer->priority(), first->priority() + 5000);
+
+    s.reset();
+    MemoryManager::instance()->derefAll();
+    AssetPtr<StackTile> second = renderer->stack()->getCachedBuffer(src->step(), 1, 0);
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.get(), first.get());
+    askerOfSecond.addTask(second.get(), 100);
+    renderer->queueTile(1, 0);
+    EXPECT_EQ(renderer->priority(), second->priority() + 5000);
+    EXPECT_LT(renderer->priority(), first->priority());
+
+    // Rises of each buffer after the swap: the old one's stay with it, the new one's reach the renderer.
+    askerOfFirst.setPriority(first.get(), 40000);
+    EXPECT_LT(renderer->priority(), 40000);
+    askerOfSecond.setPriority(second.get(), 30000);
+    EXPECT_EQ(renderer->priority(), second->priority() + 5000);
+    EXPECT_LT(renderer->priority(), first->priority());
+
+    askerOfFirst.removeTask(first.get(), true);
+    askerOfSecond.removeTask(second.get(), true);
+    renderer->removeTile(1, 0);
+    EXPECT_EQ(renderer->priority(), 0);
+}
+
+// The same for a cell taken out of the queue, whether removed (its caller fills it) or aborted:
+// the buffer lends the renderer nothing from then on, whatever it is raised to.
+TEST_P(RendererSourceTest, ABufferTakenFromTheQueueLendsTheRendererNothing)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(src->step()));
+
+    const struct {
+        const char* how;
+        void (Renderer::*take)(int, int);
+    } ways[] = {{"removed", &Renderer::removeTile}, {"aborted", &Renderer::abortTile}};
+    int column = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        AssetPtr<StackTile> buffer = s->getCachedBuffer(src->step(), column, 0);
+        ASSERT_FALSE(buffer.isNull());
+        TMRequestor asker;
+        asker.addTask(buffer.get(), 20000);
+        renderer->queueTile(column, 0);
+        EXPECT_GE(renderer->priority(), buffer->priority() + 5000);
+        (renderer.get()->*w.take)(column, 0);
+        EXPECT_FALSE(renderer->isQueued(column, 0));
+        EXPECT_EQ(renderer->priority(), 0);
+        asker.setPriority(buffer.get(), 40000);
+        EXPECT_EQ(renderer->priority(), 0);
+        asker.removeTask(buffer.get(), true);
+        ++column;
+    }
 }
 
 // ---------------------------------------------------------------- late prerequisites and errors

@@ -183,6 +183,8 @@ TEST_F(PostImage, SharpenThresholdTable)
     const Case cases[] = {
         {63, 1, 0}, {-63, 1, 0}, {64, 1, 0}, {100, 1, 100 * 36 / 64}, {-100, 1, -(100 * 36 / 64)},
         {127, 1, 127 * 63 / 64}, {128, 1, 128}, {-5000, 1, -5000}, {10, 0, 10}, {100, 2, 0}, {200, 2, 112}, {256, 2, 256},
+        // At 128 T itself, with thresholds whose middle formula would not fit an int there.
+        {65536, 512, 65536}, {-65536, 512, -65536}, {128000, 1000, 128000}, {-128000, 1000, -128000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PostImageFilter::thresholdDifference(c.d, c.t), c.expected) << c.d << " " << c.t;

@@ -575,12 +575,13 @@ TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
 // that reaches back deeper: 66 pixels wide, its padding reflects 66 pixels back, onto the last
 // pixels of the first tile of the level above. Asked for alone, before anything else of the
 // version is rendered, the tile waits for every source tile it reads, and its pixels, padding
-// included, are those of the whole level at the reflected places.
+// included, are those of the whole level at the reflected places. A full size of 513 rows puts
+// the last row of the level above alone in a tile row of its own, read only by that last row.
 TEST_F(RawDevelopment, ANarrowLastMipTileRendersAloneAndMatchesTheWholeLevel)
 {
     const struct {
         int width, height; // of the full size, with 256-pixel tiles
-    } cases[] = {{516, 514}, {644, 643}};
+    } cases[] = {{516, 514}, {644, 643}, {516, 513}, {513, 516}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
