@@ -312,18 +312,19 @@ TEST(TintCore, ShareAndStartOfTheModes)
 // A channel whose top level holds at least 1.3 times each of the four levels below it has a
 // clipping spike, and its ceiling drops 27 levels below the top: the pixels above it leave the
 // ratio plane. Here they carry a warm cast over a neutral ramp, so the centre mode reads neutral
-// exactly when the spike is seen. 13 counts are 1.3 times 10 exactly in floats: still a spike.
+// exactly when the spike is seen. 13 counts are 1.3 times 10 exactly in floats: still a spike;
+// one level of the four below that holds more than top / 1.3 (the farthest) takes it away.
 TEST(TintCore, ATopOfExactlyOnePointThreeTimesItsNeighboursIsASpike)
 {
     const struct {
-        int topCount;
+        int topCount, fourthBelow;
         bool spike;
-    } cases[] = {{12, false}, {13, true}, {14, true}};
+    } cases[] = {{12, 10, false}, {13, 10, true}, {14, 10, true}, {14, 11, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.topCount);
+        SCOPED_TRACE(testing::Message() << c.topCount << " over " << c.fourthBelow);
         std::vector<int> levels;
         for (int level = 40; level <= 205; ++level)
-            for (int i = 0; i < (level == 205 ? c.topCount : 10); ++i)
+            for (int i = 0; i < (level == 205 ? c.topCount : level == 201 ? c.fourthBelow : 10); ++i)
                 levels.push_back(level);
         Image img((int)levels.size(), 1, [&](int x, int, uint8_t* p) {
             const int level = levels[(size_t)x];
