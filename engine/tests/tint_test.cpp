@@ -309,6 +309,43 @@ TEST(TintCore, ShareAndStartOfTheModes)
     EXPECT_NEAR(2.5f - (share - lower) * 2.0f / (upper - lower), start, 1e-6f);
 }
 
+// A channel whose top level holds at least 1.3 times each of the four levels below it has a
+// clipping spike, and its ceiling drops 27 levels below the top: the pixels above it leave the
+// ratio plane. Here they carry a warm cast over a neutral ramp, so the centre mode reads neutral
+// exactly when the spike is seen. 13 counts are 1.3 times 10 exactly in floats: still a spike;
+// one level of the four below that holds more than top / 1.3 (the farthest) takes it away.
+TEST(TintCore, ATopOfExactlyOnePointThreeTimesItsNeighboursIsASpike)
+{
+    const struct {
+        int topCount, fourthBelow;
+        bool spike;
+    } cases[] = {{12, 10, false}, {13, 10, true}, {14, 10, true}, {14, 11, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.topCount << " over " << c.fourthBelow);
+        std::vector<int> levels;
+        for (int level = 40; level <= 205; ++level)
+            for (int i = 0; i < (level == 205 ? c.topCount : level == 201 ? c.fourthBelow : 10); ++i)
+                levels.push_back(level);
+        Image img((int)levels.size(), 1, [&](int x, int, uint8_t* p) {
+            const int level = levels[(size_t)x];
+            const bool warm = level > 205 - 27;
+            p[0] = (uint8_t)level;
+            p[1] = (uint8_t)(warm ? level * 3 / 4 : level);
+            p[2] = (uint8_t)(warm ? level * 3 / 5 : level);
+        });
+        float g[3];
+        EXPECT_EQ(1, img.run(3, g, nullptr, nullptr, false));
+        EXPECT_EQ(1.0f, g[0]);
+        if (c.spike) {
+            EXPECT_EQ(1.0f, g[1]);
+            EXPECT_EQ(1.0f, g[2]);
+        } else {
+            EXPECT_GT(g[1], 1.0f);
+            EXPECT_GT(g[2], 1.0f);
+        }
+    }
+}
+
 TEST(TintCore, FullDensityAndSixteenBitAgreeOnANeutralRamp)
 {
     Image img = ramp(1, 1, 1);

@@ -737,6 +737,76 @@ struct Reports {
 
 }  // namespace
 
+// A save of the loaded file hands the face analysis's full-size copy back to the pool; a face
+// edit afterwards makes it again from the pristine full-size pixels, neither the preview nor a
+// full-size correction rendered before: each edit gives the faces and the retouched preview it
+// gives without the save.
+TEST_F(PlatformTest, FaceEditsAfterASaveAreAnalysedAtTheFullSize)
+{
+    const std::string photo = std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png";
+    using Edit = int (*)(LMVPlatformImpl*, LMV_FACE);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        {"replace", [](LMVPlatformImpl* p, LMV_FACE f) { f.left += 4; return p->ReplaceFace(&f); }},
+        {"add", [](LMVPlatformImpl* p, LMV_FACE f) { f.id += 100; f.left += 8; return p->AddFaces(&f, 1); }},
+        {"reset", [](LMVPlatformImpl* p, LMV_FACE) { return p->ResetFaces(); }},
+    };
+    struct Edited {
+        int status = -1;
+        std::vector<int32_t> faces;  // id, rectangle, eyes of each face
+        std::vector<uint8_t> shown;  // the preview with the faces retouched
+    };
+    for (const auto& e : edits) {
+        for (bool rendered : {false, true}) {
+            SCOPED_TRACE(testing::Message() << e.name << (rendered ? " after a full-size render" : ""));
+            auto edit = [&](bool savedFirst) {
+                Edited out;
+                Owned p{create(m_libs.path())};
+                EXPECT_EQ(load(p.p, photo, 128), LMVSTATUS_OK);
+                Request r = Request::corrective(true);
+                if (savedFirst) {
+                    LMVSaveSettings save{};
+                    save.fJpegQuality = 0.9f;
+                    EXPECT_EQ(p->ProcessImageFromPath(photo.c_str(), temp("out.jpg").c_str(), &r.stack, false, &save,
+                                                      &r.crop, true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
+                                                      nullptr),
+                              LMVSTATUS_OK);
+                }
+                if (rendered) {
+                    Progress progress;
+                    EXPECT_EQ(p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &progress), LMVSTATUS_OK);
+                    progress.waitFor(1);
+                }
+                LMV_FACE* list = nullptr;
+                int count = 0;
+                EXPECT_EQ(p->GetFaceList(&list, &count), LMVSTATUS_OK);
+                EXPECT_EQ(count, 1);
+                if (count < 1)
+                    return out;
+                out.status = e.edit(p.p, list[0]);
+                EXPECT_EQ(p->GetFaceList(&list, &count), LMVSTATUS_OK);
+                for (int i = 0; i < count; ++i)
+                    out.faces.insert(out.faces.end(), {list[i].id, list[i].left, list[i].top, list[i].width,
+                                                       list[i].height, list[i].eye1X, list[i].eye1Y, list[i].eye2X,
+                                                       list[i].eye2Y});
+                EXPECT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+                LMVImageTransfer shown{};
+                EXPECT_EQ(p->GetImage(&shown, false, false), LMVSTATUS_OK);
+                out.shown = pixelsOf(shown);
+                return out;
+            };
+            const Edited plain = edit(false);
+            ASSERT_EQ(plain.status, LMVSTATUS_OK);
+            const Edited afterSave = edit(true);
+            EXPECT_EQ(afterSave.status, plain.status);
+            EXPECT_EQ(afterSave.faces, plain.faces);
+            EXPECT_TRUE(afterSave.shown == plain.shown) << "the retouched preview differs";
+        }
+    }
+}
+
 TEST_F(PlatformTest, FaceEditsDuringAFullSizeRenderNeitherHangNorLeaveItRunning)
 {
     Owned p{create(m_libs.path())};

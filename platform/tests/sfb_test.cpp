@@ -745,6 +745,22 @@ TEST(SfbPacked, FourTwoTwoRoundTripAndDebugPacking)
     EXPECT_EQ(one[3], 0xA5);
 }
 
+// The back conversion refuses a buffer it cannot convert, empty or missing, and writes nothing:
+// a caller is never told an image with no pixels was converted.
+TEST(SfbPacked, FourTwoTwoBackConversionRefusesAnEmptyOrMissingImage)
+{
+    const struct {
+        bool pixels;
+        int width, height;
+    } cases[] = {{false, 2, 2}, {true, 0, 2}, {true, -1, 2}, {true, 2, 0}, {true, 2, -1}, {true, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels << " " << c.width << "x" << c.height);
+        std::vector<uint8_t> px(32, 0x5A);
+        EXPECT_FALSE(SFB_UYVY_422toRGB888(c.pixels ? px.data() : nullptr, c.width, c.height, 16, false, true, nullptr));
+        EXPECT_EQ(px, std::vector<uint8_t>(32, 0x5A));
+    }
+}
+
 // Packed 4:2:2 bytes turn back into pixels by the back-conversion formulas, each channel clamped
 // onto 0..255, in either channel order; packing takes U from a pair's first pixel and V from its
 // second (from the first at the end of an odd row).
