@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace doctest;
@@ -225,6 +226,59 @@ TEST_F(RenderedDocument, ThumbnailKeepsTheCropsAspect)
         ASSERT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image.filePath()), &thumb));
         EXPECT_EQ(thumb.width(), c.width);
         EXPECT_NEAR(thumb.height(), c.height, 1);
+    }
+}
+
+// Mean difference per channel of two pictures of one size, alpha included.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0.0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                   std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * x.width() * x.height());
+}
+
+// The thumbnail is the cropped part of the corrected rendering and fills its whole picture: not
+// another part of the photograph, and no empty border.
+TEST_F(RenderedDocument, ThumbnailShowsTheCroppedPartFillingIt)
+{
+    auto* model = new ImageModel(&image);
+    model->setSize(platform->lowResImageSize(), QSize(512, 512));
+    image.setImageModel(model);
+    image.setImages(LmvImage::EDITED_LOW_RES);
+    const QImage edited = image.image(LmvImage::EDITED_LOW_RES).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(edited.size(), QSize(256, 256));
+
+    const QRectF crops[] = {QRectF(0.5, 0.5, 0.5, 0.25), QRectF(0.0, 0.25, 0.25, 0.5), QRectF(0.25, 0.0, 0.5, 0.5),
+                            QRectF(0.0, 0.0, 1.0, 1.0)};
+    for (const QRectF& crop : crops) {
+        QPixmapCache::clear();
+        model->setCrop(crop);
+        QPixmap thumb;
+        ASSERT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image.filePath()), &thumb));
+        const QImage shown = thumb.toImage();
+        const QRect part = model->cropRectLowRes().toRect();
+        const QImage expected = edited.copy(part).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Elsewhere in the photograph: a part of the same size in the opposite corner.
+        const QRect beside(part.x() == 0 ? 256 - part.width() : 0, part.y() == 0 ? 256 - part.height() : 0,
+                           part.width(), part.height());
+        const QImage other = edited.copy(beside).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int transparent = 0;
+        for (int row = 0; row < shown.height(); ++row)
+            for (int col = 0; col < shown.width(); ++col)
+                transparent += qAlpha(shown.pixel(col, row)) < 255;
+        EXPECT_EQ(transparent, 0) << "crop " << crop.x() << "," << crop.y() << " " << crop.width() << "x"
+                                  << crop.height();
+        EXPECT_LT(meanDifference(shown, expected), 4.0) << "crop " << crop.x() << "," << crop.y();
+        if (beside != part) {
+            EXPECT_GT(meanDifference(shown, other), 8.0) << "the picture tells the parts apart";
+        }
     }
 }
 

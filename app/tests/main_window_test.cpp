@@ -2294,3 +2294,31 @@ TEST_F(MainWindowFixture, AStageWithoutLookTablesSaysSoOnce)
     const QString text = QString::fromUtf8(said.readAll());
     EXPECT_EQ(text.count(QStringLiteral("'%1/lut' is missing: ").arg(stage.path())), 1) << text.toStdString();
 }
+
+// Only a build that should have the look tables and lacks them is told so: a product without a
+// folder of its own (no look tables by design) and a stage that has them say nothing.
+TEST_F(MainWindowFixture, LookTablesPresentOrNotExpectedAreNotReportedMissing)
+{
+    const QString saved = Environment::binDirectory();
+    auto restore = qScopeGuard([saved] { Environment::setBinDirectory(saved); });
+    ASSERT_TRUE(QFileInfo(saved + QStringLiteral("/lut")).isDir()) << "the stage has its look tables";
+    for (const QString& bin : {QString(), saved}) {
+        Environment::setBinDirectory(bin);
+        QTemporaryFile err;
+        ASSERT_TRUE(err.open());
+        std::fflush(stderr);
+        const int kept = ::dup(2);
+        ASSERT_GE(kept, 0);
+        ::dup2(err.handle(), 2);
+        { MainWindow w(nullptr, nullptr, standaloneOptions({})); }
+        std::fflush(stderr);
+        ::dup2(kept, 2);
+        ::close(kept);
+        QFile said(err.fileName());
+        ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(said.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("look tables are not there"))) << "bin directory '"
+                                                                                 << bin.toStdString() << "': "
+                                                                                 << text.toStdString();
+    }
+}

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -235,6 +236,41 @@ TEST_F(OpenFiles, NextFileWrapsAndASingleDocumentStays)
     one.selectPreviousFile();
     QTest::qWait(150);
     EXPECT_EQ(r1.take(), QStringList({"next(0)", "previous(0)"}));
+}
+
+// With a single photograph open, navigation selects nothing, even when that photograph is not
+// current: none of the moves may make it current behind the user's back.
+TEST_F(OpenFiles, OnePhotographOpenAndNoneCurrentNavigationSelectsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OpenFileManager&)> op;
+    } const cases[] = {
+        {"first file", [](OpenFileManager& m) { m.selectFirstFile(); }},
+        {"first page", [](OpenFileManager& m) { m.selectFirstPage(); }},
+        {"last file", [](OpenFileManager& m) { m.selectLastFile(); }},
+        {"last page", [](OpenFileManager& m) { m.selectLastPage(); }},
+        {"next file", [](OpenFileManager& m) { m.selectNextFile(); }},
+        {"previous file", [](OpenFileManager& m) { m.selectPreviousFile(); }},
+        {"next page", [](OpenFileManager& m) { m.selectNextPage(); }},
+        {"previous page", [](OpenFileManager& m) { m.selectPreviousPage(); }},
+        {"file by index", [](OpenFileManager& m) { m.selectFileByIndex(0); }},
+        {"file on the page", [](OpenFileManager& m) { m.selectFileByIndexOnCurrentPage(0); }},
+    };
+    for (int pageSize : {1, 6})
+        for (const Case& c : cases) {
+            OpenFileManager m(nullptr, pageSize);
+            m.addImages(documents(1), false);
+            ASSERT_EQ(m.currentFileIndex(), -1);
+            Recorder r(m);
+            c.op(m);
+            // A selection asked after the move lands after anything the move asked for.
+            m.addImages({SharedLmvImage(new LmvImage(QStringLiteral("1")))}, false);
+            m.selectFileByIndex(1);
+            ASSERT_TRUE(landsOn(m, 1)) << c.name;
+            EXPECT_EQ(r.log.count(QStringLiteral("will")), 1)
+                << pageSize << " " << c.name << ": " << r.log.join(' ').toStdString();
+        }
 }
 
 TEST_F(OpenFiles, PendingSelectionDiesWithTheManager)
