@@ -6,6 +6,7 @@
 #include "../../Asset/tests/QtApp.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -375,4 +376,36 @@ TEST(CatalogueFileCheck, WhatTheCheckFindsIsNamedInSQLitesWordsWithItsCount)
         }
     write(meta, whole);
     EXPECT_TRUE(AssetDB::checkFiles(dir.path(), true).isEmpty()) << "the file as made";
+}
+
+// Only a file that is missing or holds nothing yet (SQLite makes its tables at the first open) is
+// passed over; one with even a single byte is read and, when it is no database, named. Each of the
+// four files is weighed the same way.
+TEST(CatalogueFileCheck, AnyByteInAFileMakesItCheckedOnlyAnEmptyFileIsPassedOver)
+{
+    testApp();
+    const QString notADatabase = QStringLiteral("it is not a database file (its header is damaged)");
+    for (const char* name : {"base", "meta", "thumbs", "settings"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(AssetDB::checkFiles(dir.path(), true).isEmpty()) << "no file at all";
+        for (const int size : {0, 1, 2, 16}) {
+            SCOPED_TRACE(size);
+            write(path, QByteArray("SQLite format 3\0", 16).left(size));
+            for (const bool full : {false, true}) {
+                const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), full);
+                if (size == 0) {
+                    EXPECT_TRUE(damage.isEmpty()) << "an empty file is a catalogue not yet begun";
+                    continue;
+                }
+                ASSERT_EQ(damage.size(), 1);
+                EXPECT_EQ(damage[0].path, path);
+                EXPECT_EQ(damage[0].found, notADatabase);
+                EXPECT_FALSE(damage[0].busy);
+            }
+            EXPECT_EQ(QFileInfo(path).size(), size) << "the check writes nothing";
+        }
+    }
 }
