@@ -363,7 +363,7 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
 // the list's lock, is inside the list again, and the going waits until it took the lock and let go.
 // The thread runs only when the goer sleeps (the idle class, on the goer's processor), and the
 // list's memory holds a locked mutex as soon as the list is gone: a going that did not wait for the
-// thread leaves it on that mutex, and under the sanitizer touching a list that went.
+// thread leaves it on that mutex.
 TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
 {
     LongBlocks longBlocks;
@@ -583,6 +583,54 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
     else
         goer.detach();
     plain.join();
+}
+
+// A thread that waited away from the list for a slot while the list went does not come back to it
+// at all: the list's memory holds a locked mutex as soon as the list is gone, and a thread that
+// takes the lock back there to find out the list went never returns.
+TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+    QMutex* lockAt = list->lock();
+
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_FALSE(waiter.isInBlock());
+    list->~TMWaitList();
+    auto* stand = new (lockAt) QMutex;
+    stand->lock();
+    slotSem->release(taken);
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(returned.load()) << "the thread came back for the lock of the list that went";
+    stand->unlock();
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(went.load());
+    plain.join();
+    stand->~QMutex();
 }
 
 // A list that goes marks only its own waiters: threads blocked on other lists at the same time
