@@ -359,6 +359,98 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     plain.join();
 }
 
+// As above, with the list's memory watched: a thread back from waiting for its slot, sleeping on
+// the list's lock, is inside the list again, and the going waits until it took the lock and let go.
+// The thread runs only when the goer sleeps (the idle class, on the goer's processor), and the
+// list's memory holds a locked mutex as soon as the list is gone: a going that did not wait for the
+// thread leaves it on that mutex.
+TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    TMResource& other = keep(new TMResource(1, 0, s_none));
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+    QMutex* lockAt = list->lock();
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        tid = pid_t(syscall(SYS_gettid));
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res, one] {
+        sched_setaffinity(0, sizeof one, &one);
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        TMMangler::instance()->processTasks(&res, 60000);
+    });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+
+    // A task parked on the list makes its going say so while the goer holds the lock.
+    FnTask parked(&other, QStringLiteral("parked"));
+    parked.m_override = [&](FnTask& t) {
+        if (t.runs.load() > 1)
+            return TMReturnStatus(-1, nullptr);
+        list->lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    };
+    parked.start();
+    TMMangler::instance()->processTasks(&other, 5000);
+    ASSERT_TRUE(parked.isBlocked());
+
+    bool cameBack = false;
+    std::atomic<bool> armed{true};
+    g_onParkedWarning = [&] {
+        if (!armed.exchange(false))
+            return;
+        slotSem->release(1);
+        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), lockAt); }, 20000);
+    };
+    g_previousHandler = qInstallMessageHandler(onParkedWarning);
+    list->~TMWaitList();
+    auto* stand = new (lockAt) QMutex;
+    stand->lock();
+    qInstallMessageHandler(g_previousHandler);
+    g_onParkedWarning = nullptr;
+
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(cameBack) << "the waiter never came back for the list's lock";
+    EXPECT_TRUE(returned.load()) << "the list went while the thread back on its lock still had to take it";
+    stand->unlock();
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(went.load());
+    TMMangler::instance()->processTasks(&other, 5000);
+    EXPECT_TRUE(parked.done()) << "the task parked on the list that went was not released";
+    slotSem->release(taken - 1);
+    plain.join();
+    stand->~QMutex();
+    sched_setaffinity(0, sizeof before, &before);
+}
+
 // A thread released from the list waits away from it for a slot, the list's lock let go, while the
 // list goes: the going does not wait for that thread, which may wait for its slot as long as
 // another task runs (here until the test gives the slots back). Back, the thread is told the list
@@ -491,6 +583,54 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
     else
         goer.detach();
     plain.join();
+}
+
+// A thread that waited away from the list for a slot while the list went does not come back to it
+// at all: the list's memory holds a locked mutex as soon as the list is gone, and a thread that
+// takes the lock back there to find out the list went never returns.
+TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+    QMutex* lockAt = list->lock();
+
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask&) {
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_FALSE(waiter.isInBlock());
+    list->~TMWaitList();
+    auto* stand = new (lockAt) QMutex;
+    stand->lock();
+    slotSem->release(taken);
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(returned.load()) << "the thread came back for the lock of the list that went";
+    stand->unlock();
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(went.load());
+    plain.join();
+    stand->~QMutex();
 }
 
 // A list that goes marks only its own waiters: threads blocked on other lists at the same time

@@ -240,6 +240,69 @@ TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
     EXPECT_EQ(g_goneLists.load(), 0);
 }
 
+// As above, but once the waker is done another thread takes the list's lock before the going
+// does, and keeps it until the list went. The going waited for the waker without bound; for any
+// other holder it waits a bounded time only, and goes with the lock still held.
+TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABoundedTime)
+{
+    static auto* s_dispatch = new HeldDispatch;
+    TMResource& res = keep(new TMResource(1, 0, s_dispatch));
+    // The holder takes the lock right after the waker lets go, which the going, waiting in its
+    // own try, may win: then the round shows nothing and another is run.
+    bool heldAfterTheWaker = false;
+    for (int round = 0; round < 10 && !heldAfterTheWaker && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        // The storage outlives the list, so the holder can let go of the lock after the list went.
+        alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+        TMWaitList* gate = new (storage) TMWaitList(nullptr);
+        gate->setComplete(false);
+        std::atomic<bool> going{false}, gone{false};
+        FnTask waiter(&res, QStringLiteral("waiter"));
+        waiter.m_override = [&](FnTask& t) {
+            if (t.runs.load() == 1) {
+                gate->lock()->lock();
+                return TMReturnStatus(TMReturnStatus::Blocked, gate);
+            }
+            if (t.runs.load() == 2) {
+                going = true;
+                gate->~TMWaitList();
+                gone = true;
+            }
+            return TMReturnStatus(-1, nullptr);
+        };
+        waiter.start();
+        std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
+        ASSERT_TRUE(waiter.isBlocked());
+
+        std::thread runner;
+        s_dispatch->hook = [&] {
+            runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 20000); });
+            holdUntil([&] { return going.load(); }, 5000);
+            // Past the going's first try for the lock, so that it sees the waker at work.
+            holdUntil([&] { return gone.load(); }, 300);
+        };
+        s_dispatch->armed.store(true);
+        gate->lock()->lock();
+        TMMangler::instance()->wake(gate);
+        const bool held = !gone.load() && gate->lock()->tryLock();
+        bool goneWhileHeld = false;
+        if (held) {
+            heldAfterTheWaker = true;
+            holdUntil([&] { return gone.load(); }, 10000);
+            goneWhileHeld = gone.load();
+            gate->lock()->unlock();
+        }
+        ASSERT_TRUE(runner.joinable());
+        runner.join();
+        s_dispatch->hook = nullptr;
+
+        EXPECT_TRUE(gone.load());
+        EXPECT_TRUE(!held || goneWhileHeld) << "the list waited for its lock until the holder gave up";
+        EXPECT_TRUE(waiter.done());
+        EXPECT_EQ(waiter.runs.load(), 2);
+    }
+}
+
 namespace {
 // A task that never runs; once armed, `hook` runs where a raise that reaches it files it again in
 // its queue, inside the walk.
