@@ -48,9 +48,33 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <limits>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// Allocations without exceptions of exactly this many bytes fail while it is not 0 (counted in
+// s_refusedAllocations): a renderer's memory for a whole decoded picture can be refused alone.
+std::atomic<size_t> s_refuseAllocationOf{0};
+std::atomic<int> s_refusedAllocations{0};
+
+} // namespace
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (n != 0 && n == s_refuseAllocationOf.load()) {
+        s_refusedAllocations.fetch_add(1);
+        return nullptr;
+    }
+    try {
+        return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -862,6 +886,46 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
     EXPECT_EQ(tiles->pinned(), before);
     r->purge();
     EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
+}
+
+// Without the memory for the whole decoded picture the decoder streams its rows into the ring:
+// every tile still equals the decode, and tiles asked again after a purge decode it again.
+TEST_F(SourceRenderers, AJpegWithoutMemoryForItsPictureStreamsItsRows)
+{
+    const QSize size(300, 41);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    QFile f(folderPath + QStringLiteral("/tight.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const Pixels src = decodeJpeg(bytes);
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("tight.jpg"), "GenericJpeg", size);
+    ASSERT_FALSE(s.isNull());
+    auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    s_refusedAllocations = 0;
+    s_refuseAllocationOf = size_t(size.width()) * 3 * size_t(size.height());
+    struct Allow
+    {
+        ~Allow() { s_refuseAllocationOf = 0; }
+    } allow;
+    const int before = JpegRenderer::decodesStarted();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first render" : "after a purge");
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+        expectTilesEqual(tiles, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
+                         [&](int i) { return mirror(i, size.height()); });
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, round + 1);
+        for (int i = 0; i < 1000 && r->isActive(); ++i)
+            QThread::msleep(5);
+        for (const AssetPtr<StackTile>& t : tiles) {
+            t->doPurge();
+            s->getCachedBuffer(step, t->column(), t->row())->doPurge();
+        }
+    }
+    EXPECT_GE(s_refusedAllocations.load(), 2) << "the picture's memory was asked for and refused";
 }
 
 // A master's renderer keeps the decoded picture while it is cached, not the master's data: once
