@@ -1189,14 +1189,22 @@ TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
         {"scans-missing.jpg", damaged::cutBeforeScan(progressive, 3), 427, 0},
     };
     const Pixels want = decodeJpeg(QByteArray(reinterpret_cast<const char*>(baseline.data()), int(baseline.size())));
+    // Both with the memory for the whole picture and streamed without it.
+    struct Allow
+    {
+        ~Allow() { s_refuseAllocationOf = 0; }
+    } allow;
+    for (const bool tight : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << (tight ? ", streamed" : ""));
         const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
-        QFile f(folderPath + QLatin1Char('/') + QLatin1String(c.name));
+        const QString name = (tight ? QStringLiteral("tight-") : QString()) + QLatin1String(c.name);
+        QFile f(folderPath + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), "GenericJpeg", QSize(640, c.height), &bytes);
+        s_refuseAllocationOf = tight ? size_t(640) * 3 * size_t(c.height) : 0;
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", QSize(640, c.height), &bytes);
         ASSERT_FALSE(s.isNull());
         QList<AssetPtr<StackTile>> tiles;
         const std::vector<int> codes = renderAll(s, QStringLiteral("JpegRenderer"), step, tiles);
