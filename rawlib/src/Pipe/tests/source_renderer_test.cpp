@@ -25,6 +25,7 @@
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Settings/SettingsLayer.h"
 
@@ -209,7 +210,7 @@ protected:
     }
 
     AssetPtr<TileStack> stackFor(const QString& name, const char* camera, QSize size,
-                                 const QByteArray* jpegBytes = nullptr)
+                                 const QByteArray* jpegBytes = nullptr, bool withRenderer = true)
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         m->runInline();
@@ -245,6 +246,8 @@ protected:
         AutoUser u;
         EXPECT_EQ(s->waitBlock(u), 0);
         step = src->step();
+        if (!withRenderer)
+            return s;
         if (tiff)
             s->addChildAsset(src->rendererName(), AssetPtr<TiffRenderer>(new TiffRenderer(s)));
         else if (jpegBytes) {
@@ -926,6 +929,39 @@ TEST_F(SourceRenderers, AJpegWithoutMemoryForItsPictureStreamsItsRows)
         }
     }
     EXPECT_GE(s_refusedAllocations.load(), 2) << "the picture's memory was asked for and refused";
+}
+
+// A source step whose stack holds no renderer fails its tiles at once instead of waiting for
+// good, and leaves the buffers' wait lists free for the next waiter.
+TEST_F(SourceRenderers, ASourceStepWithoutItsRendererFailsItsTilesAndFreesTheirBuffers)
+{
+    const QSize size(64, 40);
+    QImage img(size, QImage::Format_RGB888);
+    img.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/alone.tif"), "TIFF"));
+    QFile f(folderPath + QStringLiteral("/alone.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpegOf(size.width(), size.height()));
+    f.close();
+    const struct
+    {
+        const char* name;
+        const char* camera;
+    } cases[] = {{"alone.tif", "GenericTiff"}, {"alone.jpg", "GenericJpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), c.camera, size, nullptr, false);
+        ASSERT_FALSE(s.isNull());
+        for (int round = 0; round < 2; ++round) {
+            AssetPtr<StackTile> t = s->tileAt(0, 0, step);
+            ASSERT_FALSE(t.isNull());
+            EXPECT_EQ(waitFor(t), int(IBError::NullTile)) << "round " << round;
+            EXPECT_FALSE(t->valid());
+            QMutex* lock = s->getCachedBuffer(step, 0, 0)->waitList()->lock();
+            ASSERT_TRUE(lock->tryLock()) << "the buffer's wait list is left locked";
+            lock->unlock();
+        }
+    }
 }
 
 // A master's renderer keeps the decoded picture while it is cached, not the master's data: once
