@@ -10,6 +10,7 @@
 #include "Pipe/PipeFilterFactories.h"
 #include "Settings/Settings.h"
 #include "Pipe/TileStack.h"
+#include "Utilities/BError.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -45,7 +46,7 @@ protected:
         heal->addRegion(r);
         return heal;
     }
-    AssetPtr<TileStack> makeStack(const Plane3& src)
+    AssetPtr<TileStack> makeStack(const Plane3& src, bool withRenderer = true)
     {
         TileSize::s_width = TileSize::s_height = 256;
         auto* pipe = pipetest::newKeptPipe();
@@ -54,6 +55,8 @@ protected:
         pipe->numberSteps();
         AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
         AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+        if (!withRenderer)
+            return stack;
         renderer = new HealingRenderer(stack);
         stack->addChildAsset(QStringLiteral("HealingRenderer"), BaseAssetPtr(renderer));
         return stack;
@@ -206,6 +209,30 @@ TEST_F(Healing, NoHealLayerHandsEveryTileBack)
     }
     EXPECT_EQ(renderer->state, HealingRenderer::kStart);
     EXPECT_EQ(renderer->queuedCount(), 0);
+}
+
+// A heal step whose stack holds no renderer fails its tiles at once instead of waiting for good,
+// and leaves the buffers' wait lists free for the next waiter.
+TEST_F(Healing, AHealStepWithoutItsRendererFailsItsTilesAndFreesTheirBuffers)
+{
+    const Plane3 src = gradient(300, 200);
+    addHeal(QPoint(100, 100));
+    AssetPtr<TileStack> stack = makeStack(src, false);
+    AutoUser u;
+    ASSERT_EQ(stack->waitBlock(u), 0);
+    const int step = stack->runningStep(stack->pipe().filter(QStringLiteral("HealRendererFilter"))->step());
+    ASSERT_GE(step, 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        AssetPtr<StackTile> t = stack->tileAt(0, 0, step);
+        ASSERT_FALSE(t.isNull());
+        AutoUser waiter;
+        EXPECT_EQ(t->waitBlock(waiter), int(IBError::NullTile));
+        EXPECT_FALSE(t->valid());
+        QMutex* lock = stack->getCachedBuffer(step, 0, 0)->waitList()->lock();
+        ASSERT_TRUE(lock->tryLock()) << "the buffer's wait list is left locked";
+        lock->unlock();
+    }
 }
 
 TEST_F(Healing, FilterRunsOnlyForHealRegions)

@@ -33,6 +33,7 @@
 #include "Pipe/UncompressedRawDataFilter.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "Settings/ProcessingSettings.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
@@ -50,6 +51,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -637,6 +639,63 @@ TEST_F(RawDevelopment, ANarrowLastMipTileRendersAloneAndMatchesTheWholeLevel)
                 }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A reduced level's tile waits for exactly the tiles of the level above that hold the 2 x 2
+// sources of the pixels it reads, its padding reflected inside: none it does not read. Every tile
+// of a level five tiles wide, against the sources found pixel by pixel.
+TEST_F(RawDevelopment, AMipTileWaitsForTheSourceTilesItReadsAndNoOthers)
+{
+    QImage img(2100, 700, QImage::Format_RGB888);
+    img.fill(qRgb(90, 120, 150));
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/wide.tif"), "TIFF"));
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("wide.tif"), "GenericTiff", img.size());
+    ASSERT_FALSE(v.isNull());
+    const int mipStep = stepOf("Mip");
+    PipeFilter* mip = Pipe::instance()->filter(QStringLiteral("Mip"));
+    ASSERT_NE(mip, nullptr);
+    AssetPtr<TileStack> s = v->tileStack(1, true), above = v->tileStack(0, true);
+    const QSize size = s->sizeAt(mipStep), up = above->sizeAt(mipStep), ts = s->tileSize();
+    ASSERT_EQ(size, QSize(1050, 350));
+    ASSERT_EQ(up, img.size());
+    const int b = s->pipeSettings().tilePad();
+    ASSERT_GT(b, 0);
+    auto mirror = [](int i, int n) {
+        while (i < 0 || i >= n)
+            i = i < 0 ? -i : 2 * (n - 1) - i;
+        return i;
+    };
+    ProcessingSettings ps;
+    for (int row = 0; row * ts.height() < size.height(); ++row)
+        for (int column = 0; column * ts.width() < size.width(); ++column) {
+            SCOPED_TRACE(testing::Message() << "tile " << column << "," << row);
+            AssetPtr<StackTile> t = s->tileAt(column, row, mipStep);
+            ASSERT_FALSE(t.isNull());
+            std::set<std::pair<int, int>> want;
+            std::set<int> xs, ys;
+            for (int k = -b; k < ts.width() + b; ++k) {
+                const int X = mirror(t->x() + k, size.width());
+                for (int sx : {2 * X, 2 * X + 1})
+                    xs.insert(std::min(sx, up.width() - 1) / ts.width());
+            }
+            for (int j = -b; j < ts.height() + b; ++j) {
+                const int Y = mirror(t->y() + j, size.height());
+                for (int sy : {2 * Y, 2 * Y + 1})
+                    ys.insert(std::min(sy, up.height() - 1) / ts.height());
+            }
+            for (int x : xs)
+                for (int y : ys)
+                    want.insert({x, y});
+            std::set<std::pair<int, int>> got;
+            for (const BaseAssetPtr& p : mip->prerequisites(ps, s->pipeSettings(), *t)) {
+                auto* source = dynamic_cast<StackTile*>(p.asset());
+                ASSERT_NE(source, nullptr);
+                EXPECT_EQ(source->stackPointer(), above.get());
+                EXPECT_EQ(source->step(), above->runningStep(mipStep)) << "the step the level above ends at";
+                got.insert({source->column(), source->row()});
+            }
+            EXPECT_EQ(got, want);
+        }
 }
 
 // A family whose decoding is not built: every tile fails with a clear error, none is done.

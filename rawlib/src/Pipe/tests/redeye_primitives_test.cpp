@@ -284,6 +284,33 @@ TEST(KMeans, TwoClustersConvergeAndTiesGoToTheLowerMean)
     EXPECT_EQ(tie.computeNewMeans(), 2.0);
 }
 
+// A vector added after the last assignment has no mean yet: the next means leave it out, and
+// only its own assignment makes it count.
+TEST(KMeans, AVectorWithoutAMeanYetCountsForNoMean)
+{
+    CKMeans k(4, 2, 2);
+    const double v[] = {0, 0, 2, 2, 10, 10};
+    k.addNewVectors(3, v);
+    const double m[] = {0, 0, 10, 10};
+    k.addNewMeans(2, m);
+    k.assignMeansToVectors();
+    const double late[] = {100, 100};
+    k.addNewVector(late);
+    EXPECT_EQ(k.getMeanID(3), -1);
+    EXPECT_DOUBLE_EQ(k.computeNewMeans(), 1.0);
+    double out[2];
+    k.getMean(0, out);
+    EXPECT_DOUBLE_EQ(out[0], 1);
+    EXPECT_DOUBLE_EQ(out[1], 1);
+    k.getMean(1, out);
+    EXPECT_DOUBLE_EQ(out[0], 10) << "the late vector is no member yet";
+    k.assignMeansToVectors();
+    EXPECT_EQ(k.getMeanID(3), 1);
+    EXPECT_DOUBLE_EQ(k.computeNewMeans(), 45.0);
+    k.getMean(1, out);
+    EXPECT_DOUBLE_EQ(out[1], 55);
+}
+
 TEST(KMeans, CapacitiesCountsAndCopies)
 {
     CKMeans k(2, 1, 2);

@@ -25,6 +25,7 @@
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Settings/SettingsLayer.h"
 
@@ -48,9 +49,33 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <limits>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// Allocations without exceptions of exactly this many bytes fail while it is not 0 (counted in
+// s_refusedAllocations): a renderer's memory for a whole decoded picture can be refused alone.
+std::atomic<size_t> s_refuseAllocationOf{0};
+std::atomic<int> s_refusedAllocations{0};
+
+} // namespace
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (n != 0 && n == s_refuseAllocationOf.load()) {
+        s_refusedAllocations.fetch_add(1);
+        return nullptr;
+    }
+    try {
+        return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -185,7 +210,7 @@ protected:
     }
 
     AssetPtr<TileStack> stackFor(const QString& name, const char* camera, QSize size,
-                                 const QByteArray* jpegBytes = nullptr)
+                                 const QByteArray* jpegBytes = nullptr, bool withRenderer = true)
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         m->runInline();
@@ -221,6 +246,8 @@ protected:
         AutoUser u;
         EXPECT_EQ(s->waitBlock(u), 0);
         step = src->step();
+        if (!withRenderer)
+            return s;
         if (tiff)
             s->addChildAsset(src->rendererName(), AssetPtr<TiffRenderer>(new TiffRenderer(s)));
         else if (jpegBytes) {
@@ -864,6 +891,79 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
     EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
 }
 
+// Without the memory for the whole decoded picture the decoder streams its rows into the ring:
+// every tile still equals the decode, and tiles asked again after a purge decode it again.
+TEST_F(SourceRenderers, AJpegWithoutMemoryForItsPictureStreamsItsRows)
+{
+    const QSize size(300, 41);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    QFile f(folderPath + QStringLiteral("/tight.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const Pixels src = decodeJpeg(bytes);
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("tight.jpg"), "GenericJpeg", size);
+    ASSERT_FALSE(s.isNull());
+    auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    s_refusedAllocations = 0;
+    s_refuseAllocationOf = size_t(size.width()) * 3 * size_t(size.height());
+    struct Allow
+    {
+        ~Allow() { s_refuseAllocationOf = 0; }
+    } allow;
+    const int before = JpegRenderer::decodesStarted();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first render" : "after a purge");
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+        expectTilesEqual(tiles, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
+                         [&](int i) { return mirror(i, size.height()); });
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, round + 1);
+        for (int i = 0; i < 1000 && r->isActive(); ++i)
+            QThread::msleep(5);
+        for (const AssetPtr<StackTile>& t : tiles) {
+            t->doPurge();
+            s->getCachedBuffer(step, t->column(), t->row())->doPurge();
+        }
+    }
+    EXPECT_GE(s_refusedAllocations.load(), 2) << "the picture's memory was asked for and refused";
+}
+
+// A source step whose stack holds no renderer fails its tiles at once instead of waiting for
+// good, and leaves the buffers' wait lists free for the next waiter.
+TEST_F(SourceRenderers, ASourceStepWithoutItsRendererFailsItsTilesAndFreesTheirBuffers)
+{
+    const QSize size(64, 40);
+    QImage img(size, QImage::Format_RGB888);
+    img.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/alone.tif"), "TIFF"));
+    QFile f(folderPath + QStringLiteral("/alone.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpegOf(size.width(), size.height()));
+    f.close();
+    const struct
+    {
+        const char* name;
+        const char* camera;
+    } cases[] = {{"alone.tif", "GenericTiff"}, {"alone.jpg", "GenericJpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), c.camera, size, nullptr, false);
+        ASSERT_FALSE(s.isNull());
+        for (int round = 0; round < 2; ++round) {
+            AssetPtr<StackTile> t = s->tileAt(0, 0, step);
+            ASSERT_FALSE(t.isNull());
+            EXPECT_EQ(waitFor(t), int(IBError::NullTile)) << "round " << round;
+            EXPECT_FALSE(t->valid());
+            QMutex* lock = s->getCachedBuffer(step, 0, 0)->waitList()->lock();
+            ASSERT_TRUE(lock->tryLock()) << "the buffer's wait list is left locked";
+            lock->unlock();
+        }
+    }
+}
+
 // A master's renderer keeps the decoded picture while it is cached, not the master's data: once
 // purged it holds no reference to the raw data asset, which can then be let go.
 TEST_F(SourceRenderers, APurgedMasterRendererHoldsNothingOfItsData)
@@ -1125,14 +1225,22 @@ TEST_F(SourceRenderers, JpegsWhoseDataEndsEarlyReleaseTheRestWithTheDecoderCode)
         {"scans-missing.jpg", damaged::cutBeforeScan(progressive, 3), 427, 0},
     };
     const Pixels want = decodeJpeg(QByteArray(reinterpret_cast<const char*>(baseline.data()), int(baseline.size())));
+    // Both with the memory for the whole picture and streamed without it.
+    struct Allow
+    {
+        ~Allow() { s_refuseAllocationOf = 0; }
+    } allow;
+    for (const bool tight : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << (tight ? ", streamed" : ""));
         const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
-        QFile f(folderPath + QLatin1Char('/') + QLatin1String(c.name));
+        const QString name = (tight ? QStringLiteral("tight-") : QString()) + QLatin1String(c.name);
+        QFile f(folderPath + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        AssetPtr<TileStack> s = stackFor(QLatin1String(c.name), "GenericJpeg", QSize(640, c.height), &bytes);
+        s_refuseAllocationOf = tight ? size_t(640) * 3 * size_t(c.height) : 0;
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", QSize(640, c.height), &bytes);
         ASSERT_FALSE(s.isNull());
         QList<AssetPtr<StackTile>> tiles;
         const std::vector<int> codes = renderAll(s, QStringLiteral("JpegRenderer"), step, tiles);

@@ -9,6 +9,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 #include <map>
 
 using namespace pipetest;
@@ -23,9 +25,13 @@ public:
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override
     {
         SourceFilter::run(ps, pipe, tile);
+        // Its pixels are drawn, its render has not ended: nobody may take them as ready yet.
+        if (tile.valid())
+            validBeforeItsEnd = true;
         QMutexLocker lock(&m_lock);
         m_made[{tile.column(), tile.row()}] = tile.image();
     }
+    std::atomic<bool> validBeforeItsEnd{false};
     BImage* madeAt(int column, int row)
     {
         QMutexLocker lock(&m_lock);
@@ -148,6 +154,14 @@ TEST_F(HandOnTest, ATileThatGaveItsImageAwayRendersAgainWhenAskedFor)
     EXPECT_EQ(source->runs.load(), 7);
     const QSize a = src->activeSize();
     EXPECT_EQ(px(src->image(), a.width() - 1, a.height() - 1, 1), sourceValue(599, 299, 1));
+    EXPECT_FALSE(source->validBeforeItsEnd) << "a tile that gave its image away looked ready while drawn again";
+    // So does a purged one (once nobody uses it).
+    u.clear();
+    src->doPurge();
+    ASSERT_FALSE(src->valid());
+    ASSERT_EQ(src->waitBlock(u), 0);
+    EXPECT_EQ(source->runs.load(), 8);
+    EXPECT_FALSE(source->validBeforeItsEnd) << "a purged tile looked ready while drawn again";
 
     // New settings for the last step start from the steps before, rendered again where given away.
     second->gain = 7000;
