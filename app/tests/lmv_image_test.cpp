@@ -229,6 +229,43 @@ TEST_F(RenderedDocument, ThumbnailKeepsTheCropsAspect)
     }
 }
 
+// A thumbnail needs the corrected rendering and the document's model: without either none is made
+// and none announced; a turn of the model's view makes a new one, as a crop does.
+TEST_F(RenderedDocument, AThumbnailNeedsTheRenderingAndTheModel)
+{
+    const QString key = QDir::toNativeSeparators(image.filePath());
+    QSignalSpy thumbs(&image, &LmvImage::requestThumbChanged);
+    QPixmap found;
+    QPixmapCache::clear();
+    image.setImages(LmvImage::EDITED_LOW_RES);  // no model yet
+    EXPECT_FALSE(image.createAndCacheThumbnail());
+    EXPECT_FALSE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(thumbs.count(), 0);
+
+    auto* model = new ImageModel(&image);
+    model->setSize(platform->lowResImageSize(), QSize(512, 512));
+    image.setImageModel(model);
+    EXPECT_TRUE(image.createAndCacheThumbnail());
+    ASSERT_TRUE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(found.size(), QSize(LmvImage::THUMB_SCALED, LmvImage::THUMB_SCALED));
+    EXPECT_EQ(thumbs.count(), 1);
+
+    QPixmapCache::clear();
+    model->setTransform(QTransform().rotate(90));
+    EXPECT_TRUE(QPixmapCache::find(key, &found));
+    EXPECT_GT(thumbs.count(), 1);
+    const int made = thumbs.count();
+
+    // Without its platform the document's rendering is gone, and so is the thumbnail's source.
+    image.setPlatform(nullptr);
+    image.setImages(LmvImage::EDITED_LOW_RES);
+    QPixmapCache::clear();
+    EXPECT_FALSE(image.createAndCacheThumbnail());
+    EXPECT_FALSE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(thumbs.count(), made);
+    delete platform;
+}
+
 // Mean difference per channel of two pictures of one size, alpha included.
 double meanDifference(const QImage& a, const QImage& b)
 {
