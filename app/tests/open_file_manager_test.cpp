@@ -273,6 +273,49 @@ TEST_F(OpenFiles, OnePhotographOpenAndNoneCurrentNavigationSelectsNothing)
         }
 }
 
+// A new page size rearranges the pages around the current document and says so once; the same
+// size again says nothing.
+TEST_F(OpenFiles, APageSizeChangeAnnouncesThePageAndTheIndex)
+{
+    OpenFileManager m(nullptr, 1);
+    m.addImages(documents(14), false);
+    m.setCurrentFileIndex(8);
+    EXPECT_EQ(m.currentFile(), QStringLiteral("8"));
+    Recorder r(m);
+    m.setPageSize(6);
+    EXPECT_EQ(r.take(), QStringList({"page(6 7 8 9 10 11)", "index(8,1,2)"}));
+    EXPECT_EQ(m.lastPageNumber(), 2);
+    m.setPageSize(6);
+    EXPECT_TRUE(r.take().isEmpty());
+    m.setPageSize(4);
+    EXPECT_EQ(r.take(), QStringList({"page(8 9 10 11)", "index(8,2,0)"}));
+    m.setCurrentFileIndex(-1);
+    EXPECT_EQ(m.currentFile(), QString());
+}
+
+// A file is supported by the last suffix of its own name, in any case; a folder's suffix or a
+// name without a dot does not count.
+TEST_F(OpenFiles, SupportedFilesByTheLastSuffixOfTheName)
+{
+    struct Case {
+        const char* path;
+        bool supported;
+    } const cases[] = {
+        {"/p/a.jpg", true},      {"/p/A.JPG", true},         {"/p/a.tif.txt", false}, {"/p/a.txt.Tif", true},
+        {"/p/jpg", false},       {"/p/x.jpg/readme", false}, {"/p/a.", false},        {"/p/.cr2", true},
+        {"/p/a.jpeg2", false},   {"relative.png", true},
+    };
+    QStringList given, expected;
+    for (const Case& c : cases) {
+        given << QString::fromLatin1(c.path);
+        if (c.supported)
+            expected << QString::fromLatin1(c.path);
+        EXPECT_EQ(OpenFileManager::supportedFileList({QString::fromLatin1(c.path)}).size(), c.supported ? 1 : 0)
+            << c.path;
+    }
+    EXPECT_EQ(OpenFileManager::supportedFileList(given), expected) << "in the order given";
+}
+
 TEST_F(OpenFiles, PendingSelectionDiesWithTheManager)
 {
     auto m = std::make_unique<OpenFileManager>(nullptr, 1);
