@@ -18,6 +18,7 @@
 #include "JobPostprocessingWidget.h"
 #include <QCheckBox>
 #include "PageItemWidget.h"
+#include "PageItemWidgetForm.h"
 #include "SingleImageArea.h"
 #include "ToneWidget.h"
 #include "PresetCarousel.h"
@@ -710,6 +711,55 @@ TEST_F(MainWindowFixture, TheStrengthsSevenActionsAndTheirKeys)
     a[4]->trigger();
     a[3]->trigger();  // [ below none stays at none
     EXPECT_EQ(image->uber()->uberStrength, 0);
+}
+
+// With quick-correct buttons, the toggle shows every cell's row or only the active cell's (the
+// others keep their room) and is remembered; without them no row and no bar shows.
+TEST_F(MainWindowFixture, QuickCorrectRowsFollowTheToggleAndTheOption)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png")};
+    auto* o = standaloneOptions(files);
+    o->hasQuickCorrectButtons = true;
+    MainWindow w(nullptr, nullptr, o);
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    w.form()->nUpViewButton->click();
+    PageGridView* grid = w.form()->pageGridView;
+    ASSERT_TRUE(waitFor([&] { return grid->pageImages().size() == 3; }));
+    ASSERT_TRUE(settled(w));
+    QSettings().remove("ViewMode");
+    auto rows = [grid] {
+        QString out;
+        for (int i = 0; i < 3; ++i)
+            out += grid->cells().at(i)->form()->quickCorrectButtons->isVisibleTo(grid) ? '1' : '0';
+        return out;
+    };
+    EXPECT_TRUE(w.form()->quickCorrectWidget->isEnabled());
+    EXPECT_TRUE(w.form()->quickCorrectWidget->isVisibleTo(&w));
+    for (bool all : {false, true, false}) {
+        w.form()->toggleQuickCorrectButton->setChecked(all);
+        EXPECT_EQ(rows(), all ? "111" : "100") << all;
+        EXPECT_EQ(QSettings().value("ShowAllQuickCorrect").toBool(), all);
+        if (!all) {
+            EXPECT_TRUE(grid->cells().at(1)->form()->quickCorrectButtons->sizePolicy().retainSizeWhenHidden());
+        }
+    }
+    QSettings().remove("ShowAllQuickCorrect");
+
+    MainWindow plain(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    plain.showNormal();
+    ASSERT_TRUE(settled(plain));
+    EXPECT_FALSE(plain.form()->quickCorrectWidget->isEnabled());
+    EXPECT_FALSE(plain.form()->quickCorrectWidget->isVisibleTo(&plain));
+    for (bool all : {true, false}) {
+        plain.form()->toggleQuickCorrectButton->setChecked(all);
+        EXPECT_FALSE(plain.form()->pageGridView->cells().at(0)->form()->quickCorrectButtons->isVisibleTo(
+            plain.form()->pageGridView))
+            << all;
+    }
+    QSettings().remove("ShowAllQuickCorrect");
 }
 
 TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)
