@@ -183,6 +183,36 @@ TEST(LmvImage, DetectorStrengthAndSpecimen)
     EXPECT_EQ(image.exposureStrength(), 50);
 }
 
+// A retired detector is kept once, whatever the number of retirements, and freed once; the
+// document's own detector and one never retired stay the caller's. A broken rule frees a detector
+// twice (the allocator or the sanitizer stage stops the program) or keeps one the caller frees.
+TEST(LmvImage, RetiredDetectorsAreKeptOnceAndFreedOnce)
+{
+    LMVDetector* own = QLMVPlatform::defaultDetector();
+    LMVDetector* retired = QLMVPlatform::defaultDetector();
+    LMVDetector* kept = QLMVPlatform::defaultDetector();
+    LMVDetector* stranger = QLMVPlatform::defaultDetector();
+    {
+        LmvImage image;
+        image.setDetector(own);
+        image.retireDetector(own);  // its own: not retired, the document still owns it
+        image.retireDetector(nullptr);
+        image.retireDetector(retired);
+        image.retireDetector(retired);
+        image.retireDetector(kept);
+        image.freeRetiredDetector(retired);  // freed here, once
+        image.freeRetiredDetector(retired);
+        image.freeRetiredDetector(stranger);  // never retired: the caller's still
+        stranger->nAutoexposure = 3;
+        image.setDetector(nullptr);  // the caller takes its detector back
+        own->nAutoexposure = 4;
+    }  // the document frees `kept`
+    EXPECT_EQ(stranger->nAutoexposure, 3);
+    EXPECT_EQ(own->nAutoexposure, 4);
+    delete stranger;
+    delete own;
+}
+
 // A document whose renderings come from a platform object that decoded a real photograph
 // (512 x 512, previewed at 256).
 class RenderedDocument : public ::testing::Test {
