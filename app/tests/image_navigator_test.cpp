@@ -136,6 +136,42 @@ TEST_F(ImageNavigatorTest, LeftPressAndDragCentreTheAreaRightButtonDoesNothing)
     EXPECT_EQ(regions.count(), before);
 }
 
+// A release ends the drag; once another area is active, the old one's notices move nothing and
+// the new one's are followed.
+TEST_F(ImageNavigatorTest, ReleaseEndsTheDragAndOnlyTheActiveAreaIsFollowed)
+{
+    area.setZoom(4.0f);
+    navigator.setImageArea(&area, false);
+    navigator.setLmvImage(doc);
+    navigator.grab();
+    QSignalSpy regions(&area, &ImageArea::shownRegionChanged);
+    mouse(&navigator, QEvent::MouseButtonPress, QPoint(60, 80), Qt::LeftButton);
+    mouse(&navigator, QEvent::MouseButtonRelease, QPoint(60, 80), Qt::LeftButton);
+    const int before = regions.count();
+    ASSERT_GE(before, 1);
+    mouse(&navigator, QEvent::MouseMove, QPoint(150, 150), Qt::LeftButton);
+    EXPECT_EQ(regions.count(), before);
+
+    ImageArea other;
+    other.resize(600, 400);
+    other.setLmvImage(doc);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.setZoom(2.0f);
+    navigator.activeImageAreaChanged(&other, &area);
+    const QRectF shown = navigator.shownRegion();
+    area.setZoom(8.0f);
+    ASSERT_GT(regions.count(), before);
+    EXPECT_NE(regions.last().at(0).toRectF(), shown);
+    expectRect(navigator.shownRegion(), shown, 1e-9);
+    QSignalSpy otherRegions(&other, &ImageArea::shownRegionChanged);
+    other.setZoom(3.0f);
+    ASSERT_GE(otherRegions.count(), 1);
+    expectRect(navigator.shownRegion(), otherRegions.last().at(0).toRectF(), 1e-9);
+    navigator.setImageArea(&area, true);  // before `other` goes
+    other.setLmvImage(SharedLmvImage());
+}
+
 TEST_F(ImageNavigatorTest, FirstRegionOfARotatedImageIsInImageCoordinates)
 {
     area.setZoom(2.0f);

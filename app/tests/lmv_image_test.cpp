@@ -183,6 +183,36 @@ TEST(LmvImage, DetectorStrengthAndSpecimen)
     EXPECT_EQ(image.exposureStrength(), 50);
 }
 
+// A retired detector is kept once, whatever the number of retirements, and freed once; the
+// document's own detector and one never retired stay the caller's. A broken rule frees a detector
+// twice (the allocator or the sanitizer stage stops the program) or keeps one the caller frees.
+TEST(LmvImage, RetiredDetectorsAreKeptOnceAndFreedOnce)
+{
+    LMVDetector* own = QLMVPlatform::defaultDetector();
+    LMVDetector* retired = QLMVPlatform::defaultDetector();
+    LMVDetector* kept = QLMVPlatform::defaultDetector();
+    LMVDetector* stranger = QLMVPlatform::defaultDetector();
+    {
+        LmvImage image;
+        image.setDetector(own);
+        image.retireDetector(own);  // its own: not retired, the document still owns it
+        image.retireDetector(nullptr);
+        image.retireDetector(retired);
+        image.retireDetector(retired);
+        image.retireDetector(kept);
+        image.freeRetiredDetector(retired);  // freed here, once
+        image.freeRetiredDetector(retired);
+        image.freeRetiredDetector(stranger);  // never retired: the caller's still
+        stranger->nAutoexposure = 3;
+        image.setDetector(nullptr);  // the caller takes its detector back
+        own->nAutoexposure = 4;
+    }  // the document frees `kept`
+    EXPECT_EQ(stranger->nAutoexposure, 3);
+    EXPECT_EQ(own->nAutoexposure, 4);
+    delete stranger;
+    delete own;
+}
+
 // A document whose renderings come from a platform object that decoded a real photograph
 // (512 x 512, previewed at 256).
 class RenderedDocument : public ::testing::Test {
@@ -227,6 +257,43 @@ TEST_F(RenderedDocument, ThumbnailKeepsTheCropsAspect)
         EXPECT_EQ(thumb.width(), c.width);
         EXPECT_NEAR(thumb.height(), c.height, 1);
     }
+}
+
+// A thumbnail needs the corrected rendering and the document's model: without either none is made
+// and none announced; a turn of the model's view makes a new one, as a crop does.
+TEST_F(RenderedDocument, AThumbnailNeedsTheRenderingAndTheModel)
+{
+    const QString key = QDir::toNativeSeparators(image.filePath());
+    QSignalSpy thumbs(&image, &LmvImage::requestThumbChanged);
+    QPixmap found;
+    QPixmapCache::clear();
+    image.setImages(LmvImage::EDITED_LOW_RES);  // no model yet
+    EXPECT_FALSE(image.createAndCacheThumbnail());
+    EXPECT_FALSE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(thumbs.count(), 0);
+
+    auto* model = new ImageModel(&image);
+    model->setSize(platform->lowResImageSize(), QSize(512, 512));
+    image.setImageModel(model);
+    EXPECT_TRUE(image.createAndCacheThumbnail());
+    ASSERT_TRUE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(found.size(), QSize(LmvImage::THUMB_SCALED, LmvImage::THUMB_SCALED));
+    EXPECT_EQ(thumbs.count(), 1);
+
+    QPixmapCache::clear();
+    model->setTransform(QTransform().rotate(90));
+    EXPECT_TRUE(QPixmapCache::find(key, &found));
+    EXPECT_GT(thumbs.count(), 1);
+    const int made = thumbs.count();
+
+    // Without its platform the document's rendering is gone, and so is the thumbnail's source.
+    image.setPlatform(nullptr);
+    image.setImages(LmvImage::EDITED_LOW_RES);
+    QPixmapCache::clear();
+    EXPECT_FALSE(image.createAndCacheThumbnail());
+    EXPECT_FALSE(QPixmapCache::find(key, &found));
+    EXPECT_EQ(thumbs.count(), made);
+    delete platform;
 }
 
 // Mean difference per channel of two pictures of one size, alpha included.

@@ -181,8 +181,21 @@ TEST_F(HelpFixture, TheCompanionAndTheCallerGetTheirArguments)
     QSettings().setValue("sLastSaveFolder", "/photos/saved");
     EXPECT_EQ(loopCodeAfterClicking(w.form()->learnButton), 1);
     EXPECT_EQ(recorded(caller), "-last-used-photo-path:/photos/saved\n");
-    EXPECT_TRUE(catcher.urls.isEmpty());
+
+    // With a photograph open, the saved folder still comes first; without one, the folder of the
+    // current photograph.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("shots")));
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), dir.filePath("shots/r.jpg")));
+    w.addFiles({dir.filePath("shots/r.jpg")});
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() != nullptr; }));
+    QFile::remove(caller + ".args");
+    EXPECT_EQ(loopCodeAfterClicking(w.form()->learnButton), 1);
+    EXPECT_EQ(recorded(caller), "-last-used-photo-path:/photos/saved\n");
     QSettings().remove("sLastSaveFolder");
+    QFile::remove(caller + ".args");
+    EXPECT_EQ(loopCodeAfterClicking(w.form()->learnButton), 1);
+    EXPECT_EQ(recorded(caller), "-last-used-photo-path:" + dir.filePath("shots") + "\n");
+    EXPECT_TRUE(catcher.urls.isEmpty());
 }
 
 TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)

@@ -18,6 +18,7 @@
 #include "JobPostprocessingWidget.h"
 #include <QCheckBox>
 #include "PageItemWidget.h"
+#include "PageItemWidgetForm.h"
 #include "SingleImageArea.h"
 #include "ToneWidget.h"
 #include "PresetCarousel.h"
@@ -641,6 +642,124 @@ TEST_F(MainWindowFixture, ChannelKeysSaturateAndExposureClicksSetTheBounds)
     EXPECT_EQ(w.form()->strengthWidget->value(), 200);
     strength[2]->trigger();  // ] past the top stays at 200
     EXPECT_EQ(image->uber()->uberStrength, 200);
+}
+
+// Each channel's seven actions move its own field only: one and five each way, the two bounds and
+// zero; each with its key.
+TEST_F(MainWindowFixture, EachChannelsSevenActionsAndTheirKeys)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    auto main = [&image]() { return image->preset()->paramsStack()->params(0); };
+    struct Channel {
+        QuickCorrectAction target;
+        int32_t LMVParams::*field;
+        Qt::Key key;
+    } const channels[] = {{QC_RED, &LMVParams::iDeltaR, Qt::Key_Comma},
+                          {QC_GREEN, &LMVParams::iDeltaG, Qt::Key_Period},
+                          {QC_BLUE, &LMVParams::iDeltaB, Qt::Key_Slash}};
+    const int expected[7] = {11, 9, 15, 5, -255, 255, 0};
+    for (const Channel& c : channels) {
+        const QList<QAction*> a = w.quickCorrectActions(c.target);
+        ASSERT_EQ(a.size(), 7);
+        EXPECT_EQ(a[0]->shortcut(), QKeySequence(Qt::ALT + c.key));
+        EXPECT_EQ(a[1]->shortcut(), QKeySequence(Qt::ALT + Qt::SHIFT + c.key));
+        EXPECT_EQ(a[2]->shortcut(), QKeySequence(c.key));
+        EXPECT_EQ(a[3]->shortcut(), QKeySequence(Qt::SHIFT + c.key));
+        for (int i = 0; i < 7; ++i) {
+            LMVParams p = *main();
+            p.iDeltaR = p.iDeltaG = p.iDeltaB = 10;
+            p.bGroupQuickCorrect = false;
+            image->setCorrectionParams(p, QStringLiteral("x"), IMMEDIATE);
+            a[i]->trigger();
+            for (const Channel& other : channels)
+                EXPECT_EQ(main()->*other.field, &other == &c ? expected[i] : 10)
+                    << "action " << i << " of channel " << int(c.target) << ", field of " << int(other.target);
+            EXPECT_TRUE(main()->bGroupQuickCorrect) << i;
+        }
+    }
+}
+
+// The strength's seven actions: one and five each way from the shown value, none, most, and the
+// default; its keys are the brackets.
+TEST_F(MainWindowFixture, TheStrengthsSevenActionsAndTheirKeys)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    const QList<QAction*> a = w.quickCorrectActions(QC_STRENGTH);
+    ASSERT_EQ(a.size(), 7);
+    EXPECT_EQ(a[0]->shortcut(), QKeySequence(Qt::ALT + Qt::Key_BracketRight));
+    EXPECT_EQ(a[1]->shortcut(), QKeySequence(Qt::ALT + Qt::Key_BracketLeft));
+    EXPECT_EQ(a[2]->shortcut(), QKeySequence(Qt::Key_BracketRight));
+    EXPECT_EQ(a[3]->shortcut(), QKeySequence(Qt::Key_BracketLeft));
+    const int expected[7] = {51, 49, 55, 45, 0, 200, 100};
+    for (int i = 0; i < 7; ++i) {
+        a[6]->trigger();
+        a[4]->trigger();
+        for (int k = 0; k < 10; ++k)
+            a[2]->trigger();  // from none, ten steps of five: 50
+        ASSERT_EQ(image->uber()->uberStrength, 50) << i;
+        ASSERT_EQ(w.form()->strengthWidget->value(), 50) << i;
+        a[i]->trigger();
+        EXPECT_EQ(image->uber()->uberStrength, expected[i]) << "action " << i;
+        EXPECT_EQ(w.form()->strengthWidget->value(), expected[i]) << "action " << i;
+    }
+    a[4]->trigger();
+    a[3]->trigger();  // [ below none stays at none
+    EXPECT_EQ(image->uber()->uberStrength, 0);
+}
+
+// With quick-correct buttons, the toggle shows every cell's row or only the active cell's (the
+// others keep their room) and is remembered; without them no row and no bar shows.
+TEST_F(MainWindowFixture, QuickCorrectRowsFollowTheToggleAndTheOption)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png")};
+    auto* o = standaloneOptions(files);
+    o->hasQuickCorrectButtons = true;
+    MainWindow w(nullptr, nullptr, o);
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    w.form()->nUpViewButton->click();
+    PageGridView* grid = w.form()->pageGridView;
+    ASSERT_TRUE(waitFor([&] { return grid->pageImages().size() == 3; }));
+    ASSERT_TRUE(settled(w));
+    QSettings().remove("ViewMode");
+    auto rows = [grid] {
+        QString out;
+        for (int i = 0; i < 3; ++i)
+            out += grid->cells().at(i)->form()->quickCorrectButtons->isVisibleTo(grid) ? '1' : '0';
+        return out;
+    };
+    EXPECT_TRUE(w.form()->quickCorrectWidget->isEnabled());
+    EXPECT_TRUE(w.form()->quickCorrectWidget->isVisibleTo(&w));
+    for (bool all : {false, true, false}) {
+        w.form()->toggleQuickCorrectButton->setChecked(all);
+        EXPECT_EQ(rows(), all ? "111" : "100") << all;
+        EXPECT_EQ(QSettings().value("ShowAllQuickCorrect").toBool(), all);
+        if (!all) {
+            EXPECT_TRUE(grid->cells().at(1)->form()->quickCorrectButtons->sizePolicy().retainSizeWhenHidden());
+        }
+    }
+    QSettings().remove("ShowAllQuickCorrect");
+
+    MainWindow plain(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    plain.showNormal();
+    ASSERT_TRUE(settled(plain));
+    EXPECT_FALSE(plain.form()->quickCorrectWidget->isEnabled());
+    EXPECT_FALSE(plain.form()->quickCorrectWidget->isVisibleTo(&plain));
+    for (bool all : {true, false}) {
+        plain.form()->toggleQuickCorrectButton->setChecked(all);
+        EXPECT_FALSE(plain.form()->pageGridView->cells().at(0)->form()->quickCorrectButtons->isVisibleTo(
+            plain.form()->pageGridView))
+            << all;
+    }
+    QSettings().remove("ShowAllQuickCorrect");
 }
 
 TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)

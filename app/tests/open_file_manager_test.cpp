@@ -273,6 +273,49 @@ TEST_F(OpenFiles, OnePhotographOpenAndNoneCurrentNavigationSelectsNothing)
         }
 }
 
+// A new page size rearranges the pages around the current document and says so once; the same
+// size again says nothing.
+TEST_F(OpenFiles, APageSizeChangeAnnouncesThePageAndTheIndex)
+{
+    OpenFileManager m(nullptr, 1);
+    m.addImages(documents(14), false);
+    m.setCurrentFileIndex(8);
+    EXPECT_EQ(m.currentFile(), QStringLiteral("8"));
+    Recorder r(m);
+    m.setPageSize(6);
+    EXPECT_EQ(r.take(), QStringList({"page(6 7 8 9 10 11)", "index(8,1,2)"}));
+    EXPECT_EQ(m.lastPageNumber(), 2);
+    m.setPageSize(6);
+    EXPECT_TRUE(r.take().isEmpty());
+    m.setPageSize(4);
+    EXPECT_EQ(r.take(), QStringList({"page(8 9 10 11)", "index(8,2,0)"}));
+    m.setCurrentFileIndex(-1);
+    EXPECT_EQ(m.currentFile(), QString());
+}
+
+// A file is supported by the last suffix of its own name, in any case; a folder's suffix or a
+// name without a dot does not count.
+TEST_F(OpenFiles, SupportedFilesByTheLastSuffixOfTheName)
+{
+    struct Case {
+        const char* path;
+        bool supported;
+    } const cases[] = {
+        {"/p/a.jpg", true},      {"/p/A.JPG", true},         {"/p/a.tif.txt", false}, {"/p/a.txt.Tif", true},
+        {"/p/jpg", false},       {"/p/x.jpg/readme", false}, {"/p/a.", false},        {"/p/.cr2", true},
+        {"/p/a.jpeg2", false},   {"relative.png", true},
+    };
+    QStringList given, expected;
+    for (const Case& c : cases) {
+        given << QString::fromLatin1(c.path);
+        if (c.supported)
+            expected << QString::fromLatin1(c.path);
+        EXPECT_EQ(OpenFileManager::supportedFileList({QString::fromLatin1(c.path)}).size(), c.supported ? 1 : 0)
+            << c.path;
+    }
+    EXPECT_EQ(OpenFileManager::supportedFileList(given), expected) << "in the order given";
+}
+
 TEST_F(OpenFiles, PendingSelectionDiesWithTheManager)
 {
     auto m = std::make_unique<OpenFileManager>(nullptr, 1);
@@ -524,8 +567,12 @@ TEST(InitialBG, MeanPlusStandardDeviation)
     struct Case {
         QList<uint> colours;
         uint expected;
+        double factor = 1.0;
     } const cases[] = {
         {{0x202020, 0x404040, 0x606060}, 0x606060},
+        {{0x202020, 0x404040, 0x606060}, 0x404040, 0.0},  // the mean alone
+        {{0x202020, 0x404040, 0x606060}, 0x808080, 2.0},  // mean 64 + twice sd 32
+        {{0x102030, 0x304050}, 0x203040, 0.0},             // each channel its own mean
         {{0x404040}, 0},
         {{}, 0},
         {{0xF0F0F0, 0xFFFFFF}, 0xFFFFFF},
@@ -541,7 +588,7 @@ TEST(InitialBG, MeanPlusStandardDeviation)
             docs[i]->setDetector(detector);
         }
         m.addImages(docs, true);
-        EXPECT_EQ(m.initialBG(1.0), c.expected) << QString::number(c.expected, 16).toStdString();
+        EXPECT_EQ(m.initialBG(c.factor), c.expected) << QString::number(c.expected, 16).toStdString();
     }
 }
 
@@ -561,6 +608,7 @@ TEST(Balancing, VisitsThePageThenTheFilmstripThenTheRest)
     mask.params(0)->bgm_iTolerance = 11;
     mask.params(0)->bgm_iExposure = 12;
     mask.params(0)->bgm_iBG = 13;
+    mask.params(0)->bgm_iFG = 14;
     m.synchronizePostprocessingBG(true, 0x336699, {}, &mask);
     EXPECT_EQ(order.join(' '), QStringLiteral("4 2 3 5 6 0 1 7 8 9"));
     EXPECT_TRUE(m.hasBG());
@@ -571,11 +619,13 @@ TEST(Balancing, VisitsThePageThenTheFilmstripThenTheRest)
     EXPECT_EQ(p->bgm_iTolerance, 11);
     EXPECT_EQ(p->bgm_iExposure, 12);
     EXPECT_NE(p->bgm_iBG, 13);  // kept: not per image
+    EXPECT_NE(p->bgm_iFG, 14);
     EXPECT_EQ(docs[0]->undoStack()->count(), 1);
 
     // Per image takes the two mask values too; off for one document clears only its switch.
     m.synchronizePostprocessingBG(true, 0x112233, {docs[1]}, &mask, true);
     EXPECT_EQ(docs[1]->preset()->params(0)->bgm_iBG, 13);
+    EXPECT_EQ(docs[1]->preset()->params(0)->bgm_iFG, 14);
     m.synchronizePostprocessingBG(false, 0, {docs[1]}, nullptr);
     p = docs[1]->preset()->params(0);
     EXPECT_FALSE(p->bgm_bEnabled);

@@ -190,6 +190,32 @@ TEST_F(RawEditor, OpenMapsEveryOriginalToItsCopy)
     EXPECT_TRUE(window.isNull());  // deleted once closed() was handled
 }
 
+// The selected image's copy becomes current; with none given, the first; with one not in the list,
+// none (the copies keep the originals' order).
+TEST_F(RawEditor, TheSelectedImageIsCurrentOrTheFirstWhenNoneIsGiven)
+{
+    struct Case {
+        int selected, current;
+    } const cases[] = {{2, 2}, {1, 1}, {-1, 0}};  // -1: no image selected
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        originals.clear();
+        open(3, c.selected);
+        ASSERT_TRUE(ready(c.current));
+        EXPECT_EQ(window->fileManager()->currentFileIndex(), c.current);
+        window->close();
+        settleDeletes();
+    }
+    originals.clear();
+    open(2);
+    ASSERT_TRUE(ready(0));
+    const SharedLmvImage stranger = document(rawFile("coffee.png", QStringLiteral("other.cr2")));
+    window->setImages(originals, stranger);
+    EXPECT_EQ(window->fileManager()->images().size(), 2);
+    EXPECT_EQ(window->fileManager()->currentFileIndex(), -1);
+    EXPECT_FALSE(window->currentImage());
+}
+
 TEST_F(RawEditor, CancelEscapeAndCloseGiveAnEmptyMap)
 {
     for (int way = 0; way < 3; ++way) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct SplitFixture : ::testing::Test {
@@ -203,6 +205,37 @@ TEST(SplitView, DyingSliderDropsThePendingReturnAndTheViewsSurvive)
     QCoreApplication::processEvents();
     delete first;
     delete second;
+}
+
+// A new rectangle keeps the line at its relative place in the old one; after a rectangle without
+// width or without height the line starts just left of the new one.
+TEST(SplitViewModel, ANewRectangleKeepsTheLinesRelativePlace)
+{
+    SplitViewModel model;
+    QSignalSpy rects(&model, &SplitViewModel::requestRectChange);
+    struct Step {
+        double pos;  // set before the rectangle; NAN: left as it is
+        QRectF rect;
+        double expected;
+    } const steps[] = {
+        {NAN, QRectF(0, 0, 100, 0), -1.0},    {50.0, QRectF(10, 0, 200, 0), 9.0},
+        {NAN, QRectF(0, 0, 400, 300), -1.0},  {100.0, QRectF(100, 0, 800, 600), 300.0},
+        {NAN, QRectF(0, 0, 0, 10), 0.0},      {NAN, QRectF(5, 0, 50, 50), 4.0},
+        {20.0, QRectF(-5, 0, 100, 100), 25.0},  // -5 + (20 - 5) * 100 / 50
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        if (!std::isnan(step.pos))
+            model.setSplitterPos(step.pos);
+        model.setSplitRect(step.rect);
+        EXPECT_DOUBLE_EQ(model.splitterPos(), step.expected) << step.rect.x() << " " << step.rect.width();
+        EXPECT_EQ(rects.count(), ++n);
+        EXPECT_EQ(model.splitRect(), step.rect);
+    }
+    QSignalSpy pos(&model, &SplitViewModel::requestPosChange);
+    model.setSplitRect(QRectF(-5, 0, 100, 100));  // the same again: nothing
+    EXPECT_EQ(rects.count(), n);
+    EXPECT_EQ(pos.count(), 0);
 }
 
 TEST(SplitViewModel, SettersReportOnlyChanges)
