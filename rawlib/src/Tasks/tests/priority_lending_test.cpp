@@ -665,3 +665,71 @@ TEST(WaitListTeardown, AListHeldByAnotherThreadGoesWithoutWaitingForIt)
     holder.join();
     EXPECT_TRUE(letGoAfterTheListWent.load()) << "the list waited for its lock until the holder gave up";
 }
+
+// What a list takes from one of its waiters' changes, and what it tells its owner. The owner is
+// lent a priority of its own first (no source keeps it), so an owner told to work itself out
+// again shows as a fall to the list's priority: the rows where it keeps that lend are those where
+// the list must tell it nothing, or only a raise below what it holds.
+TEST(PriorityLending, AWaitListTakesAWaitersChangeAndTellsItsOwnerOnlyWhatChangedIt)
+{
+    enum Who { Owner, First };
+    struct Row
+    {
+        const char* what;
+        int floor;
+        int first, second;  // the waiters' priorities; a second below 0: none
+        Who who;
+        int firstAfter;  // the first waiter's priority when the change is told
+        bool raised;
+        int list, owner;  // what the list and its owner hold after it
+    };
+    const int lend = 40;
+    const Row rows[] = {
+        {"the owner's own raise", 0, 10, -1, Owner, 10, true, 10, lend},
+        {"the owner's own lowering", 0, 10, -1, Owner, 10, false, 10, lend},
+        {"a raise past the list and the owner", 0, 10, -1, First, 50, true, 50, 50},
+        {"a raise past the list, below the owner", 0, 10, -1, First, 30, true, 30, lend},
+        {"a raise to the list's own priority", 0, 10, 20, First, 20, true, 20, lend},
+        {"a raise below the list", 0, 10, 20, First, 15, true, 20, lend},
+        {"a lowering the other waiter covers", 0, 10, 20, First, 5, false, 20, lend},
+        {"a lowering to the other waiter", 0, 30, 20, First, 5, false, 20, 20},
+        {"a lowering to the floor", 25, 30, -1, First, 5, false, 25, 25},
+        {"a lowering that raised the waiter", 0, 10, -1, First, 60, false, 60, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        IdleTask owner, first, second;
+        TMRequestor r;
+        r.setBasePriority(0);
+        r.addTask(&first, row.first);
+        if (row.second >= 0)
+            r.addTask(&second, row.second);
+        TMWaitList& l = owner.list;
+        l.lock()->lock();
+        l.setPriorityFloor(row.floor);
+        l.addWaiter(&first);
+        if (row.second >= 0)
+            l.addWaiter(&second);
+        l.addWaiter(&owner);
+        l.lock()->unlock();
+        owner.bumpPriority(lend);
+        ASSERT_EQ(owner.priority(), lend);
+
+        // The waiter is not blocked (it was added by hand): its own change reaches no list.
+        r.setPriority(&first, row.firstAfter);
+        ASSERT_EQ(first.priority(), row.firstAfter);
+        l.lock()->lock();
+        l.updateWaiter(row.who == Owner ? &owner : &first, row.raised);
+        l.lock()->unlock();
+        EXPECT_EQ(l.priority(), row.list);
+        EXPECT_EQ(owner.priority(), row.owner);
+
+        l.lock()->lock();
+        l.setComplete(true);
+        l.clear();
+        l.lock()->unlock();
+        r.removeTask(&first, true);
+        if (row.second >= 0)
+            r.removeTask(&second, true);
+    }
+}
