@@ -733,3 +733,75 @@ TEST(PriorityLending, AWaitListTakesAWaitersChangeAndTellsItsOwnerOnlyWhatChange
             r.removeTask(&second, true);
     }
 }
+
+// A waiter coming and going: the list takes a newcomer's priority only past its own and tells
+// the owner of that raise; a waiter leaving makes it recompute from the floor and the others, and
+// the owner hears of it only when that changed the list. The owner's own wait lends nothing. As
+// above, the owner is lent a priority first, so a needless recompute of it shows as a fall.
+TEST(PriorityLending, AWaiterComingOrGoingChangesTheListOnlyByWhatItLent)
+{
+    enum Op { AddOwner, Add, RemoveHigh, RemoveLow, RemoveNonWaiter };
+    struct Row
+    {
+        const char* what;
+        bool hasOwner;
+        int floor;
+        Op op;
+        int newcomer;  // the added task's priority
+        int list, owner;
+    };
+    const int lend = 40;
+    // Before each change the list holds two waiters, at 30 and 20.
+    const Row rows[] = {
+        {"the owner waits on its own list", true, 0, AddOwner, 0, 30, lend},
+        {"a newcomer past the list and the owner", true, 0, Add, 50, 50, 50},
+        {"a newcomer past the list, below the owner", true, 0, Add, 35, 35, lend},
+        {"a newcomer at the list's priority", true, 0, Add, 30, 30, lend},
+        {"a newcomer below the list", true, 0, Add, 25, 30, lend},
+        {"a newcomer on a list without an owner", false, 0, Add, 70, 70, lend},
+        {"the highest waiter leaves", true, 0, RemoveHigh, 0, 20, 20},
+        {"the highest waiter leaves a list with a higher floor", true, 25, RemoveHigh, 0, 25, 25},
+        {"a lower waiter leaves", true, 0, RemoveLow, 0, 30, lend},
+        {"a task that never waited is removed", true, 0, RemoveNonWaiter, 90, 30, lend},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        IdleTask owner, high, low, newcomer;
+        TMWaitList ownerless(nullptr);
+        TMWaitList& l = row.hasOwner ? owner.list : ownerless;
+        TMRequestor r;
+        r.setBasePriority(0);
+        r.addTask(&high, 30);
+        r.addTask(&low, 20);
+        r.addTask(&newcomer, row.newcomer);
+        l.lock()->lock();
+        l.setPriorityFloor(row.floor);
+        l.addWaiter(&high);
+        l.addWaiter(&low);
+        l.lock()->unlock();
+        ASSERT_EQ(l.priority(), 30);
+        owner.bumpPriority(lend);
+        ASSERT_EQ(owner.priority(), lend);
+
+        l.lock()->lock();
+        switch (row.op) {
+        case AddOwner: l.addWaiter(&owner); break;
+        case Add: l.addWaiter(&newcomer); break;
+        case RemoveHigh: l.removeWaiter(&high); break;
+        case RemoveLow: l.removeWaiter(&low); break;
+        case RemoveNonWaiter: l.removeWaiter(&newcomer); break;
+        }
+        l.lock()->unlock();
+        EXPECT_EQ(l.priority(), row.list);
+        EXPECT_EQ(owner.priority(), row.owner);
+        const bool added = row.op == AddOwner || row.op == Add;
+        EXPECT_EQ(l.waiters().size(), added ? 3 : row.op == RemoveNonWaiter ? 2 : 1);
+
+        l.lock()->lock();
+        l.setComplete(true);
+        l.clear();
+        l.lock()->unlock();
+        for (TmTask* t : {static_cast<TmTask*>(&high), static_cast<TmTask*>(&low), static_cast<TmTask*>(&newcomer)})
+            r.removeTask(t, true);
+    }
+}
