@@ -665,3 +665,143 @@ TEST(WaitListTeardown, AListHeldByAnotherThreadGoesWithoutWaitingForIt)
     holder.join();
     EXPECT_TRUE(letGoAfterTheListWent.load()) << "the list waited for its lock until the holder gave up";
 }
+
+// What a list takes from one of its waiters' changes, and what it tells its owner. The owner is
+// lent a priority of its own first (no source keeps it), so an owner told to work itself out
+// again shows as a fall to the list's priority: the rows where it keeps that lend are those where
+// the list must tell it nothing, or only a raise below what it holds.
+TEST(PriorityLending, AWaitListTakesAWaitersChangeAndTellsItsOwnerOnlyWhatChangedIt)
+{
+    enum Who { Owner, First };
+    struct Row
+    {
+        const char* what;
+        int floor;
+        int first, second;  // the waiters' priorities; a second below 0: none
+        Who who;
+        int firstAfter;  // the first waiter's priority when the change is told
+        bool raised;
+        int list, owner;  // what the list and its owner hold after it
+    };
+    const int lend = 40;
+    const Row rows[] = {
+        {"the owner's own raise", 0, 10, -1, Owner, 10, true, 10, lend},
+        {"the owner's own lowering", 0, 10, -1, Owner, 10, false, 10, lend},
+        {"a raise past the list and the owner", 0, 10, -1, First, 50, true, 50, 50},
+        {"a raise past the list, below the owner", 0, 10, -1, First, 30, true, 30, lend},
+        {"a raise to the list's own priority", 0, 10, 20, First, 20, true, 20, lend},
+        {"a raise below the list", 0, 10, 20, First, 15, true, 20, lend},
+        {"a lowering the other waiter covers", 0, 10, 20, First, 5, false, 20, lend},
+        {"a lowering to the other waiter", 0, 30, 20, First, 5, false, 20, 20},
+        {"a lowering to the floor", 25, 30, -1, First, 5, false, 25, 25},
+        {"a lowering that raised the waiter", 0, 10, -1, First, 60, false, 60, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        IdleTask owner, first, second;
+        TMRequestor r;
+        r.setBasePriority(0);
+        r.addTask(&first, row.first);
+        if (row.second >= 0)
+            r.addTask(&second, row.second);
+        TMWaitList& l = owner.list;
+        l.lock()->lock();
+        l.setPriorityFloor(row.floor);
+        l.addWaiter(&first);
+        if (row.second >= 0)
+            l.addWaiter(&second);
+        l.addWaiter(&owner);
+        l.lock()->unlock();
+        owner.bumpPriority(lend);
+        ASSERT_EQ(owner.priority(), lend);
+
+        // The waiter is not blocked (it was added by hand): its own change reaches no list.
+        r.setPriority(&first, row.firstAfter);
+        ASSERT_EQ(first.priority(), row.firstAfter);
+        l.lock()->lock();
+        l.updateWaiter(row.who == Owner ? &owner : &first, row.raised);
+        l.lock()->unlock();
+        EXPECT_EQ(l.priority(), row.list);
+        EXPECT_EQ(owner.priority(), row.owner);
+
+        l.lock()->lock();
+        l.setComplete(true);
+        l.clear();
+        l.lock()->unlock();
+        r.removeTask(&first, true);
+        if (row.second >= 0)
+            r.removeTask(&second, true);
+    }
+}
+
+// A waiter coming and going: the list takes a newcomer's priority only past its own and tells
+// the owner of that raise; a waiter leaving makes it recompute from the floor and the others, and
+// the owner hears of it only when that changed the list. The owner's own wait lends nothing. As
+// above, the owner is lent a priority first, so a needless recompute of it shows as a fall.
+TEST(PriorityLending, AWaiterComingOrGoingChangesTheListOnlyByWhatItLent)
+{
+    enum Op { AddOwner, Add, RemoveHigh, RemoveLow, RemoveNonWaiter };
+    struct Row
+    {
+        const char* what;
+        bool hasOwner;
+        int floor;
+        Op op;
+        int newcomer;  // the added task's priority
+        int list, owner;
+    };
+    const int lend = 40;
+    // Before each change the list holds two waiters, at 30 and 20.
+    const Row rows[] = {
+        {"the owner waits on its own list", true, 0, AddOwner, 0, 30, lend},
+        {"a newcomer past the list and the owner", true, 0, Add, 50, 50, 50},
+        {"a newcomer past the list, below the owner", true, 0, Add, 35, 35, lend},
+        {"a newcomer at the list's priority", true, 0, Add, 30, 30, lend},
+        {"a newcomer below the list", true, 0, Add, 25, 30, lend},
+        {"a newcomer on a list without an owner", false, 0, Add, 70, 70, lend},
+        {"the highest waiter leaves", true, 0, RemoveHigh, 0, 20, 20},
+        {"the highest waiter leaves a list with a higher floor", true, 25, RemoveHigh, 0, 25, 25},
+        {"a lower waiter leaves", true, 0, RemoveLow, 0, 30, lend},
+        {"a task that never waited is removed", true, 0, RemoveNonWaiter, 90, 30, lend},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        IdleTask owner, high, low, newcomer;
+        TMWaitList ownerless(nullptr);
+        TMWaitList& l = row.hasOwner ? owner.list : ownerless;
+        TMRequestor r;
+        r.setBasePriority(0);
+        r.addTask(&high, 30);
+        r.addTask(&low, 20);
+        r.addTask(&newcomer, row.newcomer);
+        l.lock()->lock();
+        l.setPriorityFloor(row.floor);
+        l.addWaiter(&high);
+        l.addWaiter(&low);
+        l.lock()->unlock();
+        ASSERT_EQ(l.priority(), 30);
+        owner.bumpPriority(lend);
+        ASSERT_EQ(owner.priority(), lend);
+
+        l.lock()->lock();
+        switch (row.op) {
+        case AddOwner: l.addWaiter(&owner); break;
+        case Add: l.addWaiter(&newcomer); break;
+        case RemoveHigh: l.removeWaiter(&high); break;
+        case RemoveLow: l.removeWaiter(&low); break;
+        case RemoveNonWaiter: l.removeWaiter(&newcomer); break;
+        }
+        l.lock()->unlock();
+        EXPECT_EQ(l.priority(), row.list);
+        EXPECT_EQ(owner.priority(), row.owner);
+        const bool added = row.op == AddOwner || row.op == Add;
+        EXPECT_EQ(l.waiters().size(), added ? 3 : row.op == RemoveNonWaiter ? 2 : 1);
+
+        l.lock()->lock();
+        l.setComplete(true);
+        l.clear();
+        l.lock()->unlock();
+        for (TmTask* t : {static_cast<TmTask*>(&high), static_cast<TmTask*>(&low), static_cast<TmTask*>(&newcomer)})
+            r.removeTask(t, true);
+    }
+}
