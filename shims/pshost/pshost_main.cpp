@@ -55,10 +55,20 @@ bool writeFile(const std::string& path, const std::string& text)
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush())
+        if (!out)
             return false;
+        if (!(out << text) || !out.flush()) {
+            out.close();
+            std::remove(tmp.c_str());
+            return false;
+        }
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    // A record that cannot take its place leaves no temporary beside it.
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool parseInt(const char* text, int lo, int hi, int& out)

@@ -124,6 +124,8 @@ TEST(PsHostProgram, TheRecordIsWrittenWholeOrTheRunFailsNamingIt)
         const Outcome bad = run(common + "'" + record + "' in.png out2.png", dir.path);
         EXPECT_EQ(bad.status, 1);
         EXPECT_EQ(bad.err, "lmv-pshost: cannot write " + record + "\n");
+        struct stat left {};
+        EXPECT_NE(::stat((dir.path + "/" + record + ".tmp").c_str(), &left), 0) << "no temporary is left behind";
     }
     struct stat st {};
     EXPECT_EQ(::stat((dir.path + "/taken").c_str(), &st), 0);
