@@ -184,15 +184,18 @@ bool LCMSICCTransform::Apply(BImage* image, volatile bool&, int, int, bool, int)
     if (!image || !image->data8 || !image->stripes)
         return true;
     if (m_transform) {
-        const BImage* first = image->stripes[0];
-        if (image->planar) {
-            cmsDoTransform(m_transform, image->data16, image->data16, cmsUInt32Number(first->planeBytes / 2));
-        } else {
-            // Row by row: a row's stride is rounded up for alignment and need not hold a whole
-            // number of pixels, so the rows after the first do not continue the first's pixels.
-            const cmsUInt32Number perRow = cmsUInt32Number(image->rowBytes / 6);
-            for (int y = 0; y < image->height + 2 * image->padLines; ++y) {
-                uint8_t* row = image->data8 + size_t(y) * size_t(image->rowBytes);
+        // Each stripe keeps its own planes and border rows, as in the matrix link. Interleaved rows
+        // go one at a time: a row's stride is rounded up for alignment and need not hold a whole
+        // number of pixels, so the rows after the first do not continue the first's pixels.
+        for (int s = 0; s < image->stripeCount; ++s) {
+            BImage* stripe = image->stripes[s];
+            if (image->planar) {
+                cmsDoTransform(m_transform, stripe->data16, stripe->data16, cmsUInt32Number(stripe->planeBytes / 2));
+                continue;
+            }
+            const cmsUInt32Number perRow = cmsUInt32Number(stripe->rowBytes / 6);
+            for (int y = 0; y < stripe->paddedHeight(); ++y) {
+                uint8_t* row = stripe->data8 + size_t(y) * size_t(stripe->rowBytes);
                 cmsDoTransform(m_transform, row, row, perRow);
             }
         }

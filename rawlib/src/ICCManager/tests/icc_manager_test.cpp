@@ -1107,19 +1107,24 @@ TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
     ASSERT_TRUE(s && d);
     cmsHTRANSFORM ref = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL,
                                            cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOOPTIMIZE);
+    for (int stripes : {1, 2})
     for (bool planar : {true, false}) {
-        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
         BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
         auto t = ICCManager::instance()->getTransform(2, names, false, (planar ? 0xA1 : 0x21) | ICCManager::kExactTransform,
                                                       nullptr);
         ASSERT_TRUE(t);
         ASSERT_EQ(t->getType(), CM_LCMS);
-        BImage img(1, 5, 3, 3, 2, planar, 2);
-        const int rows = img.paddedHeight(), perRow = planar ? img.rowWords() : img.rowWords() / 3;
-        const size_t plane = size_t(img.planeWords());
+        BImage img(stripes, 5, 3, 3, 2, planar, 2);
+        // Every stripe's rows, one after the other, each with its own planes and border.
+        const BImage& one = *img.stripes[0];
+        const int stripeRows = one.paddedHeight(), rows = stripeRows * img.stripeCount;
+        const int perRow = planar ? one.rowWords() : one.rowWords() / 3;
+        const size_t plane = size_t(one.planeWords());
         auto sample = [&](int y, int x, int c) -> uint16_t& {
-            return planar ? img.data16[c * plane + size_t(y) * img.rowWords() + size_t(x)]
-                          : img.data16[size_t(y) * img.rowWords() + size_t(x) * 3 + size_t(c)];
+            uint16_t* p = img.stripes[y / stripeRows]->data16;
+            const size_t r = size_t(y % stripeRows);
+            return planar ? p[c * plane + r * one.rowWords() + size_t(x)] : p[r * one.rowWords() + size_t(x) * 3 + size_t(c)];
         };
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < perRow; ++x)
