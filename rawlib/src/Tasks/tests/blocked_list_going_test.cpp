@@ -193,15 +193,17 @@ TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
 
 // A list that goes while a thread waits on it inside block() and another thread holds its lock
 // (whoever let the owner go may still hold it): the woken thread needs that lock to leave, and gets
-// it when the holder lets go. The going waits for it; a going that does not leaves the woken thread
-// to take a lock in memory that has gone.
+// it when the holder lets go. The going waits for it, so it cannot return before the holder let go;
+// a going that does not wait leaves the woken thread to take a lock in freed memory, a report under
+// the address sanitizer. The thread's own flag is set after it left the list, later than the going
+// may return: only the holder's letting go orders against the going.
 TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLetsGo)
 {
     LongBlocks longBlocks;
-    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
-    auto* list = new (storage) TMWaitList(nullptr);
+    auto* list = new TMWaitList(nullptr);
     list->setComplete(false);
-    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false};
+    QMutex* lockAt = list->lock();
+    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false}, letGo{false};
     std::thread waiter([&] {
         list->lock()->lock();
         blocking = true;
@@ -214,18 +216,21 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     ASSERT_TRUE(lockIsFree(*list));
     // Held past the going's own try for the lock.
     std::thread holder([&] {
-        list->lock()->lock();
+        lockAt->lock();
         held = true;
         QThread::msleep(300);
-        list->lock()->unlock();
+        letGo = true;
+        lockAt->unlock();
     });
     waitUntil([&] { return held.load(); });
     ASSERT_TRUE(held.load());
-    list->~TMWaitList();
-    const bool backBeforeTheListWent = returned.load();
+    delete list;
+    const bool heldUntilTheListWent = letGo.load();
     holder.join();
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(heldUntilTheListWent) << "the list went while the thread it woke still had to take its lock";
+    EXPECT_TRUE(returned.load());
     waiter.join();
-    EXPECT_TRUE(backBeforeTheListWent) << "the list went while the thread it woke still had to take its lock";
     EXPECT_TRUE(went.load());
 }
 
