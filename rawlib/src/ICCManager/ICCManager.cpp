@@ -199,17 +199,30 @@ bool LCMSICCTransform::Apply(BImage* image, volatile bool&, int, int, bool, int)
                 cmsDoTransform(m_transform, row, row, perRow);
             }
         }
-    } else if (m_erimmPipeline && image->planar && image->planeBytes >= 2) {
-        const int n = image->planeBytes / 2;
-        uint16_t* p0 = image->data16;
-        uint16_t* p1 = p0 + n;
-        uint16_t* p2 = p1 + n;
-        for (int i = 0; i < n; ++i) {
-            cmsUInt16Number in[3] = {p0[i], p1[i], p2[i]}, out[3];
+    } else if (m_erimmPipeline) {
+        // The tag's own table, pixel by pixel: every stripe, in either layout, as above.
+        auto convert = [&](uint16_t* r, uint16_t* g, uint16_t* b) {
+            cmsUInt16Number in[3] = {*r, *g, *b}, out[3];
             cmsPipelineEval16(in, out, m_erimmPipeline);
-            p0[i] = out[0];
-            p1[i] = out[1];
-            p2[i] = out[2];
+            *r = out[0];
+            *g = out[1];
+            *b = out[2];
+        };
+        for (int s = 0; s < image->stripeCount; ++s) {
+            BImage* stripe = image->stripes[s];
+            if (image->planar) {
+                const size_t n = size_t(stripe->planeBytes / 2);
+                uint16_t* p0 = stripe->data16;
+                for (size_t i = 0; i < n; ++i)
+                    convert(p0 + i, p0 + n + i, p0 + 2 * n + i);
+                continue;
+            }
+            const int perRow = stripe->rowBytes / 6;
+            for (int y = 0; y < stripe->paddedHeight(); ++y) {
+                auto* row = reinterpret_cast<uint16_t*>(stripe->data8 + size_t(y) * size_t(stripe->rowBytes));
+                for (int x = 0; x < perRow; ++x)
+                    convert(row + 3 * x, row + 3 * x + 1, row + 3 * x + 2);
+            }
         }
     }
     return true;

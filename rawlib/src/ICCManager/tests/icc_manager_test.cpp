@@ -667,6 +667,62 @@ TEST_F(IccManager, ErimmChainRunsThroughTheTagPipeline)
     EXPECT_FALSE(ICCManager::instance()->getTransform(2, noA2B, false, 0x21, nullptr));
 }
 
+// The tag's table converts every pixel of the image, border included, in every stripe and in
+// either layout: an interleaved image or a second stripe left as it was is a wrong picture that
+// says it was converted.
+TEST_F(IccManager, ErimmChainConvertsEveryPixelOfEitherLayoutAndEveryStripe)
+{
+    QTemporaryDir dir;
+    const QString erimm = writeErimmProfile(dir);
+    const QString lab = dir.filePath("lab-copy.icc");
+    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
+    for (int stripes : {1, 2})
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
+        BString names[2] = {BString(erimm), BString(lab)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, planar ? 0xA1 : 0x21, nullptr);
+        ASSERT_TRUE(t);
+        auto* lt = static_cast<LCMSICCTransform*>(t.data());
+        ASSERT_TRUE(lt->m_erimmPipeline);
+        BImage img(stripes, 5, 3, 3, 2, planar, 2);
+        const BImage& one = *img.stripes[0];
+        const int stripeRows = one.paddedHeight(), rows = stripeRows * img.stripeCount;
+        const int perRow = planar ? one.rowWords() : one.rowWords() / 3;
+        const size_t plane = size_t(one.planeWords());
+        auto sample = [&](int y, int x, int c) -> uint16_t& {
+            uint16_t* p = img.stripes[y / stripeRows]->data16;
+            const size_t r = size_t(y % stripeRows);
+            return planar ? p[c * plane + r * one.rowWords() + size_t(x)] : p[r * one.rowWords() + size_t(x) * 3 + size_t(c)];
+        };
+        // Red and blue kept apart, so that the table's swap shows in every pixel.
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x) {
+                sample(y, x, 0) = uint16_t(8000 + (y * 131 + x * 17) % 4000);
+                sample(y, x, 1) = 30000;
+                sample(y, x, 2) = uint16_t(48000 + (y * 71 + x * 29) % 4000);
+            }
+        std::vector<uint16_t> expected;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x) {
+                cmsUInt16Number in[3] = {sample(y, x, 0), sample(y, x, 1), sample(y, x, 2)}, o[3];
+                cmsPipelineEval16(in, o, lt->m_erimmPipeline);
+                ASSERT_NEAR(o[0], in[2], 300);
+                ASSERT_NEAR(o[2], in[0], 300);
+                expected.insert(expected.end(), o, o + 3);
+            }
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        int wrong = 0;
+        for (int y = 0, i = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c, ++i)
+                    if (sample(y, x, c) != expected[size_t(i)] && ++wrong <= 3)
+                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
 {
     for (bool planar : {true, false}) {
