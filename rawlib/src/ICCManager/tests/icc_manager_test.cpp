@@ -602,6 +602,61 @@ TEST_F(IccManager, ChainsIntoOrOutOfLabAreEvaluatedExactly)
 }
 
 namespace {
+// Every 16-bit sample of a striped image, border included: the stripes' rows one after the other,
+// each stripe with its own planes (planar) or its own interleaved rows.
+struct EverySample
+{
+    explicit EverySample(BImage& image)
+        : img(image), one(*image.stripes[0]), planar(image.planar), stripeRows(one.paddedHeight()),
+          rows(stripeRows * image.stripeCount), perRow(planar ? one.rowWords() : one.rowWords() / 3),
+          plane(size_t(one.planeWords()))
+    {
+    }
+    uint16_t& operator()(int y, int x, int c)
+    {
+        uint16_t* p = img.stripes[y / stripeRows]->data16;
+        const size_t r = size_t(y % stripeRows);
+        return planar ? p[c * plane + r * one.rowWords() + size_t(x)] : p[r * one.rowWords() + size_t(x) * 3 + size_t(c)];
+    }
+    template <class F> void fill(F value)
+    {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c)
+                    (*this)(y, x, c) = value(y, x, c);
+    }
+    // Each pixel as `convert` gives it alone, in the order wrong() reads them.
+    template <class F> std::vector<uint16_t> eachAlone(F convert)
+    {
+        std::vector<uint16_t> out;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x) {
+                uint16_t in[3] = {(*this)(y, x, 0), (*this)(y, x, 1), (*this)(y, x, 2)}, o[3];
+                convert(in, o);
+                out.insert(out.end(), o, o + 3);
+            }
+        return out;
+    }
+    int wrong(const std::vector<uint16_t>& expected)
+    {
+        int n = 0;
+        for (int y = 0, i = 0; y < rows; ++y)
+            for (int x = 0; x < perRow; ++x)
+                for (int c = 0; c < 3; ++c, ++i)
+                    if ((*this)(y, x, c) != expected[size_t(i)] && ++n <= 3)
+                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
+        return n;
+    }
+
+    BImage& img;
+    const BImage& one;
+    const bool planar;
+    const int stripeRows, rows, perRow;
+    const size_t plane;
+};
+} // namespace
+
+namespace {
 // A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
 QString writeErimmProfile(QTemporaryDir& dir)
 {
@@ -685,41 +740,21 @@ TEST_F(IccManager, ErimmChainConvertsEveryPixelOfEitherLayoutAndEveryStripe)
         auto* lt = static_cast<LCMSICCTransform*>(t.data());
         ASSERT_TRUE(lt->m_erimmPipeline);
         BImage img(stripes, 5, 3, 3, 2, planar, 2);
-        const BImage& one = *img.stripes[0];
-        const int stripeRows = one.paddedHeight(), rows = stripeRows * img.stripeCount;
-        const int perRow = planar ? one.rowWords() : one.rowWords() / 3;
-        const size_t plane = size_t(one.planeWords());
-        auto sample = [&](int y, int x, int c) -> uint16_t& {
-            uint16_t* p = img.stripes[y / stripeRows]->data16;
-            const size_t r = size_t(y % stripeRows);
-            return planar ? p[c * plane + r * one.rowWords() + size_t(x)] : p[r * one.rowWords() + size_t(x) * 3 + size_t(c)];
-        };
+        EverySample sample(img);
         // Red and blue kept apart, so that the table's swap shows in every pixel.
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x) {
-                sample(y, x, 0) = uint16_t(8000 + (y * 131 + x * 17) % 4000);
-                sample(y, x, 1) = 30000;
-                sample(y, x, 2) = uint16_t(48000 + (y * 71 + x * 29) % 4000);
-            }
-        std::vector<uint16_t> expected;
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x) {
-                cmsUInt16Number in[3] = {sample(y, x, 0), sample(y, x, 1), sample(y, x, 2)}, o[3];
-                cmsPipelineEval16(in, o, lt->m_erimmPipeline);
-                ASSERT_NEAR(o[0], in[2], 300);
-                ASSERT_NEAR(o[2], in[0], 300);
-                expected.insert(expected.end(), o, o + 3);
-            }
+        sample.fill([](int y, int x, int c) {
+            return uint16_t(c == 1 ? 30000 : c == 0 ? 8000 + (y * 131 + x * 17) % 4000 : 48000 + (y * 71 + x * 29) % 4000);
+        });
+        const std::vector<uint16_t> expected = sample.eachAlone([&](const uint16_t* in, uint16_t* o) {
+            cmsUInt16Number i3[3] = {in[0], in[1], in[2]};
+            cmsPipelineEval16(i3, o, lt->m_erimmPipeline);
+            EXPECT_NEAR(o[0], in[2], 300);
+            EXPECT_NEAR(o[2], in[0], 300);
+        });
         volatile bool cancel = false;
         ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
         t->releaseTransform();
-        int wrong = 0;
-        for (int y = 0, i = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x)
-                for (int c = 0; c < 3; ++c, ++i)
-                    if (sample(y, x, c) != expected[size_t(i)] && ++wrong <= 3)
-                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(sample.wrong(expected), 0);
     }
 }
 
@@ -1172,37 +1207,14 @@ TEST_F(IccManager, LcmsConvertsEveryPixelOfEitherLayoutBorderIncluded)
         ASSERT_TRUE(t);
         ASSERT_EQ(t->getType(), CM_LCMS);
         BImage img(stripes, 5, 3, 3, 2, planar, 2);
-        // Every stripe's rows, one after the other, each with its own planes and border.
-        const BImage& one = *img.stripes[0];
-        const int stripeRows = one.paddedHeight(), rows = stripeRows * img.stripeCount;
-        const int perRow = planar ? one.rowWords() : one.rowWords() / 3;
-        const size_t plane = size_t(one.planeWords());
-        auto sample = [&](int y, int x, int c) -> uint16_t& {
-            uint16_t* p = img.stripes[y / stripeRows]->data16;
-            const size_t r = size_t(y % stripeRows);
-            return planar ? p[c * plane + r * one.rowWords() + size_t(x)] : p[r * one.rowWords() + size_t(x) * 3 + size_t(c)];
-        };
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x)
-                for (int c = 0; c < 3; ++c)
-                    sample(y, x, c) = uint16_t((y * 7919 + x * 3331 + c * 20011 + 1234) % 65536);
-        std::vector<uint16_t> expected;
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x) {
-                uint16_t in[3] = {sample(y, x, 0), sample(y, x, 1), sample(y, x, 2)}, o[3];
-                cmsDoTransform(ref, in, o, 1);
-                expected.insert(expected.end(), o, o + 3);
-            }
+        EverySample sample(img);
+        sample.fill([](int y, int x, int c) { return uint16_t((y * 7919 + x * 3331 + c * 20011 + 1234) % 65536); });
+        const std::vector<uint16_t> expected =
+            sample.eachAlone([&](const uint16_t* in, uint16_t* o) { cmsDoTransform(ref, in, o, 1); });
         volatile bool cancel = false;
         ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
         t->releaseTransform();
-        int wrong = 0;
-        for (int y = 0, i = 0; y < rows; ++y)
-            for (int x = 0; x < perRow; ++x)
-                for (int c = 0; c < 3; ++c, ++i)
-                    if (sample(y, x, c) != expected[size_t(i)] && ++wrong <= 3)
-                        ADD_FAILURE() << "row " << y << ", pixel " << x << ", channel " << c;
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(sample.wrong(expected), 0);
     }
     cmsDeleteTransform(ref);
     cmsCloseProfile(d);
