@@ -234,3 +234,56 @@ TEST(HostRender, ReportsProgressToTheHostAndReturnsEveryBufferItLent)
     EXPECT_EQ(refused, host.output);
     EXPECT_NE(halfway, host.output);
 }
+
+// The document is taken at any size from one pixel up, in 8 or 16 bits (a record that gives no
+// depth is 8-bit), its samples as the host gave them; a size of nothing or another depth is
+// refused.
+TEST(HostRender, TakesADocumentOfAnySizeAndEachDepthItReadsAndRefusesTheRest)
+{
+    struct Case {
+        int width, height, bits, recordDepth;
+        bool loads;
+    };
+    LibraryFolder libs;
+    Owned p{create(libs.path())};
+    for (const Case& c : {Case{1, 1, 8, 8, true}, Case{1, 9, 8, 8, true}, Case{9, 1, 8, 8, true},
+                          Case{1, 1, 16, 16, true}, Case{1, 7, 16, 16, true}, Case{7, 1, 16, 16, true},
+                          Case{5, 3, 8, 0, true}, Case{5, 3, 16, 32, false}, Case{5, 3, 8, 4, false},
+                          Case{0, 3, 8, 8, false}, Case{3, 0, 8, 8, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.bits << " bits, depth "
+                                        << c.recordDepth);
+        FakeHost host(c.width, c.height, c.bits);
+        host.record.depth = c.recordDepth;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (c.bits == 8)
+                    host.set8(x, y, uint8_t(10 + 20 * x), uint8_t(200 - 15 * y), uint8_t(7 * x + 3 * y));
+                else
+                    host.set16(x, y, uint16_t(1000 + 5000 * x), uint16_t(60000 - 3000 * y), uint16_t(77 * x + 999 * y));
+            }
+        float scaling = 0;
+        const int status = p.p->LoadImageFromPhotoshop(&host.record, nullptr, 100, &scaling, false, nullptr);
+        if (!c.loads) {
+            EXPECT_EQ(status, LMVSTATUS_FAIL);
+            continue;
+        }
+        ASSERT_EQ(status, LMVSTATUS_OK);
+        const LmvBitmap pristine = p.p->getOriginalRep(true);
+        ASSERT_EQ(pristine.width, c.width);
+        ASSERT_EQ(pristine.height, c.height);
+        ASSERT_EQ(pristine.bitsPerSample, c.bits);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int s = 0; s < 3; ++s) {
+                    const uint8_t* given = host.input.data() + size_t(y) * host.record.inRowBytes;
+                    const size_t at = size_t(x) * 3 + size_t(s);
+                    const size_t kept = size_t(x) * pristine.channels + size_t(s);
+                    const unsigned want = c.bits == 8 ? given[at] : reinterpret_cast<const uint16_t*>(given)[at];
+                    const unsigned got = c.bits == 8 ? pristine.row(y)[kept]
+                                                     : reinterpret_cast<const uint16_t*>(pristine.row(y))[kept];
+                    wrong += got != want ? 1 : 0;
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+}

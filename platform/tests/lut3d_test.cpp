@@ -532,3 +532,37 @@ TEST(Lut3D, SixteenBitAndNearestPixelsGiveTheLookupAtThePoint)
                 }
     }
 }
+
+// An m3d table's input and output counts are each taken from 2 up to 4096 and refused one past
+// either end; the output count sets the scale (the largest output value is 1).
+TEST(Lut3D, EachM3dCountIsTakenAtBothEndsAndRefusedPastThem)
+{
+    const auto m3d = [](long in, long out, int rows, long value) {
+        std::string t = "in " + std::to_string(in) + "\nout " + std::to_string(out) + "\nvalues r g b\n";
+        for (int i = 0; i < rows; ++i)
+            t += std::to_string(value) + " 0 " + std::to_string(value) + "\n";
+        return t;
+    };
+    struct Case {
+        long in, out;
+        int rows;
+        int result;
+    };
+    for (const Case& c : {Case{8, 2, 8, 0}, Case{8, 4096, 8, 0}, Case{8, 1, 8, LUT3D_ERROR_INVALIDDATA},
+                          Case{8, 4097, 8, LUT3D_ERROR_INVALIDDATA}, Case{8, 0, 8, LUT3D_ERROR_INVALIDDATA},
+                          Case{2, 256, 8, 0}, Case{1, 256, 8, LUT3D_ERROR_INVALIDDATA},
+                          Case{4096, 256, 4096, 0}, Case{4097, 256, 4096, LUT3D_ERROR_INVALIDDATA}}) {
+        SCOPED_TRACE(testing::Message() << "in " << c.in << ", out " << c.out);
+        LutFiles files;
+        Context ctx;
+        const long top = c.out - 1;
+        ASSERT_EQ(files.load("m3d", m3d(c.in, c.out, c.rows, top), &ctx), c.result);
+        if (c.result != 0)
+            continue;
+        const int n = c.in <= 8 ? 2 : 16;
+        ASSERT_EQ(ctx->priv->lutsize, n);
+        EXPECT_FLOAT_EQ(ctx->priv->lut[n - 1][n - 1][n - 1].r, 1.0f);
+        EXPECT_FLOAT_EQ(ctx->priv->lut[0][0][0].b, 1.0f);
+        EXPECT_FLOAT_EQ(ctx->priv->lut[0][0][0].g, 0.0f);
+    }
+}

@@ -238,3 +238,49 @@ TEST(Masks, MalformedMasksAndCropsDrawWithoutHarm)
 }
 
 }  // namespace
+
+namespace {
+
+// The stretched canvas a shape is drawn on may be as long as 16384 pixels, not one more: at the
+// bound the shape is drawn (its centre shows the layer), past it nothing is (the mask stays
+// closed), each way round and for both stretched shapes.
+TEST(Masks, AStretchedShapesCanvasIsDrawnUpToItsLongestSideAndNotPast)
+{
+    constexpr int N = 256;
+    struct Case {
+        int type;
+        float width, height, aspect;
+        bool drawn;
+    };
+    const float atBound = 16384.0f / N, pastBound = 16385.0f / N;
+    for (const Case& c : {Case{MASK_ROUNDRECT, 0.5f, 0.5f, atBound, true}, Case{MASK_ROUNDRECT, 0.5f, 0.5f, 1 / atBound, true},
+                          Case{MASK_ROUNDRECT, 0.5f, 0.5f, pastBound, false},
+                          Case{MASK_ROUNDRECT, 0.5f, 0.5f, 1 / pastBound, false},
+                          Case{MASK_RADIAL, 0.5f, 0.5f / atBound, 1, true}, Case{MASK_RADIAL, 0.5f / atBound, 0.5f, 1, true},
+                          Case{MASK_RADIAL, 0.5f, 0.5f / pastBound, 1, false},
+                          Case{MASK_RADIAL, 0.5f / pastBound, 0.5f, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.type == MASK_RADIAL ? "radial " : "rectangle ") << c.width << " x "
+                                        << c.height << ", aspect " << c.aspect);
+        LMVMask m = Mask(c.type);
+        m.width = c.width;
+        m.height = c.height;
+        m.radius = 0.05f;
+        m.feather = 0.05f;
+        float scale = 0;
+        Buffer mask(allocPrimitiveMask(&m, c.aspect, &scale, N), &std::free);
+        ASSERT_EQ(scale, 1.0f);
+        int open = 0;
+        for (int i = 0; i < N * N; ++i)
+            open += mask.get()[i] < 255 ? 1 : 0;
+        const int centre = mask.get()[(N / 2) * N + N / 2];
+        if (c.drawn) {
+            EXPECT_LT(centre, 16);  // the canvas's resampling may leave a trace
+            EXPECT_GT(open, 0);
+        } else {
+            EXPECT_EQ(centre, 255);
+            EXPECT_EQ(open, 0);
+        }
+    }
+}
+
+}  // namespace

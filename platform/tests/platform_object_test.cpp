@@ -1305,3 +1305,52 @@ TEST_F(PlatformTest, ParallelSavesWithABurstOfFullSizeRequests)
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp("out" + std::to_string(i) + ".jpg"))));
 }
+
+// Every background profile a background-balancing render or save asks the engine for is given
+// back to it: none are left with the engine however many renders are made.
+struct BGProfiles {
+    static decltype(&::LMV_CreateBGProfile) make;
+    static decltype(&::LMV_ReleaseBGProfile) release;
+    static std::atomic<int> made, released;
+    static LMVBGPROFILE* counted() { return ++made, make(); }
+    static void given(LMVBGPROFILE* profile)
+    {
+        ++released;
+        release(profile);
+    }
+    explicit BGProfiles(LMVPlatformImpl* p)
+    {
+        make = p->LMV_CreateBGProfile;
+        release = p->LMV_ReleaseBGProfile;
+        made = released = 0;
+        p->LMV_CreateBGProfile = &counted;
+        p->LMV_ReleaseBGProfile = &given;
+    }
+};
+decltype(&::LMV_CreateBGProfile) BGProfiles::make = nullptr;
+decltype(&::LMV_ReleaseBGProfile) BGProfiles::release = nullptr;
+std::atomic<int> BGProfiles::made{0};
+std::atomic<int> BGProfiles::released{0};
+
+TEST_F(PlatformTest, EveryBackgroundProfileOfARenderOrSaveIsGivenBack)
+{
+    const std::string photo = picture(240, 160);
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, photo, 120), LMVSTATUS_OK);
+    ASSERT_TRUE(p->LMV_CreateBGProfile && p->LMV_ReleaseBGProfile);
+    BGProfiles counting(p.p);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    r.params.bgm_iExposure = 20;
+    LMVDetector d{};
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, &d, false), LMVSTATUS_OK);
+    LMVSaveSettings settings{};
+    settings.fJpegQuality = 0.92f;
+    ASSERT_EQ(p->ProcessImageFromPath(photo.c_str(), temp("balanced.png").c_str(), &r.stack, false, &settings, &r.crop,
+                                      true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    EXPECT_GE(BGProfiles::made.load(), 2) << "the render and the save each balance the background";
+    EXPECT_EQ(BGProfiles::released.load(), BGProfiles::made.load());
+}

@@ -844,3 +844,55 @@ TEST(SfbDump, PixelsAndConfigurationGoToNamedFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// The face analysis after detection makes the YUV copy it needs when none is kept: a picture that
+// cannot give one fails the analysis and leaves no copy; a usable one is copied, its longer side
+// recorded, and analysed. Without found faces or a record nothing is analysed.
+TEST_F(SfbPortrait, TheFaceAnalysisMakesItsMissingCopyOrFails)
+{
+    const int longSide = std::max(portrait.rgb.width, portrait.rgb.height);
+    for (const bool configs : {false, true})
+        for (int which = 0; which < 3; ++which) {
+            SCOPED_TRACE(testing::Message() << "case " << which << (configs ? ", with configurations" : ""));
+            params->destroyFullYUV();
+            ASSERT_EQ(params->fullYUV, nullptr);
+            LumivantImageTransfer unusable = view;
+            if (which == 0)
+                unusable.iWidth = 0;
+            else if (which == 1)
+                unusable.iHeight = 0;
+            params->sfbAnalysisLongSide = 7;
+            EXPECT_FALSE(SFB_AnalyzeFaces(params.get(), configs, which == 2 ? nullptr : &unusable, false));
+            EXPECT_EQ(params->fullYUV, nullptr);
+            EXPECT_EQ(params->sfbAnalysisLongSide, 7);
+            EXPECT_TRUE(SFB_AnalyzeFaces(params.get(), configs, &view, false));
+            EXPECT_NE(params->fullYUV, nullptr);
+            EXPECT_EQ(params->sfbAnalysisLongSide, longSide);
+        }
+    // A kept copy is used as it is: no picture needed.
+    EXPECT_TRUE(SFB_AnalyzeFaces(params.get(), false, nullptr, false));
+    // The copy made of a picture taller than wide records its height (whether or not the face
+    // found before is inside it).
+    LumivantImageTransfer tall = view;
+    tall.iWidth = view.iWidth / 3;
+    ASSERT_GT(tall.iHeight, tall.iWidth);
+    params->destroyFullYUV();
+    SFB_AnalyzeFaces(params.get(), false, &tall, false);
+    ASSERT_NE(params->fullYUV, nullptr);
+    EXPECT_EQ(params->sfbAnalysisLongSide, tall.iHeight);
+    // A detection that found no face leaves nothing to analyse.
+    lmv::imageio::Image grey = portrait.rgb;
+    std::fill(grey.pixels.begin(), grey.pixels.end(), uint8_t(128));
+    LumivantImageTransfer blank = Portrait::view(grey);
+    SFB_InitAnalyze(&blank, nullptr, true, false, true, params.get(), nullptr, 0);
+    ASSERT_EQ(params->sfbFaceCount, 0);
+    EXPECT_FALSE(SFB_AnalyzeFaces(params.get(), false, &blank, false));
+    EXPECT_FALSE(SFB_AnalyzeFaces(nullptr, false, &view, false));
+    PrecalcParams noFaces(nullptr);
+    EXPECT_FALSE(SFB_AnalyzeFaces(&noFaces, false, &view, false));
+    EXPECT_EQ(noFaces.fullYUV, nullptr);
+}
+
+}  // namespace
