@@ -477,6 +477,39 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
     }
 }
 
+// The working-space conversion works in place on its input's pixels: in a stack that hands
+// images on, each of its tiles takes the source tile's image (that tile renders again when asked
+// for), and the pixels are those the copies give.
+TEST_F(ColourTest, WorkingSpaceStepTakesItsInputsImageInAHandingStack)
+{
+    ProcessingSettings ps;
+    SettingsLayer* main = addLayer(ps, 0, 0);
+    main->options->setInt(OptionId::kWorkingspace, 0, 1, false); // sRGB: not the tiles' own space
+    const Plane3 plane = gradient(300, 200);
+    const Render copied = renderThrough(plane, {new SDKCMFilter}, 256, "NIKON", &ps, nullptr);
+    ASSERT_EQ(copied.error, 0);
+    ASSERT_GT(maxDifference(copied.out, plane), 1000) << "the step left the pixels as they were";
+
+    ImagePipeline* pipe = pipetest::newKeptPipe();
+    auto* source = new PlaneSource(plane);
+    auto* conversion = new SDKCMFilter;
+    pipe->addFilter(source, ImagePipeline::Last);
+    pipe->addFilter(conversion, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("NIKON", &ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    stack->setHandsOnImages(true);
+    Plane3 out(plane.w, plane.h);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
+    EXPECT_TRUE(out.v == copied.out.v);
+    for (int row = 0; row < 1; ++row)
+        for (int column = 0; column < 2; ++column) {
+            EXPECT_FALSE(stack->tileAt(column, row, source->step())->valid()) << column << "," << row;
+            EXPECT_TRUE(stack->tileAt(column, row, conversion->step())->valid()) << column << "," << row;
+        }
+}
+
 // A working-space profile missing from the installation fails the step with its own code, naming
 // the file; a main layer without options fails it with the code of a missing option list.
 TEST_F(ColourTest, WorkingSpaceFailuresCarryTheirCodes)

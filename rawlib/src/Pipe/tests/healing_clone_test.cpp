@@ -180,6 +180,21 @@ TEST(HealingCloneAlgorithm, TheReachableToleranceFollowsTheLargestRatio)
     }
 }
 
+// An array without rows or without columns has no ratio to follow: a tolerance of zero, and not
+// one sample read (an array of no rows has no storage at all).
+TEST(HealingCloneAlgorithm, AnArrayWithoutRowsOrColumnsGivesNoTolerance)
+{
+    using Ratio = Utilities::Math::Vector<double, 3ul>;
+    const struct {
+        unsigned long columns, rows;
+    } sizes[] = {{0, 0}, {5, 0}, {1, 0}, {0, 3}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.columns << " x " << s.rows);
+        const Utilities::Array2D<Ratio> ratios(s.columns, s.rows, Ratio{{7, 7, 7}});
+        EXPECT_EQ(HealingClone::reachableEpsilon(ratios, 1.5), 0.0);
+    }
+}
+
 // A tolerance too small for double precision (the changes settle on rounding noise above it)
 // still ends the sweeps, with the healing of a tolerance that can be reached; for small ratios
 // and for ratios near 65535, and for a region large enough that omega is near 2.

@@ -521,14 +521,31 @@ TEST_F(RawDevelopment, ReducedSizeFollowsTheAreaMeans)
     EXPECT_LT(worst, 0.03) << "worst difference " << worst;
 }
 
+// 16-bit samples of every remainder, so that each way of rounding a mean of four shows.
 TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
 {
-    QImage img(150, 101, QImage::Format_RGB888);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
-    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/j.tif"), "TIFF"));
-    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("j.tif"), "GenericTiff", img.size());
+    const QSize full(150, 101);
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(folderPath + QStringLiteral("/j.tif")).constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, full.width());
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, full.height());
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<uint16_t> row(size_t(full.width()) * 3);
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    row[size_t(x) * 3 + c] =
+                        uint16_t(((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (c * 83492791u)) >> 8);
+            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
+        }
+        TIFFClose(tif);
+    }
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("j.tif"), "GenericTiff", full);
     ASSERT_FALSE(v.isNull());
     const int mipStep = stepOf("Mip");
     for (int mip : {1, 2}) {
@@ -562,8 +579,11 @@ TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
                         const double mean =
                             (upAt(2 * X, 2 * Y, c) + upAt(2 * X + 1, 2 * Y, c) + upAt(2 * X, 2 * Y + 1, c) +
                              upAt(2 * X + 1, 2 * Y + 1, c)) / 4.0;
-                        if (std::abs(planeAt(*t->image(), x, y, c) - mean) > 1.0 && ++wrong < 5)
-                            ADD_FAILURE() << X << "," << Y << " plane " << c;
+                        // The mean rounded to the nearest level, a half up: no bias either way.
+                        const int want = int(std::floor(mean + 0.5));
+                        if (planeAt(*t->image(), x, y, c) != want && ++wrong < 5)
+                            ADD_FAILURE() << X << "," << Y << " plane " << c << ": " << planeAt(*t->image(), x, y, c)
+                                          << " for a mean of " << mean;
                     }
         }
         EXPECT_EQ(wrong, 0);

@@ -202,6 +202,10 @@ struct LoneHold : CountsGoneLists, ::testing::WithParamInterface<Kind>
 {
 };
 
+struct Requeue : CountsGoneLists, ::testing::WithParamInterface<Kind>
+{
+};
+
 using WaitHold = CountsGoneLists;
 
 TEST_P(SourceBufferTeardown, TheWaitingTileKeepsTheBufferAndIsWoken)
@@ -326,6 +330,50 @@ TEST_P(LoneHold, TheWaitingTileAloneKeepsTheBufferItWaitsOn)
     asker.removeTask(tile.get(), true);
 }
 
+// The cell is asked for again after the stack let its buffer go (a tile asking for the new buffer):
+// the renderer keeps the new buffer only, lends no priority for the old one, and whoever waits on
+// the old one is told to look again, not failed: it then takes what the renderer fills.
+TEST_P(Requeue, ACellQueuedForANewBufferSendsTheOldOnesWaitersToLookAgain)
+{
+    WaitingStep w = makeWaitingStep(GetParam());
+    const int step = w.filter->step();
+    AssetPtr<TileStack> stack = w.stack;
+    w.stack.reset();
+    AssetPtr<CellRenderer> renderer(new CellRenderer(stack, step));
+    stack->addChildAsset(w.rendererName, renderer);
+    const int idle = renderer->priority();
+    AssetPtr<StackTile> tile = stack->tileAt(0, 0, -1);
+    ASSERT_FALSE(tile.isNull());
+    TMRequestor asker;
+    asker.addTask(tile.get(), 2000);
+    tile->validate();
+    ASSERT_TRUE(waitFor([&] { return tile->isBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    StackTile* old = renderer->queuedTile();
+    ASSERT_NE(old, nullptr);
+
+    stack.reset();
+    MemoryManager::instance()->derefAll();
+    StackTile* fresh = renderer->stack()->getCachedBuffer(step, 0, 0).get();
+    ASSERT_NE(fresh, old);
+
+    // The stack in use again finds its renderer for the step, and the cell is asked for.
+    renderer->stack()->addChildAsset(w.rendererName, renderer);
+    renderer->queueTile(0, 0);
+    EXPECT_EQ(renderer->queuedTile(), fresh);
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    renderer->go.store(true);
+    TMMangler::instance()->run(renderer.get(), true);
+    ASSERT_TRUE(waitFor([&] { return !tile->isActive(); })) << "the tile stayed parked";
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    ASSERT_TRUE(tile->valid()) << "failed with " << tile->waitList()->error();
+    EXPECT_EQ(px(tile->image(), 10, 20, 1), sourceValue(10, 20, 1));
+    EXPECT_FALSE(renderer->isQueued(0, 0));
+    EXPECT_EQ(renderer->priority(), idle) << "a buffer no longer queued still lends its priority";
+    EXPECT_EQ(g_goneLists.load(), 0);
+    asker.removeTask(tile.get(), true);
+}
+
 // With no renderer for the step, nothing would ever fill the buffer: the tile fails at once, naming
 // the renderer, and does not stay parked.
 TEST_P(MissingRenderer, TheTileFailsAndDoesNotWait)
@@ -425,6 +473,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, SourceBufferTeardown,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Steps, MissingRenderer, ::testing::Values(Kind::Jpeg, Kind::Heal),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Steps, Requeue, ::testing::Values(Kind::Jpeg, Kind::Heal),
                          [](const ::testing::TestParamInfo<Kind>& info) { return kindName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Steps, LoneHold, ::testing::Values(Kind::Jpeg, Kind::Heal),
