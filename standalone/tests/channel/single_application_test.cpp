@@ -1212,6 +1212,60 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
     ::chmod(folder.constData(), 0700);
 }
 
+// Who owns the cache folder decides whether the channel may live in it: the user or the system
+// may make names there, anybody else could take the private folder's name first. Its own
+// private folder must be the user's too, whoever else may have made it.
+TEST(ChannelFolder, TheCacheFolderAndThePrivateFolderAreTheUsersOwnOrRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of another user can only be made by the super-user";
+    QTemporaryDir tmp;
+    const QString cache = tmp.path() + "/home/.cache";
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0755), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString own = cache + "/" + SingleApplication::privateFolderName();
+    const QString refusal = "the cache folder '" + cache + "' is not the user's own: others may make names in it";
+    struct Owner {
+        uid_t uid;
+        bool usable;
+    };
+    for (const Owner& owner : {Owner{OtherUid, false}, Owner{::geteuid(), true}, Owner{0, true}, Owner{1, false}}) {
+        SCOPED_TRACE(owner.uid);
+        ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), owner.uid, OtherGid), 0);
+        QString why;
+        const QString found = SingleApplication::channelFolder(&why);
+        if (owner.usable) {
+            EXPECT_EQ(found, own) << why.toStdString();
+        } else {
+            EXPECT_EQ(found, QString());
+            EXPECT_EQ(why, refusal);
+        }
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), 0, 0), 0);
+
+    // The private folder made by somebody else, closed to all but its owner: not the user's.
+    QDir(own).removeRecursively();
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), OtherUid, OtherGid), 0);
+    QString why;
+    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+    EXPECT_EQ(why, "'" + own + "' is not a private folder of the user's own");
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), ::geteuid(), ::getegid()), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+
+    // A private runtime folder of somebody else's is passed over for the user's own.
+    const QString runtime = tmp.path() + "/run";
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), runtime) << why.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), OtherUid, OtherGid), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
