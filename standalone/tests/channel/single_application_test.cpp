@@ -1266,6 +1266,44 @@ TEST(ChannelFolder, TheCacheFolderAndThePrivateFolderAreTheUsersOwnOrRefused)
     qunsetenv("XDG_CACHE_HOME");
 }
 
+// A primary that ends gives its role up before it lets the decision go, not merely when its
+// lock's file closes: a process deciding in between would find the role held by a primary that
+// no longer listens, and hand its files to nobody. Held just before that close, the primary holds
+// neither byte.
+TEST(Channel, AnEndingPrimaryHoldsNoByteOfItsLockBeforeTheLockCloses)
+{
+    QTemporaryDir marks;
+    const QString held = marks.path() + "/held", go = marks.path() + "/go";
+    Peer primary;
+    primary.extraEnv.insert("LD_PRELOAD", LMV_HOLD_LOCK_CLOSE);
+    primary.extraEnv.insert("LMV_TEST_CLOSE_HELD", held);
+    primary.extraEnv.insert("LMV_TEST_CLOSE_GO", go);
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const int fd = ::open(primary.server + ".lock", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto holder = [fd](off_t byte) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = byte;
+        range.l_len = 1;
+        return ::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK ? qint64(range.l_pid) : qint64(0);
+    };
+    EXPECT_EQ(holder(1), primary.process.processId()) << "the role is seen while the primary runs";
+    primary.process.terminate();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(held) && primary.process.state() != QProcess::NotRunning && t.elapsed() < 20000)
+        primary.process.waitForFinished(20);
+    ASSERT_TRUE(QFile::exists(held)) << "the primary never closed its lock";
+    EXPECT_EQ(holder(1), 0) << "the role is still held";
+    EXPECT_EQ(holder(0), 0) << "the decision is still held";
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
