@@ -1212,6 +1212,98 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
     ::chmod(folder.constData(), 0700);
 }
 
+// Who owns the cache folder decides whether the channel may live in it: the user or the system
+// may make names there, anybody else could take the private folder's name first. Its own
+// private folder must be the user's too, whoever else may have made it.
+TEST(ChannelFolder, TheCacheFolderAndThePrivateFolderAreTheUsersOwnOrRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of another user can only be made by the super-user";
+    QTemporaryDir tmp;
+    const QString cache = tmp.path() + "/home/.cache";
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0755), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString own = cache + "/" + SingleApplication::privateFolderName();
+    const QString refusal = "the cache folder '" + cache + "' is not the user's own: others may make names in it";
+    struct Owner {
+        uid_t uid;
+        bool usable;
+    };
+    for (const Owner& owner : {Owner{OtherUid, false}, Owner{::geteuid(), true}, Owner{0, true}, Owner{1, false}}) {
+        SCOPED_TRACE(owner.uid);
+        ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), owner.uid, OtherGid), 0);
+        QString why;
+        const QString found = SingleApplication::channelFolder(&why);
+        if (owner.usable) {
+            EXPECT_EQ(found, own) << why.toStdString();
+        } else {
+            EXPECT_EQ(found, QString());
+            EXPECT_EQ(why, refusal);
+        }
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), 0, 0), 0);
+
+    // The private folder made by somebody else, closed to all but its owner: not the user's.
+    QDir(own).removeRecursively();
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), OtherUid, OtherGid), 0);
+    QString why;
+    EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
+    EXPECT_EQ(why, "'" + own + "' is not a private folder of the user's own");
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), ::geteuid(), ::getegid()), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+
+    // A private runtime folder of somebody else's is passed over for the user's own.
+    const QString runtime = tmp.path() + "/run";
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(SingleApplication::channelFolder(&why), runtime) << why.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), OtherUid, OtherGid), 0);
+    EXPECT_EQ(SingleApplication::channelFolder(&why), own) << why.toStdString();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+// A primary that ends gives its role up before it lets the decision go, not merely when its
+// lock's file closes: a process deciding in between would find the role held by a primary that
+// no longer listens, and hand its files to nobody. Held just before that close, the primary holds
+// neither byte.
+TEST(Channel, AnEndingPrimaryHoldsNoByteOfItsLockBeforeTheLockCloses)
+{
+    QTemporaryDir marks;
+    const QString held = marks.path() + "/held", go = marks.path() + "/go";
+    Peer primary;
+    primary.extraEnv.insert("LD_PRELOAD", LMV_HOLD_LOCK_CLOSE);
+    primary.extraEnv.insert("LMV_TEST_CLOSE_HELD", held);
+    primary.extraEnv.insert("LMV_TEST_CLOSE_GO", go);
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const int fd = ::open(primary.server + ".lock", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto holder = [fd](off_t byte) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = byte;
+        range.l_len = 1;
+        return ::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK ? qint64(range.l_pid) : qint64(0);
+    };
+    EXPECT_EQ(holder(1), primary.process.processId()) << "the role is seen while the primary runs";
+    primary.process.terminate();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(held) && primary.process.state() != QProcess::NotRunning && t.elapsed() < 20000)
+        primary.process.waitForFinished(20);
+    ASSERT_TRUE(QFile::exists(held)) << "the primary never closed its lock";
+    EXPECT_EQ(holder(1), 0) << "the role is still held";
+    EXPECT_EQ(holder(0), 0) << "the decision is still held";
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

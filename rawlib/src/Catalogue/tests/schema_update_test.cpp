@@ -88,4 +88,24 @@ TEST_F(SchemaUpdate, MissingVersionRowIsAddedOutsideTheRun)
     EXPECT_FALSE(version().isEmpty()) << "the row stays whatever the steps did";
 }
 
+// A version row that cannot be added (an "info" table of another layout): no step runs at all,
+// whether it would succeed or not, and the run fails at version 0 leaving every table as it was.
+TEST_F(SchemaUpdate, AVersionRowThatCannotBeAddedRunsNoStep)
+{
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE info")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE info (name TEXT, value TEXT)")));
+    }
+    const QString before =
+        scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master ORDER BY name")).toString();
+    LogCapture log;
+    EXPECT_FALSE(update->Update(db, false, nullptr));
+    const QString text = log.lines().join('\n');
+    EXPECT_FALSE(text.contains(QStringLiteral("to version"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FAILED upgrade to schema  0  for DB  %1").arg(db))) << text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master ORDER BY name")).toString(),
+              before);
+}
+
 } // namespace
