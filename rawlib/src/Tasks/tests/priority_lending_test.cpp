@@ -805,3 +805,77 @@ TEST(PriorityLending, AWaiterComingOrGoingChangesTheListOnlyByWhatItLent)
             r.removeTask(t, true);
     }
 }
+
+namespace {
+QStringList* s_goneWarnings = nullptr;
+QMutex s_goneWarningsLock;
+
+void keepGoneWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker l(&s_goneWarningsLock);
+    if (s_goneWarnings && type == QtWarningMsg && text.startsWith(QLatin1String("TMWaitList ")))
+        s_goneWarnings->append(text);
+}
+} // namespace
+
+// A list that goes with tasks other than its owner parked on it says so once, naming itself and
+// how many it releases; one with only its owner parked, or none, says nothing.
+TEST(PriorityLending, AListGoingWithWaitersParkedSaysHowManyItReleases)
+{
+    struct Row
+    {
+        int waiters;
+        bool ownerParked;
+    };
+    for (Row row : {Row{2, false}, Row{1, false}, Row{0, false}, Row{0, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.waiters << " waiters, owner parked " << row.ownerParked);
+        TMResource& res = keep(new TMResource(3, 1, nullptr));
+        auto* owner = new FnTask(&res, "owner"); // never queued: nobody would release its list
+        owner->m_list.setComplete(false);
+        TMWaitList* list = &owner->m_list;
+        std::vector<std::unique_ptr<FnTask>> waiters;
+        for (int i = 0; i < row.waiters; ++i) {
+            waiters.emplace_back(new FnTask(&res, QStringLiteral("waiter")));
+            waiters.back()->m_override = [list](FnTask& t) {
+                if (t.runs.load() > 1)
+                    return TMReturnStatus(-1, nullptr);
+                list->lock()->lock();
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+            };
+            waiters.back()->start();
+        }
+        for (auto& w : waiters) {
+            waitUntil([&] { return w->isBlocked(); });
+            ASSERT_TRUE(w->isBlocked());
+        }
+        if (row.ownerParked) {
+            QMutexLocker l(list->lock());
+            list->addWaiter(owner);
+        }
+        const QString address = QString::asprintf("%p", static_cast<void*>(list));
+        QStringList warnings;
+        {
+            QMutexLocker l(&s_goneWarningsLock);
+            s_goneWarnings = &warnings;
+        }
+        QtMessageHandler before = qInstallMessageHandler(keepGoneWarning);
+        delete owner;
+        qInstallMessageHandler(before);
+        {
+            QMutexLocker l(&s_goneWarningsLock);
+            s_goneWarnings = nullptr;
+        }
+        if (row.waiters > 0)
+            EXPECT_EQ(warnings.join(QLatin1Char('\n')).toStdString(),
+                      QStringLiteral("TMWaitList %1 went with %2 waiters parked on it; they are released")
+                          .arg(address, QString::number(row.waiters))
+                          .toStdString());
+        else
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        for (auto& w : waiters) {
+            waitUntil([&] { return w->done(); });
+            EXPECT_TRUE(w->done());
+            EXPECT_EQ(w->wakeError(), 1);
+        }
+    }
+}
