@@ -879,3 +879,63 @@ TEST(PriorityLending, AListGoingWithWaitersParkedSaysHowManyItReleases)
         }
     }
 }
+
+namespace {
+// How many times a thread of this process has gone to sleep by itself; -1 once it has ended.
+long voluntarySleeps(pid_t tid)
+{
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+} // namespace
+
+// A change that finds a blocked worker's list locked by another waits for the lock as long as the
+// list stands, however long the holder keeps it, and never goes past it: here the holder keeps it
+// through several of the change's tries before letting go.
+TEST(PriorityLending, AChangeKeepsWaitingForAListHeldThroughManyTries)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner(&res, "owner"); // never queued: its list is released by hand
+    owner.m_list.setComplete(false);
+    std::atomic<bool> returned{false};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        owner.m_list.lock()->lock();
+        TMMangler::instance()->block(&owner.m_list);
+        owner.m_list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    const int before = owner.priority();
+    TMRequestor urgent;
+    urgent.setBasePriority(0);
+
+    owner.m_list.lock()->lock();
+    std::atomic<pid_t> changer{0};
+    std::atomic<bool> applied{false};
+    std::thread t([&] {
+        changer = pid_t(syscall(SYS_gettid));
+        urgent.addTask(&waiter, 400);
+        applied = true;
+    });
+    waitUntil([&] { return changer.load() != 0 && waiter.priority() > before && threadSleeps(changer.load()); });
+    const long asleep = voluntarySleeps(changer.load());
+    // Many sleeps later, or the change gave up and ended.
+    waitUntil([&] { return applied.load() || voluntarySleeps(changer.load()) >= asleep + 4; }, 60000);
+    EXPECT_FALSE(applied.load()) << "the change went past a list it could not lock";
+    owner.m_list.lock()->unlock();
+    t.join();
+    EXPECT_EQ(owner.m_list.priority(), waiter.priority());
+    EXPECT_EQ(owner.priority(), waiter.priority());
+
+    urgent.removeTask(&waiter, true);
+    owner.m_list.lock()->lock();
+    TMMangler::instance()->wake(&owner.m_list);
+    waitUntil([&] { return returned.load() && waiter.done(); });
+    EXPECT_TRUE(returned.load());
+}
