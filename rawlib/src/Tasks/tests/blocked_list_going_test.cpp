@@ -729,3 +729,51 @@ TEST(ListGoingWithItsOwnerParked, ReleasesNobody)
     delete task;
     EXPECT_EQ(res.getRunnable(), nullptr) << "a task being deleted was filed to run again";
 }
+
+// As under a holder above, but the holder keeps the lock past the whole of the going's bounded
+// wait: the list goes with the lock still another's, and the going must not let go of a lock it
+// never took. Let go, the woken thread would take it from under its holder and leave while the
+// holder still holds it.
+TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
+{
+    LongBlocks longBlocks;
+    // The storage outlives the list: the woken thread takes its lock back after the list went.
+    alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
+    auto* list = new (storage) TMWaitList(nullptr);
+    list->setComplete(false);
+    QMutex* lockAt = list->lock();
+    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false}, gone{false};
+    std::atomic<bool> returnedWhileHeld{false}, ownLockFree{false};
+    std::thread waiter([&] {
+        list->lock()->lock();
+        blocking = true;
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+    });
+    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
+    ASSERT_TRUE(lockIsFree(*list));
+    std::thread holder([&] {
+        lockAt->lock();
+        held = true;
+        holdUntilTrue([&] { return gone.load(); }, 60000);
+        // The woken thread can only get the lock from under this holder, and would leave at once.
+        returnedWhileHeld = holdUntilTrue([&] { return returned.load(); }, 3000);
+        // A lock this thread holds is not free to it; one freed behind its back is.
+        ownLockFree = lockAt->tryLock();
+        if (ownLockFree)
+            lockAt->unlock();
+        lockAt->unlock();
+    });
+    waitUntil([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    list->~TMWaitList();
+    gone = true;
+    holder.join();
+    waitUntil([&] { return returned.load(); }, 20000);
+    waiter.join();
+    EXPECT_FALSE(returnedWhileHeld.load()) << "the woken thread took the lock while its holder held it";
+    EXPECT_FALSE(ownLockFree.load()) << "the going let go of the holder's lock";
+    EXPECT_TRUE(went.load());
+}

@@ -266,3 +266,44 @@ TEST(GuiMangler, AnIdlePollThatUsedExactlyItsSliceWakesNothing)
     GuiMangler::s_runTime = savedRun;
     GuiMangler::s_waitTime = savedWait;
 }
+
+// A window's slice spent: a busy poll runs nothing more in that window, but an idle one (the loop
+// has nothing else to do) is given the bonus time to run tasks, and no more than that.
+TEST(GuiMangler, AnIdlePollAfterTheSliceIsSpentRunsTasksForTheBonusOnly)
+{
+    application();
+    const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime, savedBonus = GuiMangler::s_bonusTime;
+    GuiMangler::s_runTime = 100;
+    GuiMangler::s_waitTime = 600000; // one window for the whole test
+    GuiMangler::s_bonusTime = 50;
+    GuiMangler gui;
+    std::vector<std::unique_ptr<FnTask>> tasks;
+    auto queue = [&](int ms) {
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(tasks.size()),
+                                      [ms](FnTask&) { QThread::msleep(ms); }));
+        tasks.back()->queued();
+        gui.resource()->addTask(tasks.back().get());
+    };
+    queue(150);
+    gui.poll(false); // spends the slice and more
+    ASSERT_EQ(tasks[0]->runs.load(), 1);
+    // Tasks of 30 ms: the bonus of 50 fits two at most.
+    for (int i = 0; i < 5; ++i)
+        queue(30);
+    auto ran = [&] {
+        int n = 0;
+        for (size_t i = 1; i < tasks.size(); ++i)
+            n += tasks[i]->runs.load();
+        return n;
+    };
+    gui.poll(false);
+    EXPECT_EQ(ran(), 0) << "a busy poll with the slice spent";
+    gui.poll(true);
+    EXPECT_GE(ran(), 1) << "an idle poll with the slice spent is given the bonus";
+    EXPECT_LE(ran(), 2) << "the bonus is not a whole slice";
+    while (ran() < 5)
+        TMMangler::instance()->processTasks(gui.resource(), 1000);
+    GuiMangler::s_runTime = savedRun;
+    GuiMangler::s_waitTime = savedWait;
+    GuiMangler::s_bonusTime = savedBonus;
+}

@@ -805,3 +805,137 @@ TEST(PriorityLending, AWaiterComingOrGoingChangesTheListOnlyByWhatItLent)
             r.removeTask(t, true);
     }
 }
+
+namespace {
+QStringList* s_goneWarnings = nullptr;
+QMutex s_goneWarningsLock;
+
+void keepGoneWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker l(&s_goneWarningsLock);
+    if (s_goneWarnings && type == QtWarningMsg && text.startsWith(QLatin1String("TMWaitList ")))
+        s_goneWarnings->append(text);
+}
+} // namespace
+
+// A list that goes with tasks other than its owner parked on it says so once, naming itself and
+// how many it releases; one with only its owner parked, or none, says nothing.
+TEST(PriorityLending, AListGoingWithWaitersParkedSaysHowManyItReleases)
+{
+    struct Row
+    {
+        int waiters;
+        bool ownerParked;
+    };
+    for (Row row : {Row{2, false}, Row{1, false}, Row{0, false}, Row{0, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.waiters << " waiters, owner parked " << row.ownerParked);
+        TMResource& res = keep(new TMResource(3, 1, nullptr));
+        auto* owner = new FnTask(&res, "owner"); // never queued: nobody would release its list
+        owner->m_list.setComplete(false);
+        TMWaitList* list = &owner->m_list;
+        std::vector<std::unique_ptr<FnTask>> waiters;
+        for (int i = 0; i < row.waiters; ++i) {
+            waiters.emplace_back(new FnTask(&res, QStringLiteral("waiter")));
+            waiters.back()->m_override = [list](FnTask& t) {
+                if (t.runs.load() > 1)
+                    return TMReturnStatus(-1, nullptr);
+                list->lock()->lock();
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+            };
+            waiters.back()->start();
+        }
+        for (auto& w : waiters) {
+            waitUntil([&] { return w->isBlocked(); });
+            ASSERT_TRUE(w->isBlocked());
+        }
+        if (row.ownerParked) {
+            QMutexLocker l(list->lock());
+            list->addWaiter(owner);
+        }
+        const QString address = QString::asprintf("%p", static_cast<void*>(list));
+        QStringList warnings;
+        {
+            QMutexLocker l(&s_goneWarningsLock);
+            s_goneWarnings = &warnings;
+        }
+        QtMessageHandler before = qInstallMessageHandler(keepGoneWarning);
+        delete owner;
+        qInstallMessageHandler(before);
+        {
+            QMutexLocker l(&s_goneWarningsLock);
+            s_goneWarnings = nullptr;
+        }
+        if (row.waiters > 0)
+            EXPECT_EQ(warnings.join(QLatin1Char('\n')).toStdString(),
+                      QStringLiteral("TMWaitList %1 went with %2 waiters parked on it; they are released")
+                          .arg(address, QString::number(row.waiters))
+                          .toStdString());
+        else
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        for (auto& w : waiters) {
+            waitUntil([&] { return w->done(); });
+            EXPECT_TRUE(w->done());
+            EXPECT_EQ(w->wakeError(), 1);
+        }
+    }
+}
+
+namespace {
+// How many times a thread of this process has gone to sleep by itself; -1 once it has ended.
+long voluntarySleeps(pid_t tid)
+{
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+} // namespace
+
+// A change that finds a blocked worker's list locked by another waits for the lock as long as the
+// list stands, however long the holder keeps it, and never goes past it: here the holder keeps it
+// through several of the change's tries before letting go.
+TEST(PriorityLending, AChangeKeepsWaitingForAListHeldThroughManyTries)
+{
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner(&res, "owner"); // never queued: its list is released by hand
+    owner.m_list.setComplete(false);
+    std::atomic<bool> returned{false};
+    FnTask waiter(&res, "waiter", [&](FnTask&) {
+        owner.m_list.lock()->lock();
+        TMMangler::instance()->block(&owner.m_list);
+        owner.m_list.lock()->unlock();
+        returned = true;
+    });
+    waiter.start();
+    waitUntil([&] { return waiter.isBlocked(); });
+    ASSERT_TRUE(waiter.isBlocked());
+    const int before = owner.priority();
+    TMRequestor urgent;
+    urgent.setBasePriority(0);
+
+    owner.m_list.lock()->lock();
+    std::atomic<pid_t> changer{0};
+    std::atomic<bool> applied{false};
+    std::thread t([&] {
+        changer = pid_t(syscall(SYS_gettid));
+        urgent.addTask(&waiter, 400);
+        applied = true;
+    });
+    waitUntil([&] { return changer.load() != 0 && waiter.priority() > before && threadSleeps(changer.load()); });
+    const long asleep = voluntarySleeps(changer.load());
+    // Many sleeps later, or the change gave up and ended.
+    waitUntil([&] { return applied.load() || voluntarySleeps(changer.load()) >= asleep + 4; }, 60000);
+    EXPECT_FALSE(applied.load()) << "the change went past a list it could not lock";
+    owner.m_list.lock()->unlock();
+    t.join();
+    EXPECT_EQ(owner.m_list.priority(), waiter.priority());
+    EXPECT_EQ(owner.priority(), waiter.priority());
+
+    urgent.removeTask(&waiter, true);
+    owner.m_list.lock()->lock();
+    TMMangler::instance()->wake(&owner.m_list);
+    waitUntil([&] { return returned.load() && waiter.done(); });
+    EXPECT_TRUE(returned.load());
+}
