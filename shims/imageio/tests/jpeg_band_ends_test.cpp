@@ -36,3 +36,36 @@ TEST(JpegBandEnds, EachBandsEndIsToldByTheNextBandUnlessWalkingIsAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// One band, none, or rows handed over as they come: the file is coded in one piece, nothing joined.
+TEST(JpegBandEnds, OneBandOrRowsAsTheyComeAreCodedInOnePiece)
+{
+    io::Image image;
+    ASSERT_TRUE(image.allocate(320, 256, 3, 8));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width * 3; ++x)
+            image.row(y)[size_t(x)] = uint8_t(x * 5 + y * 3);
+    io::WriteOptions options;
+    io::PixelBuffer whole;
+    std::string error;
+    ASSERT_TRUE(io::detail::writeJpegInBands(image, options, 1, whole, error)) << error;
+    const struct {
+        int bands;
+        bool rowsReady;
+    } cases[] = {{1, false}, {0, false}, {-3, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bands << " bands" << (c.rowsReady ? ", rows as they come" : ""));
+        io::WriteOptions o = options;
+        if (c.rowsReady)
+            o.rowsReady = [](int rows) { return rows; };  // every row final already
+        const int joined = io::testing::jpegBandsJoined();
+        io::PixelBuffer out;
+        ASSERT_TRUE(io::detail::writeJpegInBands(image, o, c.bands, out, error)) << error;
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin(), out.end()));
+        EXPECT_EQ(io::testing::jpegBandsJoined(), joined);
+    }
+}
+
+}  // namespace
