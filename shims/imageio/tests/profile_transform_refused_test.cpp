@@ -23,6 +23,7 @@ using profiletest::WideOfGamma;
 namespace {
 std::atomic<bool> g_refuse{false};
 std::atomic<int> g_refused{0};
+std::atomic<int> g_made{0};
 }  // namespace
 
 // Stands in for lcms's own (the test program's definition is the one its code calls): refuses
@@ -38,6 +39,7 @@ extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE input, cmsUInt32Number i
         ++g_refused;
         return nullptr;
     }
+    ++g_made;
     return lcms(input, inputFormat, output, outputFormat, intent, flags);
 }
 
@@ -107,6 +109,35 @@ TEST(ProfileTransformRefused, AConversionWithoutItsTransformFailsAndKeepsNothing
                     ASSERT_TRUE(got[0] == w[0] && got[1] == w[1] && got[2] == w[2] && (!widened || got[3] == 255))
                         << "pixel " << x << ", " << y;
                 }
+        }
+    }
+}
+
+// A conversion prepared while no transform could be made keeps nothing: the first conversion after
+// makes its own and keeps it, the next one uses it.
+TEST(ProfileTransformRefused, APreparationWithoutATransformKeepsNothing)
+{
+    const std::vector<uint8_t> from = WideOfGamma(1.6), to = WideOfGamma(2.4);
+    for (const int channels : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << channels << " samples");
+        g_refused = 0;
+        g_refuse = true;
+        io::prepareConversion(from, to, channels, 8);
+        g_refuse = false;
+        ASSERT_GT(g_refused.load(), 0);
+        io::Image img;
+        ASSERT_TRUE(img.allocate(64, 32, channels, 8));
+        for (size_t i = 0; i < img.pixels.size(); ++i)
+            img.pixels[i] = uint8_t(i * 37);
+        const io::Image want = RowByRow(img, from, to);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "the first conversion" : "the next");
+            io::Image converted = img;
+            std::string error;
+            g_made = 0;
+            ASSERT_TRUE(io::convertProfile(converted, from, to, error)) << error;
+            EXPECT_EQ(g_made.load(), round == 0 ? 1 : 0);
+            EXPECT_EQ(converted.pixels, want.pixels);
         }
     }
 }
