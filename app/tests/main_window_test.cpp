@@ -2441,3 +2441,30 @@ TEST_F(MainWindowFixture, LookTablesPresentOrNotExpectedAreNotReportedMissing)
                                                                                  << text.toStdString();
     }
 }
+
+// The film strip's visible range is preloaded as it stands: exactly the photos in view, not the
+// photos that would follow them as a page's preload does.
+TEST_F(MainWindowFixture, TheFilmStripsRangeIsPreloadedItselfNotThePhotosAfterIt)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 8);
+    ASSERT_EQ(files.size(), 8);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // a page's preload: the one photo after it
+    o->preloadCacheSize = 100;
+    o->preloadCacheSizeFull = 100;
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto cached = [&](int i) { return w.imageLoader()->imagesInCache().contains(images.at(i)); };
+    ASSERT_TRUE(settled(w));
+    ASSERT_TRUE(waitFor([&] { return cached(1) && w.imageLoader()->numPendingLoads() == 0; }));
+
+    w.fileManager()->setFilmstripVisibleRange(4, 6);  // photos 4 and 5 in view
+    ASSERT_TRUE(waitFor([&] {
+        return ((cached(4) && cached(5)) || cached(6)) && w.imageLoader()->numPendingLoads() == 0;
+    }));
+    EXPECT_TRUE(cached(4));
+    EXPECT_TRUE(cached(5));
+    EXPECT_FALSE(cached(6));
+    EXPECT_FALSE(cached(3));
+}
