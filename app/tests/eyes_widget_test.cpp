@@ -161,3 +161,26 @@ TEST(EyesWidget, Picture)
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("EyesWidget"));
 }
+
+// A stored shape number is shown as its entry (number - 1) when it names one of the entries, on
+// both ends of the list; a number outside them shows no entry at all.
+TEST(EyesWidget, AStoredShapeShowsItsEntryOrNoneOutsideTheList)
+{
+    const struct {
+        int mode;
+        int index;
+    } cases[] = {{-1, -1}, {0, -1}, {1, 0}, {2, 1}, {5, 4}, {6, -1}, {100, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EyesWidget panel;
+        Ui::EyesWidget* ui = panel.form();
+        ui->catchlightsComboBox->setCurrentIndex(2);  // what an earlier photograph showed
+        QLMVParams stack;
+        makeStack(stack, [&c](LMVParams* p) {
+            p->bGroupEyes = p->fbCatchlightOn = true;
+            p->fbCatchlightMode = c.mode;
+        });
+        panel.readParams(&stack);
+        EXPECT_EQ(ui->catchlightsComboBox->currentIndex(), c.index);
+    }
+}

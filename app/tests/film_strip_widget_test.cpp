@@ -4,6 +4,7 @@
 #include "FilmStripItemDelegate.h"
 #include "FilmStripThumbsCache.h"
 #include "FilmStripWidget.h"
+#include "Executor.h"
 #include "FilmStripWidgetForm.h"
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
@@ -12,10 +13,12 @@
 #include <QAction>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSemaphore>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -283,4 +286,68 @@ TEST_F(Strip, AFileThatGaveNoThumbnailSaysTheReadersReasonBeforeItIsLoaded)
     EXPECT_TRUE(reason.contains("broken <1>.jpg")) << reason.toStdString();
     EXPECT_EQ(strip.model()->item(0)->data(Qt::ToolTipRole).toString(),
               "<p>broken &lt;1&gt;.jpg</p><p>The mark: this photo cannot be opened: " + reason.toHtmlEscaped() + "</p>");
+}
+
+// A load stopped before it read the file (the photo left the view) also ends LOAD_FAILED, but the
+// file was never found broken: its tile keeps the picture read from it, and the tool tip says
+// nothing of a photo that cannot be opened. A load that failed on the file does mark it.
+TEST_F(Strip, AStoppedLoadLeavesTheTileAsItWasAndAFailedOneMarksIt)
+{
+    QPixmapCache::clear();
+    QTemporaryDir dir;
+    const QString truncated = cutOff(dir);
+    ASSERT_FALSE(truncated.isEmpty());
+    const QString good = photo("coffee.png");
+    OpenFileManager files(nullptr, 1);
+    FilmStripWidget strip;
+    strip.resize(622, 136);
+    strip.setFileManager(&files);
+    SharedLmvImage stopped = document(good);
+    SharedLmvImage cut = document(truncated);
+    files.addImages({stopped, cut}, false);
+    const QString key = QDir::toNativeSeparators(good);
+    const QImage picture = QImage(good).scaled(94, 94, Qt::KeepAspectRatio);
+    ASSERT_FALSE(picture.isNull());
+    emit strip.cache()->thumbObtained(key, picture);
+    ASSERT_EQ(strip.cache()->mark(key), FilmStripThumbsCache::Mark::NotCorrectedYet);
+
+    // One pool thread, held: the load waits in the queue until the unload stops it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore entered, release;
+    QFuture<void> blocker = Executor::run<void>(100000, [&] {
+        entered.release();
+        release.acquire();
+    });
+    entered.acquire();
+    ImageLoader loader(true, nullptr);
+    const QFuture<void> load = loader.loadForDisplay(stopped);
+    const bool queued = waitFor([&] { return loader.numPendingLoads() == 1; });
+    const QFuture<void> unload = loader.unloadForDisplay(stopped);
+    release.release();
+    blocker.waitForFinished();
+    const bool unloaded = settle(unload);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(queued);
+    ASSERT_TRUE(unloaded);
+    ASSERT_TRUE(load.isCanceled());
+    ASSERT_EQ(stopped->loadStatus(), LmvImage::LOAD_FAILED);
+    ASSERT_TRUE(stopped->loadFailure().isEmpty());
+
+    QPixmap pixmap;
+    ASSERT_TRUE(QPixmapCache::find(key, &pixmap));
+    EXPECT_FALSE(isCannotBeOpenedTile(pixmap));
+    EXPECT_EQ(strip.cache()->mark(key), FilmStripThumbsCache::Mark::NotCorrectedYet);
+    const QString tip = strip.model()->item(0)->data(Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.contains("cannot be opened")) << tip.toStdString();
+
+    // The cut-off file beside it fails on its data: that one is marked.
+    const QString cutKey = QDir::toNativeSeparators(truncated);
+    ASSERT_TRUE(settle(loader.loadForDisplay(cut)));
+    ASSERT_EQ(cut->loadStatus(), LmvImage::LOAD_FAILED);
+    ASSERT_TRUE(QPixmapCache::find(cutKey, &pixmap));
+    EXPECT_TRUE(isCannotBeOpenedTile(pixmap));
+    EXPECT_EQ(strip.cache()->mark(cutKey), FilmStripThumbsCache::Mark::CannotBeOpened);
+    EXPECT_TRUE(settle(loader.unloadForDisplay(cut)));
 }

@@ -657,3 +657,27 @@ TEST_F(JobDialogTest, FieldsStandInTheRowsAndColumnsOfTheirChoices)
         }
     }
 }
+
+// The preset of a job is looked up only in a group the catalogue has: a dialog without a
+// catalogue, or with no group chosen, gives none (and reads nothing); a chosen group gives its
+// preset of the shown name.
+TEST_F(JobDialogTest, ThePresetComesOnlyFromAChosenGroupOfTheCatalogue)
+{
+    JobDialog bare(dir.path(), nullptr, JobDialog::OpenType::Folders, false, true);
+    EXPECT_TRUE(items(child<QComboBox>(bare, "presetGroupComboBox")).isEmpty());
+    EXPECT_FALSE(bare.configuration().chosenPreset);
+
+    auto d = open();
+    auto* groups = child<QComboBox>(*d, "presetGroupComboBox");
+    auto* presets = child<QComboBox>(*d, "presetComboBox");
+    for (int group : {1, 0}) {  // the first group is a group too
+        SCOPED_TRACE(group);
+        groups->setCurrentIndex(group);
+        presets->setCurrentIndex(1);
+        const QSharedPointer<Preset> chosen = d->configuration().chosenPreset;
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen, manager.groups().at(group)->presets().at(1));
+    }
+    groups->setCurrentIndex(-1);
+    EXPECT_FALSE(d->configuration().chosenPreset);
+}

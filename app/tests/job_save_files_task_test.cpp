@@ -789,3 +789,21 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     EXPECT_EQ(notSaved.first().reason, SaveFilesTask::cancelledReason());
     spin(20);
 }
+
+// The numbering of a taken name: counter 0 (or less) is the name itself, then "_N" goes before the
+// last suffix only, and a name without a suffix still gets its dot.
+TEST(JobSaveNumbering, CandidatesNumberTheBaseNameBeforeTheLastSuffix)
+{
+    const struct {
+        const char* path;
+        int counter;
+        const char* expected;
+    } cases[] = {{"/d/a.jpg", 0, "/d/a.jpg"},          {"/d/a.jpg", -1, "/d/a.jpg"},
+                 {"/d/a.jpg", 1, "/d/a_1.jpg"},        {"/d/a.jpg", 12, "/d/a_12.jpg"},
+                 {"/d/a.b.tif", 2, "/d/a.b_2.tif"},    {"/d/x%1y.png", 1, "/d/x%1y_1.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.counter));
+        EXPECT_EQ(JobSaveFilesTask::numberedCandidate(QString::fromUtf8(c.path), c.counter),
+                  QString::fromUtf8(c.expected));
+    }
+}

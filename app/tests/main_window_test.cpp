@@ -2441,3 +2441,66 @@ TEST_F(MainWindowFixture, LookTablesPresentOrNotExpectedAreNotReportedMissing)
                                                                                  << text.toStdString();
     }
 }
+
+// The film strip's visible range is preloaded as it stands: exactly the photos in view, not the
+// photos that would follow them as a page's preload does.
+TEST_F(MainWindowFixture, TheFilmStripsRangeIsPreloadedItselfNotThePhotosAfterIt)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 8);
+    ASSERT_EQ(files.size(), 8);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // a page's preload: the one photo after it
+    o->preloadCacheSize = 100;
+    o->preloadCacheSizeFull = 100;
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto cached = [&](int i) { return w.imageLoader()->imagesInCache().contains(images.at(i)); };
+    ASSERT_TRUE(settled(w));
+    ASSERT_TRUE(waitFor([&] { return cached(1) && w.imageLoader()->numPendingLoads() == 0; }));
+
+    w.fileManager()->setFilmstripVisibleRange(4, 6);  // photos 4 and 5 in view
+    ASSERT_TRUE(waitFor([&] {
+        return ((cached(4) && cached(5)) || cached(6)) && w.imageLoader()->numPendingLoads() == 0;
+    }));
+    EXPECT_TRUE(cached(4));
+    EXPECT_TRUE(cached(5));
+    EXPECT_FALSE(cached(6));
+    EXPECT_FALSE(cached(3));
+}
+
+// An exposure change bounded to -100..150: above 0 the exposure correction carries it (the
+// finishing exposure put back to 0), at 0 and below the finishing exposure does (the correction
+// off). A relative step adds to the exposure strength the photograph has.
+TEST_F(MainWindowFixture, AnExposureChangeIsCarriedByTheCorrectionOrTheFinishingExposure)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    ASSERT_TRUE(image && image->preset());
+    const struct {
+        int start;  // set absolute first
+        int value;
+        bool abs;
+        int strength;  // 0: the finishing exposure carries `finish`
+        int finish;
+    } cases[] = {{-30, 20, true, 20, 0},  {-30, 1, true, 1, 0},     {40, 0, true, 0, 0},
+                 {40, -1, true, 0, -1},   {40, -40, true, 0, -40},  {0, 400, true, 150, 0},
+                 {0, -400, true, 0, -100}, {20, 5, false, 25, 0},   {20, -25, false, 0, -5},
+                 {148, 5, false, 150, 0}, {-60, -50, false, 0, -50}, {-60, 7, false, 7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " then " + std::to_string(c.value) + (c.abs ? " absolute" : ""));
+        w.changeExposure(image, c.start, true);
+        w.changeExposure(image, c.value, c.abs);
+        const LMVParams* main = image->preset()->paramsStack()->params(0);
+        EXPECT_EQ(main->strength, c.strength);
+        EXPECT_EQ(main->exposureOn, c.strength > 0);
+        EXPECT_FALSE(main->ASSOn);
+        EXPECT_EQ(main->bGroupFinishing, c.strength == 0);
+        EXPECT_EQ(main->iFinishExposure, c.finish);
+        if (c.strength > 0)
+            EXPECT_TRUE(main->bGroupTone);
+        else
+            EXPECT_TRUE(main->bFinishExposure);
+    }
+}

@@ -457,3 +457,35 @@ TEST(RawPanelProperties, ThePhotographsPropertiesReportNoChange)
         expectPropertiesReportNoChange<RAWAdjustmentsWidget>();
     }
 }
+
+// A click on a switched-off control switches the panel on for a raw photograph only: the panel
+// follows the photograph shown last, also when a photograph that is not raw came before it.
+template <typename P>
+void expectClicksFollowTheLastPhotograph()
+{
+    const std::vector<std::vector<bool>> sequences = {
+        {true}, {false}, {false, true}, {true, false}, {true, false, true}, {false, false, true}};
+    for (const auto& sequence : sequences) {
+        P panel;
+        std::string trace;
+        for (bool isRaw : sequence) {
+            trace += isRaw ? "raw " : "other ";
+            panel.setRawProperties(isRaw, isRaw ? QStringLiteral("Fakemaker FX-1") : QString(), QString());
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(panel.acceptClicksOnDisabled(), sequence.back());
+        EXPECT_EQ(panel.form()->RawNotSupportedLabel->isHidden(), sequence.back());
+    }
+}
+
+TEST(RawPanelProperties, ClicksOnSwitchedOffControlsFollowTheLastPhotograph)
+{
+    {
+        SCOPED_TRACE("raw panel");
+        expectClicksFollowTheLastPhotograph<RAWWidget>();
+    }
+    {
+        SCOPED_TRACE("raw adjustments panel");
+        expectClicksFollowTheLastPhotograph<RAWAdjustmentsWidget>();
+    }
+}

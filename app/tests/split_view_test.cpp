@@ -255,3 +255,28 @@ TEST(SplitViewModel, SettersReportOnlyChanges)
     EXPECT_EQ(zoom.count(), 1);
     EXPECT_EQ(split.count(), 1);
 }
+
+// A new rectangle at any zoom: the line spans it from top to bottom and the handle sits 40 screen
+// pixels above its bottom, as after a zoom change.
+TEST_F(SplitFixture, ANewRectangleMovesTheLineAndTheHandleWithIt)
+{
+    const struct {
+        double zoom;
+        QRectF rect;
+    } cases[] = {{1.0, QRectF(0, 0, 400, 300)}, {2.0, QRectF(100, 250, 2000, 1500)},
+                 {0.5, QRectF(0, 40, 800, 600)}, {4.0, QRectF(-50, -30, 200, 100)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        split->setSplitRect(QRectF(0, 0, 4000, 3000));
+        split->setZoom(c.zoom);
+        split->setSplitRect(c.rect);
+        const QLineF line = split->slider()->line()->line();
+        EXPECT_DOUBLE_EQ(line.y1(), c.rect.top());
+        EXPECT_DOUBLE_EQ(line.y2(), c.rect.bottom());
+        EXPECT_DOUBLE_EQ(line.x1(), 0.0);
+        EXPECT_DOUBLE_EQ(line.x2(), 0.0);
+        EXPECT_DOUBLE_EQ(split->slider()->handle()->pos().y(), c.rect.bottom() - 40.0 / c.zoom);
+        EXPECT_DOUBLE_EQ(split->slider()->handle()->pos().x(), 0.0);
+        EXPECT_DOUBLE_EQ(split->slider()->handle()->scale(), 1.0 / (7.5 * c.zoom));
+    }
+}
