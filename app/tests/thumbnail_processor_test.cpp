@@ -199,15 +199,21 @@ TEST_F(ThumbnailProcessorTest, EnqueueWithoutStartRendersNothing)
 
 TEST_F(ThumbnailProcessorTest, StopWithWaitReturnsAfterTheLoop)
 {
-    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
-    Receiver r(p, items(40));
-    p->start(photo("coffee.png"));
-    ASSERT_TRUE(waitFor([&] { return r.emitted.loadAcquire() >= 1; }));
-    p->stop(true);
-    const int atStop = r.emitted.loadAcquire();
-    EXPECT_LT(atStop, 40);
-    spin(300);
-    EXPECT_EQ(r.emitted.loadAcquire(), atStop);  // nothing rendered after stop returned
+    // A loaded machine may let the run end before the stop comes: then it is tried again, until
+    // one stop lands inside the run.
+    bool inside = false;
+    for (int attempt = 0; attempt < 20 && !inside && !HasFailure(); ++attempt) {
+        auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+        Receiver r(p, items(40));
+        p->start(photo("coffee.png"));
+        ASSERT_TRUE(waitFor([&] { return r.emitted.loadAcquire() >= 1; }));
+        p->stop(true);
+        const int atStop = r.emitted.loadAcquire();
+        inside = atStop < 40;
+        spin(300);
+        EXPECT_EQ(r.emitted.loadAcquire(), atStop);  // nothing rendered after stop returned
+    }
+    EXPECT_TRUE(inside) << "no stop came before the run's end";
 
     // stop(false) returns at once; at most the item in hand still comes.
     auto q = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
@@ -223,21 +229,27 @@ TEST_F(ThumbnailProcessorTest, StopWithWaitReturnsAfterTheLoop)
 
 TEST_F(ThumbnailProcessorTest, ReleasingTheLastOwnerEndsTheRunQuietly)
 {
-    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
-    auto r = std::make_unique<Receiver>(p, items(40));
-    p->start(photo("coffee.png"));
-    ASSERT_TRUE(waitFor([&] { return r->emitted.loadAcquire() >= 1; }));
-    QPointer<ThumbnailProcessor> watch(p.data());
-    p.reset();
-    const int atRelease = r->emitted.loadAcquire();
-    spin(600);
-    // The item in hand when the owner went is not reported; at most one already being emitted.
-    EXPECT_LE(r->emitted.loadAcquire(), atRelease + 1);
-    EXPECT_LT(r->emitted.loadAcquire(), 40);
-    EXPECT_TRUE(waitFor([&] {  // deleted later on this thread
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return watch.isNull();
-    }, 5000));
+    // Tried again while the run ended before its owner went, as a loaded machine allows.
+    bool inside = false;
+    for (int attempt = 0; attempt < 20 && !inside && !HasFailure(); ++attempt) {
+        auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+        auto r = std::make_unique<Receiver>(p, items(40));
+        p->start(photo("coffee.png"));
+        ASSERT_TRUE(waitFor([&] { return r->emitted.loadAcquire() >= 1; }));
+        QPointer<ThumbnailProcessor> watch(p.data());
+        p.reset();
+        const int atRelease = r->emitted.loadAcquire();
+        inside = atRelease < 40;
+        spin(600);
+        // The item in hand when the owner went is not reported; at most one already being emitted.
+        EXPECT_LE(r->emitted.loadAcquire(), atRelease + 1);
+        inside = inside && r->emitted.loadAcquire() < 40;
+        EXPECT_TRUE(waitFor([&] {  // deleted later on this thread
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return watch.isNull();
+        }, 5000));
+    }
+    EXPECT_TRUE(inside) << "the owner never went before the run's end";
 }
 
 // The render loop runs at pool priority 220: after work at 221, before work at 219.

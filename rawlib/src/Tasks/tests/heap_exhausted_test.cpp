@@ -1,6 +1,7 @@
 // Running out of memory stops the scheduler for good: a program of its own.
 #include "Tasks/TMMangler.h"
 #include "TestTasks.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,24 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     FnTask hungry(&res, "hungry", [](FnTask&) { throw std::bad_alloc(); });
     // A thread waiting on the starving task's list is released with 0xDEAD.
     std::atomic<int> seen{-1};
+    std::atomic<bool> blocking{false};
     hungry.m_list.setComplete(false);
     std::thread waiter([&] {
         hungry.m_list.lock()->lock();
+        blocking = true;
         TMMangler::instance()->block(&hungry.m_list);
         seen = hungry.m_list.error();
         hungry.m_list.lock()->unlock();
     });
-    QThread::msleep(20);
+    // The lock is free again only once the waiter sleeps inside block(): a failure before that
+    // releases nobody, and the late waiter would time out instead.
+    waitUntil([&] {
+        if (!blocking.load() || !hungry.m_list.lock()->tryLock())
+            return false;
+        hungry.m_list.lock()->unlock();
+        return true;
+    }, 20000);
+    ASSERT_TRUE(blocking.load());
     // The close is timed from the failure: start the clock before it, since a loaded machine can
     // spend most of that second before the event loop below runs.
     QElapsedTimer t;
