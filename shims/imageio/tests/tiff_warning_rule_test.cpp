@@ -1,0 +1,127 @@
+// Which of libtiff's messages, and libjpeg's passed on by its JPEG codecs, make a TIFF read fail:
+// the one rule every reader over libtiff shares.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+
+#include "JpegDamage.h"
+#include "TiffDamage.h"
+
+namespace td = lmv::tiffdamage;
+
+namespace {
+
+std::string Padding(int count, const char* marker)
+{
+    return "Corrupt JPEG data: " + std::to_string(count) + " extraneous bytes before marker " + marker;
+}
+
+int Say(int (*handler)(TIFF*, void*, const char*, const char*, va_list), td::Messages& m, const char* module,
+        const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = handler(nullptr, &m, module, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+}  // namespace
+
+// A camera's padding before the end marker is no damage up to the allowance, one byte more is, and
+// so is any padding before another marker; header notes are harmless, every other warning is damage.
+TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
+{
+    const int most = lmv::jpegdamage::kPaddingBeforeEnd;
+    const struct {
+        std::string text;
+        bool damage;
+    } cases[] = {
+        {Padding(1, "0xd9"), false},
+        {Padding(most, "0xd9"), false},
+        {Padding(most + 1, "0xd9"), true},
+        {Padding(1, "0xd8"), true},
+        {Padding(1, "0xda"), true},
+        {Padding(most, "0xc4"), true},
+        {"Unknown Adobe color transform code 7", false},
+        {"Warning: unknown JFIF revision number 3.01", false},
+        {"Invalid SOS parameters for sequential JPEG", false},
+        {"Corrupt JPEG data: bad ICC marker", false},
+        {"Corrupt JPEG data: premature end of data segment", true},
+        {"Corrupt JPEG data: bad Huffman code", true},
+        {"Premature end of JPEG file", true},
+        {"Invalid JPEG file structure: two SOI markers", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(td::jpegWarningIsDamage(c.text.c_str()), c.damage);
+        // Both names libtiff's JPEG codecs report under go to the same judgement.
+        EXPECT_EQ(td::warningIsDamage("JPEGLib", c.text.c_str()), c.damage);
+        EXPECT_EQ(td::warningIsDamage("LibJpeg", c.text.c_str()), c.damage);
+    }
+}
+
+// Outside libjpeg: a codec's word for data it could not decode is damage, a directory's note is not.
+TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
+{
+    const struct {
+        const char* module;
+        const char* text;
+        bool damage;
+    } cases[] = {
+        {"Fax3Decode1D", "Line length mismatch at line 4 of strip 0 (got 1700, expected 1728)", true},
+        {"Fax3Decode2D", "Premature EOL at line 9 of strip 0 (got 12, expected 1728)", true},
+        {"Fax3Decode2D", "Bad code word at line 2 of strip 0 (x 0)", true},
+        {"LZWDecode", "Corrupted LZW table at scanline 3", true},
+        {"TIFFFillStrip", "Read error; got 10 bytes, expected 400", false},
+        {"ZIPDecode", "Not enough data at scanline 7 (short 20 bytes)", true},
+        {"PackBitsDecode", "Discarding 3 bytes to avoid buffer overrun", true},
+        {"TIFFReadDirectory", "Wrong length of tag; truncated", true},
+        {"TIFFReadDirectory", "Wrong \"StripByteCounts\" field, ignoring and calculating from imagelength", false},
+        {"TIFFReadDirectory", "Unknown field with tag 50000 (0xc350) encountered", false},
+        {"LZWDecode", "LZWDecode: Strip 0 not terminated with EOI code", false},
+        {nullptr, "Corrupt data", true},
+        // Only libjpeg's own names get its rule: elsewhere its padding text is damage.
+        {"OJPEG", "Corrupt JPEG data: 1 extraneous bytes before marker 0xd9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(td::warningIsDamage(c.module, c.text), c.damage);
+    }
+}
+
+// The first damage is the read's reason, named with its module; a warning counts only once the
+// pixels are read, an error always; both are kept from the process-wide handlers.
+TEST(TiffWarningRule, TheFirstDamageIsKeptWithItsModule)
+{
+    td::Messages m;
+    EXPECT_EQ(Say(td::onWarning, m, "ZIPDecode", "Not enough data at scanline %d", 3), 1);
+    EXPECT_EQ(m.error, "") << "a warning before the pixels are read";
+    m.readingPixels = true;
+    Say(td::onWarning, m, "TIFFReadDirectory", "Unknown field with tag %u", 50000u);
+    EXPECT_EQ(m.error, "");
+    Say(td::onWarning, m, "ZIPDecode", "Not enough data at scanline %d", 3);
+    EXPECT_EQ(m.error, "ZIPDecode: Not enough data at scanline 3");
+    EXPECT_EQ(Say(td::onError, m, "TIFFReadEncodedStrip", "Read error at %s", "strip 1"), 1);
+    EXPECT_EQ(m.error, "ZIPDecode: Not enough data at scanline 3") << "the first damage stays the reason";
+
+    td::Messages e;  // an error counts before the pixels too
+    Say(td::onError, e, "TIFFFetchNormalTag", "Incorrect count for \"%s\"", "XResolution");
+    EXPECT_EQ(e.error, "TIFFFetchNormalTag: Incorrect count for \"XResolution\"");
+    Say(td::onWarning, e, "ZIPDecode", "Not enough data");
+    EXPECT_EQ(e.error, "TIFFFetchNormalTag: Incorrect count for \"XResolution\"");
+
+    td::Messages bare;
+    bare.readingPixels = true;
+    Say(td::onWarning, bare, "", "Premature EOL at line %d", 2);
+    EXPECT_EQ(bare.error, "Premature EOL at line 2") << "no module: no prefix";
+}
+
+TEST(TiffWarningRule, ATilesUnsetStripNumberIsNamedAsTheTile)
+{
+    EXPECT_EQ(td::withModule("ZIPDecode", "Decoding error at scanline 0, Strip 4294967295"),
+              "ZIPDecode: Decoding error at scanline 0, a tile's data");
+    EXPECT_EQ(td::withModule("ZIPDecode", "Decoding error, Strip 42949672"), "ZIPDecode: Decoding error, Strip 42949672");
+    EXPECT_EQ(td::withModule(nullptr, "Strip 4294967295 cut"), "a tile's data cut");
+}
