@@ -51,6 +51,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 // sanitizer builds, whose runtime defines it (the count is not checked there).
 namespace {
 std::atomic<int> threadsStarted{0};
+constexpr int kThreadsNoted = 4096;
+std::atomic<int> threadsEnded{0};
+std::atomic<int> threadEnds[kThreadsNoted];
 }
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kThreadsCounted = false;
@@ -59,8 +62,28 @@ constexpr bool kThreadsCounted = true;
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    const int r = real ? real(thread, attributes, work, arg) : EAGAIN;
-    if (r == 0) ++threadsStarted;
+    // Each thread's work is wrapped to note when it ends: the n-th thread started ends as the
+    // threadEnds[n]-th (0 while it runs).
+    struct Wrapped {
+        void* (*work)(void*);
+        void* arg;
+        int index;
+        static void* run(void* p) {
+            Wrapped w = *static_cast<Wrapped*>(p);
+            delete static_cast<Wrapped*>(p);
+            void* out = w.work(w.arg);
+            if (w.index < kThreadsNoted) threadEnds[w.index] = ++threadsEnded;
+            return out;
+        }
+    };
+    const int index = threadsStarted.load();
+    auto* wrapped = new (std::nothrow) Wrapped{work, arg, index};
+    if (!wrapped) return EAGAIN;
+    const int r = real ? real(thread, attributes, &Wrapped::run, wrapped) : EAGAIN;
+    if (r == 0)
+        ++threadsStarted;
+    else
+        delete wrapped;
     return r;
 }
 #endif
@@ -186,6 +209,35 @@ TEST(NoiseRemovalFailure, WorkerReportsItsFilterStatus) {
     job.params = &good;
     ApplyFilterThread(&job);
     EXPECT_EQ(job.result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Helpers wait for row work for as long as the strips are filtered: on eight threads with two
+// strips at a time, the six helpers (started first) all end after the strip's own thread.
+TEST(NoiseRemovalHelpers, HelpersServeUntilTheStripsAreDone) {
+    if (!kThreadsCounted) GTEST_SKIP() << "thread starts are not counted in sanitizer builds";
+    const Rgb8 clean = loadPhoto("astronaut.png");
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE v{noisy.width, noisy.height, noisy.stride(), LMV_PF_RGB8, noisy.pixels.data()};
+    LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
+    ASSERT_EQ(block->sensitiveStatus, 0);
+    setenv("LMV_THREADS", "8", 1);
+    const int first = threadsStarted.load();
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
+    unsetenv("LMV_THREADS");
+    const int last = threadsStarted.load() - 1;
+    ASSERT_EQ(last - first, 6);
+    ASSERT_LT(last, kThreadsNoted);
+    const int stripEnded = threadEnds[last].load();
+    ASSERT_GT(stripEnded, 0);
+    for (int h = first; h < last; ++h) {
+        SCOPED_TRACE(h - first);
+        EXPECT_GT(threadEnds[h].load(), stripEnded);
+    }
+    ReleaseLMVNBLOCK(block);
 }
 
 }  // namespace
