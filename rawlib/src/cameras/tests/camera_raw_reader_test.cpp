@@ -2731,4 +2731,26 @@ INSTANTIATE_TEST_SUITE_P(Models, CameraRawFamilies, ::testing::ValuesIn(CameraRa
                              return std::string(info.param.extension);
                          });
 
+// A CRW whose bytes cannot all be read names no camera: a heap read short (here a file of 2 GiB,
+// more than one read can hold; sparse, so it costs no disk) is not taken for one that names it.
+TEST_F(CameraRawReaders, ACrwNotReadWholeNamesNoCamera)
+{
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 64;
+    o.height = 32;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("huge.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    QString make, model;
+    ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
+    ASSERT_EQ(make, QStringLiteral("Canon"));
+    QFile grow(path);
+    ASSERT_TRUE(grow.resize(qint64(1) << 31));
+    QString unread = QStringLiteral("unset"), unreadModel = QStringLiteral("unset");
+    EXPECT_FALSE(CiffHeap::makeAndModel(path, unread, unreadModel));
+    EXPECT_EQ(unread, QStringLiteral("unset"));
+}
+
 } // namespace
