@@ -1540,3 +1540,65 @@ TEST(RetouchingWeights, LipLinerColoursOnlyTheRingOfTheMouth)
 }
 
 }  // namespace
+
+// The surroundings a blemish is judged against reach the face's own first and last rows and
+// columns: a bright line on any edge of a flat face lifts the skin within the window of it.
+TEST(RetouchingEdges, TheSurroundingsOfTheSkinReachEveryEdgeOfTheFace)
+{
+    const int left = 20, top = 20, size = 60;
+    const struct {
+        const char* what;
+        bool row;   // a row, else a column
+        int at;     // of the picture
+    } edges[] = {
+        {"the face's first row", true, top},
+        {"the face's last row", true, top + size - 1},
+        {"the face's first column", false, left},
+        {"the face's last column", false, left + size - 1},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        Yuv img;
+        img.width = 100;
+        img.height = 100;
+        img.data.assign(size_t(100 * 100), 100);
+        img.data.resize(size_t(100 * 100 + 2 * 50 * 50), 128);
+        for (int k = 0; k < size; ++k)
+            (e.row ? img.Y(left + k, e.at) : img.Y(e.at, top + k)) = 250;
+        const Yuv before = img;
+        img.describe();
+        SFB_FACE face{};
+        face.left = left;
+        face.top = top;
+        face.width = size;
+        face.height = size;
+        face.eye1X = 35;
+        face.eye1Y = 43;
+        face.eye2X = 65;
+        face.eye2Y = 43;
+        face.mouthX = 50;
+        face.mouthY = 65;
+        SFB_CONFIG config{};
+        config.blemishLevel = 255;
+        SfbEngine* engine = nullptr;
+        ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+        ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+        engine->Destroy();
+        // Within the widest window (three times the radius of an eye distance of 30) of the line.
+        size_t lifted = 0;
+        for (int d = 1; d <= 6; ++d)
+            for (int k = 0; k < size; ++k) {
+                const int along = e.row ? left + k : top + k;
+                const int off = e.at == top || e.at == left ? e.at + d : e.at - d;
+                const int x = e.row ? along : off, y = e.row ? off : along;
+                EXPECT_GE(img.Y(x, y), 100) << x << "," << y;
+                lifted += img.Y(x, y) > 100;
+            }
+        EXPECT_GT(lifted, 0u);
+        // Nothing outside the face moves.
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (x < left || x >= left + size || y < top || y >= top + size)
+                    ASSERT_EQ(img.Y(x, y), before.data[size_t(y) * 100 + size_t(x)]) << x << "," << y;
+    }
+}

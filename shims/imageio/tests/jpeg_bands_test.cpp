@@ -590,3 +590,75 @@ TEST(JpegMetadata, TheHeadersRewrittenAloneGiveTheFileOfAWholeRewrite)
 }
 
 }  // namespace
+
+namespace {
+
+// A band whose first row of groups is the third (the earliest one that has a row before it for
+// its neighbours and one more for the made-up row) is decoded from its own rows on, as any later
+// one; a band that starts on the second passes over the data. The pixels are those of one piece.
+TEST(JpegBands, TheEarliestBandThatCanStartOnItsOwnRowsDoes)
+{
+    TempDir dir;
+    struct Case {
+        Coding coding;
+        int fromStart;  // of the second band
+    } cases[] = {
+        {{"4:2:0, second band from group row 2", 96, 64, 3, 2, 2, 0, false}, 1},
+        {{"4:4:4, second band from group row 2", 40, 32, 3, 1, 1, 0, false}, 1},
+        {{"grey, second band from group row 2", 40, 32, 1, 1, 1, 0, false}, 1},
+        {{"4:2:0, second band from group row 1", 96, 48, 3, 2, 2, 0, false}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coding.what);
+        const std::string path = Encoded(dir.path, c.coding);
+        io::Image whole, banded;
+        std::string error;
+        ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
+        const int fromStart = io::testing::jpegBandsReadFromTheirStart();
+        ASSERT_TRUE(Decoded(path, false, 2, banded, error)) << error;
+        EXPECT_EQ(io::testing::jpegBandsReadFromTheirStart() - fromStart, c.fromStart);
+        ASSERT_EQ(banded.pixels.size(), whole.pixels.size());
+        for (int y = 0; y < whole.height; ++y)
+            ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                << "row " << y;
+    }
+}
+
+// Bytes without a scan have nothing to keep behind rewritten headers: they get what the whole
+// rewrite gives them, success or refusal alike.
+TEST(JpegMetadata, BytesWithoutAScanGetTheWholeRewrite)
+{
+    io::PixelBuffer coded;
+    std::string error;
+    const io::Image frame = Grainy(64, 48, 3, 8, 3);
+    ASSERT_TRUE(io::detail::writeJpeg(frame, io::WriteOptions{}, coded, error)) << error;
+    const std::vector<uint8_t> file(coded.begin(), coded.end());
+    size_t scanHeader = 0, dataAt = 0;
+    ASSERT_TRUE(io::detail::findFirstScan(file.data(), file.size(), scanHeader, dataAt));
+    std::vector<uint8_t> headersOnly(file.begin(), file.begin() + long(scanHeader));
+    headersOnly.push_back(0xFF);
+    headersOnly.push_back(0xD9);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"the headers and the end marker, no scan", headersOnly},
+        {"the start marker alone", {0xFF, 0xD8, 0xFF, 0xD9}},
+        {"not a JPEG file", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
+    };
+    io::MetadataCopy copy;
+    copy.software = "Lumivant Omnis";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> whole = c.bytes;
+        std::string wholeError;
+        const bool wholeOk = io::detail::writeMetadata(whole, copy, frame.width, frame.height, wholeError);
+        io::PixelBuffer buffer(c.bytes.begin(), c.bytes.end());
+        std::string bufferError;
+        EXPECT_EQ(io::detail::writeMetadata(buffer, copy, frame.width, frame.height, bufferError), wholeOk);
+        EXPECT_EQ(bufferError, wholeError);
+        EXPECT_TRUE(std::vector<uint8_t>(buffer.begin(), buffer.end()) == whole);
+    }
+}
+
+}  // namespace
