@@ -394,7 +394,9 @@ bool Database::rollback()
 {
     runRaw(QStringLiteral("ROLLBACK"));
     m_rolledBack = true;
-    if (--m_depth == 0)
+    // A rollback with no level open ends nothing: its mark must not refuse the work of a later
+    // transaction.
+    if (--m_depth <= 0)
         endExclusive();
     return true;
 }

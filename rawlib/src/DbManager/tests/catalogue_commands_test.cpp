@@ -539,6 +539,8 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
         {"a process gone, of another host", gone + " elsewhere-host " + boot + " 1", false},
         {"an earlier boot of another host", self + " elsewhere-host " + otherBoot + " 1", false},
         {"process id 0", "0 " + host + ' ' + boot + " 1", false},
+        {"process id 0 of an earlier boot of this host", "0 " + host + ' ' + otherBoot + " -", false},
+        {"a negative process id of an earlier boot", "-" + self + ' ' + host + ' ' + otherBoot + " -", false},
         {"a process id that is no number", "x" + gone + ' ' + host + ' ' + boot + " 1", false},
         {"no station, a process id no process has", gone + ' ' + host + ' ' + boot + " 1", true, true},
         {"no station, a live process of an earlier boot", self + ' ' + host + ' ' + otherBoot + " -", true, true},

@@ -66,6 +66,11 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
          {false, false}, 0},
         {"an inner rollback before any statement", "TTRsCTSC", {rollback, rollback, kBegin, kInsert, commit},
          {false, true}, 1},
+        {"a rollback outside any level, then a transaction", "RTTSCC", {rollback, kBegin, kInsert, commit},
+         {true, true}, 1},
+        {"a rollback outside any level, then a level of its own", "RTSC", {rollback, kInsert}, {true}, 1},
+        {"a second rollback past the level", "TSRRTTSCC",
+         {kBegin, kInsert, rollback, rollback, kBegin, kInsert, commit}, {true, true}, 1},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);

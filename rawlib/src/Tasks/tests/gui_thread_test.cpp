@@ -307,3 +307,16 @@ TEST(GuiMangler, AnIdlePollAfterTheSliceIsSpentRunsTasksForTheBonusOnly)
     GuiMangler::s_waitTime = savedWait;
     GuiMangler::s_bonusTime = savedBonus;
 }
+
+// The application's snatch is made for the processor resource, which is not there before the
+// resources start or after they went: such a snatch is made, and takes no worker.
+TEST(Snatch, ASnatchWithoutAResourceIsMadeAndTakesNothing)
+{
+    application();
+    Snatch s(nullptr);
+    EXPECT_EQ(s.resource(), nullptr);
+    s.snatch();
+    EXPECT_FALSE(s.isHolding());
+    s.release();
+    EXPECT_FALSE(s.isHolding());
+}
