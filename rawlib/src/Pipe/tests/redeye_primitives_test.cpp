@@ -518,6 +518,9 @@ TEST(Mask08, AZeroSizeIsAnEmptyMaskAndOnlyANegativeOneFails)
         EXPECT_EQ(m.getXSize(), s.w);
         EXPECT_EQ(m.getYSize(), s.h);
         EXPECT_FALSE(m.setValueConditional(0, 0, 5));
+        // A clamped access finds no pixel to reach: it lands nowhere in the mask.
+        m.setValue(1, 1, 5);
+        m(2, 0) = 6;
         m.blur(2);
         m.dilate();
         m.erode();
