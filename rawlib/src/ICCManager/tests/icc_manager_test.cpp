@@ -1313,3 +1313,66 @@ TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
         EXPECT_EQ(param->inverseGammaLut, nullptr);
     }
 }
+
+namespace {
+// A profile carrying the private ERIMM tag whose table moves every channel: red from green, green
+// from blue, blue from red, so that a channel read from or written to the wrong sample shows.
+QString writeRotatingErimmProfile(QTemporaryDir& dir)
+{
+    ICCManager::instance(); // registers the tag type
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            out[0] = in[1];
+            out[1] = in[2];
+            out[2] = in[0];
+            return 1;
+        },
+        nullptr, 0);
+    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+    EXPECT_TRUE(cmsWriteTag(p, ICCManager::kErimmTag, pipe));
+    const QString path = dir.filePath("erimm-rotating.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(pipe);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+// Through the tag's table each pixel's three samples go in together and come back to their own
+// places, green as much as red and blue: in either layout every pixel ends as converted alone,
+// its neighbours untouched by it.
+TEST_F(IccManager, ErimmChainConvertsEachPixelsOwnThreeSamples)
+{
+    QTemporaryDir dir;
+    const QString erimm = writeRotatingErimmProfile(dir);
+    const QString lab = dir.filePath("lab-copy.icc");
+    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
+    for (int stripes : {1, 2})
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
+        BString names[2] = {BString(erimm), BString(lab)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, planar ? 0xA1 : 0x21, nullptr);
+        ASSERT_TRUE(t);
+        auto* lt = static_cast<LCMSICCTransform*>(t.data());
+        ASSERT_TRUE(lt->m_erimmPipeline);
+        BImage img(stripes, 6, 3, 3, 2, planar, 2);
+        EverySample sample(img);
+        // Each channel in a range of its own, varying from pixel to pixel.
+        sample.fill([](int y, int x, int c) { return uint16_t(6000 + 20000 * c + (y * 97 + x * 31 + c * 7) % 3000); });
+        const std::vector<uint16_t> expected = sample.eachAlone([&](const uint16_t* in, uint16_t* o) {
+            cmsUInt16Number i3[3] = {in[0], in[1], in[2]};
+            cmsPipelineEval16(i3, o, lt->m_erimmPipeline);
+            EXPECT_NEAR(o[0], in[1], 300);
+            EXPECT_NEAR(o[1], in[2], 300);
+            EXPECT_NEAR(o[2], in[0], 300);
+        });
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        EXPECT_EQ(sample.wrong(expected), 0);
+    }
+}

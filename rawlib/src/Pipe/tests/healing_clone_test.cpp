@@ -3,6 +3,7 @@
 // replacement, blending and waiting for a region's alpha image.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Regions/CircularRegion.h"
 #include "Pipe/HealingClone.h"
@@ -678,5 +679,55 @@ TEST_F(HealingCloneStep, APhotographWithABlemishHealsWithoutSeams)
         }
     EXPECT_TRUE(shot.save(QDir::tempPath() + QStringLiteral("/blemish_healed_chelsea.png")));
     EXPECT_TRUE(given.save(QDir::tempPath() + QStringLiteral("/blemish_painted_chelsea.png")));
+}
+} // namespace
+
+namespace {
+// The tiles a blemish takes its pixels from are waited for only when the heal layer paints: with
+// more than one layer, the heal layer among them and not transparent. Settings without a heal
+// layer, with the heal layer alone, or with it transparent add nothing (and read no layer that
+// is not there).
+TEST_F(HealingCloneStep, OnlyAPaintingHealLayerAddsTheSourceTiles)
+{
+    const Plane3 src = gradient(800, 400, 40000);
+    addBlemish(QPoint(120, 150), 20, 20, QPoint(450, 0), 1); // the source lies in the third column
+    auto* f = new HealingCloneFilter;
+    AssetPtr<TileStack> stack = makeStack(src, f);
+    AutoUser u;
+    ASSERT_EQ(stack->waitBlock(u), 0);
+    AssetPtr<StackTile> under = stack->tileAt(0, 0, f->step());
+    const AssetPtr<StackTile> source = stack->tileAt(2, 0, f->step() - 1);
+    auto added = [&](const ProcessingSettings& settings) {
+        QList<BaseAssetPtr> list;
+        f->addDependentTiles(settings, stack->pipeSettings(), *under, list);
+        return list;
+    };
+    auto holdsSource = [&](const QList<BaseAssetPtr>& list) {
+        for (const BaseAssetPtr& p : list)
+            if (p.asset() == source.get())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(holdsSource(added(ps))) << "an opaque heal layer beside another";
+
+    ProcessingSettings noHeal;
+    addLayer(noHeal, 0, 0);
+    addLayer(noHeal, 5, 1);
+    EXPECT_TRUE(added(noHeal).isEmpty()) << "two layers, neither the heal layer";
+
+    ProcessingSettings healAlone;
+    SettingsLayer* only = addLayer(healAlone, Settings::kHealCloneLayerId, 0);
+    std::swap(heal, only);
+    addBlemish(QPoint(120, 150), 20, 20, QPoint(450, 0), 1);
+    std::swap(heal, only);
+    EXPECT_TRUE(added(healAlone).isEmpty()) << "the heal layer alone";
+
+    for (double opacity : {0.0, 0.00005}) {
+        heal->options->setDouble(OptionId::kLayerOpacity, 0, opacity, false);
+        ASSERT_TRUE(heal->isTransparent());
+        EXPECT_TRUE(added(ps).isEmpty()) << "a transparent heal layer, opacity " << opacity;
+    }
+    heal->options->setDouble(OptionId::kLayerOpacity, 0, 0.5, false);
+    EXPECT_TRUE(holdsSource(added(ps))) << "a half-opaque heal layer";
 }
 } // namespace

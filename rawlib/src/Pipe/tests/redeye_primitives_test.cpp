@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -502,3 +503,43 @@ TEST(Extent3D, NormalTableAndAccessors)
 }
 
 } // namespace
+
+// A mask without rows or without columns is an empty mask, not a failed allocation: it has its
+// sizes, no pixel to write and an empty extent, and every operation leaves it so. Only a negative
+// size fails, with the standard out-of-memory exception.
+TEST(Mask08, AZeroSizeIsAnEmptyMaskAndOnlyANegativeOneFails)
+{
+    struct Size { int w, h; };
+    for (const Size s : {Size{0, 0}, Size{4, 0}, Size{0, 3}}) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        std::unique_ptr<CMask08> made;
+        ASSERT_NO_THROW(made.reset(new CMask08(s.w, s.h, 9, 3, 4)));
+        CMask08& m = *made;
+        EXPECT_EQ(m.getXSize(), s.w);
+        EXPECT_EQ(m.getYSize(), s.h);
+        EXPECT_FALSE(m.setValueConditional(0, 0, 5));
+        // A clamped access finds no pixel to reach: it lands nowhere in the mask.
+        m.setValue(1, 1, 5);
+        m(2, 0) = 6;
+        m.blur(2);
+        m.dilate();
+        m.erode();
+        m.removeHoles(1);
+        m.Circle(1, 1, 3, 7, true);
+        m.ScrollUp();
+        m.ScrollDown();
+        EXPECT_EQ(m.seed(0, 0, 8, 1), 0);
+        const CMask08 copied(m);
+        CMask08 assigned(2, 2, 1);
+        assigned = m;
+        for (const CMask08* e : {static_cast<const CMask08*>(&m), &copied, static_cast<const CMask08*>(&assigned)}) {
+            EXPECT_EQ(e->getXSize(), s.w);
+            EXPECT_EQ(e->getYSize(), s.h);
+            int box[4] = {};
+            EXPECT_EQ(e->getExtent(box[0], box[1], box[2], box[3]), 0);
+            EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{s.w, s.h, -1, -1}));
+        }
+    }
+    for (const Size s : {Size{-1, 3}, Size{3, -1}, Size{-1, 0}})
+        EXPECT_THROW((void)CMask08(s.w, s.h), std::bad_alloc) << s.w << "x" << s.h;
+}
