@@ -85,8 +85,12 @@ QList<ImportJobTable::ImportJob> ImportJobTable::jobs(int state)
 {
     DbManager* manager = DbManager::instance();
     QVariantList known;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i) {
+    // Every description held, also that of a catalogue still being opened: it sits in the slot
+    // past slotCount() until its open ends, and its jobs must outlive a listing made meanwhile.
+    for (DbIndex i = 1;; ++i) {
         const DbSpec spec = manager->spec(i);
+        if (spec.index == DbSpec::Invalid.index)
+            break;
         if (spec.index == i)
             known.append(text(spec.guid));
     }

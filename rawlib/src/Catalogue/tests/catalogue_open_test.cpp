@@ -628,3 +628,50 @@ TEST_F(Opening, EachReasonASideFileCannotServeIsNamedInOneLineAndOneBox)
     ASSERT_TRUE(QFile::rename(settings + QStringLiteral(".away"), settings));
     check(QString());
 }
+
+// Import jobs listed while a catalogue is being opened (here while its layout update is asked)
+// keep that catalogue's jobs: its description is held from the start of the open. Jobs of a
+// catalogue nobody holds still go.
+TEST_F(Opening, JobsListedDuringAnOpenKeepTheCatalogueBeingOpened)
+{
+    ImportJobTable& jobs = assets->importJobTable;
+    jobs.cleanUp(false);
+    const QString old = dir.path() + "/Old";
+    ASSERT_TRUE(QDir().mkpath(old));
+    const QStringList from{"base", "meta", "settings", "thumbs"};
+    const QStringList to{"Old", "Old_meta", "Old_settings", "Old_thumbs"};
+    for (int i = 0; i < from.size(); ++i)
+        ASSERT_TRUE(QFile::copy(folder() + "/" + from[i], old + "/" + to[i])) << from[i].toStdString();
+    const QUuid guid = QUuid::createUuid();
+    ImportJobTable::ImportJob pending;
+    pending.db = guid;
+    const QUuid pendingUid = QUuid::createUuid();
+    jobs.createJob(pending, pendingUid);
+    ImportJobTable::ImportJob stray;
+    stray.db = QUuid::createUuid();
+    const QUuid strayUid = QUuid::createUuid();
+    jobs.createJob(stray, strayUid);
+
+    QList<QUuid> listed;
+    QStringList titles;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        titles << box->windowTitle();
+        for (const ImportJobTable::ImportJob& j : jobs.jobs(-1))
+            listed << j.uid;
+        box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->buttons().value(0)->click();
+    });
+    answer.start(5);
+    const DbIndex opened = manager()->open(BString("Old"), BString("Old"), guid, BString(old + "/Old"), true, false,
+                                           false);
+    answer.stop();
+    ASSERT_EQ(titles, QStringList("Catalog Update"));
+    ASSERT_NE(opened, 0u);
+    EXPECT_EQ(listed, QList<QUuid>({pendingUid})) << "the catalogue being opened keeps its job, the stray one goes";
+    EXPECT_EQ(jobs.job(pendingUid).db, guid);
+    EXPECT_TRUE(jobs.job(strayUid).uid.isNull());
+    manager()->unmount(opened);
+}

@@ -660,3 +660,83 @@ TEST(MetaVersionLists, RecursiveInsertCases)
     }
     EXPECT_TRUE(none.isEmpty());
 }
+
+// A level that cannot be written fails the whole path: neither it nor anything below it is made,
+// and the caller is told, whichever level of the path is refused.
+TEST_F(MetaTree, AddPathFailsWhenALevelCannotBeWritten)
+{
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("create trigger metaDb.refuseLevel before insert on MetaData when new.value = 'Broken' "
+                           "begin select raise(abort, 'refused'); end"));
+    }
+    const struct {
+        const char* path;  // below the keywords
+        const char* made;  // the deepest level that may exist afterwards ("" for none)
+    } cases[] = {{"Broken;Leaf", ""}, {"Broken;Mid;Leaf", ""}, {"Fine;Broken;Leaf", "Fine"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        BUndoData undo;
+        MetaTableItem item;
+        item.path = BString(kKeywords + ";" + QLatin1String(c.path));
+        item.type = BString("KW");
+        EXPECT_FALSE(meta().addPath(item, db, &undo));
+        EXPECT_FALSE(meta().getIDForPath(item.path, db).isValid());
+        EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";Broken"), db).isValid());
+        const QString made = QLatin1String(c.made);
+        if (!made.isEmpty())
+            EXPECT_EQ(undo.m_pathsAdded, QList<DbID>({meta().getIDForPath(BString(kKeywords + ";" + made), db)}));
+        else
+            EXPECT_TRUE(undo.m_pathsAdded.isEmpty());
+    }
+    MetaTableItem fine;
+    fine.path = BString(kKeywords + ";Whole;Leaf");
+    EXPECT_TRUE(meta().addPath(fine, db, nullptr)) << "other paths are still made";
+    EXPECT_TRUE(meta().getIDForPath(fine.path, db).isValid());
+}
+
+// A change of many rows that succeeds is silent; one whose statement fails names it and the
+// database's answer in the log.
+TEST_F(MetaTree, RemovedFlagChangesLogOnlyTheirFailures)
+{
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) "
+                           "insert into metaDb.Browse (hid, id, childID, value, master, private, implied, remove) "
+                           "select i + 200000, 1, i, 'v', 0, 0, 0, 0 from n"));
+    }
+    QList<HID> hids;
+    for (int i = 1; i <= 3; ++i)
+        hids << HID(db, quint64(i + 200000));
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside the caller's transaction" : "in its own transaction");
+        QStringList quiet;
+        bool removed;
+        {
+            LogCapture log;
+            removed = browse().setDataRemoved(hids, true, inTransaction);
+            quiet = log.lines().filter(QLatin1String("Browse"));
+        }
+        EXPECT_TRUE(removed);
+        EXPECT_TRUE(quiet.isEmpty()) << quiet.join(QLatin1Char('\n')).toStdString();
+        {
+            BSqlQuery q(db, true);
+            ASSERT_TRUE(q.exec("create trigger metaDb.refuse before update on Browse when old.hid = 200002 begin "
+                               "select raise(abort, 'refused here'); end"));
+        }
+        QString text;
+        bool restored;
+        {
+            LogCapture log;
+            restored = browse().setDataRemoved(hids, false, inTransaction);
+            text = log.lines().join(QLatin1Char('\n'));
+        }
+        {
+            BSqlQuery q(db, true);
+            ASSERT_TRUE(q.exec("drop trigger metaDb.refuse"));
+        }
+        EXPECT_FALSE(restored);
+        EXPECT_TRUE(text.contains(QLatin1String("UPDATE Browse SET remove = ? WHERE hid IN (?,?,?)"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("refused here"))) << text.toStdString();
+    }
+}
