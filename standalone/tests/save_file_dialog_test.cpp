@@ -530,3 +530,31 @@ TEST_F(SaveDialog, DisabledFieldsReadOnTheirGround)
     }
     EXPECT_GE(measured, 2);
 }
+
+// The three sections (where, naming, file settings) stand apart: between two sections the gap is
+// that between two lines of one section plus an empty line 10 pixels high.
+TEST_F(SaveDialog, EachSectionStandsApartFromTheOneAbove)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));
+    dialog.show();
+    QApplication::processEvents();
+    auto* grid = dialog.findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    // Rows holding controls, in order; 3 and 8 are the rows between sections.
+    const int rows[] = {0, 1, 2, 4, 5, 6, 7, 9, 10, 11};
+    const int spacing = grid->verticalSpacing();
+    ASSERT_GT(spacing, 0);
+    for (size_t i = 1; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const int above = rows[i - 1], below = rows[i];
+        SCOPED_TRACE(QStringLiteral("rows %1 and %2").arg(QString::number(above), QString::number(below)).toStdString());
+        const QRect a = grid->cellRect(above, 2), b = grid->cellRect(below, 2);
+        ASSERT_TRUE(a.isValid() && b.isValid());
+        ASSERT_GT(b.height(), 10) << "a line of controls is taller than the spacer";
+        const int gap = b.top() - a.bottom() - 1;
+        if (below == above + 1)
+            EXPECT_EQ(gap, spacing);
+        else
+            EXPECT_EQ(gap, spacing + 10) << "a section starts after a 10-pixel line of its own";
+    }
+    dialog.hide();
+}

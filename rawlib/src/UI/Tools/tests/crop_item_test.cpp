@@ -378,6 +378,28 @@ TEST(CropLabels, TheLabelsFollowTheViewsRotation)
     EXPECT_FALSE(CroppingItem::labelTexts(45, crop, image, pos, size));
 }
 
+// A gesture's change is marked as the user's ("optionchanged" true), whether it comes from a drag
+// or the wheel; the item leaves "hasSettings" alone.
+TEST_F(CropItem, EveryGestureMarksItsChangeAsTheUsers)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "drag" : "wheel");
+        start(QRectF(100, 50, 400, 300), false, 1, 400, 300);
+        const int before = Commander::instance()->count();
+        if (kind == 0)
+            drag(crop, {{120, 70}, {140, 90}, {160, 110}});
+        else
+            wheel(crop, QPointF(300, 200), 120);
+        ASSERT_EQ(Commander::instance()->count(), before + 1);
+        const OptionList* o = lastOptions();
+        ASSERT_NE(o, nullptr);
+        bool found = false;
+        EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(o->contains(QStringLiteral("hasSettings"), 0));
+    }
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN

@@ -8,6 +8,7 @@
 #include "UI/Tools/ToolAssets.h"
 
 #include <QComboBox>
+#include <functional>
 #include <QFile>
 #include <QPushButton>
 
@@ -393,6 +394,46 @@ TEST_F(CropPanel, DoneTriggersTheMainWindowsPanMode)
     EXPECT_EQ(triggered, 1);
     panel->doneButton->click();  // without a main window nothing happens
     EXPECT_EQ(triggered, 1);
+}
+
+// Every operation of the panel marks its change as the user's: "optionchanged" true, and
+// "hasSettings" true for the operations that set a size, absent for the others.
+TEST_F(CropPanel, EveryOperationMarksItsChangeAsTheUsers)
+{
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool hasSettings;
+    } cases[] = {
+        {"enable", [&] { showCrop(0, 3, 2, 200, true); fresh(v); panel->cropenable_check->setChecked(true); }, false},
+        {"unlock", [&] { showCrop(0, 3, 2, 200, true); fresh(v); panel->croplockaspect_button->setChecked(false); },
+         false},
+        {"units", [&] { showCrop(0, 3, 2, 300, true); fresh(v); panel->units_combo->setCurrentIndex(1); }, false},
+        {"swap", [&] { showCrop(1, 900, 600, 1, true); fresh(v); panel->swapDimensions(); }, false},
+        {"width", [&] { showCrop(1, 900, 600, 1, true); panel->cropwidth_edit->setValue(1200); fresh(v); panel->setWidth(); },
+         true},
+        {"height", [&] { showCrop(1, 900, 600, 1, false); panel->cropheight_edit->setValue(450); fresh(v); panel->setHeight(); },
+         true},
+        {"preset", [&] { showCrop(0, 3, 2, 200, true); fresh(v); panel->selectSize(index("16x9")); }, true},
+        {"fit", [&] { showCrop(1, 300, 100, 1, true); fresh(v); panel->fitCrop(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settle();
+        const int before = Commander::instance()->count();
+        c.act();
+        ASSERT_GT(Commander::instance()->count(), before) << "the operation sends a change";
+        const OptionList* o = lastOptions();
+        ASSERT_NE(o, nullptr);
+        bool found = false;
+        EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
+        EXPECT_TRUE(found);
+        EXPECT_EQ(o->contains(QStringLiteral("hasSettings"), 0), c.hasSettings);
+        if (c.hasSettings) {
+            found = false;
+            EXPECT_TRUE(o->getBool(QStringLiteral("hasSettings"), 0, found));
+        }
+    }
 }
 
 } // namespace

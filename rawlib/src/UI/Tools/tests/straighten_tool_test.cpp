@@ -193,6 +193,24 @@ TEST_F(Straighten, RedeyeTracksFollowTheRotationAndTheCropOnlyWhenCropping)
     EXPECT_NEAR(c.at(1).toDouble(), 0.5, 0.05) << "a centred crop keeps the spot near its middle";
 }
 
+// A straightening is marked as the user's change: "optionchanged" and "hasSettings" both true.
+TEST_F(Straighten, TheChangeIsMarkedAsTheUsers)
+{
+    fresh(v);
+    StraightenTool* t = tool();
+    const int before = Commander::instance()->index();
+    drag(t, {{100, 100}, {200, 118}, {300, 135}});
+    ASSERT_EQ(Commander::instance()->index(), before + 1);
+    const OptionList* o = lastOptions();
+    ASSERT_NE(o, nullptr);
+    for (const char* name : {"optionchanged", "hasSettings"}) {
+        SCOPED_TRACE(name);
+        bool found = false;
+        EXPECT_TRUE(o->getBool(QLatin1String(name), 0, found));
+        EXPECT_TRUE(found);
+    }
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN
