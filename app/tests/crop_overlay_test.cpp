@@ -601,3 +601,32 @@ TEST(CropOverlay, EachHandleIsAWhiteMarkWithABlackBorder)
         EXPECT_EQ(white, h.white);
     }
 }
+
+// A top or bottom side dragged far out at a ratio stops at the image's side nearer its middle,
+// on the right as on the left: the frame stays centred on the middle and inside the image.
+TEST(CropOverlayEditing, SideDragOutNearTheRightStopsAtTheRightEdge)
+{
+    const struct {
+        const char* name;
+        QRectF rel;
+        bool top;
+        QRectF expected;
+    } cases[] = {
+        {"bottom side", QRectF(0.7, 0.05, 0.2, 0.2), false, QRectF(482.5, kImage.y() + 80.0 / 3, 320, 640.0 / 3)},
+        {"top side", QRectF(0.7, 0.75, 0.2, 0.2), true, QRectF(482.5, kImage.y() + 0.95 * kImage.height() - 640.0 / 3, 320, 640.0 / 3)},
+        {"bottom side, the middle right of centre", QRectF(0.45, 0.05, 0.2, 0.2), false,
+         QRectF(82.5, kImage.y() + 80.0 / 3, 720, 480)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.overlay->setAspectRatioMode(1.5);
+        fx.overlay->setCropRect(RectFrame(c.rel));
+        const QRectF start = fx.overlay->cropFrame();
+        const QPoint grip(qRound(start.center().x()), qRound(c.top ? start.top() : start.bottom()));
+        drag(fx.overlay, grip, QPoint(grip.x(), c.top ? -3000 : 3000));
+        const QRectF crop = fx.overlay->cropFrame();
+        expectRect(crop, c.expected, 1e-6);
+        EXPECT_TRUE(kImage.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(crop));
+    }
+}
