@@ -601,3 +601,45 @@ TEST(CropOverlay, EachHandleIsAWhiteMarkWithABlackBorder)
         EXPECT_EQ(white, h.white);
     }
 }
+
+// A side dragged far out at a ratio stops at the image's edge nearer the frame's middle, on the
+// right and at the bottom as on the left and at the top: the frame stays centred on the middle
+// of the side across the drag, and inside the image.
+TEST(CropOverlayEditing, SideDragOutNearTheRightOrBottomStopsAtThatEdge)
+{
+    const double nearBottom = kImage.y() + 0.85 * kImage.height();  // the middle of a frame at 0.75
+    const struct {
+        const char* name;
+        QRectF rel;
+        Qt::Edge side;
+        QRectF expected;
+    } cases[] = {
+        {"bottom side", QRectF(0.7, 0.05, 0.2, 0.2), Qt::BottomEdge,
+         QRectF(482.5, kImage.y() + 80.0 / 3, 320, 640.0 / 3)},
+        {"top side", QRectF(0.7, 0.75, 0.2, 0.2), Qt::TopEdge,
+         QRectF(482.5, kImage.y() + 0.95 * kImage.height() - 640.0 / 3, 320, 640.0 / 3)},
+        {"bottom side, the middle right of centre", QRectF(0.45, 0.05, 0.2, 0.2), Qt::BottomEdge,
+         QRectF(82.5, kImage.y() + 80.0 / 3, 720, 480)},
+        {"right side", QRectF(0.05, 0.75, 0.2, 0.2), Qt::RightEdge, QRectF(42.5, nearBottom - 80, 240, 160)},
+        {"left side", QRectF(0.75, 0.75, 0.2, 0.2), Qt::LeftEdge, QRectF(522.5, nearBottom - 80, 240, 160)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.overlay->setAspectRatioMode(1.5);
+        fx.overlay->setCropRect(RectFrame(c.rel));
+        const QRectF s = fx.overlay->cropFrame();
+        const QPoint grip = c.side == Qt::LeftEdge    ? QPoint(qRound(s.left()), qRound(s.center().y()))
+                            : c.side == Qt::RightEdge ? QPoint(qRound(s.right()), qRound(s.center().y()))
+                            : c.side == Qt::TopEdge   ? QPoint(qRound(s.center().x()), qRound(s.top()))
+                                                      : QPoint(qRound(s.center().x()), qRound(s.bottom()));
+        const QPoint far = c.side == Qt::LeftEdge    ? QPoint(-3000, grip.y())
+                           : c.side == Qt::RightEdge ? QPoint(3000, grip.y())
+                           : c.side == Qt::TopEdge   ? QPoint(grip.x(), -3000)
+                                                     : QPoint(grip.x(), 3000);
+        drag(fx.overlay, grip, far);
+        const QRectF crop = fx.overlay->cropFrame();
+        expectRect(crop, c.expected, 1e-6);
+        EXPECT_TRUE(kImage.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(crop));
+    }
+}

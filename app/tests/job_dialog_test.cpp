@@ -681,3 +681,29 @@ TEST_F(JobDialogTest, ThePresetComesOnlyFromAChosenGroupOfTheCatalogue)
     groups->setCurrentIndex(-1);
     EXPECT_FALSE(d->configuration().chosenPreset);
 }
+
+// The sharpening slider spans the spin box's whole 0 to 150: a stored 150 puts both at their
+// ends, the slider moved to its end asks for 150, and neither clips what the other holds.
+TEST_F(JobDialogTest, TheSharpeningSliderReachesTheWholeAmount)
+{
+    QSettings().setValue("Prepress.bSharpen", true);
+    QSettings().setValue("Prepress.iSharpen", 150);
+    auto d = open();
+    auto* slider = child<QSlider>(*d, "sliderSharpen");
+    auto* spin = child<QSpinBox>(*d, "spinBoxSharpen");
+    EXPECT_EQ(slider->value(), 150);
+    EXPECT_EQ(spin->value(), 150);
+
+    for (int amount : {0, 120, 99, 150}) {
+        SCOPED_TRACE(amount);
+        spin->setValue(amount);
+        EXPECT_EQ(slider->value(), amount);
+        slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(spin->value(), qMax(0, amount - 1));
+    }
+    slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(spin->value(), 150);
+    EXPECT_EQ(d->configuration().prepressSettings.iSharpen, 150);
+    slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(d->configuration().prepressSettings.iSharpen, 0);
+}
