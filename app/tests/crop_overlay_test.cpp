@@ -643,3 +643,22 @@ TEST(CropOverlayEditing, SideDragOutNearTheRightOrBottomStopsAtThatEdge)
         EXPECT_TRUE(kImage.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(crop));
     }
 }
+
+// An image without area on either side (a failed load, an unknown size) gives no image frame
+// and no crop, whichever side is missing.
+TEST(CropOverlay, AnImageSizeWithoutAreaOnEitherSideCollapsesTheImageFrame)
+{
+    const QSizeF withoutArea[] = {QSizeF(0, 4000), QSizeF(6000, 0), QSizeF(-6000, 4000), QSizeF(6000, -4000),
+                                  QSizeF(0, 0)};
+    for (const QSizeF& size : withoutArea) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        Fixture fx;
+        fx.overlay->setMaxCropSize(size);
+        expectRect(fx.overlay->imageFrame(), QRectF(402.5, 302.5, 0, 0));
+        EXPECT_EQ(fx.overlay->getCropRect(), QRectF(0, 0, 0, 0));
+        // The next real image takes the whole frame again.
+        fx.overlay->setMaxCropSize(QSizeF(6000, 4000));
+        expectRect(fx.overlay->imageFrame(), kImage);
+        expectRect(fx.overlay->getCropRect(), QRectF(0, 0, 1, 1));
+    }
+}
