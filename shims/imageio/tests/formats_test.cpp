@@ -872,3 +872,41 @@ TEST(Formats, EveryFormatIsReadOnDescriptorZero)
 }
 
 }  // namespace
+
+namespace {
+
+// An empty file is no photograph of any type: every reader refuses it with a reason and hands back
+// no image. A JPEG reader that took it for a file cut short would call an empty file "truncated".
+TEST(Formats, AnEmptyFileIsRefusedByEveryReader)
+{
+    TempDir dir;
+    const std::string path = dir.path + "/empty";
+    { std::ofstream touch(path, std::ios::binary); }
+    using Reader = bool (*)(const std::string&, io::Image&, io::SourceInfo&, std::string&);
+    const struct {
+        const char* what;
+        Reader read;
+    } readers[] = {
+        {"jpeg", [](const std::string& p, io::Image& o, io::SourceInfo& i, std::string& e) { return io::detail::readJpeg(p, o, i, e); }},
+        {"jpeg as rgba", [](const std::string& p, io::Image& o, io::SourceInfo& i, std::string& e) { return io::detail::readJpeg(p, o, i, e, true); }},
+        {"jpeg in bands", [](const std::string& p, io::Image& o, io::SourceInfo& i, std::string& e) { return io::detail::readJpegInBands(p, o, i, e, false, 4); }},
+        {"png", io::detail::readPng},
+        {"tiff", io::detail::readTiff},
+        {"bmp", io::detail::readBmp},
+        {"gif", io::detail::readGif},
+        {"whole", [](const std::string& p, io::Image& o, io::SourceInfo&, std::string& e) { return io::readImage(p, o, e); }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.what);
+        io::Image image;
+        io::SourceInfo info;
+        std::string error;
+        EXPECT_FALSE(r.read(path, image, info, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("truncated"), std::string::npos) << error;
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+}  // namespace

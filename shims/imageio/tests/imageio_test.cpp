@@ -459,3 +459,36 @@ TEST(WriteImage, AMalformedPictureIsRefusedAndTheEarlierFileKept)
 }
 
 }  // namespace
+
+// Every type fails the write when a single row will not come, and leaves the earlier file; the
+// types that read the frame whole ask once for all of it and write when all of it is there.
+TEST(ImageIO, AFrameOneRowShortIsNotWrittenInAnyType)
+{
+    TempDir dir;
+    std::string error;
+    const io::Image frame = Gradient(40, 30, 3, 8);
+    const struct {
+        const char* name;
+        io::FileType type;
+    } types[] = {{"b.jpg", io::FileType::Jpeg}, {"b.png", io::FileType::Png}, {"b.tif", io::FileType::Tiff},
+                 {"b.bmp", io::FileType::Bmp}};
+    for (const auto& t : types) {
+        for (int missing : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << t.name << ", " << missing << " rows missing");
+            WriteAll(dir / t.name, "earlier output");
+            io::WriteOptions o;
+            o.rowsReady = [&](int rows) { return std::min(rows, frame.height - missing); };
+            const bool written = io::writeImage(dir / t.name, frame, t.type, o, error);
+            if (missing) {
+                EXPECT_FALSE(written);
+                EXPECT_NE(error.find("not finished"), std::string::npos) << error;
+                EXPECT_EQ(ReadAll(dir / t.name), "earlier output");
+            } else {
+                EXPECT_TRUE(written) << error;
+                io::Image back;
+                ASSERT_TRUE(io::readImage(dir / t.name, back, error)) << error;
+                EXPECT_EQ(back.height, frame.height);
+            }
+        }
+    }
+}

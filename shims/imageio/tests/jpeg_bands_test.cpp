@@ -662,3 +662,46 @@ TEST(JpegMetadata, BytesWithoutAScanGetTheWholeRewrite)
 }
 
 }  // namespace
+
+namespace {
+
+// A file larger than its frame holds more than its image data: it is not read whole for the walk,
+// and every band passes over the data before it, to the pixels of the decode in one piece.
+TEST(JpegBands, AFileLargerThanItsFrameIsNotWalkedItsBandsPassOverTheData)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        Coding coding;
+        size_t trailing;  // bytes after the end of the image, making the file larger than its frame
+    } cases[] = {
+        {"grey, file larger than its frame", {"grey", 64, 96, 1, 1, 1, 0, false}, 64 * 96 * 8},
+        {"4:2:0, file larger than its frame", {"4:2:0", 96, 128, 3, 2, 2, 0, false}, 96 * 128 * 8},
+        {"4:4:4, file larger than its frame", {"4:4:4", 48, 96, 3, 1, 1, 0, false}, 48 * 96 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Encoded(dir.path, c.coding);
+        io::Image whole;
+        std::string error;
+        ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;
+        {
+            std::ofstream f(path, std::ios::binary | std::ios::app);
+            const std::string tail(c.trailing, '\0');
+            f.write(tail.data(), std::streamsize(tail.size()));
+        }
+        for (int bands : {2, 3, 4}) {
+            SCOPED_TRACE(bands);
+            io::Image banded;
+            const int fromStart = io::testing::jpegBandsReadFromTheirStart();
+            ASSERT_TRUE(Decoded(path, false, bands, banded, error)) << error;
+            EXPECT_EQ(io::testing::jpegBandsReadFromTheirStart() - fromStart, 0);
+            ASSERT_EQ(banded.pixels.size(), whole.pixels.size());
+            for (int y = 0; y < whole.height; ++y)
+                ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
+                    << "row " << y;
+        }
+    }
+}
+
+}  // namespace
