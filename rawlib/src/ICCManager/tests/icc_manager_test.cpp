@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -657,29 +658,65 @@ struct EverySample
 } // namespace
 
 namespace {
-// A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
-QString writeErimmProfile(QTemporaryDir& dir)
+// A profile carrying the private ERIMM tag: a 16-bit lookup table giving each channel the one
+// `from` names (out[c] = in[from[c]]); by default red and blue swapped.
+QString writeErimmProfile(QTemporaryDir& dir, std::array<int, 3> from = {2, 1, 0},
+                          const QString& name = QStringLiteral("erimm.icc"))
 {
     ICCManager::instance(); // registers the tag type
     cmsHPROFILE p = cmsCreate_sRGBProfile();
     cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr);
     cmsStageSampleCLut16bit(
         clut,
-        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            const auto& f = *static_cast<const std::array<int, 3>*>(cargo);
+            for (int c = 0; c < 3; ++c)
+                out[c] = in[f[size_t(c)]];
             return 1;
         },
-        nullptr, 0);
+        &from, 0);
     cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
     cmsPipelineInsertStage(pipe, cmsAT_END, clut);
     EXPECT_TRUE(cmsWriteTag(p, ICCManager::kErimmTag, pipe));
-    const QString path = dir.filePath("erimm.icc");
+    const QString path = dir.filePath(name);
     EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
     cmsPipelineFree(pipe);
     cmsCloseProfile(p);
     return path;
+}
+
+// Converts images of every stripe count and layout through the tag's table of `from` into a copy
+// of the Lab profile `labProfile`, filled by `value`: every sample, border included, must end as
+// its pixel converted alone, each channel near the one the table gives it.
+template <class F>
+void expectErimmConvertsEveryPixel(const QString& labProfile, std::array<int, 3> from, int width, F value)
+{
+    QTemporaryDir dir;
+    const QString erimm = writeErimmProfile(dir, from);
+    const QString lab = dir.filePath("lab-copy.icc");
+    ASSERT_TRUE(QFile::copy(labProfile, lab));
+    for (int stripes : {1, 2})
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
+        BString names[2] = {BString(erimm), BString(lab)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, planar ? 0xA1 : 0x21, nullptr);
+        ASSERT_TRUE(t);
+        auto* lt = static_cast<LCMSICCTransform*>(t.data());
+        ASSERT_TRUE(lt->m_erimmPipeline);
+        BImage img(stripes, width, 3, 3, 2, planar, 2);
+        EverySample sample(img);
+        sample.fill(value);
+        const std::vector<uint16_t> expected = sample.eachAlone([&](const uint16_t* in, uint16_t* o) {
+            cmsUInt16Number i3[3] = {in[0], in[1], in[2]};
+            cmsPipelineEval16(i3, o, lt->m_erimmPipeline);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(o[c], in[from[size_t(c)]], 300) << "channel " << c;
+        });
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        EXPECT_EQ(sample.wrong(expected), 0);
+    }
 }
 } // namespace
 
@@ -727,35 +764,10 @@ TEST_F(IccManager, ErimmChainRunsThroughTheTagPipeline)
 // says it was converted.
 TEST_F(IccManager, ErimmChainConvertsEveryPixelOfEitherLayoutAndEveryStripe)
 {
-    QTemporaryDir dir;
-    const QString erimm = writeErimmProfile(dir);
-    const QString lab = dir.filePath("lab-copy.icc");
-    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
-    for (int stripes : {1, 2})
-    for (bool planar : {true, false}) {
-        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
-        BString names[2] = {BString(erimm), BString(lab)};
-        auto t = ICCManager::instance()->getTransform(2, names, false, planar ? 0xA1 : 0x21, nullptr);
-        ASSERT_TRUE(t);
-        auto* lt = static_cast<LCMSICCTransform*>(t.data());
-        ASSERT_TRUE(lt->m_erimmPipeline);
-        BImage img(stripes, 5, 3, 3, 2, planar, 2);
-        EverySample sample(img);
-        // Red and blue kept apart, so that the table's swap shows in every pixel.
-        sample.fill([](int y, int x, int c) {
-            return uint16_t(c == 1 ? 30000 : c == 0 ? 8000 + (y * 131 + x * 17) % 4000 : 48000 + (y * 71 + x * 29) % 4000);
-        });
-        const std::vector<uint16_t> expected = sample.eachAlone([&](const uint16_t* in, uint16_t* o) {
-            cmsUInt16Number i3[3] = {in[0], in[1], in[2]};
-            cmsPipelineEval16(i3, o, lt->m_erimmPipeline);
-            EXPECT_NEAR(o[0], in[2], 300);
-            EXPECT_NEAR(o[2], in[0], 300);
-        });
-        volatile bool cancel = false;
-        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
-        t->releaseTransform();
-        EXPECT_EQ(sample.wrong(expected), 0);
-    }
+    // Red and blue kept apart, so that the table's swap shows in every pixel.
+    expectErimmConvertsEveryPixel(profilePath("nklab.icm"), {2, 1, 0}, 5, [](int y, int x, int c) {
+        return uint16_t(c == 1 ? 30000 : c == 0 ? 8000 + (y * 131 + x * 17) % 4000 : 48000 + (y * 71 + x * 29) % 4000);
+    });
 }
 
 TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
@@ -1314,65 +1326,14 @@ TEST_F(IccManager, AProfileWithAnUnreadableCurveIsNotTakenByTheOwnEngine)
     }
 }
 
-namespace {
-// A profile carrying the private ERIMM tag whose table moves every channel: red from green, green
-// from blue, blue from red, so that a channel read from or written to the wrong sample shows.
-QString writeRotatingErimmProfile(QTemporaryDir& dir)
-{
-    ICCManager::instance(); // registers the tag type
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr);
-    cmsStageSampleCLut16bit(
-        clut,
-        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
-            out[0] = in[1];
-            out[1] = in[2];
-            out[2] = in[0];
-            return 1;
-        },
-        nullptr, 0);
-    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsPipelineInsertStage(pipe, cmsAT_END, clut);
-    EXPECT_TRUE(cmsWriteTag(p, ICCManager::kErimmTag, pipe));
-    const QString path = dir.filePath("erimm-rotating.icc");
-    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
-    cmsPipelineFree(pipe);
-    cmsCloseProfile(p);
-    return path;
-}
-} // namespace
-
 // Through the tag's table each pixel's three samples go in together and come back to their own
 // places, green as much as red and blue: in either layout every pixel ends as converted alone,
 // its neighbours untouched by it.
 TEST_F(IccManager, ErimmChainConvertsEachPixelsOwnThreeSamples)
 {
-    QTemporaryDir dir;
-    const QString erimm = writeRotatingErimmProfile(dir);
-    const QString lab = dir.filePath("lab-copy.icc");
-    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
-    for (int stripes : {1, 2})
-    for (bool planar : {true, false}) {
-        SCOPED_TRACE(testing::Message() << stripes << " stripes, " << (planar ? "planar" : "interleaved"));
-        BString names[2] = {BString(erimm), BString(lab)};
-        auto t = ICCManager::instance()->getTransform(2, names, false, planar ? 0xA1 : 0x21, nullptr);
-        ASSERT_TRUE(t);
-        auto* lt = static_cast<LCMSICCTransform*>(t.data());
-        ASSERT_TRUE(lt->m_erimmPipeline);
-        BImage img(stripes, 6, 3, 3, 2, planar, 2);
-        EverySample sample(img);
-        // Each channel in a range of its own, varying from pixel to pixel.
-        sample.fill([](int y, int x, int c) { return uint16_t(6000 + 20000 * c + (y * 97 + x * 31 + c * 7) % 3000); });
-        const std::vector<uint16_t> expected = sample.eachAlone([&](const uint16_t* in, uint16_t* o) {
-            cmsUInt16Number i3[3] = {in[0], in[1], in[2]};
-            cmsPipelineEval16(i3, o, lt->m_erimmPipeline);
-            EXPECT_NEAR(o[0], in[1], 300);
-            EXPECT_NEAR(o[1], in[2], 300);
-            EXPECT_NEAR(o[2], in[0], 300);
-        });
-        volatile bool cancel = false;
-        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
-        t->releaseTransform();
-        EXPECT_EQ(sample.wrong(expected), 0);
-    }
+    // Red from green, green from blue, blue from red, each channel in a range of its own: a
+    // channel read from or written to the wrong sample shows.
+    expectErimmConvertsEveryPixel(profilePath("nklab.icm"), {1, 2, 0}, 6, [](int y, int x, int c) {
+        return uint16_t(6000 + 20000 * c + (y * 97 + x * 31 + c * 7) % 3000);
+    });
 }
