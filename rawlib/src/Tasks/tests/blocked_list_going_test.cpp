@@ -59,6 +59,36 @@ bool lockIsFree(TMWaitList& l)
     return true;
 }
 
+// A thread of no pool blocked inside block() on a list, and what it was told.
+struct BlockedThread
+{
+    explicit BlockedThread(TMWaitList* list)
+        : thread([this, list] {
+              list->lock()->lock();
+              blocking = true;
+              bool w = false;
+              TMMangler::instance()->block(list, &w);
+              went = w;
+              returned = true;
+          })
+    {
+    }
+    ~BlockedThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    // Asleep on the list: the thread took its lock, and its wait let the lock go.
+    bool asleepOn(TMWaitList& l)
+    {
+        waitUntil([&] { return blocking.load() && lockIsFree(l); });
+        return blocking.load() && lockIsFree(l);
+    }
+
+    std::atomic<bool> blocking{false}, returned{false}, went{false};
+    std::thread thread;
+};
+
 } // namespace
 
 namespace {
@@ -203,17 +233,9 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     auto* list = new TMWaitList(nullptr);
     list->setComplete(false);
     QMutex* lockAt = list->lock();
-    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false}, letGo{false};
-    std::thread waiter([&] {
-        list->lock()->lock();
-        blocking = true;
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-    });
-    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
-    ASSERT_TRUE(lockIsFree(*list));
+    std::atomic<bool> held{false}, letGo{false};
+    BlockedThread waiter(list);
+    ASSERT_TRUE(waiter.asleepOn(*list));
     // Held past the going's own try for the lock.
     std::thread holder([&] {
         lockAt->lock();
@@ -227,11 +249,11 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     delete list;
     const bool heldUntilTheListWent = letGo.load();
     holder.join();
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return waiter.returned.load(); }, 20000);
     EXPECT_TRUE(heldUntilTheListWent) << "the list went while the thread it woke still had to take its lock";
-    EXPECT_TRUE(returned.load());
-    waiter.join();
-    EXPECT_TRUE(went.load());
+    EXPECT_TRUE(waiter.returned.load());
+    waiter.thread.join();
+    EXPECT_TRUE(waiter.went.load());
 }
 
 // A list that stays and is released hands the waiting thread back its lock, and says it stayed.
@@ -742,24 +764,15 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
     auto* list = new (storage) TMWaitList(nullptr);
     list->setComplete(false);
     QMutex* lockAt = list->lock();
-    std::atomic<bool> blocking{false}, returned{false}, went{false}, held{false}, gone{false};
-    std::atomic<bool> returnedWhileHeld{false}, ownLockFree{false};
-    std::thread waiter([&] {
-        list->lock()->lock();
-        blocking = true;
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-    });
-    waitUntil([&] { return blocking.load() && lockIsFree(*list); });
-    ASSERT_TRUE(lockIsFree(*list));
+    std::atomic<bool> held{false}, gone{false}, returnedWhileHeld{false}, ownLockFree{false};
+    BlockedThread waiter(list);
+    ASSERT_TRUE(waiter.asleepOn(*list));
     std::thread holder([&] {
         lockAt->lock();
         held = true;
         holdUntilTrue([&] { return gone.load(); }, 60000);
         // The woken thread can only get the lock from under this holder, and would leave at once.
-        returnedWhileHeld = holdUntilTrue([&] { return returned.load(); }, 3000);
+        returnedWhileHeld = holdUntilTrue([&] { return waiter.returned.load(); }, 3000);
         // A lock this thread holds is not free to it; one freed behind its back is.
         ownLockFree = lockAt->tryLock();
         if (ownLockFree)
@@ -771,9 +784,9 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
     list->~TMWaitList();
     gone = true;
     holder.join();
-    waitUntil([&] { return returned.load(); }, 20000);
-    waiter.join();
+    waitUntil([&] { return waiter.returned.load(); }, 20000);
+    waiter.thread.join();
     EXPECT_FALSE(returnedWhileHeld.load()) << "the woken thread took the lock while its holder held it";
     EXPECT_FALSE(ownLockFree.load()) << "the going let go of the holder's lock";
-    EXPECT_TRUE(went.load());
+    EXPECT_TRUE(waiter.went.load());
 }
