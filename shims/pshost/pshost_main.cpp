@@ -1,5 +1,6 @@
 // lmv-pshost: runs a filter plug-in on an image file as a photo-editor host would, and writes
 // the resulting document.
+#include "Codecs.h"
 #include "HostDescriptor.h"
 #include "HostHandles.h"
 #include "SimulatedHost.h"
@@ -50,25 +51,13 @@ bool readFile(const std::string& path, std::string& out)
     return true;
 }
 
+// The record goes in as the image files do: written whole in a hidden temporary beside it and put
+// in place, or not at all and nothing left behind.
 bool writeFile(const std::string& path, const std::string& text)
 {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        if (!(out << text) || !out.flush()) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    // A record that cannot take its place leaves no temporary beside it.
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    lmv::imageio::detail::AtomicFile file(path);
+    std::string error;
+    return file.create(error) && file.write(text.data(), text.size(), error) && file.commit(error);
 }
 
 bool parseInt(const char* text, int lo, int hi, int& out)
