@@ -179,51 +179,53 @@ LCMSICCTransform::~LCMSICCTransform()
         cmsPipelineFree(m_erimmPipeline);
 }
 
+namespace {
+// Every stripe of `image` with its border rows, each with its own planes: a planar stripe whole
+// (`planes(first sample, samples a plane)`), an interleaved one row by row (`row(first sample,
+// pixels)`): a row's stride is rounded up for alignment and need not hold a whole number of
+// pixels, so the rows after the first do not continue the first's pixels.
+template <class Planes, class Row>
+void forEachStripe(BImage* image, Planes planes, Row row)
+{
+    for (int s = 0; s < image->stripeCount; ++s) {
+        BImage* stripe = image->stripes[s];
+        if (image->planar) {
+            planes(stripe->data16, size_t(stripe->planeBytes / 2));
+            continue;
+        }
+        for (int y = 0; y < stripe->paddedHeight(); ++y)
+            row(reinterpret_cast<uint16_t*>(stripe->data8 + size_t(y) * size_t(stripe->rowBytes)),
+                size_t(stripe->rowBytes / 6));
+    }
+}
+} // namespace
+
 bool LCMSICCTransform::Apply(BImage* image, volatile bool&, int, int, bool, int)
 {
     if (!image || !image->data8 || !image->stripes)
         return true;
     if (m_transform) {
-        // Each stripe keeps its own planes and border rows, as in the matrix link. Interleaved rows
-        // go one at a time: a row's stride is rounded up for alignment and need not hold a whole
-        // number of pixels, so the rows after the first do not continue the first's pixels.
-        for (int s = 0; s < image->stripeCount; ++s) {
-            BImage* stripe = image->stripes[s];
-            if (image->planar) {
-                cmsDoTransform(m_transform, stripe->data16, stripe->data16, cmsUInt32Number(stripe->planeBytes / 2));
-                continue;
-            }
-            const cmsUInt32Number perRow = cmsUInt32Number(stripe->rowBytes / 6);
-            for (int y = 0; y < stripe->paddedHeight(); ++y) {
-                uint8_t* row = stripe->data8 + size_t(y) * size_t(stripe->rowBytes);
-                cmsDoTransform(m_transform, row, row, perRow);
-            }
-        }
+        auto run = [this](uint16_t* p, size_t n) { cmsDoTransform(m_transform, p, p, cmsUInt32Number(n)); };
+        forEachStripe(image, run, run);
     } else if (m_erimmPipeline) {
-        // The tag's own table, pixel by pixel: every stripe, in either layout, as above.
-        auto convert = [&](uint16_t* r, uint16_t* g, uint16_t* b) {
+        // The tag's own table, pixel by pixel.
+        auto convert = [this](uint16_t* r, uint16_t* g, uint16_t* b) {
             cmsUInt16Number in[3] = {*r, *g, *b}, out[3];
             cmsPipelineEval16(in, out, m_erimmPipeline);
             *r = out[0];
             *g = out[1];
             *b = out[2];
         };
-        for (int s = 0; s < image->stripeCount; ++s) {
-            BImage* stripe = image->stripes[s];
-            if (image->planar) {
-                const size_t n = size_t(stripe->planeBytes / 2);
-                uint16_t* p0 = stripe->data16;
+        forEachStripe(
+            image,
+            [&](uint16_t* p, size_t n) {
                 for (size_t i = 0; i < n; ++i)
-                    convert(p0 + i, p0 + n + i, p0 + 2 * n + i);
-                continue;
-            }
-            const int perRow = stripe->rowBytes / 6;
-            for (int y = 0; y < stripe->paddedHeight(); ++y) {
-                auto* row = reinterpret_cast<uint16_t*>(stripe->data8 + size_t(y) * size_t(stripe->rowBytes));
-                for (int x = 0; x < perRow; ++x)
-                    convert(row + 3 * x, row + 3 * x + 1, row + 3 * x + 2);
-            }
-        }
+                    convert(p + i, p + n + i, p + 2 * n + i);
+            },
+            [&](uint16_t* p, size_t pixels) {
+                for (size_t x = 0; x < pixels; ++x)
+                    convert(p + 3 * x, p + 3 * x + 1, p + 3 * x + 2);
+            });
     }
     return true;
 }
