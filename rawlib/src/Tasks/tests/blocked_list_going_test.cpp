@@ -309,6 +309,47 @@ void onParkedWarning(QtMsgType type, const QMessageLogContext& context, const QS
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
+
+// A worker task that blocks on `list` once, and says what it was told (its thread's id in `tid`
+// when asked for).
+void blockOnceOn(FnTask& waiter, TMWaitList* list, std::atomic<bool>& went, std::atomic<bool>& returned,
+                 std::atomic<pid_t>* tid = nullptr)
+{
+    waiter.m_override = [list, &went, &returned, tid](FnTask&) {
+        if (tid)
+            *tid = pid_t(syscall(SYS_gettid));
+        list->lock()->lock();
+        bool w = false;
+        TMMangler::instance()->block(list, &w);
+        went = w;
+        returned = true;
+        return TMReturnStatus(-1, nullptr);
+    };
+}
+
+// Every slot of `res` taken, `list` is woken: its worker waiter, released, waits away from the
+// list for a slot. Returns the slots taken.
+int wakeWithEverySlotTaken(TMResource& res, TMWaitList* list, FnTask& waiter)
+{
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = slotSem->available();
+    slotSem->acquire(taken);
+    list->lock()->lock();
+    TMMangler::instance()->wake(list);
+    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    return taken;
+}
+
+// A task that parks on `list` on its first run and is done on the next.
+void parkOnceOn(FnTask& parked, TMWaitList* list)
+{
+    parked.m_override = [list](FnTask& t) {
+        if (t.runs.load() > 1)
+            return TMReturnStatus(-1, nullptr);
+        list->lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    };
+}
 } // namespace
 
 // A thread released from the list waits away from it for a slot; it gets one and comes back for
@@ -328,15 +369,7 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     std::atomic<pid_t> tid{0};
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask&) {
-        tid = pid_t(syscall(SYS_gettid));
-        list->lock()->lock();
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceOn(waiter, list, went, returned, &tid);
     waiter.start();
     std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
     waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
@@ -344,20 +377,11 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
 
     // Every slot taken: once released, the waiter waits away from the list for one.
     QSemaphore* slotSem = res.slotSemaphore();
-    const int taken = slotSem->available();
-    slotSem->acquire(taken);
-    list->lock()->lock();
-    TMMangler::instance()->wake(list);
-    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
 
     // A task parks on the list afresh, so that its going says so while the goer holds the lock.
     FnTask parked(&other, QStringLiteral("parked"));
-    parked.m_override = [&](FnTask& t) {
-        if (t.runs.load() > 1)
-            return TMReturnStatus(-1, nullptr);
-        list->lock()->lock();
-        return TMReturnStatus(TMReturnStatus::Blocked, list);
-    };
+    parkOnceOn(parked, list);
     parked.start();
     TMMangler::instance()->processTasks(&other, 5000);
     ASSERT_TRUE(parked.isBlocked());
@@ -411,15 +435,7 @@ TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
     std::atomic<pid_t> tid{0};
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask&) {
-        tid = pid_t(syscall(SYS_gettid));
-        list->lock()->lock();
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceOn(waiter, list, went, returned, &tid);
     waiter.start();
     std::thread plain([&res, one] {
         sched_setaffinity(0, sizeof one, &one);
@@ -431,20 +447,11 @@ TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
-    const int taken = slotSem->available();
-    slotSem->acquire(taken);
-    list->lock()->lock();
-    TMMangler::instance()->wake(list);
-    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
 
     // A task parked on the list makes its going say so while the goer holds the lock.
     FnTask parked(&other, QStringLiteral("parked"));
-    parked.m_override = [&](FnTask& t) {
-        if (t.runs.load() > 1)
-            return TMReturnStatus(-1, nullptr);
-        list->lock()->lock();
-        return TMReturnStatus(TMReturnStatus::Blocked, list);
-    };
+    parkOnceOn(parked, list);
     parked.start();
     TMMangler::instance()->processTasks(&other, 5000);
     ASSERT_TRUE(parked.isBlocked());
@@ -493,25 +500,14 @@ TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask&) {
-        list->lock()->lock();
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceOn(waiter, list, went, returned);
     waiter.start();
     std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
     waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
-    const int taken = slotSem->available();
-    slotSem->acquire(taken);
-    list->lock()->lock();
-    TMMangler::instance()->wake(list);
-    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
     ASSERT_FALSE(waiter.isInBlock());
 
     // On the heap: a going that waits for good outlives the test.
@@ -582,11 +578,7 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
-    const int taken = slotSem->available();
-    slotSem->acquire(taken);
-    list->lock()->lock();
-    TMMangler::instance()->wake(list);
-    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
     ASSERT_FALSE(waiter.isInBlock());
     list->~TMWaitList();
     slotSem->release(taken);
@@ -627,25 +619,14 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask&) {
-        list->lock()->lock();
-        bool w = false;
-        TMMangler::instance()->block(list, &w);
-        went = w;
-        returned = true;
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceOn(waiter, list, went, returned);
     waiter.start();
     std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
     waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
-    const int taken = slotSem->available();
-    slotSem->acquire(taken);
-    list->lock()->lock();
-    TMMangler::instance()->wake(list);
-    waitUntil([&] { return !waiter.isInBlock() && lockIsFree(*list); });
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
     ASSERT_FALSE(waiter.isInBlock());
     list->~TMWaitList();
     auto* stand = new (lockAt) QMutex;
