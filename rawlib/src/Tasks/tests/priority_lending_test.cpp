@@ -33,6 +33,29 @@ public:
 
 } // namespace
 
+namespace {
+// A worker blocked on the list of a task never queued: the list is released by hand.
+struct WorkerBlockedOnAnOwner
+{
+    WorkerBlockedOnAnOwner()
+    {
+        owner.m_list.setComplete(false);
+        waiter.start();
+        waitUntil([&] { return waiter.isBlocked(); });
+    }
+
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
+    FnTask owner{&res, "owner"};
+    std::atomic<bool> returned{false};
+    FnTask waiter{&res, "waiter", [this](FnTask&) {
+                      owner.m_list.lock()->lock();
+                      TMMangler::instance()->block(&owner.m_list);
+                      owner.m_list.lock()->unlock();
+                      returned = true;
+                  }};
+};
+} // namespace
+
 // A dependent's raise lends the dependency the dependent's priority plus the offset, and never
 // takes away what the dependency holds of its own.
 TEST(PriorityLending, ARaisedDependentNeverLowersItsDependency)
@@ -173,18 +196,10 @@ TEST(PriorityLending, AWaitersRaiseOfTheListsOwnerReachesWhatTheOwnerDependsOn)
 // waits.
 TEST(PriorityLending, ABlockedWorkerLendsARaiseToTheListsOwner)
 {
-    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
-    FnTask owner(&res, "owner"); // never queued: its list is released by hand
-    owner.m_list.setComplete(false);
-    std::atomic<bool> returned{false};
-    FnTask waiter(&res, "waiter", [&](FnTask&) {
-        owner.m_list.lock()->lock();
-        TMMangler::instance()->block(&owner.m_list);
-        owner.m_list.lock()->unlock();
-        returned = true;
-    });
-    waiter.start();
-    waitUntil([&] { return waiter.isBlocked(); });
+    WorkerBlockedOnAnOwner blocked;
+    FnTask& owner = blocked.owner;
+    FnTask& waiter = blocked.waiter;
+    std::atomic<bool>& returned = blocked.returned;
     ASSERT_TRUE(waiter.isBlocked());
     const int before = owner.priority();
 
@@ -285,18 +300,10 @@ bool threadSleeps(pid_t tid)
 // and the lowering that follows it.
 TEST(PriorityLending, AChangeWaitsForAListLockedElsewhereThenReachesTheOwnerAndLetsGo)
 {
-    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
-    FnTask owner(&res, "owner"); // never queued: its list is released by hand
-    owner.m_list.setComplete(false);
-    std::atomic<bool> returned{false};
-    FnTask waiter(&res, "waiter", [&](FnTask&) {
-        owner.m_list.lock()->lock();
-        TMMangler::instance()->block(&owner.m_list);
-        owner.m_list.lock()->unlock();
-        returned = true;
-    });
-    waiter.start();
-    waitUntil([&] { return waiter.isBlocked(); });
+    WorkerBlockedOnAnOwner blocked;
+    FnTask& owner = blocked.owner;
+    FnTask& waiter = blocked.waiter;
+    std::atomic<bool>& returned = blocked.returned;
     ASSERT_TRUE(waiter.isBlocked());
     const int before = owner.priority();
     TMRequestor urgent;
@@ -898,18 +905,10 @@ long voluntarySleeps(pid_t tid)
 // through several of the change's tries before letting go.
 TEST(PriorityLending, AChangeKeepsWaitingForAListHeldThroughManyTries)
 {
-    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
-    FnTask owner(&res, "owner"); // never queued: its list is released by hand
-    owner.m_list.setComplete(false);
-    std::atomic<bool> returned{false};
-    FnTask waiter(&res, "waiter", [&](FnTask&) {
-        owner.m_list.lock()->lock();
-        TMMangler::instance()->block(&owner.m_list);
-        owner.m_list.lock()->unlock();
-        returned = true;
-    });
-    waiter.start();
-    waitUntil([&] { return waiter.isBlocked(); });
+    WorkerBlockedOnAnOwner blocked;
+    FnTask& owner = blocked.owner;
+    FnTask& waiter = blocked.waiter;
+    std::atomic<bool>& returned = blocked.returned;
     ASSERT_TRUE(waiter.isBlocked());
     const int before = owner.priority();
     TMRequestor urgent;
