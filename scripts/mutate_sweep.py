@@ -470,23 +470,45 @@ def cmd_run(args):
     cmd_report(args)
 
 
+def first_figure(rs):
+    """The first-run figure of these rows: killed of those not judged equivalent since (a fault
+    that survived its first run and was then found equivalent measures nothing)."""
+    ran = [r for r in rs if r.get("first") and r["status"] != "equivalent"]
+    killed = sum(1 for r in ran if r["first"] == "killed")
+    return killed, len(ran)
+
+
+def fmt_first(killed, ran):
+    return f"{killed}/{ran} {100 * killed / ran:5.1f}" if ran else "-"
+
+
 def cmd_report(args):
     rows = read_list(args.list)
     areas = {}
     for r in rows:
         areas.setdefault(r["area"], []).append(r)
-    # first: the kill figure of the first runs (before tests were written for them); kill%: now
-    print(f"{'area':32} planted killed survived equiv notbuilt notests  first      kill%")
+    # first: the kill figure of the first runs (before tests were written for them), of the faults
+    # not judged equivalent; kill%: now
+    print(f"{'area':32} planted killed survived equiv notbuilt notests  {'first':12}  kill%")
+    totals = {s: 0 for s in ("planted", "killed", "survived", "equivalent", "not-built", "no-tests")}
     for area, rs in areas.items():
         c = {s: sum(1 for r in rs if r["status"] == s) for s in
              ("killed", "survived", "equivalent", "not-built", "no-tests")}
+        totals["planted"] += len(rs)
+        for s in c:
+            totals[s] += c[s]
         live = c["killed"] + c["survived"]
         pct = f"{100 * c['killed'] / live:5.1f}" if live else "    -"
-        ran = [r for r in rs if r.get("first")]
-        firstKilled = sum(1 for r in ran if r["first"] == "killed")
-        first = f"{firstKilled}/{len(ran)}" if ran else "-"
         print(f"{area:32} {len(rs):7} {c['killed']:6} {c['survived']:8} {c['equivalent']:5} {c['not-built']:8}"
-              f" {c['no-tests']:7}  {first:9}  {pct}")
+              f" {c['no-tests']:7}  {fmt_first(*first_figure(rs)):12}  {pct}")
+    live = totals["killed"] + totals["survived"]
+    pct = f"{100 * totals['killed'] / live:5.1f}" if live else "    -"
+    print(f"{'all':32} {totals['planted']:7} {totals['killed']:6} {totals['survived']:8} {totals['equivalent']:5}"
+          f" {totals['not-built']:8} {totals['no-tests']:7}  {fmt_first(*first_figure(rows)):12}  {pct}")
+    # the draw marks the lines changed since its --since revision in the note
+    changed = [r for r in rows if r.get("note", "").startswith("changed since")]
+    older = [r for r in rows if not r.get("note", "").startswith("changed since")]
+    print(f"first run, changed lines: {fmt_first(*first_figure(changed))}; older lines: {fmt_first(*first_figure(older))}")
     surv = [r for r in rows if r["status"] == "survived"]
     if surv:
         print("survivors:")
