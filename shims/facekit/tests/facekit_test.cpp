@@ -1602,3 +1602,60 @@ TEST(RetouchingEdges, TheSurroundingsOfTheSkinReachEveryEdgeOfTheFace)
                     ASSERT_EQ(img.Y(x, y), before.data[size_t(y) * 100 + size_t(x)]) << x << "," << y;
     }
 }
+
+namespace {
+
+// A colour laid on at level 1 already moves the chroma where its weight is whole, by the one step
+// its share of the distance rounds to: here blue (U 239) on a picture whose U is 0 everywhere.
+TEST(RetouchingEdges, EachColourSettingActsFromItsLowestLevel)
+{
+    const uint8_t blue[3] = {0, 0, 255};
+    const struct {
+        const char* name;
+        int32_t SFB_CONFIG::*level;
+        uint8_t* (*colour)(SFB_CONFIG&);
+    } cases[] = {
+        {"eye shadow", &SFB_CONFIG::eyeshadowLevel, [](SFB_CONFIG& c) { return &c.eyeshadowColours[3]; }},
+        {"skin toning", &SFB_CONFIG::toningLevel, [](SFB_CONFIG& c) { return &c.toningColour[0]; }},
+        {"lipstick", &SFB_CONFIG::lipstickLevel, [](SFB_CONFIG& c) { return &c.lipstickColour[0]; }},
+        {"lip liner", &SFB_CONFIG::liplinerLevel, [](SFB_CONFIG& c) { return &c.liplinerColour[0]; }},
+    };
+    SFB_FACE face{};
+    face.left = 12;
+    face.top = 8;
+    face.width = 40;
+    face.height = 48;
+    face.eye1X = 22;
+    face.eye2X = 42;
+    face.eye1Y = face.eye2Y = 24;
+    face.mouthX = 32;
+    face.mouthY = 46;
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    for (const auto& c : cases)
+        for (const int level : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            Yuv img;
+            img.width = 64;
+            img.height = 64;
+            img.data.assign(size_t(64 * 64), 128);
+            img.data.resize(size_t(64 * 64 + 2 * 32 * 32), 0);
+            img.describe();
+            const std::vector<uint8_t> before = img.data;
+            SFB_CONFIG config{};
+            config.*c.level = level;
+            std::copy(blue, blue + 3, c.colour(config));
+            ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+            int highest = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    highest = std::max(highest, int(img.U(x, y)));
+            if (level == 0)
+                EXPECT_EQ(img.data, before);
+            else
+                EXPECT_EQ(highest, 1);
+        }
+    engine->Destroy();
+}
+
+}  // namespace
