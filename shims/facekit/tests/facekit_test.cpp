@@ -1659,3 +1659,52 @@ TEST(RetouchingEdges, EachColourSettingActsFromItsLowestLevel)
 }
 
 }  // namespace
+
+namespace {
+
+// An eye cascade whose window is twice as wide as it is tall and takes every window.
+void writeWideAcceptingEyeCascade(const std::string& folder)
+{
+    std::FILE* f = std::fopen((folder + "/haarcascade_eye.xml").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+               "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+               "  <height>4</height>\n  <width>8</width>\n"
+               "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+               "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+               "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+               "      <stageThreshold>-1.</stageThreshold>\n      <weakClassifiers>\n        <_>\n"
+               "          <internalNodes>0 -1 0 0.</internalNodes>\n          <leafValues>1. 1.</leafValues></_>\n"
+               "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+               "        <_>0 0 8 4 -1.</_>\n        <_>0 0 1 4 2.</_></rects></_></features></cascade>\n"
+               "</opencv_storage>\n",
+               f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// The smallest eye sought is an eighth of the region's width, on both sides. A region too low for
+// that (288 by 30: eyes of 36 by 36 and up) is searched at the one window size nearest it: of the
+// sizes a window of 8 by 4 takes at steps of 1.1 within 30 rows (40x20, 44x22, 48x24, 53x27,
+// 59x29), 44x22 (squared distance 260; 40x20 is 272 from it, 48x24 288).
+TEST(FaceDetector, ARegionTooLowForTheSmallestEyeIsSearchedAtTheNearestSize)
+{
+    char folder[] = "/tmp/lmv-eyes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    writeWideAcceptingEyeCascade(folder);
+    FaceDetector detector(folder);
+    const int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            grey[size_t(y) * W + size_t(x)] = uint8_t((x * 37 + y * 91) % 251);
+    const auto eyes = detector.detectEyes(grey.data(), W, H, W, lmv::facekit::Rect{6, 5, 288, 30});
+    ASSERT_FALSE(eyes.empty());
+    for (const auto& e : eyes) {
+        EXPECT_EQ(e.width, 44);
+        EXPECT_EQ(e.height, 22);
+    }
+    std::remove((std::string(folder) + "/haarcascade_eye.xml").c_str());
+    ::rmdir(folder);
+}
