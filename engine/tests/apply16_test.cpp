@@ -474,3 +474,37 @@ TEST(Kernel16, ASmoothRampStaysSmooth)
     }
     p->pContrastMap = nullptr;  // not the record's to free
 }
+
+namespace {
+
+// A cancel at any of the six stages, with or without local contrast (whose tone mapping reports
+// its two stages apart), fails the call and asks about no later stage.
+TEST(Kernel16, ACancelAtAnyStageFailsTheCallAndStopsThere)
+{
+    Record p = blankRecord(40, 24);
+    Rgb8 scene{40, 24, std::vector<uint8_t>(40 * 24 * 3)};
+    for (size_t i = 0; i < scene.rgb.size(); ++i)
+        scene.rgb[i] = uint8_t((i * 37) % 256);
+    for (int contrast : {0, 1})
+        for (int cancelAt = 0; cancelAt <= 6; ++cancelAt) {
+            SCOPED_TRACE(testing::Message() << "contrast " << contrast << ", cancel at " << cancelAt);
+            Call call;
+            call.biasMode = 0;
+            call.dcfOn = 1;
+            call.contrastOn = contrast;
+            Image16 image(40, 24);
+            image.Fill(scene);
+            LumivantImageTransfer v = image.View();
+            Progress progress;
+            progress.cancelAt = cancelAt;
+            call.progress = Progress::Callback;
+            call.progressData = &progress;
+            EXPECT_EQ(call.Run16(&v, p.get()), cancelAt == 0 ? 1 : 0);
+            std::vector<int> expected;
+            for (int s = 1; s <= (cancelAt == 0 ? 6 : cancelAt); ++s)
+                expected.push_back(s);
+            EXPECT_EQ(progress.stages, expected);
+        }
+}
+
+}  // namespace

@@ -862,3 +862,43 @@ TEST(Kernel8, ABlobCorrectedIntoAnyViewLayoutGivesTheSamePixels)
 }
 
 }  // namespace
+
+namespace {
+
+// A cancel at any of the six stages, with or without local contrast (whose tone mapping reports
+// its stages apart): the call fails and asks about no later stage; a progress that never cancels
+// sees all six and the call succeeds.
+TEST(Kernel8, ACancelAtAnyStageFailsTheCallAndStopsThere)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    struct Asked {
+        int cancelAt;
+        std::vector<int> stages;
+    };
+    auto progress = [](int stage, int stages, void* data) {
+        auto* a = static_cast<Asked*>(data);
+        a->stages.push_back(stage);
+        EXPECT_EQ(stages, 6);
+        return stage == a->cancelAt ? 1 : 0;
+    };
+    for (int contrast : {0, 1})
+        for (int cancelAt = 0; cancelAt <= 6; ++cancelAt) {
+            SCOPED_TRACE(testing::Message() << "contrast " << contrast << ", cancel at " << cancelAt);
+            Image8 img(photo, 3, 0);
+            LumivantImageTransfer v = img.view();
+            int strength = 50;
+            Asked asked{cancelAt, {}};
+            const int result = ApplyImageUnifiedParam8(&v, nullptr, p.get(), 0, 0, 1.0f, 1, 0, 1, 1.0f, 0, 0, 12, 0,
+                                                       1, 100, &strength, contrast, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0, 0,
+                                                       1.0f, 0, 1.0f, 2, 0, 1.0f, 0, 0, 0, 1, progress, &asked);
+            std::vector<int> expected;
+            for (int s = 1; s <= (cancelAt == 0 ? 6 : cancelAt); ++s)
+                expected.push_back(s);
+            EXPECT_EQ(result, cancelAt == 0 ? 1 : 0);
+            EXPECT_EQ(asked.stages, expected);
+        }
+}
+
+}  // namespace

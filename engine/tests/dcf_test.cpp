@@ -465,3 +465,38 @@ TEST_F(Dcf, TransposeMovesEveryElement)
 }
 
 }  // namespace
+
+namespace {
+
+// Each lane's model value is its own cell's eight coefficients times that lane's terms, summed
+// and shifted down by the 22 fraction bits; the call writes the eight lanes and nothing beside
+// them (the result is built in place in the record below, so a ninth lane would show).
+TEST_F(Dcf, EachLaneEvaluatesItsOwnCellAndNothingBeyondTheEightLanes)
+{
+    std::vector<int32_t> block(8 * 16);
+    std::mt19937 random(7);
+    for (int32_t& c : block)
+        c = int32_t(random() % 20001) - 10000;
+    LmvVec8f terms[8];
+    for (int k = 0; k < 8; ++k)
+        for (int lane = 0; lane < 8; ++lane)
+            terms[k].lane[lane] = float(int(random() % 20000));
+    LmvVec8i cells;
+    const int cellOf[8] = {0, 15, 3, 3, 9, 1, 14, 7};
+    for (int lane = 0; lane < 8; ++lane)
+        cells.lane[lane] = cellOf[lane];
+    struct Guarded {
+        LmvVec8f value;
+        float after[8];
+    } out{evaluate_polynomial_vectorized(terms, block.data(), cells), {-1, -1, -1, -1, -1, -1, -1, -1}};
+    for (int lane = 0; lane < 8; ++lane) {
+        int64_t sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += int64_t(block[size_t(8 * cellOf[lane] + k)]) * int64_t(terms[k].lane[lane]);
+        EXPECT_EQ(out.value.lane[lane], float(sum >> 22)) << "lane " << lane;
+    }
+    for (float f : out.after)
+        EXPECT_EQ(f, -1.0f);
+}
+
+}  // namespace

@@ -252,3 +252,53 @@ TEST(TileRowsThreads, ALocalContrastCorrectionIsWholeOrFailsWhateverThreadsItHas
         }
     }
 }
+
+namespace {
+
+struct Image16 {
+    int width, height, stride;
+    std::vector<uint16_t> samples;
+    explicit Image16(const Rgb8& src) : width(src.width), height(src.height), stride(src.width * 6)
+    {
+        for (uint8_t v : src.rgb)
+            samples.push_back(uint16_t(v * 257));
+    }
+    LumivantImageTransfer view()
+    {
+        auto* bytes = reinterpret_cast<uint8_t*>(samples.data());
+        return LumivantImageTransfer{1, width, height, stride, 6, bytes, bytes + 2, bytes + 4};
+    }
+};
+
+int correct16(Image16& image, int threads)
+{
+    LumivantImageTransfer v = image.view();
+    return ApplyImageParamMT(&v, photo().record.get(), 1.0f, 1, 3, 1.0f, 1, 0, 0, 2, 100, 60, 0, 0.87f, 1, 12, 3,
+                             1.0f, 50, 0, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+}
+
+}  // namespace
+
+// The tiles of a 16-bit image each run on a thread of their own; a tile whose thread cannot be had
+// makes the call fail (-2) rather than pass as done.
+TEST(TileRowsThreads, SixteenBitTilesEachTakeAThreadAndAMissingOneFailsTheCall)
+{
+    ASSERT_TRUE(photo().record);
+    Image16 image(photo().rgb);
+    resetPool(INT_MAX);
+    ASSERT_EQ(0, correct16(image, 4));
+    EXPECT_EQ(4, asked.load());
+    EXPECT_FALSE(image.samples == Image16(photo().rgb).samples) << "the correction changed nothing";
+    Image16 one(photo().rgb);
+    resetPool(INT_MAX);
+    ASSERT_EQ(0, correct16(one, 1));
+    EXPECT_EQ(0, asked.load()) << "a single tile runs on the calling thread";
+    EXPECT_TRUE(image.samples == one.samples) << "four tiles and one give other pixels";
+    for (int give : {0, 2}) {
+        SCOPED_TRACE(give);
+        Image16 refused(photo().rgb);
+        resetPool(give);
+        EXPECT_EQ(-2, correct16(refused, 4));
+        EXPECT_EQ(give + 1, asked.load()) << "no more asked once one was refused";
+    }
+}

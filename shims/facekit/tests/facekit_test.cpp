@@ -1602,3 +1602,109 @@ TEST(RetouchingEdges, TheSurroundingsOfTheSkinReachEveryEdgeOfTheFace)
                     ASSERT_EQ(img.Y(x, y), before.data[size_t(y) * 100 + size_t(x)]) << x << "," << y;
     }
 }
+
+namespace {
+
+// A colour laid on at level 1 already moves the chroma where its weight is whole, by the one step
+// its share of the distance rounds to: here blue (U 239) on a picture whose U is 0 everywhere.
+TEST(RetouchingEdges, EachColourSettingActsFromItsLowestLevel)
+{
+    const uint8_t blue[3] = {0, 0, 255};
+    const struct {
+        const char* name;
+        int32_t SFB_CONFIG::*level;
+        uint8_t* (*colour)(SFB_CONFIG&);
+    } cases[] = {
+        {"eye shadow", &SFB_CONFIG::eyeshadowLevel, [](SFB_CONFIG& c) { return &c.eyeshadowColours[3]; }},
+        {"skin toning", &SFB_CONFIG::toningLevel, [](SFB_CONFIG& c) { return &c.toningColour[0]; }},
+        {"lipstick", &SFB_CONFIG::lipstickLevel, [](SFB_CONFIG& c) { return &c.lipstickColour[0]; }},
+        {"lip liner", &SFB_CONFIG::liplinerLevel, [](SFB_CONFIG& c) { return &c.liplinerColour[0]; }},
+    };
+    SFB_FACE face{};
+    face.left = 12;
+    face.top = 8;
+    face.width = 40;
+    face.height = 48;
+    face.eye1X = 22;
+    face.eye2X = 42;
+    face.eye1Y = face.eye2Y = 24;
+    face.mouthX = 32;
+    face.mouthY = 46;
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    for (const auto& c : cases)
+        for (const int level : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            Yuv img;
+            img.width = 64;
+            img.height = 64;
+            img.data.assign(size_t(64 * 64), 128);
+            img.data.resize(size_t(64 * 64 + 2 * 32 * 32), 0);
+            img.describe();
+            const std::vector<uint8_t> before = img.data;
+            SFB_CONFIG config{};
+            config.*c.level = level;
+            std::copy(blue, blue + 3, c.colour(config));
+            ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+            int highest = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    highest = std::max(highest, int(img.U(x, y)));
+            if (level == 0)
+                EXPECT_EQ(img.data, before);
+            else
+                EXPECT_EQ(highest, 1);
+        }
+    engine->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// An eye cascade whose window is twice as wide as it is tall and takes every window.
+void writeWideAcceptingEyeCascade(const std::string& folder)
+{
+    std::FILE* f = std::fopen((folder + "/haarcascade_eye.xml").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+               "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+               "  <height>4</height>\n  <width>8</width>\n"
+               "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+               "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+               "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+               "      <stageThreshold>-1.</stageThreshold>\n      <weakClassifiers>\n        <_>\n"
+               "          <internalNodes>0 -1 0 0.</internalNodes>\n          <leafValues>1. 1.</leafValues></_>\n"
+               "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+               "        <_>0 0 8 4 -1.</_>\n        <_>0 0 1 4 2.</_></rects></_></features></cascade>\n"
+               "</opencv_storage>\n",
+               f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// The smallest eye sought is an eighth of the region's width, on both sides. A region too low for
+// that (288 by 30: eyes of 36 by 36 and up) is searched at the one window size nearest it: of the
+// sizes a window of 8 by 4 takes at steps of 1.1 within 30 rows (40x20, 44x22, 48x24, 53x27,
+// 59x29), 44x22 (squared distance 260; 40x20 is 272 from it, 48x24 288).
+TEST(FaceDetector, ARegionTooLowForTheSmallestEyeIsSearchedAtTheNearestSize)
+{
+    char folder[] = "/tmp/lmv-eyes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    writeWideAcceptingEyeCascade(folder);
+    FaceDetector detector(folder);
+    const int W = 300, H = 40;
+    std::vector<uint8_t> grey(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            grey[size_t(y) * W + size_t(x)] = uint8_t((x * 37 + y * 91) % 251);
+    const auto eyes = detector.detectEyes(grey.data(), W, H, W, lmv::facekit::Rect{6, 5, 288, 30});
+    ASSERT_FALSE(eyes.empty());
+    for (const auto& e : eyes) {
+        EXPECT_EQ(e.width, 44);
+        EXPECT_EQ(e.height, 22);
+    }
+    std::remove((std::string(folder) + "/haarcascade_eye.xml").c_str());
+    ::rmdir(folder);
+}
