@@ -384,3 +384,31 @@ TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
     ASSERT_EQ(loaded->parent->waitBlock(user), 0);
     EXPECT_EQ(QString(loaded->parent->pathName()), folder + QStringLiteral("/disk/it's"));
 }
+
+// A folder whose record names a parent the catalogue no longer holds cannot load as it stands: the
+// walk hangs it under the level above again, loads it, and makes the levels below inside it.
+TEST_F(ImportFolders, AFolderWhoseParentRecordHasGoneIsHungUnderTheLevelAbove)
+{
+    const QString damaged = root + QStringLiteral("/kept");
+    PathTableItem node;
+    ASSERT_TRUE(assets->pathTable.addItems(node, db, BString(damaged)));
+    ContainerItem record;
+    record.pathID = node.id;
+    record.parentID = DbID(db, 4242); // no row of any kind
+    ASSERT_TRUE(assets->containerInfoTable.addItem(record, IDTable::Container, db));
+    ASSERT_EQ(assets->idTable.getIDType(record.parentID), IDTable::None);
+
+    ASSERT_TRUE(make(damaged + QStringLiteral("/below")));
+    EXPECT_TRUE(QFileInfo(damaged + QStringLiteral("/below")).isDir());
+    const ContainerItem below = containerOf(damaged + QStringLiteral("/below"));
+    ASSERT_TRUE(below.id.isValid());
+    EXPECT_EQ(below.parentID, record.id) << "inside the folder's own record, not a second one";
+
+    AssetPtr<ContainerAsset> kept(AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", node.id));
+    ASSERT_FALSE(kept.isNull());
+    AutoUser user;
+    EXPECT_EQ(kept->waitBlock(user), 0);
+    EXPECT_TRUE(kept->valid());
+    ASSERT_FALSE(kept->parent.isNull());
+    EXPECT_EQ(QString(kept->parent->pathName()), root);
+}

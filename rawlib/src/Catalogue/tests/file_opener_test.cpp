@@ -333,3 +333,35 @@ TEST_F(FileOpener, AFileWhoseVersionLostItsPlaceIsNotAddedToTheOpenedFiles)
               1);
     EXPECT_EQ(versions(), 2);
 }
+
+// "Opened Files" whose folder record names a parent the catalogue no longer holds cannot be loaded
+// as it stands: the opener hangs it under the catalogue's top again and opens the photograph into
+// it, rather than going on with a folder that never loaded.
+TEST_F(FileOpener, OpenedFilesWhoseParentHasGoneAreHungUnderTheTopAgain)
+{
+    PathTableItem folder;
+    ASSERT_TRUE(assets->pathTable.addItems(folder, db, CFileOpener::openedFilesPath()));
+    ContainerItem record;
+    record.pathID = folder.id;
+    record.parentID = DbID(db, 4242); // no row of any kind
+    ASSERT_TRUE(assets->containerInfoTable.addItem(record, IDTable::Container, db));
+    ASSERT_EQ(assets->idTable.getIDType(record.parentID), IDTable::None);
+
+    auto* opener = new CFileOpener({one + "/a.jpg"}, false);
+    QPointer<CFileOpener> alive(opener);
+    EXPECT_EQ(opener->error(), 0);
+    ASSERT_NE(opener->snoop(), nullptr);
+    AssetPtr<ContainerAsset> shown = opener->snoop()->openedFiles();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->valid()) << "a folder that never loaded";
+    {
+        QMutexLocker lock(shown->dataLock());
+        ASSERT_FALSE(shown->parent.isNull());
+        EXPECT_EQ(shown->parent->dbId(), DbID(db, 1)) << "under the catalogue's top";
+    }
+    opened = shown->dbId();
+    EXPECT_EQ(opened, record.id) << "its own record, not a second one";
+    runQueuedJobs();
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+    EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
+}

@@ -528,3 +528,86 @@ TEST_F(Catalogue, EveryFieldOfAContainerRowReadsBackThroughEachReader)
     ASSERT_TRUE(containers.getItemByHid(other));
     same(other, children[0], "the other child, untouched");
 }
+
+// When the catalogue refuses a new id, every record that needs one is refused too: the writer says
+// so, keeps no id, and adds no row that would name nothing.
+TEST_F(Catalogue, ARefusedIdRefusesTheRecordThatNeedsIt)
+{
+    PathTableItem folder;
+    ASSERT_TRUE(assets->pathTable.getItemOrAdd(folder, db, BString("/photos")));
+    SettingsTableItem kept;
+    const DbID source = assets->settingsTable.addSettings(kept, db);
+    ASSERT_TRUE(source.isValid() && source.id != 0);
+    QMultiMap<int, NewSettingsItem> values;
+    NewSettingsItem exposure;
+    exposure.settingsID = source.id;
+    exposure.name = QStringLiteral("exposure");
+    exposure.value = QStringLiteral("1.5");
+    values.insert(0, exposure);
+    ASSERT_TRUE(assets->newSettingsTable.addOrUpdate(values, db, false, false));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TRIGGER refuseIds BEFORE INSERT ON ID BEGIN SELECT RAISE(ABORT, 'no ids'); END")));
+    }
+    struct Case {
+        const char* what;
+        const char* rows;
+        std::function<bool(DbID&)> add; // true when the record says it was added; its id is given back
+    };
+    const std::vector<Case> cases = {
+        {"version", "select count(*) from Version",
+         [&](DbID& id) {
+             VersionTableItem v;
+             v.masterID = DbID(db, 5);
+             v.name = BString("edit");
+             const bool ok = assets->versionTable.addItem(v, db);
+             id = v.id;
+             return ok;
+         }},
+        {"file", "select count(*) from MasterFile",
+         [&](DbID& id) {
+             MasterFileTableItem f(BString("a.jpg"), folder.id, BString("/photos"));
+             const bool ok = assets->masterFileTable.addItem(f, db);
+             id = f.id;
+             return ok;
+         }},
+        {"folder", "select count(*) from Paths",
+         [&](DbID& id) {
+             PathTableItem p;
+             p.parentID = folder.id;
+             p.nodeName = BString("child");
+             const bool ok = assets->pathTable.addItem(p, db);
+             id = p.id;
+             return ok;
+         }},
+        {"settings", "select count(*) from Settings",
+         [&](DbID& id) {
+             SettingsTableItem s;
+             id = assets->settingsTable.addSettings(s, db);
+             return id.isValid() && id.id != 0;
+         }},
+        {"copied settings", "select count(*) from NewSettings",
+         [&](DbID& id) {
+             id = assets->newSettingsTable.duplicateSettings(source, DbID(), false);
+             return id.isValid() && id.id != 0;
+         }},
+        {"container record", "select count(*) from ContainerInfo",
+         [&](DbID& id) {
+             ContainerItem c;
+             c.pathID = folder.id;
+             const bool ok = assets->containerInfoTable.addItem(c, IDTable::Container, db);
+             id = c.id;
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = scalar(QLatin1String(c.rows)).toInt();
+        DbID id(db, 77);
+        EXPECT_FALSE(c.add(id));
+        EXPECT_TRUE(id.isNull() || id.id == 0) << id.id;
+        EXPECT_EQ(scalar(QLatin1String(c.rows)).toInt(), before);
+        EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
+    }
+}
