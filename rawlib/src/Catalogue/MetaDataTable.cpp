@@ -98,6 +98,9 @@ bool MetaDataTable::insert(BSqlQuery& query, DbID id, DbID parent, const QString
 bool MetaDataTable::addItem(MetaTableItem& item, unsigned long long db)
 {
     item.id = AssetManager::instance()->idTable.addID(IDTable::MetaData, db, 0);
+    // A refused id would otherwise store a row under id 0 and report it added.
+    if (item.id.isNull())
+        return false;
     bool ok;
     {
         BSqlQuery query(db, true);

@@ -600,6 +600,15 @@ TEST_F(Catalogue, ARefusedIdRefusesTheRecordThatNeedsIt)
              id = c.id;
              return ok;
          }},
+        {"keyword", "select count(*) from MetaData",
+         [&](DbID& id) {
+             MetaTableItem k;
+             k.path = BString("Keywords;Places;Harbour");
+             k.type = BString("keyword");
+             const bool ok = assets->metaDataTable.addItem(k, db);
+             id = k.id;
+             return ok;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
