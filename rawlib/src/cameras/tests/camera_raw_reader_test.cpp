@@ -760,6 +760,8 @@ TEST_F(CameraRawReaders, EachFigureGoesInAsANumberAndAsItsRationalText)
         {"a third of a second, more than a thousandth longer", 1 / (3 * 0.9989), "3337/10000"},
         {"half a second", 0.5, "1/2"},
         {"one second", 1, "1/1"},
+        {"a second, less a ten-thousandth", 0.9999, "1/1"},
+        {"a second, less more than a thousandth", 0.9985, "1997/2000"},
         {"two seconds", 2, "2/1"},
         {"two minutes and a half", 150, "150/1"},
         {"1/524288 s", std::ldexp(1.0, -19), "1/524288"},
