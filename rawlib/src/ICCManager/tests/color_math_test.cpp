@@ -1312,3 +1312,31 @@ TEST(ProfileParams, AProfileThatIsNotRgbHasZeroMatrices)
     }
     cmsFreeToneCurve(grey);
 }
+
+// Lab to XYZ cubes f only above the formula's threshold (f cubed above 0.008856): where f cubed
+// is the threshold itself the linear segment, (116 f - 16) / 903.3, gives X and Z. The a (and b)
+// of these cases put f exactly there, from L = 0 and from L = 8.
+TEST(LabConversion, AtTheThresholdLabToXyzTakesTheLinearSegment)
+{
+    const float f = 0x1.a7b78ap-3f; // f * f * f rounds to 0.008856 exactly
+    ASSERT_EQ(f * f * f, 0.008856f);
+    const double linear = (116.0 * double(f) - 16.0) / 903.3, cube = double(f) * f * f;
+    ASSERT_GT(cube - linear, 2e-8) << "the two segments must differ here for the case to tell them apart";
+    SLabbyParam p;
+    p.Init(1.0f, 1.0f, 1.0f, 1.0f, nullptr, false);
+    const struct
+    {
+        float L, a, b;
+        int channel; // the one at the threshold
+    } cases[] = {
+        {0.0f, 0x1.13d918p+5f, 0.0f, 0},   // fx, from fy = 16 / 116
+        {8.0f, -0x1.cafbfep-10f, 0.0f, 0}, // fx, from fy just past the cube's side
+        {0.0f, 0.0f, -0x1.b95b5cp+3f, 2},      // fz, from fy = 16 / 116
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "L " << c.L << " a " << c.a << " b " << c.b);
+        UPixelF lab{{c.L, c.a, c.b}}, xyz;
+        CLabbyConversion::LabToXYZ(lab, &xyz, &p);
+        EXPECT_NEAR(xyz[c.channel], linear, 1e-8);
+    }
+}

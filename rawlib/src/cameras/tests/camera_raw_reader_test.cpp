@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -760,6 +761,8 @@ TEST_F(CameraRawReaders, EachFigureGoesInAsANumberAndAsItsRationalText)
         {"a third of a second, more than a thousandth longer", 1 / (3 * 0.9989), "3337/10000"},
         {"half a second", 0.5, "1/2"},
         {"one second", 1, "1/1"},
+        {"a second, less a ten-thousandth", 0.9999, "1/1"},
+        {"a second, less more than a thousandth", 0.9985, "1997/2000"},
         {"two seconds", 2, "2/1"},
         {"two minutes and a half", 150, "150/1"},
         {"1/524288 s", std::ldexp(1.0, -19), "1/524288"},
@@ -2751,6 +2754,72 @@ TEST_F(CameraRawReaders, ACrwNotReadWholeNamesNoCamera)
     QString unread = QStringLiteral("unset"), unreadModel = QStringLiteral("unset");
     EXPECT_FALSE(CiffHeap::makeAndModel(path, unread, unreadModel));
     EXPECT_EQ(unread, QStringLiteral("unset"));
+}
+
+// Bit-packed data that end with the last byte of the bytes given are unpacked from those bytes
+// alone: the last samples of each row, within eight bytes of the end, are read byte by byte up
+// to it. The bytes here end where a page no one may read starts, so a read past them dies.
+TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
+{
+    const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Pef);
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.pef"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    LibRawSource first;
+    ASSERT_TRUE(first.openFile(whole)) << first.error().toStdString();
+    const uint32_t at = uint32_t(first.info().dataOffset);
+    ASSERT_GT(at, 0u);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const bool big = bytes.startsWith("MM");
+    auto word = [big](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[big ? 3 - i : i] = char(v >> (8 * i));
+        return b;
+    };
+    const int entry = bytes.lastIndexOf(word(at));
+    ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+    const uint32_t dataBytes = uint32_t(r.rawWidth) * uint32_t(cam.bits) / 8 * uint32_t(r.rawHeight);
+    // The data moved to end with the file's last byte.
+    bytes.replace(entry, 4, word(uint32_t(bytes.size()) - dataBytes));
+
+    // As unpacked from bytes with room after them.
+    std::vector<uint16_t> expected;
+    {
+        LibRawSource source;
+        ASSERT_TRUE(source.openMemory(bytes.constData(), size_t(bytes.size())) && source.unpack())
+            << source.error().toStdString();
+        for (int y = 0; y < source.info().rawHeight; ++y)
+            expected.insert(expected.end(), source.samples() + size_t(y) * size_t(source.pitch()),
+                            source.samples() + size_t(y) * size_t(source.pitch()) + size_t(source.info().rawWidth));
+    }
+    ASSERT_EQ(expected.size(), size_t(r.rawWidth) * size_t(r.rawHeight));
+
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE)), size = size_t(bytes.size());
+    const size_t span = (size + page - 1) / page * page;
+    void* const map = ::mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(map) + span, page, PROT_NONE), 0);
+    char* const start = static_cast<char*>(map) + span - size;
+    std::memcpy(start, bytes.constData(), size);
+    {
+        LibRawSource source;
+        ASSERT_TRUE(source.openMemory(start, size)) << source.error().toStdString();
+        ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+        std::vector<uint16_t> got;
+        for (int y = 0; y < source.info().rawHeight; ++y)
+            got.insert(got.end(), source.samples() + size_t(y) * size_t(source.pitch()),
+                       source.samples() + size_t(y) * size_t(source.pitch()) + size_t(source.info().rawWidth));
+        EXPECT_TRUE(got == expected);
+    }
+    ::munmap(map, span + page);
 }
 
 } // namespace

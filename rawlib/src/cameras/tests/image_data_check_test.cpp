@@ -1027,3 +1027,23 @@ TEST(ImageDataCheck, EveryDctFrameMarkerUnderCompressionSevenIsLossy)
         }
     }
 }
+
+// Bytes of no block before a JPEG's end marker are found when the decode finishes, after the
+// last row: up to sixteen as libjpeg counts them are a camera's padding and the file is taken,
+// more are data that lost their place and it is refused, for a baseline file and one with
+// restart markers alike.
+TEST(ImageDataCheck, BytesBeforeAJpegsEndMarkerAreTakenAsPaddingUpToSixteen)
+{
+    const damaged::Bytes baseline = damaged::rocket();
+    const QString corrupt = QStringLiteral("'r.jpg' is a damaged JPEG file: its image data are corrupt (the decoder "
+                                           "lost its place: bytes of no block lie before a marker)");
+    for (const damaged::Bytes& whole : {baseline, damaged::transcoded(baseline, false, 1)}) {
+        for (const int reported : {1, 16, 17, 40}) {
+            SCOPED_TRACE(reported);
+            const damaged::Bytes padded = damaged::withReportedPadding(whole, reported);
+            ASSERT_FALSE(padded.empty());
+            EXPECT_EQ(ImageDataCheck::jpegRefusal(qbytes(padded), QStringLiteral("r.jpg")),
+                      reported <= 16 ? QString() : corrupt);
+        }
+    }
+}

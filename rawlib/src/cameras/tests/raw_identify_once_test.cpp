@@ -166,3 +166,35 @@ TEST_F(RawIdentification, ANameThatNoLongerHoldsTheFileIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Naming the white of a file read for the first time: a file of another maker under a maker's
+// suffix names none, as its reader would refuse it; the same bytes under their own maker's
+// suffix name the camera's white.
+TEST_F(RawIdentification, AFileOfAnotherMakerNamesNoWhiteOnItsFirstReading)
+{
+    const struct
+    {
+        Family family;
+        const char* own;
+        const char* other;
+    } cases[] = {
+        {Family::Arw, "arw", "nef"},
+        {Family::Nef, "nef", "cr2"},
+        {Family::Cr2, "cr2", "orf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own);
+        const QString mine = dir.filePath(QStringLiteral("mine.%1").arg(QLatin1String(c.own)));
+        const QString foreign = dir.filePath(QStringLiteral("foreign.%1").arg(QLatin1String(c.other)));
+        ASSERT_TRUE(writeRaw(mine, c.family, 192));
+        ASSERT_TRUE(QFile::copy(mine, foreign));
+        EXPECT_TRUE(CameraRawRoute::whiteUsed(foreign).isEmpty()) << CameraRawRoute::whiteUsed(foreign).toStdString();
+        EXPECT_EQ(CameraRawRoute::whiteUsed(mine), QStringLiteral("as shot"));
+        QFile::remove(mine);
+        QFile::remove(foreign);
+    }
+}
+
+} // namespace
