@@ -3,6 +3,7 @@
 // fails with the reason and leaves no table behind.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -241,4 +242,34 @@ TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"err", "taken"}));
     }
+}
+
+// The generator's table is only as good as its buffers: run over glibc's checking allocator (a
+// mark after every block, looked at when the block is freed), a write past the end of one aborts
+// it. The table it writes so is the build's.
+TEST(SrgbMovedGenerator, StaysInsideItsBuffers)
+{
+    const char* const checker = "libc_malloc_debug.so.0";
+    void* probe = dlopen(checker, RTLD_LAZY);
+    if (!probe)
+        GTEST_SKIP() << "glibc's checking allocator is not installed";
+    dlclose(probe);
+    TempDir dir;
+    const std::string out = dir / "moved.inc", err = dir / "err";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0)
+            _exit(127);
+        setenv("LD_PRELOAD", checker, 1);
+        setenv("MALLOC_CHECK_", "3", 1);
+        execl(LMV_GEN_SRGB_MOVED, LMV_GEN_SRGB_MOVED, kPhoto.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
+                                   << fileText(err);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << fileText(err);
+    EXPECT_EQ(fileText(out), fileText(LMV_SRGB_MOVED_BUILT));
 }
