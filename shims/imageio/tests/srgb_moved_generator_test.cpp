@@ -3,7 +3,6 @@
 // fails with the reason and leaves no table behind.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -244,16 +243,11 @@ TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
     }
 }
 
-// The generator's table is only as good as its buffers: run over glibc's checking allocator (a
-// mark after every block, looked at when the block is freed), a write past the end of one aborts
-// it. The table it writes so is the build's.
+// The generator's table is only as good as its buffers: run with every heap block ending at a
+// page nothing may touch, a read or write past the end of one stops it. The table it writes so is
+// the build's.
 TEST(SrgbMovedGenerator, StaysInsideItsBuffers)
 {
-    const char* const checker = "libc_malloc_debug.so.0";
-    void* probe = dlopen(checker, RTLD_LAZY);
-    if (!probe)
-        GTEST_SKIP() << "glibc's checking allocator is not installed";
-    dlclose(probe);
     TempDir dir;
     const std::string out = dir / "moved.inc", err = dir / "err";
     const pid_t child = fork();
@@ -261,8 +255,7 @@ TEST(SrgbMovedGenerator, StaysInsideItsBuffers)
         const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 2) < 0)
             _exit(127);
-        setenv("LD_PRELOAD", checker, 1);
-        setenv("MALLOC_CHECK_", "3", 1);
+        setenv("LD_PRELOAD", LMV_FENCED_ALLOC, 1);
         execl(LMV_GEN_SRGB_MOVED, LMV_GEN_SRGB_MOVED, kPhoto.c_str(), out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
