@@ -10,6 +10,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// The build hides what it does not export; these must replace the C library's.
+#define EXPORT __attribute__((visibility("default")))
+
 enum { kHead = 32 };  // before each block: its size, its mapping and a mark
 static const size_t kMark = 0x66656e6365646d6dull;
 
@@ -56,9 +59,9 @@ static void* fenced(size_t size, size_t align)
     return p;
 }
 
-void* malloc(size_t size) { return fenced(size, 16); }
+EXPORT void* malloc(size_t size) { return fenced(size, 16); }
 
-void free(void* p)
+EXPORT void free(void* p)
 {
     if (!p)
         return;
@@ -69,7 +72,7 @@ void free(void* p)
     munmap(h->base, h->mapped);
 }
 
-void* calloc(size_t n, size_t size)
+EXPORT void* calloc(size_t n, size_t size)
 {
     if (size && n > SIZE_MAX / size) {
         errno = ENOMEM;
@@ -78,7 +81,7 @@ void* calloc(size_t n, size_t size)
     return fenced(n * size, 16);  // fresh pages are zero
 }
 
-void* realloc(void* p, size_t size)
+EXPORT void* realloc(void* p, size_t size)
 {
     if (!p)
         return malloc(size);
@@ -95,7 +98,7 @@ void* realloc(void* p, size_t size)
     return q;
 }
 
-void* reallocarray(void* p, size_t n, size_t size)
+EXPORT void* reallocarray(void* p, size_t n, size_t size)
 {
     if (size && n > SIZE_MAX / size) {
         errno = ENOMEM;
@@ -104,7 +107,7 @@ void* reallocarray(void* p, size_t n, size_t size)
     return realloc(p, n * size);
 }
 
-int posix_memalign(void** out, size_t align, size_t size)
+EXPORT int posix_memalign(void** out, size_t align, size_t size)
 {
     if (!align || (align & (align - 1)) || align % sizeof(void*))
         return EINVAL;
@@ -115,8 +118,8 @@ int posix_memalign(void** out, size_t align, size_t size)
     return 0;
 }
 
-void* aligned_alloc(size_t align, size_t size) { return fenced(size, align ? align : 16); }
-void* memalign(size_t align, size_t size) { return fenced(size, align ? align : 16); }
-void* valloc(size_t size) { return fenced(size, pageSize()); }
-void* pvalloc(size_t size) { return fenced((size + pageSize() - 1) / pageSize() * pageSize(), pageSize()); }
-size_t malloc_usable_size(void* p) { return p && headOf(p)->mark == kMark ? headOf(p)->size : 0; }
+EXPORT void* aligned_alloc(size_t align, size_t size) { return fenced(size, align ? align : 16); }
+EXPORT void* memalign(size_t align, size_t size) { return fenced(size, align ? align : 16); }
+EXPORT void* valloc(size_t size) { return fenced(size, pageSize()); }
+EXPORT void* pvalloc(size_t size) { return fenced((size + pageSize() - 1) / pageSize() * pageSize(), pageSize()); }
+EXPORT size_t malloc_usable_size(void* p) { return p && headOf(p)->mark == kMark ? headOf(p)->size : 0; }

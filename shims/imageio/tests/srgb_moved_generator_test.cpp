@@ -264,5 +264,6 @@ TEST(SrgbMovedGenerator, StaysInsideItsBuffers)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
                                    << fileText(err);
     ASSERT_EQ(WEXITSTATUS(status), 0) << fileText(err);
+    EXPECT_EQ(fileText(err).find("cannot be preloaded"), std::string::npos) << fileText(err);
     EXPECT_EQ(fileText(out), fileText(LMV_SRGB_MOVED_BUILT));
 }
