@@ -140,3 +140,25 @@ TEST(FuzzSeeds, TheProgramStaysInsideItsBuffers)
     for (const std::string& name : names)
         EXPECT_TRUE(fileText(dir / ("out/" + name)) == fileText(kSeeds + "/" + name)) << name;
 }
+
+// Each seed is written its own way: any one of them that cannot be written (a folder in its
+// place) fails the program, and the others are still written as kept.
+TEST(FuzzSeeds, AnySeedThatCannotBeWrittenFailsTheProgram)
+{
+    const std::vector<std::string> names = namesIn(kSeeds);
+    ASSERT_GE(names.size(), 20u);
+    for (const std::string& blocked : names) {
+        SCOPED_TRACE(blocked);
+        TempDir dir, err;
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((dir / ("out/" + blocked)).c_str(), 0700), 0);
+        const Outcome r = runSeeds({dir / "out"}, err / "err");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(namesIn(dir / "out"), names);
+        for (const std::string& name : names) {
+            if (name != blocked) {
+                EXPECT_TRUE(fileText(dir / ("out/" + name)) == fileText(kSeeds + "/" + name)) << name;
+            }
+        }
+    }
+}
