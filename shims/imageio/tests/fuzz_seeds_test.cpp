@@ -112,3 +112,53 @@ TEST(FuzzSeeds, AFolderItCannotWriteInFailsTheProgram)
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"err"});
     }
 }
+
+// Run with every heap block ending at a page nothing may touch, the program (and the writers it
+// calls) never reads or writes past a block: a step past one stops it, else the seeds would be
+// made of whatever lay beyond.
+TEST(FuzzSeeds, TheProgramStaysInsideItsBuffers)
+{
+    TempDir dir, err;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open((err / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0)
+            _exit(127);
+        setenv("LD_PRELOAD", LMV_FENCED_ALLOC, 1);
+        execl(LMV_FUZZ_SEEDS, LMV_FUZZ_SEEDS, (dir / "out").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
+                                   << fileText(err / "err");
+    ASSERT_EQ(WEXITSTATUS(status), 0) << fileText(err / "err");
+    EXPECT_EQ(fileText(err / "err"), "");
+    const std::vector<std::string> names = namesIn(kSeeds);
+    EXPECT_EQ(namesIn(dir / "out"), names);
+    for (const std::string& name : names)
+        EXPECT_TRUE(fileText(dir / ("out/" + name)) == fileText(kSeeds + "/" + name)) << name;
+}
+
+// Each seed is written its own way: any one of them that cannot be written (a folder in its
+// place) fails the program, and the others are still written as kept.
+TEST(FuzzSeeds, AnySeedThatCannotBeWrittenFailsTheProgram)
+{
+    const std::vector<std::string> names = namesIn(kSeeds);
+    ASSERT_GE(names.size(), 20u);
+    for (const std::string& blocked : names) {
+        SCOPED_TRACE(blocked);
+        TempDir dir, err;
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((dir / ("out/" + blocked)).c_str(), 0700), 0);
+        const Outcome r = runSeeds({dir / "out"}, err / "err");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(namesIn(dir / "out"), names);
+        for (const std::string& name : names) {
+            if (name != blocked) {
+                EXPECT_TRUE(fileText(dir / ("out/" + name)) == fileText(kSeeds + "/" + name)) << name;
+            }
+        }
+    }
+}

@@ -242,3 +242,112 @@ TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"err", "taken"}));
     }
 }
+
+// The generator's table is only as good as its buffers: run with every heap block ending at a
+// page nothing may touch, a read or write past the end of one stops it. The table it writes so is
+// the build's.
+TEST(SrgbMovedGenerator, StaysInsideItsBuffers)
+{
+    TempDir dir;
+    const std::string out = dir / "moved.inc", err = dir / "err";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0)
+            _exit(127);
+        setenv("LD_PRELOAD", LMV_FENCED_ALLOC, 1);
+        execl(LMV_GEN_SRGB_MOVED, LMV_GEN_SRGB_MOVED, kPhoto.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
+                                   << fileText(err);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << fileText(err);
+    EXPECT_EQ(fileText(err).find("cannot be preloaded"), std::string::npos) << fileText(err);
+    EXPECT_EQ(fileText(out), fileText(LMV_SRGB_MOVED_BUILT));
+}
+
+namespace {
+
+// An RGB PNG of 2 x 2 pixels carrying `icc`.
+bool rgbPngWithProfile(const std::string& path, const std::vector<uint8_t>& icc)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "made", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    png_write_info(png, info);
+    png_byte rows[2][6] = {{0, 80, 160, 240, 1, 2}, {3, 4, 5, 6, 7, 8}};
+    png_bytep pointers[2] = {rows[0], rows[1]};
+    png_write_image(png, pointers);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// sRGB's primaries and white with sRGB's curve but for one channel's, of gamma `gamma`: a colour
+// then moves in that channel alone.
+std::vector<uint8_t> srgbWithOneCurve(int channel, double gamma)
+{
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* srgb = cmsBuildParametricToneCurve(nullptr, 4, p);
+    cmsToneCurve* other = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {srgb, srgb, srgb};
+    curves[channel] = other;
+    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(srgb);
+    cmsFreeToneCurve(other);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> icc(size);
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    return icc;
+}
+
+}  // namespace
+
+// A colour moved in any one sample is moved: profiles whose red, green or blue alone differ from
+// sRGB's give each way's table of exactly the colours lcms moves.
+TEST(SrgbMovedGenerator, AColourMovedInAnyOneSampleIsInTheTable)
+{
+    TempDir dir;
+    for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(testing::Message() << "only sample " << channel << " differs");
+        const std::vector<uint8_t> icc = srgbWithOneCurve(channel, 2.3);
+        const std::string photo = dir / "photo.png";
+        ASSERT_TRUE(rgbPngWithProfile(photo, icc));
+        const Outcome r = runGenerator({photo, dir / "moved.inc"}, dir / "err");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string made = fileText(dir / "moved.inc");
+        const struct {
+            const char* name;
+            std::vector<uint8_t> from, to;
+        } ways[] = {{"kBuiltMovedIn", icc, {}}, {"kBuiltMovedOut", {}, icc}};
+        for (const auto& w : ways) {
+            SCOPED_TRACE(w.name);
+            const std::vector<std::string> items = tableText(made, w.name);
+            ASSERT_EQ(items.size() % 5, 0u);
+            std::map<unsigned, std::array<uint64_t, 4>> table;
+            for (size_t i = 0; i < items.size(); i += 5)
+                for (int k = 0; k < 4; ++k)
+                    table[unsigned(std::stoul(items[i]))][size_t(k)] = std::stoull(items[i + 1 + size_t(k)], nullptr, 16);
+            const auto lcms = movedByLcms(w.from, w.to);
+            ASSERT_FALSE(lcms.empty());
+            EXPECT_TRUE(table == lcms) << table.size() << " rows against lcms's " << lcms.size();
+        }
+    }
+}
