@@ -1145,3 +1145,29 @@ TEST_F(CatalogueCommands, ACatalogueOpenedByItsRowHasItsRemappingsAndTheOthersKe
     EXPECT_EQ(QString(m->expandFilesystemPath(sourceIndex, BString("M/p"))), QStringLiteral("/Volumes/S/p"));
     m->unmount(k);
 }
+
+// Open Catalog starts where the default catalogue folder would be even when that folder cannot
+// be made (the dialog shows the folder it would be made in), not in the process's current folder.
+TEST_F(CatalogueCommands, OpenCatalogStartsBesideADefaultFolderThatCannotBeMade)
+{
+    const QString before = QString(globals->catalogFolder);
+    const QString parent = dir.path() + "/catalogues";
+    ASSERT_TRUE(QDir().mkpath(parent));
+    const QString unmakeable = parent + "/" + QString(300, QLatin1Char('c')); // longer than a name may be
+    globals->catalogFolder = BString(unmakeable);
+    globals->settings.setValue("/LastPrompt/dbLocation", dir.path() + "/gone");
+    const QString elsewhere = dir.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    auto answers = std::make_unique<Answers>();
+    m->openCatalog(false);
+    const QList<Seen> seen = answers->seen;
+    answers.reset();
+    QDir::setCurrent(cwd);
+    globals->catalogFolder = BString(before);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].title, "Open existing Catalog Folder");
+    EXPECT_EQ(seen[0].text, parent);
+    EXPECT_FALSE(QFileInfo::exists(unmakeable));
+}
