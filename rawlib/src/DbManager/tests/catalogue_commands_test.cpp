@@ -1113,3 +1113,61 @@ TEST_F(CatalogueCommands, ReleasingAllLocksLeavesTheLocksOfCataloguesNotOpenHere
     // The catalogue of this test is locked again for the ones after it.
     EXPECT_TRUE(m->lockCatalog(m->spec(sourceIndex)));
 }
+
+// A catalogue opened by its registered row has the path remappings it stores, and the catalogue
+// opened before it keeps its own.
+TEST_F(CatalogueCommands, ACatalogueOpenedByItsRowHasItsRemappingsAndTheOthersKeepTheirs)
+{
+    InfoTable info;
+    info.setProperty(sourceIndex, QStringLiteral("remap||M"), QStringLiteral("/Volumes/D"));
+    const QString folder = dir.path() + "/registered/remapped";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Remapped"));
+    info.setProperty(sourceIndex, QStringLiteral("remap||M"), QStringLiteral("/Volumes/S"));
+    m->loadPathRemappings(sourceIndex);
+    const DbManager::Remappings sourceOwn = m->pathRemappings(sourceIndex);
+    ASSERT_EQ(sourceOwn.size(), 1);
+    unsigned long long row = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        ASSERT_TRUE(AssetDB::run(q, "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')",
+                                 {"Remapped", "Remapped", guid.toString(), folder}));
+        row = q.lastInsertId().toULongLong();
+    }
+    ASSERT_NE(row, 0u);
+    Answers answers;
+    const DbIndex k = m->open(row);
+    ASSERT_NE(k, 0u);
+    ASSERT_NE(k, sourceIndex);
+    EXPECT_EQ(m->pathRemappings(k), (DbManager::Remappings{qMakePair(QStringLiteral("M"), QStringLiteral("/Volumes/D"))}));
+    EXPECT_EQ(QString(m->expandFilesystemPath(k, BString("M/p"))), QStringLiteral("/Volumes/D/p"));
+    EXPECT_EQ(m->pathRemappings(sourceIndex), sourceOwn);
+    EXPECT_EQ(QString(m->expandFilesystemPath(sourceIndex, BString("M/p"))), QStringLiteral("/Volumes/S/p"));
+    m->unmount(k);
+}
+
+// Open Catalog starts where the default catalogue folder would be even when that folder cannot
+// be made (the dialog shows the folder it would be made in), not in the process's current folder.
+TEST_F(CatalogueCommands, OpenCatalogStartsBesideADefaultFolderThatCannotBeMade)
+{
+    const QString before = QString(globals->catalogFolder);
+    const QString parent = dir.path() + "/catalogues";
+    ASSERT_TRUE(QDir().mkpath(parent));
+    const QString unmakeable = parent + "/" + QString(300, QLatin1Char('c')); // longer than a name may be
+    globals->catalogFolder = BString(unmakeable);
+    globals->settings.setValue("/LastPrompt/dbLocation", dir.path() + "/gone");
+    const QString elsewhere = dir.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    auto answers = std::make_unique<Answers>();
+    m->openCatalog(false);
+    const QList<Seen> seen = answers->seen;
+    answers.reset();
+    QDir::setCurrent(cwd);
+    globals->catalogFolder = BString(before);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].title, "Open existing Catalog Folder");
+    EXPECT_EQ(seen[0].text, parent);
+    EXPECT_FALSE(QFileInfo::exists(unmakeable));
+}

@@ -279,4 +279,51 @@ TEST_F(View, HeightCountsTheVisibleRowsAndThreeMore)
     EXPECT_EQ(view->sizeHint().height(), (3 + top + model->rowCount(model->index(QStringLiteral(";Rating")))) * row);
 }
 
+// A request that leaves as many rows selected as before, but other ones, is a change like any
+// other: made, and told once.
+TEST_F(View, ARequestLeavingAsManyOtherRowsSelectedIsMadeAndTold)
+{
+    BrowseMetaWidget panel(nullptr);
+    panel.m_view->setModel(model.get());
+    auto* own = new MetaSelectionModel(model.get(), panel.m_view);
+    panel.m_view->setSelectionModel(own);
+    ContainerSelectionController controller(nullptr, nullptr, &panel, nullptr, nullptr);
+    ASSERT_EQ(panel.m_view->controller, &controller);
+    Commander* hub = Commander::instance();
+    auto rows = [this](const QStringList& paths) {
+        QItemSelection s;
+        for (const QString& p : paths)
+            s.append(QItemSelectionRange(model->index(QStringLiteral(";Rating;") + p)));
+        return s;
+    };
+    auto selected = [own] {
+        QStringList paths = own->selectedPaths();
+        paths.sort();
+        return paths.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char* what;
+        QStringList from;
+        QItemSelectionModel::SelectionFlags command;
+        QStringList request;
+        QString after;
+    } cases[] = {
+        {"a toggle of the selected row and another", {"3"}, QItemSelectionModel::Toggle, {"3", "4"}, ";Rating;4"},
+        {"a toggle of one selected and one unselected row", {"3", "4"}, QItemSelectionModel::Toggle, {"4", "5"},
+         ";Rating;3 ;Rating;5"},
+        {"a deselect and a select at once", {"3", "4"}, QItemSelectionModel::Toggle, {"3", "5"},
+         ";Rating;4 ;Rating;5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        own->select(QItemSelection(), QItemSelectionModel::Clear);
+        own->select(rows(c.from), QItemSelectionModel::Select);
+        ASSERT_EQ(own->selectedIndexes().size(), c.from.size());
+        const int steps = hub->count();
+        own->select(rows(c.request), c.command);
+        EXPECT_EQ(selected(), c.after);
+        EXPECT_EQ(hub->count(), steps + 1) << "the change is one Change Container step";
+    }
+}
+
 } // namespace

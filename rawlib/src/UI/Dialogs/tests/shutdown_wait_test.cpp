@@ -9,6 +9,8 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QTimer>
 
 namespace {
@@ -94,6 +96,18 @@ TEST_F(ShutdownWaitTest, BatchesArePausedAndPrintQueuesEmptied)
     EXPECT_TRUE(batch.isPaused());
     EXPECT_EQ(print.waitCount(), 0);
     dialog.exec();
+}
+
+// The message fills the dialog inside its margins, at any size the dialog is given.
+TEST_F(ShutdownWaitTest, TheMessageFillsTheDialogInsideItsMargins)
+{
+    WaitForShutDownDialog dialog(nullptr, nullptr, false, Qt::WindowFlags());
+    dialog.show();
+    for (const QSize size : {QSize(284, 69), QSize(500, 120), QSize(320, 200)}) {
+        dialog.resize(size);
+        dialog.layout()->activate();
+        EXPECT_EQ(dialog.m_label->geometry(), dialog.rect().adjusted(11, 11, -11, -11)) << size.width();
+    }
 }
 
 } // namespace

@@ -221,3 +221,42 @@ TEST(PosEditableSplitter, HandlesMoveFromCode)
 }
 
 } // namespace
+
+// Each star is drawn lit up to the rating, then marked up to the star the pointer is over, then
+// unlit: the marking never reaches past the pointed star, and never covers a lit one.
+TEST(RatingBar, StarsAreDrawnLitThenMarkedUpToThePointerThenUnlit)
+{
+    kitApp();
+    auto solid = [](QColor c) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        return p;
+    };
+    const struct {
+        int rating;
+        int pointed; // 0: the pointer is not over the control
+        const char* stars; // L lit, M marked, U unlit
+    } cases[] = {
+        {0, 0, "UUUUU"}, {2, 0, "LLUUU"}, {0, 1, "MUUUU"}, {0, 4, "MMMMU"}, {2, 4, "LLMMU"},
+        {0, 5, "MMMMM"}, {4, 2, "LLLLU"}, {3, 3, "LLLUU"}, {5, 3, "LLLLL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rating " << c.rating << ", pointer over " << c.pointed);
+        RatingBar bar(nullptr);
+        bar.setImages(solid(Qt::red), solid(Qt::blue), solid(Qt::green));
+        bar.setRating(c.rating);
+        bar.show();
+        if (c.pointed > 0) {
+            QMouseEvent move(QEvent::MouseMove, star(c.pointed), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &move);
+            ASSERT_EQ(bar.hoverRating(), c.pointed);
+        }
+        const QImage drawn = bar.grab().toImage();
+        QString seen;
+        for (int i = 0; i < 5; ++i) {
+            const QColor at = drawn.pixelColor(2 + i * 18 + 8, 10);
+            seen += at == QColor(Qt::red) ? 'L' : at == QColor(Qt::green) ? 'M' : at == QColor(Qt::blue) ? 'U' : '?';
+        }
+        EXPECT_EQ(seen, QString::fromLatin1(c.stars));
+    }
+}

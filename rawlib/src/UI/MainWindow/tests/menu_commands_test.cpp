@@ -655,3 +655,44 @@ TEST_F(MenuCommands, OpenFileStartsInTheFolderTreesLastFolder)
     globals->settings.remove(QStringLiteral("/Dialogs/FileOpen/LastFolder"));
     globals->settings.remove(QStringLiteral("/Browser/dir"));
 }
+
+// Each submenu made for a group of the main window's actions holds every action of that group,
+// in the group's order.
+TEST_F(MenuCommands, EachGroupsSubmenuHoldsEveryActionOfItsGroupInOrder)
+{
+    auto submenu = [this](const QString& top, const QString& title) -> QMenu* {
+        for (QAction* a : bar->actions())
+            if (a->text() == top && a->menu())
+                for (QAction* inner : a->menu()->actions())
+                    if (inner->menu() && inner->text() == title)
+                        return inner->menu();
+        return nullptr;
+    };
+    const struct {
+        const char* top;
+        const char* title;
+        int group;
+    } cases[] = {
+        {"&File", "Export", W::GROUP_OUTPUT},           {"&View", "Magnifier Sizing", W::GROUP_MAGNIFIER},
+        {"&View", "Zoom", W::GROUP_ZOOM_MENU},          {"&Edit", "Cursor Mode", W::GROUP_CURSOR_MENU},
+        {"&Edit", "White Balance", W::GROUP_WHITE_BALANCE}, {"&Edit", "Rating", W::GROUP_RATING_MENU},
+        {"&Edit", "Labels", W::GROUP_LABEL},            {"&Edit", "Flags", W::GROUP_FLAG_MENU},
+        {"&Edit", "Settings", W::GROUP_SETTINGS},       {"&Edit", "Version", W::GROUP_VERSION},
+        {"&Edit", "Stacking", W::GROUP_STACK},          {"&Edit", "XMP", W::GROUP_XMP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + " > " + c.title);
+        QMenu* menu = submenu(QString::fromLatin1(c.top), QString::fromLatin1(c.title));
+        ASSERT_NE(menu, nullptr);
+        QActionGroup* group = window->group(c.group);
+        ASSERT_NE(group, nullptr);
+        ASSERT_FALSE(group->actions().isEmpty());
+        const QList<QAction*> shown = menu->actions();
+        int last = -1;
+        for (QAction* a : group->actions()) {
+            const int at = shown.indexOf(a);
+            EXPECT_GT(at, last) << a->text().toStdString();
+            last = std::max(last, at);
+        }
+    }
+}

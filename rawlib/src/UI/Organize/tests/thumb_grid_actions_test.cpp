@@ -16,6 +16,8 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace menugrid;
 
 namespace {
@@ -359,6 +361,30 @@ TEST_F(Actions, MergeReadsEachMasterOnceAndACancelMergesNone)
     EXPECT_EQ(reloads, (QStringList{"Reload Metadata", "Reload Metadata", "Reload Metadata"}))
         << "two masters: a's two versions and b's one";
     EXPECT_FALSE(messages().join('\n').contains("Reload meta data error"));
+}
+
+// With every thumbnail of the grid removed there is no neighbour to make active: none is.
+TEST_F(Actions, RemovingEveryThumbnailOfTheGridLeavesNoneActive)
+{
+    show(folders[0]);
+    QList<HID> all;
+    for (const HID& h : qAsConst(view->m_hids))
+        if (h.isValid())
+            all << h;
+    ASSERT_GE(all.size(), 2);
+    std::rotate(all.begin(), all.begin() + 1, all.end()); // the hot one is not the first of the grid
+    {
+        DialogAnswer yes([&](QDialog* d) { d->accept(); });
+        selectHot(all);
+        trigger(W::ACT_REMOVE_VERSION);
+        EXPECT_EQ(yes.seen, 1);
+    }
+    for (const HID& h : qAsConst(all))
+        EXPECT_FALSE(live(h));
+    EXPECT_FALSE(view->m_selection.hotness().hid.isValid()) << "no thumbnail is left to be active";
+    Commander::instance()->undo();
+    for (const HID& h : qAsConst(all))
+        EXPECT_TRUE(live(h));
 }
 
 } // namespace

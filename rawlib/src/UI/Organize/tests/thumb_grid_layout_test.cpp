@@ -1325,3 +1325,32 @@ TEST_F(Grid, PickLabelAndEditMarksFollowTheValuesAndThePointer)
     }
     c.m_hoverFeature = 0;
 }
+
+// The wheel's size stays below the slider's top and never under its bottom: one that lands on
+// the top is taken one below it, one that lands on the bottom stays there.
+TEST_F(Grid, AWheelSizeLandingOnTheSlidersEndsIsKeptInsideThem)
+{
+    plain();
+    view->assignPositions();
+    view->setThumbZoomBar(new ThumbZoomBar);
+    QSlider* slider = view->m_zoomBar->slider();
+    globals->settings.setValue(QStringLiteral("/Preferences/wheelUpZoomsIn"), true);
+    const int top = slider->maximum(), bottom = slider->minimum();
+    ASSERT_GT(top - bottom, 40);
+    const struct {
+        int from, delta, size;
+    } cases[] = {
+        {top - 15, 120, top - 1},      {top - 16, 120, top - 1}, {top - 17, 120, top - 2},
+        {bottom + 15, -120, bottom},   {bottom + 14, -120, bottom}, {bottom + 16, -120, bottom + 1},
+    };
+    for (const auto& c : cases) {
+        slider->setValue(c.from);
+        ASSERT_EQ(view->m_thumbSize, c.from);
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, c.delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        ThumbViewTest::wheel(*view, &e);
+        EXPECT_EQ(view->m_thumbSize, c.size) << c.from << " " << c.delta;
+        EXPECT_EQ(slider->value(), c.size);
+    }
+    globals->settings.remove(QStringLiteral("/Preferences/wheelUpZoomsIn"));
+}

@@ -11,6 +11,7 @@
 #include "UI/Organize/QDockLeftWindow.h"
 #include "UI/Organize/QueueToolBox.h"
 #include "UI/Organize/ThumbView.h"
+#include "UI/Panels/CImageCountWidget.h"
 
 #include "../../../Asset/tests/TestAssets.h"
 
@@ -503,6 +504,20 @@ TEST_F(Organize, ResizedPanelsSaveTheModeOnceWhenControlReturns)
     QApplication::sendEvent(w->m_thumbView, &resize);
     ASSERT_TRUE(spinUntil([&] { return w->m_saveTimer == 0; }));
     EXPECT_FALSE(globals->settings.value(QStringLiteral("/UberWindow/alt1"), true).toBool());
+}
+
+// The status bar's count and its "not in the grid" mark ask the top organize window's grid: a
+// grid that shows no folder counts nothing and lists no version.
+TEST_F(Organize, TheStatusCountsAskTheTopWindowsGridWhichShowsNothingYet)
+{
+    UberWindow* w = build();
+    ASSERT_EQ(globals->getTopWindow(), w);
+    ASSERT_TRUE(bool(CImageCountWidget::s_lists));
+    ASSERT_TRUE(bool(CImageCountWidget::s_counts));
+    for (const DbID& version : {DbID(1, 1), DbID(1, 5), DbID()})
+        EXPECT_FALSE(CImageCountWidget::s_lists(version)) << version.db << ":" << version.id;
+    int total = -1, shown = -1, selected = -1;
+    EXPECT_FALSE(CImageCountWidget::s_counts(total, shown, selected));
 }
 
 } // namespace

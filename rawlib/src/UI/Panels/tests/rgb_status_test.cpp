@@ -327,6 +327,31 @@ TEST_F(Readout, FontsAndSwatchSizes)
     EXPECT_EQ(small.label_RVal->maximumSize(), QSize(29, 20));
 }
 
+// A click on the colour well opens the plain menu (no source section while the readout shows the
+// working space); asking for the well's context menu opens the advanced one, with it.
+TEST_F(Readout, TheWellsClickOpensThePlainMenuItsContextMenuTheAdvancedOne)
+{
+    CRGBStatusWidget w;
+    ASSERT_EQ(w.sourceStep(), CRGBStatusWidget::WorkingSpace);
+    QAction* source = nullptr;
+    for (QAction* a : w.menu()->actions())
+        if (a->text() == QStringLiteral("Source"))
+            source = a;
+    ASSERT_NE(source, nullptr);
+    w.show();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.colorWell->click();
+        EXPECT_TRUE(w.menu()->isVisible());
+        EXPECT_FALSE(source->isVisible()) << "the plain menu";
+        w.menu()->hide();
+        Q_EMIT w.colorWell->customContextMenuRequested(QPoint(2, 2));
+        EXPECT_TRUE(w.menu()->isVisible());
+        EXPECT_TRUE(source->isVisible()) << "the advanced menu";
+        w.menu()->hide();
+    }
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
