@@ -312,3 +312,58 @@ TEST(ColorWidget, Picture)
     f.panel.readParams(&stack);
     paneltest::grab(f.panel, QStringLiteral("ColorWidget"));
 }
+
+// A double-click on a strength slider puts the strength back to the built-in default: the
+// stack the panel then writes holds the default's value, whatever the slider showed before.
+TEST(ColorWidget, DoubleClickOnAStrengthSliderWritesTheDefaultStrength)
+{
+    const LMVParams& d = LMV::DEFAULT_PARAMS;
+    struct Case {
+        const char* name;
+        SliderWrapper* Ui::ColorWidget::*slider;
+        QCheckBox* Ui::ColorWidget::*box;
+        std::function<double(const LMVParams&)> field;
+        double tolerance;  // the panel's step in the field's own unit
+    };
+    const Case cases[] = {
+        {"tint", &Ui::ColorWidget::tintCorrectionSlider, &Ui::ColorWidget::tintCorrectionCheckBox,
+         [](const LMVParams& p) { return double(p.tintScale); }, 0.0075},
+        {"fidelity", &Ui::ColorWidget::fidelitySlider, &Ui::ColorWidget::fidelityCheckBox,
+         [](const LMVParams& p) { return double(p.iFidelity); }, 0.0},
+        {"colour vibrancy", &Ui::ColorWidget::colorVibrancySlider, &Ui::ColorWidget::colorVibrancyCheckBox,
+         [](const LMVParams& p) { return double(p.iBuiltinOutLutVibrancy); }, 0.0},
+        {"sky", &Ui::ColorWidget::skyEnhancementSlider, &Ui::ColorWidget::skyEnhancementCheckBox,
+         [](const LMVParams& p) { return double(p.iBuiltinInLutSky); }, 0.0},
+        {"green foliage", &Ui::ColorWidget::foliageEnhancementSlider, &Ui::ColorWidget::foliageEnhancementCheckBox,
+         [](const LMVParams& p) { return double(p.iBuiltinInLutFoliageGreen); }, 0.0},
+        {"brown foliage", &Ui::ColorWidget::foliageEnhancementSliderBrown,
+         &Ui::ColorWidget::foliageEnhancementCheckBox,
+         [](const LMVParams& p) { return double(p.iBuiltinInLutFoliageBrown); }, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.panel.show();
+        QLMVParams stack;
+        makeStack(stack, [](LMVParams* p) {
+            p->bGroupColor = p->tintOn = p->DCFOn = p->bBuiltinOutLutVibrancy = p->bBuiltinInLutSky =
+                p->bBuiltinInLutFoliage = true;
+        });
+        f.panel.readParams(&stack);
+        SliderWrapper* slider = f.ui->*c.slider;
+        ASSERT_TRUE((f.ui->*c.box)->isChecked());
+        // Moved as far from the default as the slider goes.
+        const int def = slider->defaultValue().toInt();
+        slider->triggerAction(def - slider->minimum() > slider->maximum() - def ? QAbstractSlider::SliderToMinimum
+                                                                                 : QAbstractSlider::SliderToMaximum);
+        settle();
+        QLMVParams moved;
+        f.panel.fillParams(&moved);
+        ASSERT_GT(std::abs(c.field(*moved.params(0)) - c.field(d)), c.tolerance) << "the slider did not move";
+        QTest::mouseDClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        settle();
+        QLMVParams restored;
+        f.panel.fillParams(&restored);
+        EXPECT_NEAR(c.field(*restored.params(0)), c.field(d), c.tolerance);
+    }
+}

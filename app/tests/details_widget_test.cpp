@@ -164,3 +164,28 @@ TEST(DetailsWidget, Picture)
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("DetailsWidget"));
 }
+
+// Whichever noise preset is picked, the first as well as the last, the stack gets it in place
+// of the one it held.
+TEST(DetailsWidget, EachPickedNoisePresetIsWrittenOverTheStoredOne)
+{
+    DetailsWidget panel;
+    Ui::DetailsWidget* ui = panel.form();
+    const int entries = ui->noiseComboBox->count();
+    ASSERT_GT(entries, 1);
+    for (int picked = 0; picked < entries; ++picked) {
+        SCOPED_TRACE(ui->noiseComboBox->itemText(picked).toStdString());
+        const int stored = picked == entries - 1 ? 0 : entries - 1;
+        QLMVParams stack;
+        makeStack(stack, [stored](LMVParams* p) {
+            p->bGroupDetails = p->noiseRemovalOn = true;
+            p->presetNumber = stored;
+        });
+        panel.readParams(&stack);
+        ASSERT_EQ(ui->noiseComboBox->currentIndex(), stored);
+        ui->noiseComboBox->setCurrentIndex(picked);
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->presetNumber, picked);
+        EXPECT_TRUE(stack.params(0)->noiseRemovalOn);
+    }
+}

@@ -184,3 +184,28 @@ TEST(EyesWidget, AStoredShapeShowsItsEntryOrNoneOutsideTheList)
         EXPECT_EQ(ui->catchlightsComboBox->currentIndex(), c.index);
     }
 }
+
+// Whichever catchlight shape is picked, the first as well as the last, the stack gets that
+// shape in place of the one it held.
+TEST(EyesWidget, EachPickedCatchlightShapeIsWrittenOverTheStoredOne)
+{
+    EyesWidget panel;
+    Ui::EyesWidget* ui = panel.form();
+    const int shapes = ui->catchlightsComboBox->count();
+    ASSERT_EQ(shapes, 5);
+    for (int picked = 0; picked < shapes; ++picked) {
+        SCOPED_TRACE(ui->catchlightsComboBox->itemText(picked).toStdString());
+        const int stored = picked == shapes - 1 ? 1 : shapes;  // another shape than the one picked
+        QLMVParams stack;
+        makeStack(stack, [stored](LMVParams* p) {
+            p->bGroupEyes = p->fbCatchlightOn = true;
+            p->fbCatchlightMode = stored;
+        });
+        panel.readParams(&stack);
+        ASSERT_EQ(ui->catchlightsComboBox->currentIndex(), stored - 1);
+        ui->catchlightsComboBox->setCurrentIndex(picked);
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->fbCatchlightMode, picked + 1);
+        EXPECT_TRUE(stack.params(0)->fbCatchlightOn);
+    }
+}

@@ -223,3 +223,28 @@ TEST(FaceWidget, Picture)
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("FaceWidget"));
 }
+
+// Whichever lip sharpening grain is picked, the first as well as the last, the stack gets it in
+// place of the one it held.
+TEST(FaceWidget, EachPickedSharpeningGrainIsWrittenOverTheStoredOne)
+{
+    FaceWidget panel;
+    Ui::FaceWidget* ui = panel.form();
+    const int entries = ui->sharpeningTypeComboBox->count();
+    ASSERT_GT(entries, 1);
+    for (int picked = 0; picked < entries; ++picked) {
+        SCOPED_TRACE(ui->sharpeningTypeComboBox->itemText(picked).toStdString());
+        const int stored = picked == entries - 1 ? 0 : entries - 1;
+        QLMVParams stack;
+        makeStack(stack, [stored](LMVParams* p) {
+            p->bGroupFace = p->fbLipSharpOn = true;
+            p->fbLipSharpType = stored;
+        });
+        panel.readParams(&stack);
+        ASSERT_EQ(ui->sharpeningTypeComboBox->currentIndex(), stored);
+        ui->sharpeningTypeComboBox->setCurrentIndex(picked);
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->fbLipSharpType, picked);
+        EXPECT_TRUE(stack.params(0)->fbLipSharpOn);
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -796,4 +797,45 @@ TEST_F(ImageLoaderTest, ARenderOutlivesItsLoader)
     QImage rendered;
     ASSERT_EQ(d->platform()->getImage(rendered, false, false), 0);
     EXPECT_GT(psnr(rendered, renderAlone(d)), 40.0);
+}
+
+// The debug log follows a photograph through the loader by its file name: its load, the start
+// of its unload and the unload's end, in that order, whether the platform is kept or released.
+namespace {
+QStringList g_loaderLog;
+QMutex g_loaderLogLock;
+void keepLoaderLine(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg)
+        return;
+    QMutexLocker lock(&g_loaderLogLock);
+    g_loaderLog << text;
+}
+}  // namespace
+
+TEST_F(ImageLoaderTest, TheDebugLogNamesEachLoadAndUnloadOfAPhotograph)
+{
+    ImageLoader loader(true);
+    SharedLmvImage image = document(copy("chelsea.png"));
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release ? "platform released" : "platform kept");
+        {
+            QMutexLocker lock(&g_loaderLogLock);
+            g_loaderLog.clear();
+        }
+        QtMessageHandler previous = qInstallMessageHandler(keepLoaderLine);
+        const bool loaded = settle(loader.load(image));
+        const bool unloaded = settle(loader.unload(image, release));
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(unloaded);
+        ASSERT_EQ(image->loadStatus(), LmvImage::UNLOADED);
+        const QStringList log = g_loaderLog;
+        const int load = log.indexOf(QStringLiteral("load: chelsea.png"));
+        const int unloading = log.indexOf(QStringLiteral("Unloading: chelsea.png"));
+        const int gone = log.indexOf(QStringLiteral("UNLOADED: chelsea.png"));
+        EXPECT_GE(load, 0) << log.join('|').toStdString();
+        EXPECT_GT(unloading, load) << log.join('|').toStdString();
+        EXPECT_GT(gone, unloading) << log.join('|').toStdString();
+    }
 }

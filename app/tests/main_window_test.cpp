@@ -2504,3 +2504,45 @@ TEST_F(MainWindowFixture, AnExposureChangeIsCarriedByTheCorrectionOrTheFinishing
             EXPECT_TRUE(main->bFinishExposure);
     }
 }
+
+// The window's histogram is the corrected photograph's, not the original's: a strong exposure
+// change shows in it, as the platform counts the corrected picture.
+#include "Histogram.h"
+#include "HistogramWidget.h"
+
+TEST_F(MainWindowFixture, TheHistogramCountsTheCorrectedPhotograph)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    ASSERT_TRUE(image && image->platform());
+    ASSERT_FALSE(image->cropSettings().enabled);
+    w.changeExposure(image, -100, true);
+    const auto shows = [&](bool original) {
+        LMV_HISTOGRAM expected;
+        if (image->platform()->getHistogram(&expected, nullptr, original) != 0)
+            return false;
+        return std::memcmp(&expected, &w.form()->histogram->view()->record(), sizeof expected) == 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return image->loadStatus() == LmvImage::EDITED_LOADED && shows(false); }))
+        << "the histogram never showed the corrected photograph";
+    EXPECT_FALSE(shows(true)) << "the darkened photograph counts as its original";
+
+    // Cropped: the corrected photograph inside the crop.
+    CropSettings crop;
+    crop.enabled = true;
+    crop.cropRect = QRectF(0.0, 0.0, 0.3, 0.4);
+    image->setCropSettings(crop, IMMEDIATE);
+    LMVCropSettings inside = crop.toLMVSettings();
+    const auto showsCropped = [&](bool original) {
+        LMV_HISTOGRAM expected;
+        if (image->platform()->getHistogram(&expected, &inside, original) != 0)
+            return false;
+        return std::memcmp(&expected, &w.form()->histogram->view()->record(), sizeof expected) == 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return image->loadStatus() == LmvImage::EDITED_LOADED && showsCropped(false); }))
+        << "the histogram never showed the cropped corrected photograph";
+    EXPECT_FALSE(showsCropped(true));
+    EXPECT_FALSE(shows(false)) << "the crop left the histogram as it was";
+}

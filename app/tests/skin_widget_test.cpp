@@ -188,3 +188,37 @@ TEST(SkinWidget, Picture)
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("SkinWidget"));
 }
+
+// Whichever smoothing area and type are picked, the first entries as well as the last, the
+// stack gets them in place of the ones it held.
+TEST(SkinWidget, EachPickedSmoothingAreaAndTypeIsWrittenOverTheStoredOnes)
+{
+    SkinWidget panel;
+    Ui::SkinWidget* ui = panel.form();
+    const int areas = ui->areaComboBox->count();
+    const int types = ui->typeComboBox->count();
+    ASSERT_GT(areas, 1);
+    ASSERT_GT(types, 1);
+    for (int picked = 0; picked < std::max(areas, types); ++picked) {
+        const int area = std::min(picked, areas - 1);
+        const int type = std::min(picked, types - 1);
+        SCOPED_TRACE(ui->areaComboBox->itemText(area).toStdString() + ", " +
+                     ui->typeComboBox->itemText(type).toStdString());
+        const int storedArea = area == areas - 1 ? 0 : areas - 1;
+        const int storedType = type == types - 1 ? 0 : types - 1;
+        QLMVParams stack;
+        makeStack(stack, [&](LMVParams* p) {
+            p->bGroupSkin = p->fbSmoothOn = true;
+            p->fbSmoothMode = storedArea;
+            p->fbSmoothType = storedType;
+        });
+        panel.readParams(&stack);
+        ASSERT_EQ(ui->areaComboBox->currentIndex(), storedArea);
+        ASSERT_EQ(ui->typeComboBox->currentIndex(), storedType);
+        ui->areaComboBox->setCurrentIndex(area);
+        ui->typeComboBox->setCurrentIndex(type);
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->fbSmoothMode, area);
+        EXPECT_EQ(stack.params(0)->fbSmoothType, type);
+    }
+}
