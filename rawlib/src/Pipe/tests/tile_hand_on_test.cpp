@@ -170,4 +170,42 @@ TEST_F(HandOnTest, ATileThatGaveItsImageAwayRendersAgainWhenAskedFor)
     EXPECT_TRUE(out.v == twiceGained(0, 7000).v);
 }
 
+// A tile that gave its image away holds no render: it reports no rendered revision, exactly as
+// a tile never rendered and a purged one do, while the tile that took the image keeps its own.
+TEST_F(HandOnTest, ATileThatGaveItsImageAwayReportsNoRenderedRevision)
+{
+    auto* pipe = newKeptPipe();
+    auto* source = new NotingSource(kSize);
+    auto* first = new NamedGain(QStringLiteral("First"), true);
+    auto* second = new NamedGain(QStringLiteral("Second"), true);
+    for (PipeFilter* f : {static_cast<PipeFilter*>(source), static_cast<PipeFilter*>(first),
+                          static_cast<PipeFilter*>(second)})
+        pipe->addFilter(f, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AutoUser u;
+    ASSERT_EQ(s->waitBlock(u), 0);
+    s->setHandsOnImages(true);
+    const int never = s->tileAt(0, 0, source->step())->renderedRevision();
+    EXPECT_EQ(never, -1);
+    Plane3 out(kSize.width(), kSize.height());
+    ASSERT_TRUE(renderAll(*s, out));
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(testing::Message() << column << "," << row);
+            AssetPtr<StackTile> src = s->tileAt(column, row, source->step());
+            AssetPtr<StackTile> mid = s->tileAt(column, row, first->step());
+            AssetPtr<StackTile> last = s->tileAt(column, row, second->step());
+            EXPECT_EQ(src->image(), nullptr);
+            EXPECT_EQ(src->renderedRevision(), never);
+            EXPECT_EQ(mid->renderedRevision(), never);
+            EXPECT_TRUE(last->valid());
+            EXPECT_GT(last->renderedRevision(), 0);
+        }
+    u.clear();
+    AssetPtr<StackTile> last = s->tileAt(0, 0, second->step());
+    last->doPurge();
+    EXPECT_EQ(last->renderedRevision(), never);
+}
+
 } // namespace
