@@ -1756,3 +1756,35 @@ TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
+
+namespace {
+
+// The events a session writes out at its end go from the usage store with that file: a later
+// session's file holds its own photographs only, and no photograph is counted twice.
+TEST(ExportSessionFlow, EachSessionsEventFileCountsOnlyItsOwnPhotographs)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg"), png = box.copyPhoto("chelsea.png");
+    const QList<QStringList> rounds = {{jpg}, {jpg, png}};
+    for (int round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE(round);
+        QProcess* session = round == 0 ? box.startSession() : box.start({"-p", "Zentro '21", "-q", "0.9"});
+        for (const QString& photo : rounds[round])
+            EXPECT_EQ(Sandbox::finish(box.start({photo})), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+        ASSERT_EQ(box.eventFiles().size(), round + 1);
+    }
+    // Each file's opened photographs, in the order the sessions ran (one file each).
+    QList<int> opened;
+    for (const QString& file : box.eventFiles()) {
+        int n = 0;
+        for (const QJsonValue& e : QJsonDocument::fromJson(bytesOf(file)).object().value("Events").toArray())
+            n += e["category"].toString() == "import" && e["name"].toString() == "image_opened";
+        opened << n;
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (QList<int>{1, 2}));
+}
+
+}  // namespace
