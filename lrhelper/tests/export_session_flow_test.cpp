@@ -1788,3 +1788,36 @@ TEST(ExportSessionFlow, EachSessionsEventFileCountsOnlyItsOwnPhotographs)
 }
 
 }  // namespace
+
+namespace {
+
+// A session's requests take turns on the threads its first one started: the threads a session
+// starts grow little with the photographs it corrects (each request's steps would start their
+// own anew, some hundred and eighty a photograph).
+TEST(ExportSessionFlow, ASessionsLaterPhotographsReuseItsThreads)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QString count = box.dir.path() + "/thread-starts";
+    auto started = [&](int photographs) -> long {
+        QFile::remove(count);
+        const QProcessEnvironment plain = box.env;
+        box.env.insert("LD_PRELOAD", LMV_LR_THREAD_STARTS);
+        box.env.insert("LMV_TEST_THREAD_STARTS", count);
+        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+        box.env = plain;
+        for (int i = 0; i < photographs; ++i)
+            EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+        const QByteArray text = bytesOf(count);
+        EXPECT_FALSE(text.isEmpty()) << "no count written";
+        return text.isEmpty() ? -1 : text.trimmed().toLong();
+    };
+    const long one = started(1), five = started(5);
+    ASSERT_GT(one, 0);
+    ASSERT_GT(five, 0);
+    EXPECT_LE(five - one, 4 * 40) << one << " threads for one photograph, " << five << " for five";
+}
+
+}  // namespace
