@@ -1756,3 +1756,68 @@ TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
+
+namespace {
+
+// The events a session writes out at its end go from the usage store with that file: a later
+// session's file holds its own photographs only, and no photograph is counted twice.
+TEST(ExportSessionFlow, EachSessionsEventFileCountsOnlyItsOwnPhotographs)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg"), png = box.copyPhoto("chelsea.png");
+    const QList<QStringList> rounds = {{jpg}, {jpg, png}};
+    for (int round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE(round);
+        QProcess* session = round == 0 ? box.startSession() : box.start({"-p", "Zentro '21", "-q", "0.9"});
+        for (const QString& photo : rounds[round])
+            EXPECT_EQ(Sandbox::finish(box.start({photo})), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+        ASSERT_EQ(box.eventFiles().size(), round + 1);
+    }
+    // Each file's opened photographs, in the order the sessions ran (one file each).
+    QList<int> opened;
+    for (const QString& file : box.eventFiles()) {
+        int n = 0;
+        for (const QJsonValue& e : QJsonDocument::fromJson(bytesOf(file)).object().value("Events").toArray())
+            n += e["category"].toString() == "import" && e["name"].toString() == "image_opened";
+        opened << n;
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (QList<int>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// A session's requests take turns on the threads its first one started: the threads a session
+// starts grow little with the photographs it corrects (each request's steps would start their
+// own anew, some hundred and eighty a photograph).
+TEST(ExportSessionFlow, ASessionsLaterPhotographsReuseItsThreads)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QString count = box.dir.path() + "/thread-starts";
+    auto started = [&](int photographs) -> long {
+        QFile::remove(count);
+        const QProcessEnvironment plain = box.env;
+        box.env.insert("LD_PRELOAD", LMV_LR_THREAD_STARTS);
+        box.env.insert("LMV_TEST_THREAD_STARTS", count);
+        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+        box.env = plain;
+        for (int i = 0; i < photographs; ++i)
+            EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+        const QByteArray text = bytesOf(count);
+        EXPECT_FALSE(text.isEmpty()) << "no count written";
+        return text.isEmpty() ? -1 : text.trimmed().toLong();
+    };
+    const long one = started(1), five = started(5);
+    ASSERT_GT(one, 0);
+    ASSERT_GT(five, 0);
+    EXPECT_LE(five - one, 4 * 40) << one << " threads for one photograph, " << five << " for five";
+}
+
+}  // namespace

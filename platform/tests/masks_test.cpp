@@ -284,3 +284,36 @@ TEST(Masks, AStretchedShapesCanvasIsDrawnUpToItsLongestSideAndNotPast)
 }
 
 }  // namespace
+
+namespace {
+
+// A stretched rounded rectangle is drawn with its short side at the mask's own size and only its
+// long side scaled down: a hard edge across the short side stays a step from closed to open, and
+// the shape keeps its height (width) in pixels. Drawn at less than the mask's size, the scaling up
+// would blur that edge into grey rows.
+TEST(Masks, AStretchedRectanglesEdgesAcrossItsShortSideStaySharp)
+{
+    constexpr int N = 64;
+    for (const float aspect : {0.5f, 0.8f, 1.25f, 1.5f, 2.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "aspect " << aspect);
+        LMVMask m = Mask(MASK_ROUNDRECT);
+        m.width = m.height = 0.5f;
+        m.radius = 0;
+        m.feather = 0;
+        float scale = 0;
+        Buffer mask(allocPrimitiveMask(&m, aspect, &scale, N), &std::free);
+        ASSERT_EQ(scale, 1.0f);
+        // Across the short side: the middle column of a wide view, the middle row of a tall one.
+        int closed = 0, open = 0;
+        for (int i = 0; i < N; ++i) {
+            const int v = aspect > 1 ? mask.get()[i * N + N / 2] : mask.get()[(N / 2) * N + i];
+            EXPECT_TRUE(v == 0 || v == 255) << "at " << i << ": " << v;
+            closed += v == 255;
+            open += v == 0;
+        }
+        EXPECT_EQ(open + closed, N);
+        EXPECT_NEAR(open, N / 2, 1);
+    }
+}
+
+}  // namespace

@@ -1314,3 +1314,43 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// With LMV_PEER_NO_CREDENTIALS a peer cannot learn the user of the other end of a connection:
+// the kernel's answer for its sockets is refused, as it would be for a descriptor that is not one.
+#include <sys/syscall.h>
+
+extern "C" int getsockopt(int fd, int level, int name, void* __restrict value, socklen_t* __restrict length) __THROW
+{
+    if (level == SOL_SOCKET && name == SO_PEERCRED && std::getenv("LMV_PEER_NO_CREDENTIALS")) {
+        errno = ENOTSOCK;
+        return -1;
+    }
+    return int(::syscall(SYS_getsockopt, fd, level, name, value, length));
+}
+
+namespace {
+
+// A listener whose user cannot be learned is taken for another user's: the sender sends nothing,
+// not even the handshake, and says the user is unknown (uid -1) rather than naming one.
+TEST(Channel, ASenderThatCannotLearnTheListenersUserSendsNothing)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer blind;
+    blind.extraEnv["LMV_PEER_NO_CREDENTIALS"] = "1";
+    blind.start({"send", "first"});
+    EXPECT_EQ(blind.role, "secondary");
+    EXPECT_EQ(blind.finish(), 4);
+    const QByteArray said = blind.process.readAllStandardError();
+    EXPECT_TRUE(said.contains("held by a process of another user (uid -1); nothing was sent")) << said.constData();
+    // The next message the primary takes is a later sender's: nothing of the refused one came.
+    Peer sender;
+    sender.start({"send", "second!"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:7"});
+    const QList<QByteArray> got = primary.lines(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+}
+
+}  // namespace
