@@ -65,3 +65,60 @@ TEST(MovedColourSearch, StaysInItsBuffersAndGivesLcmsResult)
             }
         }
 }
+
+#include <cmath>
+
+namespace {
+
+// lcms's sRGB with its blue curve lifted a little over the darker tones, well inside what is
+// still taken for sRGB: the pair moves blues alone, red and green left as they are.
+std::vector<uint8_t> SrgbWithLiftedBlue()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const cmsToneCurve* ref = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+    std::vector<cmsFloat32Number> values(4096);
+    for (size_t k = 0; k < values.size(); ++k) {
+        const double x = double(k) / 4095.0;
+        const double lift = x > 0.02 && x < 0.2 ? 0.0006 * std::sin((x - 0.02) / 0.18 * 3.14159265358979) : 0.0;
+        values[k] = cmsFloat32Number(cmsEvalToneCurveFloat(ref, cmsFloat32Number(x)) + lift);
+    }
+    cmsToneCurve* blue = cmsBuildTabulatedToneCurveFloat(nullptr, cmsUInt32Number(values.size()), values.data());
+    cmsWriteTag(srgb, cmsSigBlueTRCTag, blue);
+    cmsFreeToneCurve(blue);
+    return Saved(srgb);
+}
+
+}  // namespace
+
+// A colour counts as moved when any of its three samples moves, blue alone included: each of
+// them is converted, every other left as it is.
+TEST(MovedColourSearch, AColourWhoseBlueAloneMovesIsConverted)
+{
+    const std::vector<uint8_t> lcms = Saved(cmsCreate_sRGBProfile()), lifted = SrgbWithLiftedBlue();
+    ASSERT_TRUE(io::describesSrgb(lifted));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> from, to;
+    } pairs[] = {{"to the lifted blue", lcms, lifted}, {"from the lifted blue", lifted, {}}};
+    for (const auto& p : pairs)
+        for (int channels : {3, 4}) {
+            SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(channels) + " samples");
+            const io::Image source = EveryBlueOfAFewPairs(channels);
+            const io::Image expected = RowByRow(source, p.from, p.to);
+            // The pair moves some blues and no red or green of this image.
+            bool blueMoves = false, otherMoves = false;
+            for (int y = 0; y < source.height; ++y)
+                for (int x = 0; x < source.width; ++x) {
+                    const uint8_t* a = source.row(y) + size_t(x) * size_t(channels);
+                    const uint8_t* e = expected.row(y) + size_t(x) * size_t(channels);
+                    blueMoves |= a[2] != e[2];
+                    otherMoves |= a[0] != e[0] || a[1] != e[1];
+                }
+            ASSERT_TRUE(blueMoves);
+            ASSERT_FALSE(otherMoves);
+            io::Image got = source;
+            std::string error;
+            ASSERT_TRUE(io::convertProfile(got, p.from, p.to, error)) << error;
+            EXPECT_TRUE(SameBytes(got, expected));
+        }
+}
