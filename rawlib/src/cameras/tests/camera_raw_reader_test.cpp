@@ -2823,3 +2823,116 @@ TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
 }
 
 } // namespace
+
+// The header names the heap's start: any length from the header's own 14 bytes on, so long as
+// the heap then fits in the file; a length inside the header's own bytes, or at or past the
+// file's end, is a damaged header. The names are read from wherever the heap starts.
+TEST(CiffHeapHeader, TheHeapStartsWhereTheHeaderLengthSays)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray names("Maker H\0Model H\0", 16);
+    const QByteArray heap = ciffHeap(names, {{0x080a, 16, 0}});
+    const QByteArray empty = ciffHeap(QByteArray(), {}); // 6 bytes: no records, its directory at 0
+    // A 14-byte header naming `length`, then `gap` bytes and `body`.
+    auto file = [](quint32 length, int gap, const QByteArray& body) {
+        QByteArray b("II", 2);
+        for (int i = 0; i < 4; ++i)
+            b += char(length >> (8 * i));
+        b += "HEAPCCDR";
+        return b + QByteArray(gap, '\0') + body;
+    };
+    const int whole = 14 + heap.size();
+    const QString damaged = QStringLiteral("its heap's header is damaged");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool inside;
+        const char* why; // when not inside
+        bool named;
+    } cases[] = {
+        {"a length of 14", file(14, 0, heap), true, "", true},
+        {"a length of 13", file(13, 0, heap), false, "its heap's header is damaged", false},
+        {"a length of 0", file(0, 0, heap), false, "its heap's header is damaged", false},
+        {"a length of 26", file(26, 12, heap), true, "", true},
+        {"a length of 40", file(40, 26, heap), true, "", true},
+        {"a length of the file's size", file(quint32(whole), 0, heap), false, "its heap's header is damaged", false},
+        {"a length past the file", file(quint32(whole + 1), 0, heap), false, "its heap's header is damaged", false},
+        {"a length leaving five bytes", file(quint32(whole - 5), 0, heap), false, "its heap lies outside the file", false},
+        {"a heap of six bytes after 14", file(14, 0, empty), true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        EXPECT_EQ(CiffHeap::directoryInside(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
+                                            uint64_t(c.bytes.size()), why),
+                  c.inside)
+            << why.toStdString();
+        if (!c.inside) {
+            EXPECT_EQ(why, QLatin1String(c.why));
+        }
+        const QString path = tmp.filePath(QStringLiteral("header.crw"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+        out.close();
+        QString make, model;
+        ASSERT_EQ(CiffHeap::makeAndModel(path, make, model), c.named);
+        if (c.named) {
+            EXPECT_EQ(make, QStringLiteral("Maker H"));
+            EXPECT_EQ(model, QStringLiteral("Model H"));
+        }
+    }
+}
+
+// The measure balances each camera channel to sRGB's white through the matrix: a matrix under
+// which sRGB's white gives a channel nothing or less (in any of the three) has no white to
+// balance to, and the picture is not measured; the same samples and picture under a matrix
+// whose channels all see white above zero are.
+TEST(CameraPictureWhite, AChannelThatSeesNoWhiteUnderTheMatrixIsNotMeasured)
+{
+    const double xyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
+                                    {0.055648, -0.204043, 1.057311}};
+    CameraRawInfo info;
+    info.rawWidth = 32;
+    info.rawHeight = 32;
+    info.crop = QRect(0, 0, 32, 32);
+    info.grx = 1, info.gry = 0;
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 4100;
+    std::vector<uint16_t> samples(32 * 32, uint16_t(500));
+    QImage grey(8, 8, QImage::Format_RGB888);
+    grey.fill(qRgb(128, 128, 128));
+    // The camera's values of sRGB's red, green and blue, by camera channel.
+    const double red[3] = {1, 0, 0}, green[3] = {0, 1, 0}, blue[3] = {0, 0, 1};
+    const double negative[3] = {0.2, -0.6, 0.2}; // white at -0.2
+    const double below[3] = {-0.4, 0.1, 0.2};    // white at -0.1
+    const struct
+    {
+        const char* name;
+        const double* rows[3];
+        bool measured;
+    } cases[] = {
+        {"every channel above zero", {red, green, blue}, true},
+        {"red below zero at white", {negative, green, blue}, false},
+        {"green below zero at white", {red, negative, blue}, false},
+        {"blue below zero at white", {red, green, negative}, false},
+        {"red a little below zero at white", {below, green, blue}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        info.colorMatrix = QVector<double>(9, 0.0);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    info.colorMatrix[i * 3 + k] += c.rows[i][l] * xyzToSrgb[l][k];
+        double m[3] = {-7, -7, -7};
+        ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
+        if (c.measured) {
+            EXPECT_NEAR(m[0], 1.0, 1e-3);
+            EXPECT_DOUBLE_EQ(m[1], 1.0);
+            EXPECT_NEAR(m[2], 1.0, 1e-3);
+        }
+    }
+}
