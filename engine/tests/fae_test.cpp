@@ -341,3 +341,37 @@ TEST(FaceAwareExposure, FacesFoundBesideTheStatisticsGiveTheOneThreadRecord)
     }
     ReleaseLMVBlock(one);
 }
+
+// A face's strength at a level is the share of the way the brightening must go for the face's mean
+// (the brightest channel, counted from 1) to reach that level's target: 153, 173 and 193. A level
+// whose target the face already reaches asks for nothing, one a step below it asks for a little.
+TEST(CalcLocalExposure, EachLevelAsksForNothingOnceTheFaceReachesItsTarget)
+{
+    struct Case {
+        int brightest;  // the face's mean reads one above it
+        bool wants[3];
+    };
+    const Case cases[] = {
+        {150, {true, true, true}},
+        {151, {true, true, true}},   // mean 152: one below the first target
+        {152, {false, true, true}},  // mean 153: the first target
+        {171, {false, true, true}},
+        {172, {false, false, true}},  // mean 173: the second
+        {191, {false, false, true}},
+        {192, {false, false, false}},  // mean 193: the third
+        {200, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        Bgr img(20, 20, 0);
+        img.fillRect(0, 0, 20, 20, uint8_t(c.brightest), uint8_t(c.brightest - 30), uint8_t(c.brightest - 60));
+        LumivantImageTransfer v = img.view();
+        int32_t out[8];
+        CalcLocalExposure(out, &v, 0, 0, 20, 20, 0.0f, false);
+        for (int k = 0; k < 3; ++k) {
+            if (c.wants[k])
+                EXPECT_GT(out[k], 0) << "brightest " << c.brightest << ", level " << k;
+            else
+                EXPECT_EQ(out[k], 0) << "brightest " << c.brightest << ", level " << k;
+        }
+    }
+}

@@ -315,3 +315,20 @@ TEST(NoiseFilterPieces, SeamsStayInvisible) {
 }
 
 }  // namespace
+
+// Planes only a few columns wide, filtered to as many levels as halve them: every level's column
+// scratch is sized for its columns, and a flat plane stays flat.
+TEST(NoisePyramid, FiltersPlanesOnlyAFewColumnsWide) {
+    const LMVNProfile profile = builtIn(3);
+    for (int width : {2, 3, 4, 5, 8, 34}) {
+        for (int levels = 1; levels <= 4 && (width >> levels) >= 1; ++levels) {
+            SCOPED_TRACE(testing::Message() << width << " columns, " << levels << " levels");
+            const int height = 32;
+            std::vector<uint8_t> plane(size_t(width) * height, 120), work(plane.size());
+            int position = 0;
+            ASSERT_TRUE(ProcessYUVPyramid(plane.data(), work.data(), width, height, levels, 0, 0, 9, 0, 256, 0.5, 5,
+                                          &profile, SharedNoiseTables(), &position));
+            for (size_t i = 0; i < plane.size(); ++i) ASSERT_EQ(plane[i], 120) << i;
+        }
+    }
+}
