@@ -929,6 +929,43 @@ TEST_F(ClickTools, ToolOverlaysFollowTheCurrentToolAndTheToolSwitches)
     EXPECT_FALSE(item->viewImage()->uncropped);
     EXPECT_EQ(item->childItems().size(), 1) << "only the region surface is left";
 }
+
+// With "only high-quality previews" on, every change of the picture's options skips the
+// refinement pass, a fast one too; with it off only the slow options do.
+TEST_F(ClickTools, OnlyHighQualityPreviewsSkipTheRefinementOfEveryChange)
+{
+    const bool made = !globals;
+    if (made)
+        globals = new Globals;
+    const bool was = globals->doOnlyShowHighQualityPreviews;
+    using namespace OptionId;
+    const struct {
+        bool highQualityOnly;
+        int id;
+        bool skips;
+    } cases[] = {{true, kExposureval, true}, {true, kKelvin, true},        {true, kNewsharpen, true},
+                 {false, kExposureval, false}, {false, kKelvin, false}, {false, kNewsharpen, true}};
+    ASSERT_NE(item->viewImage(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "high quality only " << c.highQualityOnly << ", option " << c.id);
+        globals->doOnlyShowHighQualityPreviews = c.highQualityOnly;
+        item->viewImage()->skipRefinement = false;
+        Settings change(true);
+        OptionList* options = change.layerByID(0)->options;
+        if (!options->setInt(c.id, 0, 1, false) && !options->setDouble(c.id, 0, 1, false))
+            options->setBool(c.id, 0, true, false);
+        ASSERT_TRUE(options->contains(c.id, 0));
+        item->settingsChanged(settings, version, &change, false);
+        EXPECT_EQ(item->viewImage()->skipRefinement, c.skips);
+    }
+    globals->doOnlyShowHighQualityPreviews = was;
+    item->viewImage()->skipRefinement = false;
+    if (made) {
+        delete globals;
+        globals = nullptr;
+    }
+}
+
 }
 
 int main(int argc, char** argv)
