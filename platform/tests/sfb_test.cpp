@@ -896,3 +896,36 @@ TEST_F(SfbPortrait, TheFaceAnalysisMakesItsMissingCopyOrFails)
 }
 
 }  // namespace
+
+// Without a picture, its pixels or the YUV copy there is nothing to convert from or into: each
+// conversion then leaves both buffers as they were (and reads or writes nothing it was not given).
+TEST(SfbConversion, AMissingPictureOrBufferConvertsNothing)
+{
+    const int w = 8, h = 12;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 29);
+    std::vector<uint8_t> yuv(size_t(w) * h + 2 * size_t(SFB_GetChromaSize420(w, h)), 77);
+    const std::vector<uint8_t> pxBefore = px, yuvBefore = yuv;
+    LumivantImageTransfer t = view8(px, w, h, 3);
+    LumivantImageTransfer noPixels = t;
+    noPixels.pRed = nullptr;
+
+    SFB_RGB888toUYVY_420_P3(nullptr, yuv.data(), false);
+    SFB_RGB888toUYVY_420_P3(&noPixels, yuv.data(), false);
+    EXPECT_EQ(yuv, yuvBefore) << "to YUV";
+    SFB_RGB888toUYVY_420_P3(&t, nullptr, false);
+    EXPECT_EQ(px, pxBefore) << "to YUV";
+
+    SFB_UYVY_420_P3toRGB888(nullptr, yuv.data(), false);
+    SFB_UYVY_420_P3toRGB888(&t, nullptr, false);
+    EXPECT_EQ(px, pxBefore) << "from YUV";
+    SFB_UYVY_420_P3toRGB888(&noPixels, yuv.data(), false);
+    EXPECT_EQ(yuv, yuvBefore) << "from YUV";
+
+    // With everything there both ways convert (so the cases above would show a conversion).
+    SFB_UYVY_420_P3toRGB888(&t, yuv.data(), false);
+    EXPECT_NE(px, pxBefore);
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    EXPECT_NE(yuv, yuvBefore);
+}
