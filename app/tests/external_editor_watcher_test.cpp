@@ -7,6 +7,7 @@
 #include "LoaderTestHelpers.h"
 #include "TransformModel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -225,4 +227,86 @@ TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
     EXPECT_TRUE(watch->files().isEmpty());
     spin(300);
     EXPECT_EQ(reloaded.size(), 1);
+}
+
+namespace {
+
+// Sees each of the watcher's delayed looks for a file that is gone (a single-shot timer firing)
+// before the look runs, and can put the file back at a chosen one.
+class RetryCounter : public QObject {
+public:
+    explicit RetryCounter(std::function<void(int)> onRetry) : m_onRetry(std::move(onRetry))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~RetryCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int fired() const { return m_fired; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && qstrcmp(receiver->metaObject()->className(), "QSingleShotTimer") == 0)
+            m_onRetry(++m_fired);
+        return false;
+    }
+
+private:
+    std::function<void(int)> m_onRetry;
+    int m_fired = 0;
+};
+
+}  // namespace
+
+// An editor that deletes the file and writes it anew: the watcher looks for the file ten more
+// times before it gives up. A file back by the last look is watched again (its next save reloads
+// once more); one still gone then gets its single reload after exactly those ten looks.
+TEST_F(ExternalEditorTest, AFileWrittenAnewIsWatchedAgainUntilTheLastLookThenGivenUp)
+{
+    QSettings().remove(QStringLiteral("ExternalEditorPath"));
+    struct Case {
+        const char* name;
+        int backAtLook;  // 0: never back
+        int looks;       // delayed looks before the reload
+        bool watched;
+    };
+    const Case cases[] = {{"back at the first look", 1, 1, true},
+                          {"back at the fifth look", 5, 5, true},
+                          {"back at the last look", 10, 10, true},
+                          {"never back", 0, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.filePath(QStringLiteral("anew%1.png").arg(c.backAtLook));
+        ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
+        ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file + ".next"));
+        const auto writeAnew = [&] {
+            ASSERT_TRUE(QFile::copy(file + ".next", file + ".tmp"));
+            ASSERT_EQ(std::rename(QFile::encodeName(file + ".tmp").constData(), QFile::encodeName(file).constData()),
+                      0);
+        };
+        ExternalEditorWatcher watcher;
+        auto* watch = watcher.findChild<QFileSystemWatcher*>();
+        ASSERT_NE(watch, nullptr);
+        SharedLmvImage image = document(file);
+        int reloads = 0, looksAtReload = -1;
+        RetryCounter counter([&](int look) {
+            if (look == c.backAtLook)
+                writeAnew();
+        });
+        QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally, [&](SharedLmvImage changed) {
+            EXPECT_EQ(changed, image);
+            if (++reloads == 1)
+                looksAtReload = counter.fired();
+        });
+        watcher.startEditing(image);
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(waitFor([&] { return reloads == 1; }, 30000)) << "the reload never came";
+        EXPECT_EQ(looksAtReload, c.looks);
+        EXPECT_EQ(watch->files().contains(file), c.watched);
+        if (!c.watched)
+            continue;
+        // The next save, through a rename, is seen.
+        writeAnew();
+        EXPECT_TRUE(waitFor([&] { return reloads == 2; }, 30000)) << "the next save went unnoticed";
+        EXPECT_EQ(counter.fired(), c.looks);
+    }
 }

@@ -368,3 +368,47 @@ TEST(PresetThumbnails, KeysAnnouncePresetsTooltipsAndTheSceneGroup)
 }
 
 }  // namespace
+
+namespace {
+
+// The apply button sits in the group's top right corner: whether the group is made a category
+// item before it has its size or after, and whenever the group is resized.
+TEST(ThumbnailGroup, TheApplyButtonSitsInTheTopRightCorner)
+{
+    const auto corner = [](const ThumbnailGroup& group) {
+        return QPoint(group.width() - group.applyButton()->width(), 0);
+    };
+    {
+        SCOPED_TRACE("made a category item once shown and sized");
+        QWidget window;
+        auto* group = new ThumbnailGroup(&window);
+        window.resize(400, 300);
+        window.show();
+        group->show();
+        group->resize(230, 60);
+        ASSERT_EQ(group->width(), 230);
+        group->setIsCategoryItem(true);
+        ASSERT_NE(group->applyButton(), nullptr);
+        EXPECT_EQ(group->applyButton()->pos(), corner(*group));
+        EXPECT_EQ(group->applyButton()->pos().x(), 210);
+        group->resize(310, 60);
+        EXPECT_EQ(group->applyButton()->pos(), QPoint(290, 0));
+        group->resize(150, 60);
+        EXPECT_EQ(group->applyButton()->pos(), QPoint(130, 0));
+    }
+    {
+        SCOPED_TRACE("made a category item before it is shown");
+        QWidget window;
+        auto* group = new ThumbnailGroup(&window);
+        group->setIsCategoryItem(true);
+        ASSERT_NE(group->applyButton(), nullptr);
+        group->resize(260, 60);
+        window.resize(400, 300);
+        window.show();
+        group->show();
+        ASSERT_EQ(group->width(), 260);
+        EXPECT_EQ(group->applyButton()->pos(), QPoint(240, 0));
+    }
+}
+
+}  // namespace
