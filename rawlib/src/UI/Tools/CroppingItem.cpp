@@ -206,27 +206,27 @@ void CroppingItem::dragCorner(int zone, QPointF P, bool ratio)
     int z = zone;
     switch (zone) {
     case 0:
-        if (P.x() < R && P.y() >= B) { z = 6; r = fromTo({P.x(), B}, {R, P.y()}); }
+        // A pointer on the opposite corner's column or row spans from that corner too.
+        if (P.x() <= R && P.y() >= B) { z = 6; r = fromTo({P.x(), B}, {R, P.y()}); }
         else if (P.x() <= R) { z = 0; r = fromTo(P, {R, B}); }
-        else if (P.y() < B) { z = 2; r = fromTo({R, P.y()}, {P.x(), B}); }
-        else if (P.y() > B) { z = 8; r = fromTo({R, B}, P); }
-        else { z = 0; r = fromTo(P, {R, B}); }
+        else if (P.y() <= B) { z = 2; r = fromTo({R, P.y()}, {P.x(), B}); }
+        else { z = 8; r = fromTo({R, B}, P); }
         break;
     case 2:
         if (P.x() < L && P.y() <= B) { z = 0; r = fromTo(P, {L, B}); }
-        else if (P.x() > L && P.y() > B) { z = 8; r = fromTo({L, B}, P); }
+        else if (P.x() >= L && P.y() > B) { z = 8; r = fromTo({L, B}, P); }
         else if (P.x() < L && P.y() > B) { z = 6; r = fromTo({P.x(), B}, {L, P.y()}); }
         else { z = 2; r = fromTo({L, P.y()}, {P.x(), B}); }
         break;
     case 6:
-        if (P.x() > R && P.y() > T) { z = 8; r = fromTo({R, T}, P); }
+        if (P.x() > R && P.y() >= T) { z = 8; r = fromTo({R, T}, P); }
         else if (P.x() > R && P.y() < T) { z = 2; r = fromTo({R, P.y()}, {P.x(), T}); }
-        else if (P.x() < R && P.y() < T) { z = 0; r = fromTo(P, {R, T}); }
+        else if (P.x() <= R && P.y() < T) { z = 0; r = fromTo(P, {R, T}); }
         else { z = 6; r = fromTo({P.x(), T}, {R, P.y()}); }
         break;
     default:
         if (P.y() <= T && P.x() < L) { z = 0; r = fromTo(P, {L, T}); }
-        else if (P.x() > L && P.y() < T) { z = 2; r = fromTo({L, P.y()}, {P.x(), T}); }
+        else if (P.x() >= L && P.y() < T) { z = 2; r = fromTo({L, P.y()}, {P.x(), T}); }
         else if (P.x() < L && P.y() > T) { z = 6; r = fromTo({P.x(), T}, {L, P.y()}); }
         else { z = 8; r = fromTo({L, T}, P); }
         break;

@@ -22,6 +22,7 @@
 #include "Asset/ImageMasterAsset.h"
 #include "Pipe/MonitorConversion.h"
 #include "Pipe/StackTile.h"
+#include "Pipe/TileAskAgain.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
@@ -807,6 +808,56 @@ TEST_F(ViewerRealRun, TurnedAndCroppedWithACircleAndABrushStrokeDrawnOnIt)
     EXPECT_NEAR(levelAt(brightened, untouched), levelAt(turned, untouched), 3) << "the regions reach past themselves";
     EXPECT_EQ(paintedArea(brightened, qRgb(255, 0, 255)), area);
 }
+
+// Once the frame the zoom asks for is finished, the view image starts the stack's tiles around
+// it (256 of its pixels on each side), so that a short pan finds them ready; no paint asks.
+TEST_F(ViewerRealRun, AFinishedFrameStartsTheTilesAroundIt)
+{
+    // Four times the photograph, 2560 x 1708, seen at 75 %: 256 window pixels are 341 of the
+    // full level's, more than the one tile of stack the frame's own tiles reach past themselves.
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1, 4);
+    ASSERT_FALSE(v.isNull());
+    // An edit first: no tile of the version's levels is rendered before the frame asks.
+    auto* edit = new Settings(false);
+    auto* main = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    main->layerId = 0;
+    main->layerPos = 0;
+    main->options->setDouble(QStringLiteral("exposureval"), 0, 0.5);
+    edit->addLayer(main);
+    pushChange(v, edit, "Exposure");
+
+    auto* image = new ViewImage;
+    image->setBasePriority(170000);
+    image->setVersion(v);
+    const QRect roi(768, 512, 256, 256);  // one tile of the window
+    image->prepareFrame(roi, 0.75, false);
+    ViewFrame* f = image->frames[(image->nextFrame + ViewImage::kFrames - 1) % ViewImage::kFrames].get();
+    ASSERT_NE(f->tileList, nullptr);
+    ASSERT_EQ(f->tileList->mip, 0);
+    ASSERT_EQ(f->tileList->quality, 0) << "not the level the zoom asks for";
+    const AssetPtr<TileStack> source = f->tileList->source;
+    ASSERT_FALSE(source.isNull());
+    const QRect full(QPoint(0, 0), source->size());
+    auto inSource = [&](const QRect& r) { return f->tileList->transform.mapRect(QRectF(r)).toAlignedRect() & full; };
+    // The tiles within reach of the border and farther than one tile from the frame's own.
+    const QSize t = source->tileSize();
+    QList<AssetPtr<StackTile>> around = source->tilesIn(inSource(roi.adjusted(-256, -256, 256, 256)));
+    for (const AssetPtr<StackTile>& near : source->tilesIn(inSource(roi).adjusted(-t.width(), -t.height(), t.width(), t.height())))
+        around.removeAll(near);
+    ASSERT_FALSE(around.isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return f->valid(); }, 120000)) << "the frame did not finish";
+    // Each is rendered, or answered "ask again" when the photograph's reader had passed its rows
+    // by: either way it was asked for.
+    const bool asked = spinUntil([&] {
+        for (const AssetPtr<StackTile>& tile : around)
+            if (!tile->valid() && !isAskAgainCode(tile->waitList()->error()))
+                return false;
+        return true;
+    }, 60000);
+    EXPECT_TRUE(asked) << "the tiles around the finished frame were not asked for";
+    delete image;
+}
+
 }
 
 int main(int argc, char** argv)
