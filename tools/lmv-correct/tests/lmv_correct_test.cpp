@@ -757,3 +757,34 @@ TEST_F(LmvCorrect, PlatformModeWritesAFlatPictureAsItIsAndSaysSo)
         EXPECT_LE(farthest, 1) << "the picture was changed";
     }
 }
+
+// What --json reports is the preview's render: of a large photograph only the preview is rendered
+// before the save, so the report costs a small part of one full-size RGBA frame more than the
+// same run without it (a full-size render would hold a corrected frame through the save).
+TEST_F(LmvCorrect, PlatformModeReportsTheRenderOfThePreviewNotOfTheFullSize)
+{
+    const int width = 4800, height = 3200;
+    const std::string in = dir + "/large.png";
+    {
+        io::Image photo, large;
+        std::string error;
+        ASSERT_TRUE(io::readImage(Photo("coffee.png"), photo, error)) << error;
+        ASSERT_TRUE(large.allocate(width, height, photo.channels, photo.bitsPerSample));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(large.row(y) + size_t(x) * large.bytesPerPixel(),
+                            photo.row(y * photo.height / height) + size_t(x * photo.width / width) * photo.bytesPerPixel(),
+                            photo.bytesPerPixel());
+        ASSERT_TRUE(io::writeImage(in, large, io::FileType::Png, io::WriteOptions(), error)) << error;
+    }
+    const Outcome plain = run({"--platform", in, dir + "/plain.jpg"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Outcome reported = run({"--platform", "--json", in, dir + "/reported.jpg"});
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_NE(reported.out.find("\"preview_render\":0,"), std::string::npos) << reported.out;
+    EXPECT_EQ(reported.out.find("\"preview_scaling\":1.0000"), std::string::npos) << reported.out;
+    const double frames = double(reported.peakKiB - plain.peakKiB) * 1024.0 / (double(width) * height * 4);
+    EXPECT_LT(frames, 0.5) << "frames " << frames << ", peak " << reported.peakKiB << " KiB, " << plain.peakKiB
+                           << " KiB without the report";
+    EXPECT_TRUE(ReadAll(dir + "/plain.jpg") == ReadAll(dir + "/reported.jpg"));
+}

@@ -1197,3 +1197,42 @@ TEST_F(LmvImportReports, AnImportRemovesTheSuperJournalsNoJournalNames)
     }
     QFile::remove(journal);
 }
+
+// The thumbnails a job develops after its copies are for the masters the catalogue holds: a
+// photograph that lies in the library folder without being imported (put there by another
+// program) gets no master row from it, while the job's own photograph keeps its one master.
+TEST_F(LmvImportReports, APhotographInTheLibraryTheCatalogueDoesNotHoldGetsNoMaster)
+{
+    const QString tiffs = path("tiffs");
+    ASSERT_TRUE(QDir().mkpath(tiffs));
+    ASSERT_TRUE(QFile::copy(path("photos/photo01.tif"), tiffs + "/photo01.tif"));
+    ASSERT_TRUE(QDir().mkpath(path("empty")));
+    const QString cat = path("cat");
+    const auto masters = [&] {
+        QStringList names;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("masters"));
+            db.setDatabaseName(cat + "/base");
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*), count(nullif(coalesce(thumbID, 0), 0)) from Master")) &&
+                    q.next())
+                    names << q.value(0).toString() << q.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("masters"));
+        return names;
+    };
+    const Outcome first = run({"job", cat, tiffs});
+    ASSERT_EQ(first.status, 0) << first.err.join('\n').toStdString();
+    ASSERT_EQ(masters(), QStringList({"1", "1"}));
+    const QString copies = cat + "/library/tiffs";
+    ASSERT_TRUE(QFileInfo(copies + "/photo01.tif").isFile());
+    // A TIFF embeds no thumbnail: nothing but this step would give the stray one a row.
+    ASSERT_TRUE(QFile::copy(path("photos/photo01.tif"), copies + "/stray.tif"));
+
+    const Outcome next = run({"job", cat, path("empty")});
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    EXPECT_EQ(masters(), QStringList({"1", "1"}));
+    EXPECT_TRUE(QFileInfo(copies + "/stray.tif").isFile());
+}

@@ -731,3 +731,60 @@ TEST_F(HealingCloneStep, OnlyAPaintingHealLayerAddsTheSourceTiles)
     EXPECT_TRUE(holdsSource(added(ps))) << "a half-opaque heal layer";
 }
 } // namespace
+
+namespace {
+// A blemish whose mask is a solid strip of a given size (as a thin stroke or a clipped shape gives),
+// not the square a disc has.
+class StripCloneRegion : public CircularCloneRegion
+{
+public:
+    StripCloneRegion(QPoint corner, QSize size) : corner(corner), size(size) {}
+    Utilities::Array2D<char> createMask(const QTransform&, int, QRect& rect, bool) override
+    {
+        rect = QRect(corner, size);
+        return Utilities::Array2D<char>(unsigned(size.width()), unsigned(size.height()), char(1));
+    }
+    QPoint corner;
+    QSize size;
+};
+} // namespace
+
+// A mask needs more than two pixels each way to have an inside: a strip two pixels across either
+// way gets no job and leaves its pixels, one of three pixels either way is healed.
+TEST_F(HealingCloneStep, AStripIsHealedOnlyWhenBothSidesAreMoreThanTwoPixels)
+{
+    const struct {
+        QSize size;
+        bool healed;
+    } cases[] = {
+        {{40, 2}, false}, {{2, 40}, false}, {{40, 3}, true}, {{3, 40}, true}, {{40, 1}, false},
+    };
+    const Plane3 src = gradient(300, 200, 40000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        ProcessingSettings settings;
+        addLayer(settings, 0, 0);
+        SettingsLayer* layer = addLayer(settings, Settings::kHealCloneLayerId, 1);
+        auto* strip = new StripCloneRegion(QPoint(100, 90), c.size);
+        // A hard edge over the strip: the step paints the renderer's pixels as they are.
+        strip->centre = QPoint(110, 95);
+        strip->rad1 = strip->rad2 = 30;
+        strip->setCompositionMode(ICloneRegion::Blemish);
+        strip->setOffset(QPoint(60, 20));
+        strip->regionid = strip->regionpos = 1;
+        layer->addRegion(strip);
+        TileSize::s_width = TileSize::s_height = 256;
+        auto* pipe = pipetest::newKeptPipe();
+        pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
+        pipe->addFilter(new HealingCloneFilter, ImagePipeline::Last);
+        pipe->numberSteps();
+        AssetPtr<VersionAsset> owner(new TestVersion("GenericTiff", &settings, nullptr));
+        AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, owner, 0, true));
+        const Plane3 out = render(*stack);
+        HealingCloneRenderer* r = rendererOf(*stack);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->state(), HealingCloneRenderer::kDone);
+        EXPECT_EQ(r->jobCount(), c.healed ? 1 : 0);
+        EXPECT_EQ(out.v != src.v, c.healed);
+    }
+}
