@@ -14,6 +14,7 @@
 
 #include "Codecs.h"
 #include "ImageIO.h"
+#include "JpegFileWriter.h"
 #include "TempDir.h"
 
 namespace io = lmv::imageio;
@@ -40,36 +41,17 @@ namespace {
 // (none: 0), in 4:2:0.
 std::string Encoded(const std::string& path, int width, int height, int restartRows)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.restart_in_rows = restartRows;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
+    JpegFileWriter w(path, width, height, 3);
+    jpeg_set_quality(&w.cinfo, 90, TRUE);
+    w.cinfo.restart_in_rows = restartRows;
     uint32_t state = 99;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    w.writeRows([&](int y, uint8_t* row) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
                 state = state * 1664525u + 1013904223u;
                 row[size_t(x) * 3 + size_t(c)] = uint8_t(((x / 16 + y / 24) % 4) * 60 + (state >> 27) + c * 9);
             }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
+    });
     return path;
 }
 

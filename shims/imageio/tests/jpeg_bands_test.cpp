@@ -19,6 +19,7 @@
 
 #include "Codecs.h"
 #include "ImageIO.h"
+#include "JpegFileWriter.h"
 #include "TempDir.h"
 
 namespace io = lmv::imageio;
@@ -340,30 +341,15 @@ TEST(JpegBands, ABandWhoseStartingDcHasNoCodeIsStillDecodedAsInOnePiece)
         SCOPED_TRACE(testing::Message() << ramp.width << "x" << ramp.height << " from " << ramp.from);
         const int width = ramp.width, height = ramp.height;
         const std::string path = dir.path + "/ramp.jpg";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        jpeg_stdio_dest(&cinfo, f);
-        cinfo.image_width = JDIMENSION(width);
-        cinfo.image_height = JDIMENSION(height);
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        cinfo.optimize_coding = TRUE;
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<uint8_t> line(static_cast<size_t>(width));
-        while (cinfo.next_scanline < cinfo.image_height) {
-            std::fill(line.begin(), line.end(), uint8_t(ramp.from + int(cinfo.next_scanline) * ramp.span / height));
-            JSAMPROW r = line.data();
-            jpeg_write_scanlines(&cinfo, &r, 1);
+        {
+            JpegFileWriter w(path, width, height, 1);
+            ASSERT_NE(w.file, nullptr);
+            jpeg_set_quality(&w.cinfo, 90, TRUE);
+            w.cinfo.optimize_coding = TRUE;
+            w.writeRows([&](int y, uint8_t* line) {
+                std::fill(line, line + width, uint8_t(ramp.from + y * ramp.span / height));
+            });
         }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::fclose(f);
         io::Image whole;
         std::string error;
         ASSERT_TRUE(Decoded(path, false, 1, whole, error)) << error;

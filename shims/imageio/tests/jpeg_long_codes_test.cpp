@@ -13,6 +13,7 @@
 
 #include "Codecs.h"
 #include "ImageIO.h"
+#include "JpegFileWriter.h"
 #include "TempDir.h"
 
 namespace io = lmv::imageio;
@@ -48,18 +49,8 @@ void SetAcTable(JHUFF_TBL& t, int (*lengthOf)(int symbol))
 // blocks whose last coefficient is set (no end of block), DC values that wander.
 std::string Written(const std::string& path, int width, int height, int (*lengthOf)(int))
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
+    JpegFileWriter w(path, width, height, 1);
+    jpeg_compress_struct& cinfo = w.cinfo;
     cinfo.optimize_coding = FALSE;
     SetAcTable(*cinfo.ac_huff_tbl_ptrs[0], lengthOf);
     const JDIMENSION across = JDIMENSION((width + 7) / 8), down = JDIMENSION((height + 7) / 8);
@@ -90,9 +81,7 @@ std::string Written(const std::string& path, int width, int height, int (*length
                 b[63] = JCOEF(next() & 1 ? 3 : -5);  // no end of block
         }
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
+    w.finish();
     return path;
 }
 
