@@ -1145,6 +1145,22 @@ TEST(RetouchingEdges, AFaceOfFourPixelsOrLessIsLeftAlone)
     engine->Destroy();
 }
 
+// A face on a 64-pixel picture: eyes 20 apart at row 24, the mouth at (32, 46).
+SFB_FACE FaceOfSixtyFour()
+{
+    SFB_FACE face{};
+    face.left = 12;
+    face.top = 8;
+    face.width = 40;
+    face.height = 48;
+    face.eye1X = 22;
+    face.eye2X = 42;
+    face.eye1Y = face.eye2Y = 24;
+    face.mouthX = 32;
+    face.mouthY = 46;
+    return face;
+}
+
 // Each of the three skin settings works at its lowest level with the other two off: one pixel of
 // skin, 250 from its flat surroundings, moves by a step at level 1 and stays at level 0.
 TEST(RetouchingEdges, EachSkinSettingActsAloneFromItsLowestLevel)
@@ -1160,16 +1176,7 @@ TEST(RetouchingEdges, EachSkinSettingActsAloneFromItsLowestLevel)
         {"de-flash", &SFB_CONFIG::deflashLevel, 0, 255, -1},
     };
     // Eyes 20 apart; the spot between the eyes and the mouth, where the skin counts whole.
-    SFB_FACE face{};
-    face.left = 12;
-    face.top = 8;
-    face.width = 40;
-    face.height = 48;
-    face.eye1X = 22;
-    face.eye2X = 42;
-    face.eye1Y = face.eye2Y = 24;
-    face.mouthX = 32;
-    face.mouthY = 46;
+    const SFB_FACE face = FaceOfSixtyFour();
     const int spotX = 32, spotY = 34;
     SfbEngine* engine = nullptr;
     ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
@@ -1620,16 +1627,7 @@ TEST(RetouchingEdges, EachColourSettingActsFromItsLowestLevel)
         {"lipstick", &SFB_CONFIG::lipstickLevel, [](SFB_CONFIG& c) { return &c.lipstickColour[0]; }},
         {"lip liner", &SFB_CONFIG::liplinerLevel, [](SFB_CONFIG& c) { return &c.liplinerColour[0]; }},
     };
-    SFB_FACE face{};
-    face.left = 12;
-    face.top = 8;
-    face.width = 40;
-    face.height = 48;
-    face.eye1X = 22;
-    face.eye2X = 42;
-    face.eye1Y = face.eye2Y = 24;
-    face.mouthX = 32;
-    face.mouthY = 46;
+    const SFB_FACE face = FaceOfSixtyFour();
     SfbEngine* engine = nullptr;
     ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
     for (const auto& c : cases)
