@@ -171,17 +171,11 @@ TEST(SrgbMovedGenerator, TheTableIsTheProfileAndTheColoursLcmsMoves)
     }
 }
 
-// A grey PNG of 2 x 2 pixels carrying a grey profile: no RGB transform is made from it.
-bool greyPngWithGreyProfile(const std::string& path)
+// A PNG of 2 x 2 pixels of `colourType` carrying `icc` under `name`; `rows` holds its two rows of
+// `rowBytes` each.
+bool pngWithProfile(const std::string& path, int colourType, const char* name, const std::vector<uint8_t>& icc,
+                    const png_byte* rows, size_t rowBytes)
 {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(grey, nullptr, &size);
-    std::vector<uint8_t> icc(size);
-    cmsSaveProfileToMem(grey, icc.data(), &size);
-    cmsCloseProfile(grey);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
@@ -193,16 +187,30 @@ bool greyPngWithGreyProfile(const std::string& path)
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, 2, 2, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_iCCP(png, info, "grey", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    png_set_iCCP(png, info, name, PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
     png_write_info(png, info);
-    png_byte rows[2][2] = {{0, 80}, {160, 240}};
-    png_bytep pointers[2] = {rows[0], rows[1]};
+    png_bytep pointers[2] = {const_cast<png_bytep>(rows), const_cast<png_bytep>(rows + rowBytes)};
     png_write_image(png, pointers);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+// A grey PNG of 2 x 2 pixels carrying a grey profile: no RGB transform is made from it.
+bool greyPngWithGreyProfile(const std::string& path)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> icc(size);
+    cmsSaveProfileToMem(grey, icc.data(), &size);
+    cmsCloseProfile(grey);
+    const png_byte rows[2][2] = {{0, 80}, {160, 240}};
+    return pngWithProfile(path, PNG_COLOR_TYPE_GRAY, "grey", icc, rows[0], 2);
 }
 
 TEST(SrgbMovedGenerator, FailsWithTheReasonAndWritesNothing)
@@ -273,27 +281,8 @@ namespace {
 // An RGB PNG of 2 x 2 pixels carrying `icc`.
 bool rgbPngWithProfile(const std::string& path, const std::vector<uint8_t>& icc)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_iCCP(png, info, "made", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
-    png_write_info(png, info);
-    png_byte rows[2][6] = {{0, 80, 160, 240, 1, 2}, {3, 4, 5, 6, 7, 8}};
-    png_bytep pointers[2] = {rows[0], rows[1]};
-    png_write_image(png, pointers);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    const png_byte rows[2][6] = {{0, 80, 160, 240, 1, 2}, {3, 4, 5, 6, 7, 8}};
+    return pngWithProfile(path, PNG_COLOR_TYPE_RGB, "made", icc, rows[0], 6);
 }
 
 // sRGB's primaries and white with sRGB's curve but for one channel's, of gamma `gamma`: a colour
