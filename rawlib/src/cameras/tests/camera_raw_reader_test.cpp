@@ -969,20 +969,36 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// sRGB's matrix from XYZ, a row for each of sRGB's channels.
+const double kXyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
+                                 {0.055648, -0.204043, 1.057311}};
+
+// A picture of 32 x 32 samples, red at even rows and columns, every channel's black 100 and its
+// white 4000 above it.
+CameraRawInfo squarePictureInfo()
+{
+    CameraRawInfo info;
+    info.rawWidth = 32;
+    info.rawHeight = 32;
+    info.crop = QRect(0, 0, 32, 32);
+    info.grx = 1, info.gry = 0;
+    std::fill(std::begin(info.black), std::end(info.black), 100u);
+    info.white = 4100;
+    return info;
+}
+
 // The measure subtracts each channel's own black from its samples, and passes over a place where
 // a sample reaches 95 % of the range above the channels' mean black. A neutral picture under a
 // matrix taking sRGB to the camera's channels unchanged: the multipliers are green's mean over
 // red's and over blue's, above their blacks.
 TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOver)
 {
-    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
-                                 0.041556, 0.055648,  -0.204043, 1.057311};
     CameraRawInfo info;
     info.rawWidth = 32;
     info.rawHeight = 32;
     info.crop = QRect(0, 0, 32, 32);
     info.grx = 1, info.gry = 0; // red at even rows and columns
-    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    info.colorMatrix = QVector<double>(&kXyzToSrgb[0][0], &kXyzToSrgb[0][0] + 9);
     const unsigned blacks[4] = {100, 200, 300, 400};
     std::copy(blacks, blacks + 4, info.black);
     info.white = 1250; // 1000 above the mean black: samples reaching 950 above their black are clipped
@@ -1031,15 +1047,7 @@ TEST(CameraPictureWhite, EachChannelsBlackIsSubtractedAndNearClipPlacesPassedOve
 // picture's colour below zero, green staying above) is no white: the picture is not measured.
 TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
 {
-    const double xyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
-                                    {0.055648, -0.204043, 1.057311}};
-    CameraRawInfo info;
-    info.rawWidth = 32;
-    info.rawHeight = 32;
-    info.crop = QRect(0, 0, 32, 32);
-    info.grx = 1, info.gry = 0;
-    std::fill(std::begin(info.black), std::end(info.black), 100u);
-    info.white = 4100;
+    CameraRawInfo info = squarePictureInfo();
     std::vector<uint16_t> samples(32 * 32, uint16_t(500));
     QImage green(8, 8, QImage::Format_RGB888);
     green.fill(qRgb(6, 249, 6));
@@ -1066,7 +1074,7 @@ TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l)
-                    info.colorMatrix[i * 3 + k] += rows[i][l] * xyzToSrgb[l][k];
+                    info.colorMatrix[i * 3 + k] += rows[i][l] * kXyzToSrgb[l][k];
         double m[3] = {0, 0, 0};
         ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, green, m), c.measured);
         if (c.measured) {
@@ -1085,14 +1093,12 @@ TEST(CameraPictureWhite, ARedOrBlueBelowZeroIsNoWhite)
 // samples would run past the crop's right or bottom edge.
 TEST(CameraPictureWhite, TheMarginsAroundTheCropAreNeverMeasured)
 {
-    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
-                                 0.041556, 0.055648,  -0.204043, 1.057311};
     CameraRawInfo info;
     info.rawWidth = 40;
     info.rawHeight = 38;
     info.crop = QRect(4, 2, 32, 32); // margins of 4 left and right, 2 above, 4 below
     info.grx = 1, info.gry = 0;
-    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    info.colorMatrix = QVector<double>(&kXyzToSrgb[0][0], &kXyzToSrgb[0][0] + 9);
     std::fill(std::begin(info.black), std::end(info.black), 100u);
     info.white = 1100; // clipped from 950 above black
     const double above[4] = {100, 200, 200, 400}; // multipliers 2 and 0.5
@@ -1164,14 +1170,12 @@ TEST(LibRawSourceOrder, NothingIsUnpackedWithoutAnOpenedFile)
 
 TEST(CameraPictureWhite, OnlyAPictureFramedAsTheShotIsMeasuredAtItsPlacesInRange)
 {
-    const double xyzToSrgb[9] = {3.240479, -1.537150, -0.498535, -0.969256, 1.875992,
-                                 0.041556, 0.055648,  -0.204043, 1.057311};
     CameraRawInfo info;
     info.rawWidth = 200;
     info.rawHeight = 200;
     info.crop = QRect(0, 0, 200, 200);
     info.grx = 1, info.gry = 0;
-    info.colorMatrix = QVector<double>(xyzToSrgb, xyzToSrgb + 9);
+    info.colorMatrix = QVector<double>(&kXyzToSrgb[0][0], &kXyzToSrgb[0][0] + 9);
     std::fill(std::begin(info.black), std::end(info.black), 100u);
     info.white = 4100;
     // Red 400 above black, greens 800, blue 200: multipliers 2 and 4 where measured.
@@ -2892,15 +2896,7 @@ TEST(CiffHeapHeader, TheHeapStartsWhereTheHeaderLengthSays)
 // whose channels all see white above zero are.
 TEST(CameraPictureWhite, AChannelThatSeesNoWhiteUnderTheMatrixIsNotMeasured)
 {
-    const double xyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
-                                    {0.055648, -0.204043, 1.057311}};
-    CameraRawInfo info;
-    info.rawWidth = 32;
-    info.rawHeight = 32;
-    info.crop = QRect(0, 0, 32, 32);
-    info.grx = 1, info.gry = 0;
-    std::fill(std::begin(info.black), std::end(info.black), 100u);
-    info.white = 4100;
+    CameraRawInfo info = squarePictureInfo();
     std::vector<uint16_t> samples(32 * 32, uint16_t(500));
     QImage grey(8, 8, QImage::Format_RGB888);
     grey.fill(qRgb(128, 128, 128));
@@ -2926,7 +2922,7 @@ TEST(CameraPictureWhite, AChannelThatSeesNoWhiteUnderTheMatrixIsNotMeasured)
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l)
-                    info.colorMatrix[i * 3 + k] += c.rows[i][l] * xyzToSrgb[l][k];
+                    info.colorMatrix[i * 3 + k] += c.rows[i][l] * kXyzToSrgb[l][k];
         double m[3] = {-7, -7, -7};
         ASSERT_EQ(LibRawSource::whiteOfPicture(samples.data(), 32, info, grey, m), c.measured);
         if (c.measured) {
