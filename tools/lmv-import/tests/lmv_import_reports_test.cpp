@@ -1236,3 +1236,33 @@ TEST_F(LmvImportReports, APhotographInTheLibraryTheCatalogueDoesNotHoldGetsNoMas
     EXPECT_EQ(masters(), QStringList({"1", "1"}));
     EXPECT_TRUE(QFileInfo(copies + "/stray.tif").isFile());
 }
+
+// Only a claim a run could have made is taken for a killed run's: a file of the claims' pattern
+// whose middle is no job id a run gives (the null id, an id in braces, no id at all) is the
+// user's and stays, while a killed run's claim beside them goes.
+TEST_F(LmvImportReports, FilesOfTheClaimsPatternThatNoRunMadeStay)
+{
+    const QString cat = path("claims");
+    const Outcome first = run({"job", cat, path("photos")});
+    ASSERT_EQ(first.status, 0) << first.err.join('\n').toStdString();
+    const QUuid killedRun = QUuid::createUuid();
+    const QString killed = QStringLiteral("import-") + killedRun.toString(QUuid::WithoutBraces) + QStringLiteral(".lock");
+    const QStringList kept = {
+        QStringLiteral("import-00000000-0000-0000-0000-000000000000.lock"),
+        QStringLiteral("import-") + QUuid::createUuid().toString() + QStringLiteral(".lock"),
+        QStringLiteral("import-.lock"),
+    };
+    for (const QString& name : kept + QStringList{killed}) {
+        QFile f(cat + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("the user's\n");
+    }
+    const Outcome next = run({"job", cat, path("photos")});
+    EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
+    for (const QString& name : kept) {
+        QFile f(cat + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString() << " was removed";
+        EXPECT_EQ(f.readAll(), QByteArray("the user's\n")) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(cat + "/" + killed));
+}
