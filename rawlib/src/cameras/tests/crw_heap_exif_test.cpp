@@ -1,6 +1,6 @@
 // A Canon CRW read without its side file takes its EXIF from its own heap: when the heap names no
 // camera, or LibRaw cannot read what the heap holds, the read fails and gives the list nothing,
-// rather than an EXIF of no make and no model taken as read.
+// rather than an EXIF of no make and no model taken as read; so with every other makers family.
 
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/CameraRawFixture.h"
@@ -131,6 +131,48 @@ TEST(CrwHeapExif, AHeapThatNamesNoCameraOrThatLibRawCannotReadGivesNoExif)
         EXPECT_EQ(found, c.read);
         if (c.read) {
             EXPECT_EQ(make, QStringLiteral("Canon"));
+        }
+    }
+}
+
+// So with the other makers' families: a file of the family's name that holds no EXIF, no TIFF
+// directory and nothing LibRaw reads gives no EXIF, where the whole file gives its make.
+TEST(MakersRawExif, AFileWithNothingReadableGivesNoExifInEveryFamily)
+{
+    ExifList::buildFactoryDefaults();
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    using F = CameraRawFixture::Family;
+    for (const F family : {F::Cr2, F::Nef, F::Arw, F::Orf, F::Rw2, F::Pef, F::Srw, F::Mrw}) {
+        const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
+        SCOPED_TRACE(cam.extension);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString whole = dir.filePath(QStringLiteral("whole.") + QLatin1String(cam.extension));
+        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+        std::unique_ptr<CameraReader> chosen(CameraReaderFactory::createCameraReaderForFile(BString(whole)));
+        ASSERT_NE(chosen, nullptr);
+        // As many bytes as the whole file, none of them a container's.
+        const QString noise = writeFile(dir.filePath(QStringLiteral("noise.") + QLatin1String(cam.extension)),
+                                        QByteArray(int(QFile(whole).size()), 'x'));
+        for (const QString& path : {whole, noise}) {
+            const bool isWhole = path == whole;
+            SCOPED_TRACE(isWhole ? "whole" : "noise");
+            CameraDescriptor* camera = chosen->descriptor().clone();
+            CameraReader reader(chosen->group(), camera, BString(path));
+            reader.setPlugin(camera->createPlugin(&reader, chosen->group()->makerUpper(), QString()), false);
+            ASSERT_NE(reader.plugin(), nullptr);
+            ExifList list;
+            CameraImageExifList wrapper(&list, false);
+            EXPECT_EQ(bool(reader.readExif(wrapper)), isWhole);
+            bool found = false;
+            list.getString(ExifId::kMake, 0, found);
+            EXPECT_EQ(found, isWhole);
         }
     }
 }
