@@ -1,0 +1,113 @@
+// Deep analysis when memory runs out: an allocation refused anywhere in the analysis either fails
+// the call or leaves its measurement whole, never a success with histograms left uncounted.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Calculate.h"
+#include "DeepCalc.h"
+
+namespace {
+// Allocations on the thread that armed the count fail from the `refuseAt`-th one on.
+thread_local bool armed = false;
+thread_local long made = 0;
+long refuseAt = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+    if (armed && ++made >= refuseAt) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void* operator new[](size_t size) { return ::operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+struct Blob {
+    std::vector<uint8_t> data;
+    LUMIVANTIMAGEBLOB blob{};
+    Blob(int w, int h) {
+        const int stride = (w * 24 + 31) / 32 * 4;
+        data.assign(size_t(stride) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &data[size_t(y) * stride + x * 3];
+                p[0] = uint8_t((x * 7 + y) % 220 + 10);
+                p[1] = uint8_t((y * 3 + x / 5) % 200 + 20);
+                p[2] = uint8_t(((x ^ y) >> 2) % 240 + 5);
+            }
+        blob = {data.data(), 0, h, w, stride};
+    }
+};
+
+std::unique_ptr<LVIMAGEPARAM> tintedRecord() {
+    auto p = std::make_unique<LVIMAGEPARAM>();
+    const float gains[4][3] = {{1.2f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.1f}, {1.05f, 0.95f, 1.0f}, {0.8f, 1.1f, 1.3f}};
+    for (int m = 0; m < 4; ++m) {
+        p->bTintFound[m] = 1;
+        for (int c = 0; c < 3; ++c) p->fTintGain[m][c] = gains[m][c];
+    }
+    return p;
+}
+
+// With threads lent for the tinted count and without: every allocation of the calling thread is
+// refused in turn, until a call makes no more than those before the refusal.
+TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
+    Blob b(240, 160);
+    auto clean = tintedRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, clean.get(), 1, 6, nullptr, nullptr));
+    for (int lend : {0, 3}) {
+        LaterThreads later;
+        later.count = lend;
+        if (lend) later.freeWithin = [](int) { return true; };
+        int refusals = 0;
+        for (refuseAt = 1;; ++refuseAt) {
+            SCOPED_TRACE(testing::Message() << lend << " lent, allocation " << refuseAt << " refused");
+            auto p = tintedRecord();
+            int result = -1;
+            made = 0;
+            armed = true;
+            try {
+                result = DeepCalcImageParam8Lent(&b.blob, p.get(), 1, later, 6);
+            } catch (const std::bad_alloc&) {
+                result = 0;  // failed: told by the exception
+            }
+            armed = false;
+            const bool refused = made >= refuseAt;
+            if (!refused) {
+                ASSERT_EQ(1, result);
+                break;
+            }
+            ++refusals;
+            if (result == 0) continue;
+            ASSERT_EQ(1, result);
+            EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
+            EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
+            EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
+            EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
+                                sizeof clean->iExposureStrengthDark));
+        }
+        EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
+    }
+}
+
+}  // namespace
