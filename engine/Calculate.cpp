@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -186,17 +187,27 @@ void runBands(void* (*worker)(void*), void* records, size_t recordSize, int coun
     }
     std::vector<pthread_t> handles((size_t)count);
     std::vector<char> started((size_t)count, 0);
-    for (int t = 0; t < count; ++t) {
-        started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
-        if (!started[t])
-            worker(base + (size_t)t * recordSize);
+    const auto joinStarted = [&] {
+        for (int t = 0; t < count; ++t) {
+            if (!started[t])
+                continue;
+            int status = 0;
+            joinAllWorkers(&handles[t], &status, 1, true);
+        }
+    };
+    try {
+        for (int t = 0; t < count; ++t) {
+            started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
+            if (!started[t])
+                worker(base + (size_t)t * recordSize);
+        }
+    } catch (...) {
+        // A band run here that failed (out of memory) leaves the started ones to end first: they
+        // work on the caller's records.
+        joinStarted();
+        throw;
     }
-    for (int t = 0; t < count; ++t) {
-        if (!started[t])
-            continue;
-        int status = 0;
-        joinAllWorkers(&handles[t], &status, 1, true);
-    }
+    joinStarted();
 }
 
 namespace {
@@ -531,23 +542,35 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     p->iStaticWhite = lowest;
     shiftBlob<uint8_t>(blob, lowest, -1, withLent(lentFree()));
 
-    // 13. Tint per mode.
-    if (tintAnalysis) {
-        analyseTint<uint8_t>(blob, p, threads, TintCore8QuadWrapper);
-    } else {
-        for (int m = 0; m < 4; ++m)
-            for (int c = 0; c < 3; ++c)
-                p->fTintGain[m][c] = 1.0f;
+    int deep = 0;
+    try {
+        // 13. Tint per mode.
+        if (tintAnalysis) {
+            analyseTint<uint8_t>(blob, p, threads, TintCore8QuadWrapper);
+        } else {
+            for (int m = 0; m < 4; ++m)
+                for (int c = 0; c < 3; ++c)
+                    p->fTintGain[m][c] = 1.0f;
+        }
+
+        // 14. Deep analysis, with the lent threads that are free by now, or else with each of them
+        // as it falls free (its counts are sums over rows).
+        const bool freeForDeep = lentFree();
+        const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
+        deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
+    } catch (const std::bad_alloc&) {
+        // The samples are the caller's: they get their static white back on this way out too, in
+        // one band (which allocates nothing).
+        shiftBlob<uint8_t>(blob, lowest, +1, 1);
+        return -1;
     }
 
-    // 14. Deep analysis, with the lent threads that are free by now, or else with each of them as
-    // it falls free (its counts are sums over rows).
-    const bool freeForDeep = lentFree();
-    const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
-    const int deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
-
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
+    try {
+        shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
+    } catch (const std::bad_alloc&) {
+        shiftBlob<uint8_t>(blob, lowest, +1, 1);  // refused before any band ran
+    }
     return deep ? 0 : -1;
 }
 }  // namespace

@@ -1,8 +1,10 @@
-// Deep analysis when memory runs out: an allocation refused anywhere in the analysis either fails
-// the call or leaves its measurement whole, never a success with histograms left uncounted.
+// The analysis when memory runs out: an allocation refused anywhere in it either fails the call or
+// leaves its measurement whole, never a success with histograms left uncounted.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "Calculate.h"
+#include "Core.h"
 #include "DeepCalc.h"
 
 namespace {
@@ -105,6 +108,62 @@ TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
             EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
             EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
                                 sizeof clean->iExposureStrengthDark));
+        }
+        EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
+    }
+}
+
+// The whole analysis, on one thread and on several: the caller's image is left as it was, and the
+// record of a call that succeeds after a refusal is the record of a call that met none.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
+    Blob b(240, 160);
+    struct RecordDeleter {
+        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
+    };
+    using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
+    auto analyse = [&](int threads) {
+        return CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, threads);
+    };
+    const std::vector<uint8_t> original = b.data;
+    for (int threads : {1, 4}) {
+        void* r = analyse(threads);
+        ASSERT_GT(uintptr_t(r), 3u);
+        Record clean(static_cast<LVIMAGEPARAM*>(r));
+        int refusals = 0;
+        for (refuseAt = 1;; ++refuseAt) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, allocation " << refuseAt << " refused");
+            void* got = nullptr;
+            made = 0;
+            armed = true;
+            try {
+                got = analyse(threads);
+            } catch (const std::bad_alloc&) {
+                got = nullptr;  // failed: told by the exception
+            }
+            armed = false;
+            const bool refused = made >= refuseAt;
+            // The analysis shifts the caller's samples while it measures: they are put back on
+            // every way out.
+            ASSERT_TRUE(b.data == original) << "the caller's image was left changed";
+            if (uintptr_t(got) <= 3u) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                ASSERT_NE(uintptr_t(got), 2u) << "a refusal is no verdict on the histogram";
+                ASSERT_NE(uintptr_t(got), 3u) << "a refusal is no verdict on clip art";
+                ++refusals;
+                continue;
+            }
+            Record p(static_cast<LVIMAGEPARAM*>(got));
+            // Everything from the tint verdicts to the dark strengths, and the clip-art descriptors.
+            EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
+            EXPECT_EQ(0, memcmp(&clean->dBrightShare, &p->dBrightShare, 90 * sizeof(double)));
+            EXPECT_EQ(clean->bNarrowHistogram, p->bNarrowHistogram);
+            EXPECT_EQ(clean->whitePoint, p->whitePoint);
+            EXPECT_EQ(clean->blackPoint, p->blackPoint);
+            EXPECT_EQ(clean->bContrastMapReady, p->bContrastMapReady);
+            EXPECT_EQ(clean->lContrastLow, p->lContrastLow);
+            EXPECT_EQ(clean->lContrastHigh, p->lContrastHigh);
+            if (!refused) break;
+            ++refusals;
         }
         EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
     }
