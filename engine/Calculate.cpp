@@ -623,9 +623,18 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
 
     p->iStaticWhite = lowest;
     shiftBlob<uint16_t>(blob, lowest, -1, threads);
-    analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
-    const int deep = DeepCalcImageParam16(blob, p, threads, 6, nullptr, nullptr);
-    shiftBlob<uint16_t>(blob, lowest, +1, threads);
+    int deep = 0;
+    try {
+        analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
+        deep = DeepCalcImageParam16(blob, p, threads, 6, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        deep = 0;  // the samples still get their static white back
+    }
+    try {
+        shiftBlob<uint16_t>(blob, lowest, +1, threads);
+    } catch (const std::bad_alloc&) {
+        shiftBlob<uint16_t>(blob, lowest, +1, 1);  // refused before any band ran
+    }
     return deep ? 1 : 0;
 }
 

@@ -169,4 +169,49 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
     }
 }
 
+// The 16-bit analysis, which measures the record it is given: the same rule.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothing) {
+    const int w = 160, h = 120;
+    std::vector<uint16_t> data(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint16_t* p = &data[(size_t(y) * w + x) * 3];
+            p[0] = uint16_t(((x * 7 + y) % 220 + 10) * 240);
+            p[1] = uint16_t(((y * 3 + x / 5) % 200 + 20) * 250);
+            p[2] = uint16_t((((x ^ y) >> 2) % 240 + 5) * 260);
+        }
+    const std::vector<uint16_t> original = data;
+    LUMIVANTIMAGEBLOB blob{data.data(), 1, h, w, w * 6};
+    for (int threads : {1, 4}) {
+        auto clean = std::make_unique<LVIMAGEPARAM>();
+        ASSERT_EQ(1, CalcImageBlobParamOrig16(&blob, clean.get(), threads));
+        int refusals = 0;
+        for (refuseAt = 1;; ++refuseAt) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, allocation " << refuseAt << " refused");
+            auto p = std::make_unique<LVIMAGEPARAM>();
+            int result = -1;
+            made = 0;
+            armed = true;
+            try {
+                result = CalcImageBlobParamOrig16(&blob, p.get(), threads);
+            } catch (const std::bad_alloc&) {
+                result = 0;  // failed: told by the exception
+            }
+            armed = false;
+            const bool refused = made >= refuseAt;
+            ASSERT_TRUE(data == original) << "the caller's image was left changed";
+            if (result == 0) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                ++refusals;
+                continue;
+            }
+            ASSERT_EQ(1, result);
+            EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
+            if (!refused) break;
+            ++refusals;
+        }
+        EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
+    }
+}
+
 }  // namespace
