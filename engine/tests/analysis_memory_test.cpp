@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "Apply.h"
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
@@ -211,6 +212,61 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothin
             ++refusals;
         }
         EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
+    }
+}
+
+// The 8-bit kernel after the analysis, on one thread and on several: a refusal fails the call or
+// changes no byte of the corrected picture.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
+    Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    struct RecordDeleter {
+        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
+    };
+    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
+    ASSERT_GT(uintptr_t(r), 3u);
+    std::unique_ptr<LVIMAGEPARAM, RecordDeleter> record(static_cast<LVIMAGEPARAM*>(r));
+    std::vector<uint8_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)];
+    auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
+        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
+        int strength = 100;
+        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                       0, 1, threads, nullptr, nullptr);
+    };
+    for (int threads : {1, 4}) {
+        std::vector<uint8_t> clean = source;
+        ASSERT_EQ(1, correct(clean, threads));
+        ASSERT_NE(clean, source);
+        int refusals = 0;
+        for (refuseAt = 1;; ++refuseAt) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, allocation " << refuseAt << " refused");
+            std::vector<uint8_t> rgb = source;
+            int result = -1;
+            made = 0;
+            armed = true;
+            try {
+                result = correct(rgb, threads);
+            } catch (const std::bad_alloc&) {
+                result = 0;  // failed: told by the exception
+            }
+            armed = false;
+            const bool refused = made >= refuseAt;
+            if (result == 0) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                ++refusals;
+                continue;
+            }
+            ASSERT_EQ(1, result);
+            ASSERT_TRUE(rgb == clean) << "a success with other bytes";
+            if (!refused) break;
+            ++refusals;
+        }
+        EXPECT_GT(refusals, 0) << "the kernel allocates on the calling thread";
     }
 }
 
