@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Apply.h"
+#include "Apply16.h"
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
@@ -268,6 +269,59 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
         }
         EXPECT_GT(refusals, 0) << "the kernel allocates on the calling thread";
     }
+}
+
+// The 16-bit kernel: the same rule.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNothing) {
+    Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    struct RecordDeleter {
+        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
+    };
+    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
+    ASSERT_GT(uintptr_t(r), 3u);
+    std::unique_ptr<LVIMAGEPARAM, RecordDeleter> record(static_cast<LVIMAGEPARAM*>(r));
+    std::vector<uint16_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = uint16_t(b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)] * 257);
+    auto correct = [&](std::vector<uint16_t>& rgb) {
+        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]), reinterpret_cast<uint8_t*>(&rgb[1]),
+                                reinterpret_cast<uint8_t*>(&rgb[2])};
+        int strength = 100;
+        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                        0, 1, nullptr, nullptr);
+    };
+    std::vector<uint16_t> clean = source;
+    ASSERT_EQ(1, correct(clean));
+    ASSERT_NE(clean, source);
+    int refusals = 0;
+    for (refuseAt = 1;; ++refuseAt) {
+        SCOPED_TRACE(testing::Message() << "allocation " << refuseAt << " refused");
+        std::vector<uint16_t> rgb = source;
+        int result = -1;
+        made = 0;
+        armed = true;
+        try {
+            result = correct(rgb);
+        } catch (const std::bad_alloc&) {
+            result = 0;  // failed: told by the exception
+        }
+        armed = false;
+        const bool refused = made >= refuseAt;
+        if (result == 0) {
+            ASSERT_TRUE(refused) << "failed with no allocation refused";
+            ++refusals;
+            continue;
+        }
+        ASSERT_EQ(1, result);
+        ASSERT_TRUE(rgb == clean) << "a success with other samples";
+        if (!refused) break;
+        ++refusals;
+    }
+    EXPECT_GT(refusals, 0) << "the kernel allocates on the calling thread";
 }
 
 }  // namespace
