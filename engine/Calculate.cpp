@@ -163,8 +163,13 @@ public:
         void* b = AllocBuffer(count * sizeof(int32_t));
         if (!b)
             return nullptr;
+        try {
+            m_buffers.push_back(b);
+        } catch (const std::bad_alloc&) {
+            DeallocBuffer(b);  // not kept: no buffer, as when it could not be had
+            return nullptr;
+        }
         std::memset(b, 0, count * sizeof(int32_t));
-        m_buffers.push_back(b);
         return static_cast<int32_t*>(b);
     }
 
@@ -666,7 +671,13 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         return p;
 
     // 4. The measurements.
-    const int r = calcOrig8(blob, p, options, tintAnalysis, threads, later);
+    int r;
+    try {
+        r = calcOrig8(blob, p, options, tintAnalysis, threads, later);
+    } catch (...) {
+        free(p);
+        throw;
+    }
     if (r < 0) {
         free(p);
         return reinterpret_cast<void*>((intptr_t)-r);
@@ -693,9 +704,18 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
     int strength = 80;
     if (moreThreads)
         threads += moreThreads();
-    const int ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength,
-                                           1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1,
-                                           threads, progress, progressData);
+    int ok = 0;
+    try {
+        ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength, 1,
+                                     0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1, threads,
+                                     progress, progressData);
+    } catch (...) {
+        DeallocBuffer(view.pRed);
+        DeallocBuffer(view.pGreen);
+        DeallocBuffer(view.pBlue);
+        FreeImageParam(p);
+        throw;
+    }
     DeallocBuffer(view.pRed);
     DeallocBuffer(view.pGreen);
     DeallocBuffer(view.pBlue);

@@ -202,7 +202,7 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothin
             armed = false;
             const bool refused = made >= refuseAt;
             ASSERT_TRUE(data == original) << "the caller's image was left changed";
-            if (result == 0) {
+            if (result == 0 || result == -1) {  // failed; -1: out of memory for the band buffers
                 ASSERT_TRUE(refused) << "failed with no allocation refused";
                 ++refusals;
                 continue;
