@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -162,8 +163,13 @@ public:
         void* b = AllocBuffer(count * sizeof(int32_t));
         if (!b)
             return nullptr;
+        try {
+            m_buffers.push_back(b);
+        } catch (const std::bad_alloc&) {
+            DeallocBuffer(b);  // not kept: no buffer, as when it could not be had
+            return nullptr;
+        }
         std::memset(b, 0, count * sizeof(int32_t));
-        m_buffers.push_back(b);
         return static_cast<int32_t*>(b);
     }
 
@@ -186,17 +192,27 @@ void runBands(void* (*worker)(void*), void* records, size_t recordSize, int coun
     }
     std::vector<pthread_t> handles((size_t)count);
     std::vector<char> started((size_t)count, 0);
-    for (int t = 0; t < count; ++t) {
-        started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
-        if (!started[t])
-            worker(base + (size_t)t * recordSize);
+    const auto joinStarted = [&] {
+        for (int t = 0; t < count; ++t) {
+            if (!started[t])
+                continue;
+            int status = 0;
+            joinAllWorkers(&handles[t], &status, 1, true);
+        }
+    };
+    try {
+        for (int t = 0; t < count; ++t) {
+            started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
+            if (!started[t])
+                worker(base + (size_t)t * recordSize);
+        }
+    } catch (...) {
+        // A band run here that failed (out of memory) leaves the started ones to end first: they
+        // work on the caller's records.
+        joinStarted();
+        throw;
     }
-    for (int t = 0; t < count; ++t) {
-        if (!started[t])
-            continue;
-        int status = 0;
-        joinAllWorkers(&handles[t], &status, 1, true);
-    }
+    joinStarted();
 }
 
 namespace {
@@ -531,23 +547,35 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     p->iStaticWhite = lowest;
     shiftBlob<uint8_t>(blob, lowest, -1, withLent(lentFree()));
 
-    // 13. Tint per mode.
-    if (tintAnalysis) {
-        analyseTint<uint8_t>(blob, p, threads, TintCore8QuadWrapper);
-    } else {
-        for (int m = 0; m < 4; ++m)
-            for (int c = 0; c < 3; ++c)
-                p->fTintGain[m][c] = 1.0f;
+    int deep = 0;
+    try {
+        // 13. Tint per mode.
+        if (tintAnalysis) {
+            analyseTint<uint8_t>(blob, p, threads, TintCore8QuadWrapper);
+        } else {
+            for (int m = 0; m < 4; ++m)
+                for (int c = 0; c < 3; ++c)
+                    p->fTintGain[m][c] = 1.0f;
+        }
+
+        // 14. Deep analysis, with the lent threads that are free by now, or else with each of them
+        // as it falls free (its counts are sums over rows).
+        const bool freeForDeep = lentFree();
+        const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
+        deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
+    } catch (const std::bad_alloc&) {
+        // The samples are the caller's: they get their static white back on this way out too, in
+        // one band (which allocates nothing).
+        shiftBlob<uint8_t>(blob, lowest, +1, 1);
+        return -1;
     }
 
-    // 14. Deep analysis, with the lent threads that are free by now, or else with each of them as
-    // it falls free (its counts are sums over rows).
-    const bool freeForDeep = lentFree();
-    const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
-    const int deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
-
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
+    try {
+        shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
+    } catch (const std::bad_alloc&) {
+        shiftBlob<uint8_t>(blob, lowest, +1, 1);  // refused before any band ran
+    }
     return deep ? 0 : -1;
 }
 }  // namespace
@@ -600,9 +628,18 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
 
     p->iStaticWhite = lowest;
     shiftBlob<uint16_t>(blob, lowest, -1, threads);
-    analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
-    const int deep = DeepCalcImageParam16(blob, p, threads, 6, nullptr, nullptr);
-    shiftBlob<uint16_t>(blob, lowest, +1, threads);
+    int deep = 0;
+    try {
+        analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
+        deep = DeepCalcImageParam16(blob, p, threads, 6, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        deep = 0;  // the samples still get their static white back
+    }
+    try {
+        shiftBlob<uint16_t>(blob, lowest, +1, threads);
+    } catch (const std::bad_alloc&) {
+        shiftBlob<uint16_t>(blob, lowest, +1, 1);  // refused before any band ran
+    }
     return deep ? 1 : 0;
 }
 
@@ -634,7 +671,13 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         return p;
 
     // 4. The measurements.
-    const int r = calcOrig8(blob, p, options, tintAnalysis, threads, later);
+    int r;
+    try {
+        r = calcOrig8(blob, p, options, tintAnalysis, threads, later);
+    } catch (...) {
+        free(p);
+        throw;
+    }
     if (r < 0) {
         free(p);
         return reinterpret_cast<void*>((intptr_t)-r);
@@ -661,9 +704,18 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
     int strength = 80;
     if (moreThreads)
         threads += moreThreads();
-    const int ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength,
-                                           1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1,
-                                           threads, progress, progressData);
+    int ok = 0;
+    try {
+        ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength, 1,
+                                     0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1, threads,
+                                     progress, progressData);
+    } catch (...) {
+        DeallocBuffer(view.pRed);
+        DeallocBuffer(view.pGreen);
+        DeallocBuffer(view.pBlue);
+        FreeImageParam(p);
+        throw;
+    }
     DeallocBuffer(view.pRed);
     DeallocBuffer(view.pGreen);
     DeallocBuffer(view.pBlue);

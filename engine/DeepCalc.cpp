@@ -175,8 +175,14 @@ public:
     T* take(size_t count)
     {
         void* p = AllocBuffer(count * sizeof(T));
-        if (p)
+        if (!p)
+            return nullptr;
+        try {
             m_buffers.push_back(p);
+        } catch (const std::bad_alloc&) {
+            DeallocBuffer(p);  // not kept: no buffer, as when it could not be had
+            return nullptr;
+        }
         return static_cast<T*>(p);
     }
 

@@ -116,8 +116,15 @@ int tintCore16Entry(uint16_t* red, uint16_t* green, uint16_t* blue, int rows, in
         std::memset(hg, 0, bytes);
         std::memset(hb, 0, bytes);
         countHistograms(red, green, blue, rows, columns, stride, pixelStep, step, hr, hg, hb);
-        result = TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, mode, window, spare, share,
-                                start, gainRed, gainGreen, gainBlue, step, hr, hg, hb, 65536, 62720);
+        try {
+            result = TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, mode, window, spare, share,
+                                    start, gainRed, gainGreen, gainBlue, step, hr, hg, hb, 65536, 62720);
+        } catch (...) {
+            DeallocBuffer(hr);
+            DeallocBuffer(hg);
+            DeallocBuffer(hb);
+            throw;
+        }
     }
     DeallocBuffer(hr);
     DeallocBuffer(hg);

@@ -508,3 +508,52 @@ TEST(Kernel16, ACancelAtAnyStageFailsTheCallAndStopsThere)
 }
 
 }  // namespace
+
+namespace {
+
+// The skin-tone stage of the 16-bit kernel judges each pixel by its own red, green and blue, as
+// the 8-bit kernel does: on reddish, bright tones the two kernels give the same picture, and the
+// stage visibly moves it.
+TEST(Kernel16, SkinToneAgreesWithTheEightBitKernel)
+{
+    const int w = 64, h = 32;
+    Rgb8 scene{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = &scene.rgb[(size_t(y) * w + x) * 3];
+            const int r = 150 + x * 105 / (w - 1);
+            px[0] = uint8_t(r);
+            px[1] = uint8_t(r * (55 + y) / 100);       // green 0.55 .. 0.86 of red
+            px[2] = uint8_t(r * (35 + (x + y) % 30) / 100);  // blue 0.35 .. 0.64 of red
+        }
+    Record p = blankRecord(w, h);
+    auto run = [&](int skinOn, std::vector<uint8_t>& rgb8, Image16& img) {
+        Call call;
+        call.skinOn = skinOn;
+        LumivantImageTransfer v8{0, w, h, w * 3, 3, &rgb8[0], &rgb8[1], &rgb8[2]};
+        LumivantImageTransfer v16 = img.View();
+        ASSERT_EQ(call.Run8(&v8, p.get()), 1);
+        ASSERT_EQ(call.Run16(&v16, p.get()), 1);
+    };
+    std::vector<uint8_t> plain8 = scene.rgb, skin8 = scene.rgb;
+    Image16 plain16(w, h), skin16(w, h);
+    plain16.Fill(scene);
+    skin16.Fill(scene);
+    run(0, plain8, plain16);
+    run(1, skin8, skin16);
+    double moved8 = 0, moved16 = 0, apart = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const size_t i = (size_t(y) * w + x) * 3 + k;
+                moved8 += std::abs(skin8[i] - plain8[i]);
+                moved16 += std::abs(skin16.Get(x, y, k) - plain16.Get(x, y, k)) / 257.0;
+                apart += std::abs(skin8[i] - skin16.Get(x, y, k) / 257.0);
+            }
+    const double n = 3.0 * w * h;
+    EXPECT_GT(moved8 / n, 1.0) << "the skin stage moved the 8-bit picture";
+    EXPECT_GT(moved16 / n, 1.0) << "the skin stage moved the 16-bit picture";
+    EXPECT_LT(apart / n, 0.75);
+}
+
+}  // namespace

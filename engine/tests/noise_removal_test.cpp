@@ -1,8 +1,12 @@
 // The engine's noise services: presets, blocks, verdicts, and removal on overlapping strips.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <stdlib.h>
+
 #include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -314,6 +318,35 @@ TEST_F(NoiseRemoval, SixteenBitStripsKeepLowBytesOutsideTheSeams) {
         }
     }
     EXPECT_GT(kept, 0u);
+}
+
+// Removal in strips asks the system how busy the cores are now; a batch removes noise from
+// thousands of photographs in one process, so nothing it opens for that may stay open.
+TEST_F(NoiseRemoval, RemovalInStripsLeavesNoFileOpen) {
+    const char* held = std::getenv("LMV_THREADS");
+    const std::string kept = held ? held : "";
+    unsetenv("LMV_THREADS");  // only a count not held by the user makes removal look at the load
+    auto openFiles = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d)) ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    Rgb8 out = noisy;
+    LMVIMAGE v = view(out);
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);  // anything opened once a process
+    const int before = openFiles();
+    for (int i = 0; i < 3; ++i) {
+        out = noisy;
+        v = view(out);
+        ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);
+    }
+    const int after = openFiles();
+    if (held) setenv("LMV_THREADS", kept.c_str(), 1);
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -467,4 +467,39 @@ TEST(PresetLut, GatesSlotsAndGuidLengths)
     ReleaseLMVPRESET(list);
 }
 
+// Names and versions written with character references read as the characters they stand for,
+// whether the preset comes from a file or from text.
+TEST_F(PresetFiles, CharacterReferencesReadAsTheirCharacters)
+{
+    struct Case {
+        const char *written, *read;
+    } cases[] = {
+        {"Black &amp; White", "Black & White"},
+        {"&lt;Mine&gt;", "<Mine>"},
+        {"&quot;Soft&apos;s&quot;", "\"Soft's\""},
+        {"Caf&#233; &#x263A;", "Caf\xC3\xA9 \xE2\x98\xBA"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text = document(profile("<strength>5</strength>", std::string("<names><name lang=\"user\">") +
+                                                                                 c.written + "</name></names>"
+                                                                                 "<LVVersion>" + c.written +
+                                                                                 "</LVVersion>"));
+        const std::string path = write("refs.xml", text);
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "from a file" : "from text");
+            int error = 1;
+            _tagLMVPRESET *list = fromFile ? ImportPresetFromFile(const_cast<char *>(path.c_str()), &error)
+                                           : ImportPresetFromStream(text.c_str(), &error);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(error, 0);
+            EXPECT_STREQ(list->name.text, c.read);
+            EXPECT_EQ(list->name.length, static_cast<int>(std::strlen(c.read)));
+            EXPECT_STREQ(list->version.text, c.read);
+            EXPECT_EQ(list->correction.strength, 5);
+            ReleaseLMVPRESET(list);
+        }
+    }
+}
+
 } // namespace

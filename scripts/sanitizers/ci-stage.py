@@ -67,6 +67,9 @@ STAGES = {
             "rawlib_matrix_shaper_link_test",
             # the histogram's per-channel tables, and the deep analysis run without lent threads
             "platform_platform_object_test", "engine_deep_test",
+            # the analysis and the kernels with each allocation refused in turn: the bands already
+            # started are waited for on the way out, before their records go
+            "engine_analysis_memory_test",
             # a version list's walk over an empty list, the healing's per-channel sums and the
             # curve picture's last row
             "rawlib_metadata_browse_test", "rawlib_healing_clone_test", "rawlib_curves_widget_test",
