@@ -1,5 +1,6 @@
-// A raw file whose image area, as its active area gives it, runs past its raw data is refused as
-// damaged when it is opened; an area that ends on the raw data's last row and column is sound.
+// What opening a raw file refuses, over small CFA TIFFs of a camera LibRaw knows: an image area
+// (as its active area gives it) that runs past the raw data, and a mosaic of other than three
+// colours; an area that ends on the raw data's last row and column is sound.
 #include "cameras/CameraRawRoute.h"
 #include "cameras/LibRawSource.h"
 
@@ -31,8 +32,9 @@ QByteArray u32(unsigned v)
 }
 
 // A little-endian CFA TIFF of 14-bit samples in 16-bit words with the active area `active`
-// (top, left, bottom, right).
-QByteArray tiff(const std::vector<uint16_t>& samples, const unsigned (&active)[4])
+// (top, left, bottom, right) and the 2x2 CFA pattern `cfa` (TIFF's colour numbers).
+QByteArray tiff(const std::vector<uint16_t>& samples, const unsigned (&active)[4],
+                const QByteArray& cfa = QByteArray("\0\1\1\2", 4))
 {
     struct Tag
     {
@@ -51,7 +53,7 @@ QByteArray tiff(const std::vector<uint16_t>& samples, const unsigned (&active)[4
         {259, 3, 1, u16(1) + u16(0)}, {262, 3, 1, u16(32803) + u16(0)}, {271, 2, 5, make}, {272, 2, 9, model},
         {273, 4, 1, QByteArray()}, {277, 3, 1, u16(1) + u16(0)}, {278, 4, 1, u32(kHeight)},
         {279, 4, 1, u32(unsigned(strip.size()))}, {33421, 3, 2, u16(2) + u16(2)},
-        {33422, 1, 4, QByteArray("\0\1\1\2", 4)}, {50829, 4, 4, area},
+        {33422, 1, 4, cfa}, {50829, 4, 4, area},
     };
     const int dataAt = 8 + 2 + tags.size() * 12 + 4;
     QByteArray entries, extra;
@@ -76,7 +78,7 @@ QByteArray tiff(const std::vector<uint16_t>& samples, const unsigned (&active)[4
 
 } // namespace
 
-TEST(RawImageArea, AnAreaPastTheRawDataIsRefusedAndOneThatEndsOnItsEdgeDecodes)
+TEST(RawIdentifyRefusals, AnAreaPastTheRawDataIsRefusedAndOneThatEndsOnItsEdgeDecodes)
 {
     struct Case
     {
@@ -124,5 +126,37 @@ TEST(RawImageArea, AnAreaPastTheRawDataIsRefusedAndOneThatEndsOnItsEdgeDecodes)
                 ASSERT_EQ(source.samples()[size_t(y) * size_t(source.pitch()) + size_t(x)],
                           samples[size_t(y) * kWidth + size_t(x)])
                     << x << "," << y;
+    }
+}
+
+TEST(RawIdentifyRefusals, AMosaicOfOtherThanThreeColoursIsRefusedAsUnsupported)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray cfa;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"red, green / green, blue", QByteArray("\0\1\1\2", 4), true},
+        {"green, red / blue, green", QByteArray("\1\0\2\1", 4), true},
+        {"red, green / cyan, blue", QByteArray("\0\1\3\2", 4), false},
+    };
+    std::vector<uint16_t> samples(size_t(kWidth) * kHeight, 2000);
+    const unsigned whole[4] = {0, 0, kHeight, kWidth};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = tiff(samples, whole, c.cfa);
+        LibRawSource source;
+        const bool opened = source.openMemory(bytes.constData(), size_t(bytes.size()));
+        if (c.sound) {
+            EXPECT_TRUE(opened) << source.error().toStdString();
+            EXPECT_EQ(source.failure(), LibRawSource::Failure::None);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(source.failure(), LibRawSource::Failure::Unsupported);
+        EXPECT_EQ(source.error(), QStringLiteral("its sensor (Sony ILCE-7M3) has a four-colour filter"));
+        EXPECT_FALSE(source.unpack());
     }
 }
