@@ -1,0 +1,78 @@
+// The reader engine of a DNG states the byte order of its file (as "II" or "MM" start it): a
+// camera module reads the file's own numbers by it.
+
+#include "../../../testsupport/DngFixture.h"
+
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Utilities/Image/BufferedPointer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+CameraReaderFactory* entryNamed(const QString& qualName)
+{
+    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+        if (e->qualName() == qualName)
+            return e;
+    return nullptr;
+}
+
+class DngEngineByteOrder : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+        // The fixture's camera in the DNG family, as a camera module would add it.
+        CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+        ASSERT_NE(dng, nullptr);
+        CameraDescriptor* d = dng->getAnyCameraDescriptor();
+        ASSERT_NE(d, nullptr);
+        d->setModelName(QStringLiteral("Test Camera"));
+        if (!dng->add(d))
+            delete d;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DngEngineByteOrder, TheEngineGivesTheFilesByteOrderAfterItsRawDataIsRead)
+{
+    static const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+    // Each order after the other in one process: the second is not left at the first's.
+    for (const bool big : {true, false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        DngFixture::Options o;
+        o.photo = photo;
+        o.bigEndian = big;
+        DngFixture::Result r;
+        const QString path = dir.filePath(big ? QStringLiteral("mm.dng") : QStringLiteral("ii.dng"));
+        ASSERT_TRUE(DngFixture::write(path, o, r));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ASSERT_EQ(reader->qualName(), QStringLiteral("DngReader"));
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        ASSERT_TRUE(reader->readExif(wrap));
+        reader->setupFromExif(&wrap);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        EXPECT_EQ(reader->byteOrder(), big ? 'M' : 'I');
+        EXPECT_EQ(reader->isBigEndian(), big);
+    }
+}
