@@ -601,7 +601,9 @@ TEST_F(RawBridge, ABufferOfExactlyThePicturesBytesIsFilledInPlace)
         p.bUseParams = false;
         p.iBitDepth = c.bitDepth;
         LMVImageTransfer t{};
-        auto* mine = static_cast<unsigned char*>(malloc(size_t(c.rows) * size_t(c.stride)));
+        // Allocated a little larger than it is said to be: a buffer freed and made afresh could
+        // otherwise come back at the same address.
+        auto* mine = static_cast<unsigned char*>(malloc(size_t(c.rows) * size_t(c.stride) + 256));
         t.channels[0] = mine;
         t.iHeight = c.rows;
         t.iStride = c.stride;
