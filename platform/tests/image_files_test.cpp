@@ -1091,3 +1091,19 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 }
 
 }  // namespace
+
+// Made smaller and turned at once, a picture takes the upright shape of its orientation: the
+// sides of orientations 5 to 8 (and their inverse turns) trade places, the others keep them.
+TEST(ScaledImageRep, EachOrientationGivesItsUprightShapeWhenMadeSmaller)
+{
+    LmvBitmap big;
+    ASSERT_TRUE(big.allocate(400, 300, 4, 8));
+    for (int n = -8; n <= 8; ++n) {
+        if (n == 0)
+            continue;
+        const bool across = std::abs(n) >= 5;
+        const LmvBitmap small = BitmapUtils::scaledImageRep(big, n, 120, 8);
+        EXPECT_EQ(small.width, across ? 90 : 120) << n;
+        EXPECT_EQ(small.height, across ? 120 : 90) << n;
+    }
+}

@@ -459,3 +459,18 @@ TEST(Pipeline, LooksGiveTheBytesOfTheLookEngine)
     unsetenv("LMV_THREADS");
     deleteLutContext(look);
 }
+
+// The local contrast radius follows the picture's size (the root of its area) between its two
+// bounds: 25 below 800, 50 from 1360 on, whichever side the area is taken from.
+TEST(Stacked, LocalContrastRadiusAtTheEdgesOfItsRange)
+{
+    const struct {
+        int width, height, radius;
+    } cases[] = {
+        {799, 799, 25},   {800, 800, 28},   {1600, 400, 28},  {1000, 1000, 35},
+        {1359, 1359, 48}, {1360, 1360, 50}, {2720, 680, 50},  {680, 2720, 50},
+        {1361, 1361, 50}, {1, 1, 25},       {0, 5000, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localContrastRadius(c.width, c.height), c.radius) << c.width << " x " << c.height;
+}

@@ -585,3 +585,40 @@ TEST(RawTags, EveryNameCarriesItsStandardNumber)
 }
 
 }  // namespace
+
+// A buffer of exactly the picture's bytes is large enough: it is filled in place, whether the
+// caller sized it as one row or as the picture's rows, in 8 and in 16 bits.
+TEST_F(RawBridge, ABufferOfExactlyThePicturesBytesIsFilledInPlace)
+{
+    const struct {
+        int bitDepth, rows, stride;
+    } cases[] = {{0, 1, 8 * 3 * 5}, {0, 5, 8 * 3}, {1, 1, 8 * 6 * 5}, {1, 2, 8 * 6 * 5 / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depth " << c.bitDepth << ", " << c.rows << " x " << c.stride);
+        LMVRawEngine engine(LMVRAWENGINE_DORRIN, lib);
+        ASSERT_TRUE(engine.initWithFile(path()));
+        LMVRAWParams p{};
+        p.bUseParams = false;
+        p.iBitDepth = c.bitDepth;
+        LMVImageTransfer t{};
+        // Allocated a little larger than it is said to be: a buffer freed and made afresh could
+        // otherwise come back at the same address.
+        auto* mine = static_cast<unsigned char*>(malloc(size_t(c.rows) * size_t(c.stride) + 256));
+        t.channels[0] = mine;
+        t.iHeight = c.rows;
+        t.iStride = c.stride;
+        reset();
+        ASSERT_TRUE(engine.deliverImage(LMVRAWDELIVERY_FINAL, 0, &t, &p));
+        EXPECT_EQ(t.channels[0], mine);
+        EXPECT_EQ(t.iHeight, 5);
+        // Pixel (3, 2): red 3, green 2, blue 200.
+        if (c.bitDepth == 0) {
+            EXPECT_EQ(t.channels[0][2 * 24 + 3 * 3 + 1], 2);
+        } else {
+            uint16_t green;
+            memcpy(&green, t.channels[0] + 2 * 48 + 3 * 6 + 2, 2);
+            EXPECT_EQ(green, 2 * 257);
+        }
+        free(t.channels[0]);
+    }
+}

@@ -434,3 +434,19 @@ TEST_F(SaveSettingsTest, OutputPaths)
     escaping.setSPrefix("/../../x");
     EXPECT_TRUE(escaping.getOutPath(src, 1).isNull()) << "a prefix cannot lead out of the folder";
 }
+
+// A photograph whose long side is exactly the longest side asked keeps its size: fitting it
+// again would lose a row to rounding (2048 / (2048 / 99) is a hair under 99).
+TEST_F(SaveSettingsTest, ALongSideOfExactlyTheLongestKeepsItsSize)
+{
+    const struct {
+        int mode;
+        double w, h;
+    } cases[] = {{4, 2048, 99}, {4, 2048, 1365}, {5, 1024, 93}, {4, 99, 2048}, {5, 93, 1024}};
+    for (const auto& c : cases) {
+        SaveSettings s;
+        s.setBResize(true);
+        s.setIResizeMode(c.mode);
+        EXPECT_EQ(s.getScaledSize(c.w, c.h), QSize(int(c.w), int(c.h))) << c.mode << " " << c.w << "x" << c.h;
+    }
+}
