@@ -1,11 +1,16 @@
 // The kit's small widgets and helpers: the rating control's geometry, mouse and keys with their
-// signal order, the widget dump line, path joining, and the application icons kept once.
+// signal order, the widget dump line, path joining, the application icons kept once, and what the
+// catalogue panel is made of.
 #include "UI/Kit/FileSystem.h"
 #include "UI/Kit/IconUtilities.h"
 #include "KitApp.h"
 #include "UI/Kit/PosEditableSplitter.h"
 #include "UI/Kit/RatingBar.h"
 #include "UI/Kit/WidgetInfoDumper.h"
+#include "UI/Kit/CatalogsDWidget.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "UI/Trees/DBModel.h"
+#include "UI/Trees/DBView.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -260,3 +265,23 @@ TEST(RatingBar, StarsAreDrawnLitThenMarkedUpToThePointerThenUnlit)
         EXPECT_EQ(seen, QString::fromLatin1(c.stars));
     }
 }
+
+namespace {
+
+// The catalogue panel's heading is its content's name; its tree keeps the name the style sheet
+// has a rule for, and sits under the search field.
+TEST(CatalogsPanel, IsHeadedCatalogsOverTheSearchFieldAndTheStyledTree)
+{
+    ScopedGlobals scoped;
+    DBModel model;
+    CatalogsDWidget panel(&model, nullptr);
+    EXPECT_EQ(panel.header()->titleText(), QStringLiteral("Catalogs"));
+    EXPECT_EQ(panel.settingsKey(), QStringLiteral("LastRun//Catalogs"));
+    ASSERT_NE(panel.widget(), nullptr);
+    EXPECT_EQ(panel.dbView()->objectName(), QStringLiteral("DBView"));
+    EXPECT_TRUE(panel.widget()->isAncestorOf(panel.dbView()));
+    EXPECT_TRUE(panel.widget()->isAncestorOf(panel.searchWidget()));
+    EXPECT_EQ(panel.dbView()->model()->rowCount(), model.rowCount()) << "the tree shows the model";
+}
+
+} // namespace

@@ -167,3 +167,34 @@ TEST_F(MenuGrid, DoubleClickOnThePictureSwitchesToImageOnlyMode)
 }
 
 } // namespace
+
+namespace {
+// A release no item took is the grid's own click: over a thumbnail it selects that one alone,
+// over empty space it selects none. One step of the history each.
+TEST_F(MenuGrid, AReleaseNoItemTookSelectsTheThumbnailUnderItOrNone)
+{
+    show(folders[0]);
+    ASSERT_TRUE(spinUntil([&] { return !view->m_items.isEmpty(); }, 30000));
+    const QList<int> two = plainPhotos(2);
+    ASSERT_EQ(two.size(), 2);
+    ThumbItem* item = view->m_items.value(photos[two[1]].hid);
+    ASSERT_TRUE(item && item->scene() == &view->m_scene);
+    select({two[0]});
+    auto release = [&](QPointF at) {
+        QGraphicsSceneMouseEvent e(QEvent::GraphicsSceneMouseRelease);
+        e.setButton(Qt::LeftButton);
+        e.setScenePos(at);
+        e.setAccepted(false);
+        QApplication::sendEvent(&view->m_scene, &e);
+    };
+    Commander* commander = Commander::instance();
+    const int steps = commander->count();
+    release(item->sceneBoundingRect().center());
+    ASSERT_EQ(view->m_selection.selectedRecords().size(), 1);
+    EXPECT_EQ(view->m_selection.selectedRecords().first().hid, photos[two[1]].hid);
+    EXPECT_EQ(commander->count(), steps + 1);
+    release(view->m_scene.itemsBoundingRect().bottomRight() + QPointF(50, 50));
+    EXPECT_TRUE(view->m_selection.selectedRecords().isEmpty());
+    EXPECT_EQ(commander->count(), steps + 2);
+}
+} // namespace

@@ -28,6 +28,8 @@
 #include <QStackedLayout>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -550,4 +552,28 @@ TEST(RegionDebugImage, AnImageItCannotWriteIsRefusedAndLeavesTheTarget)
     }
 }
 
+} // namespace
+
+namespace {
+// A step of squared length 1.2e-7 is the shortest ray that still meets the sphere; one a float
+// shorter is no ray at all. From the centre of a unit sphere the roots are plus and minus one
+// over the step.
+TEST(PaintedPanel, TheShortestRayThatMeetsTheSphereIsOneOfSquaredLengthOnePointTwoTimesTenToTheMinusSeven)
+{
+    const float step = 0x1.6b3cc4p-12f; // squares to 1.2e-7f exactly
+    ASSERT_EQ(step * step, 1.2e-7f);
+    const struct {
+        float dz;
+        bool hits;
+        float mu;
+    } cases[] = {{step, true, float(1.0 / double(step))}, {std::nextafter(step, 0.f), false, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << k.dz);
+        BPanel::sphXYZ p1{0, 0, 0}, p2{0, 0, k.dz}, centre{0, 0, 0};
+        float mu1 = 5, mu2 = 5;
+        EXPECT_EQ(BPanel::RaySphere(p1, p2, centre, 1, mu1, mu2), k.hits);
+        EXPECT_NEAR(mu1, k.mu, 1e-2);
+        EXPECT_NEAR(mu2, -k.mu, 1e-2);
+    }
+}
 } // namespace

@@ -1,6 +1,7 @@
 // The settings selection dialog (offscreen): the name rule of its OK button, copy-set mode with its
 // four exclusive layer choices, view-only mode, the grid's columns, the tree model's texts and
-// flags, and the tab and size kept across dialogs.
+// flags, the tab and size kept across dialogs, and the selective copy that only OK gives.
+#include "Commands/CommandViewServices.h"
 #include "UI/SettingsTree/CSettingsGridWidget.h"
 #include "UI/SettingsTree/CSettingsItem.h"
 #include "UI/Panels/CSettingsLayersWidget.h"
@@ -415,5 +416,34 @@ TEST_F(SettingsTreeDialog, AShownDialogOnItsTreeTabGoesAwayCleanly)
     EXPECT_EQ(dialog->treeView()->treeView()->indexBelow(groupAt).parent(), groupAt);
     delete dialog; // its controller goes first; hiding the tree then lays it out again
     SUCCEED();
+}
+} // namespace
+
+namespace {
+// The selective copy: its dialog offers the layers too; only the OK button gives settings to
+// copy, a cancelled dialog gives none.
+TEST_F(SettingsTreeDialog, TheSelectiveCopyGivesSettingsOnlyWhenTheUserPressesOk)
+{
+    const struct {
+        const char* button;
+        bool copied;
+    } cases[] = {{"ok", true}, {"cancel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::unique_ptr<CSettingsTreeDialog, void (*)(CSettingsTreeDialog*)> dialog(
+            CommandViewServices::openSelectiveCopy(nullptr), CommandViewServices::closeSelectiveCopy);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->layersView()->isHidden()) << "the layers are offered";
+        std::unique_ptr<Settings> reference(sample());
+        QPushButton* press = c.copied ? dialog->okButton() : dialog->cancelButton();
+        // Pressed from within the dialog's own event loop.
+        QMetaObject::invokeMethod(press, "click", Qt::QueuedConnection);
+        std::unique_ptr<Settings> copied(CommandViewServices::runSelectiveCopy(dialog.get(), reference.get()));
+        EXPECT_EQ(copied != nullptr, c.copied);
+        if (copied) {
+            EXPECT_NE(copied->layerByID(Settings::kMainLayerId), nullptr);
+        }
+        EXPECT_FALSE(dialog->isVisible());
+    }
 }
 } // namespace

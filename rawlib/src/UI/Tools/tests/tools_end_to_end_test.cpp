@@ -16,6 +16,8 @@
 #include "Asset/TiffOutputAsset.h"
 #include "UI/Tools/ToolAssets.h"
 
+#include <QLabel>
+
 #include <cmath>
 
 using namespace toolfixture;
@@ -198,6 +200,20 @@ TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
     }
 }
 
+} // namespace
+
+namespace {
+// The zoom slider and its label stand at the right end of a bar wider than its buttons: the room
+// left over goes between the tools and them.
+TEST_F(ToolScene, TheZoomControlsStandAtTheRightEndOfAWideToolBar)
+{
+    bar.resize(2000, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(spinUntil([&] { return bar.zoomLabel()->isVisible() && bar.width() == 2000; }));
+    const QRect label = bar.zoomLabel()->geometry();
+    EXPECT_GT(label.left(), 2000 - 200) << "label at " << label.left();
+    EXPECT_LE(label.right(), 2000);
+}
 } // namespace
 
 LMV_TOOL_TEST_MAIN

@@ -606,6 +606,46 @@ TEST_F(TreeView, TheDialogsButtonsFollowTheActionsAndItsTreeHasNoMenuNorRenaming
 
 } // namespace
 
+namespace {
+// Photographs dropped on the catalogue model itself (not through the tree view): dropped as a
+// move onto another folder a photograph leaves its first folder; dropped as a copy it stays there too.
+TEST_F(VersionDrops, AMoveDropOnTheModelTakesThePhotographAlongACopyDropLeavesItWhereItWas)
+{
+    view()->expandAll();
+    const DbID q1 = folderNamed("Q1"), q2 = folderNamed("Q2");
+    // How many versions of that name the folder holds.
+    const auto held = [&](DbID folder, const char* name) {
+        return scalar(QStringLiteral("select count(*) from Container c join Version v on c.childID = v.id and "
+                                     "c.type = 2 where c.id = %1 and v.name = '%2' and c.remove = 0 and v.remove = 0")
+                          .arg(folder.id)
+                          .arg(QString::fromLatin1(name)))
+            .toInt();
+    };
+    const struct {
+        const char* name;
+        Qt::DropAction action;
+        int leftInQ1;
+    } cases[] = {{"c.jpg", Qt::CopyAction, 1}, {"a.jpg", Qt::MoveAction, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(held(q1, c.name), 1);
+        ASSERT_EQ(held(q2, c.name), 0);
+        SelectionMime data(*pick(QString::fromLatin1(c.name)));
+        ASSERT_EQ(data.list().selectedRecords().size(), 1);
+        const int steps = Commander::instance()->count();
+        {
+            WarningAnswers ok(true);
+            const QModelIndex target = find(*model, catalogRow(*model), QStringLiteral("Q2"));
+            ASSERT_TRUE(target.isValid());
+            EXPECT_TRUE(model->dropMimeData(&data, c.action, -1, -1, target));
+        }
+        EXPECT_EQ(Commander::instance()->count(), steps + 1);
+        ASSERT_TRUE(spinUntil([&] { return held(q2, c.name) == 1; }, 10000));
+        EXPECT_EQ(held(q1, c.name), c.leftInQ1);
+    }
+}
+} // namespace
+
 // Settings of its own: the tree stores its subfolder switch, which other tests read.
 LMV_XDG_SANDBOX_MAIN
 
