@@ -1,0 +1,143 @@
+// A write or read of a PNG, TIFF or BMP file that meets a failed allocation anywhere fails (or
+// passes the failure on) and gives back all it took, files included: a batch that runs short of
+// memory goes on through thousands of photographs in one process.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Codecs.h"
+#include "FailingAllocation.h"
+#include "ImageIO.h"
+#include "ProfileTestSupport.h"
+#include "TempDir.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+// The bytes the allocator has handed out and not had back.
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+bool HeapFigures()
+{
+    const size_t before = HeapInUse();
+    std::vector<uint8_t> probe(size_t(8) << 20, 1);
+    return HeapInUse() >= before + probe.size();
+}
+
+size_t OpenFiles()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+io::Image Picture()
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(16, 16, 3, 8));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width * 3; ++x)
+            img.row(y)[x] = uint8_t(x * 13 + y * 7);
+    return img;
+}
+
+// `use` with its n-th allocation refused (0: none is, they are counted); false when it failed,
+// however it said so.
+bool FailingAt(long n, const std::function<bool()>& use, std::string& error)
+{
+    seen = 0;
+    failAt = n > 0 ? n : std::numeric_limits<long>::max();
+    bool ok = false;
+    try {
+        ok = use();
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    failAt = 0;
+    return ok;
+}
+
+// Refuses each allocation of `use` in turn: every one fails it with a reason, leaves no file open
+// and, done again and again, holds no more memory.
+void EachAllocationRefused(const std::function<bool(std::string&)>& use)
+{
+    std::string error;
+    ASSERT_TRUE(FailingAt(0, [&] { return use(error); }, error)) << error;
+    const long made = seen;
+    ASSERT_GT(made, 1);
+    const bool heap = HeapFigures();
+    for (long n = 1; n <= made; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << made << " refused");
+        const size_t files = OpenFiles();
+        error.clear();
+        EXPECT_FALSE(FailingAt(n, [&] { return use(error); }, error));  // whatever is made once for good
+        EXPECT_NE(error, "");
+        EXPECT_EQ(OpenFiles(), files);
+        if (!heap)
+            continue;
+        const size_t start = HeapInUse();
+        for (int i = 0; i < 300; ++i)
+            FailingAt(n, [&] { return use(error); }, error);
+        // A codec's state alone is over a kilobyte a use.
+        EXPECT_LT(HeapInUse(), start + (size_t(64) << 10));
+    }
+}
+
+const struct {
+    const char* name;
+    io::FileType type;
+    bool (*write)(const io::Image&, const io::WriteOptions&, std::vector<uint8_t>&, std::string&);
+} kTypes[] = {
+    {"PNG", io::FileType::Png, io::detail::writePng},
+    {"TIFF", io::FileType::Tiff, io::detail::writeTiff},
+    {"BMP", io::FileType::Bmp, io::detail::writeBmp},
+};
+
+}  // namespace
+
+TEST(FileAllocation, AWriteThatMeetsAFailedAllocationFailsAndKeepsNoMemory)
+{
+    const io::Image img = Picture();
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.name);
+        EachAllocationRefused([&](std::string& error) {
+            std::vector<uint8_t> out;
+            return t.write(img, io::WriteOptions(), out, error) && !out.empty();
+        });
+    }
+}
+
+// With a profile: its bytes are kept too.
+TEST(FileAllocation, AReadThatMeetsAFailedAllocationLeavesNoFileOpenAndKeepsNoMemory)
+{
+    TempDir dir;
+    const io::Image img = Picture();
+    io::WriteOptions options;
+    options.iccProfile = profiletest::ProfileFile("colord-AdobeRGB1998.icc");
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.name);
+        const std::string path = dir / (std::string("profiled.") + t.name);
+        std::string error;
+        ASSERT_TRUE(io::writeImage(path, img, t.type, options, error)) << error;
+        EachAllocationRefused([&](std::string& error) {
+            io::Image out;
+            io::SourceInfo info;
+            return io::readImage(path, out, info, error) && !out.pixels.empty() && !info.iccProfile.empty();
+        });
+    }
+}
