@@ -992,8 +992,9 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         JOCTET* icc = nullptr;
         unsigned int iccSize = 0;
         if (jpeg_read_icc_profile(&cinfo, &icc, &iccSize) && icc) {
+            // Freed also when keeping a copy runs out of memory.
+            const std::unique_ptr<JOCTET, void (*)(void*)> held(icc, free);
             info.iccProfile.assign(icc, icc + iccSize);
-            free(icc);
         }
     }
     info.model = cinfo.jpeg_color_space == JCS_GRAYSCALE ? ColorModel::Grey : ColorModel::Rgb;

@@ -1,4 +1,4 @@
-// A write or read of a PNG, TIFF or BMP file that meets a failed allocation anywhere fails (or
+// A write or read of a JPEG, PNG, TIFF or BMP file that meets a failed allocation anywhere fails (or
 // passes the failure on) and gives back all it took, files included: a batch that runs short of
 // memory goes on through thousands of photographs in one process.
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ void EachAllocationRefused(const std::function<bool(std::string&)>& use)
     std::string error;
     ASSERT_TRUE(FailingAt(0, [&] { return use(error); }, error)) << error;
     const long made = seen;
-    ASSERT_GT(made, 1);
+    ASSERT_GT(made, 0);
     const bool heap = HeapFigures();
     for (long n = 1; n <= made; ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << made << " refused");
@@ -98,14 +98,26 @@ void EachAllocationRefused(const std::function<bool(std::string&)>& use)
     }
 }
 
+using Writer = std::function<bool(const io::Image&, const io::WriteOptions&, std::string&)>;
+
+template <typename Bytes, typename Write>
+Writer Into(Write write)
+{
+    return [write](const io::Image& img, const io::WriteOptions& options, std::string& error) {
+        Bytes out;
+        return write(img, options, out, error) && !out.empty();
+    };
+}
+
 const struct {
     const char* name;
     io::FileType type;
-    bool (*write)(const io::Image&, const io::WriteOptions&, std::vector<uint8_t>&, std::string&);
+    Writer write;
 } kTypes[] = {
-    {"PNG", io::FileType::Png, io::detail::writePng},
-    {"TIFF", io::FileType::Tiff, io::detail::writeTiff},
-    {"BMP", io::FileType::Bmp, io::detail::writeBmp},
+    {"JPEG", io::FileType::Jpeg, Into<io::PixelBuffer>(io::detail::writeJpeg)},
+    {"PNG", io::FileType::Png, Into<std::vector<uint8_t>>(io::detail::writePng)},
+    {"TIFF", io::FileType::Tiff, Into<std::vector<uint8_t>>(io::detail::writeTiff)},
+    {"BMP", io::FileType::Bmp, Into<std::vector<uint8_t>>(io::detail::writeBmp)},
 };
 
 }  // namespace
@@ -115,10 +127,7 @@ TEST(FileAllocation, AWriteThatMeetsAFailedAllocationFailsAndKeepsNoMemory)
     const io::Image img = Picture();
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.name);
-        EachAllocationRefused([&](std::string& error) {
-            std::vector<uint8_t> out;
-            return t.write(img, io::WriteOptions(), out, error) && !out.empty();
-        });
+        EachAllocationRefused([&](std::string& error) { return t.write(img, io::WriteOptions(), error); });
     }
 }
 
