@@ -1,6 +1,7 @@
-// A write or read of a JPEG, PNG, TIFF or BMP file that meets a failed allocation anywhere fails (or
-// passes the failure on) and gives back all it took, files included: a batch that runs short of
-// memory goes on through thousands of photographs in one process.
+// A write or read of a JPEG, PNG, TIFF or BMP file that meets a failed allocation anywhere fails
+// (or passes the failure on, or finds a way round it to the same result) and gives back all it
+// took, files included: a batch that runs short of memory goes on through thousands of
+// photographs in one process.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -72,12 +73,17 @@ bool FailingAt(long n, const std::function<bool()>& use, std::string& error)
     return ok;
 }
 
-// Refuses each allocation of `use` in turn: every one fails it with a reason, leaves no file open
-// and, done again and again, holds no more memory.
-void EachAllocationRefused(const std::function<bool(std::string&)>& use)
+// What a use gave: the file's bytes, or the pixels and the profile read.
+using Result = std::vector<uint8_t>;
+
+// Refuses each allocation of `use` in turn: each either fails it with a reason or leaves it the
+// result it has without a refusal (a way round the allocation), leaves no file open and, done
+// again and again, holds no more memory.
+void EachAllocationRefused(const std::function<bool(std::string&, Result&)>& use)
 {
     std::string error;
-    ASSERT_TRUE(FailingAt(0, [&] { return use(error); }, error)) << error;
+    Result expected, got;
+    ASSERT_TRUE(FailingAt(0, [&] { return use(error, expected); }, error)) << error;
     const long made = seen;
     ASSERT_GT(made, 0);
     const bool heap = HeapFigures();
@@ -85,27 +91,34 @@ void EachAllocationRefused(const std::function<bool(std::string&)>& use)
         SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << made << " refused");
         const size_t files = OpenFiles();
         error.clear();
-        EXPECT_FALSE(FailingAt(n, [&] { return use(error); }, error));  // whatever is made once for good
-        EXPECT_NE(error, "");
+        got.clear();
+        // The first use also makes whatever is made once for good.
+        if (FailingAt(n, [&] { return use(error, got); }, error))
+            EXPECT_TRUE(got == expected);
+        else
+            EXPECT_NE(error, "");
         EXPECT_EQ(OpenFiles(), files);
         if (!heap)
             continue;
         const size_t start = HeapInUse();
         for (int i = 0; i < 300; ++i)
-            FailingAt(n, [&] { return use(error); }, error);
+            FailingAt(n, [&] { return use(error, got); }, error);
         // A codec's state alone is over a kilobyte a use.
         EXPECT_LT(HeapInUse(), start + (size_t(64) << 10));
     }
 }
 
-using Writer = std::function<bool(const io::Image&, const io::WriteOptions&, std::string&)>;
+using Writer = std::function<bool(const io::Image&, const io::WriteOptions&, std::string&, Result&)>;
 
 template <typename Bytes, typename Write>
 Writer Into(Write write)
 {
-    return [write](const io::Image& img, const io::WriteOptions& options, std::string& error) {
+    return [write](const io::Image& img, const io::WriteOptions& options, std::string& error, Result& result) {
         Bytes out;
-        return write(img, options, out, error) && !out.empty();
+        if (!write(img, options, out, error) || out.empty())
+            return false;
+        result.assign(out.begin(), out.end());
+        return true;
     };
 }
 
@@ -122,17 +135,18 @@ const struct {
 
 }  // namespace
 
-TEST(FileAllocation, AWriteThatMeetsAFailedAllocationFailsAndKeepsNoMemory)
+TEST(FileAllocation, AWriteMeetingAFailedAllocationFailsOrGivesTheSameFileAndKeepsNoMemory)
 {
     const io::Image img = Picture();
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.name);
-        EachAllocationRefused([&](std::string& error) { return t.write(img, io::WriteOptions(), error); });
+        EachAllocationRefused(
+            [&](std::string& error, Result& result) { return t.write(img, io::WriteOptions(), error, result); });
     }
 }
 
 // With a profile: its bytes are kept too.
-TEST(FileAllocation, AReadThatMeetsAFailedAllocationLeavesNoFileOpenAndKeepsNoMemory)
+TEST(FileAllocation, AReadMeetingAFailedAllocationLeavesNoFileOpenAndKeepsNoMemory)
 {
     TempDir dir;
     const io::Image img = Picture();
@@ -143,10 +157,14 @@ TEST(FileAllocation, AReadThatMeetsAFailedAllocationLeavesNoFileOpenAndKeepsNoMe
         const std::string path = dir / (std::string("profiled.") + t.name);
         std::string error;
         ASSERT_TRUE(io::writeImage(path, img, t.type, options, error)) << error;
-        EachAllocationRefused([&](std::string& error) {
+        EachAllocationRefused([&](std::string& error, Result& result) {
             io::Image out;
             io::SourceInfo info;
-            return io::readImage(path, out, info, error) && !out.pixels.empty() && !info.iccProfile.empty();
+            if (!io::readImage(path, out, info, error) || out.pixels.empty() || info.iccProfile.empty())
+                return false;
+            result.assign(out.pixels.begin(), out.pixels.end());
+            result.insert(result.end(), info.iccProfile.begin(), info.iccProfile.end());
+            return true;
         });
     }
 }
