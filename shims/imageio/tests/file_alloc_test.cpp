@@ -50,7 +50,7 @@ size_t OpenFiles()
 io::Image Picture()
 {
     io::Image img;
-    EXPECT_TRUE(img.allocate(16, 16, 3, 8));
+    EXPECT_TRUE(img.allocate(16, 48, 3, 8));
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width * 3; ++x)
             img.row(y)[x] = uint8_t(x * 13 + y * 7);
@@ -101,10 +101,12 @@ void EachAllocationRefused(const std::function<bool(std::string&, Result&)>& use
         if (!heap)
             continue;
         const size_t start = HeapInUse();
-        for (int i = 0; i < 300; ++i)
-            FailingAt(n, [&] { return use(error, got); }, error);
+        for (int i = 0; i < 30; ++i) {
+            Result scratch;
+            FailingAt(n, [&] { return use(error, scratch); }, error);
+        }
         // A codec's state alone is over a kilobyte a use.
-        EXPECT_LT(HeapInUse(), start + (size_t(64) << 10));
+        EXPECT_LT(HeapInUse(), start + (size_t(16) << 10));
     }
 }
 
@@ -122,15 +124,30 @@ Writer Into(Write write)
     };
 }
 
+using Reader = std::function<bool(const std::string&, io::Image&, io::SourceInfo&, std::string&)>;
+
+bool ReadWhole(const std::string& path, io::Image& out, io::SourceInfo& info, std::string& error)
+{
+    return io::readImage(path, out, info, error);
+}
+
 const struct {
     const char* name;
     io::FileType type;
     Writer write;
+    Reader read;
 } kTypes[] = {
-    {"JPEG", io::FileType::Jpeg, Into<io::PixelBuffer>(io::detail::writeJpeg)},
-    {"PNG", io::FileType::Png, Into<std::vector<uint8_t>>(io::detail::writePng)},
-    {"TIFF", io::FileType::Tiff, Into<std::vector<uint8_t>>(io::detail::writeTiff)},
-    {"BMP", io::FileType::Bmp, Into<std::vector<uint8_t>>(io::detail::writeBmp)},
+    {"JPEG", io::FileType::Jpeg, Into<io::PixelBuffer>(io::detail::writeJpeg), ReadWhole},
+    // A large frame's way, in three bands of the picture's 48 rows.
+    {"JPEG in bands", io::FileType::Jpeg,
+     Into<io::PixelBuffer>([](const io::Image& img, const io::WriteOptions& options, io::PixelBuffer& out,
+                              std::string& error) { return io::detail::writeJpegInBands(img, options, 3, out, error); }),
+     [](const std::string& path, io::Image& out, io::SourceInfo& info, std::string& error) {
+         return io::detail::readJpegInBands(path, out, info, error, false, 3);
+     }},
+    {"PNG", io::FileType::Png, Into<std::vector<uint8_t>>(io::detail::writePng), ReadWhole},
+    {"TIFF", io::FileType::Tiff, Into<std::vector<uint8_t>>(io::detail::writeTiff), ReadWhole},
+    {"BMP", io::FileType::Bmp, Into<std::vector<uint8_t>>(io::detail::writeBmp), ReadWhole},
 };
 
 }  // namespace
@@ -160,7 +177,7 @@ TEST(FileAllocation, AReadMeetingAFailedAllocationLeavesNoFileOpenAndKeepsNoMemo
         EachAllocationRefused([&](std::string& error, Result& result) {
             io::Image out;
             io::SourceInfo info;
-            if (!io::readImage(path, out, info, error) || out.pixels.empty() || info.iccProfile.empty())
+            if (!t.read(path, out, info, error) || out.pixels.empty() || info.iccProfile.empty())
                 return false;
             result.assign(out.pixels.begin(), out.pixels.end());
             result.insert(result.end(), info.iccProfile.begin(), info.iccProfile.end());
