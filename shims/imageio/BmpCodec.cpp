@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Codecs.h"
@@ -91,8 +92,13 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     {
         uint8_t buf[65536];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            data.insert(data.end(), buf, buf + n);
+        try {
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+                data.insert(data.end(), buf, buf + n);
+        } catch (const std::bad_alloc&) {
+            fclose(f);  // passed on with the file closed
+            throw;
+        }
         fclose(f);
     }
     const std::string bad = "'" + path + "' is not a readable BMP file: ";

@@ -992,8 +992,9 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         JOCTET* icc = nullptr;
         unsigned int iccSize = 0;
         if (jpeg_read_icc_profile(&cinfo, &icc, &iccSize) && icc) {
+            // Freed also when keeping a copy runs out of memory.
+            const std::unique_ptr<JOCTET, void (*)(void*)> held(icc, free);
             info.iccProfile.assign(icc, icc + iccSize);
-            free(icc);
         }
     }
     info.model = cinfo.jpeg_color_space == JCS_GRAYSCALE ? ColorModel::Grey : ColorModel::Rgb;
@@ -1044,22 +1045,32 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         // The walk is job 1: where no thread could be had for a job, the jobs left run in their
         // order on this thread, the walk before the bands that wait for it.
         runBands(bands + (splice ? 1 : 0), [&](int job) {
-            if (splice && job == 1) {
-                walkSplice(*splice, path, at, out.pixels.size());
-                return;
-            }
+            const bool walk = splice && job == 1;
             const int k = splice && job > 1 ? job - 1 : job;
-            // The first band makes most of the rows: a buffer fresh from the system would have
-            // it alone wait for the kernel to clear most of the pages. Each band first has an
-            // equal share of them mapped (a kept buffer's are there already).
-            touchPages(out.pixels.data(), out.pixels.size(), k, bands);
-            const bool last = k + 1 == bands;
-            if (k > 0 && splice &&
-                readSplicedBand(*splice, k, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)])) {
-                g_fromTheirStart.fetch_add(1, std::memory_order_relaxed);
-                return;
+            // Memory short on a job's thread ends that band with the reason, not the program (the
+            // walk's bands hear from it however it ends).
+            try {
+                if (walk) {
+                    walkSplice(*splice, path, at, out.pixels.size());
+                    return;
+                }
+                // The first band makes most of the rows: a buffer fresh from the system would
+                // have it alone wait for the kernel to clear most of the pages. Each band first
+                // has an equal share of them mapped (a kept buffer's are there already).
+                touchPages(out.pixels.data(), out.pixels.size(), k, bands);
+                const bool last = k + 1 == bands;
+                if (k > 0 && splice &&
+                    readSplicedBand(*splice, k, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)])) {
+                    g_fromTheirStart.fetch_add(1, std::memory_order_relaxed);
+                    return;
+                }
+                readBand(path, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)]);
+            } catch (const std::bad_alloc&) {
+                if (!walk) {
+                    results[size_t(k)].failed = true;
+                    results[size_t(k)].message = "out of memory";
+                }
             }
-            readBand(path, space, at[size_t(k)], at[size_t(k) + 1], last, out, results[size_t(k)]);
         });
         // The first band that met something met what the whole decode would have met first.
         std::string failure;
@@ -1512,9 +1523,10 @@ bool writeJpegInBands(const Image& image, const WriteOptions& options, int count
     const HuffmanCodes* ac[MAX_COMPS_IN_SCAN];
     try {
         for (int c = 0; c < layout.components; ++c) {
-            tables.emplace_back(new HuffmanCodes(layout.dc[layout.dcTable[c]]));
+            // Owned before the list grows: a list that cannot grow frees them.
+            tables.push_back(std::make_unique<HuffmanCodes>(layout.dc[layout.dcTable[c]]));
             dc[c] = tables.back().get();
-            tables.emplace_back(new HuffmanCodes(layout.ac[layout.acTable[c]]));
+            tables.push_back(std::make_unique<HuffmanCodes>(layout.ac[layout.acTable[c]]));
             ac[c] = tables.back().get();
             if (!dc[c]->valid || !ac[c]->valid)
                 return whole();

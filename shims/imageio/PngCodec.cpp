@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -147,8 +148,16 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         int compression = 0;
         png_bytep profile = nullptr;
         png_uint_32 length = 0;
-        if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0)
-            sinfo.iccProfile.assign(profile, profile + length);
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0) {
+            try {
+                sinfo.iccProfile.assign(profile, profile + length);
+            } catch (const std::bad_alloc&) {
+                // Passed on, with the file closed and libpng's state freed.
+                png_destroy_read_struct(&png, &info, nullptr);
+                fclose(f);
+                throw;
+            }
+        }
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -171,7 +180,14 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         error = "'" + path + "': unsupported PNG layout or image too large";
         return false;
     }
-    rows.resize(size_t(out.height));
+    try {
+        rows.resize(size_t(out.height));
+    } catch (const std::bad_alloc&) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        out = Image();
+        throw;
+    }
     for (int y = 0; y < out.height; ++y)
         rows[size_t(y)] = out.row(y);
     png_read_image(png, rows.data());
@@ -269,6 +285,8 @@ bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8
     PngProfile profile;
     if (!choosePngProfile(options.iccProfile, profile, error))
         return false;
+    // Before libpng's state: a failed allocation then leaves nothing to free.
+    std::vector<png_bytep> rows(size_t(image.height));
     PngError err;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -277,7 +295,6 @@ bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8
         error = "out of memory";
         return false;
     }
-    std::vector<png_bytep> rows(size_t(image.height));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         error = err.message;

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <tiffio.h>
@@ -143,8 +144,14 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     {
         uint32_t iccSize = 0;
         void* icc = nullptr;
-        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
-            info.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccSize);
+        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0) {
+            try {
+                info.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccSize);
+            } catch (const std::bad_alloc&) {
+                TIFFClose(tif);  // passed on with the file closed
+                throw;
+            }
+        }
     }
     info.model = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ? ColorModel::Grey
                  : photometric == PHOTOMETRIC_SEPARATED                                       ? ColorModel::Cmyk
@@ -275,6 +282,8 @@ bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint
 {
     HandlerScope scope;
     out.clear();
+    // Before libtiff's state: a failed allocation then leaves nothing to free.
+    std::vector<uint8_t> line(size_t(image.width) * image.bytesPerPixel());
     MemoryFile file{&out};
     TIFF* tif = TIFFClientOpen("output", "w", &file, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
     if (!tif) {
@@ -296,7 +305,6 @@ bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    std::vector<uint8_t> line(size_t(image.width) * image.bytesPerPixel());
     bool ok = true;
     for (int y = 0; y < image.height && ok; ++y) {
         if (!line.empty())  // a picture of no columns has no row to copy
