@@ -1,5 +1,6 @@
 // A DNG's default crop is taken when it lies inside the active area, a rounding of its rational
-// values (a millionth of a sample) past the edge included; anything more is refused.
+// values (a millionth of a sample) past the edge included, and is at least one sample each way;
+// anything else is refused.
 
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/DngFixture.h"
@@ -86,6 +87,11 @@ TEST(DngDefaultCrop, ACropPastTheActiveAreaOnlyByRoundingIsTaken)
         {"a width a whole sample past", 1, 1, 0, 1, 64, 1, 48, 1, false, QRect()},
         {"a height a whole sample past", 0, 1, 1, 1, 64, 1, 48, 1, false, QRect()},
         {"an inner crop", 3, 1, 5, 1, 40, 1, 30, 1, true, QRect(7, 7, 40, 30)},
+        {"one sample wide", 63, 1, 0, 1, 1, 1, 48, 1, true, QRect(67, 2, 1, 48)},
+        {"one sample high", 0, 1, 47, 1, 64, 1, 1, 1, true, QRect(4, 49, 64, 1)},
+        {"under one sample wide", 0, 1, 0, 1, M - 1, M, 48, 1, false, QRect()},
+        {"under one sample high", 0, 1, 0, 1, 64, 1, M - 1, M, false, QRect()},
+        {"no width", 0, 1, 0, 1, 0, 1, 48, 1, false, QRect()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
