@@ -111,3 +111,45 @@ TEST(ExifValuesRead, IsoFlashMakeAndModelAtTheirEdges)
     EXPECT_EQ(empty.make, "");
     EXPECT_EQ(empty.model, "");
 }
+
+// An orientation asked for in 1..8 replaces the source's in Exif and XMP alike; one out of that
+// range writes nothing of its own, and the source's stays.
+TEST(ExifValuesRead, WrittenOrientationReplacesTheSourcesOnlyInItsRange)
+{
+    TempDir dir;
+    const std::string source = JpegWithExif(dir, "source.jpg", [](Exiv2::ExifData& exif) {
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+    });
+    {
+        auto file = Exiv2::ImageFactory::open(source);
+        file->readMetadata();
+        Exiv2::XmpData xmp;
+        xmp["Xmp.tiff.Orientation"] = std::string("6");
+        file->setXmpData(xmp);
+        file->writeMetadata();
+    }
+    io::Image img;
+    ASSERT_TRUE(img.allocate(8, 8, 3, 8));
+    const struct {
+        int asked;
+        long exif;
+        const char* xmp;
+    } cases[] = {{1, 1, "1"}, {3, 3, "3"}, {8, 8, "8"}, {9, 6, "6"}, {-1, 6, "6"}};
+    for (const auto& c : cases)
+        for (const auto& [name, type] : {std::make_pair("w.jpg", io::FileType::Jpeg), std::make_pair("w.tif", io::FileType::Tiff)}) {
+            SCOPED_TRACE(std::string(name) + ", asked " + std::to_string(c.asked));
+            io::WriteOptions options;
+            options.metadata.fromPath = source;
+            options.metadata.orientation = c.asked;
+            std::string error;
+            ASSERT_TRUE(io::writeImage(dir / name, img, type, options, error)) << error;
+            auto written = Exiv2::ImageFactory::open(dir / name);
+            written->readMetadata();
+            const auto exif = written->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            ASSERT_NE(exif, written->exifData().end());
+            EXPECT_EQ(exif->toLong(), c.exif);
+            const auto xmp = written->xmpData().findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+            ASSERT_NE(xmp, written->xmpData().end());
+            EXPECT_EQ(xmp->toString(), c.xmp);
+        }
+}
