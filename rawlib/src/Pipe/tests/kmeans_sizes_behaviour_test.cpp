@@ -88,3 +88,23 @@ TEST(KMeansSizes, EveryAccessorByIndexHoldsToItsRange)
     }
     EXPECT_EQ(k.getVectorPtr(2), k.getVectorPtr(0) + 4) << "slots lie a vector apart";
 }
+
+// Generating the missing means of a set that lacks none draws nothing: the generator's state is
+// what it was, so the next set made from it draws the same means. The empty set is the one whose
+// state is not yet a state the generator would keep.
+TEST(KMeansSizes, GeneratingWhenNoMeanIsMissingLeavesTheGeneratorAlone)
+{
+    const struct {
+        int vectors, means, dimensions, given;
+    } cases[] = {{0, 0, 0, 0}, {3, 2, 1, 2}, {0, 1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vectors << " " << c.means << " " << c.dimensions);
+        CKMeans k(c.vectors, c.means, c.dimensions);
+        const double m[] = {1.5, 2.5};
+        k.addNewMeans(c.given, m);
+        const long long before = k.generatorState();
+        k.generateMissingMeans();
+        EXPECT_EQ(k.generatorState(), before);
+        EXPECT_EQ(k.getNMeansActual(), c.given);
+    }
+}

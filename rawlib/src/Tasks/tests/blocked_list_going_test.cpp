@@ -20,6 +20,7 @@
 #include <ostream>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -770,4 +771,73 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
     EXPECT_FALSE(returnedWhileHeld.load()) << "the woken thread took the lock while its holder held it";
     EXPECT_FALSE(ownLockFree.load()) << "the going let go of the holder's lock";
     EXPECT_TRUE(waiter.went.load());
+}
+
+// A list goes with a thread asleep on it and a worker away from it, waiting for a slot, while
+// threads sleep on other lists: the going waits for its own sleeper only. Neither the worker
+// away nor the threads on the other lists (which may come after it in the registry, so there
+// are several) hold it up; those are woken by their own lists later, told their list stayed.
+TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
+{
+    LongBlocks longBlocks;
+    static auto* s_none = new NoDispatch;
+    TMResource& res = keep(new TMResource(1, 1, s_none));
+    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
+    owner->m_list.setComplete(false);
+    TMWaitList* list = &owner->m_list;
+
+    std::atomic<bool> went{false}, returned{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    blockOnceOn(waiter, list, went, returned);
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    ASSERT_TRUE(waiter.isInBlock());
+    QSemaphore* slotSem = res.slotSemaphore();
+    const int taken = wakeWithEverySlotTaken(res, list, waiter);
+    ASSERT_FALSE(waiter.isInBlock());
+
+    BlockedThread sleeper(list);
+    ASSERT_TRUE(sleeper.asleepOn(*list));
+    constexpr int kOthers = 16;
+    std::vector<std::unique_ptr<FnTask>> others;
+    std::vector<std::unique_ptr<BlockedThread>> onOthers;
+    for (int i = 0; i < kOthers; ++i) {
+        others.emplace_back(new FnTask(&res, QStringLiteral("other"))); // never queued
+        others.back()->m_list.setComplete(false);
+        onOthers.emplace_back(new BlockedThread(&others.back()->m_list));
+        ASSERT_TRUE(onOthers.back()->asleepOn(others.back()->m_list)) << i;
+    }
+
+    // On the heap: a going that waits for good outlives the test.
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread goer([owner, gone] {
+        delete owner;
+        *gone = true;
+    });
+    waitUntil([&] { return gone->load(); }, 10000);
+    const bool goneWhileAway = gone->load();
+    slotSem->release(taken);
+    waitUntil([&] { return gone->load(); }, 10000);
+    if (gone->load())
+        goer.join();
+    else
+        goer.detach();
+    EXPECT_TRUE(goneWhileAway) << "the list's going waited for threads that were not its own to wait for";
+    sleeper.thread.join();
+    EXPECT_TRUE(sleeper.went.load());
+    waitUntil([&] { return returned.load(); }, 20000);
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(went.load());
+    for (int i = 0; i < kOthers; ++i) {
+        TMWaitList* l = &others[size_t(i)]->m_list;
+        l->lock()->lock();
+        TMMangler::instance()->wake(l);
+        onOthers[size_t(i)]->thread.join();
+        EXPECT_FALSE(onOthers[size_t(i)]->went.load()) << "list " << i << " stayed";
+        l->lock()->unlock(); // the thread returned holding it, as a stayed list is handed back
+    }
+    onOthers.clear();
+    others.clear();
+    plain.join();
 }
