@@ -11,10 +11,15 @@
 #include "LoaderTestHelpers.h"
 #include "LooksWidget.h"
 #include "MakeupWidget.h"
+#include "JobPostprocessingWidget.h"
+#include "PageGridView.h"
+#include "PageItemWidget.h"
 #include "PanelTestHelpers.h"
 #include "PreprocessWidget.h"
 #include "QuickCorrectWidget.h"
 #include "SkinWidget.h"
+#include "SliderWrapper.h"
+#include "StrengthWidget.h"
 #include "ToneWidget.h"
 
 #include <QRadioButton>
@@ -155,4 +160,52 @@ TEST(PanelSilentReads, ShowingALayerOrAValueLeavesThePanelsSignalsAsItFoundThem)
         c.show(panel.widget.get());
         EXPECT_TRUE(panel.widget->signalsBlocked()) << "a caller's block was lifted";
     }
+}
+
+// The other widgets that set their controls quietly: a strength set or cleared, a spin box's value
+// set, the background panel and the page grid showing a document.
+TEST(PanelSilentReads, QuietSettersOfOtherWidgetsLeaveTheirSignalsAsTheyFoundThem)
+{
+    loadertest::useStagedEngine();
+    QLMVParams stack;
+    paneltest::makeStack(stack, [](LMVParams* p) { p->ASSOn = true; });
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> set;
+    } cases[] = {
+        {"strength set", [] { return new StrengthWidget; },
+         [](QWidget* w) { static_cast<StrengthWidget*>(w)->setValue(40); }},
+        {"strength cleared", [] { return new StrengthWidget; },
+         [](QWidget* w) { static_cast<StrengthWidget*>(w)->clearValue(); }},
+        {"spin box", [] { return new SpinBoxWrapper; }, [](QWidget* w) { static_cast<SpinBoxWrapper*>(w)->setValue(7); }},
+        {"background panel", [] { return new JobPostprocessingWidget; },
+         [&stack](QWidget* w) { static_cast<JobPostprocessingWidget*>(w)->readParams(&stack); }},
+        {"page grid, read", [] { return new PageGridView; },
+         [&stack](QWidget* w) { static_cast<PageGridView*>(w)->readParams(&stack); }},
+        {"page grid, after applying", [] { return new PageGridView; },
+         [&stack](QWidget* w) {
+             LMVDetector detector{};
+             detector.bAutoExposureDone = true;
+             static_cast<PageGridView*>(w)->postApply(&stack, &detector);
+         }},
+        {"page grid, a quick correction", [] { return new PageGridView; },
+         [](QWidget* w) { static_cast<PageGridView*>(w)->setQuickCorrectValue(QC_STRENGTH, 100); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> w(c.make());
+        c.set(w.get());
+        EXPECT_FALSE(w->signalsBlocked());
+        w->blockSignals(true);
+        c.set(w.get());
+        EXPECT_TRUE(w->signalsBlocked()) << "a caller's block was lifted";
+    }
+    // and a spin box set quietly still tells the user's step
+    SpinBoxWrapper box;
+    box.setValue(7);
+    QSignalSpy stepped(&box, QOverload<int, bool>::of(&SpinBoxWrapper::valueChanged));
+    box.stepUp();
+    ASSERT_EQ(stepped.count(), 1);
+    EXPECT_EQ(stepped.last().at(0).toInt(), 8);
 }
