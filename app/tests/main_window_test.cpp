@@ -2570,3 +2570,27 @@ TEST_F(MainWindowFixture, AStrengthBeyondItsRangeIsShownAtTheRangesEnd)
         EXPECT_EQ(w.form()->strengthWidget->value(), c.shown) << c.set;
     }
 }
+
+// A step of the strength that would pass an end of its range stops on that end.
+TEST_F(MainWindowFixture, AStrengthStepPastAnEndStopsOnIt)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    const QList<QAction*> a = w.quickCorrectActions(QC_STRENGTH);
+    ASSERT_EQ(a.size(), 7);
+    // 0: one up, 1: one down, 2: five up, 3: five down, 4: none, 5: most
+    const struct {
+        int from, oneSteps, fiveStep, expected;
+    } cases[] = {{4, 0, 3, 0}, {5, -2, 2, 200}, {4, 2, 3, 0}, {5, -4, 2, 200}, {4, 5, 3, 0}};
+    for (const auto& c : cases) {
+        a[c.from]->trigger();
+        for (int k = 0; k < std::abs(c.oneSteps); ++k)
+            a[c.oneSteps > 0 ? 0 : 1]->trigger();
+        const int before = image->uber()->uberStrength;
+        a[c.fiveStep]->trigger();
+        EXPECT_EQ(image->uber()->uberStrength, c.expected) << "from " << before;
+        EXPECT_EQ(w.form()->strengthWidget->value(), c.expected) << "from " << before;
+    }
+}
