@@ -532,3 +532,25 @@ TEST(CropPanelEdges, AnEdgeWithinABillionthOfTheImagesEdgeIsOnIt)
         EXPECT_NEAR(applied.top(), 0.2, 1e-9);
     }
 }
+
+// Crop mode ended quietly by new settings silences only that ending: what the user does next
+// (a turn, entering crop mode again) is still asked for.
+TEST_F(CropPanel, AfterNewSettingsEndedCropModeTheUsersChangesAreAskedForAgain)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    ui()->startCroppingButton->click();
+    ASSERT_NE(panel.overlay(), nullptr);
+    panel.setCropSettings(cropped(QRectF(0.3, 0.3, 0.5, 0.5)));
+    ASSERT_EQ(panel.overlay(), nullptr);
+    EXPECT_FALSE(panel.signalsBlocked());
+
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    QSignalSpy mode(&panel, &CropWidget::requestCropModeChange);
+    ui()->rotateCWButton->click();
+    ASSERT_EQ(settings.count(), 1);
+    EXPECT_DOUBLE_EQ(settingsOf(settings.last()).angle, 90.0);
+    ui()->startCroppingButton->click();
+    ASSERT_EQ(mode.count(), 1);
+    EXPECT_TRUE(mode.last().at(0).toBool());
+    EXPECT_TRUE(mode.last().at(1).toBool());
+}

@@ -2546,3 +2546,51 @@ TEST_F(MainWindowFixture, TheHistogramCountsTheCorrectedPhotograph)
     EXPECT_FALSE(showsCropped(true));
     EXPECT_FALSE(shows(false)) << "the crop left the histogram as it was";
 }
+
+#include "QuickCorrectWidget.h"
+#include "QuickCorrectWidgetForm.h"
+
+// A document's strength set past the strength's range (the window's own controls never ask for
+// one) is shown at the range's end by the quick-correct button too, which holds any value.
+TEST_F(MainWindowFixture, AStrengthBeyondItsRangeIsShownAtTheRangesEnd)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    ModifierButton* button = w.form()->quickCorrectWidget->form()->strengthBigButton;
+    const struct {
+        int set, shown;
+    } cases[] = {{-40, 0}, {-1, 0}, {0, 0}, {140, 140}, {200, 200}, {201, 200}, {260, 200}};
+    for (const auto& c : cases) {
+        image->setUberValue(100, IMMEDIATE, false);  // from the default, so each value is a change
+        image->setUberValue(c.set, IMMEDIATE, false);
+        ASSERT_EQ(image->uber()->uberStrength, c.set);
+        EXPECT_EQ(button->value().toInt(), c.shown) << c.set;
+        EXPECT_EQ(w.form()->strengthWidget->value(), c.shown) << c.set;
+    }
+}
+
+// A step of the strength that would pass an end of its range stops on that end.
+TEST_F(MainWindowFixture, AStrengthStepPastAnEndStopsOnIt)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    const QList<QAction*> a = w.quickCorrectActions(QC_STRENGTH);
+    ASSERT_EQ(a.size(), 7);
+    // 0: one up, 1: one down, 2: five up, 3: five down, 4: none, 5: most
+    const struct {
+        int from, oneSteps, fiveStep, expected;
+    } cases[] = {{4, 0, 3, 0}, {5, -2, 2, 200}, {4, 2, 3, 0}, {5, -4, 2, 200}, {4, 5, 3, 0}};
+    for (const auto& c : cases) {
+        a[c.from]->trigger();
+        for (int k = 0; k < std::abs(c.oneSteps); ++k)
+            a[c.oneSteps > 0 ? 0 : 1]->trigger();
+        const int before = image->uber()->uberStrength;
+        a[c.fiveStep]->trigger();
+        EXPECT_EQ(image->uber()->uberStrength, c.expected) << "from " << before;
+        EXPECT_EQ(w.form()->strengthWidget->value(), c.expected) << "from " << before;
+    }
+}

@@ -314,3 +314,25 @@ TEST(ItemClipper, ClipsChildrenAndDrawsNothing)
 }
 
 }  // namespace
+
+// The angle is brought back by a turn only once it passes a whole turn, one way or the other: a
+// whole turn itself is kept as given.
+TEST(TransformModel, NegativeRotationWrapsOnlyBeyondAWholeTurn)
+{
+    const struct {
+        float start, turn, angle;
+    } cases[] = {
+        {0.0f, -360.0f, -360.0f}, {-270.0f, -90.0f, -360.0f}, {-360.0f, -0.5f, -0.5f},
+        {-300.0f, -90.0f, -30.0f}, {-90.0f, -90.0f, -180.0f},
+    };
+    for (const auto& c : cases) {
+        TransformModel m;
+        m.rotate(c.start);
+        m.rotate(c.turn);
+        EXPECT_FLOAT_EQ(m.rotationAngle(), c.angle) << c.start << " " << c.turn;
+        EXPECT_FLOAT_EQ(m.getLMVCropSettings().crop_alpha, c.angle) << c.start << " " << c.turn;
+    }
+    CropSettings s;
+    s.angle = -360.0;
+    EXPECT_FLOAT_EQ(TransformModel(s).rotationAngle(), -360.0f);
+}
