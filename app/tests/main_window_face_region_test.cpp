@@ -79,9 +79,10 @@ TEST_F(FaceRegionFixture, RoomPastThePicturesEdgeStartsAtTheEdge)
         QRect past, atEdge, inside;  // room from -20 (kept at 0), from 0, from 1
     };
     const Case cases[] = {
-        // Wide and tall faces: the view is fitted to the room's width (height), not zoom-limited.
-        {"left", QRect(80, 200, 200, 50), QRect(100, 200, 200, 50), QRect(101, 200, 200, 50)},
-        {"top", QRect(200, 80, 50, 200), QRect(200, 100, 50, 200), QRect(200, 101, 50, 200)},
+        // Wide and tall faces whose room is nearly the picture: the view is fitted to the room's
+        // width (height) and zoomed out, whatever the window's size.
+        {"left", QRect(105, 200, 250, 60), QRect(125, 200, 250, 60), QRect(126, 200, 250, 60)},
+        {"top", QRect(200, 105, 60, 250), QRect(200, 125, 60, 250), QRect(200, 126, 60, 250)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
