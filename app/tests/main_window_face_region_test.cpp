@@ -1,0 +1,96 @@
+// A face picked in the panel is shown with room around it; the room that would fall left of or
+// above the picture starts at the picture's edge instead.
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+
+#include "FaceSelectionWidget.h"
+#include "ImageArea.h"
+#include "ImageLoader.h"
+#include "LoaderTestHelpers.h"
+#include "PageGridView.h"
+#include "PageItemWidget.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+MainWindowOptions* standaloneOptions(const QStringList& files)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->preloadImages = true;
+    o->hasMenu = true;
+    o->hideToolRaw = false;
+    o->showCropTool = true;
+    o->preloadSizeRatio = 3;
+    o->fileList = files;
+    o->defaultPresetName = QStringLiteral("Zentro '21");
+    return o;
+}
+
+class FaceRegionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        Environment::setIsPhotoshopPlugin(false);
+        QSettings s;
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+            s.remove(QLatin1String(key));
+    }
+    void TearDown() override { Environment::setSupportedFileTypes({}); }
+
+    static bool settled(MainWindow& w)
+    {
+        return waitFor([&w] {
+            return !w.pageLoading() && w.currentImage() &&
+                   w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED &&
+                   w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
+                   w.imageLoader()->numPendingLoads() == 0;
+        });
+    }
+};
+
+}  // namespace
+
+// A face whose room would start left of (above) the picture is shown as the face whose room
+// starts exactly at the edge, and not as the one whose room starts a pixel inside it.
+TEST_F(FaceRegionFixture, RoomPastThePicturesEdgeStartsAtTheEdge)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    FaceSelectionWidget* panel = w.form()->faceSelectionWidget;
+    // Each face is picked after the same one in the middle, so every pick starts from one view.
+    const auto shownFor = [&](const QRect& face) {
+        emit panel->faceSelected(QRect(200, 200, 101, 80));
+        emit panel->faceSelected(face);
+        return area->shownRegion();
+    };
+    struct Case {
+        const char* name;
+        QRect past, atEdge, inside;  // room from -20 (kept at 0), from 0, from 1
+    };
+    const Case cases[] = {
+        // Wide and tall faces whose room is nearly the picture: the view is fitted to the room's
+        // width (height) and zoomed out, whatever the window's size.
+        {"left", QRect(105, 200, 250, 60), QRect(125, 200, 250, 60), QRect(126, 200, 250, 60)},
+        {"top", QRect(200, 105, 60, 250), QRect(200, 125, 60, 250), QRect(200, 126, 60, 250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF past = shownFor(c.past);
+        const QRectF atEdge = shownFor(c.atEdge);
+        const QRectF inside = shownFor(c.inside);
+        EXPECT_EQ(past, atEdge);
+        EXPECT_NE(past, inside);
+        EXPECT_TRUE(past.contains(QRectF(c.past).center()));
+    }
+}
