@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -559,3 +560,46 @@ TEST(ExportHelperWindow, LaterFilesAreShownOnlyInAnEmptyWindow)
 }
 
 }  // namespace
+
+// The last-used preset is written as the preset it is: a built-in (read-only) preset stays
+// read-only when read back, so the next window cannot edit the built-in one in place.
+TEST(ExportHelperWindow, SaveAllKeepsTheLastPresetsReadOnlyFlag)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rocket.jpg");
+    QFile::copy(photo("rocket.jpg"), path);
+    const QString list = dir.filePath("export.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("header\nZentro '21\nx\n0.8\n" + path + '\n').toUtf8());
+    }
+    const QString last = Environment::getLastPresetFilePath();
+    QDir().mkpath(QFileInfo(last).path());
+    QFile::remove(last);
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, listOptions(list));
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(loaded(w, 1));
+    ASSERT_TRUE(w.currentImage()->preset());
+    const bool builtIn = w.currentImage()->preset()->readOnly || w.currentImage()->preset()->readOnly4;
+    ASSERT_TRUE(builtIn);
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+    const QByteArray written = bytesOf(last);
+    ASSERT_FALSE(written.isEmpty());
+    QXmlStreamReader reader(written);
+    QSharedPointer<Preset> back;
+    while (!reader.atEnd() && !back)
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("profile"))
+            back = Preset::fromXml(reader, false, 1.0f);
+    ASSERT_TRUE(back) << written.constData();
+    EXPECT_EQ(back->readOnly, w.currentImage()->preset()->readOnly) << written.constData();
+    EXPECT_EQ(back->readOnly4, w.currentImage()->preset()->readOnly4) << written.constData();
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
