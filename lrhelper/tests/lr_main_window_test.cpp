@@ -603,3 +603,49 @@ TEST(ExportHelperWindow, SaveAllKeepsTheLastPresetsReadOnlyFlag)
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
 }
+
+// While the warning names what was not corrected, the progress box behind it stays full: every
+// photograph was gone through, none is still to come.
+TEST(ExportHelperWindow, TheProgressStaysFullWhileTheFailuresAreNamed)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), bmp = dir.filePath("scene.bmp");
+    QFile::copy(photo("rocket.jpg"), good);
+    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, bmp};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+    QFile::copy(photo("chelsea_orient6.jpg"), dir.filePath("scene.jpg"));  // the BMP's output name, taken
+
+    bool seen = false;
+    QList<QPair<int, int>> bars;  // value, maximum of each progress box shown meanwhile
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            seen = true;
+            for (QProgressDialog* progress : w.findChildren<QProgressDialog*>())
+                if (progress->isVisible())
+                    bars << qMakePair(progress->value(), progress->maximum());
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(w.failedPaths(), QStringList{bmp});
+    EXPECT_EQ(bars, (QList<QPair<int, int>>{{2, 2}}));
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
