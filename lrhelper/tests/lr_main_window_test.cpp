@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -559,3 +560,92 @@ TEST(ExportHelperWindow, LaterFilesAreShownOnlyInAnEmptyWindow)
 }
 
 }  // namespace
+
+// The last-used preset is written as the preset it is: a built-in (read-only) preset stays
+// read-only when read back, so the next window cannot edit the built-in one in place.
+TEST(ExportHelperWindow, SaveAllKeepsTheLastPresetsReadOnlyFlag)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rocket.jpg");
+    QFile::copy(photo("rocket.jpg"), path);
+    const QString list = dir.filePath("export.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("header\nZentro '21\nx\n0.8\n" + path + '\n').toUtf8());
+    }
+    const QString last = Environment::getLastPresetFilePath();
+    QDir().mkpath(QFileInfo(last).path());
+    QFile::remove(last);
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, listOptions(list));
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(loaded(w, 1));
+    ASSERT_TRUE(w.currentImage()->preset());
+    const bool builtIn = w.currentImage()->preset()->readOnly || w.currentImage()->preset()->readOnly4;
+    ASSERT_TRUE(builtIn);
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+    const QByteArray written = bytesOf(last);
+    ASSERT_FALSE(written.isEmpty());
+    QXmlStreamReader reader(written);
+    QSharedPointer<Preset> back;
+    while (!reader.atEnd() && !back)
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("profile"))
+            back = Preset::fromXml(reader, false, 1.0f);
+    ASSERT_TRUE(back) << written.constData();
+    EXPECT_EQ(back->readOnly, w.currentImage()->preset()->readOnly) << written.constData();
+    EXPECT_EQ(back->readOnly4, w.currentImage()->preset()->readOnly4) << written.constData();
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// While the warning names what was not corrected, the progress box behind it stays full: every
+// photograph was gone through, none is still to come.
+TEST(ExportHelperWindow, TheProgressStaysFullWhileTheFailuresAreNamed)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), bmp = dir.filePath("scene.bmp");
+    QFile::copy(photo("rocket.jpg"), good);
+    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, bmp};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+    QFile::copy(photo("chelsea_orient6.jpg"), dir.filePath("scene.jpg"));  // the BMP's output name, taken
+
+    bool seen = false;
+    QList<QPair<int, int>> bars;  // value, maximum of each progress box shown meanwhile
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            seen = true;
+            for (QProgressDialog* progress : w.findChildren<QProgressDialog*>())
+                if (progress->isVisible())
+                    bars << qMakePair(progress->value(), progress->maximum());
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(w.failedPaths(), QStringList{bmp});
+    EXPECT_EQ(bars, (QList<QPair<int, int>>{{2, 2}}));
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}

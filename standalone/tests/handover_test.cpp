@@ -694,3 +694,35 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
 }
 
 }  // namespace
+
+// A start-up lock that cannot be made at all (here its name is longer than a path may be) ends
+// the start with -1 and says which lock, opening nothing.
+TEST(StandaloneStart, AStartUpLockThatCannotBeMadeEndsWithMinusOneSayingWhy)
+{
+    Stage stage;
+    // A private runtime folder whose path leaves no room for the lock's name after it.
+    QString runtime = QDir(stage.dir.path()).filePath("run");
+    while (runtime.size() < 4080)
+        runtime += "/" + QString(qMin(200, 4080 - runtime.size() - 1), 'r');
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QByteArray part;
+    for (const QString& step : runtime.mid(stage.dir.path().size() + 1).split('/')) {
+        part += (part.isEmpty() ? "" : "/") + QFile::encodeName(step);
+        ASSERT_EQ(::chmod((QFile::encodeName(stage.dir.path()) + "/" + part).constData(), 0700), 0);
+    }
+    QProcessEnvironment env = stage.env;
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    const QString shot = stage.photos + "/rocket.jpg";
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(stage.program, {shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 255);
+    const QByteArray said = p.readAllStandardError();
+    EXPECT_TRUE(said.endsWith("LumivantOmnis: the start-up lock '" + QFile::encodeName(runtime) +
+                              "/LumivantOmnisStandalone.lock' cannot be made\n"))
+        << said.constData();
+    EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
+}

@@ -558,3 +558,19 @@ TEST_F(SaveDialog, EachSectionStandsApartFromTheOneAbove)
     }
     dialog.hide();
 }
+
+// Choosing a naming rule as the user does: the custom text and its label are offered exactly
+// with the rules that use them, both ways.
+TEST_F(SaveDialog, TheCustomNameAndItsLabelFollowTheChosenRule)
+{
+    QSettings().clear();
+    SaveFileDialog dialog(docs({"/p/a.jpg"}));
+    auto* rules = child<QComboBox>(dialog, "fileNamePredefinedOptions");
+    ASSERT_EQ(rules->currentIndex(), 0);
+    for (const int rule : {1, 0, 2, 1, 0}) {
+        SCOPED_TRACE(rule);
+        rules->setCurrentIndex(rule);
+        EXPECT_EQ(child<QLineEdit>(dialog, "customFileName")->isEnabled(), rule != 0);
+        EXPECT_EQ(child<QLabel>(dialog, "customLabel")->isEnabled(), rule != 0);
+    }
+}
