@@ -1,6 +1,7 @@
-// Every part of the organize window wears the library's look of its own: the window, its splitters,
-// the thumbnail window and both panels carry the library's style sheet themselves, so none falls
-// back to the platform's look when it is taken out from under its parent (a floated panel).
+// Every part of the organize window wears the library's look of its own: the window, its
+// splitters, the thumbnail window, both panels and the slideshow settings carry the library's style
+// sheet themselves, so none falls back to the platform's look when it is taken out from under its
+// parent (a floated panel, a dialog).
 #include "../../MainWindow/tests/MainWindowFixture.h"
 
 #include "UI/Organize/ThumbView.h"
@@ -39,7 +40,8 @@ TEST_F(OrganizeLook, EveryPartCarriesTheLibraryStyleOfItsOwn)
                  {"inner splitter", w->m_inner},
                  {"thumbnail window", w->m_thumbMainWindow},
                  {"thumbnail panel", w->m_panels[0]},
-                 {"viewer panel", w->m_panels[1]}};
+                 {"viewer panel", w->m_panels[1]},
+                 {"slideshow settings", w->m_slideshowDialog}};
     for (const auto& p : parts) {
         ASSERT_NE(p.part, nullptr) << p.name;
         EXPECT_EQ(p.part->styleSheet(), style->styleSheet()) << p.name;
