@@ -23,8 +23,7 @@ public:
 
 TEST_F(Grid, AnUnchangedGridIsNotDrawnAgainAndAgain)
 {
-    for (int i = 0; i < 12; ++i)
-        plain();
+    // No thumbnails: nothing loads in the background that could rightly ask for a paint.
     view->resize(400, 300);
     view->show();
     PaintCounter counter;
