@@ -198,13 +198,15 @@ struct Layout
 {
     const char* name;
     int width, height, cropX, cropY, cropWidth, cropHeight;
+    int marginRight, marginBottom; // raw samples beyond the active area
 };
 
-// Clips inside the raw, one reaching its right and bottom edges, and one narrower than a tile.
+// Clips inside the raw, one reaching the raw's own right and bottom edges (no samples beyond
+// it), and one narrower than a tile.
 const Layout kLayouts[] = {
-    {"inside", 160, 120, 3, 1, 150, 110},
-    {"to the edges", 160, 120, 4, 2, 156, 118},
-    {"narrow", 64, 48, 2, 2, 37, 21},
+    {"inside", 160, 120, 3, 1, 150, 110, 2, 4},
+    {"to the raw's edges", 160, 120, 4, 2, 156, 118, 0, 0},
+    {"narrow", 64, 48, 2, 2, 37, 21, 2, 4},
 };
 
 TEST_F(RawTileBuffers, MosaicTilesWriteNothingPastAnyBlock)
@@ -219,6 +221,8 @@ TEST_F(RawTileBuffers, MosaicTilesWriteNothingPastAnyBlock)
         o.cropY = l.cropY;
         o.cropWidth = l.cropWidth;
         o.cropHeight = l.cropHeight;
+        o.marginRight = l.marginRight;
+        o.marginBottom = l.marginBottom;
         const long before = g_damagedBlocks.load();
         AssetPtr<TileStack> s;
         const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("b%1.dng").arg(n++), o, s);
@@ -241,6 +245,8 @@ TEST_F(RawTileBuffers, MosaicTileRowsReadThroughTheImageAreTheMirroredClip)
         o.cropY = l.cropY;
         o.cropWidth = l.cropWidth;
         o.cropHeight = l.cropHeight;
+        o.marginRight = l.marginRight;
+        o.marginBottom = l.marginBottom;
         AssetPtr<TileStack> s;
         const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("r%1.dng").arg(n++), o, s);
         ASSERT_FALSE(tiles.isEmpty());
