@@ -47,11 +47,11 @@ TEST(SettingsTreeCopy, EachSelectedOptionIsCopiedWithItsValueWhateverItsType)
     OptionList::buildFactoryDefaults();
     Settings s(true);
     OptionList* source = s.layerByID(0)->options;
-    ASSERT_TRUE(source->setInt(48, 0, 37, false));                                      // highlightrecval
-    ASSERT_TRUE(source->setDouble(46, 0, 1.25, false));                                 // exposureval
-    ASSERT_TRUE(source->setBool(67, 0, true, false));                                   // curveson
-    ASSERT_TRUE(source->setString(227, 0, QStringLiteral("hue 12"), false));            // selective_color
-    ASSERT_TRUE(source->setVariant(166, 0, intArray("4,1,10,20,30,40"), false));   // curves_m_olo
+    ASSERT_TRUE(source->setInt(OptionId::kHighlightrecval, 0, 37, false));
+    ASSERT_TRUE(source->setDouble(OptionId::kExposureval, 0, 1.25, false));
+    ASSERT_TRUE(source->setBool(OptionId::kCurveson, 0, true, false));
+    ASSERT_TRUE(source->setString(OptionId::kSelectiveColor, 0, QStringLiteral("hue 12"), false));
+    ASSERT_TRUE(source->setVariant(OptionId::kCurvesMOlo, 0, intArray("4,1,10,20,30,40"), false));
     CSettingsTreeController controller;
     controller.setImportSettings(nullptr);
     controller.settingsChanged(AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &s, false);
@@ -59,8 +59,11 @@ TEST(SettingsTreeCopy, EachSelectedOptionIsCopiedWithItsValueWhateverItsType)
     const struct {
         const char* name;
         int id;
-    } cases[] = {{"highlightrecval", 48}, {"exposureval", 46}, {"curveson", 67}, {"selective_color", 227},
-                 {"curves_m_olo", 166}};
+    } cases[] = {{"highlightrecval", OptionId::kHighlightrecval},
+                 {"exposureval", OptionId::kExposureval},
+                 {"curveson", OptionId::kCurveson},
+                 {"selective_color", OptionId::kSelectiveColor},
+                 {"curves_m_olo", OptionId::kCurvesMOlo}};
     bool found = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
