@@ -3086,3 +3086,63 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
         EXPECT_EQ(s.error(), QLatin1String(c.reason));
     }
 }
+
+// The lengthened copy is made only up to a bound: an ORF whose header claims a raw image whose
+// zeros would pass 512 MiB, with its data past the file's end, is corrupt data at once, its bytes
+// not copied and opened again.
+TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
+{
+    const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+    const uint32_t at = uint32_t(source.info().dataOffset);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const bool big = bytes.startsWith("MM");
+    auto word = [big](uint32_t v, int n) {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[big ? n - 1 - i : i] = char(v >> (8 * i));
+        return b;
+    };
+    // The directory's entries of the raw size (32-bit values) and of the data's offset.
+    auto entry = [&](unsigned tag, uint32_t value) {
+        return bytes.lastIndexOf(word(tag, 2) + word(4, 2) + word(1, 4) + word(value, 4));
+    };
+    const int width = entry(256, uint32_t(r.rawWidth)), height = entry(257, uint32_t(r.rawHeight));
+    const int rows = entry(0x116, uint32_t(r.rawHeight)),
+              count = entry(0x117, uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * uint32_t(cam.bits) / 8);
+    const int offset = bytes.lastIndexOf(word(at, 4));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    ASSERT_GT(rows, 0);
+    ASSERT_GT(count, 0);
+    ASSERT_GT(offset, int(at));
+    // 16400 x 16400 samples: zeros of 2 bytes a sample pass 512 MiB; the file is made long enough
+    // to hold them at a bit each.
+    const uint32_t side = 16400;
+    bytes.replace(width + 8, 4, word(side, 4));
+    bytes.replace(height + 8, 4, word(side, 4));
+    bytes.replace(rows + 8, 4, word(side, 4));
+    bytes.replace(count + 8, 4, word(side * side / 8 * uint32_t(cam.bits), 4));
+    bytes.append(QByteArray(int(uint64_t(side) * side / 8) + 4096 - bytes.size(), '\0'));
+    bytes.replace(offset, 4, word(uint32_t(bytes.size()) + 1000, 4));
+    LibRawSource s;
+    ASSERT_TRUE(s.openMemory(bytes.constData(), size_t(bytes.size()))) << s.error().toStdString();
+    ASSERT_EQ(s.info().rawWidth, int(side));
+    ASSERT_EQ(s.info().rawHeight, int(side));
+    g_bufferOpens = 0;
+    EXPECT_FALSE(s.unpack());
+    EXPECT_EQ(g_bufferOpens.load(), 0) << "the bytes were lengthened and opened again";
+    EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(s.error(), QStringLiteral("corrupt data"));
+}
