@@ -555,4 +555,35 @@ TEST_F(ArgyllRun, TheRealProgramsProfileADrawnColourTarget)
     cmsCloseProfile(in);
 }
 
+// The debug log names each program run with its whole argument list, before the program's output,
+// and names it too when the program cannot be started.
+TEST_F(ArgyllRun, TheLogNamesEachProgramWithItsArgumentsBeforeItsOutput)
+{
+    AssetPtr<VersionAsset> v = dngVersion("named.dng", 331);
+    ArgyllCameraProfiler p(bin, ref);
+    p.chartType = ArgyllCameraProfiler::ColorChecker;
+    {
+        RunLog log;
+        ASSERT_FALSE(p.createProfile(v).isEmpty()) << qPrintable(g_log.join('\n'));
+        const QList<QStringList> runs = recordedRuns(logPath);
+        ASSERT_EQ(runs.size(), 2);
+        for (const QStringList& run : runs) {
+            SCOPED_TRACE(qPrintable(run[0]));
+            const QString line = bin + QLatin1Char('/') + run.join(QLatin1Char(' '));
+            const int named = g_log.indexOf(line), output = g_log.indexOf("--- " + run[0] + " ----");
+            ASSERT_GE(named, 0) << qPrintable(g_log.join('\n'));
+            EXPECT_LT(named, output);
+        }
+    }
+    QFile::remove(logPath);
+    QFile::remove(bin + "/scanin");
+    RunLog log;
+    EXPECT_TRUE(p.createProfile(v).isEmpty());
+    EXPECT_TRUE(log.has("Error running scanin: the program could not be started"));
+    bool named = false;
+    for (const QString& l : g_log)
+        named = named || l.startsWith(bin + "/scanin -p -dipn ");
+    EXPECT_TRUE(named) << qPrintable(g_log.join('\n'));
+}
+
 LMV_XDG_SANDBOX_MAIN

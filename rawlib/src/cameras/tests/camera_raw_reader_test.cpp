@@ -2932,3 +2932,217 @@ TEST(CameraPictureWhite, AChannelThatSeesNoWhiteUnderTheMatrixIsNotMeasured)
         }
     }
 }
+
+// A heap's records end before its last word, the directory's place: a heap below whose last record
+// runs on into that word, and past the heap into the bytes after it, holds nothing and is passed
+// over, though those bytes would make it a names record lying within the heap.
+TEST(CiffHeapNames, ARecordRunningIntoTheHeapsLastWordIsNotRead)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray below("Maker B\0Model B\0", 16), after("Maker A\0Model A\0", 16);
+    // One record after the names: its type, then its length and offset read from the heap's last
+    // word (16, the names' length) and from the four zero bytes after the heap (offset 0).
+    const QByteArray overrun = below + raw("\x01\0") + raw("\x0a\x08") + raw("\x10\0\0\0");
+    const struct
+    {
+        const char* name;
+        QByteArray heap;
+        const char* make;
+    } cases[] = {
+        {"the record ends at the last word", ciffHeap(below, {{0x080a, 16, 0}}), "Maker B"},
+        {"the record runs four bytes past the heap", overrun, "Maker A"},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned kind : {0x2800u, 0x3000u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", of type " << std::hex << kind);
+            const QByteArray top = ciffHeap(c.heap + QByteArray(4, '\0') + after,
+                                            {{kind, quint32(c.heap.size()), 0},
+                                             {0x080a, 16, quint32(c.heap.size() + 4)}});
+            const QString path = tmp.filePath(QStringLiteral("overrun.crw"));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(ciffFile(top)), ciffFile(top).size());
+            out.close();
+            QString make, model;
+            ASSERT_TRUE(CiffHeap::makeAndModel(path, make, model));
+            EXPECT_EQ(make, QLatin1String(c.make));
+        }
+    }
+}
+
+// A file read in one part: a read interrupted by a signal is made again, and a read that finds
+// the file's end before its size ends the reading and refuses the file, an interruption before
+// it or not (its errno then still says EINTR, which says nothing of a read of no bytes). The
+// reads stop after g_preadLeft's count whatever the reader does: a reader going on at the end
+// runs that count out.
+TEST_F(CameraRawReaders, AReadThatFindsTheEndEndsTheReadingAfterAnInterruptionToo)
+{
+    QByteArray bytes = tiffOf(nikonD3());
+    const qint64 size = qint64(1) << 20;
+    bytes.append(QByteArray(int(size - bytes.size()), '\x5a'));
+    const QString path = writeFile(dir.filePath("one-part.nef"), bytes);
+    const struct
+    {
+        const char* name;
+        int interrupted;
+        int64_t end; // where the file ends as it is read (-1: its size)
+    } cases[] = {
+        {"whole", 0, -1},
+        {"whole, the first read interrupted", 1, -1},
+        {"whole, the first two reads interrupted", 2, -1},
+        {"ends halfway", 0, size / 2},
+        {"ends halfway, the first read interrupted", 1, size / 2},
+        {"ends a byte short, the first read interrupted", 1, size - 1},
+        {"ends at once, the first read interrupted", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibRawSource source;
+        g_preadLeft = 1000;
+        g_preadInterrupted = c.interrupted;
+        g_preadEnd = c.end;
+        const bool opened = source.openFile(path);
+        const int64_t left = g_preadLeft.load();
+        g_preadEnd = -1;
+        g_preadInterrupted = 0;
+        g_preadLeft = -1;
+        EXPECT_GT(left, 0) << "the reading went on at the file's end";
+        EXPECT_EQ(opened, c.end < 0) << source.error().toStdString();
+        if (c.end < 0) {
+            EXPECT_EQ(source.info().model, QStringLiteral("D3"));
+        } else {
+            EXPECT_EQ(source.failure(), LibRawSource::Failure::CannotOpen);
+            EXPECT_EQ(source.error(), QStringLiteral("the file cannot be read (it was cut short while it was read)"));
+        }
+    }
+}
+
+// Each opening of bytes in memory by LibRaw, counted: the program's own definition is the one its
+// statically linked reader calls.
+#include <dlfcn.h>
+namespace {
+std::atomic<int> g_bufferOpens{0};
+} // namespace
+int LibRaw::open_buffer(void* buffer, size_t size)
+{
+    using Open = int (*)(LibRaw*, void*, size_t);
+    static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "_ZN6LibRaw11open_bufferEPvm"));
+    ++g_bufferOpens;
+    return real(this, buffer, size);
+}
+
+// A loader that stops without a word (an ORF's) on data the file does not hold: the file ends
+// early when the data, lengthened by zeros of a raw image's size, unpack, and is corrupt when they
+// start further past its end than that; the lengthened data are tried once, not lengthened again.
+TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
+{
+    const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+    const uint32_t at = uint32_t(source.info().dataOffset);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const bool big = bytes.startsWith("MM");
+    auto word = [big](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[big ? 3 - i : i] = char(v >> (8 * i));
+        return b;
+    };
+    const int entry = bytes.lastIndexOf(word(at));
+    ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
+    // The zeros the data are lengthened by.
+    const uint32_t padding = uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * 2 + 4096;
+    const struct
+    {
+        uint32_t past; // where the data start, past the file's end
+        const char* reason;
+    } cases[] = {
+        {0, "unexpected end of file"},
+        {padding / 4, "unexpected end of file"},
+        {padding + 1000, "corrupt data"},
+        {padding * 3, "corrupt data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "the data start " << c.past << " bytes past the end");
+        QByteArray moved = bytes;
+        moved.replace(entry, 4, word(uint32_t(bytes.size()) + c.past));
+        LibRawSource s;
+        ASSERT_TRUE(s.openMemory(moved.constData(), size_t(moved.size()))) << s.error().toStdString();
+        g_bufferOpens = 0;
+        EXPECT_FALSE(s.unpack());
+        EXPECT_EQ(g_bufferOpens.load(), 1) << "the lengthened bytes opened once";
+        EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
+        EXPECT_EQ(s.error(), QLatin1String(c.reason));
+    }
+}
+
+// The lengthened copy is made only up to a bound: an ORF whose header claims a raw image whose
+// zeros would pass 512 MiB, with its data past the file's end, is corrupt data at once, its bytes
+// not copied and opened again.
+TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
+{
+    const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
+    const uint32_t at = uint32_t(source.info().dataOffset);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const bool big = bytes.startsWith("MM");
+    auto word = [big](uint32_t v, int n) {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[big ? n - 1 - i : i] = char(v >> (8 * i));
+        return b;
+    };
+    // The directory's entries of the raw size (32-bit values) and of the data's offset.
+    auto entry = [&](unsigned tag, uint32_t value) {
+        return bytes.lastIndexOf(word(tag, 2) + word(4, 2) + word(1, 4) + word(value, 4));
+    };
+    const int width = entry(256, uint32_t(r.rawWidth)), height = entry(257, uint32_t(r.rawHeight));
+    const int rows = entry(0x116, uint32_t(r.rawHeight)),
+              count = entry(0x117, uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * uint32_t(cam.bits) / 8);
+    const int offset = bytes.lastIndexOf(word(at, 4));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    ASSERT_GT(rows, 0);
+    ASSERT_GT(count, 0);
+    ASSERT_GT(offset, int(at));
+    // 16400 x 16400 samples: zeros of 2 bytes a sample pass 512 MiB; the file is made long enough
+    // to hold them at a bit each.
+    const uint32_t side = 16400;
+    bytes.replace(width + 8, 4, word(side, 4));
+    bytes.replace(height + 8, 4, word(side, 4));
+    bytes.replace(rows + 8, 4, word(side, 4));
+    bytes.replace(count + 8, 4, word(side * side / 8 * uint32_t(cam.bits), 4));
+    bytes.append(QByteArray(int(uint64_t(side) * side / 8) + 4096 - bytes.size(), '\0'));
+    bytes.replace(offset, 4, word(uint32_t(bytes.size()) + 1000, 4));
+    LibRawSource s;
+    ASSERT_TRUE(s.openMemory(bytes.constData(), size_t(bytes.size()))) << s.error().toStdString();
+    ASSERT_EQ(s.info().rawWidth, int(side));
+    ASSERT_EQ(s.info().rawHeight, int(side));
+    g_bufferOpens = 0;
+    EXPECT_FALSE(s.unpack());
+    EXPECT_EQ(g_bufferOpens.load(), 0) << "the bytes were lengthened and opened again";
+    EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(s.error(), QStringLiteral("corrupt data"));
+}
