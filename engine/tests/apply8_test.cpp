@@ -13,6 +13,7 @@
 #include "AutoStrength.h"
 #include "Calculate.h"
 #include "Contrast.h"
+#include "ContrastTask.h"
 #include "Core.h"
 #include "Curves.h"
 #include "LMV.h"
@@ -899,6 +900,61 @@ TEST(Kernel8, ACancelAtAnyStageFailsTheCallAndStopsThere)
             EXPECT_EQ(result, cancelAt == 0 ? 1 : 0);
             EXPECT_EQ(asked.stages, expected);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The stored map of an image of several rows: each pixel's value comes from its own brightness,
+// smoothed brightness and smoothed deviation, whether the rows carry padding or follow one
+// another with none (a width of a multiple of four), and the padding stays zero.
+TEST(Kernel8, EveryStoredMapPixelIsItsOwnScaledDeviation)
+{
+    for (const int W : {24, 25, 26, 27, 28}) {
+        SCOPED_TRACE(W);
+        const int H = 6, W4 = (W + 3) / 4 * 4;
+        Rgb8 img{W, H, std::vector<uint8_t>((size_t)W * H * 3)};
+        unsigned seed = 11u + (unsigned)W;
+        for (uint8_t& s : img.rgb) {
+            seed = seed * 1103515245u + 12345u;
+            s = (uint8_t)(seed >> 24);
+        }
+        Record p = blankRecord(W, H);
+        Image8 image(img, 3, 0);
+        LumivantImageTransfer v = image.view();
+        Call call;
+        call.contrastOn = 1;
+        ASSERT_EQ(1, call.run(&v, p.get()));
+        ASSERT_TRUE(p->pContrastMap);
+        ASSERT_EQ(p->iWidthAligned, W4);
+
+        // The same map by hand: brightness is the largest channel times 128, smoothed with the
+        // radius of a fifth of the longer side.
+        const int n = std::max(W, H);
+        const float a = expf(-1.0f / ((float)(n * 20 / 100) / 2.0f));
+        std::vector<uint16_t> t((size_t)n);
+        L1NormTable(a, n, nullptr, t.data());
+        std::vector<int16_t> b((size_t)H * W4), M, D((size_t)H * W4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* px = &img.rgb[((size_t)y * W + x) * 3];
+                b[(size_t)y * W4 + x] = (int16_t)(std::max({px[0], px[1], px[2]}) * 128);
+            }
+        M = b;
+        L1NormTask::DoL1NormTasks(M.data(), W, H, W4, t.data(), a, L1NormTask::kSigned16, 1);
+        for (size_t i = 0; i < b.size(); ++i)
+            D[i] = (int16_t)abs(b[i] - M[i]);
+        L1NormTask::DoL1NormTasks(D.data(), W, H, W4, t.data(), a, L1NormTask::kSigned16, 1);
+        const auto* map = static_cast<const int16_t*>(p->pContrastMap);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W4; ++x) {
+                const size_t i = (size_t)y * W4 + x;
+                const int d = D[i] > 8 ? D[i] : 8;
+                const int16_t expected = x < W ? (int16_t)((b[i] - M[i]) * d / 32640) : 0;
+                ASSERT_EQ(map[i], expected) << "row " << y << ", column " << x;
+            }
+    }
 }
 
 }  // namespace
