@@ -1266,3 +1266,45 @@ TEST_F(LmvImportReports, FilesOfTheClaimsPatternThatNoRunMadeStay)
     }
     EXPECT_FALSE(QFileInfo::exists(cat + "/" + killed));
 }
+
+// A catalogue folder that cannot be made, or that is there but takes no file, is refused by both
+// with the system's reason, status 1, and nothing made or changed; a missing one, however deep,
+// is made first and the import goes on.
+TEST_F(LmvImportReports, ACatalogueFolderThatCannotBeWrittenIsRefusedWithTheSystemsReason)
+{
+    {
+        QFile plain(path("plain"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("the user's\n");
+    }
+    const struct {
+        QString catalogue;
+        int error;
+    } cases[] = {
+        {path("plain/cat"), ENOTDIR},                                   // made below a file
+        {path("cat-") + QString(300, QLatin1Char('n')), ENAMETOOLONG},  // a name no folder can have
+        {path("plain"), ENOTDIR},                                       // there, but a file
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"import", "job"}) {
+            SCOPED_TRACE(std::string(mode) + " into " + c.catalogue.left(80).toStdString());
+            const Outcome r = run({mode, c.catalogue, path("photos")});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.join('\n').toStdString(),
+                      ("lmv-import: the catalogue folder '" + c.catalogue + "' cannot be written: " +
+                       QString::fromLocal8Bit(std::strerror(c.error)) + "; nothing was imported")
+                          .toStdString());
+            EXPECT_EQ(r.out, QStringList());
+            EXPECT_FALSE(QFileInfo::exists(c.catalogue + "/base"));
+        }
+    }
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), QByteArray("the user's\n"));
+
+    const QString deep = path("new/deeper/cat");
+    const Outcome made = run({"import", deep, path("photos")});
+    EXPECT_EQ(made.status, 0) << made.err.join('\n').toStdString();
+    EXPECT_EQ(made.out.value(made.out.size() - 1), "imported 4 files: 0 deported, 0 unchanged, 0 skipped");
+    EXPECT_TRUE(QFileInfo(deep + "/base").isFile());
+}
