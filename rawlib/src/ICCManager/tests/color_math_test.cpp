@@ -1340,3 +1340,102 @@ TEST(LabConversion, AtTheThresholdLabToXyzTakesTheLinearSegment)
         EXPECT_NEAR(xyz[c.channel], linear, 1e-8);
     }
 }
+
+// 16-bit Lab keeps a and b as (v + 128) * 256 and L as L * 652.8, cut down to the level below:
+// read back, every value comes out at or just under what went in, never above it, and within
+// one level, across the whole range (values between two levels included).
+TEST(LabConversion, SixteenBitEncodingCutsToTheLevelBelowAcrossTheRange)
+{
+    const struct {
+        float a;
+        uint16_t code;
+    } exact[] = {{-128.0f, 0}, {-127.9f, 25}, {-0.3f, 32691}, {0.001f, 32768}, {10.3f, 35404}, {127.5f, 65408}};
+    for (const auto& e : exact) {
+        SCOPED_TRACE(testing::Message() << "a and b " << e.a);
+        UPixel16 out;
+        CLabbyConversion::LabFToLab16(UPixelF{{50.0f, e.a, e.a}}, &out);
+        EXPECT_EQ(out[1], e.code);
+        EXPECT_EQ(out[2], e.code);
+    }
+    int wrong = 0;
+    for (float v = -127.99f; v < 127.99f; v += 0.0371f) {
+        const float L = (v + 128.0f) * (100.0f / 256.0f);
+        UPixel16 code;
+        CLabbyConversion::LabFToLab16(UPixelF{{L, v, -v}}, &code);
+        UPixelF back;
+        CLabbyConversion::Lab16ToLabF(code, &back);
+        const float want[3] = {L, v, -v}, level[3] = {100.0f / 65280.0f, 1.0f / 256.0f, 1.0f / 256.0f};
+        for (int c = 0; c < 3; ++c)
+            if ((back[c] > want[c] + 1e-4f || back[c] < want[c] - level[c] - 1e-4f) && ++wrong <= 3)
+                ADD_FAILURE() << "channel " << c << ": " << want[c] << " reads back as " << back[c] << " (code "
+                              << code[c] << ")";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The 8-bit matrix kernels convert 32-bit pixels in place; anything else (no image, an empty one,
+// pixels of another size, a curve table the kernel needs and is not given) is left as it was.
+TEST(LabConversion, EightBitMatrixKernelsLeaveWhatTheyCannotConvertAlone)
+{
+    FMatrixType swap{}; // red and blue change places, so a conversion shows
+    swap.m[0][2] = swap.m[1][1] = swap.m[2][0] = 1.0f;
+    uint8_t table[3 * 256];
+    for (int i = 0; i < 3 * 256; ++i)
+        table[i] = uint8_t(i % 256);
+    using Kernel = std::function<void(QImage*, const uint8_t*, const uint8_t*)>;
+    const struct {
+        const char* name;
+        bool needsIn, needsOut;
+        Kernel run;
+    } kernels[] = {
+        {"linear to linear", false, false,
+         [&](QImage* q, const uint8_t*, const uint8_t*) { CLabbyConversion::matrixLinearRgbToRgb_C8(q, swap, nullptr, 255, 255, -1, -1); }},
+        {"linear to table", false, false,
+         [&](QImage* q, const uint8_t*, const uint8_t* o) { CLabbyConversion::matrixLinearRgbToRgb_C8(q, swap, o, 255, 255, -1, -1); }},
+        {"linear to three tables", false, true,
+         [&](QImage* q, const uint8_t*, const uint8_t* o) { CLabbyConversion::matrixLinearRgbToRgbGamma3_C8(q, swap, o, 255, 255, -1, -1); }},
+        {"table to table", true, true,
+         [&](QImage* q, const uint8_t* i, const uint8_t* o) { CLabbyConversion::matrixRgbToRgb_C8(q, swap, i, o, 255, 255, -1, -1); }},
+        {"three tables to table", true, true,
+         [&](QImage* q, const uint8_t* i, const uint8_t* o) { CLabbyConversion::matrixRgbGamma3ToRgb_C8(q, swap, i, o, 255, 255, -1, -1); }},
+        {"table to three tables", true, true,
+         [&](QImage* q, const uint8_t* i, const uint8_t* o) { CLabbyConversion::matrixRgbToRgbGamma3_C8(q, swap, i, o, 255, 255, -1, -1); }},
+        {"three tables to three tables", true, true,
+         [&](QImage* q, const uint8_t* i, const uint8_t* o) { CLabbyConversion::matrixRgbGamma3ToRgbGamma3_C8(q, swap, i, o, 255, 255, -1, -1); }},
+    };
+    auto filled = [](QImage::Format f) {
+        QImage q(4, 3, f);
+        for (int y = 0; y < q.height(); ++y)
+            for (int x = 0; x < q.bytesPerLine(); ++x)
+                q.scanLine(y)[x] = uint8_t(y * 61 + x * 13 + 7);
+        return q;
+    };
+    for (const auto& k : kernels) {
+        SCOPED_TRACE(k.name);
+        k.run(nullptr, table, table);
+        QImage empty;
+        k.run(&empty, table, table);
+        EXPECT_TRUE(empty.isNull());
+        for (QImage::Format f : {QImage::Format_RGB888, QImage::Format_Indexed8, QImage::Format_Grayscale8,
+                                 QImage::Format_RGB16, QImage::Format_RGBA64}) {
+            QImage q = filled(f);
+            const QImage before = q.copy();
+            k.run(&q, table, table);
+            EXPECT_TRUE(q == before) << "format " << int(f);
+        }
+        const QImage before = filled(QImage::Format_ARGB32);
+        if (k.needsIn) {
+            QImage q = before.copy();
+            k.run(&q, nullptr, table);
+            EXPECT_TRUE(q == before) << "no input table";
+        }
+        if (k.needsOut) {
+            QImage q = before.copy();
+            k.run(&q, table, nullptr);
+            EXPECT_TRUE(q == before) << "no output table";
+        }
+        QImage q = before.copy();
+        k.run(&q, table, table);
+        EXPECT_EQ(qRed(q.pixel(1, 1)), qBlue(before.pixel(1, 1))) << "a 32-bit image with its tables converts";
+    }
+}

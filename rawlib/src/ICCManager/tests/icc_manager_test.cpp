@@ -1337,3 +1337,49 @@ TEST_F(IccManager, ErimmChainConvertsEachPixelsOwnThreeSamples)
         return uint16_t(6000 + 20000 * c + (y * 97 + x * 31 + c * 7) % 3000);
     });
 }
+
+// Four-byte pixels (0x100) are a layout of 8-bit samples only: a 16-bit request that also
+// carries the flag still converts 16-bit RGB, in either layout, as without it; 8-bit samples
+// are three-byte RGB unless the flag asks for four.
+TEST_F(IccManager, FourBytePixelsAreALayoutOfEightBitSamplesOnly)
+{
+    cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(s && d);
+    cmsHTRANSFORM ref = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOOPTIMIZE);
+    BString names[2] = {BString("ProPhotoRGB.icm"), BString("srgb.icm")};
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "interleaved");
+        auto t = ICCManager::instance()->getTransform(2, names, false, (planar ? 0x1A1 : 0x121) | ICCManager::kExactTransform,
+                                                      nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        BImage img(1, 5, 3, 3, 2, planar, 2);
+        EverySample sample(img);
+        sample.fill([](int y, int x, int c) { return uint16_t((y * 7919 + x * 3331 + c * 20011 + 1234) % 65536); });
+        const std::vector<uint16_t> expected =
+            sample.eachAlone([&](const uint16_t* in, uint16_t* o) { cmsDoTransform(ref, in, o, 1); });
+        volatile bool cancel = false;
+        ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+        t->releaseTransform();
+        EXPECT_EQ(sample.wrong(expected), 0);
+    }
+    const struct {
+        int flags;
+        cmsUInt32Number format;
+    } eightBit[] = {{0x11, TYPE_RGB_8}, {0x111, TYPE_BGRA_8}};
+    for (const auto& e : eightBit) {
+        SCOPED_TRACE(testing::Message() << "flags " << e.flags);
+        auto t = ICCManager::instance()->getTransform(2, names, false, e.flags | ICCManager::kExactTransform, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_LCMS);
+        cmsHTRANSFORM h = static_cast<LCMSICCTransform*>(t.data())->m_transform;
+        EXPECT_EQ(cmsGetTransformInputFormat(h), e.format);
+        EXPECT_EQ(cmsGetTransformOutputFormat(h), e.format);
+        t->releaseTransform();
+    }
+    cmsDeleteTransform(ref);
+    cmsCloseProfile(d);
+    cmsCloseProfile(s);
+}
