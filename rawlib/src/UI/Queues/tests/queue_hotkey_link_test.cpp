@@ -37,7 +37,7 @@ TEST_F(HotkeyLink, TheMainWindowSetsTheKeyAndSaysWhenItRefusesOne)
 {
     PrintQueue* proofs = queue("Proofs");
     PrintQueue* prints = queue("Prints");
-    globals->mainWindow = window;
+    ASSERT_EQ(globals->mainWindow, window) << "the window names itself the main one";
     QKeySequence key(QStringLiteral("Ctrl+Shift+F7"));
     EXPECT_TRUE(QueueWindowLinks::setQueueHotkey(key, proofs, false));
     EXPECT_EQ(proofs->hotkey, key);
@@ -63,7 +63,7 @@ TEST_F(HotkeyLink, WithoutAMainWindowOrGlobalsNothingIsSet)
 {
     PrintQueue* proofs = queue("Proofs");
     QKeySequence key(QStringLiteral("Ctrl+Shift+F7"));
-    ASSERT_EQ(globals->mainWindow, nullptr);
+    globals->mainWindow = nullptr;
     EXPECT_FALSE(QueueWindowLinks::setQueueHotkey(key, proofs, false));
     EXPECT_TRUE(proofs->hotkey.isEmpty());
     EXPECT_TRUE(window->queueShortcuts().isEmpty());
