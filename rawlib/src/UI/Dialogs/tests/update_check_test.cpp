@@ -259,6 +259,31 @@ TEST_F(HelpTest, TheWaitingWindowGoesAlsoWhenNoBrowserOpens)
     EXPECT_FALSE(GetHelp::instance().dialog());
 }
 
+TEST_F(HelpTest, TheWaitingWindowStandsDuringTheProbeAndComesBackWhenClosed)
+{
+    LoopbackHttpServer site([](const QUrl&) { return HttpAnswer{200, "", {}}; });
+    globals->settings.setValue(GetHelp::siteHostKey(), site.authority());
+    GetHelp::instance().Check(QString());
+    // The probe is answered only once events run: the window stands before that.
+    CheckForUpdatesDialog* waiting = GetHelp::instance().dialog();
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_EQ(waiting->m_textBrowser->toPlainText(), QStringLiteral("Loading help, please wait."));
+    EXPECT_EQ(waiting->windowTitle(), globals->dialogTitle());
+
+    // Closed by the user during the probe, it stays and a second call shows it again.
+    waiting->close();
+    ASSERT_EQ(GetHelp::instance().dialog(), waiting);
+    EXPECT_FALSE(waiting->isVisible());
+    GetHelp::instance().Check(QString());
+    EXPECT_EQ(GetHelp::instance().dialog(), waiting);
+    EXPECT_TRUE(waiting->isVisible());
+
+    ASSERT_TRUE(waitFor([&] { return !recorder.opened.isEmpty(); }));
+    EXPECT_EQ(site.requests().size(), 1);
+    EXPECT_FALSE(GetHelp::instance().dialog());
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
