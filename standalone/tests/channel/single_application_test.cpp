@@ -98,6 +98,32 @@ int peerMain(int argc, char** argv)
         }
         return 0;
     }
+    // "pidonzero" is a "pid" secondary whose instance lock gets descriptor 0, made as "again"
+    // makes it; it says whether the lock is on 0 and which process is the primary. With
+    // LMV_PEER_WAIT_GO the first says "ready" and its channel, and the second waits for a line
+    // on the input first.
+    if (mode == "pidonzero") {
+        for (int round = 0; round < 2; ++round) {
+            char line[16];
+            if (round == 1 && qEnvironmentVariableIsSet("LMV_PEER_WAIT_GO") && !fgets(line, sizeof line, stdin))
+                return 6;
+            if (round == 1)
+                ::close(0);
+            SingleApplication app(argc, argv, true, SingleApplication::UserScope | SingleApplication::SecondaryOnly,
+                                  1000);
+            if (round == 0) {
+                if (qEnvironmentVariableIsSet("LMV_PEER_WAIT_GO"))
+                    say("ready " + QFile::encodeName(app.serverName()));
+                continue;
+            }
+            char link[4096] = {};
+            (void)!::readlink("/proc/self/fd/0", link, sizeof link - 1);
+            const bool onLock = QFile::decodeName(link) == app.serverName() + QStringLiteral(".lock");
+            say(QByteArray(onLock ? "lock on 0" : "lock elsewhere") + " primary pid " +
+                QByteArray::number(app.primaryPid()));
+        }
+        return 0;
+    }
     const bool secondaryOnly =
         mode == "sendonly" || mode == "taker" || mode == "latetaker" || mode == "pid" || mode == "id";
     SingleApplication app(argc, argv, true,
@@ -1351,6 +1377,79 @@ TEST(Channel, ASenderThatCannotLearnTheListenersUserSendsNothing)
     const QList<QByteArray> got = primary.lines(1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+}
+
+// A secondary whose instance lock is on descriptor 0 (started with its standard input closed)
+// still tells who holds the role: the primary's process while one runs, none (-1) otherwise.
+TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
+{
+    const auto said = [] {
+        QProcess peer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LMV_PEER_VERSION", "1");
+        env.insert("LMV_PEER_APP",
+                   QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        env.insert("TMPDIR", peersTmp());
+        env.insert("XDG_CACHE_HOME", peersCache());
+        env.remove("XDG_RUNTIME_DIR");
+        peer.setProcessEnvironment(env);
+        peer.start(self(), {"--peer", "pidonzero"});
+        EXPECT_TRUE(peer.waitForFinished(20000));
+        EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+        return peer.readAllStandardOutput().trimmed().toStdString();
+    };
+    EXPECT_EQ(said(), "lock on 0 primary pid -1");
+    {
+        Peer primary;
+        primary.start({"primary"});
+        ASSERT_EQ(primary.role, "primary");
+        EXPECT_EQ(said(), "lock on 0 primary pid " + std::to_string(primary.process.processId()));
+        primary.process.terminate();
+        EXPECT_EQ(primary.finish(), 128 + SIGTERM);
+    }
+    EXPECT_EQ(said(), "lock on 0 primary pid -1");
+}
+
+// A start whose instance lock is on descriptor 0 and whose turn is held past the limit names
+// the process that holds the turn, as any other start does.
+TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
+{
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_VERSION", "1");
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("LMV_PEER_WAIT_GO", "1");
+    peer.setProcessEnvironment(env);
+    peer.start(self(), {"--peer", "pidonzero"});
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    QElapsedTimer t;
+    t.start();
+    while (!peer.canReadLine() && peer.state() == QProcess::Running && t.elapsed() < 20000)
+        peer.waitForReadyRead(100);
+    const QByteArray ready = peer.readLine().trimmed();
+    ASSERT_TRUE(ready.startsWith("ready /")) << ready.constData() << peer.readAllStandardError().constData();
+    // This process takes the turn and keeps it past the limit of the second start's wait.
+    const int fd = ::open((ready.mid(6) + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    peer.write("go\n");
+    const bool ended = peer.waitForFinished(40000);
+    ::close(fd);
+    ASSERT_TRUE(ended) << "the start waited on";
+    EXPECT_EQ(peer.exitCode(), 1);
+    EXPECT_EQ(peer.readAllStandardOutput(), QByteArray()) << "it took a role";
+    const QByteArray said = peer.readAllStandardError();
+    EXPECT_TRUE(said.contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
+                              " and was not released within 10 s"))
+        << said.constData();
 }
 
 }  // namespace
