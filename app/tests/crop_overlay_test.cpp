@@ -662,3 +662,46 @@ TEST(CropOverlay, AnImageSizeWithoutAreaOnEitherSideCollapsesTheImageFrame)
         expectRect(fx.overlay->getCropRect(), QRectF(0, 0, 1, 1));
     }
 }
+
+// A release ends the gesture even while another button is still held: the move after it leaves
+// the frame where it is, whichever drag the second press started.
+TEST(CropOverlayEditing, MovesAfterAReleaseWithAnotherButtonHeldDoNothing)
+{
+    const auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), w->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const struct {
+        const char* second;
+        bool aspect;
+        QPoint (*at)(const QRectF&);
+    } cases[] = {
+        {"a side, free", false, [](const QRectF& f) { return QPointF(f.right(), f.center().y()).toPoint(); }},
+        {"a corner, free", false, [](const QRectF& f) { return f.bottomRight().toPoint(); }},
+        {"a side, at a ratio", true, [](const QRectF& f) { return QPointF(f.right(), f.center().y()).toPoint(); }},
+        {"a corner, at a ratio", true, [](const QRectF& f) { return f.bottomRight().toPoint(); }},
+        {"outside the frame", false, [](const QRectF& f) { return (f.topLeft() - QPointF(60, 60)).toPoint(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        Fixture fx;
+        if (c.aspect)
+            fx.overlay->setAspectRatioMode(1.5);
+        fx.overlay->setCropRect(RectFrame(QRectF(0.25, 0.25, 0.5, 0.5)));
+        const QRectF start = fx.overlay->cropFrame();
+        const QPoint middle = start.center().toPoint();
+        send(fx.overlay, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+        send(fx.overlay, QEvent::MouseButtonPress, c.at(start), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+        send(fx.overlay, QEvent::MouseButtonRelease, c.at(start), Qt::RightButton, Qt::LeftButton);
+        const QRectF released = fx.overlay->cropFrame();
+        send(fx.overlay, QEvent::MouseMove, QPoint(700, 520), Qt::NoButton, Qt::LeftButton);
+        expectRect(fx.overlay->cropFrame(), released);
+        send(fx.overlay, QEvent::MouseButtonRelease, QPoint(700, 520), Qt::LeftButton, Qt::NoButton);
+        expectRect(fx.overlay->cropFrame(), released);
+        // and the next drag moves the frame as ever
+        fx.overlay->setCropRect(RectFrame(QRectF(0.25, 0.25, 0.5, 0.5)));
+        const QRectF again = fx.overlay->cropFrame();
+        drag(fx.overlay, middle, middle + QPoint(-10, -10));
+        expectRect(fx.overlay->cropFrame(), again.translated(-10, -10));
+    }
+}

@@ -554,3 +554,52 @@ TEST_F(CropPanel, AfterNewSettingsEndedCropModeTheUsersChangesAreAskedForAgain)
     EXPECT_TRUE(mode.last().at(0).toBool());
     EXPECT_TRUE(mode.last().at(1).toBool());
 }
+
+// The Crop action (key C) turns the crop on and enters crop mode from every state the panel can
+// be in, and that is the user's choice: the next image with a crop opens in crop mode too.
+TEST_F(CropPanel, TheCropActionEntersCropModeFromEveryState)
+{
+    const struct {
+        const char* state;
+        CropSettings settings;
+        std::function<void(Ui_CropWidget*)> before;
+    } cases[] = {
+        {"crop off", cropped(QRectF(0, 0, 1, 1), false), [](Ui_CropWidget*) {}},
+        {"crop on, never in crop mode", cropped(QRectF(0.1, 0.1, 0.4, 0.4)), [](Ui_CropWidget*) {}},
+        {"crop mode left by the user", cropped(QRectF(0.1, 0.1, 0.4, 0.4)),
+         [](Ui_CropWidget* f) {
+             f->startCroppingButton->click();
+             f->cropModeCheckBox->setChecked(false);
+         }},
+        {"already in crop mode", cropped(QRectF(0.1, 0.1, 0.4, 0.4)),
+         [](Ui_CropWidget* f) { f->startCroppingButton->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        CropWidget fresh;
+        fresh.setGlobalOpsManager(&manager);
+        fresh.setOverlayTarget(&target);
+        fresh.imageChanged(QSize(400, 300), c.settings);
+        c.before(fresh.form());
+        QAction* crop = nullptr;
+        for (QAction* a : fresh.actions())
+            if (a->text() == QLatin1String("Crop"))
+                crop = a;
+        ASSERT_NE(crop, nullptr);
+        QSignalSpy mode(&fresh, &CropWidget::requestCropModeChange);
+        crop->trigger();
+        EXPECT_TRUE(fresh.form()->groupRadioButton->isChecked());
+        EXPECT_TRUE(fresh.form()->cropModeCheckBox->isChecked());
+        EXPECT_NE(fresh.overlay(), nullptr);
+        EXPECT_TRUE(fresh.cropModePreference());
+        ASSERT_GE(mode.count(), 1);
+        EXPECT_TRUE(mode.last().at(0).toBool());
+        EXPECT_TRUE(mode.last().at(1).toBool());
+        EXPECT_TRUE(fresh.getCropSettings().enabled);
+
+        fresh.imageWillChange();
+        fresh.imageChanged(QSize(600, 400), cropped(QRectF(0.2, 0.2, 0.5, 0.5)));
+        EXPECT_NE(fresh.overlay(), nullptr);
+        fresh.imageWillChange();
+    }
+}
