@@ -454,11 +454,27 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
         else
             ends.insert("HOME", box.dir.path() + "/other");
         ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
+        // The channel's folder: the runtime folder itself, else a private one in the cache folder.
+        const QString channel = box.env.contains("XDG_RUNTIME_DIR") ? runtime
+                                : box.env.contains("XDG_CACHE_HOME")
+                                    ? box.channel()
+                                    : home + "/.cache/" + SingleApplication::privateFolderName();
+        ASSERT_TRUE(QFileInfo(channel).isDir()) << "no channel folder " << channel.toStdString();
+        // Held here while the session starts, the start-up lock keeps it from listening however far
+        // it gets before it is stopped (on a loaded machine it may get as far as the lock). The
+        // lock names its holder by program: this test's, or the lock would be taken as stale.
+        const QString application = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QLockFile held(channel + "/LumivantLightRoomPlugin.lock");
+        const bool holding = held.tryLock(0);
+        QCoreApplication::setApplicationName(application);
+        ASSERT_TRUE(holding) << "the start-up lock could not be had";
         run.session = box.start({"-p", "Zentro '21", "-q", "0.9"});
         ASSERT_EQ(run.session->state(), QProcess::Running);
         run.pid = run.session->processId();
         ASSERT_EQ(::kill(pid_t(run.pid), SIGSTOP), 0);  // still starting: no lock taken, not listening
-        QThread::msleep(100);                           // start times are counted in clock ticks
+        held.unlock();
+        QThread::msleep(100);  // start times are counted in clock ticks
         box.env = ends;
         run.end = box.start({"-s"});
         box.env = sessions;
