@@ -355,18 +355,22 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     Sandbox box;
     ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
     const QString lockPath = box.channel() + "/LumivantLightRoomPlugin.lock";
-    // A session that is still starting: stopped before it could take the lock or listen.
+    // The lock names its holder by program: this test's, or the lock would be taken as stale.
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // A session that is still starting: stopped before it could take the lock or listen (the lock,
+    // held here while it starts, keeps a loaded machine from letting it get that far).
+    QLockFile starting(lockPath);
+    ASSERT_TRUE(starting.tryLock(0));
     QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
     ASSERT_EQ(session->state(), QProcess::Running);
     const qint64 sessionPid = session->processId();
     ASSERT_EQ(::kill(pid_t(sessionPid), SIGSTOP), 0);
+    starting.unlock();
     QThread::msleep(100);  // start times are counted in clock ticks
     QProcess* end = box.start({"-s"});
     const qint64 endPid = end->processId();
 
-    // The lock names its holder by program: this test's, or the lock would be taken as stale.
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QLockFile held(lockPath);
     // First the end holds the lock (its start); the lock had here after that is had in a pause.
     bool endHeldIt = false, taken = false;
