@@ -1,78 +1,12 @@
 // In edit mode the histogram and the curves are scaled to fill the drawing area inside the
 // 10-pixel margin, to its last row and column: a shorter or narrower image leaves a strip of the
 // dark frame where the histogram should be.
-#include "Options/OptionIds.h"
-#include "SettingsPanelFixture.h"
+#include "CurvesFixture.h"
 
-#include "UI/Settings/CurvesWidget.h"
-#include "ICCManager/CGammaLut.h"
-#include "Asset/HistogramAsset.h"
-#include "Pipe/Zizevadi.h"
+#include <algorithm>
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QSpinBox>
-#include <QToolButton>
-
-#include <memory>
-
-namespace {
-constexpr int kSize = 276; // a drawing area of 256 pixels
-
-QString curvesFile()
-{
-    return QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/tools/Advanced/Curves.ui");
-}
-} // namespace
-
-class Curves : public SettingsPanels
-{
-protected:
-    void SetUp() override
-    {
-        SettingsPanels::SetUp();
-        importBoth();
-        form.reset(new SettingsForm(curvesFile(), nullptr, Qt::WindowFlags(), false));
-        cw = form->findChild<CurvesWidget*>(QStringLiteral("curvesWidget"));
-        ASSERT_NE(cw, nullptr);
-        cw->setFixedSize(kSize, kSize);
-        makeHot(dng);
-        cw->hotnessChangedAWhileAgo(dng);
-        waitHistogram();
-        stack()->clear();
-    }
-
-    void TearDown() override
-    {
-        waitHistogram();
-        form.reset();
-        SettingsPanels::TearDown();
-    }
-
-    void waitHistogram()
-    {
-        if (cw && !cw->histogram().isNull()) {
-            AutoUser user;
-            cw->histogram()->waitBlock(user);
-            spinUntil([&] { return !cw->histogram()->isActive(); }, 30000);
-        }
-    }
-
-    CurvesWidget::Curves now()
-    {
-        CurvesWidget::Curves c;
-        EXPECT_TRUE(cw->readCurves(c));
-        return c;
-    }
-
-    std::unique_ptr<SettingsForm> form;
-    CurvesWidget* cw = nullptr;
-};
+using curvesfixture::kSize;
+using Curves = CurvesForm;
 
 TEST_F(Curves, TheHistogramFillsTheDrawingAreaToItsEdges)
 {

@@ -2,11 +2,9 @@
 // form: presses, drags and markers as a table, the buttons, value edits, auto contrast on a
 // photograph with known clipping, the clipboard text and the drawing's pixels.
 #include "Options/OptionIds.h"
-#include "SettingsPanelFixture.h"
+#include "CurvesFixture.h"
 
-#include "UI/Settings/CurvesWidget.h"
 #include "ICCManager/CGammaLut.h"
-#include "Asset/HistogramAsset.h"
 #include "Pipe/Zizevadi.h"
 
 #include <QAbstractButton>
@@ -21,14 +19,11 @@
 
 #include <memory>
 
+using curvesfixture::curvesFile;
+using curvesfixture::kSize;
+
 namespace {
 using Points = std::vector<std::pair<int, int>>;
-constexpr int kSize = 276; // a drawing area of 256 pixels: one pixel is 256 units
-
-QString curvesFile()
-{
-    return QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/tools/Advanced/Curves.ui");
-}
 
 // The curve coordinate of a pixel, with neutral levels.
 int X(int px)
@@ -76,46 +71,9 @@ bool holdsMarkers(OptionList* l)
 }
 } // namespace
 
-class Curves : public SettingsPanels
+class Curves : public CurvesForm
 {
 protected:
-    void SetUp() override
-    {
-        SettingsPanels::SetUp();
-        importBoth();
-        form.reset(new SettingsForm(curvesFile(), nullptr, Qt::WindowFlags(), false));
-        cw = form->findChild<CurvesWidget*>(QStringLiteral("curvesWidget"));
-        ASSERT_NE(cw, nullptr);
-        cw->setFixedSize(kSize, kSize);
-        makeHot(dng);
-        cw->hotnessChangedAWhileAgo(dng);
-        waitHistogram();
-        stack()->clear();
-    }
-
-    void TearDown() override
-    {
-        waitHistogram();
-        form.reset();
-        SettingsPanels::TearDown();
-    }
-
-    void waitHistogram()
-    {
-        if (cw && !cw->histogram().isNull()) {
-            AutoUser user;
-            cw->histogram()->waitBlock(user);
-            spinUntil([&] { return !cw->histogram()->isActive(); }, 30000);
-        }
-    }
-
-    CurvesWidget::Curves now()
-    {
-        CurvesWidget::Curves c;
-        EXPECT_TRUE(cw->readCurves(c));
-        return c;
-    }
-
     // Puts curves on the version as one change and forgets the step.
     void put(const std::function<void(CurvesWidget::Curves&)>& edit)
     {
@@ -145,9 +103,6 @@ protected:
     }
 
     QString lastText() { return stack()->count() ? stack()->command(stack()->count() - 1)->text() : QString(); }
-
-    std::unique_ptr<SettingsForm> form;
-    CurvesWidget* cw = nullptr;
 };
 
 TEST_F(Curves, PressesAndDragsAsATable)
