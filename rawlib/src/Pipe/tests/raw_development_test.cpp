@@ -3,6 +3,8 @@
 // samples, the mosaic tiles' phase values agree with the generator's mosaic, an X-Trans RAF's
 // tiles do the same with the layout's phase kept in their mirrored borders, reduced sizes
 // follow the area means, and JPEG mips are the 2 x 2 means of the level above.
+#include "RawDevelopmentFixture.h"
+
 #include "../../../testsupport/DngFixture.h"
 #include "../../../testsupport/FujiRafFixture.h"
 
@@ -57,119 +59,12 @@
 
 namespace {
 
-CameraReaderFactory* entryNamed(const QString& qualName)
+using rawdevelopment::samplesOf;
+using rawdevelopment::stepOf;
+
+class RawDevelopment : public rawdevelopment::Fixture
 {
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
-int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
-
-class RawDevelopment : public Catalogue
-{
-protected:
-    void SetUp() override
-    {
-        Catalogue::SetUp();
-        setUpCatalogue();
-        ExifList::buildFactoryDefaults();
-        ensureResources();
-        MemoryManager::instance();
-        CameraReaderFactory::initialize();
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
-        folderPath = dir.path() + QStringLiteral("/photos");
-        QDir().mkpath(folderPath);
-        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
-        AutoUser user;
-        user.record(folder.get());
-        folder->waitBlock(user);
-    }
-
-    // A master whose reader failed runs again on its own; the catalogue must outlive that run.
-    void TearDown() override
-    {
-        if (!master.isNull())
-            for (Asset* a : {static_cast<Asset*>(master.get()), static_cast<Asset*>(master->exifAsset().get()),
-                             static_cast<Asset*>(master->cameraReaderAsset().get()),
-                             static_cast<Asset*>(master->unCompressedRawDataAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
-        Catalogue::TearDown();
-    }
-
-    AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size)
-    {
-        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        MasterTableItem row = m->row();
-        row.camera = BString(camera);
-        row.fileWidth = size.width();
-        row.fileHeight = size.height();
-        assets->masterTable.updateItem(row);
-        m->dissociate();
-        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        master = m;
-        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
-        QMultiMap<int, NewSettingsItem> rows;
-        Settings settings(true);
-        // These tests compare the demosaic with the decoded samples: no raw noise step between.
-        settings.layerByID(0)->options->setBool(OptionId::kRnEnabled, 0, false, false);
-        settings.toSettingsItems(rows, id, true, nullptr);
-        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
-        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
-    }
-
-    QString writeDng(const QString& name, DngFixture::Options o, DngFixture::Result& r)
-    {
-        static const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
-        if (o.photo.isNull())
-            o.photo = photo;
-        const QString path = folderPath + QLatin1Char('/') + name;
-        EXPECT_TRUE(DngFixture::write(path, o, r));
-        return name;
-    }
-
-    // Renders every tile of `step` and waits for it; the errors, and the tiles in grid order.
-    static std::vector<int> render(const AssetPtr<TileStack>& s, int step, QList<AssetPtr<StackTile>>& tiles)
-    {
-        const QSize size = s->sizeAt(step), ts = s->tileSize();
-        for (int row = 0; row * ts.height() < size.height(); ++row)
-            for (int c = 0; c * ts.width() < size.width(); ++c)
-                tiles.append(s->tileAt(c, row, step));
-        std::vector<int> errors;
-        AutoUser users;
-        for (const AssetPtr<StackTile>& t : tiles)
-            errors.push_back(t.isNull() ? -1 : t->waitBlock(users));
-        return errors;
-    }
-
-    QString folderPath;
-    AssetPtr<PathAsset> folder;
-    AssetPtr<ImageMasterAsset> master;
 };
-
-std::vector<uint16_t> samplesOf(UnCompressedRawDataAsset& u)
-{
-    std::vector<uint16_t> v(size_t(u.samples.size()));
-    TBufferedPointer<unsigned short> cursor(u.samples);
-    cursor.seek(0);
-    cursor.copyTo(v.data(), (unsigned long)v.size());
-    return v;
-}
 
 uint16_t planeAt(const BImage& img, int x, int y, int c)
 {

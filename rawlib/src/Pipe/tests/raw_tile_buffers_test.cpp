@@ -1,38 +1,11 @@
 // The raw data step writes a mosaic tile's samples and nothing beyond: no word past any buffer
 // it allocates (every block of this program carries a check word after its end), and no row
 // past the tile's padded image (the image keeps its row table right behind its pixels).
-#include "../../../testsupport/DngFixture.h"
+#include "RawDevelopmentFixture.h"
 
-#include "Asset/AssetManager.h"
-#include "Asset/CameraReaderAsset.h"
-#include "Asset/ExifAsset.h"
-#include "Asset/ImageMasterAsset.h"
-#include "Asset/MemoryManager.h"
-#include "Asset/PathAsset.h"
-#include "Asset/UnCompressedRawDataAsset.h"
-#include "Asset/VersionAllocator.h"
-#include "Asset/VersionAsset.h"
-#include "CameraReader.Utils/CameraDescriptor.h"
-#include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader/CameraReader.h"
-#include "Metadata/ExifList.h"
-#include "Options/OptionIds.h"
-#include "Options/OptionList.h"
-#include "Pipe/Pipe.h"
-#include "Pipe/PipeFilter.h"
-#include "Pipe/StackTile.h"
-#include "Pipe/TileStack.h"
 #include "Pipe/UncompressedRawDataFilter.h"
-#include "Settings/ProcessingSettings.h"
 #include "Utilities/Image/BImage.h"
-
-#include "../../Catalogue/tests/CatalogueFixture.h"
-#include "../../Settings/tests/SettingsTestSupport.h"
-#include "../../Asset/tests/TestAssets.h"
-
-#include <QDir>
-#include <QImage>
-#include <QThread>
 
 #include <atomic>
 #include <cstdlib>
@@ -90,108 +63,27 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { checkedFree(p)
 
 namespace {
 
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
+using rawdevelopment::samplesOf;
+using rawdevelopment::stepOf;
 
-int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
-
-class RawTileBuffers : public Catalogue
+class RawTileBuffers : public rawdevelopment::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        Catalogue::SetUp();
-        setUpCatalogue();
-        ExifList::buildFactoryDefaults();
-        ensureResources();
-        MemoryManager::instance();
-        CameraReaderFactory::initialize();
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
-        folderPath = dir.path() + QStringLiteral("/photos");
-        QDir().mkpath(folderPath);
-        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
-        AutoUser user;
-        user.record(folder.get());
-        folder->waitBlock(user);
-    }
-
-    void TearDown() override
-    {
-        if (!master.isNull())
-            for (Asset* a : {static_cast<Asset*>(master.get()), static_cast<Asset*>(master->exifAsset().get()),
-                             static_cast<Asset*>(master->cameraReaderAsset().get()),
-                             static_cast<Asset*>(master->unCompressedRawDataAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
-        Catalogue::TearDown();
-    }
-
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size)
-    {
-        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        MasterTableItem row = m->row();
-        row.camera = BString("DngReader");
-        row.fileWidth = size.width();
-        row.fileHeight = size.height();
-        assets->masterTable.updateItem(row);
-        m->dissociate();
-        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        master = m;
-        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
-        QMultiMap<int, NewSettingsItem> rows;
-        Settings settings(true);
-        settings.layerByID(0)->options->setBool(OptionId::kRnEnabled, 0, false, false);
-        settings.toSettingsItems(rows, id, true, nullptr);
-        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
-        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
-    }
-
     // Renders every mosaic tile of a DNG of `o`; its tiles in grid order.
-    QList<AssetPtr<StackTile>> mosaicsOf(const QString& name, DngFixture::Options o, AssetPtr<TileStack>& s)
+    QList<AssetPtr<StackTile>> mosaicsOf(const QString& name, const DngFixture::Options& o, AssetPtr<TileStack>& s)
     {
-        static const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
-        o.photo = photo;
         DngFixture::Result r;
-        EXPECT_TRUE(DngFixture::write(folderPath + QLatin1Char('/') + name, o, r));
-        AssetPtr<VersionAsset> v = versionOf(name, QSize(o.cropWidth, o.cropHeight));
+        AssetPtr<VersionAsset> v = versionOf(writeDng(name, o, r), "DngReader", QSize(o.cropWidth, o.cropHeight));
         QList<AssetPtr<StackTile>> tiles;
         if (v.isNull())
             return tiles;
         s = v->tileStack(0, true);
         if (s.isNull())
             return tiles;
-        const int step = stepOf("RawData");
-        const QSize size = s->sizeAt(step), ts = s->tileSize();
-        for (int row = 0; row * ts.height() < size.height(); ++row)
-            for (int c = 0; c * ts.width() < size.width(); ++c)
-                tiles.append(s->tileAt(c, row, step));
-        AutoUser users;
-        for (const AssetPtr<StackTile>& t : tiles)
-            EXPECT_EQ(t.isNull() ? -1 : t->waitBlock(users), 0);
+        for (int e : render(s, stepOf("RawData"), tiles))
+            EXPECT_EQ(e, 0);
         return tiles;
     }
-
-    QString folderPath;
-    AssetPtr<PathAsset> folder;
-    AssetPtr<ImageMasterAsset> master;
 };
 
 struct Layout
@@ -209,23 +101,28 @@ const Layout kLayouts[] = {
     {"narrow", 64, 48, 2, 2, 37, 21, 2, 4},
 };
 
+DngFixture::Options optionsOf(const Layout& l)
+{
+    DngFixture::Options o;
+    o.width = l.width;
+    o.height = l.height;
+    o.cropX = l.cropX;
+    o.cropY = l.cropY;
+    o.cropWidth = l.cropWidth;
+    o.cropHeight = l.cropHeight;
+    o.marginRight = l.marginRight;
+    o.marginBottom = l.marginBottom;
+    return o;
+}
+
 TEST_F(RawTileBuffers, MosaicTilesWriteNothingPastAnyBlock)
 {
     int n = 0;
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(l.name);
-        DngFixture::Options o;
-        o.width = l.width;
-        o.height = l.height;
-        o.cropX = l.cropX;
-        o.cropY = l.cropY;
-        o.cropWidth = l.cropWidth;
-        o.cropHeight = l.cropHeight;
-        o.marginRight = l.marginRight;
-        o.marginBottom = l.marginBottom;
         const long before = g_damagedBlocks.load();
         AssetPtr<TileStack> s;
-        const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("b%1.dng").arg(n++), o, s);
+        const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("b%1.dng").arg(n++), optionsOf(l), s);
         ASSERT_FALSE(tiles.isEmpty());
         EXPECT_EQ(g_damagedBlocks.load(), before);
     }
@@ -238,25 +135,13 @@ TEST_F(RawTileBuffers, MosaicTileRowsReadThroughTheImageAreTheMirroredClip)
     int n = 0;
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(l.name);
-        DngFixture::Options o;
-        o.width = l.width;
-        o.height = l.height;
-        o.cropX = l.cropX;
-        o.cropY = l.cropY;
-        o.cropWidth = l.cropWidth;
-        o.cropHeight = l.cropHeight;
-        o.marginRight = l.marginRight;
-        o.marginBottom = l.marginBottom;
         AssetPtr<TileStack> s;
-        const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("r%1.dng").arg(n++), o, s);
+        const QList<AssetPtr<StackTile>> tiles = mosaicsOf(QStringLiteral("r%1.dng").arg(n++), optionsOf(l), s);
         ASSERT_FALSE(tiles.isEmpty());
         AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
         AutoUser users;
         ASSERT_EQ(u->waitBlock(users), 0);
-        std::vector<uint16_t> raw(size_t(u->samples.size()));
-        TBufferedPointer<unsigned short> cursor(u->samples);
-        cursor.seek(0);
-        cursor.copyTo(raw.data(), (unsigned long)raw.size());
+        const std::vector<uint16_t> raw = samplesOf(*u);
         CameraReader* reader = master->cameraReaderAsset()->cameraReader();
         const QRect clip = reader->rawClipRect();
         const int W = reader->rawWidth();
