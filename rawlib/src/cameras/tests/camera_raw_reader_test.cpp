@@ -2557,6 +2557,20 @@ TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritte
     }
 }
 
+// A small raw of `cam` written at `path`: what the writer made, where LibRaw finds its raw data,
+// and the file's bytes.
+void writeSmallRaw(const QString& path, const CameraRawFixture::Camera& cam, CameraRawFixture::Result& r, uint32_t& at,
+                   QByteArray& bytes)
+{
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, smallraws::options(), r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+    at = uint32_t(source.info().dataOffset);
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    bytes = in.readAll();
+}
+
 // Raw data ending with the file's last byte are read; data running one byte (or more) past it say
 // that the file ends early, bit-packed (where LibRaw's loader would carry on without a word) or
 // not.
@@ -2565,17 +2579,11 @@ TEST_F(CameraRawReaders, RawDataRunningPastTheFilesEndByAByteAreRefused)
     for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Nef}) {
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
         SCOPED_TRACE(cam.extension);
-        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
-        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
-        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-        LibRawSource source;
-        ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-        const uint32_t at = uint32_t(source.info().dataOffset);
+        uint32_t at = 0;
+        QByteArray bytes;
+        ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension))), cam, r, at, bytes));
         ASSERT_GT(at, 0u);
-        QFile in(whole);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QByteArray bytes = in.readAll();
         const bool big = bytes.startsWith("MM");
         auto word = [big](uint32_t v) { return smallraws::word(big, v); };
         const int entry = bytes.lastIndexOf(word(at));
@@ -2992,16 +3000,10 @@ int LibRaw::open_buffer(void* buffer, size_t size)
 TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
-    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
-    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
-    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-    LibRawSource source;
-    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-    const uint32_t at = uint32_t(source.info().dataOffset);
-    QFile in(whole);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
+    uint32_t at = 0;
+    QByteArray bytes;
+    ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
     const bool big = bytes.startsWith("MM");
     auto word = [big](uint32_t v) { return smallraws::word(big, v); };
     const int entry = bytes.lastIndexOf(word(at));
@@ -3038,16 +3040,10 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
 TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
-    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
-    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
-    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-    LibRawSource source;
-    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-    const uint32_t at = uint32_t(source.info().dataOffset);
-    QFile in(whole);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
+    uint32_t at = 0;
+    QByteArray bytes;
+    ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
     const bool big = bytes.startsWith("MM");
     auto word = [big](uint32_t v, int n) { return smallraws::word(big, v, n); };
     // The directory's entries of the raw size (32-bit values) and of the data's offset.
