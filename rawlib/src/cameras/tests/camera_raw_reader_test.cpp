@@ -7,7 +7,7 @@
 
 // First: its writer has a member named as a Qt keyword.
 #include "TemperatureReadBack.h"
-#include "../../../testsupport/CameraRawFixture.h"
+#include "SmallRaws.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -228,11 +228,7 @@ protected:
 // held), and stays what the engine had where the file has none.
 TEST_F(CameraRawReaders, TheEnginesIsoIsTheFilesWhereItHasOne)
 {
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
+    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
     const QString cr2 = dir.filePath(QStringLiteral("iso.cr2"));
     ASSERT_TRUE(CameraRawFixture::write(cr2, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
@@ -733,11 +729,7 @@ TEST_F(CameraRawReaders, ACrwsClipIsTheCamerasDeclaredMarginsAfterItsExif)
 // all. The CRW's exposure record holds the time as an APEX value, replaced here by each case's.
 TEST_F(CameraRawReaders, EachFigureGoesInAsANumberAndAsItsRationalText)
 {
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
+    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
     const QString whole = dir.filePath(QStringLiteral("figures.crw"));
     ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
@@ -1890,11 +1882,7 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
 {
     // A Canon EOS 5D Mark II CR2 of the test support, its JPEG preview left out.
     auto canonFile = [&] {
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
+        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
         const QString path = dir.filePath(QStringLiteral("whole.cr2"));
         EXPECT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
@@ -2369,11 +2357,7 @@ class CutCameraRaws : public CameraRawFamilies
 TEST_P(CutCameraRaws, SayTheirDataEndEarly)
 {
     const CameraRawFixture::Camera& cam = GetParam();
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
+    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
     const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
     ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2455,11 +2439,7 @@ TEST_F(CameraRawReaders, SixteenBitSamplesAboveTheWhiteLevelAreCorruptButANikons
     for (const Case& c : cases) {
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
         SCOPED_TRACE(std::string(cam.extension) + " " + std::to_string(c.sample));
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
+        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
         const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
         ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2511,11 +2491,7 @@ TEST_F(CameraRawReaders, PackedRowsThatEndInsideAByteDecodeAsLibRawsOwnLoaderDec
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
         SCOPED_TRACE(cam.extension);
         ASSERT_EQ(cam.bits, 12);
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
+        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
         const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
         ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2581,6 +2557,20 @@ TEST_F(CameraRawReaders, PackedRowsUnpackedInBandsSideBySideHoldTheCodesAsWritte
     }
 }
 
+// A small raw of `cam` written at `path`: what the writer made, where LibRaw finds its raw data,
+// and the file's bytes.
+void writeSmallRaw(const QString& path, const CameraRawFixture::Camera& cam, CameraRawFixture::Result& r, uint32_t& at,
+                   QByteArray& bytes)
+{
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, smallraws::options(), r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+    at = uint32_t(source.info().dataOffset);
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    bytes = in.readAll();
+}
+
 // Raw data ending with the file's last byte are read; data running one byte (or more) past it say
 // that the file ends early, bit-packed (where LibRaw's loader would carry on without a word) or
 // not.
@@ -2589,28 +2579,13 @@ TEST_F(CameraRawReaders, RawDataRunningPastTheFilesEndByAByteAreRefused)
     for (CameraRawFixture::Family family : {CameraRawFixture::Family::Pef, CameraRawFixture::Family::Nef}) {
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
         SCOPED_TRACE(cam.extension);
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
         CameraRawFixture::Result r;
-        const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
-        ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-        LibRawSource source;
-        ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-        const uint32_t at = uint32_t(source.info().dataOffset);
+        uint32_t at = 0;
+        QByteArray bytes;
+        ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension))), cam, r, at, bytes));
         ASSERT_GT(at, 0u);
-        QFile in(whole);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QByteArray bytes = in.readAll();
         const bool big = bytes.startsWith("MM");
-        auto word = [big](uint32_t v) {
-            QByteArray b(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                b[big ? 3 - i : i] = char(v >> (8 * i));
-            return b;
-        };
+        auto word = [big](uint32_t v) { return smallraws::word(big, v); };
         const int entry = bytes.lastIndexOf(word(at));
         ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
         // The NEF's samples are 16-bit words, the PEF's packed.
@@ -2647,11 +2622,7 @@ TEST_F(CameraRawReaders, RowsOfEveryPackingDecodeAsLibRawAloneDecodesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(c.family);
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
+        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
         const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
         ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2766,11 +2737,7 @@ TEST_F(CameraRawReaders, ACrwNotReadWholeNamesNoCamera)
 TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Pef);
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
+    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
     const QString whole = dir.filePath(QStringLiteral("whole.pef"));
     ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
@@ -2782,12 +2749,7 @@ TEST_F(CameraRawReaders, PackedDataEndingWithTheBytesGivenAreReadNoFurther)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray bytes = in.readAll();
     const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[big ? 3 - i : i] = char(v >> (8 * i));
-        return b;
-    };
+    auto word = [big](uint32_t v) { return smallraws::word(big, v); };
     const int entry = bytes.lastIndexOf(word(at));
     ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
     const uint32_t dataBytes = uint32_t(r.rawWidth) * uint32_t(cam.bits) / 8 * uint32_t(r.rawHeight);
@@ -3038,27 +3000,12 @@ int LibRaw::open_buffer(void* buffer, size_t size)
 TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
     CameraRawFixture::Result r;
-    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
-    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-    LibRawSource source;
-    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-    const uint32_t at = uint32_t(source.info().dataOffset);
-    QFile in(whole);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
+    uint32_t at = 0;
+    QByteArray bytes;
+    ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
     const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[big ? 3 - i : i] = char(v >> (8 * i));
-        return b;
-    };
+    auto word = [big](uint32_t v) { return smallraws::word(big, v); };
     const int entry = bytes.lastIndexOf(word(at));
     ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
     // The zeros the data are lengthened by.
@@ -3093,27 +3040,12 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
 TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
     CameraRawFixture::Result r;
-    const QString whole = dir.filePath(QStringLiteral("whole.orf"));
-    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
-    LibRawSource source;
-    ASSERT_TRUE(source.openFile(whole)) << source.error().toStdString();
-    const uint32_t at = uint32_t(source.info().dataOffset);
-    QFile in(whole);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
+    uint32_t at = 0;
+    QByteArray bytes;
+    ASSERT_NO_FATAL_FAILURE(writeSmallRaw(dir.filePath(QStringLiteral("whole.orf")), cam, r, at, bytes));
     const bool big = bytes.startsWith("MM");
-    auto word = [big](uint32_t v, int n) {
-        QByteArray b(n, '\0');
-        for (int i = 0; i < n; ++i)
-            b[big ? n - 1 - i : i] = char(v >> (8 * i));
-        return b;
-    };
+    auto word = [big](uint32_t v, int n) { return smallraws::word(big, v, n); };
     // The directory's entries of the raw size (32-bit values) and of the data's offset.
     auto entry = [&](unsigned tag, uint32_t value) {
         return bytes.lastIndexOf(word(tag, 2) + word(4, 2) + word(1, 4) + word(value, 4));

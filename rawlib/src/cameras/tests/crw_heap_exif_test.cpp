@@ -3,7 +3,7 @@
 // rather than an EXIF of no make and no model taken as read; so with every other makers family.
 
 // First: its writer has a member named as a Qt keyword.
-#include "../../../testsupport/CameraRawFixture.h"
+#include "SmallRaws.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -12,6 +12,8 @@
 #include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 #include "cameras/CRWReader.h"
+
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +26,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-    return path;
-}
+using filebytes::readAll;
+using filebytes::writeFile;
 
 void put16(QByteArray& b, int at, unsigned v)
 {
@@ -74,11 +66,7 @@ TEST(CrwHeapExif, AHeapThatNamesNoCameraOrThatLibRawCannotReadGivesNoExif)
     CameraReaderFactory::initialize();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-    o.width = 96;
-    o.height = 64;
-    o.preview = false;
+    CameraRawFixture::Options o = smallraws::options();
     CameraRawFixture::Result r;
     const QString whole = dir.filePath(QStringLiteral("IMG_0001.CRW"));
     ASSERT_TRUE(CameraRawFixture::write(whole, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
@@ -147,11 +135,7 @@ TEST(MakersRawExif, AFileWithNothingReadableGivesNoExifInEveryFamily)
     for (const F family : {F::Cr2, F::Nef, F::Arw, F::Orf, F::Rw2, F::Pef, F::Srw, F::Mrw}) {
         const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(family);
         SCOPED_TRACE(cam.extension);
-        CameraRawFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
-        o.width = 96;
-        o.height = 64;
-        o.preview = false;
+        CameraRawFixture::Options o = smallraws::options();
         CameraRawFixture::Result r;
         const QString whole = dir.filePath(QStringLiteral("whole.") + QLatin1String(cam.extension));
         ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));

@@ -2,6 +2,7 @@
 // camera module reads the file's own numbers by it.
 
 #include "../../../testsupport/DngFixture.h"
+#include "DngTestCamera.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -20,30 +21,12 @@
 
 namespace {
 
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
 class DngEngineByteOrder : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        OptionList::buildFactoryDefaults();
-        ExifList::buildFactoryDefaults();
-        CameraReaderFactory::initialize();
-        // The fixture's camera in the DNG family, as a camera module would add it.
-        CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-        ASSERT_NE(dng, nullptr);
-        CameraDescriptor* d = dng->getAnyCameraDescriptor();
-        ASSERT_NE(d, nullptr);
-        d->setModelName(QStringLiteral("Test Camera"));
-        if (!dng->add(d))
-            delete d;
+        dngtestcamera::registerModel(QStringLiteral("Test Camera"));
     }
 
     QTemporaryDir dir;

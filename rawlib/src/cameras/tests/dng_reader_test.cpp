@@ -4,6 +4,7 @@
 // truncated and corrupted files are refused with a message and never crash.
 
 #include "../../../testsupport/DngFixture.h"
+#include "DngTestCamera.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
@@ -36,30 +37,12 @@ namespace {
 
 const QString kTestModel = QStringLiteral("Test Camera");
 
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
 class DngReaderTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        OptionList::buildFactoryDefaults();
-        ExifList::buildFactoryDefaults();
-        CameraReaderFactory::initialize();
-        // A model of our own in the DNG family, as a camera module would add it.
-        CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-        ASSERT_NE(dng, nullptr);
-        CameraDescriptor* d = dng->getAnyCameraDescriptor();
-        ASSERT_NE(d, nullptr);
-        d->setModelName(kTestModel);
-        if (!dng->add(d))
-            delete d;
+        dngtestcamera::registerModel(kTestModel);
     }
 
     QString write(const DngFixture::Options& o, DngFixture::Result& r, const QString& name = QStringLiteral("t.dng"))

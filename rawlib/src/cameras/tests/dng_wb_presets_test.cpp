@@ -5,6 +5,7 @@
 
 #include "TemperatureReadBack.h"
 #include "../../../testsupport/DngFixture.h"
+#include "DngTestCamera.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader/CameraReader.h"
@@ -22,14 +23,6 @@
 #include <memory>
 
 namespace {
-
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
 
 // The Planckian locus in CIE 1931 xy (the cubic fits of Kim et al., 1667 K to 25000 K, within
 // about 0.0003 of the locus), independent of the reader's own locus tables.
@@ -49,16 +42,7 @@ class DngWbPresets : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        OptionList::buildFactoryDefaults();
-        ExifList::buildFactoryDefaults();
-        CameraReaderFactory::initialize();
-        CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-        ASSERT_NE(dng, nullptr);
-        CameraDescriptor* d = dng->getAnyCameraDescriptor();
-        ASSERT_NE(d, nullptr);
-        d->setModelName(QStringLiteral("Test Camera"));
-        if (!dng->add(d))
-            delete d;
+        dngtestcamera::registerModel(QStringLiteral("Test Camera"));
     }
 
     QTemporaryDir dir;

@@ -14,6 +14,8 @@
 
 #include "../../../../shims/imageio/tests/DamagedPhotos.h"
 
+#include "FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -107,18 +109,8 @@ QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width 
     return QByteArray("II*\0\x08\0\0\0", 8) + ifd + extra + strip;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-    return path;
-}
+using filebytes::readAll;
+using filebytes::writeFile;
 
 QByteArray dngBytes(const QString& dir)
 {
