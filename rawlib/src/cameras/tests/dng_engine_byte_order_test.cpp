@@ -2,7 +2,7 @@
 // camera module reads the file's own numbers by it.
 
 #include "../../../testsupport/DngFixture.h"
-#include "DngTestCamera.h"
+#include "DngSuiteCamera.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"

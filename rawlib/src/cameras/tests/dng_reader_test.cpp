@@ -4,7 +4,7 @@
 // truncated and corrupted files are refused with a message and never crash.
 
 #include "../../../testsupport/DngFixture.h"
-#include "DngTestCamera.h"
+#include "DngSuiteCamera.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 #include "CameraReader.Utils/CameraDescriptor.h"

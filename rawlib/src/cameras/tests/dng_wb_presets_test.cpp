@@ -5,7 +5,7 @@
 
 #include "TemperatureReadBack.h"
 #include "../../../testsupport/DngFixture.h"
-#include "DngTestCamera.h"
+#include "DngSuiteCamera.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader/CameraReader.h"

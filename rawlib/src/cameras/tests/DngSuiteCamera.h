@@ -1,5 +1,8 @@
 #pragma once
-// The DNG family's readers with a model of the tests' own added, as a camera module would add it.
+// For a suite of DNG tests: the readers, with a model of the suite's own added to the DNG family
+// as a camera module would add it.
+
+#include "../../../testsupport/DngTestCamera.h"
 
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -12,21 +15,13 @@
 
 namespace dngtestcamera {
 
-inline CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
 // For a suite's set-up: the option and EXIF defaults, the readers, and `model` in the DNG family.
 inline void registerModel(const QString& model)
 {
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
-    CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+    CameraReaderFactory* dng = family(QStringLiteral("DngReader"));
     ASSERT_NE(dng, nullptr);
     CameraDescriptor* d = dng->getAnyCameraDescriptor();
     ASSERT_NE(d, nullptr);
