@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,23 @@ struct ScopedGlobals {
         globals = owned.get();
     }
     ~ScopedGlobals()
+    {
+        globals = nullptr;
+        owned.reset();
+    }
+    std::unique_ptr<Globals> owned;
+};
+
+// A fresh globals object per test, with the stage's support files and no stored settings.
+struct StageGlobalsTest : ::testing::Test {
+    void SetUp() override
+    {
+        owned.reset(new Globals);
+        globals = owned.get();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        globals->settings.clear();
+    }
+    void TearDown() override
     {
         globals = nullptr;
         owned.reset();

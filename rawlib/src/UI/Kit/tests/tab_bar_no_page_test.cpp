@@ -4,6 +4,7 @@
 #include "UI/Kit/BToolBoxTabBar.h"
 #include "Globals/Globals.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "KitApp.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -14,20 +15,7 @@
 
 namespace {
 
-struct TabBarNoPage : ::testing::Test {
-    void SetUp() override
-    {
-        owned.reset(new Globals);
-        globals = owned.get();
-        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-        globals->settings.clear();
-    }
-    void TearDown() override
-    {
-        globals = nullptr;
-        owned.reset();
-    }
-    std::unique_ptr<Globals> owned;
+struct TabBarNoPage : StageGlobalsTest {
 };
 
 TEST_F(TabBarNoPage, EveryTabWithoutAPageAnswersMinusOne)

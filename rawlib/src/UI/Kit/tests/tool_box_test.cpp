@@ -10,6 +10,7 @@
 #include "Globals/Globals.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "KitApp.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -31,19 +32,7 @@
 
 namespace {
 
-struct Kit : ::testing::Test {
-    void SetUp() override
-    {
-        owned.reset(new Globals);
-        globals = owned.get();
-        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-        globals->settings.clear();
-    }
-    void TearDown() override
-    {
-        globals = nullptr;
-        owned.reset();
-    }
+struct Kit : StageGlobalsTest {
     DWidget* panel(const char* name, int order, bool fixed = true)
     {
         auto* content = new QLabel(QLatin1String(name));
@@ -61,7 +50,6 @@ struct Kit : ::testing::Test {
             out << p->objectName();
         return out;
     }
-    std::unique_ptr<Globals> owned;
 };
 
 // ---- container ----

@@ -51,14 +51,7 @@
 
 namespace {
 using W = DorrinMainWindow;
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using mainwindowfixture::spin;
 
 class MenuCommands : public VersionCommands
 {

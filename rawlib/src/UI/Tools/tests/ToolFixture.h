@@ -354,3 +354,28 @@ inline void settleBeforeExit()
         toolfixture::settleBeforeExit();                                                     \
         return result;                                                                       \
     }
+
+namespace toolfixture {
+// A version of a real photograph, 600 x 400, shown with the crop tool on.
+class CropScene : public ToolScene
+{
+protected:
+    void SetUp() override
+    {
+        ToolScene::SetUp();
+        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
+        item->cropToolEnabled(true);
+        crop = item->cropFrame();
+        ASSERT_NE(crop, nullptr);
+        settle();
+    }
+    void TearDown() override
+    {
+        v.reset();
+        ToolScene::TearDown();
+    }
+
+    AssetPtr<VersionAsset> v;
+    CroppingItem* crop = nullptr;
+};
+} // namespace toolfixture

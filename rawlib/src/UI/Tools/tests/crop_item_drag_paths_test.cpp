@@ -11,24 +11,9 @@ using namespace ToolAssets;
 
 namespace {
 
-class CropDragPath : public ToolScene
+class CropDragPath : public CropScene
 {
 protected:
-    void SetUp() override
-    {
-        ToolScene::SetUp();
-        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
-        item->cropToolEnabled(true);
-        crop = item->cropFrame();
-        ASSERT_NE(crop, nullptr);
-        settle();
-    }
-    void TearDown() override
-    {
-        v.reset();
-        ToolScene::TearDown();
-    }
-
     // A pixel crop on screen as if the version held it.
     void start(QRectF r)
     {
@@ -50,9 +35,6 @@ protected:
         auto get = [&](int id) { return o->getDouble(id, 0, found); };
         return QRectF(get(kCropLeft) * 600, get(kCropTop) * 400, get(kCropWidth), get(kCropHeight));
     }
-
-    AssetPtr<VersionAsset> v;
-    CroppingItem* crop = nullptr;
 };
 
 TEST_F(CropDragPath, AnEdgeMovedInOrOutKeepsTheOppositeEdge)

@@ -18,24 +18,9 @@ using namespace ToolAssets;
 
 namespace {
 
-class CropItem : public ToolScene
+class CropItem : public CropScene
 {
 protected:
-    void SetUp() override
-    {
-        ToolScene::SetUp();
-        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
-        item->cropToolEnabled(true);
-        crop = item->cropFrame();
-        ASSERT_NE(crop, nullptr);
-        settle();
-    }
-    void TearDown() override
-    {
-        v.reset();
-        ToolScene::TearDown();
-    }
-
     // Puts a crop on screen as if the version held it.
     void start(QRectF r, bool locked = false, int style = 0, double aw = 3, double ah = 2)
     {
@@ -71,9 +56,6 @@ protected:
         bool found = false;
         return lastOptions()->getDouble(id, 0, found);
     }
-
-    AssetPtr<VersionAsset> v;
-    CroppingItem* crop = nullptr;
 };
 
 TEST_F(CropItem, GrabZonesNumberTheCornersEdgesInsideAndOutside)

@@ -8,23 +8,13 @@
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/ImageViewportItem.h"
 #include "UI/Viewer/MultiImageView.h"
+#include "SizedImageItem.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 
 namespace {
-
-// An image item of a fixed size, without a version.
-class SizedItem : public ImageItem
-{
-public:
-    explicit SizedItem(QSizeF s) : m_size(s) {}
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
-
-private:
-    QSizeF m_size;
-};
 
 // The host as the multi-image view makes it for each shown version: its announcements reach
 // every viewport's slots.

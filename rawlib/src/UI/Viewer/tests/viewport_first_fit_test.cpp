@@ -7,20 +7,11 @@
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/ImageViewportItem.h"
 #include "UI/Viewer/MultiImageView.h"
+#include "SizedImageItem.h"
 
 #include <QGraphicsScene>
 
 namespace {
-
-class SizedItem : public ImageItem
-{
-public:
-    explicit SizedItem(QSizeF s) : m_size(s) {}
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
-
-private:
-    QSizeF m_size;
-};
 
 class Host : public MultiImageView
 {
