@@ -328,6 +328,18 @@ void blockOnceOn(FnTask& waiter, TMWaitList* list, std::atomic<bool>& went, std:
     };
 }
 
+// Starts `waiter`, blocking once on `list`, and a thread serving `res`; returns that thread once
+// the waiter sleeps on the list with its lock let go (or the wait gave up).
+std::thread blockWhileServed(TMResource& res, FnTask& waiter, TMWaitList* list, std::atomic<bool>& went,
+                             std::atomic<bool>& returned, std::atomic<pid_t>* tid = nullptr)
+{
+    blockOnceOn(waiter, list, went, returned, tid);
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    return plain;
+}
+
 // Every slot of `res` taken, `list` is woken: its worker waiter, released, waits away from the
 // list for a slot. Returns the slots taken.
 int wakeWithEverySlotTaken(TMResource& res, TMWaitList* list, FnTask& waiter)
@@ -370,10 +382,7 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     std::atomic<pid_t> tid{0};
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned, &tid);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned, &tid);
     ASSERT_TRUE(waiter.isInBlock());
 
     // Every slot taken: once released, the waiter waits away from the list for one.
@@ -501,10 +510,7 @@ TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
@@ -620,10 +626,7 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
@@ -788,10 +791,7 @@ TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
     QSemaphore* slotSem = res.slotSemaphore();
     const int taken = wakeWithEverySlotTaken(res, list, waiter);
