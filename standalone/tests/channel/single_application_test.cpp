@@ -208,6 +208,18 @@ QString peersCache()
     return path;
 }
 
+// The environment a peer of this test runs in. Tests run side by side: each its own build
+// identity, so its own primary.
+QProcessEnvironment peerEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    return env;
+}
+
 // A user the tests run stand-in peers as: the ids of "nobody".
 constexpr uid_t OtherUid = 65534;
 constexpr gid_t OtherGid = 65534;
@@ -267,13 +279,8 @@ struct Peer {
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = peerEnvironment();
         env.insert("LMV_PEER_VERSION", version);
-        // Tests run side by side: each its own build identity, so its own primary.
-        env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        env.insert("TMPDIR", peersTmp());
-        env.insert("XDG_CACHE_HOME", peersCache());
-        env.remove("XDG_RUNTIME_DIR");
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
@@ -730,11 +737,7 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
     turn.l_len = 1;
     ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
@@ -1015,11 +1018,7 @@ TEST(Channel, AConnectionOnDescriptorZeroCarriesMessagesBothWays)
 TEST(Channel, AnInstanceLockOnDescriptorZeroIsClosedWithTheApplication)
 {
     QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     peer.setProcessEnvironment(env);
     peer.start(self(), {"--peer", "again"});
     ASSERT_TRUE(peer.waitForFinished(20000));
@@ -1070,11 +1069,7 @@ TEST(Channel, AChannelNameTakenByAFolderIsNoPrimary)
     } removed{path};
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     p.setProcessEnvironment(env);
     p.start(self(), {"--peer", "primary"});
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -1385,13 +1380,8 @@ TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
 {
     const auto said = [] {
         QProcess peer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = peerEnvironment();
         env.insert("LMV_PEER_VERSION", "1");
-        env.insert("LMV_PEER_APP",
-                   QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        env.insert("TMPDIR", peersTmp());
-        env.insert("XDG_CACHE_HOME", peersCache());
-        env.remove("XDG_RUNTIME_DIR");
         peer.setProcessEnvironment(env);
         peer.start(self(), {"--peer", "pidonzero"});
         EXPECT_TRUE(peer.waitForFinished(20000));
@@ -1415,12 +1405,8 @@ TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
 TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
 {
     QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = peerEnvironment();
     env.insert("LMV_PEER_VERSION", "1");
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
     env.insert("LMV_PEER_WAIT_GO", "1");
     peer.setProcessEnvironment(env);
     peer.start(self(), {"--peer", "pidonzero"});
