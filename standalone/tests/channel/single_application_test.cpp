@@ -220,6 +220,20 @@ QProcessEnvironment peerEnvironment()
     return env;
 }
 
+// Takes the start-up turn of the instance whose socket is `server`, on the lock beside it; the turn
+// is held until `fd` is closed.
+void holdTurn(const QByteArray& server, int& fd)
+{
+    fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+}
+
 // A user the tests run stand-in peers as: the ids of "nobody".
 constexpr uid_t OtherUid = 65534;
 constexpr gid_t OtherGid = 65534;
@@ -615,14 +629,8 @@ TEST(Channel, TakingTheRoleWhileTheTurnIsHeldPastTheLimitIsRefused)
     taker.start({"latetaker"});
     ASSERT_EQ(taker.role, "secondary");
     // This process takes the turn and keeps it past the limit of the wait.
-    const int fd = ::open((taker.server + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(taker.server, fd));
     taker.process.write("go\n");
     const QList<QByteArray> first = taker.lines(1, 40000);
     ::close(fd);
@@ -728,14 +736,8 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
         first.finish();
     }
     // This process takes the turn and keeps it.
-    const int fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(server, fd));
     QProcess p;
     QProcessEnvironment env = peerEnvironment();
     p.setProcessEnvironment(env);
@@ -1418,14 +1420,8 @@ TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
     const QByteArray ready = peer.readLine().trimmed();
     ASSERT_TRUE(ready.startsWith("ready /")) << ready.constData() << peer.readAllStandardError().constData();
     // This process takes the turn and keeps it past the limit of the second start's wait.
-    const int fd = ::open((ready.mid(6) + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(ready.mid(6), fd));
     peer.write("go\n");
     const bool ended = peer.waitForFinished(40000);
     ::close(fd);

@@ -328,6 +328,15 @@ void blockOnceOn(FnTask& waiter, TMWaitList* list, std::atomic<bool>& went, std:
     };
 }
 
+// A task of `res` that is never run, whose list is not complete: threads can sleep on it until
+// it goes.
+FnTask* newListOwner(TMResource& res)
+{
+    auto* owner = new FnTask(&res, QStringLiteral("owner"));
+    owner->m_list.setComplete(false);
+    return owner;
+}
+
 // Starts `waiter`, blocking once on `list`, and a thread serving `res`; returns that thread once
 // the waiter sleeps on the list with its lock let go (or the wait gave up).
 std::thread blockWhileServed(TMResource& res, FnTask& waiter, TMWaitList* list, std::atomic<bool>& went,
@@ -375,8 +384,7 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     TMResource& other = keep(new TMResource(1, 0, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<pid_t> tid{0};
@@ -504,8 +512,7 @@ TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
     LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<bool> went{false}, returned{false};
@@ -785,8 +792,7 @@ TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
     LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<bool> went{false}, returned{false};
