@@ -7,6 +7,7 @@
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
+#include "MainWindowTestHelpers.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
 
@@ -17,20 +18,6 @@
 using namespace loadertest;
 
 namespace {
-
-MainWindowOptions* standaloneOptions(const QStringList& files)
-{
-    auto* o = new MainWindowOptions;
-    o->hasFileControls = true;
-    o->preloadImages = true;
-    o->hasMenu = true;
-    o->hideToolRaw = false;
-    o->showCropTool = true;
-    o->preloadSizeRatio = 3;
-    o->fileList = files;
-    o->defaultPresetName = QStringLiteral("Zentro '21");
-    return o;
-}
 
 class FaceRegionFixture : public ::testing::Test {
 protected:
@@ -45,15 +32,6 @@ protected:
     }
     void TearDown() override { Environment::setSupportedFileTypes({}); }
 
-    static bool settled(MainWindow& w)
-    {
-        return waitFor([&w] {
-            return !w.pageLoading() && w.currentImage() &&
-                   w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED &&
-                   w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
-                   w.imageLoader()->numPendingLoads() == 0;
-        });
-    }
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 #include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
+#include "MainWindowTestHelpers.h"
 #include "OpenFileManager.h"
 #include "JobConfiguration.h"
 #include "Preset.h"
@@ -96,20 +97,6 @@ void capture(QWidget& window, const QString& name)
     }
 }
 
-MainWindowOptions* standaloneOptions(const QStringList& files)
-{
-    auto* o = new MainWindowOptions;
-    o->hasFileControls = true;
-    o->preloadImages = true;
-    o->hasMenu = true;
-    o->hideToolRaw = false;
-    o->showCropTool = true;
-    o->preloadSizeRatio = 3;
-    o->fileList = files;
-    o->defaultPresetName = QStringLiteral("Zentro '21");
-    return o;
-}
-
 class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,16 +111,6 @@ protected:
     }
     void TearDown() override { Environment::setSupportedFileTypes({}); }
 
-    // Waits until the window has shown its current page and bound the current image.
-    static bool settled(MainWindow& w)
-    {
-        return waitFor([&w] {
-            return !w.pageLoading() && w.currentImage() &&
-                   w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED &&
-                   w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
-                   w.imageLoader()->numPendingLoads() == 0;
-        });
-    }
 };
 
 TEST_F(MainWindowFixture, DefaultOptionsGiveThePlugInWindow)

@@ -24,26 +24,9 @@ thread_local long made = 0;
 long refuseAt = 0;
 }  // namespace
 
-void* operator new(size_t size) {
-    if (armed && ++made >= refuseAt) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void* operator new[](size_t size) { return ::operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+bool lmvRefuseAllocation(size_t) { return armed && ++made >= refuseAt; }
+
+#include "../../include/lmv/ReplacedAllocation.h"
 
 namespace {
 
@@ -216,91 +199,27 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothin
     }
 }
 
-// The 8-bit kernel after the analysis, on one thread and on several: a refusal fails the call or
-// changes no byte of the corrected picture.
-TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
-    Blob b(240, 160);
-    const int w = b.blob.iWidth, h = b.blob.iHeight;
-    struct RecordDeleter {
-        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-    };
+// The analysis of `b`, for the kernels to apply.
+struct AnalysisDeleter {
+    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
+};
+void analyse(Blob& b, std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter>& record)
+{
     void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
     ASSERT_GT(uintptr_t(r), 3u);
-    std::unique_ptr<LVIMAGEPARAM, RecordDeleter> record(static_cast<LVIMAGEPARAM*>(r));
-    std::vector<uint8_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)];
-    auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
-        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
-        int strength = 100;
-        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                       0, 1, threads, nullptr, nullptr);
-    };
-    for (int threads : {1, 4}) {
-        std::vector<uint8_t> clean = source;
-        ASSERT_EQ(1, correct(clean, threads));
-        ASSERT_NE(clean, source);
-        int refusals = 0;
-        for (refuseAt = 1;; ++refuseAt) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, allocation " << refuseAt << " refused");
-            std::vector<uint8_t> rgb = source;
-            int result = -1;
-            made = 0;
-            armed = true;
-            try {
-                result = correct(rgb, threads);
-            } catch (const std::bad_alloc&) {
-                result = 0;  // failed: told by the exception
-            }
-            armed = false;
-            const bool refused = made >= refuseAt;
-            if (result == 0) {
-                ASSERT_TRUE(refused) << "failed with no allocation refused";
-                ++refusals;
-                continue;
-            }
-            ASSERT_EQ(1, result);
-            ASSERT_TRUE(rgb == clean) << "a success with other bytes";
-            if (!refused) break;
-            ++refusals;
-        }
-        EXPECT_GT(refusals, 0) << "the kernel allocates on the calling thread";
-    }
+    record.reset(static_cast<LVIMAGEPARAM*>(r));
 }
 
-// The 16-bit kernel: the same rule.
-TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNothing) {
-    Blob b(240, 160);
-    const int w = b.blob.iWidth, h = b.blob.iHeight;
-    struct RecordDeleter {
-        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-    };
-    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
-    ASSERT_GT(uintptr_t(r), 3u);
-    std::unique_ptr<LVIMAGEPARAM, RecordDeleter> record(static_cast<LVIMAGEPARAM*>(r));
-    std::vector<uint16_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = uint16_t(b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)] * 257);
-    auto correct = [&](std::vector<uint16_t>& rgb) {
-        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]), reinterpret_cast<uint8_t*>(&rgb[1]),
-                                reinterpret_cast<uint8_t*>(&rgb[2])};
-        int strength = 100;
-        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                        0, 1, nullptr, nullptr);
-    };
-    std::vector<uint16_t> clean = source;
-    ASSERT_EQ(1, correct(clean));
-    ASSERT_NE(clean, source);
+// Refuses the first allocation of `correct`, then the second, and so on until a run refuses none:
+// each run fails or gives `clean`'s pixels.
+template <class Pixels, class Correct>
+void refuseEachAllocation(const Pixels& source, const Pixels& clean, Correct correct, const testing::Message& trace,
+                          const char* otherPixels)
+{
     int refusals = 0;
     for (refuseAt = 1;; ++refuseAt) {
-        SCOPED_TRACE(testing::Message() << "allocation " << refuseAt << " refused");
-        std::vector<uint16_t> rgb = source;
+        SCOPED_TRACE(testing::Message(trace) << "allocation " << refuseAt << " refused");
+        Pixels rgb = source;
         int result = -1;
         made = 0;
         armed = true;
@@ -317,11 +236,65 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNoth
             continue;
         }
         ASSERT_EQ(1, result);
-        ASSERT_TRUE(rgb == clean) << "a success with other samples";
+        ASSERT_TRUE(rgb == clean) << otherPixels;
         if (!refused) break;
         ++refusals;
     }
     EXPECT_GT(refusals, 0) << "the kernel allocates on the calling thread";
+}
+
+// The 8-bit kernel after the analysis, on one thread and on several: a refusal fails the call or
+// changes no byte of the corrected picture.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
+    Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter> record;
+    ASSERT_NO_FATAL_FAILURE(analyse(b, record));
+    std::vector<uint8_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)];
+    auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
+        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
+        int strength = 100;
+        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                       0, 1, threads, nullptr, nullptr);
+    };
+    for (int threads : {1, 4}) {
+        std::vector<uint8_t> clean = source;
+        ASSERT_EQ(1, correct(clean, threads));
+        ASSERT_NE(clean, source);
+        ASSERT_NO_FATAL_FAILURE(refuseEachAllocation(
+            source, clean, [&](std::vector<uint8_t>& rgb) { return correct(rgb, threads); },
+            testing::Message() << threads << " threads, ", "a success with other bytes"));
+    }
+}
+
+// The 16-bit kernel: the same rule.
+TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNothing) {
+    Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter> record;
+    ASSERT_NO_FATAL_FAILURE(analyse(b, record));
+    std::vector<uint16_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = uint16_t(b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)] * 257);
+    auto correct = [&](std::vector<uint16_t>& rgb) {
+        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]), reinterpret_cast<uint8_t*>(&rgb[1]),
+                                reinterpret_cast<uint8_t*>(&rgb[2])};
+        int strength = 100;
+        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                        0, 1, nullptr, nullptr);
+    };
+    std::vector<uint16_t> clean = source;
+    ASSERT_EQ(1, correct(clean));
+    ASSERT_NE(clean, source);
+    refuseEachAllocation(source, clean, correct, testing::Message(), "a success with other samples");
 }
 
 }  // namespace

@@ -23,29 +23,13 @@ std::atomic<size_t> failFrom{0};  // 0: allocations never fail
 std::atomic<long> largeLeft{0};   // large allocations that still succeed before they fail
 }
 
-void* operator new(size_t size) {
+bool lmvRefuseAllocation(size_t size)
+{
     const size_t limit = failFrom.load();
-    if (limit && size >= limit && largeLeft.fetch_sub(1) <= 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    return limit && size >= limit && largeLeft.fetch_sub(1) <= 0;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-// Every other form goes the same way: left out, a sanitizer's own version of it would hand out
-// blocks that the replacement above frees with free().
-void* operator new[](size_t size) { return ::operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#include "../../include/lmv/ReplacedAllocation.h"
 
 // Threads started by the process, counted in front of the C library's pthread_create. Not in
 // sanitizer builds, whose runtime defines it (the count is not checked there).

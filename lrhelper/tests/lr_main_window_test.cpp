@@ -125,6 +125,30 @@ bool loaded(LRMainWindow& w, int count)
     });
 }
 
+// Lets the window go with nothing of it still running.
+void endWindow(LRMainWindow& w)
+{
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// A photograph that corrects and a BMP (scene.bmp, written as scene.jpg) in `dir`, and the options
+// that open both, preloaded.
+void openPhotographAndBmp(const QTemporaryDir& dir, QString& good, QString& bmp, MainWindowOptions*& options)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    good = dir.filePath("rocket.jpg");
+    bmp = dir.filePath("scene.bmp");
+    QFile::copy(photo("rocket.jpg"), good);
+    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, bmp};
+}
+
 TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
 {
     useStagedEngine();
@@ -176,9 +200,7 @@ TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // nothing beside them
     EXPECT_TRUE(QFile::exists(Environment::getLastPresetFilePath()));
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 // The values the progress box's bar was painted with, in order, each once.
@@ -226,23 +248,15 @@ TEST(ExportHelperWindow, TheProgressBoxIsPaintedWithEveryCount)
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
     EXPECT_EQ(painted.values, (QList<int>{0, 1, 2, 3}));
     EXPECT_TRUE(w.failedPaths().isEmpty());
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
 {
-    useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
     QTemporaryDir dir;
-    const QString good = dir.filePath("rocket.jpg"), bmp = dir.filePath("scene.bmp");
-    QFile::copy(photo("rocket.jpg"), good);
-    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
-    auto* options = new MainWindowOptions;
-    options->hasFileControls = true;
-    options->preloadImages = true;
-    options->fileList = QStringList{good, bmp};
+    QString good, bmp;
+    MainWindowOptions* options = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPhotographAndBmp(dir, good, bmp, options));
     QLMVParams params(4);
     LRMainWindow w(nullptr, &params, options);
     w.show();
@@ -272,9 +286,7 @@ TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
     EXPECT_EQ(bytesOf(other), bytesOf(photo("chelsea_orient6.jpg")));
     EXPECT_EQ(bytesOf(bmp), bmpBefore);
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 // A photograph that cannot be read is named with the reader's reason, not as one that could not
@@ -345,9 +357,7 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     EXPECT_EQ(bytesOf(raw), rawBefore);
     EXPECT_FALSE(QFile::exists(dir.filePath("shot.jpg")));
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 // The colour that covers most of a picture, and the largest grey-level distance from it.
@@ -447,9 +457,7 @@ TEST(ExportHelperWindow, TheProgressAndSummaryBoxesAreDark)
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(boxSeen);
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 // Close ends the program with status 0 and writes nothing: not the photographs, not the
@@ -599,25 +607,17 @@ TEST(ExportHelperWindow, SaveAllKeepsTheLastPresetsReadOnlyFlag)
     ASSERT_TRUE(back) << written.constData();
     EXPECT_EQ(back->readOnly, w.currentImage()->preset()->readOnly) << written.constData();
     EXPECT_EQ(back->readOnly4, w.currentImage()->preset()->readOnly4) << written.constData();
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }
 
 // While the warning names what was not corrected, the progress box behind it stays full: every
 // photograph was gone through, none is still to come.
 TEST(ExportHelperWindow, TheProgressStaysFullWhileTheFailuresAreNamed)
 {
-    useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
     QTemporaryDir dir;
-    const QString good = dir.filePath("rocket.jpg"), bmp = dir.filePath("scene.bmp");
-    QFile::copy(photo("rocket.jpg"), good);
-    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
-    auto* options = new MainWindowOptions;
-    options->hasFileControls = true;
-    options->preloadImages = true;
-    options->fileList = QStringList{good, bmp};
+    QString good, bmp;
+    MainWindowOptions* options = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPhotographAndBmp(dir, good, bmp, options));
     QLMVParams params(4);
     LRMainWindow w(nullptr, &params, options);
     w.show();
@@ -645,7 +645,5 @@ TEST(ExportHelperWindow, TheProgressStaysFullWhileTheFailuresAreNamed)
     ASSERT_TRUE(seen);
     EXPECT_EQ(w.failedPaths(), QStringList{bmp});
     EXPECT_EQ(bars, (QList<QPair<int, int>>{{2, 2}}));
-    clearQuitRequest();
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+    endWindow(w);
 }

@@ -9,6 +9,7 @@
 #include "LMVPlatformImpl.h"
 #include "ParametersLVStack.h"
 #include "SaveSettings.h"
+#include "SaveFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,27 +59,12 @@ std::vector<uint8_t> Bytes(const std::string& path)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-class ImageFiles : public ::testing::Test {
+class ImageFiles : public SaveFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("HOME", home.path().toUtf8());
-        platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", kStageLib.c_str(), nullptr, nullptr, false, false));
-        ASSERT_NE(platform, nullptr);
-        LMVParams off;
-        std::memset(&off, 0, sizeof off);
-        off.lvOpacity = 100;
-        stack.layers[0].FromLMVParams(&off);
-        stack.masks[0] = LMVMask{};
-        stack.skip = false;
-    }
     void TearDown() override
     {
         io::testing::failWritesBeforeCommit(false);
-        platform->Release();
+        SaveFixture::TearDown();
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     int save(const std::string& src, const std::string& dst, const SaveSettings& settings, bool fix,
@@ -96,10 +82,6 @@ protected:
         EXPECT_TRUE(io::readImage(p, img, info ? *info : local, error)) << error;
         return img;
     }
-
-    QTemporaryDir home, dir;
-    LMVPlatformImpl* platform = nullptr;
-    ParametersLVStack stack{1};
 };
 
 // The EXIF query answers for a file of a kind that is read, either value asked alone; any other

@@ -7,6 +7,7 @@
 #include "LMVPlatformImpl.h"
 #include "ParametersLVStack.h"
 #include "SaveSettings.h"
+#include "SaveFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,45 +20,16 @@
 #include <cstring>
 #include <string>
 
-// The transforms lcms makes, counted: the save's calls come here first, then go to lcms.
-namespace {
-std::atomic<int> g_made{0};
-}
-extern "C" cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE in, cmsUInt32Number inFormat, cmsHPROFILE out,
-                                            cmsUInt32Number outFormat, cmsUInt32Number intent, cmsUInt32Number flags)
-{
-    using Make = cmsHTRANSFORM (*)(cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number, cmsUInt32Number,
-                                   cmsUInt32Number);
-    static const Make lcms = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "cmsCreateTransform"));
-    ++g_made;
-    return lcms(in, inFormat, out, outFormat, intent, flags);
-}
+#include "../../shims/imageio/tests/CountedTransforms.h"
 
 namespace io = lmv::imageio;
 
 namespace {
 
-const std::string kStageLib = std::string(LMV_STAGE_DIR) + "/lib/lumivant";
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
 
-class SrgbSaveConversions : public ::testing::Test {
+class SrgbSaveConversions : public SaveFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("HOME", home.path().toUtf8());
-        platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", kStageLib.c_str(), nullptr, nullptr, false, false));
-        ASSERT_NE(platform, nullptr);
-        LMVParams off;
-        std::memset(&off, 0, sizeof off);
-        off.lvOpacity = 100;
-        stack.layers[0].FromLMVParams(&off);
-        stack.masks[0] = LMVMask{};
-        stack.skip = false;
-    }
-    void TearDown() override { platform->Release(); }
     // The transforms the save made.
     int transformsOfSave(const char* photo, const char* name, int colourSpace)
     {
@@ -75,10 +47,6 @@ protected:
         EXPECT_TRUE(io::readImage(dir.filePath(name).toStdString(), out, info, error)) << error;
         return g_made.load() - before;
     }
-
-    QTemporaryDir home, dir;
-    LMVPlatformImpl* platform = nullptr;
-    ParametersLVStack stack{1};
 };
 
 TEST_F(SrgbSaveConversions, ASaveIntoSrgbMakesNoTransformAndOneIntoAdobeRgbDoes)

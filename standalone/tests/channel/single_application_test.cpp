@@ -208,6 +208,32 @@ QString peersCache()
     return path;
 }
 
+// The environment a peer of this test runs in. Tests run side by side: each its own build
+// identity, so its own primary.
+QProcessEnvironment peerEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    env.insert("TMPDIR", peersTmp());
+    env.insert("XDG_CACHE_HOME", peersCache());
+    env.remove("XDG_RUNTIME_DIR");
+    return env;
+}
+
+// Takes the start-up turn of the instance whose socket is `server`, on the lock beside it; the turn
+// is held until `fd` is closed.
+void holdTurn(const QByteArray& server, int& fd)
+{
+    fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0;
+    turn.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+}
+
 // A user the tests run stand-in peers as: the ids of "nobody".
 constexpr uid_t OtherUid = 65534;
 constexpr gid_t OtherGid = 65534;
@@ -267,13 +293,8 @@ struct Peer {
 
     void start(const QStringList& args, const QString& program = self(), const QString& version = "1")
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = peerEnvironment();
         env.insert("LMV_PEER_VERSION", version);
-        // Tests run side by side: each its own build identity, so its own primary.
-        env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        env.insert("TMPDIR", peersTmp());
-        env.insert("XDG_CACHE_HOME", peersCache());
-        env.remove("XDG_RUNTIME_DIR");
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
@@ -608,14 +629,8 @@ TEST(Channel, TakingTheRoleWhileTheTurnIsHeldPastTheLimitIsRefused)
     taker.start({"latetaker"});
     ASSERT_EQ(taker.role, "secondary");
     // This process takes the turn and keeps it past the limit of the wait.
-    const int fd = ::open((taker.server + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(taker.server, fd));
     taker.process.write("go\n");
     const QList<QByteArray> first = taker.lines(1, 40000);
     ::close(fd);
@@ -721,20 +736,10 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
         first.finish();
     }
     // This process takes the turn and keeps it.
-    const int fd = ::open((server + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(server, fd));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
@@ -1015,11 +1020,7 @@ TEST(Channel, AConnectionOnDescriptorZeroCarriesMessagesBothWays)
 TEST(Channel, AnInstanceLockOnDescriptorZeroIsClosedWithTheApplication)
 {
     QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     peer.setProcessEnvironment(env);
     peer.start(self(), {"--peer", "again"});
     ASSERT_TRUE(peer.waitForFinished(20000));
@@ -1070,11 +1071,7 @@ TEST(Channel, AChannelNameTakenByAFolderIsNoPrimary)
     } removed{path};
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
+    QProcessEnvironment env = peerEnvironment();
     p.setProcessEnvironment(env);
     p.start(self(), {"--peer", "primary"});
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -1385,13 +1382,8 @@ TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
 {
     const auto said = [] {
         QProcess peer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = peerEnvironment();
         env.insert("LMV_PEER_VERSION", "1");
-        env.insert("LMV_PEER_APP",
-                   QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        env.insert("TMPDIR", peersTmp());
-        env.insert("XDG_CACHE_HOME", peersCache());
-        env.remove("XDG_RUNTIME_DIR");
         peer.setProcessEnvironment(env);
         peer.start(self(), {"--peer", "pidonzero"});
         EXPECT_TRUE(peer.waitForFinished(20000));
@@ -1415,12 +1407,8 @@ TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
 TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
 {
     QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = peerEnvironment();
     env.insert("LMV_PEER_VERSION", "1");
-    env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    env.insert("TMPDIR", peersTmp());
-    env.insert("XDG_CACHE_HOME", peersCache());
-    env.remove("XDG_RUNTIME_DIR");
     env.insert("LMV_PEER_WAIT_GO", "1");
     peer.setProcessEnvironment(env);
     peer.start(self(), {"--peer", "pidonzero"});
@@ -1432,14 +1420,8 @@ TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
     const QByteArray ready = peer.readLine().trimmed();
     ASSERT_TRUE(ready.startsWith("ready /")) << ready.constData() << peer.readAllStandardError().constData();
     // This process takes the turn and keeps it past the limit of the second start's wait.
-    const int fd = ::open((ready.mid(6) + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << "no instance lock beside the socket";
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = 0;
-    turn.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &turn), 0);
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(holdTurn(ready.mid(6), fd));
     peer.write("go\n");
     const bool ended = peer.waitForFinished(40000);
     ::close(fd);

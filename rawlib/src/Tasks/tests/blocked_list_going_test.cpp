@@ -328,6 +328,27 @@ void blockOnceOn(FnTask& waiter, TMWaitList* list, std::atomic<bool>& went, std:
     };
 }
 
+// A task of `res` that is never run, whose list is not complete: threads can sleep on it until
+// it goes.
+FnTask* newListOwner(TMResource& res)
+{
+    auto* owner = new FnTask(&res, QStringLiteral("owner"));
+    owner->m_list.setComplete(false);
+    return owner;
+}
+
+// Starts `waiter`, blocking once on `list`, and a thread serving `res`; returns that thread once
+// the waiter sleeps on the list with its lock let go (or the wait gave up).
+std::thread blockWhileServed(TMResource& res, FnTask& waiter, TMWaitList* list, std::atomic<bool>& went,
+                             std::atomic<bool>& returned, std::atomic<pid_t>* tid = nullptr)
+{
+    blockOnceOn(waiter, list, went, returned, tid);
+    waiter.start();
+    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
+    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    return plain;
+}
+
 // Every slot of `res` taken, `list` is woken: its worker waiter, released, waits away from the
 // list for a slot. Returns the slots taken.
 int wakeWithEverySlotTaken(TMResource& res, TMWaitList* list, FnTask& waiter)
@@ -363,17 +384,13 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
     TMResource& other = keep(new TMResource(1, 0, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<pid_t> tid{0};
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned, &tid);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned, &tid);
     ASSERT_TRUE(waiter.isInBlock());
 
     // Every slot taken: once released, the waiter waits away from the list for one.
@@ -495,16 +512,12 @@ TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
     LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
@@ -620,10 +633,7 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
 
     QSemaphore* slotSem = res.slotSemaphore();
@@ -782,16 +792,12 @@ TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
     LongBlocks longBlocks;
     static auto* s_none = new NoDispatch;
     TMResource& res = keep(new TMResource(1, 1, s_none));
-    auto* owner = new FnTask(&res, QStringLiteral("owner")); // never run
-    owner->m_list.setComplete(false);
+    FnTask* owner = newListOwner(res);
     TMWaitList* list = &owner->m_list;
 
     std::atomic<bool> went{false}, returned{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    blockOnceOn(waiter, list, went, returned);
-    waiter.start();
-    std::thread plain([&res] { TMMangler::instance()->processTasks(&res, 60000); });
-    waitUntil([&] { return waiter.isInBlock() && lockIsFree(*list); });
+    std::thread plain = blockWhileServed(res, waiter, list, went, returned);
     ASSERT_TRUE(waiter.isInBlock());
     QSemaphore* slotSem = res.slotSemaphore();
     const int taken = wakeWithEverySlotTaken(res, list, waiter);
