@@ -4,6 +4,8 @@
 // again before it returns.
 #include "Calculate.h"
 
+#include "BufferSet.h"
+
 #include "DeepCalc.h"
 #include "EngineModules.h"
 #include "LmvWorkThreads.h"
@@ -149,33 +151,6 @@ void analyseTint(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* p, int threads, void* (*
         p->bTintFound[m] = (g[0] == 1.0f && g[1] == 1.0f && g[2] == 1.0f) ? 0 : 1;
     }
 }
-
-// Buffers of one pass, released on every path out of it.
-class PassBuffers {
-public:
-    ~PassBuffers()
-    {
-        for (void* b : m_buffers)
-            DeallocBuffer(b);
-    }
-    int32_t* zeroed(size_t count)
-    {
-        void* b = AllocBuffer(count * sizeof(int32_t));
-        if (!b)
-            return nullptr;
-        try {
-            m_buffers.push_back(b);
-        } catch (const std::bad_alloc&) {
-            DeallocBuffer(b);  // not kept: no buffer, as when it could not be had
-            return nullptr;
-        }
-        std::memset(b, 0, count * sizeof(int32_t));
-        return static_cast<int32_t*>(b);
-    }
-
-private:
-    std::vector<void*> m_buffers;
-};
 
 }  // namespace
 
@@ -419,10 +394,10 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     p->iWidthAligned = (W + 3) / 4 * 4;
 
     // 2. Histograms of the image and of every band.
-    PassBuffers buffers;
-    int32_t* all = buffers.zeroed(256);
-    int32_t* bright = buffers.zeroed(256);
-    int32_t* colour = buffers.zeroed(kColourBins);
+    BufferSet buffers;
+    int32_t* all = buffers.zeroed<int32_t>(256);
+    int32_t* bright = buffers.zeroed<int32_t>(256);
+    int32_t* colour = buffers.zeroed<int32_t>(kColourBins);
     if (!all || !bright || !colour)
         return -1;
     HistogramBand8 bands[kMaxThreads];
@@ -431,9 +406,9 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     const int bandRows = H / threads;
     const uint8_t* base = static_cast<const uint8_t*>(blob->pData);
     for (int t = 0; t < threads; ++t) {
-        int32_t* bandAll = buffers.zeroed(256);
-        int32_t* bandBright = buffers.zeroed(256);
-        int32_t* bandColour = buffers.zeroed(kColourBins);
+        int32_t* bandAll = buffers.zeroed<int32_t>(256);
+        int32_t* bandBright = buffers.zeroed<int32_t>(256);
+        int32_t* bandColour = buffers.zeroed<int32_t>(kColourBins);
         if (!bandAll || !bandBright || !bandColour)
             return -1;
         const uint8_t* row = base + (long)t * bandRows * S;
@@ -449,9 +424,9 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     std::vector<HistogramBand8> counted((size_t)pieces);
     std::vector<int> pieceResults((size_t)pieces, 0);
     for (int q = 0; q < pieces; ++q) {
-        int32_t* pieceAll = buffers.zeroed(256);
-        int32_t* pieceBright = buffers.zeroed(256);
-        int32_t* pieceColour = buffers.zeroed(kColourBins);
+        int32_t* pieceAll = buffers.zeroed<int32_t>(256);
+        int32_t* pieceBright = buffers.zeroed<int32_t>(256);
+        int32_t* pieceColour = buffers.zeroed<int32_t>(kColourBins);
         if (!pieceAll || !pieceBright || !pieceColour)
             return -1;
         const int y0 = int((long long)H * q / pieces), y1 = int((long long)H * (q + 1) / pieces);
@@ -591,9 +566,9 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
     p->iWidth = W;
     p->iHeight = H;
 
-    PassBuffers buffers;
-    int32_t* all = buffers.zeroed(65536);
-    int32_t* bright = buffers.zeroed(65536);
+    BufferSet buffers;
+    int32_t* all = buffers.zeroed<int32_t>(65536);
+    int32_t* bright = buffers.zeroed<int32_t>(65536);
     if (!all || !bright)
         return 0;
     HistogramBand16 bands[kMaxThreads];
@@ -601,8 +576,8 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
     const int bandRows = H / threads;
     const uint16_t* base = static_cast<const uint16_t*>(blob->pData);
     for (int t = 0; t < threads; ++t) {
-        int32_t* bandAll = buffers.zeroed(65536);
-        int32_t* bandBright = buffers.zeroed(65536);
+        int32_t* bandAll = buffers.zeroed<int32_t>(65536);
+        int32_t* bandBright = buffers.zeroed<int32_t>(65536);
         if (!bandAll || !bandBright)
             return -1;
         const uint16_t* row = base + (long)t * bandRows * S;

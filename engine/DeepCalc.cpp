@@ -2,6 +2,8 @@
 // sums them after the join and alone writes the statistics record.
 #include "DeepCalc.h"
 
+#include "BufferSet.h"
+
 #include "AutoStrength.h"
 #include "Calculate.h"
 #include "Curves.h"
@@ -162,33 +164,6 @@ void tintedHistograms(DeepTintedBand<Sample>* b)
     }
     *b->result = 0;
 }
-
-// Every buffer of one call, released on every path out of it.
-class BufferSet {
-public:
-    ~BufferSet()
-    {
-        for (void* p : m_buffers)
-            DeallocBuffer(p);
-    }
-    template <typename T>
-    T* take(size_t count)
-    {
-        void* p = AllocBuffer(count * sizeof(T));
-        if (!p)
-            return nullptr;
-        try {
-            m_buffers.push_back(p);
-        } catch (const std::bad_alloc&) {
-            DeallocBuffer(p);  // not kept: no buffer, as when it could not be had
-            return nullptr;
-        }
-        return static_cast<T*>(p);
-    }
-
-private:
-    std::vector<void*> m_buffers;
-};
 
 template <typename Sample>
 void analyseVariant(LVIMAGEPARAM* stats, int v, int64_t N, const int32_t* all, const int32_t* bright,
