@@ -1,0 +1,114 @@
+// A camera maker's raw file is put through its lookup table with a look at the caller's
+// cancellation at every 256th row: a picture of 255 rows is never looked at by the reader, one
+// of 256 is at its last row, and a caller who gave up by then gets the cancellation and no
+// samples.
+
+// First: its writer has a member named as a Qt keyword.
+#include "SmallRaws.h"
+#include "FileBytes.h"
+
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "CameraReader/CameraReader.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/LibRawSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Gives up from its `from`-th look on (never, with 0), counting the looks.
+class GivesUpAt : public ICancellationSource
+{
+public:
+    explicit GivesUpAt(int from) : from(from) {}
+    void throwIfCancelled(QString file, int line) const override
+    {
+        if (++looks >= from && from > 0)
+            throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
+    }
+    bool isCancelled() const override { return from > 0 && looks.load() >= from; }
+    const int from;
+    mutable std::atomic<int> looks{0};
+};
+
+} // namespace
+
+TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
+{
+    OptionList::buildFactoryDefaults();
+    ExifList::buildFactoryDefaults();
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        int rows;
+        int cancelFrom;
+        bool decoded;
+        int looks;
+    } cases[] = {
+        {255, 0, true, 1},  // the look before the reader only
+        {255, 2, true, 1},
+        {256, 0, true, 2},  // and one at row 255
+        {256, 2, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, giving up at look " << c.cancelFrom);
+        // The test support writes even heights: a file of 256 rows, its raw height entry made
+        // one less for 255 (the last row then lies unread after the data).
+        CameraRawFixture::Options o = smallraws::options();
+        o.width = 32;
+        o.height = 256;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("tall.nef"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef), o, r));
+        ASSERT_EQ(r.rawHeight, 256) << "no rows above or below the picture";
+        if (c.rows != 256) {
+            QByteArray bytes = filebytes::readAll(path);
+            const bool big = bytes.startsWith("MM");
+            const QByteArray entry = smallraws::word(big, 0x0101, 2) + smallraws::word(big, 4, 2) + smallraws::word(big, 1) +
+                                     smallraws::word(big, 256);
+            const int at = bytes.indexOf(entry);
+            ASSERT_GT(at, 0);
+            ASSERT_EQ(bytes.indexOf(entry, at + 1), -1);
+            bytes.replace(at + 8, 4, smallraws::word(big, uint32_t(c.rows)));
+            filebytes::writeFile(path, bytes);
+            LibRawSource source;
+            ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+            ASSERT_EQ(source.info().rawHeight, c.rows);
+        }
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        ASSERT_TRUE(reader->readExif(wrap));
+        reader->setupFromExif(&wrap);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        GivesUpAt cancel(c.cancelFrom);
+        bool decoded = false;
+        int type = 0;
+        try {
+            decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
+        } catch (const IBError& e) {
+            type = e.type();
+        }
+        EXPECT_EQ(decoded, c.decoded);
+        EXPECT_EQ(cancel.looks.load(), c.looks);
+        if (!c.decoded) {
+            EXPECT_EQ(type, int(IBError::Cancelled));
+            EXPECT_EQ(out->size(), 0u);
+        }
+    }
+}
