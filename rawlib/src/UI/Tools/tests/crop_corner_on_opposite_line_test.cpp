@@ -64,6 +64,30 @@ TEST_F(CropCornerOnLine, EndsAsAStraightDragToTheSamePlaceDoes)
     }
 }
 
+// The same for the right and bottom edges dragged onto the opposite edge and on, either way.
+TEST_F(CropCornerOnLine, AnEdgeOnTheOppositeEdgeEndsAsAStraightDragDoes)
+{
+    const QRectF r(100, 100, 200, 150);
+    const struct {
+        const char* what;
+        QPointF edge, onLine, end;
+    } cases[] = {
+        {"right edge onto the left, back", {300, 180}, {100, 180}, {150, 180}},
+        {"right edge onto the left, on", {300, 180}, {100, 180}, {50, 180}},
+        {"bottom edge onto the top, back", {200, 250}, {200, 100}, {200, 150}},
+        {"bottom edge onto the top, on", {200, 250}, {200, 100}, {200, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.edge, c.end}));
+        const QRectF straight = sentRect();
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.edge, c.onLine, c.end}));
+        EXPECT_EQ(sentRect(), straight);
+    }
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN
