@@ -64,6 +64,43 @@ TEST(OneToOneToggle, FromAChosenStepItShowsFullSizeAndThenThatStepAgain)
     }
 }
 
+// The fit toggle alternates between the fit and the step the user had chosen; after a 1:1
+// press it fits first, whatever it did before.
+TEST(FitToggle, AlternatesBetweenTheFitAndTheChosenStepAndFitsAfterOneToOne)
+{
+    ImageViewportItem vp;
+    open(vp);
+    vp.setFitToScreen(false);
+    vp.setZoomIndex(-1, false);
+    vp.toggleZoomFit();
+    EXPECT_TRUE(vp.fitToScreen());
+    vp.toggleZoomFit();
+    EXPECT_FALSE(vp.fitToScreen());
+    EXPECT_EQ(vp.zoomIndex(), -1) << "back at the chosen step";
+    vp.toggleZoomFit();
+    EXPECT_TRUE(vp.fitToScreen()) << "and round again";
+
+    vp.toggleZoomOneToOne();
+    ASSERT_EQ(vp.zoomIndex(), 0);
+    vp.toggleZoomFit();
+    EXPECT_TRUE(vp.fitToScreen()) << "after 1:1 the fit toggle fits";
+    EXPECT_FALSE(vp.oneToOne());
+}
+
+// Asking for 1:1 (not the toggle) shows full size from any step and stays there when asked again.
+TEST(OneToOneToggle, AskingForOneToOneShowsFullSizeAndStaysThere)
+{
+    ImageViewportItem vp;
+    open(vp);
+    vp.setFitToScreen(false);
+    vp.setZoomIndex(-2, false);
+    vp.setZoomOneToOne();
+    EXPECT_EQ(vp.zoomIndex(), 0);
+    EXPECT_FALSE(vp.fitToScreen());
+    vp.setZoomOneToOne();
+    EXPECT_EQ(vp.zoomIndex(), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
