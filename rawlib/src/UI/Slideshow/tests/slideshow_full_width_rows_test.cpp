@@ -1,0 +1,60 @@
+// The rows of the slideshow pages that run across the page: the title's text field and the
+// layout page's dividing line start in the first column and cover every column of their grid.
+#include "UI/Slideshow/SlideshowForms.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Span
+{
+    int row = -1, column = -1, rows = 0, columns = 0;
+};
+
+Span spanOf(QGridLayout* grid, QWidget* w)
+{
+    Span s;
+    const int i = grid->indexOf(w);
+    if (i >= 0)
+        grid->getItemPosition(i, &s.row, &s.column, &s.rows, &s.columns);
+    return s;
+}
+
+void expectAcross(QGridLayout* grid, QWidget* w, const char* what)
+{
+    const Span s = spanOf(grid, w);
+    ASSERT_GE(s.row, 0) << what << " is not in the grid";
+    EXPECT_EQ(s.column, 0) << what;
+    EXPECT_EQ(s.columns, grid->columnCount()) << what;
+}
+
+TEST(SlideshowFullWidthRows, TheTitleFieldAndTheDividingLineRunAcrossTheirPage)
+{
+    QWidget titlePage, layoutPage;
+    Ui_SlideshowTitle title;
+    title.setupUi(&titlePage);
+    Ui_SlideshowLayout layout;
+    layout.setupUi(&layoutPage);
+    expectAcross(title.gridLayout, title.txtTitle, "the title field");
+    expectAcross(layout.gridLayout, layout.line, "the dividing line");
+
+    // Laid out, the title field starts where the title switch starts.
+    titlePage.resize(400, 300);
+    titlePage.show();
+    title.gridLayout->activate();
+    EXPECT_EQ(title.txtTitle->geometry().left(), title.chkTitle->geometry().left());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

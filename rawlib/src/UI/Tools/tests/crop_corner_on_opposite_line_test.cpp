@@ -1,0 +1,93 @@
+// A crop corner dragged exactly onto the opposite corner's row or column (past it on the other
+// axis) and then on ends where a straight drag to the same place ends, either way on.
+#include "ToolFixture.h"
+
+#include "UI/Tools/CroppingItem.h"
+#include "UI/Tools/ToolAssets.h"
+
+using namespace toolfixture;
+using namespace ToolAssets;
+
+namespace {
+
+class CropCornerOnLine : public CropScene
+{
+protected:
+    // A pixel crop on screen as if the version held it.
+    void start(QRectF r)
+    {
+        settle();
+        crop->m_cropOn = true;
+        crop->m_cropRect = r;
+        crop->m_lockAspect = false;
+        crop->m_cropStyle = 1;
+        crop->m_aspectWidth = 200;
+        crop->m_aspectHeight = 150;
+        crop->m_viewScale = 1;
+        fresh(v);
+    }
+    // The crop the last change describes, in image pixels.
+    QRectF sentRect()
+    {
+        bool found = false;
+        const OptionList* o = lastOptions();
+        auto get = [&](int id) { return o->getDouble(id, 0, found); };
+        return QRectF(get(kCropLeft) * 600, get(kCropTop) * 400, get(kCropWidth), get(kCropHeight));
+    }
+};
+
+TEST_F(CropCornerOnLine, EndsAsAStraightDragToTheSamePlaceDoes)
+{
+    const QRectF r(100, 100, 200, 150); // left 100, top 100, right 300, bottom 250
+    const struct {
+        const char* what;
+        QPointF corner, onLine, end;
+    } cases[] = {
+        {"top right onto the left column", {300, 100}, {100, 300}, {50, 300}},
+        {"top right onto the left column, back", {300, 100}, {100, 300}, {150, 300}},
+        {"bottom left onto the top row", {100, 250}, {350, 100}, {350, 60}},
+        {"bottom left onto the top row, back", {100, 250}, {350, 100}, {350, 150}},
+        {"bottom right onto the left column", {300, 250}, {100, 50}, {50, 50}},
+        {"bottom right onto the left column, back", {300, 250}, {100, 50}, {150, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.corner, c.end}));
+        const QRectF straight = sentRect();
+        ASSERT_GT(straight.width() * straight.height(), 0.0);
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.corner, c.onLine, c.end}));
+        const QRectF via = sentRect();
+        EXPECT_EQ(via, straight) << via.x() << "," << via.y() << " " << via.width() << "x" << via.height() << " against "
+                                 << straight.x() << "," << straight.y() << " " << straight.width() << "x" << straight.height();
+    }
+}
+
+// The same for the right and bottom edges dragged onto the opposite edge and on, either way.
+TEST_F(CropCornerOnLine, AnEdgeOnTheOppositeEdgeEndsAsAStraightDragDoes)
+{
+    const QRectF r(100, 100, 200, 150);
+    const struct {
+        const char* what;
+        QPointF edge, onLine, end;
+    } cases[] = {
+        {"right edge onto the left, back", {300, 180}, {100, 180}, {150, 180}},
+        {"right edge onto the left, on", {300, 180}, {100, 180}, {50, 180}},
+        {"bottom edge onto the top, back", {200, 250}, {200, 100}, {200, 150}},
+        {"bottom edge onto the top, on", {200, 250}, {200, 100}, {200, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.edge, c.end}));
+        const QRectF straight = sentRect();
+        start(r);
+        ASSERT_TRUE(drag(crop, {c.edge, c.onLine, c.end}));
+        EXPECT_EQ(sentRect(), straight);
+    }
+}
+
+} // namespace
+
+LMV_TOOL_TEST_MAIN
