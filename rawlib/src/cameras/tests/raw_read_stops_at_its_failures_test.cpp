@@ -1,7 +1,7 @@
-// A large raw file is read in parts on a few threads. A read interrupted by a signal is made
+// A raw file is read in parts on a few threads. A read interrupted by a signal is made
 // again; a read that then finds the file's end (it shrank after its size was taken) ends the
 // reading, though the interruption's errno is still set: a read of no bytes says nothing of a
-// signal. The file is refused as not read in full.
+// signal; a read that fails ends the reading at once. Either way the file is refused.
 
 // First: its writer has a member named as a Qt keyword.
 #include "SmallRaws.h"
@@ -12,6 +12,7 @@
 #include "Metadata/ExifList.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "cameras/CameraRawReader.h"
+#include "cameras/LibRawSource.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,25 @@
 // linked reader calls.
 namespace {
 // Reads from g_end on find the file's end (-1: none); the next g_interrupted reads are
-// interrupted before they read a byte; while g_left is set, the reads after that many fail with
-// EIO, so that a reader going round without end stops and the test sees it.
+// interrupted before they read a byte, the next g_failing fail with an I/O error; while g_left is
+// set, the reads after that many find the end (errno saying EIO), so that a reader going round
+// without end stops and the test sees it.
 std::atomic<int64_t> g_end{-1};
 std::atomic<int> g_interrupted{0};
+std::atomic<int> g_failing{0};
 std::atomic<int64_t> g_left{-1};
 ssize_t hookedPread(int fd, void* to, size_t n, off_t at)
 {
     if (g_left.load() >= 0 && g_left.fetch_sub(1) <= 0) {
         g_left = 0;
         errno = EIO;
-        return -1;
+        return 0;
     }
+    for (int left = g_failing.load(); left > 0;)
+        if (g_failing.compare_exchange_weak(left, left - 1)) {
+            errno = EIO;
+            return -1;
+        }
     for (int left = g_interrupted.load(); left > 0;)
         if (g_interrupted.compare_exchange_weak(left, left - 1)) {
             errno = EINTR;
@@ -74,24 +82,44 @@ std::unique_ptr<CameraReader> openReader(const QString& path)
 
 } // namespace
 
-TEST(RawReadInParts, AnInterruptedReadThatThenFindsTheEndEndsTheReading)
+// A small NEF at `path`, lengthened by zeros to `size` bytes when that is larger.
+void writeNef(const QString& path, qint64 size = 0)
 {
-    ExifList::buildFactoryDefaults();
-    CameraReaderFactory::initialize();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("shrinking.nef"));
     CameraRawFixture::Result r;
     ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef),
                                         smallraws::options(), r));
-    // Past the size read in parts.
-    const qint64 size = (qint64(16) << 20) + 4099;
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_LT(f.size(), size);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    if (size > f.size()) {
         ASSERT_TRUE(f.resize(size));
     }
+}
+
+class RawReadInParts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+    }
+    void TearDown() override
+    {
+        g_end = -1;
+        g_interrupted = 0;
+        g_failing = 0;
+        g_left = -1;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RawReadInParts, AnInterruptedReadThatThenFindsTheEndEndsTheReading)
+{
+    const QString path = dir.filePath(QStringLiteral("shrinking.nef"));
+    // Past the size read in parts.
+    const qint64 size = (qint64(16) << 20) + 4099;
+    writeNef(path, size);
     const struct
     {
         const char* name;
@@ -127,5 +155,48 @@ TEST(RawReadInParts, AnInterruptedReadThatThenFindsTheEndEndsTheReading)
             EXPECT_EQ(plugin->errorText(),
                       QStringLiteral("'shrinking.nef' cannot be read: the file could not be read in full"));
         }
+    }
+}
+
+// A read that fails (an I/O error, no interruption) ends the reading at once and refuses the file,
+// as the file is opened and as its bytes are handed on in parts; the reads before it or after a
+// first failure change nothing of that.
+TEST_F(RawReadInParts, AFailedReadEndsTheReadingAndRefusesTheFile)
+{
+    const QString small = dir.filePath(QStringLiteral("failing.nef"));
+    writeNef(small);
+    const QString large = dir.filePath(QStringLiteral("failing-large.nef"));
+    writeNef(large, (qint64(16) << 20) + 4099);
+    for (const int failing : {1, 1000000}) {
+        SCOPED_TRACE(testing::Message() << failing << " reads failing");
+        for (const QString& path : {small, large}) {
+            SCOPED_TRACE(path.toStdString());
+            LibRawSource source;
+            g_left = 1000;
+            g_failing = failing;
+            const bool opened = source.openFile(path);
+            const int64_t left = g_left.load();
+            g_failing = 0;
+            g_left = -1;
+            EXPECT_GT(left, 0) << "the reading went on after the failure";
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(source.failure(), LibRawSource::Failure::CannotOpen);
+            EXPECT_EQ(source.error(), QStringLiteral("the file cannot be read (it was cut short while it was read)"));
+        }
+        std::unique_ptr<CameraReader> reader = openReader(large);
+        ASSERT_NE(reader, nullptr);
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        g_left = 1000;
+        g_failing = failing;
+        const bool read = reader->extractRawData(*raw);
+        const int64_t left = g_left.load();
+        g_failing = 0;
+        g_left = -1;
+        EXPECT_GT(left, 0) << "the reading went on after the failure";
+        EXPECT_FALSE(read);
+        const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->errorText(),
+                  QStringLiteral("'failing-large.nef' cannot be read: the file could not be read in full"));
     }
 }
