@@ -152,6 +152,8 @@ TEST_F(RawReadInParts, AnInterruptedReadThatThenFindsTheEndEndsTheReading)
         if (c.end < 0) {
             EXPECT_EQ(raw->size(), uint64_t(size));
         } else {
+            // Nothing of a file not read in full is kept.
+            EXPECT_EQ(raw->size(), 0u);
             EXPECT_EQ(plugin->errorText(),
                       QStringLiteral("'shrinking.nef' cannot be read: the file could not be read in full"));
         }
@@ -194,6 +196,7 @@ TEST_F(RawReadInParts, AFailedReadEndsTheReadingAndRefusesTheFile)
         g_left = -1;
         EXPECT_GT(left, 0) << "the reading went on after the failure";
         EXPECT_FALSE(read);
+        EXPECT_EQ(raw->size(), 0u);
         const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
         ASSERT_NE(plugin, nullptr);
         EXPECT_EQ(plugin->errorText(),
