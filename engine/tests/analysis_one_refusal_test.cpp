@@ -11,8 +11,10 @@
 #include <new>
 #include <vector>
 
+#include "Apply.h"
 #include "Calculate.h"
 #include "Core.h"
+#include "DeepCalc.h"
 
 namespace {
 // The `refuseAt`-th allocation of the thread that armed the count fails; the others are made.
@@ -144,6 +146,110 @@ TEST(AnalysisOneRefusal, SixteenBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
                 }
                 ASSERT_EQ(1, result);
                 EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
+            });
+    }
+}
+
+// The tinted counts of the deep analysis, with threads lent and without.
+TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
+{
+    const int w = 240, h = 160;
+    int stride = 0;
+    std::vector<uint8_t> data = picture(w, h, stride);
+    LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
+    const auto tinted = [] {
+        auto p = std::make_unique<LVIMAGEPARAM>();
+        const float gains[4][3] = {{1.2f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.1f}, {1.05f, 0.95f, 1.0f}, {0.8f, 1.1f, 1.3f}};
+        for (int m = 0; m < 4; ++m) {
+            p->bTintFound[m] = 1;
+            for (int c = 0; c < 3; ++c)
+                p->fTintGain[m][c] = gains[m][c];
+        }
+        return p;
+    };
+    const auto clean = tinted();
+    ASSERT_EQ(1, DeepCalcImageParam8(&blob, clean.get(), 1, 6, nullptr, nullptr));
+    for (int lend : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << lend << " lent");
+        LaterThreads later;
+        later.count = lend;
+        if (lend)
+            later.freeWithin = [](int) { return true; };
+        std::unique_ptr<LVIMAGEPARAM> p;
+        int result = -1;
+        refuseEachAlone(
+            [&] {
+                armed = false;  // the record is the test's, not the call's
+                p = tinted();
+                armed = true;
+                try {
+                    result = DeepCalcImageParam8Lent(&blob, p.get(), 1, later, 6);
+                } catch (const std::bad_alloc&) {
+                    result = 0;
+                }
+            },
+            [&](bool refused) {
+                if (result == 0) {
+                    ASSERT_TRUE(refused) << "failed with no allocation refused";
+                    return;
+                }
+                ASSERT_EQ(1, result);
+                EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
+                EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
+                EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
+                EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
+                                    sizeof clean->iExposureStrengthDark));
+            });
+    }
+}
+
+// The 8-bit correction after the analysis: a refusal fails it or changes no byte of the result.
+TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
+{
+    const int w = 240, h = 160;
+    int stride = 0;
+    std::vector<uint8_t> data = picture(w, h, stride);
+    LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
+    void* r = CalcImageBlobParam(&blob, 0x80, 1, nullptr, nullptr, 1);
+    ASSERT_GT(uintptr_t(r), 3u);
+    const Record record(static_cast<LVIMAGEPARAM*>(r));
+    std::vector<uint8_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = data[size_t(y) * stride + x * 3 + (2 - k)];
+    const auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
+        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
+        int strength = 100;
+        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                       0, 1, threads, nullptr, nullptr);
+    };
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<uint8_t> clean = source;
+        ASSERT_EQ(1, correct(clean, threads));
+        ASSERT_NE(clean, source);
+        std::vector<uint8_t> rgb;
+        int result = -1;
+        refuseEachAlone(
+            [&] {
+                armed = false;  // the copy is the test's, not the call's
+                rgb = source;
+                armed = true;
+                try {
+                    result = correct(rgb, threads);
+                } catch (const std::bad_alloc&) {
+                    result = 0;
+                }
+            },
+            [&](bool refused) {
+                if (result == 0) {
+                    ASSERT_TRUE(refused) << "failed with no allocation refused";
+                    return;
+                }
+                ASSERT_EQ(1, result);
+                ASSERT_TRUE(rgb == clean) << "a success with other bytes";
             });
     }
 }
