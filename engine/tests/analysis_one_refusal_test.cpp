@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Apply.h"
+#include "Apply16.h"
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
@@ -252,6 +253,55 @@ TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
                 ASSERT_TRUE(rgb == clean) << "a success with other bytes";
             });
     }
+}
+
+// The 16-bit correction: the same rule.
+TEST(AnalysisOneRefusal, SixteenBitCorrectionFailsOrGivesTheSamplesOfNoRefusal)
+{
+    const int w = 240, h = 160;
+    int stride = 0;
+    std::vector<uint8_t> data = picture(w, h, stride);
+    LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
+    void* r = CalcImageBlobParam(&blob, 0x80, 1, nullptr, nullptr, 1);
+    ASSERT_GT(uintptr_t(r), 3u);
+    const Record record(static_cast<LVIMAGEPARAM*>(r));
+    std::vector<uint16_t> source(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                source[(size_t(y) * w + x) * 3 + k] = uint16_t(data[size_t(y) * stride + x * 3 + (2 - k)] * 257);
+    const auto correct = [&](std::vector<uint16_t>& rgb) {
+        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]),
+                                reinterpret_cast<uint8_t*>(&rgb[1]), reinterpret_cast<uint8_t*>(&rgb[2])};
+        int strength = 100;
+        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
+                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
+                                        0, 1, nullptr, nullptr);
+    };
+    std::vector<uint16_t> clean = source;
+    ASSERT_EQ(1, correct(clean));
+    ASSERT_NE(clean, source);
+    std::vector<uint16_t> rgb;
+    int result = -1;
+    refuseEachAlone(
+        [&] {
+            armed = false;  // the copy is the test's, not the call's
+            rgb = source;
+            armed = true;
+            try {
+                result = correct(rgb);
+            } catch (const std::bad_alloc&) {
+                result = 0;
+            }
+        },
+        [&](bool refused) {
+            if (result == 0) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                return;
+            }
+            ASSERT_EQ(1, result);
+            ASSERT_TRUE(rgb == clean) << "a success with other samples";
+        });
 }
 
 }  // namespace
