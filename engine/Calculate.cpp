@@ -496,7 +496,8 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
         }
         const float peak = bins[45] + bins[46] + bins[47] + bins[48] + bins[49];
         p->dPeakShare = peak / (float)N * 100.0f;
-        calcGradientDescriptors(p, base, H, W, S);
+        if (!calcGradientDescriptors(p, base, H, W, S))
+            return -1;  // out of memory: zero descriptors would give a wrong clip-art verdict
         clipArt = isCartoon(p, 0);
     }
 

@@ -31,10 +31,10 @@ void initCartoonDetector(LVIMAGEPARAM* p)
         d[i] = 0.0;
 }
 
-void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int height, int width, int rowBytes)
+bool calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int height, int width, int rowBytes)
 {
     if (!p || !rgb || width <= 0 || height <= 0)
-        return;
+        return true;
     const size_t n = (size_t)width * height;
     std::vector<uint8_t> grey, module, direction;
     const NoiseTables* tables = nullptr;
@@ -44,7 +44,7 @@ void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
         direction.resize(n);
         tables = &SharedNoiseTables();
     } catch (const std::bad_alloc&) {
-        return;  // the descriptors stay 0
+        return false;  // the descriptors stay 0: no verdict can be drawn from them
     }
     // 1. Brightest sample of each pixel.
     for (int y = 0; y < height; ++y) {
@@ -88,6 +88,7 @@ void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
         p->dGradientHistogram[b] = bins[b] / (double)n;
     p->dGradientMean = (double)moduleSum / (255.0 * (double)n);
     p->dGradientDeviation = n > 1 ? std::sqrt(spread / (double)(n - 1)) / 255.0 : 0.0;
+    return true;
 }
 
 double getCdDescriptor(LVIMAGEPARAM* p, int n)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -609,6 +610,67 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
             EXPECT_EQ(img.height, 240);
         else
             EXPECT_EQ(error.rfind("'" + (dir / c.name) + "' is not a readable BMP file: ", 0), 0u) << error;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The chunks after the picture's data are read too: a damage there, or a file that ends before its
+// end chunk, refuses the file as a damage before them does. The same chunks whole read.
+TEST(DamageRule, PngDamagedAfterItsPictureIsRefused)
+{
+    TempDir dir;
+    const PngParts parts;
+    Bytes broken = parts.zTXt;
+    broken[10] ^= 1;
+    Bytes note = text("Comment");
+    note.push_back(0);
+    const Bytes words = text("written after the rows");
+    note.insert(note.end(), words.begin(), words.end());
+    // The file up to its picture's data, then `after`, then (when asked) the end chunk.
+    const auto file = [&](const std::function<void(Bytes&)>& after, bool end) {
+        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        chunk(png, "IHDR", parts.ihdr);
+        chunk(png, "IDAT", parts.idat);
+        after(png);
+        if (end)
+            chunk(png, "IEND", {});
+        return png;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* says;  // null: read whole
+    } cases[] = {
+        {"text-after.png", file([&](Bytes& b) { chunk(b, "tEXt", note); chunk(b, "zTXt", parts.zTXt); }, true), nullptr},
+        {"text-crc-after.png", file([&](Bytes& b) { chunk(b, "tEXt", note, true); }, true), "CRC error"},
+        {"ztxt-header-after.png", file([&](Bytes& b) { chunk(b, "zTXt", broken); }, true), "incorrect header check"},
+        {"no-end.png", file([](Bytes&) {}, false), "the file ends early"},
+        {"text-then-no-end.png", file([&](Bytes& b) { chunk(b, "tEXt", note); }, false), "the file ends early"},
+        {"end-cut.png", [&] {
+             Bytes b = file([](Bytes&) {}, true);
+             b.resize(b.size() - 6);
+             return b;
+         }(), "the file ends early"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(damaged::writeFile(dir / c.name, c.bytes));
+        io::Image img;
+        std::string error;
+        const bool read = io::readImage(dir / c.name, img, error);
+        if (!c.says) {
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(img.width, 32);
+            EXPECT_EQ(img.row(7)[3], uint8_t(3 * 7 + 7 * 13));
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error.rfind("'" + (dir / c.name) + "' is not a readable PNG file: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(img.pixels.empty());
     }
 }
 
