@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -1382,4 +1383,53 @@ TEST_F(IccManager, FourBytePixelsAreALayoutOfEightBitSamplesOnly)
     cmsDeleteTransform(ref);
     cmsCloseProfile(d);
     cmsCloseProfile(s);
+}
+
+// The manager keeps the forty transforms used most recently: a forty-first drops the one used
+// longest ago (not one asked for again since, nor the one just made), and the others are still
+// handed out again. A transform its caller holds cannot be shared, so while each is held the
+// next request builds a transform of its own.
+TEST_F(IccManager, TransformCacheKeepsFortyMostRecentlyUsed)
+{
+    ICCManager* m = ICCManager::instance();
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    auto ask = [&] { return m->getTransform(2, names, false, 0x21, nullptr); };
+    std::vector<QSharedPointer<ICCTransform>> made;
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(ask());
+        ASSERT_TRUE(made.back()) << i;
+    }
+    EXPECT_EQ(m->cachedTransformCount(), 40);
+
+    // The first one made, given back and asked for again, is the most recently used.
+    made[0]->releaseTransform();
+    auto first = ask();
+    ASSERT_EQ(first.data(), made[0].data());
+
+    auto newest = ask();
+    ASSERT_TRUE(newest);
+    for (auto& t : made)
+        EXPECT_NE(newest.data(), t.data()) << "a transform someone holds";
+    EXPECT_EQ(m->cachedTransformCount(), 40);
+    made.push_back(newest);
+    for (auto& t : made)
+        t->releaseTransform();
+
+    // Forty requests held at once are all served from the forty kept: every one made but the
+    // second, which was used longest ago when the newest came.
+    std::set<ICCTransform*> handed;
+    std::vector<QSharedPointer<ICCTransform>> again;
+    for (int i = 0; i < 40; ++i) {
+        again.push_back(ask());
+        ASSERT_TRUE(again.back());
+        handed.insert(again.back().data());
+    }
+    std::set<ICCTransform*> expected;
+    for (size_t i = 0; i < made.size(); ++i)
+        if (i != 1)
+            expected.insert(made[i].data());
+    EXPECT_EQ(handed, expected);
+    EXPECT_FALSE(handed.count(made[1].data())) << "the transform used longest ago is kept";
+    for (auto& t : again)
+        t->releaseTransform();
 }
