@@ -1433,3 +1433,15 @@ TEST_F(IccManager, TransformCacheKeepsFortyMostRecentlyUsed)
     for (auto& t : again)
         t->releaseTransform();
 }
+
+// A chain asked for by name takes up to six profiles, the last of them included.
+TEST_F(IccManager, AChainByNameTakesSixProfiles)
+{
+    BString names[6] = {BString("srgb.icm"),  BString("nklab.icm"), BString("nklab.icm"),
+                        BString("nklab.icm"), BString("nklab.icm"), BString("Adobe.icm")};
+    auto t = ICCManager::instance()->getTransform(6, names, false, 0x21, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_profileCount, 6);
+    EXPECT_EQ(t->m_profiles[5]->m_name.toQString(), "Adobe.icm");
+    t->releaseTransform();
+}
