@@ -1445,3 +1445,47 @@ TEST_F(IccManager, AChainByNameTakesSixProfiles)
     EXPECT_EQ(t->m_profiles[5]->m_name.toQString(), "Adobe.icm");
     t->releaseTransform();
 }
+
+// Each of the checks takes an RGB profile it can convert with, and only that: not a Lab or grey
+// profile, a file that is no profile, nor one that is not there; a pair of names is valid only
+// when both load.
+TEST_F(IccManager, ProfileChecksTakeOnlyRgbProfilesTheyCanConvertWith)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("junk.icc");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a profile at all, but long enough to be read as a header of one..................."
+                "................................................................................");
+    }
+    const QString grey = dir.filePath("grey.icc");
+    {
+        cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+        cmsHPROFILE p = cmsCreateGrayProfile(&d65, curve);
+        ASSERT_TRUE(cmsSaveProfileToFile(p, grey.toLocal8Bit().constData()));
+        cmsCloseProfile(p);
+        cmsFreeToneCurve(curve);
+    }
+    const struct {
+        QString path;
+        bool valid;
+    } cases[] = {{profilePath("srgb.icm"), true},      {profilePath("ProPhotoRGB.icm"), true},
+                 {profilePath("nklab.icm"), false},    {grey, false},
+                 {junk, false},                        {dir.filePath("missing.icc"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(ICCManager::isRgbProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validInputProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validOutputProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validMonitorProfile(c.path), c.valid);
+    }
+    BString pair[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    EXPECT_TRUE(ICCManager::validProfiles(pair));
+    for (int missing : {0, 1}) {
+        BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+        names[missing] = BString(dir.filePath("missing.icc"));
+        EXPECT_FALSE(ICCManager::validProfiles(names)) << missing;
+    }
+}
