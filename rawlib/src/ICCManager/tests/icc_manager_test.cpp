@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -1382,4 +1383,109 @@ TEST_F(IccManager, FourBytePixelsAreALayoutOfEightBitSamplesOnly)
     cmsDeleteTransform(ref);
     cmsCloseProfile(d);
     cmsCloseProfile(s);
+}
+
+// The manager keeps the forty transforms used most recently: a forty-first drops the one used
+// longest ago (not one asked for again since, nor the one just made), and the others are still
+// handed out again. A transform its caller holds cannot be shared, so while each is held the
+// next request builds a transform of its own.
+TEST_F(IccManager, TransformCacheKeepsFortyMostRecentlyUsed)
+{
+    ICCManager* m = ICCManager::instance();
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    auto ask = [&] { return m->getTransform(2, names, false, 0x21, nullptr); };
+    std::vector<QSharedPointer<ICCTransform>> made;
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(ask());
+        ASSERT_TRUE(made.back()) << i;
+    }
+    EXPECT_EQ(m->cachedTransformCount(), 40);
+
+    // The first one made, given back and asked for again, is the most recently used.
+    made[0]->releaseTransform();
+    auto first = ask();
+    ASSERT_EQ(first.data(), made[0].data());
+
+    auto newest = ask();
+    ASSERT_TRUE(newest);
+    for (auto& t : made)
+        EXPECT_NE(newest.data(), t.data()) << "a transform someone holds";
+    EXPECT_EQ(m->cachedTransformCount(), 40);
+    made.push_back(newest);
+    for (auto& t : made)
+        t->releaseTransform();
+
+    // Forty requests held at once are all served from the forty kept: every one made but the
+    // second, which was used longest ago when the newest came.
+    std::set<ICCTransform*> handed;
+    std::vector<QSharedPointer<ICCTransform>> again;
+    for (int i = 0; i < 40; ++i) {
+        again.push_back(ask());
+        ASSERT_TRUE(again.back());
+        handed.insert(again.back().data());
+    }
+    std::set<ICCTransform*> expected;
+    for (size_t i = 0; i < made.size(); ++i)
+        if (i != 1)
+            expected.insert(made[i].data());
+    EXPECT_EQ(handed, expected);
+    EXPECT_FALSE(handed.count(made[1].data())) << "the transform used longest ago is kept";
+    for (auto& t : again)
+        t->releaseTransform();
+}
+
+// A chain asked for by name takes up to six profiles, the last of them included.
+TEST_F(IccManager, AChainByNameTakesSixProfiles)
+{
+    BString names[6] = {BString("srgb.icm"),  BString("nklab.icm"), BString("nklab.icm"),
+                        BString("nklab.icm"), BString("nklab.icm"), BString("Adobe.icm")};
+    auto t = ICCManager::instance()->getTransform(6, names, false, 0x21, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_profileCount, 6);
+    EXPECT_EQ(t->m_profiles[5]->m_name.toQString(), "Adobe.icm");
+    t->releaseTransform();
+}
+
+// Each of the checks takes an RGB profile it can convert with, and only that: not a Lab or grey
+// profile, a file that is no profile, nor one that is not there; a pair of names is valid only
+// when both load.
+TEST_F(IccManager, ProfileChecksTakeOnlyRgbProfilesTheyCanConvertWith)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("junk.icc");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a profile at all, but long enough to be read as a header of one..................."
+                "................................................................................");
+    }
+    const QString grey = dir.filePath("grey.icc");
+    {
+        cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+        cmsHPROFILE p = cmsCreateGrayProfile(&d65, curve);
+        ASSERT_TRUE(cmsSaveProfileToFile(p, grey.toLocal8Bit().constData()));
+        cmsCloseProfile(p);
+        cmsFreeToneCurve(curve);
+    }
+    const struct {
+        QString path;
+        bool valid;
+    } cases[] = {{profilePath("srgb.icm"), true},      {profilePath("ProPhotoRGB.icm"), true},
+                 {profilePath("nklab.icm"), false},    {grey, false},
+                 {junk, false},                        {dir.filePath("missing.icc"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(ICCManager::isRgbProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validInputProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validOutputProfile(c.path), c.valid);
+        EXPECT_EQ(ICCManager::validMonitorProfile(c.path), c.valid);
+    }
+    BString pair[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    EXPECT_TRUE(ICCManager::validProfiles(pair));
+    for (int missing : {0, 1}) {
+        BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+        names[missing] = BString(dir.filePath("missing.icc"));
+        EXPECT_FALSE(ICCManager::validProfiles(names)) << missing;
+    }
 }

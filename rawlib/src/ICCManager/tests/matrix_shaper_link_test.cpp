@@ -13,6 +13,7 @@
 #include <lcms2.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <random>
 #include <memory>
@@ -296,4 +297,68 @@ TEST(MatrixShaperLink, BuildingManyLinksKeepsNoMemory)
     cmsCloseProfile(srgb);
     cmsCloseProfile(lstar);
     cmsCloseProfile(linear);
+}
+
+// A link needs two RGB matrix-shapers and an output matrix it can invert: a missing profile, one
+// without the colorants or curves of a matrix-shaper, or an output whose colorants lie in a plane
+// (two the same) is refused; such colorants are no matter on the input side, which is only
+// multiplied.
+TEST(MatrixShaperLink, RefusesWhatItCannotLinkOnEitherSide)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE flat = cmsCreate_sRGBProfile();
+    cmsHPROFILE noCurve = cmsCreate_sRGBProfile();
+    cmsHPROFILE noColorant = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(srgb && flat && noCurve && noColorant);
+    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(flat, cmsSigRedColorantTag));
+    ASSERT_TRUE(red);
+    const cmsCIEXYZ same = *red;
+    ASSERT_TRUE(cmsWriteTag(flat, cmsSigGreenColorantTag, &same));
+    ASSERT_TRUE(cmsWriteTag(noCurve, cmsSigBlueTRCTag, nullptr));
+    ASSERT_TRUE(cmsWriteTag(noColorant, cmsSigBlueColorantTag, nullptr));
+    // A damaged tag: listed in the profile (so it counts as a matrix-shaper) but not readable.
+    auto damaged = [&](cmsTagSignature tag) -> cmsHPROFILE {
+        cmsUInt32Number size = 0;
+        if (!cmsSaveProfileToMem(srgb, nullptr, &size))
+            return nullptr;
+        std::vector<unsigned char> bytes(size);
+        if (!cmsSaveProfileToMem(srgb, bytes.data(), &size))
+            return nullptr;
+        auto be32 = [&](size_t at) {
+            return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        };
+        for (uint32_t i = 0, n = be32(128); i < n; ++i) {
+            const size_t entry = 132 + 12 * size_t(i);
+            if (be32(entry) == uint32_t(tag))
+                std::memcpy(&bytes[be32(entry + 4)], "zzzz", 4); // its type unknown
+        }
+        return cmsOpenProfileFromMem(bytes.data(), size);
+    };
+    cmsHPROFILE badColorant = damaged(cmsSigBlueColorantTag);
+    cmsHPROFILE badCurve = damaged(cmsSigBlueTRCTag);
+    ASSERT_TRUE(badColorant && badCurve);
+    ASSERT_TRUE(cmsIsMatrixShaper(badColorant) && cmsIsMatrixShaper(badCurve));
+    const struct {
+        const char* what;
+        cmsHPROFILE in, out;
+        bool built;
+    } cases[] = {{"both whole", srgb, srgb, true},
+                 {"no input", nullptr, srgb, false},
+                 {"no output", srgb, nullptr, false},
+                 {"an output without an inverse", srgb, flat, false},
+                 {"an input without an inverse", flat, srgb, true},
+                 {"an output without a curve", srgb, noCurve, false},
+                 {"an input without a curve", noCurve, srgb, false},
+                 {"an output without a colorant", srgb, noColorant, false},
+                 {"an input without a colorant", noColorant, srgb, false},
+                 {"an output with a damaged colorant", srgb, badColorant, false},
+                 {"an input with a damaged colorant", badColorant, srgb, false},
+                 {"an output with a damaged curve", srgb, badCurve, false},
+                 {"an input with a damaged curve", badCurve, srgb, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MatrixShaperLink::create(c.in, c.out) != nullptr, c.built);
+    }
+    for (cmsHPROFILE p : {srgb, flat, noCurve, noColorant, badColorant, badCurve})
+        cmsCloseProfile(p);
 }
