@@ -839,3 +839,35 @@ TEST_F(ImageLoaderTest, TheDebugLogNamesEachLoadAndUnloadOfAPhotograph)
         EXPECT_GT(gone, unloading) << log.join('|').toStdString();
     }
 }
+
+// Once the full size is shown, a correction change renders it again with the new stack, not only
+// the preview: the full-size picture never keeps the correction from before.
+TEST_F(ImageLoaderTest, ACorrectionChangeRendersTheFullSizeAgain)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("rocket.jpg"));
+    d->setVisibilityStatus(LmvImage::VISIBLE);
+    d->setCorrectionParams(toned(*d, 0.1f), QStringLiteral("contrast"), IMMEDIATE);
+    display(loader, d);
+    d->setShouldComputeFullRes(true);
+    ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
+    ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
+    ASSERT_TRUE(waitFor([&] {
+        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
+    }));
+    const QImage fullBefore = d->image(LmvImage::EDITED_FULL_RES).copy();
+    const QImage lowBefore = d->image(LmvImage::EDITED_LOW_RES).copy();
+    ASSERT_EQ(fullBefore.size(), QSize(640, 427));
+
+    d->setCorrectionParams(toned(*d, 0.8f), QStringLiteral("contrast"), IMMEDIATE);
+    const bool rendered = waitFor([&] {
+        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0
+               && d->image(LmvImage::EDITED_LOW_RES) != lowBefore && d->image(LmvImage::EDITED_FULL_RES) != fullBefore;
+    }, 20000);
+    EXPECT_TRUE(rendered) << "the full size kept the earlier correction";
+    const QImage full = d->image(LmvImage::EDITED_FULL_RES);
+    const QImage low = d->image(LmvImage::EDITED_LOW_RES);
+    ASSERT_EQ(full.size(), QSize(640, 427));
+    EXPECT_GE(psnr(full.scaled(low.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), low), 30.0);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
