@@ -249,3 +249,35 @@ TEST(ColorChoosers, Picture)
     picker->setCurrentColor(QColor(252, 136, 110));
     paneltest::grab(box, QStringLiteral("ColorChoosers"));
 }
+
+// The outline closes on all four sides of the swatch and stays inside it: the swatches below and
+// beside it are left as they are.
+TEST(ColorSamplerDelegate, TheOutlineClosesInsideItsSwatch)
+{
+    QStandardItemModel model;
+    auto* item = new QStandardItem;
+    item->setData(QBrush(QColor(200, 0, 0)), Qt::BackgroundRole);
+    model.appendRow(item);
+    ColorSamplerDelegate delegate;
+    const QRect swatch(10, 10, 38, 38);
+    QImage canvas(70, 70, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QStyleOptionViewItem option;
+    option.rect = swatch;
+    option.state = QStyle::State_Enabled;
+    {
+        QPainter painter(&canvas);
+        delegate.paint(&painter, option, model.index(0, 0));
+    }
+    const QColor white(Qt::white);
+    const int mid = swatch.center().x();
+    EXPECT_EQ(canvas.pixelColor(mid, swatch.top() + 1), white);
+    EXPECT_EQ(canvas.pixelColor(mid, swatch.bottom()), white);
+    EXPECT_EQ(canvas.pixelColor(swatch.left() + 1, mid), white);
+    EXPECT_EQ(canvas.pixelColor(swatch.right(), mid), white);
+    EXPECT_EQ(canvas.pixelColor(mid, mid), QColor(200, 0, 0));
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (!swatch.contains(x, y))
+                ASSERT_EQ(canvas.pixelColor(x, y), QColor(Qt::black)) << x << ", " << y;
+}

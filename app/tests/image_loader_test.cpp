@@ -839,3 +839,80 @@ TEST_F(ImageLoaderTest, TheDebugLogNamesEachLoadAndUnloadOfAPhotograph)
         EXPECT_GT(gone, unloading) << log.join('|').toStdString();
     }
 }
+
+// Once the full size is shown, a correction change renders it again with the new stack, not only
+// the preview: the full-size picture never keeps the correction from before.
+TEST_F(ImageLoaderTest, ACorrectionChangeRendersTheFullSizeAgain)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("rocket.jpg"));
+    d->setVisibilityStatus(LmvImage::VISIBLE);
+    d->setCorrectionParams(toned(*d, 0.1f), QStringLiteral("contrast"), IMMEDIATE);
+    display(loader, d);
+    d->setShouldComputeFullRes(true);
+    ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
+    ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
+    ASSERT_TRUE(waitFor([&] {
+        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
+    }));
+    const QImage fullBefore = d->image(LmvImage::EDITED_FULL_RES).copy();
+    const QImage lowBefore = d->image(LmvImage::EDITED_LOW_RES).copy();
+    ASSERT_EQ(fullBefore.size(), QSize(640, 427));
+
+    d->setCorrectionParams(toned(*d, 0.8f), QStringLiteral("contrast"), IMMEDIATE);
+    const bool rendered = waitFor([&] {
+        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0
+               && d->image(LmvImage::EDITED_LOW_RES) != lowBefore && d->image(LmvImage::EDITED_FULL_RES) != fullBefore;
+    }, 20000);
+    EXPECT_TRUE(rendered) << "the full size kept the earlier correction";
+    const QImage full = d->image(LmvImage::EDITED_FULL_RES);
+    const QImage low = d->image(LmvImage::EDITED_LOW_RES);
+    ASSERT_EQ(full.size(), QSize(640, 427));
+    EXPECT_GE(psnr(full.scaled(low.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), low), 30.0);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
+
+// A new face list renders both sizes again when the stack works on faces (skin smoothing), and
+// nothing when it does not.
+TEST_F(ImageLoaderTest, AFaceListChangeRendersBothSizesAgainOnlyForAStackOnFaces)
+{
+    for (bool onFaces : {true, false}) {
+        SCOPED_TRACE(onFaces ? "smoothing the skin" : "tone only");
+        ImageLoader loader(true);
+        SharedLmvImage d = document(copy("rocket.jpg"));
+        d->setVisibilityStatus(LmvImage::VISIBLE);
+        LMVParams p = toned(*d, 0.3f);
+        p.bGroupSkin = onFaces;
+        p.fbSmoothOn = onFaces;
+        p.fbSmooth = 60;
+        d->setCorrectionParams(p, QStringLiteral("skin"), IMMEDIATE);
+        display(loader, d);
+        d->setShouldComputeFullRes(true);
+        ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
+        ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
+        ASSERT_TRUE(waitFor([&] {
+            return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
+        }));
+
+        QSignalSpy images(d.data(), &LmvImage::requestImageChange);
+        LMV_FACE face{};
+        face.id = 1;
+        face.left = 260;
+        face.top = 80;
+        face.width = 120;
+        face.height = 150;
+        d->setSFBFaces({face});
+        QCoreApplication::sendPostedEvents(&loader, QEvent::MetaCall);  // the loader hears of the change
+        EXPECT_EQ(ImageLoaderProbe::lowResRecords(loader), onFaces ? 1 : 0);
+        EXPECT_EQ(ImageLoaderProbe::fullResRecords(loader), onFaces ? 1 : 0);
+        ASSERT_TRUE(waitFor([&] {
+            return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
+        }));
+        LmvImage::ImageTypes rendered;
+        for (const QList<QVariant>& e : images)
+            rendered |= e.at(0).value<LmvImage::ImageTypes>();
+        EXPECT_EQ(rendered.testFlag(LmvImage::EDITED_LOW_RES), onFaces);
+        EXPECT_EQ(rendered.testFlag(LmvImage::EDITED_FULL_RES), onFaces);
+        ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+    }
+}

@@ -642,3 +642,14 @@ TEST_F(RawEditor, TemperatureFollowsTheWhiteBalancePreset)
         EXPECT_EQ(raw->RawWBComboBox->currentIndex(), p[0]) << "the row stays";
     }
 }
+
+// The RAW editor develops each photograph at its full size from the start: its picture at the
+// photograph's own size is there before any zoom asks for it.
+TEST_F(RawEditor, APhotographIsOpenedAtItsFullSize)
+{
+    open(1);
+    ASSERT_TRUE(ready(0));
+    const SharedLmvImage image = copy(0);
+    EXPECT_TRUE(image->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));
+    EXPECT_EQ(image->image(LmvImage::ORIGINAL_FULL_RES).size(), QImage(photo("rocket.jpg")).size());
+}

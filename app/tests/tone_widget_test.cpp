@@ -4,6 +4,8 @@
 #include "ui_ToneWidget.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMainWindow>
 #include <QSettings>
 #include <QTest>
 
@@ -325,4 +327,67 @@ TEST(ToneWidget, Picture)
     makeStack(stack, [](LMVParams* p) { p->bGroupTone = p->exposureOn = p->contrastOn = p->ASSOn = true; });
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("ToneWidget"));
+}
+
+// Each automatic exposure level read is shown on its own button and written back as read; a level
+// outside the three leaves none checked, even over a panel that had one checked.
+TEST(ToneWidget, EachAutomaticLevelIsShownOnItsButtonAndALevelOutsideShowsNone)
+{
+    const struct {
+        int aggressive;
+        int checked;  // index into low, medium, high; -1: none
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {-1, -1}, {3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aggressive);
+        ToneWidget panel;
+        Ui::ToneWidget* ui = panel.form();
+        QLMVParams before;
+        makeStack(before, [](LMVParams* p) {
+            p->bGroupTone = p->exposureOn = p->ASSOn = true;
+            p->aggressive = 1;
+        });
+        panel.readParams(&before);
+        ASSERT_TRUE(ui->medButton->isChecked());
+        QLMVParams stack;
+        makeStack(stack, [&c](LMVParams* p) {
+            p->bGroupTone = p->exposureOn = p->ASSOn = true;
+            p->aggressive = c.aggressive;
+        });
+        panel.readParams(&stack);
+        QAbstractButton* levels[] = {ui->lowButton, ui->medButton, ui->highButton};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(levels[i]->isChecked(), i == c.checked) << "level " << i;
+        EXPECT_TRUE(ui->autoExposureWarningLabel->isHidden());
+        if (c.checked < 0)
+            continue;
+        QLMVParams out(&stack);
+        out.params(0)->aggressive = 7;
+        out.params(0)->ASSOn = false;
+        panel.fillParams(&out);
+        EXPECT_EQ(out.params(0)->aggressive, c.aggressive);
+        EXPECT_TRUE(out.params(0)->ASSOn);
+    }
+}
+
+// The panel's show key works in the window the panel is in: T folds the panel and unfolds it again.
+TEST(ToneWidget, TheShowKeyFoldsAndUnfoldsThePanelInItsWindow)
+{
+    QSettings().remove(QStringLiteral("ShowToneTool"));
+    QMainWindow window;
+    auto* panel = new ToneWidget;
+    window.setCentralWidget(panel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Window shortcuts need the window active; without a window manager it is made so here.
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    Ui::ToneWidget* ui = panel->form();
+    ASSERT_FALSE(ui->groupBox->isHidden());
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_FALSE(ui->showButton->isChecked());
+    EXPECT_TRUE(ui->groupBox->isHidden());
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_TRUE(ui->showButton->isChecked());
+    EXPECT_FALSE(ui->groupBox->isHidden());
+    QSettings().remove(QStringLiteral("ShowToneTool"));
 }
