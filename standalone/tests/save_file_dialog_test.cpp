@@ -574,3 +574,34 @@ TEST_F(SaveDialog, TheCustomNameAndItsLabelFollowTheChosenRule)
         EXPECT_EQ(child<QLabel>(dialog, "customLabel")->isEnabled(), rule != 0);
     }
 }
+
+// With no custom folder stored (remembered folders or not), the folder list and its button are
+// closed until the user chooses the custom location, and close again when the other is chosen.
+TEST_F(SaveDialog, TheFolderListIsClosedUntilTheCustomLocationIsChosen)
+{
+    int asked = 0;
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) {
+        ++asked;
+        return QString();
+    };
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered);
+        QSettings().clear();
+        if (remembered)
+            SettingsStore::saveLast(10, {"/f/a", "/f/b"}, "customSaveLocations");
+        SaveFileDialog dialog(docs({"/p/a.jpg"}));
+        auto* location = child<QComboBox>(dialog, "saveLocation");
+        ASSERT_EQ(location->currentIndex(), 0);
+        EXPECT_FALSE(child<QComboBox>(dialog, "customSaveLocation")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(dialog, "choose")->isEnabled());
+        if (!remembered)
+            continue;
+        for (const int chosen : {1, 0, 1, 0}) {
+            SCOPED_TRACE(chosen);
+            location->setCurrentIndex(chosen);
+            EXPECT_EQ(child<QComboBox>(dialog, "customSaveLocation")->isEnabled(), chosen == 1);
+            EXPECT_EQ(child<QPushButton>(dialog, "choose")->isEnabled(), chosen == 1);
+        }
+    }
+    EXPECT_EQ(asked, 0) << "a remembered folder is there to choose: no chooser";
+}

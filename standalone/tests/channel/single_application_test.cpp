@@ -70,7 +70,14 @@ int peerMain(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The programs send Qt's notes to their log: standard error carries only the channel's lines.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // With LMV_PEER_SAY_NOTES the channel's own notes go to standard error too.
+    if (qEnvironmentVariableIsSet("LMV_PEER_SAY_NOTES"))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.startsWith(QLatin1String("single instance:")))
+                fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    else
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QString mode = QString::fromLocal8Bit(argv[2]);
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
@@ -1432,6 +1439,26 @@ TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
     EXPECT_TRUE(said.contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
                               " and was not released within 10 s"))
         << said.constData();
+}
+
+// A primary that cannot learn the user of a connection takes it for another user's: it takes
+// nothing from it and notes the user as unknown (uid -1) rather than naming one.
+TEST(Channel, APrimaryThatCannotLearnASendersUserTakesNothingAndNamesNoUser)
+{
+    Peer primary;
+    primary.extraEnv["LMV_PEER_NO_CREDENTIALS"] = "1";
+    primary.extraEnv["LMV_PEER_SAY_NOTES"] = "1";
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer sender;
+    sender.start({"send", "first"});
+    EXPECT_EQ(sender.role, "secondary");
+    EXPECT_NE(sender.finish(), 0);
+    primary.process.terminate();
+    primary.finish();
+    EXPECT_FALSE(primary.process.readAllStandardOutput().contains("msg ")) << "the primary took a message";
+    const QByteArray said = primary.process.readAllStandardError();
+    EXPECT_TRUE(said.contains("a connection from a process of another user was refused, uid -1\n")) << said.constData();
 }
 
 }  // namespace

@@ -108,3 +108,24 @@ TEST(KMeansSizes, GeneratingWhenNoMeanIsMissingLeavesTheGeneratorAlone)
         EXPECT_EQ(k.getNMeansActual(), c.given);
     }
 }
+
+// The rounds go on while a mean still moves by the threshold or more: a round whose largest move
+// is exactly the threshold is not the last. Here the first round moves the upper mean from 1 to 2
+// (by exactly 1); the next takes vector 1 back to the lower mean, which only a further round shows.
+TEST(KMeansSizes, ARoundMovingAMeanByExactlyTheThresholdIsNotTheLast)
+{
+    CKMeans k(4, 2, 1);
+    const double v[] = {0, 1, 2, 3};
+    k.addNewVectors(4, v);
+    const double m[] = {0, 1};
+    k.addNewMeans(2, m);
+    k.runKMeans(1.0);
+    const int expected[] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(k.getMeanID(i), expected[i]) << i;
+    double mean = -1;
+    k.getMean(0, &mean);
+    EXPECT_DOUBLE_EQ(mean, 0.5);
+    k.getMean(1, &mean);
+    EXPECT_DOUBLE_EQ(mean, 2.5);
+}

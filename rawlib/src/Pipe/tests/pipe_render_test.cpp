@@ -495,4 +495,61 @@ TEST_F(TileRunTest, ATileHeldFromBeforeTheImageShrankFailsInsteadOfRunningWithou
     }
 }
 
+// A cell taken out of the queue whose buffer the stack has let go since is filled by nobody:
+// removed, that buffer is released with the stale-revision code (its waiters look again); aborted,
+// with a failure. A buffer the stack still hands out is left to whoever fills the cell.
+TEST_P(RendererSourceTest, ACellTakenFromTheQueueReleasesOnlyABufferTheStackLetGo)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    const struct {
+        const char* how;
+        void (Renderer::*take)(int, int);
+        int error;
+    } ways[] = {{"removed", &Renderer::removeTile, StackTile::kStaleRevision}, {"aborted", &Renderer::abortTile, 1}};
+    auto releases = [](StackTile* t) {
+        QMutexLocker lock(t->waitList()->lock());
+        return t->waitList()->releaseCount();
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        auto* pipe = pipetest::newKeptPipe();
+        pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+        RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                        : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+        pipe->addFilter(src, ImagePipeline::Last);
+        pipe->numberSteps();
+        AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+        AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+        AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+        s->addChildAsset(src->rendererName(), renderer);
+        ASSERT_TRUE(s->runsStep(src->step()));
+
+        // Still the stack's buffer for its cell: taken out, it is not released.
+        AssetPtr<StackTile> kept = s->getCachedBuffer(src->step(), 0, 0);
+        ASSERT_FALSE(kept.isNull());
+        renderer->queueTile(0, 0);
+        const quint64 keptBefore = releases(kept.get());
+        (renderer.get()->*w.take)(0, 0);
+        EXPECT_FALSE(renderer->isQueued(0, 0));
+        EXPECT_EQ(releases(kept.get()), keptBefore);
+
+        // Let go by the stack while queued: taken out, it is released.
+        AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
+        ASSERT_FALSE(first.isNull());
+        renderer->queueTile(1, 0);
+        const quint64 before = releases(first.get());
+        s.reset();
+        kept.reset();
+        MemoryManager::instance()->derefAll();
+        AssetPtr<StackTile> second = renderer->stack()->getCachedBuffer(src->step(), 1, 0);
+        ASSERT_FALSE(second.isNull());
+        ASSERT_NE(second.get(), first.get());
+        (renderer.get()->*w.take)(1, 0);
+        EXPECT_FALSE(renderer->isQueued(1, 0));
+        EXPECT_EQ(releases(first.get()), before + 1);
+        EXPECT_EQ(first->waitList()->error(), w.error);
+    }
+}
+
 } // namespace

@@ -121,3 +121,18 @@ TEST(Zizevadi, SRgbTablesAreSharedAndInvert)
     for (int v = 0; v < 65536; v += 97)
         EXPECT_NEAR(lut->m_inverseLut[lut->m_lut[v]], v, 40) << v;
 }
+
+// The sRGB tables are made once: callers read them outside any lock, so a later call must not
+// remake (free and build again) the tables an earlier caller still holds.
+TEST(Zizevadi, LaterCallsKeepTheSRgbTablesHandedOut)
+{
+    CGammaLut* lut = Zizevadi::sRgbLut();
+    const uint16_t* toLinear = lut->m_lut;
+    const uint16_t* toEncoded = lut->m_inverseLut;
+    ASSERT_NE(toLinear, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Zizevadi::sRgbLut(), lut);
+        EXPECT_EQ(lut->m_lut, toLinear);
+        EXPECT_EQ(lut->m_inverseLut, toEncoded);
+    }
+}

@@ -14,6 +14,7 @@
 #include "Asset/HistogramAsset.h"
 #include "Pipe/PipeCameraReader.h"
 #include "Pipe/PreScalingFilter.h"
+#include "Pipe/RgbToLabFilter.h"
 #include "Pipe/WhiteBalanceFilter.h"
 
 #include <gtest/gtest.h>
@@ -936,4 +937,33 @@ TEST_F(ToneTest, PreScalingWithoutExifLeavesTheReaderAlone)
     OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 0);
     EXPECT_FALSE(f->needsToRun(ps, t.pipe())); // no EXIF: factory scales of 1
     EXPECT_TRUE(reader.reader->cameraType().isEmpty());
+}
+
+// The Lab steps and the steps that share their check take planar three-channel 16-bit tiles of the
+// pipe's size and border only: a tile wrong in any one way ends the process, and the pipe's own
+// tile passes.
+TEST_F(ToneTest, TheLabStepsEndTheProcessOnATileOfAnotherForm)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct Case { const char* what; std::function<void(StackTile&, int size, int pad)> shape; };
+    const Case cases[] = {
+        {"no image", [](StackTile& t, int, int) { delete t.takeImage(); }},
+        {"8-bit", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 1, true, pad); }},
+        {"interleaved", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, false, pad); }},
+        {"one channel", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 1, 2, true, pad); }},
+        {"four channels", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 4, 2, true, pad); }},
+        {"another border", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, true, pad + 1); }},
+        {"narrower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size - 1, size), 3, 2, true, pad); }},
+        {"lower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size - 1), 3, 2, true, pad); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessingSettings ps;
+        OneTile t(new RgbToLabFilter, &ps, nullptr, "GenericJpeg", 256, 0);
+        c.shape(*t.tile, t.pipe().tileSize().width(), t.pipe().tilePad());
+        EXPECT_DEATH(RgbToLabFilter::checkTileFormat(*t.tile, t.pipe()), "Bad tile format");
+    }
+    ProcessingSettings ps;
+    OneTile t(new RgbToLabFilter, &ps, nullptr, "GenericJpeg", 256, 0);
+    RgbToLabFilter::checkTileFormat(*t.tile, t.pipe());
 }
