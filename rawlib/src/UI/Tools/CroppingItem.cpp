@@ -392,10 +392,22 @@ void CroppingItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         dragCorner(zone, P, ratio);
     else if (zone == 1 || zone == 3 || zone == 5 || zone == 7)
         dragEdge(zone, P, ratio);
-    if (r.width() <= 0)
-        r.setWidth(1);
-    if (r.height() <= 0)
-        r.setHeight(1);
+    // An empty crop is a pixel across, grown on the dragged side: the fixed edge stays where it
+    // is, so the next step of the drag still spans from it.
+    const bool leftDragged = m_zone == 0 || m_zone == 3 || m_zone == 6;
+    const bool topDragged = m_zone == 0 || m_zone == 1 || m_zone == 2;
+    if (r.width() <= 0) {
+        if (leftDragged && r.right() >= 1)
+            r.setLeft(r.right() - 1);
+        else
+            r.setWidth(1);
+    }
+    if (r.height() <= 0) {
+        if (topDragged && r.bottom() >= 1)
+            r.setTop(r.bottom() - 1);
+        else
+            r.setHeight(1);
+    }
     update();
 }
 

@@ -49,6 +49,17 @@ TEST_F(CropCornerOnLine, EndsAsAStraightDragToTheSamePlaceDoes)
         {"bottom left onto the top row, back", {100, 250}, {350, 100}, {350, 150}},
         {"bottom right onto the left column", {300, 250}, {100, 50}, {50, 50}},
         {"bottom right onto the left column, back", {300, 250}, {100, 50}, {150, 50}},
+        // The corners that reach the line from the left or from above.
+        {"top left onto the right column", {100, 100}, {300, 300}, {350, 300}},
+        {"top left onto the right column, back", {100, 100}, {300, 300}, {250, 300}},
+        {"top left onto the bottom row", {100, 100}, {350, 250}, {350, 300}},
+        {"top left onto the bottom row, back", {100, 100}, {350, 250}, {350, 200}},
+        {"top right onto the bottom row", {300, 100}, {50, 250}, {50, 300}},
+        {"top right onto the bottom row, back", {300, 100}, {50, 250}, {50, 200}},
+        {"bottom left onto the right column", {100, 250}, {300, 50}, {350, 50}},
+        {"bottom left onto the right column, back", {100, 250}, {300, 50}, {250, 50}},
+        {"bottom right onto the top row", {300, 250}, {50, 100}, {50, 60}},
+        {"bottom right onto the top row, back", {300, 250}, {50, 100}, {50, 150}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +75,7 @@ TEST_F(CropCornerOnLine, EndsAsAStraightDragToTheSamePlaceDoes)
     }
 }
 
-// The same for the right and bottom edges dragged onto the opposite edge and on, either way.
+// The same for each edge dragged onto the opposite edge and on, either way.
 TEST_F(CropCornerOnLine, AnEdgeOnTheOppositeEdgeEndsAsAStraightDragDoes)
 {
     const QRectF r(100, 100, 200, 150);
@@ -76,6 +87,10 @@ TEST_F(CropCornerOnLine, AnEdgeOnTheOppositeEdgeEndsAsAStraightDragDoes)
         {"right edge onto the left, on", {300, 180}, {100, 180}, {50, 180}},
         {"bottom edge onto the top, back", {200, 250}, {200, 100}, {200, 150}},
         {"bottom edge onto the top, on", {200, 250}, {200, 100}, {200, 50}},
+        {"left edge onto the right, back", {100, 180}, {300, 180}, {250, 180}},
+        {"left edge onto the right, on", {100, 180}, {300, 180}, {350, 180}},
+        {"top edge onto the bottom, back", {200, 100}, {200, 250}, {200, 200}},
+        {"top edge onto the bottom, on", {200, 100}, {200, 250}, {200, 300}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

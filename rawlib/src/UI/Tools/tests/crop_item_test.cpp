@@ -385,7 +385,8 @@ TEST_F(CropItem, EveryGestureMarksItsChangeAsTheUsers)
 } // namespace
 
 // A corner dropped on the opposite corner's column or row, past it, spans from that corner to
-// the pointer (at least a pixel across): the opposite corner stays where it was.
+// the pointer (at least a pixel across, grown on the pointer's side): the opposite corner stays
+// where it was.
 TEST_F(CropItem, ACornerOnTheOppositeCornersLineStillSpansFromThatCorner)
 {
     const QRectF r(100, 100, 200, 150);  // right 300, bottom 250
@@ -393,15 +394,15 @@ TEST_F(CropItem, ACornerOnTheOppositeCornersLineStillSpansFromThatCorner)
         QPointF from, to;
         QRectF rect;
     } cases[] = {
-        {{100, 100}, {300, 300}, QRectF(300, 250, 1, 50)},  // top-left straight below bottom-right
-        {{100, 100}, {350, 250}, QRectF(300, 250, 50, 1)},  // top-left straight right of it
-        {{100, 100}, {300, 250}, QRectF(300, 250, 1, 1)},   // top-left onto bottom-right
+        {{100, 100}, {300, 300}, QRectF(299, 250, 1, 50)},  // top-left straight below bottom-right
+        {{100, 100}, {350, 250}, QRectF(300, 249, 50, 1)},  // top-left straight right of it
+        {{100, 100}, {300, 250}, QRectF(299, 250, 1, 1)},   // top-left onto bottom-right
         {{300, 100}, {100, 300}, QRectF(100, 250, 1, 50)},  // top-right straight below bottom-left
-        {{300, 100}, {50, 250}, QRectF(50, 250, 50, 1)},    // top-right straight left of it
-        {{100, 250}, {300, 50}, QRectF(300, 50, 1, 50)},    // bottom-left straight above top-right
+        {{300, 100}, {50, 250}, QRectF(50, 249, 50, 1)},    // top-right straight left of it
+        {{100, 250}, {300, 50}, QRectF(299, 50, 1, 50)},    // bottom-left straight above top-right
         {{100, 250}, {350, 100}, QRectF(300, 100, 50, 1)},  // bottom-left straight right of it
         {{300, 250}, {100, 50}, QRectF(100, 50, 1, 50)},    // bottom-right straight above top-left
-        {{300, 250}, {50, 100}, QRectF(50, 100, 50, 1)},    // bottom-right straight left of it
+        {{300, 250}, {50, 100}, QRectF(50, 99, 50, 1)},    // bottom-right straight left of it
     };
     for (const auto& c : cases) {
         start(r, false, 1, 200, 150);
