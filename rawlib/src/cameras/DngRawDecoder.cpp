@@ -246,12 +246,14 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
                 }
                 const int before = rowsDone.fetch_add(visibleRows);
                 if ((before + visibleRows) / 256 != before / 256) {
+                    // One look at a time, and none once a look has given up.
+                    std::lock_guard<std::mutex> hold(cancelLock);
+                    if (stop.load())
+                        return;
                     try {
                         cancel.throwIfCancelled(kSource, __LINE__);
                     } catch (...) {
-                        std::lock_guard<std::mutex> hold(cancelLock);
-                        if (!cancelled)
-                            cancelled = std::current_exception();
+                        cancelled = std::current_exception();
                         stop = true;
                         return;
                     }
