@@ -72,11 +72,7 @@ TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
             ++refusals;
             if (result == 0) continue;
             ASSERT_EQ(1, result);
-            EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
-            EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
-            EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
-            EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
-                                sizeof clean->iExposureStrengthDark));
+            analysistest::expectSameDeepLevels(*clean, *p);
         }
         EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
     }
@@ -118,12 +114,7 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
                 continue;
             }
             Record p(static_cast<LVIMAGEPARAM*>(got));
-            // Everything from the tint verdicts to the dark strengths, and the clip-art descriptors.
-            EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
-            EXPECT_EQ(0, memcmp(&clean->dBrightShare, &p->dBrightShare, 90 * sizeof(double)));
-            EXPECT_EQ(clean->bNarrowHistogram, p->bNarrowHistogram);
-            EXPECT_EQ(clean->whitePoint, p->whitePoint);
-            EXPECT_EQ(clean->blackPoint, p->blackPoint);
+            analysistest::expectSameRecord(*clean, *p);
             EXPECT_EQ(clean->bContrastMapReady, p->bContrastMapReady);
             EXPECT_EQ(clean->lContrastLow, p->lContrastLow);
             EXPECT_EQ(clean->lContrastHigh, p->lContrastHigh);

@@ -54,6 +54,34 @@ void refuseEachAlone(const std::function<void()>& call, const std::function<void
     EXPECT_GT(refusals, 0) << "the call allocates on the calling thread";
 }
 
+// Refuses each allocation of `correct` alone, each run on a fresh copy of `source`: the call fails,
+// or gives the pixels of `clean`, the run that met no refusal.
+template <class Pixels, class Correct>
+void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Correct correct, const char* otherPixels)
+{
+    Pixels rgb;
+    int result = -1;
+    refuseEachAlone(
+        [&] {
+            armed = false;  // the copy is the test's, not the call's
+            rgb = source;
+            armed = true;
+            try {
+                result = correct(rgb);
+            } catch (const std::bad_alloc&) {
+                result = 0;
+            }
+        },
+        [&](bool refused) {
+            if (result == 0) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                return;
+            }
+            ASSERT_EQ(1, result);
+            ASSERT_TRUE(rgb == clean) << otherPixels;
+        });
+}
+
 TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
 {
     const int w = 240, h = 160;
@@ -84,11 +112,7 @@ TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
                     return;
                 }
                 const Record p(static_cast<LVIMAGEPARAM*>(got));
-                EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
-                EXPECT_EQ(0, memcmp(&clean->dBrightShare, &p->dBrightShare, 90 * sizeof(double)));
-                EXPECT_EQ(clean->bNarrowHistogram, p->bNarrowHistogram);
-                EXPECT_EQ(clean->whitePoint, p->whitePoint);
-                EXPECT_EQ(clean->blackPoint, p->blackPoint);
+                analysistest::expectSameRecord(*clean, *p);
             });
     }
 }
@@ -167,11 +191,7 @@ TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
                     return;
                 }
                 ASSERT_EQ(1, result);
-                EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
-                EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
-                EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
-                EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
-                                    sizeof clean->iExposureStrengthDark));
+                analysistest::expectSameDeepLevels(*clean, *p);
             });
     }
 }
@@ -192,27 +212,8 @@ TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
         std::vector<uint8_t> clean = source;
         ASSERT_EQ(1, correct(clean, threads));
         ASSERT_NE(clean, source);
-        std::vector<uint8_t> rgb;
-        int result = -1;
-        refuseEachAlone(
-            [&] {
-                armed = false;  // the copy is the test's, not the call's
-                rgb = source;
-                armed = true;
-                try {
-                    result = correct(rgb, threads);
-                } catch (const std::bad_alloc&) {
-                    result = 0;
-                }
-            },
-            [&](bool refused) {
-                if (result == 0) {
-                    ASSERT_TRUE(refused) << "failed with no allocation refused";
-                    return;
-                }
-                ASSERT_EQ(1, result);
-                ASSERT_TRUE(rgb == clean) << "a success with other bytes";
-            });
+        refuseEachAloneInACorrection(
+            source, clean, [&](std::vector<uint8_t>& rgb) { return correct(rgb, threads); }, "a success with other bytes");
     }
 }
 
@@ -228,27 +229,7 @@ TEST(AnalysisOneRefusal, SixteenBitCorrectionFailsOrGivesTheSamplesOfNoRefusal)
     std::vector<uint16_t> clean = source;
     ASSERT_EQ(1, correct(clean));
     ASSERT_NE(clean, source);
-    std::vector<uint16_t> rgb;
-    int result = -1;
-    refuseEachAlone(
-        [&] {
-            armed = false;  // the copy is the test's, not the call's
-            rgb = source;
-            armed = true;
-            try {
-                result = correct(rgb);
-            } catch (const std::bad_alloc&) {
-                result = 0;
-            }
-        },
-        [&](bool refused) {
-            if (result == 0) {
-                ASSERT_TRUE(refused) << "failed with no allocation refused";
-                return;
-            }
-            ASSERT_EQ(1, result);
-            ASSERT_TRUE(rgb == clean) << "a success with other samples";
-        });
+    refuseEachAloneInACorrection(source, clean, correct, "a success with other samples");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,26 @@ inline void analyse(Blob& b, Record& record)
     void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
     ASSERT_GT(uintptr_t(r), 3u);
     record.reset(static_cast<LVIMAGEPARAM*>(r));
+}
+
+// The levels the deep analysis counts, each the same in `p` as in `clean`.
+inline void expectSameDeepLevels(const LVIMAGEPARAM& clean, const LVIMAGEPARAM& p)
+{
+    EXPECT_EQ(0, memcmp(clean.iPercentileLevel, p.iPercentileLevel, sizeof clean.iPercentileLevel));
+    EXPECT_EQ(0, memcmp(clean.iWhiteLevel, p.iWhiteLevel, sizeof clean.iWhiteLevel));
+    EXPECT_EQ(0, memcmp(clean.iExposureStrength, p.iExposureStrength, sizeof clean.iExposureStrength));
+    EXPECT_EQ(0, memcmp(clean.iExposureStrengthDark, p.iExposureStrengthDark, sizeof clean.iExposureStrengthDark));
+}
+
+// The record of the 8-bit analysis the same in `p` as in `clean`: everything from the tint verdicts
+// to the dark strengths, the clip-art descriptors and the histogram's verdict and ends.
+inline void expectSameRecord(const LVIMAGEPARAM& clean, const LVIMAGEPARAM& p)
+{
+    EXPECT_EQ(0, memcmp(&clean, &p, offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
+    EXPECT_EQ(0, memcmp(&clean.dBrightShare, &p.dBrightShare, 90 * sizeof(double)));
+    EXPECT_EQ(clean.bNarrowHistogram, p.bNarrowHistogram);
+    EXPECT_EQ(clean.whitePoint, p.whitePoint);
+    EXPECT_EQ(clean.blackPoint, p.blackPoint);
 }
 
 // The same levels as packed 16-bit samples, each channel scaled by its own factor.

@@ -1,6 +1,6 @@
 #pragma once
-// A raw file opened by the reader its bytes call for, its tags read and its raw data taken out, for
-// the tests that decode it themselves.
+// A raw file opened by the reader its bytes call for, its metadata read, for the tests that read
+// or decode it themselves.
 
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
@@ -14,6 +14,7 @@
 
 #include <memory>
 
+// Its tags read and its raw data taken out, for a test to decode.
 struct RawToDecode
 {
     std::unique_ptr<CameraReader> reader;
@@ -32,4 +33,19 @@ inline void openToDecode(const QString& path, RawToDecode& d)
     ASSERT_TRUE(d.reader->readExif(d.wrap));
     d.reader->setupFromExif(&d.wrap);
     ASSERT_TRUE(d.reader->extractRawData(*d.raw));
+}
+
+// The reader of `path`, its metadata read as the library's assets read it (none when no reader
+// takes the file).
+inline std::unique_ptr<CameraReader> openReader(const QString& path)
+{
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    if (!reader)
+        return reader;
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    reader->readExif(wrapper);
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    return reader;
 }

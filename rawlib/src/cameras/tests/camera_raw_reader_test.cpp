@@ -49,6 +49,7 @@
 #include <unistd.h>
 
 #include "PreadHook.h"
+#include "RawToDecode.h"
 
 namespace {
 
@@ -173,18 +174,7 @@ protected:
     }
 
     // The engine of `path`, its metadata read as the library's assets read it.
-    std::unique_ptr<CameraReader> open(const QString& path)
-    {
-        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-        if (!reader)
-            return reader;
-        ExifList list;
-        CameraImageExifList wrapper(&list, false);
-        reader->readExif(wrapper);
-        reader->parseMaker(&wrapper);
-        reader->setupFromExif(&wrapper);
-        return reader;
-    }
+    std::unique_ptr<CameraReader> open(const QString& path) { return openReader(path); }
 
     QTemporaryDir dir;
 };

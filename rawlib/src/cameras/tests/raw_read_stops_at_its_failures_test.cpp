@@ -28,23 +28,8 @@
 #include <unistd.h>
 
 #include "PreadHook.h"
+#include "RawToDecode.h"
 
-namespace {
-
-std::unique_ptr<CameraReader> openReader(const QString& path)
-{
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-    if (!reader)
-        return reader;
-    ExifList list;
-    CameraImageExifList wrapper(&list, false);
-    reader->readExif(wrapper);
-    reader->parseMaker(&wrapper);
-    reader->setupFromExif(&wrapper);
-    return reader;
-}
-
-} // namespace
 
 // A small NEF at `path`, lengthened by zeros to `size` bytes when that is larger.
 void writeNef(const QString& path, qint64 size = 0)
