@@ -54,20 +54,20 @@ void refuseEachAlone(const std::function<void()>& call, const std::function<void
     EXPECT_GT(refusals, 0) << "the call allocates on the calling thread";
 }
 
-// Refuses each allocation of `correct` alone, each run on a fresh copy of `source`: the call fails,
-// or gives the pixels of `clean`, the run that met no refusal.
-template <class Pixels, class Correct>
-void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Correct correct, const char* otherPixels)
+// refuseEachAlone for a call that gives 1 or fails with 0 (or the refusal thrown): `prepare` makes
+// its input first, with nothing refused (what it makes is the test's, not the call's); a failure
+// needs a refusal, and `same` judges each success.
+void refuseEachAloneInACall(const std::function<void()>& prepare, const std::function<int()>& call,
+                            const std::function<void()>& same)
 {
-    Pixels rgb;
     int result = -1;
     refuseEachAlone(
         [&] {
-            armed = false;  // the copy is the test's, not the call's
-            rgb = source;
+            armed = false;
+            prepare();
             armed = true;
             try {
-                result = correct(rgb);
+                result = call();
             } catch (const std::bad_alloc&) {
                 result = 0;
             }
@@ -78,8 +78,18 @@ void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Cor
                 return;
             }
             ASSERT_EQ(1, result);
-            ASSERT_TRUE(rgb == clean) << otherPixels;
+            same();
         });
+}
+
+// Refuses each allocation of `correct` alone, each run on a fresh copy of `source`: the call fails,
+// or gives the pixels of `clean`, the run that met no refusal.
+template <class Pixels, class Correct>
+void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Correct correct, const char* otherPixels)
+{
+    Pixels rgb;
+    refuseEachAloneInACall([&] { rgb = source; }, [&] { return correct(rgb); },
+                           [&] { ASSERT_TRUE(rgb == clean) << otherPixels; });
 }
 
 TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
@@ -173,26 +183,8 @@ TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
         if (lend)
             later.freeWithin = [](int) { return true; };
         std::unique_ptr<LVIMAGEPARAM> p;
-        int result = -1;
-        refuseEachAlone(
-            [&] {
-                armed = false;  // the record is the test's, not the call's
-                p = tinted();
-                armed = true;
-                try {
-                    result = DeepCalcImageParam8Lent(&blob, p.get(), 1, later, 6);
-                } catch (const std::bad_alloc&) {
-                    result = 0;
-                }
-            },
-            [&](bool refused) {
-                if (result == 0) {
-                    ASSERT_TRUE(refused) << "failed with no allocation refused";
-                    return;
-                }
-                ASSERT_EQ(1, result);
-                analysistest::expectSameDeepLevels(*clean, *p);
-            });
+        refuseEachAloneInACall([&] { p = tinted(); }, [&] { return DeepCalcImageParam8Lent(&blob, p.get(), 1, later, 6); },
+                               [&] { analysistest::expectSameDeepLevels(*clean, *p); });
     }
 }
 
