@@ -16,6 +16,7 @@
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
+#include "analysis_pictures.h"
 
 namespace {
 // Allocations on the thread that armed the count fail from the `refuseAt`-th one on.
@@ -30,30 +31,13 @@ bool lmvRefuseAllocation(size_t) { return armed && ++made >= refuseAt; }
 
 namespace {
 
-struct Blob {
-    std::vector<uint8_t> data;
-    LUMIVANTIMAGEBLOB blob{};
-    Blob(int w, int h) {
-        const int stride = (w * 24 + 31) / 32 * 4;
-        data.assign(size_t(stride) * h, 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t* p = &data[size_t(y) * stride + x * 3];
-                p[0] = uint8_t((x * 7 + y) % 220 + 10);
-                p[1] = uint8_t((y * 3 + x / 5) % 200 + 20);
-                p[2] = uint8_t(((x ^ y) >> 2) % 240 + 5);
-            }
-        blob = {data.data(), 0, h, w, stride};
-    }
-};
+using analysistest::analyse;
+using analysistest::Blob;
+using analysistest::Record;
 
 std::unique_ptr<LVIMAGEPARAM> tintedRecord() {
     auto p = std::make_unique<LVIMAGEPARAM>();
-    const float gains[4][3] = {{1.2f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.1f}, {1.05f, 0.95f, 1.0f}, {0.8f, 1.1f, 1.3f}};
-    for (int m = 0; m < 4; ++m) {
-        p->bTintFound[m] = 1;
-        for (int c = 0; c < 3; ++c) p->fTintGain[m][c] = gains[m][c];
-    }
+    analysistest::setTints(*p);
     return p;
 }
 
@@ -88,11 +72,7 @@ TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
             ++refusals;
             if (result == 0) continue;
             ASSERT_EQ(1, result);
-            EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
-            EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
-            EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
-            EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
-                                sizeof clean->iExposureStrengthDark));
+            analysistest::expectSameDeepLevels(*clean, *p);
         }
         EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
     }
@@ -102,10 +82,6 @@ TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
 // record of a call that succeeds after a refusal is the record of a call that met none.
 TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
     Blob b(240, 160);
-    struct RecordDeleter {
-        void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-    };
-    using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
     auto analyse = [&](int threads) {
         return CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, threads);
     };
@@ -138,12 +114,7 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
                 continue;
             }
             Record p(static_cast<LVIMAGEPARAM*>(got));
-            // Everything from the tint verdicts to the dark strengths, and the clip-art descriptors.
-            EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
-            EXPECT_EQ(0, memcmp(&clean->dBrightShare, &p->dBrightShare, 90 * sizeof(double)));
-            EXPECT_EQ(clean->bNarrowHistogram, p->bNarrowHistogram);
-            EXPECT_EQ(clean->whitePoint, p->whitePoint);
-            EXPECT_EQ(clean->blackPoint, p->blackPoint);
+            analysistest::expectSameRecord(*clean, *p);
             EXPECT_EQ(clean->bContrastMapReady, p->bContrastMapReady);
             EXPECT_EQ(clean->lContrastLow, p->lContrastLow);
             EXPECT_EQ(clean->lContrastHigh, p->lContrastHigh);
@@ -157,14 +128,7 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheAnalysisOrChangesNothing) {
 // The 16-bit analysis, which measures the record it is given: the same rule.
 TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothing) {
     const int w = 160, h = 120;
-    std::vector<uint16_t> data(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint16_t* p = &data[(size_t(y) * w + x) * 3];
-            p[0] = uint16_t(((x * 7 + y) % 220 + 10) * 240);
-            p[1] = uint16_t(((y * 3 + x / 5) % 200 + 20) * 250);
-            p[2] = uint16_t((((x ^ y) >> 2) % 240 + 5) * 260);
-        }
+    std::vector<uint16_t> data = analysistest::picture16(w, h);
     const std::vector<uint16_t> original = data;
     LUMIVANTIMAGEBLOB blob{data.data(), 1, h, w, w * 6};
     for (int threads : {1, 4}) {
@@ -197,17 +161,6 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitAnalysisOrChangesNothin
         }
         EXPECT_GT(refusals, 0) << "the analysis allocates on the calling thread";
     }
-}
-
-// The analysis of `b`, for the kernels to apply.
-struct AnalysisDeleter {
-    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-};
-void analyse(Blob& b, std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter>& record)
-{
-    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
-    ASSERT_GT(uintptr_t(r), 3u);
-    record.reset(static_cast<LVIMAGEPARAM*>(r));
 }
 
 // Refuses the first allocation of `correct`, then the second, and so on until a run refuses none:
@@ -248,19 +201,11 @@ void refuseEachAllocation(const Pixels& source, const Pixels& clean, Correct cor
 TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
     Blob b(240, 160);
     const int w = b.blob.iWidth, h = b.blob.iHeight;
-    std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter> record;
+    Record record;
     ASSERT_NO_FATAL_FAILURE(analyse(b, record));
-    std::vector<uint8_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)];
+    const std::vector<uint8_t> source = analysistest::rgbSamples<uint8_t>(b.data, w, h, b.blob.iStride, 1);
     auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
-        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
-        int strength = 100;
-        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                       0, 1, threads, nullptr, nullptr);
+        return analysistest::correct8(rgb, w, h, record.get(), threads);
     };
     for (int threads : {1, 4}) {
         std::vector<uint8_t> clean = source;
@@ -276,21 +221,10 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheCorrectionOrChangesNothing) {
 TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNothing) {
     Blob b(240, 160);
     const int w = b.blob.iWidth, h = b.blob.iHeight;
-    std::unique_ptr<LVIMAGEPARAM, AnalysisDeleter> record;
+    Record record;
     ASSERT_NO_FATAL_FAILURE(analyse(b, record));
-    std::vector<uint16_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = uint16_t(b.data[size_t(y) * b.blob.iStride + x * 3 + (2 - k)] * 257);
-    auto correct = [&](std::vector<uint16_t>& rgb) {
-        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]), reinterpret_cast<uint8_t*>(&rgb[1]),
-                                reinterpret_cast<uint8_t*>(&rgb[2])};
-        int strength = 100;
-        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                        0, 1, nullptr, nullptr);
-    };
+    const std::vector<uint16_t> source = analysistest::rgbSamples<uint16_t>(b.data, w, h, b.blob.iStride, 257);
+    auto correct = [&](std::vector<uint16_t>& rgb) { return analysistest::correct16(rgb, w, h, record.get()); };
     std::vector<uint16_t> clean = source;
     ASSERT_EQ(1, correct(clean));
     ASSERT_NE(clean, source);

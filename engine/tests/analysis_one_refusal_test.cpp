@@ -16,6 +16,7 @@
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
+#include "analysis_pictures.h"
 
 namespace {
 // The `refuseAt`-th allocation of the thread that armed the count fails; the others are made.
@@ -30,25 +31,8 @@ bool lmvRefuseAllocation(size_t) { return armed && ++made == refuseAt; }
 
 namespace {
 
-struct RecordDeleter {
-    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-};
-using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
-
-// A BGR picture of `w` x `h` with rows padded to four bytes and every level in use.
-std::vector<uint8_t> picture(int w, int h, int& stride)
-{
-    stride = (w * 24 + 31) / 32 * 4;
-    std::vector<uint8_t> data(size_t(stride) * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &data[size_t(y) * stride + x * 3];
-            p[0] = uint8_t((x * 7 + y) % 220 + 10);
-            p[1] = uint8_t((y * 3 + x / 5) % 200 + 20);
-            p[2] = uint8_t(((x ^ y) >> 2) % 240 + 5);
-        }
-    return data;
-}
+using analysistest::picture;
+using analysistest::Record;
 
 // Refuses the first allocation of `call` alone, then the second alone, and so on until a run makes
 // fewer than the one refused; `check` judges each run (made >= refuseAt: one was refused).
@@ -68,6 +52,44 @@ void refuseEachAlone(const std::function<void()>& call, const std::function<void
         ++refusals;
     }
     EXPECT_GT(refusals, 0) << "the call allocates on the calling thread";
+}
+
+// refuseEachAlone for a call that gives 1 or fails with 0 (or the refusal thrown): `prepare` makes
+// its input first, with nothing refused (what it makes is the test's, not the call's); a failure
+// needs a refusal, and `same` judges each success.
+void refuseEachAloneInACall(const std::function<void()>& prepare, const std::function<int()>& call,
+                            const std::function<void()>& same)
+{
+    int result = -1;
+    refuseEachAlone(
+        [&] {
+            armed = false;
+            prepare();
+            armed = true;
+            try {
+                result = call();
+            } catch (const std::bad_alloc&) {
+                result = 0;
+            }
+        },
+        [&](bool refused) {
+            if (result == 0) {
+                ASSERT_TRUE(refused) << "failed with no allocation refused";
+                return;
+            }
+            ASSERT_EQ(1, result);
+            same();
+        });
+}
+
+// Refuses each allocation of `correct` alone, each run on a fresh copy of `source`: the call fails,
+// or gives the pixels of `clean`, the run that met no refusal.
+template <class Pixels, class Correct>
+void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Correct correct, const char* otherPixels)
+{
+    Pixels rgb;
+    refuseEachAloneInACall([&] { rgb = source; }, [&] { return correct(rgb); },
+                           [&] { ASSERT_TRUE(rgb == clean) << otherPixels; });
 }
 
 TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
@@ -100,11 +122,7 @@ TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
                     return;
                 }
                 const Record p(static_cast<LVIMAGEPARAM*>(got));
-                EXPECT_EQ(0, memcmp(clean.get(), p.get(), offsetof(LVIMAGEPARAM, iFAEFaceStrength)));
-                EXPECT_EQ(0, memcmp(&clean->dBrightShare, &p->dBrightShare, 90 * sizeof(double)));
-                EXPECT_EQ(clean->bNarrowHistogram, p->bNarrowHistogram);
-                EXPECT_EQ(clean->whitePoint, p->whitePoint);
-                EXPECT_EQ(clean->blackPoint, p->blackPoint);
+                analysistest::expectSameRecord(*clean, *p);
             });
     }
 }
@@ -112,14 +130,7 @@ TEST(AnalysisOneRefusal, EightBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
 TEST(AnalysisOneRefusal, SixteenBitAnalysisFailsOrGivesTheRecordOfNoRefusal)
 {
     const int w = 160, h = 120;
-    std::vector<uint16_t> data(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint16_t* p = &data[(size_t(y) * w + x) * 3];
-            p[0] = uint16_t(((x * 7 + y) % 220 + 10) * 240);
-            p[1] = uint16_t(((y * 3 + x / 5) % 200 + 20) * 250);
-            p[2] = uint16_t((((x ^ y) >> 2) % 240 + 5) * 260);
-        }
+    std::vector<uint16_t> data = analysistest::picture16(w, h);
     const std::vector<uint16_t> original = data;
     LUMIVANTIMAGEBLOB blob{data.data(), 1, h, w, w * 6};
     for (int threads : {1, 4}) {
@@ -160,12 +171,7 @@ TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
     LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
     const auto tinted = [] {
         auto p = std::make_unique<LVIMAGEPARAM>();
-        const float gains[4][3] = {{1.2f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.1f}, {1.05f, 0.95f, 1.0f}, {0.8f, 1.1f, 1.3f}};
-        for (int m = 0; m < 4; ++m) {
-            p->bTintFound[m] = 1;
-            for (int c = 0; c < 3; ++c)
-                p->fTintGain[m][c] = gains[m][c];
-        }
+        analysistest::setTints(*p);
         return p;
     };
     const auto clean = tinted();
@@ -177,131 +183,45 @@ TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
         if (lend)
             later.freeWithin = [](int) { return true; };
         std::unique_ptr<LVIMAGEPARAM> p;
-        int result = -1;
-        refuseEachAlone(
-            [&] {
-                armed = false;  // the record is the test's, not the call's
-                p = tinted();
-                armed = true;
-                try {
-                    result = DeepCalcImageParam8Lent(&blob, p.get(), 1, later, 6);
-                } catch (const std::bad_alloc&) {
-                    result = 0;
-                }
-            },
-            [&](bool refused) {
-                if (result == 0) {
-                    ASSERT_TRUE(refused) << "failed with no allocation refused";
-                    return;
-                }
-                ASSERT_EQ(1, result);
-                EXPECT_EQ(0, memcmp(clean->iPercentileLevel, p->iPercentileLevel, sizeof clean->iPercentileLevel));
-                EXPECT_EQ(0, memcmp(clean->iWhiteLevel, p->iWhiteLevel, sizeof clean->iWhiteLevel));
-                EXPECT_EQ(0, memcmp(clean->iExposureStrength, p->iExposureStrength, sizeof clean->iExposureStrength));
-                EXPECT_EQ(0, memcmp(clean->iExposureStrengthDark, p->iExposureStrengthDark,
-                                    sizeof clean->iExposureStrengthDark));
-            });
+        refuseEachAloneInACall([&] { p = tinted(); }, [&] { return DeepCalcImageParam8Lent(&blob, p.get(), 1, later, 6); },
+                               [&] { analysistest::expectSameDeepLevels(*clean, *p); });
     }
 }
 
 // The 8-bit correction after the analysis: a refusal fails it or changes no byte of the result.
 TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
 {
-    const int w = 240, h = 160;
-    int stride = 0;
-    std::vector<uint8_t> data = picture(w, h, stride);
-    LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
-    void* r = CalcImageBlobParam(&blob, 0x80, 1, nullptr, nullptr, 1);
-    ASSERT_GT(uintptr_t(r), 3u);
-    const Record record(static_cast<LVIMAGEPARAM*>(r));
-    std::vector<uint8_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = data[size_t(y) * stride + x * 3 + (2 - k)];
+    analysistest::Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    Record record;
+    ASSERT_NO_FATAL_FAILURE(analysistest::analyse(b, record));
+    const std::vector<uint8_t> source = analysistest::rgbSamples<uint8_t>(b.data, w, h, b.blob.iStride, 1);
     const auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
-        LumivantImageTransfer v{0, w, h, w * 3, 3, &rgb[0], &rgb[1], &rgb[2]};
-        int strength = 100;
-        return ApplyImageUnifiedParam8(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                       &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                       0, 1, threads, nullptr, nullptr);
+        return analysistest::correct8(rgb, w, h, record.get(), threads);
     };
     for (int threads : {1, 4}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         std::vector<uint8_t> clean = source;
         ASSERT_EQ(1, correct(clean, threads));
         ASSERT_NE(clean, source);
-        std::vector<uint8_t> rgb;
-        int result = -1;
-        refuseEachAlone(
-            [&] {
-                armed = false;  // the copy is the test's, not the call's
-                rgb = source;
-                armed = true;
-                try {
-                    result = correct(rgb, threads);
-                } catch (const std::bad_alloc&) {
-                    result = 0;
-                }
-            },
-            [&](bool refused) {
-                if (result == 0) {
-                    ASSERT_TRUE(refused) << "failed with no allocation refused";
-                    return;
-                }
-                ASSERT_EQ(1, result);
-                ASSERT_TRUE(rgb == clean) << "a success with other bytes";
-            });
+        refuseEachAloneInACorrection(
+            source, clean, [&](std::vector<uint8_t>& rgb) { return correct(rgb, threads); }, "a success with other bytes");
     }
 }
 
 // The 16-bit correction: the same rule.
 TEST(AnalysisOneRefusal, SixteenBitCorrectionFailsOrGivesTheSamplesOfNoRefusal)
 {
-    const int w = 240, h = 160;
-    int stride = 0;
-    std::vector<uint8_t> data = picture(w, h, stride);
-    LUMIVANTIMAGEBLOB blob{data.data(), 0, h, w, stride};
-    void* r = CalcImageBlobParam(&blob, 0x80, 1, nullptr, nullptr, 1);
-    ASSERT_GT(uintptr_t(r), 3u);
-    const Record record(static_cast<LVIMAGEPARAM*>(r));
-    std::vector<uint16_t> source(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k)
-                source[(size_t(y) * w + x) * 3 + k] = uint16_t(data[size_t(y) * stride + x * 3 + (2 - k)] * 257);
-    const auto correct = [&](std::vector<uint16_t>& rgb) {
-        LumivantImageTransfer v{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(&rgb[0]),
-                                reinterpret_cast<uint8_t*>(&rgb[1]), reinterpret_cast<uint8_t*>(&rgb[2])};
-        int strength = 100;
-        return ApplyImageUnifiedParam16(&v, nullptr, record.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100,
-                                        &strength, 1, 0.5f, 1, 1.0f, 1, 0, 1.0f, 1, 0, 0.5f, 1, 0.5f, 2, 0, 1.0f, 0,
-                                        0, 1, nullptr, nullptr);
-    };
+    analysistest::Blob b(240, 160);
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    Record record;
+    ASSERT_NO_FATAL_FAILURE(analysistest::analyse(b, record));
+    const std::vector<uint16_t> source = analysistest::rgbSamples<uint16_t>(b.data, w, h, b.blob.iStride, 257);
+    const auto correct = [&](std::vector<uint16_t>& rgb) { return analysistest::correct16(rgb, w, h, record.get()); };
     std::vector<uint16_t> clean = source;
     ASSERT_EQ(1, correct(clean));
     ASSERT_NE(clean, source);
-    std::vector<uint16_t> rgb;
-    int result = -1;
-    refuseEachAlone(
-        [&] {
-            armed = false;  // the copy is the test's, not the call's
-            rgb = source;
-            armed = true;
-            try {
-                result = correct(rgb);
-            } catch (const std::bad_alloc&) {
-                result = 0;
-            }
-        },
-        [&](bool refused) {
-            if (result == 0) {
-                ASSERT_TRUE(refused) << "failed with no allocation refused";
-                return;
-            }
-            ASSERT_EQ(1, result);
-            ASSERT_TRUE(rgb == clean) << "a success with other samples";
-        });
+    refuseEachAloneInACorrection(source, clean, correct, "a success with other samples");
 }
 
 }  // namespace

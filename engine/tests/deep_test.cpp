@@ -15,6 +15,7 @@
 #include "Calculate.h"
 #include "Curves.h"
 #include "DeepCalc.h"
+#include "analysis_pictures.h"
 
 namespace {
 
@@ -472,12 +473,7 @@ TEST(DeepAnalysis, BusyLentThreadsAreAskedDuringTheTintedCount)
     });
     auto tinted = [] {
         auto p = freshRecord();
-        const float gains[4][3] = {{1.2f, 1.0f, 0.8f}, {0.9f, 1.0f, 1.1f}, {1.05f, 0.95f, 1.0f}, {0.8f, 1.1f, 1.3f}};
-        for (int m = 0; m < 4; ++m) {
-            p->bTintFound[m] = 1;
-            for (int c = 0; c < 3; ++c)
-                p->fTintGain[m][c] = gains[m][c];
-        }
+        analysistest::setTints(*p);
         return p;
     };
     auto alone = tinted();

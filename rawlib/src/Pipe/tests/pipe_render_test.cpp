@@ -228,6 +228,35 @@ public:
     TMReturnStatus run() override { return finishRun(0); }
 };
 
+// An idle renderer on the source step of c, its stack fed by a version of c's reader.
+struct IdleSource
+{
+    RendererSrcFilter* src;
+    AssetPtr<TileStack> stack;
+    AssetPtr<IdleRenderer> renderer;
+};
+
+IdleSource idleSource(const SourceCase& c, AnonAllocator* versions)
+{
+    auto* pipe = pipetest::newKeptPipe();
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    return {src, s, renderer};
+}
+
+quint64 releaseCount(StackTile* t)
+{
+    QMutexLocker lock(t->waitList()->lock());
+    return t->waitList()->releaseCount();
+}
+
 // A cell queued again after the stack let its buffer for the cell go (its outside holders went)
 // releases the buffer queued before, which nobody will fill, with the stale-revision code: its
 // waiters look again. The buffer queued again in its place is left to the renderer.
@@ -235,39 +264,26 @@ TEST_P(RendererSourceTest, ACellQueuedAgainReleasesTheBufferTheStackLetGo)
 {
     static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
     const SourceCase c = GetParam();
-    auto* pipe = pipetest::newKeptPipe();
-    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
-    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
-                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
-    pipe->addFilter(src, ImagePipeline::Last);
-    pipe->numberSteps();
-    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
-    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
-    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
-    s->addChildAsset(src->rendererName(), renderer);
+    auto [src, s, renderer] = idleSource(c, s_versions);
     ASSERT_TRUE(s->runsStep(src->step()));
 
     AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
     ASSERT_FALSE(first.isNull());
     renderer->queueTile(1, 0);
-    auto releases = [](StackTile* t) {
-        QMutexLocker lock(t->waitList()->lock());
-        return t->waitList()->releaseCount();
-    };
-    const quint64 before = releases(first.get());
+    const quint64 before = releaseCount(first.get());
     renderer->queueTile(1, 0);  // the same buffer again: nothing to release
-    EXPECT_EQ(releases(first.get()), before);
+    EXPECT_EQ(releaseCount(first.get()), before);
 
     s.reset();
     MemoryManager::instance()->derefAll();
     AssetPtr<StackTile> second = renderer->stack()->getCachedBuffer(src->step(), 1, 0);
     ASSERT_FALSE(second.isNull());
     ASSERT_NE(second.get(), first.get());
-    const quint64 secondBefore = releases(second.get());
+    const quint64 secondBefore = releaseCount(second.get());
     renderer->queueTile(1, 0);
-    EXPECT_EQ(releases(first.get()), before + 1);
+    EXPECT_EQ(releaseCount(first.get()), before + 1);
     EXPECT_EQ(first->waitList()->error(), StackTile::kStaleRevision);
-    EXPECT_EQ(releases(second.get()), secondBefore);
+    EXPECT_EQ(releaseCount(second.get()), secondBefore);
     renderer->removeTile(1, 0);
 }
 
@@ -278,16 +294,7 @@ TEST_P(RendererSourceTest, ABufferReplacedInTheQueueLendsTheRendererNothing)
 {
     static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
     const SourceCase c = GetParam();
-    auto* pipe = pipetest::newKeptPipe();
-    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
-    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
-                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
-    pipe->addFilter(src, ImagePipeline::Last);
-    pipe->numberSteps();
-    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
-    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
-    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
-    s->addChildAsset(src->rendererName(), renderer);
+    auto [src, s, renderer] = idleSource(c, s_versions);
     ASSERT_TRUE(s->runsStep(src->step()));
 
     AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
@@ -327,16 +334,7 @@ TEST_P(RendererSourceTest, ABufferTakenFromTheQueueLendsTheRendererNothing)
 {
     static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
     const SourceCase c = GetParam();
-    auto* pipe = pipetest::newKeptPipe();
-    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
-    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
-                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
-    pipe->addFilter(src, ImagePipeline::Last);
-    pipe->numberSteps();
-    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
-    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
-    AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
-    s->addChildAsset(src->rendererName(), renderer);
+    auto [src, s, renderer] = idleSource(c, s_versions);
     ASSERT_TRUE(s->runsStep(src->step()));
 
     const struct {
@@ -507,38 +505,25 @@ TEST_P(RendererSourceTest, ACellTakenFromTheQueueReleasesOnlyABufferTheStackLetG
         void (Renderer::*take)(int, int);
         int error;
     } ways[] = {{"removed", &Renderer::removeTile, StackTile::kStaleRevision}, {"aborted", &Renderer::abortTile, 1}};
-    auto releases = [](StackTile* t) {
-        QMutexLocker lock(t->waitList()->lock());
-        return t->waitList()->releaseCount();
-    };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.how);
-        auto* pipe = pipetest::newKeptPipe();
-        pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last);
-        RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
-                                        : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
-        pipe->addFilter(src, ImagePipeline::Last);
-        pipe->numberSteps();
-        AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
-        AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
-        AssetPtr<IdleRenderer> renderer(new IdleRenderer(s, src->step()));
-        s->addChildAsset(src->rendererName(), renderer);
+        auto [src, s, renderer] = idleSource(c, s_versions);
         ASSERT_TRUE(s->runsStep(src->step()));
 
         // Still the stack's buffer for its cell: taken out, it is not released.
         AssetPtr<StackTile> kept = s->getCachedBuffer(src->step(), 0, 0);
         ASSERT_FALSE(kept.isNull());
         renderer->queueTile(0, 0);
-        const quint64 keptBefore = releases(kept.get());
+        const quint64 keptBefore = releaseCount(kept.get());
         (renderer.get()->*w.take)(0, 0);
         EXPECT_FALSE(renderer->isQueued(0, 0));
-        EXPECT_EQ(releases(kept.get()), keptBefore);
+        EXPECT_EQ(releaseCount(kept.get()), keptBefore);
 
         // Let go by the stack while queued: taken out, it is released.
         AssetPtr<StackTile> first = s->getCachedBuffer(src->step(), 1, 0);
         ASSERT_FALSE(first.isNull());
         renderer->queueTile(1, 0);
-        const quint64 before = releases(first.get());
+        const quint64 before = releaseCount(first.get());
         s.reset();
         kept.reset();
         MemoryManager::instance()->derefAll();
@@ -547,7 +532,7 @@ TEST_P(RendererSourceTest, ACellTakenFromTheQueueReleasesOnlyABufferTheStackLetG
         ASSERT_NE(second.get(), first.get());
         (renderer.get()->*w.take)(1, 0);
         EXPECT_FALSE(renderer->isQueued(1, 0));
-        EXPECT_EQ(releases(first.get()), before + 1);
+        EXPECT_EQ(releaseCount(first.get()), before + 1);
         EXPECT_EQ(first->waitList()->error(), w.error);
     }
 }

@@ -76,6 +76,34 @@ bool sameAtBothTileSizes(const Plane3& plane, const std::function<PipeFilter*()>
     return a.error == 0 && a.out.v == b.out.v;
 }
 
+// Tiles of another form than the pipe's planar three-channel 16-bit ones of its size and border,
+// each wrong in one way; with `fourChannels`, one of four channels too.
+struct TileFormCase
+{
+    const char* what;
+    std::function<void(StackTile&, int size, int pad)> shape;
+};
+
+std::vector<TileFormCase> tileFormsOtherThanThePipes(bool fourChannels)
+{
+    using Case = TileFormCase;
+    std::vector<Case> cases = {
+        {"no image", [](StackTile& t, int, int) { delete t.takeImage(); }},
+        {"8-bit", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 1, true, pad); }},
+        {"interleaved", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, false, pad); }},
+        {"one channel", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 1, 2, true, pad); }},
+    };
+    if (fourChannels)
+        cases.push_back(
+            {"four channels", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 4, 2, true, pad); }});
+    cases.insert(cases.end(), {
+        {"another border", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, true, pad + 1); }},
+        {"narrower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size - 1, size), 3, 2, true, pad); }},
+        {"lower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size - 1), 3, 2, true, pad); }},
+    });
+    return cases;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- exposure
@@ -742,17 +770,7 @@ TEST_F(ToneTest, AutoLevelFollowsTheMainLayerOnly)
 TEST_F(ToneTest, AutoLevelEndsTheProcessOnATileOfAnotherForm)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    struct Case { const char* what; std::function<void(StackTile&, int size, int pad)> shape; };
-    const Case cases[] = {
-        {"no image", [](StackTile& t, int, int) { delete t.takeImage(); }},
-        {"8-bit", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 1, true, pad); }},
-        {"interleaved", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, false, pad); }},
-        {"one channel", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 1, 2, true, pad); }},
-        {"another border", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, true, pad + 1); }},
-        {"narrower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size - 1, size), 3, 2, true, pad); }},
-        {"lower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size - 1), 3, 2, true, pad); }},
-    };
-    for (const Case& c : cases) {
+    for (const TileFormCase& c : tileFormsOtherThanThePipes(false)) {
         SCOPED_TRACE(c.what);
         ProcessingSettings ps;
         addLayer(ps, 0, 0)->options->setBool(OptionId::kAutolevel, 0, true, false);
@@ -945,18 +963,7 @@ TEST_F(ToneTest, PreScalingWithoutExifLeavesTheReaderAlone)
 TEST_F(ToneTest, TheLabStepsEndTheProcessOnATileOfAnotherForm)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    struct Case { const char* what; std::function<void(StackTile&, int size, int pad)> shape; };
-    const Case cases[] = {
-        {"no image", [](StackTile& t, int, int) { delete t.takeImage(); }},
-        {"8-bit", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 1, true, pad); }},
-        {"interleaved", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, false, pad); }},
-        {"one channel", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 1, 2, true, pad); }},
-        {"four channels", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 4, 2, true, pad); }},
-        {"another border", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size), 3, 2, true, pad + 1); }},
-        {"narrower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size - 1, size), 3, 2, true, pad); }},
-        {"lower", [](StackTile& t, int size, int pad) { t.ensureImageValid(1, QSize(size, size - 1), 3, 2, true, pad); }},
-    };
-    for (const Case& c : cases) {
+    for (const TileFormCase& c : tileFormsOtherThanThePipes(true)) {
         SCOPED_TRACE(c.what);
         ProcessingSettings ps;
         OneTile t(new RgbToLabFilter, &ps, nullptr, "GenericJpeg", 256, 0);

@@ -48,42 +48,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The file as the reader's parallel reads see it, cut at g_preadEnd bytes when that is set: a file
-// that shrinks while it is read (one replaced on a share), which no test can time; and each read
-// giving at most g_preadMost bytes when that is set, as a read from a network share or one
-// interrupted by a signal may. The program's own definition is the one its statically linked
-// reader calls.
-namespace {
-std::atomic<int64_t> g_preadEnd{-1};
-std::atomic<int64_t> g_preadMost{-1};
-// The next g_preadInterrupted reads are interrupted by a signal before they read a byte; while
-// g_preadLeft is set, the reads after that many find the file's end (errno saying why), so that a
-// reader going round without end stops and says so.
-std::atomic<int> g_preadInterrupted{0};
-std::atomic<int64_t> g_preadLeft{-1};
-ssize_t cutPread(int fd, void* to, size_t n, off_t at)
-{
-    if (g_preadLeft.load() >= 0 && g_preadLeft.fetch_sub(1) <= 0) {
-        g_preadLeft = 0;
-        errno = EIO;
-        return 0;
-    }
-    for (int left = g_preadInterrupted.load(); left > 0;)
-        if (g_preadInterrupted.compare_exchange_weak(left, left - 1)) {
-            errno = EINTR;
-            return -1;
-        }
-    const int64_t end = g_preadEnd.load();
-    if (end >= 0)
-        n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
-    const int64_t most = g_preadMost.load();
-    if (most > 0)
-        n = std::min<size_t>(n, size_t(most));
-    return n == 0 ? 0 : ssize_t(::syscall(SYS_pread64, fd, to, n, at));
-}
-} // namespace
-extern "C" ssize_t pread(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
-extern "C" ssize_t pread64(int fd, void* to, size_t n, off_t at) { return cutPread(fd, to, n, at); }
+#include "PreadHook.h"
+#include "RawToDecode.h"
 
 namespace {
 
@@ -208,18 +174,7 @@ protected:
     }
 
     // The engine of `path`, its metadata read as the library's assets read it.
-    std::unique_ptr<CameraReader> open(const QString& path)
-    {
-        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-        if (!reader)
-            return reader;
-        ExifList list;
-        CameraImageExifList wrapper(&list, false);
-        reader->readExif(wrapper);
-        reader->parseMaker(&wrapper);
-        reader->setupFromExif(&wrapper);
-        return reader;
-    }
+    std::unique_ptr<CameraReader> open(const QString& path) { return openReader(path); }
 
     QTemporaryDir dir;
 };

@@ -14,6 +14,8 @@
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/DngLayout.h"
 
+#include "GivesUpAt.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -24,20 +26,6 @@
 
 namespace {
 
-// A caller that gives up from its `from`-th look on (never, with 0), counting the looks.
-class GivesUpAt : public ICancellationSource
-{
-public:
-    explicit GivesUpAt(int from) : from(from) {}
-    void throwIfCancelled(QString file, int line) const override
-    {
-        if (++looks >= from && from > 0)
-            throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
-    }
-    bool isCancelled() const override { return from > 0 && looks.load() >= from; }
-    const int from;
-    mutable std::atomic<int> looks{0};
-};
 
 struct Decode
 {

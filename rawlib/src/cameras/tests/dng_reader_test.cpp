@@ -22,6 +22,8 @@
 #include "cameras/PefReader.h"
 #include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
+#include "RawToDecode.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -243,15 +245,11 @@ TEST_F(DngReaderTest, TheDecodeKeepsTheEnginesWhiteAndRestoresOnlyItsLayout)
     const QString path = write(options(), r);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-        ASSERT_TRUE(reader);
-        ExifList list;
-        CameraImageExifList wrap(&list, false);
-        ASSERT_TRUE(reader->readExif(wrap));
-        reader->setupFromExif(&wrap);
-        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-        ASSERT_TRUE(reader->extractRawData(*raw));
+        RawToDecode d;
+        ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
+        CameraReader* reader = d.reader.get();
+        auto& raw = d.raw;
+        auto& out = d.out;
         const float asShotRed = reader->whitebal()[0], asShotBlue = reader->whitebal()[3];
         c.before(*reader);
         CancellationSource never;
@@ -340,15 +338,11 @@ TEST_F(DngReaderTest, ACancelledDecodeEndsWithTheCancellation)
         o.reference = false;
         DngFixture::Result r;
         const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
-        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-        ASSERT_TRUE(reader);
-        ExifList list;
-        CameraImageExifList wrap(&list, false);
-        ASSERT_TRUE(reader->readExif(wrap));
-        reader->setupFromExif(&wrap);
-        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-        ASSERT_TRUE(reader->extractRawData(*raw));
+        RawToDecode d;
+        ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
+        CameraReader* reader = d.reader.get();
+        auto& raw = d.raw;
+        auto& out = d.out;
         CancelledOnceBegun cancel;
         int type = 0;
         bool decoded = false;

@@ -17,31 +17,16 @@
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/LibRawSource.h"
 
+#include "GivesUpAt.h"
+
+#include "RawToDecode.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
-
-namespace {
-
-// Gives up from its `from`-th look on (never, with 0), counting the looks.
-class GivesUpAt : public ICancellationSource
-{
-public:
-    explicit GivesUpAt(int from) : from(from) {}
-    void throwIfCancelled(QString file, int line) const override
-    {
-        if (++looks >= from && from > 0)
-            throw BError(QStringLiteral("cancelled by the test"), IBError::Cancelled, file, line);
-    }
-    bool isCancelled() const override { return from > 0 && looks.load() >= from; }
-    const int from;
-    mutable std::atomic<int> looks{0};
-};
-
-} // namespace
 
 TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
 {
@@ -87,15 +72,11 @@ TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
             ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
             ASSERT_EQ(source.info().rawHeight, c.rows);
         }
-        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-        ASSERT_TRUE(reader);
-        ExifList list;
-        CameraImageExifList wrap(&list, false);
-        ASSERT_TRUE(reader->readExif(wrap));
-        reader->setupFromExif(&wrap);
-        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-        ASSERT_TRUE(reader->extractRawData(*raw));
+        RawToDecode d;
+        ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
+        CameraReader* reader = d.reader.get();
+        auto& raw = d.raw;
+        auto& out = d.out;
         GivesUpAt cancel(c.cancelFrom);
         bool decoded = false;
         int type = 0;

@@ -27,60 +27,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The file as the reader's reads see it. The program's own definition is the one its statically
-// linked reader calls.
-namespace {
-// Reads from g_end on find the file's end (-1: none); the next g_interrupted reads are
-// interrupted before they read a byte, the next g_failing fail with an I/O error; while g_left is
-// set, the reads after that many find the end (errno saying EIO), so that a reader going round
-// without end stops and the test sees it.
-std::atomic<int64_t> g_end{-1};
-std::atomic<int> g_interrupted{0};
-std::atomic<int> g_failing{0};
-std::atomic<int64_t> g_left{-1};
-ssize_t hookedPread(int fd, void* to, size_t n, off_t at)
-{
-    if (g_left.load() >= 0 && g_left.fetch_sub(1) <= 0) {
-        g_left = 0;
-        errno = EIO;
-        return 0;
-    }
-    for (int left = g_failing.load(); left > 0;)
-        if (g_failing.compare_exchange_weak(left, left - 1)) {
-            errno = EIO;
-            return -1;
-        }
-    for (int left = g_interrupted.load(); left > 0;)
-        if (g_interrupted.compare_exchange_weak(left, left - 1)) {
-            errno = EINTR;
-            return -1;
-        }
-    const int64_t end = g_end.load();
-    if (end >= 0)
-        n = at >= end ? 0 : std::min<size_t>(n, size_t(end - at));
-    // errno is left as it was, as a successful read leaves it.
-    return n == 0 ? 0 : ssize_t(::syscall(SYS_pread64, fd, to, n, at));
-}
-} // namespace
-extern "C" ssize_t pread(int fd, void* to, size_t n, off_t at) { return hookedPread(fd, to, n, at); }
-extern "C" ssize_t pread64(int fd, void* to, size_t n, off_t at) { return hookedPread(fd, to, n, at); }
+#include "PreadHook.h"
+#include "RawToDecode.h"
 
-namespace {
-
-std::unique_ptr<CameraReader> openReader(const QString& path)
-{
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-    if (!reader)
-        return reader;
-    ExifList list;
-    CameraImageExifList wrapper(&list, false);
-    reader->readExif(wrapper);
-    reader->parseMaker(&wrapper);
-    reader->setupFromExif(&wrapper);
-    return reader;
-}
-
-} // namespace
 
 // A small NEF at `path`, lengthened by zeros to `size` bytes when that is larger.
 void writeNef(const QString& path, qint64 size = 0)
@@ -106,10 +55,10 @@ protected:
     }
     void TearDown() override
     {
-        g_end = -1;
-        g_interrupted = 0;
-        g_failing = 0;
-        g_left = -1;
+        g_preadEnd = -1;
+        g_preadInterrupted = 0;
+        g_preadFailing = 0;
+        g_preadLeft = -1;
     }
     QTemporaryDir dir;
 };
@@ -137,14 +86,14 @@ TEST_F(RawReadInParts, AnInterruptedReadThatThenFindsTheEndEndsTheReading)
         std::unique_ptr<CameraReader> reader = openReader(path);
         ASSERT_NE(reader, nullptr);
         std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-        g_left = 1000;
-        g_interrupted = c.interrupted;
-        g_end = c.end;
+        g_preadLeft = 1000;
+        g_preadInterrupted = c.interrupted;
+        g_preadEnd = c.end;
         const bool read = reader->extractRawData(*raw);
-        const int64_t left = g_left.load();
-        g_end = -1;
-        g_interrupted = 0;
-        g_left = -1;
+        const int64_t left = g_preadLeft.load();
+        g_preadEnd = -1;
+        g_preadInterrupted = 0;
+        g_preadLeft = -1;
         EXPECT_GT(left, 0) << "the reading went on at the file's end";
         EXPECT_EQ(read, c.end < 0);
         const auto* plugin = dynamic_cast<CameraRawReader*>(reader->plugin());
@@ -174,12 +123,12 @@ TEST_F(RawReadInParts, AFailedReadEndsTheReadingAndRefusesTheFile)
         for (const QString& path : {small, large}) {
             SCOPED_TRACE(path.toStdString());
             LibRawSource source;
-            g_left = 1000;
-            g_failing = failing;
+            g_preadLeft = 1000;
+            g_preadFailing = failing;
             const bool opened = source.openFile(path);
-            const int64_t left = g_left.load();
-            g_failing = 0;
-            g_left = -1;
+            const int64_t left = g_preadLeft.load();
+            g_preadFailing = 0;
+            g_preadLeft = -1;
             EXPECT_GT(left, 0) << "the reading went on after the failure";
             EXPECT_FALSE(opened);
             EXPECT_EQ(source.failure(), LibRawSource::Failure::CannotOpen);
@@ -188,12 +137,12 @@ TEST_F(RawReadInParts, AFailedReadEndsTheReadingAndRefusesTheFile)
         std::unique_ptr<CameraReader> reader = openReader(large);
         ASSERT_NE(reader, nullptr);
         std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-        g_left = 1000;
-        g_failing = failing;
+        g_preadLeft = 1000;
+        g_preadFailing = failing;
         const bool read = reader->extractRawData(*raw);
-        const int64_t left = g_left.load();
-        g_failing = 0;
-        g_left = -1;
+        const int64_t left = g_preadLeft.load();
+        g_preadFailing = 0;
+        g_preadLeft = -1;
         EXPECT_GT(left, 0) << "the reading went on after the failure";
         EXPECT_FALSE(read);
         EXPECT_EQ(raw->size(), 0u);
