@@ -20,15 +20,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace loadertest;
+#include "UrlCatcher.h"
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using namespace loadertest;
 
 namespace {
 
@@ -224,5 +218,3 @@ TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
 }
 
 }  // namespace
-
-#include "main_window_help_test.moc"

@@ -31,18 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include "UrlCatcher.h"
+
 #include <functional>
 #include <memory>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 struct HelpCase {
     const char* name;
@@ -151,5 +145,3 @@ TEST(PanelKeys, EachShowKeyFoldsAndUnfoldsItsPanel)
         QSettings().remove(QLatin1String(c.settingsKey));
     }
 }
-
-#include "panel_help_and_keys_test.moc"

@@ -20,18 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include "UrlCatcher.h"
+
 #include <functional>
 #include <memory>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 struct PanelCase {
     const char* name;
@@ -137,5 +131,3 @@ TEST(RetouchPanels, AClickOnASwitchedOffControlSwitchesItsGroupOn)
         }
     }
 }
-
-#include "retouch_panels_test.moc"
