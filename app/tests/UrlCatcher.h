@@ -1,6 +1,7 @@
 #pragma once
-// Takes the place of the desktop's browser: the addresses handed to it, in order. Install it with
-// QDesktopServices::setUrlHandler(scheme, &catcher, "open").
+// Takes the place of the desktop's browser for https addresses while it lives: the addresses
+// handed to it, in order.
+#include <QDesktopServices>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -8,6 +9,9 @@
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
     QList<QUrl> urls;
 public slots:
     void open(const QUrl& url) { urls << url; }

@@ -97,12 +97,10 @@ protected:
     void SetUp() override
     {
         useStagedEngine();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QSettings().remove("sLastSaveFolder");
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         useStagedEngine();
     }
     UrlCatcher catcher;

@@ -103,7 +103,6 @@ void press(QWidget* window, const QKeySequence& key)
 TEST(PanelHelp, EachHelpButtonOpensItsOwnPageOnce)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     for (const HelpCase& c : kHelp) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> panel(c.make());
@@ -115,7 +114,6 @@ TEST(PanelHelp, EachHelpButtonOpensItsOwnPageOnce)
         EXPECT_EQ(catcher.urls.first().path(), QLatin1String(c.page));
         EXPECT_FALSE(catcher.urls.first().host().isEmpty());
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST(PanelKeys, EachShowKeyFoldsAndUnfoldsItsPanel)

@@ -74,7 +74,6 @@ void click(QWidget* w)
 TEST(RetouchPanels, ShowSettingShortcutAndHelpPage)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
         QSettings().remove(QLatin1String(c.settingsKey));
@@ -106,7 +105,6 @@ TEST(RetouchPanels, ShowSettingShortcutAndHelpPage)
         ASSERT_EQ(catcher.urls.size(), 1);
         EXPECT_EQ(catcher.urls.first().path(), QLatin1String(c.helpPath));
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST(RetouchPanels, AClickOnASwitchedOffControlSwitchesItsGroupOn)
