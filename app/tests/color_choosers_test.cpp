@@ -179,12 +179,18 @@ TEST(ColorSamplerWidget, RowsSettersAndClicks)
     EXPECT_EQ(ui->showButton->arrowType(), Qt::LeftArrow);
 }
 
+// A swatch of `color` as the sampler's list holds one.
+static void addSwatch(QStandardItemModel& model, const QColor& color)
+{
+    auto* item = new QStandardItem;
+    item->setData(QBrush(color), Qt::BackgroundRole);
+    model.appendRow(item);
+}
+
 TEST(ColorSamplerDelegate, OutlinesInWhiteOrUnderThePointerInBlue)
 {
     QStandardItemModel model;
-    auto* item = new QStandardItem;
-    item->setData(QBrush(QColor(200, 0, 0)), Qt::BackgroundRole);
-    model.appendRow(item);
+    addSwatch(model, QColor(200, 0, 0));
     ColorSamplerDelegate delegate;
     for (bool hovered : {false, true}) {
         QImage canvas(38, 38, QImage::Format_RGB32);
@@ -255,9 +261,7 @@ TEST(ColorChoosers, Picture)
 TEST(ColorSamplerDelegate, TheOutlineClosesInsideItsSwatch)
 {
     QStandardItemModel model;
-    auto* item = new QStandardItem;
-    item->setData(QBrush(QColor(200, 0, 0)), Qt::BackgroundRole);
-    model.appendRow(item);
+    addSwatch(model, QColor(200, 0, 0));
     ColorSamplerDelegate delegate;
     const QRect swatch(10, 10, 38, 38);
     QImage canvas(70, 70, QImage::Format_RGB32);

@@ -86,6 +86,31 @@ protected:
         ASSERT_TRUE(settle(f));
     }
 
+    // A visible document of a copy of `name` with a tone correction of `contrast`, shown by `loader`.
+    SharedLmvImage shownToned(ImageLoader& loader, const char* name, float contrast)
+    {
+        SharedLmvImage d = document(copy(name));
+        d->setVisibilityStatus(LmvImage::VISIBLE);
+        d->setCorrectionParams(toned(*d, contrast), QStringLiteral("contrast"), IMMEDIATE);
+        display(loader, d);
+        return d;
+    }
+
+    static bool nothingToRender(const ImageLoader& loader)
+    {
+        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
+    }
+
+    // Asks for the full size of a shown document and waits until it is there and nothing is left
+    // to render.
+    static void showFullSize(ImageLoader& loader, const SharedLmvImage& d)
+    {
+        d->setShouldComputeFullRes(true);
+        ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
+        ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
+        ASSERT_TRUE(waitFor([&] { return nothingToRender(loader); }));
+    }
+
     // What one render of the document's current stack on a platform of its own gives.
     static QImage renderAlone(const SharedLmvImage& image, bool lowRes = true)
     {
@@ -433,10 +458,7 @@ TEST_F(ImageLoaderTest, NegativePendingPrioritiesCountAsZero)
 TEST_F(ImageLoaderTest, BurstOfDelayedChangesRendersTheLastStackOnceAndUndoesInOneStep)
 {
     ImageLoader loader(true);
-    SharedLmvImage d = document(copy("coffee.png"));
-    d->setVisibilityStatus(LmvImage::VISIBLE);
-    d->setCorrectionParams(toned(*d, 0.1f), QStringLiteral("contrast"), IMMEDIATE);
-    display(loader, d);
+    SharedLmvImage d = shownToned(loader, "coffee.png", 0.1f);
     ASSERT_EQ(d->loadStatus(), LmvImage::EDITED_LOADED);
     const QImage before = d->image(LmvImage::EDITED_LOW_RES).copy();
     const int undoBefore = d->undoStack()->count();
@@ -484,10 +506,7 @@ TEST_F(ImageLoaderTest, CropOnlyChangesRenderNothingButReachTheModel)
 TEST_F(ImageLoaderTest, UpgradeRendersTheFullSizeAndAFailedOneKeepsThePreview)
 {
     ImageLoader loader(true);
-    SharedLmvImage d = document(copy("rocket.jpg"));
-    d->setVisibilityStatus(LmvImage::VISIBLE);
-    d->setCorrectionParams(toned(*d, 0.3f), QStringLiteral("contrast"), IMMEDIATE);
-    display(loader, d);
+    SharedLmvImage d = shownToned(loader, "rocket.jpg", 0.3f);
     QLMVPlatform* preview = d->platform();
     d->setShouldComputeFullRes(true);
     ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
@@ -845,24 +864,15 @@ TEST_F(ImageLoaderTest, TheDebugLogNamesEachLoadAndUnloadOfAPhotograph)
 TEST_F(ImageLoaderTest, ACorrectionChangeRendersTheFullSizeAgain)
 {
     ImageLoader loader(true);
-    SharedLmvImage d = document(copy("rocket.jpg"));
-    d->setVisibilityStatus(LmvImage::VISIBLE);
-    d->setCorrectionParams(toned(*d, 0.1f), QStringLiteral("contrast"), IMMEDIATE);
-    display(loader, d);
-    d->setShouldComputeFullRes(true);
-    ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
-    ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
-    ASSERT_TRUE(waitFor([&] {
-        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
-    }));
+    SharedLmvImage d = shownToned(loader, "rocket.jpg", 0.1f);
+    ASSERT_NO_FATAL_FAILURE(showFullSize(loader, d));
     const QImage fullBefore = d->image(LmvImage::EDITED_FULL_RES).copy();
     const QImage lowBefore = d->image(LmvImage::EDITED_LOW_RES).copy();
     ASSERT_EQ(fullBefore.size(), QSize(640, 427));
 
     d->setCorrectionParams(toned(*d, 0.8f), QStringLiteral("contrast"), IMMEDIATE);
     const bool rendered = waitFor([&] {
-        return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0
-               && d->image(LmvImage::EDITED_LOW_RES) != lowBefore && d->image(LmvImage::EDITED_FULL_RES) != fullBefore;
+        return nothingToRender(loader) && d->image(LmvImage::EDITED_LOW_RES) != lowBefore && d->image(LmvImage::EDITED_FULL_RES) != fullBefore;
     }, 20000);
     EXPECT_TRUE(rendered) << "the full size kept the earlier correction";
     const QImage full = d->image(LmvImage::EDITED_FULL_RES);
@@ -887,12 +897,7 @@ TEST_F(ImageLoaderTest, AFaceListChangeRendersBothSizesAgainOnlyForAStackOnFaces
         p.fbSmooth = 60;
         d->setCorrectionParams(p, QStringLiteral("skin"), IMMEDIATE);
         display(loader, d);
-        d->setShouldComputeFullRes(true);
-        ASSERT_TRUE(waitFor([&] { return d->availableImages().testFlag(LmvImage::EDITED_FULL_RES); }));
-        ASSERT_TRUE(settle(ImageLoaderProbe::reloadEntry(loader, d)));
-        ASSERT_TRUE(waitFor([&] {
-            return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(showFullSize(loader, d));
 
         QSignalSpy images(d.data(), &LmvImage::requestImageChange);
         LMV_FACE face{};
@@ -905,9 +910,7 @@ TEST_F(ImageLoaderTest, AFaceListChangeRendersBothSizesAgainOnlyForAStackOnFaces
         QCoreApplication::sendPostedEvents(&loader, QEvent::MetaCall);  // the loader hears of the change
         EXPECT_EQ(ImageLoaderProbe::lowResRecords(loader), onFaces ? 1 : 0);
         EXPECT_EQ(ImageLoaderProbe::fullResRecords(loader), onFaces ? 1 : 0);
-        ASSERT_TRUE(waitFor([&] {
-            return ImageLoaderProbe::lowResRecords(loader) == 0 && ImageLoaderProbe::fullResRecords(loader) == 0;
-        }));
+        ASSERT_TRUE(waitFor([&] { return nothingToRender(loader); }));
         LmvImage::ImageTypes rendered;
         for (const QList<QVariant>& e : images)
             rendered |= e.at(0).value<LmvImage::ImageTypes>();

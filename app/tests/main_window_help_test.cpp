@@ -20,15 +20,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace loadertest;
+#include "UrlCatcher.h"
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using namespace loadertest;
 
 namespace {
 
@@ -103,12 +97,10 @@ protected:
     void SetUp() override
     {
         useStagedEngine();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QSettings().remove("sLastSaveFolder");
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         useStagedEngine();
     }
     UrlCatcher catcher;
@@ -224,5 +216,3 @@ TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
 }
 
 }  // namespace
-
-#include "main_window_help_test.moc"

@@ -31,18 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include "UrlCatcher.h"
+
 #include <functional>
 #include <memory>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 struct HelpCase {
     const char* name;
@@ -109,7 +103,6 @@ void press(QWidget* window, const QKeySequence& key)
 TEST(PanelHelp, EachHelpButtonOpensItsOwnPageOnce)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     for (const HelpCase& c : kHelp) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> panel(c.make());
@@ -121,7 +114,6 @@ TEST(PanelHelp, EachHelpButtonOpensItsOwnPageOnce)
         EXPECT_EQ(catcher.urls.first().path(), QLatin1String(c.page));
         EXPECT_FALSE(catcher.urls.first().host().isEmpty());
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST(PanelKeys, EachShowKeyFoldsAndUnfoldsItsPanel)
@@ -151,5 +143,3 @@ TEST(PanelKeys, EachShowKeyFoldsAndUnfoldsItsPanel)
         QSettings().remove(QLatin1String(c.settingsKey));
     }
 }
-
-#include "panel_help_and_keys_test.moc"

@@ -20,18 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include "UrlCatcher.h"
+
 #include <functional>
 #include <memory>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 struct PanelCase {
     const char* name;
@@ -80,7 +74,6 @@ void click(QWidget* w)
 TEST(RetouchPanels, ShowSettingShortcutAndHelpPage)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.name);
         QSettings().remove(QLatin1String(c.settingsKey));
@@ -112,7 +105,6 @@ TEST(RetouchPanels, ShowSettingShortcutAndHelpPage)
         ASSERT_EQ(catcher.urls.size(), 1);
         EXPECT_EQ(catcher.urls.first().path(), QLatin1String(c.helpPath));
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST(RetouchPanels, AClickOnASwitchedOffControlSwitchesItsGroupOn)
@@ -137,5 +129,3 @@ TEST(RetouchPanels, AClickOnASwitchedOffControlSwitchesItsGroupOn)
         }
     }
 }
-
-#include "retouch_panels_test.moc"

@@ -141,14 +141,20 @@ TEST(ToneWidget, NothingHappensWithoutABlock)
     panel.readParams(nullptr);
 }
 
+// The tone group's automatic exposure on, at `level`.
+static void autoExposureOn(LMVParams* p, int level)
+{
+    p->bGroupTone = p->exposureOn = p->ASSOn = true;
+    p->aggressive = level;
+}
+
 TEST(ToneWidget, AutomaticExposureIsShownAfterAnalysisAndStoredOnTheNextChange)
 {
     ToneWidget panel;
     Ui::ToneWidget* ui = panel.form();
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) {
-        p->bGroupTone = p->exposureOn = p->ASSOn = true;
-        p->aggressive = 1;
+        autoExposureOn(p, 1);
         p->strength = 100;
     });
     panel.readParams(&stack);
@@ -343,15 +349,13 @@ TEST(ToneWidget, EachAutomaticLevelIsShownOnItsButtonAndALevelOutsideShowsNone)
         Ui::ToneWidget* ui = panel.form();
         QLMVParams before;
         makeStack(before, [](LMVParams* p) {
-            p->bGroupTone = p->exposureOn = p->ASSOn = true;
-            p->aggressive = 1;
+            autoExposureOn(p, 1);
         });
         panel.readParams(&before);
         ASSERT_TRUE(ui->medButton->isChecked());
         QLMVParams stack;
         makeStack(stack, [&c](LMVParams* p) {
-            p->bGroupTone = p->exposureOn = p->ASSOn = true;
-            p->aggressive = c.aggressive;
+            autoExposureOn(p, c.aggressive);
         });
         panel.readParams(&stack);
         QAbstractButton* levels[] = {ui->lowButton, ui->medButton, ui->highButton};

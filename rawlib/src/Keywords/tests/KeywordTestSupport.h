@@ -79,6 +79,17 @@ protected:
     QTemporaryDir home;
 };
 
+// A keyword named `name` holding `children`, not yet in any tree.
+inline CKeyword* kw(const char* name, QList<CKeyword*> children = {})
+{
+    auto* k = new CKeyword(QString::fromUtf8(name), nullptr, false);
+    for (CKeyword* c : children) {
+        c->setParent(k);
+        k->addChild(c, -1);
+    }
+    return k;
+}
+
 // Adds the levels of each path (";"-joined, no leading ";") under `root`, reusing existing levels.
 inline void grow(CKeyword* root, const QStringList& paths)
 {

@@ -17,36 +17,17 @@
 
 using kwui::dump;
 
+using kwtest::kw;
+
 namespace {
 
-CKeyword* kw(const char* name, QList<CKeyword*> children = {})
-{
-    auto* k = new CKeyword(QString::fromUtf8(name), nullptr, false);
-    for (CKeyword* c : children) {
-        c->setParent(k);
-        k->addChild(c, -1);
-    }
-    return k;
-}
-
-class AddKeyword : public kwtest::UserFolder
+class AddKeyword : public kwui::ManagerFolder
 {
 protected:
     void SetUp() override
     {
-        kwtest::UserFolder::SetUp();
-        globals->mainWindow = nullptr;
-        manager.reset(new CKeywordManager);
-        keywords = manager->keywordsController();
-        view = manager->view();
-        model = view->keywordModel();
+        kwui::ManagerFolder::SetUp();
         ASSERT_TRUE(keywords->addKeywords({kw("Places", {kw("Europe")}), kw("Animals")}, keywords->getRoot(), -1));
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        mainDouble() = nullptr;
-        kwtest::UserFolder::TearDown();
     }
     // Selects the keyword at `path`, or nothing for an empty path.
     void select(const QString& path)
@@ -55,14 +36,9 @@ protected:
         selection->clearSelection();
         selection->clearCurrentIndex();
         if (!path.isEmpty())
-            selection->select(model->createModelIndex(keywords->findKeyword(path)),
+            selection->select(kwModel->createModelIndex(keywords->findKeyword(path)),
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-
-    std::unique_ptr<CKeywordManager> manager;
-    CKeywordsController* keywords = nullptr;
-    CKeywordManagerWidget* view = nullptr;
-    CKeywordModel* model = nullptr;
 };
 
 } // namespace
@@ -87,6 +63,6 @@ TEST_F(AddKeyword, ANewKeywordGoesBesideOrUnderTheSelectionOrToTheTop)
             keywords->addChildKeyword();
         else
             keywords->addKeyword();
-        EXPECT_EQ(dump(model), QString::fromUtf8(s.tree));
+        EXPECT_EQ(dump(kwModel), QString::fromUtf8(s.tree));
     }
 }

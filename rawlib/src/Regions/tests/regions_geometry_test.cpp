@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "../../../testsupport/OffscreenTestMain.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -566,10 +568,4 @@ TEST(BezierGeometry, HandlesOfTheSquareAndTheTwoPointLens)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+LMV_OFFSCREEN_TEST_MAIN(QGuiApplication)

@@ -17,6 +17,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "../../../testsupport/OffscreenTestMain.h"
+
 namespace {
 
 using Meta = TXMPMeta<XQString>;
@@ -457,10 +459,4 @@ TEST_F(RegionXmp, XmpErrorIsLoggedAsOneLineAndReportsFalse)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+LMV_OFFSCREEN_TEST_MAIN(QGuiApplication)

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "../../../testsupport/OffscreenTestMain.h"
+
 using namespace filtertest;
 
 namespace {
@@ -158,10 +160,4 @@ TEST_F(OptionHelpers, TrackerSignalsOncePerChange)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+LMV_OFFSCREEN_TEST_MAIN(QApplication)

@@ -6,6 +6,10 @@
 #include "../../../Keywords/tests/KeywordTestSupport.h"
 
 #include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "UI/Keywords/CKeywordModel.h"
+#include "UI/Keywords/CKeywordSetModel.h"
+#include "Keywords/CKeywordSetsController.h"
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/GlobalsServices.h"
 #include "UI/Preferences/ShortcutSettingsModel.h"
@@ -17,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 struct MainWindowDouble {
     DorrinMainWindow window;
@@ -131,5 +136,36 @@ inline QString dump(const QAbstractItemModel* model, const QModelIndex& parent =
     }
     return rows.join(QLatin1Char(','));
 }
+
+// A keyword manager of the test's own over the user folder, with no main window.
+class ManagerFolder : public kwtest::UserFolder
+{
+protected:
+    void SetUp() override
+    {
+        kwtest::UserFolder::SetUp();
+        globals->mainWindow = nullptr;
+        manager.reset(new CKeywordManager);
+        keywords = manager->keywordsController();
+        sets = manager->setsController();
+        view = manager->view();
+        kwModel = view->keywordModel();
+        setModel = view->keywordSetModel();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        mainDouble() = nullptr;
+        kwtest::UserFolder::TearDown();
+    }
+    QModelIndex at(const QString& path) { return kwModel->createModelIndex(keywords->findKeyword(path)); }
+
+    std::unique_ptr<CKeywordManager> manager;
+    CKeywordsController* keywords = nullptr;
+    CKeywordSetsController* sets = nullptr;
+    CKeywordManagerWidget* view = nullptr;
+    CKeywordModel* kwModel = nullptr;
+    CKeywordSetModel* setModel = nullptr;
+};
 
 } // namespace kwui

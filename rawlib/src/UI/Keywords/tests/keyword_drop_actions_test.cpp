@@ -11,43 +11,19 @@
 
 using kwui::dump;
 
+using kwtest::kw;
+
 namespace {
 
-CKeyword* kw(const char* name, QList<CKeyword*> children = {})
-{
-    auto* k = new CKeyword(QString::fromUtf8(name), nullptr, false);
-    for (CKeyword* c : children) {
-        c->setParent(k);
-        k->addChild(c, -1);
-    }
-    return k;
-}
-
-class KeywordDropActions : public kwtest::UserFolder
+class KeywordDropActions : public kwui::ManagerFolder
 {
 protected:
     void SetUp() override
     {
-        kwtest::UserFolder::SetUp();
-        globals->mainWindow = nullptr;
-        globals->userHome = BString(home.path());
-        manager.reset(new CKeywordManager);
-        keywords = manager->keywordsController();
-        kwModel = manager->view()->keywordModel();
+        kwui::ManagerFolder::SetUp();
         ASSERT_TRUE(keywords->addKeywords({kw("Places", {kw("Europe", {kw("Paris")})}), kw("Animals", {kw("Dogs")})},
                                           keywords->getRoot(), -1));
     }
-    void TearDown() override
-    {
-        manager.reset();
-        mainDouble() = nullptr;
-        kwtest::UserFolder::TearDown();
-    }
-    QModelIndex at(const QString& path) { return kwModel->createModelIndex(keywords->findKeyword(path)); }
-
-    std::unique_ptr<CKeywordManager> manager;
-    CKeywordsController* keywords = nullptr;
-    CKeywordModel* kwModel = nullptr;
 };
 
 TEST_F(KeywordDropActions, OnlyACopyOrAMoveIsTaken)

@@ -31,17 +31,9 @@
 
 using kwui::dump;
 
-namespace {
+using kwtest::kw;
 
-CKeyword* kw(const char* name, QList<CKeyword*> children = {})
-{
-    auto* k = new CKeyword(QString::fromUtf8(name), nullptr, false);
-    for (CKeyword* c : children) {
-        c->setParent(k);
-        k->addChild(c, -1);
-    }
-    return k;
-}
+namespace {
 
 QObject* entry(const QString& path)
 {
@@ -57,27 +49,9 @@ QObject* member(const QString& key)
     return m;
 }
 
-class KeywordModels : public kwtest::UserFolder
+class KeywordModels : public kwui::ManagerFolder
 {
 protected:
-    void SetUp() override
-    {
-        kwtest::UserFolder::SetUp();
-        globals->mainWindow = nullptr;
-        globals->userHome = BString(home.path());
-        manager.reset(new CKeywordManager);
-        keywords = manager->keywordsController();
-        sets = manager->setsController();
-        view = manager->view();
-        kwModel = view->keywordModel();
-        setModel = view->keywordSetModel();
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        mainDouble() = nullptr;
-        kwtest::UserFolder::TearDown();
-    }
     // Places(Europe(Paris,Rome)),Animals(Dogs) and the sets Travel (Paris, Dogs) and Pets (Dogs).
     void fill()
     {
@@ -90,15 +64,7 @@ protected:
         ASSERT_TRUE(sets->addKeywords({entry(";Places;Europe;Paris"), entry(";Animals;Dogs")}, sets->findSet("Travel"), -1));
         ASSERT_TRUE(sets->addKeywords({entry(";Animals;Dogs")}, sets->findSet("Pets"), -1));
     }
-    QModelIndex at(const QString& path) { return kwModel->createModelIndex(keywords->findKeyword(path)); }
     QModelIndex setRow(const char* name) { return setModel->createModelIndex(sets->findSet(name), nullptr); }
-
-    std::unique_ptr<CKeywordManager> manager;
-    CKeywordsController* keywords = nullptr;
-    CKeywordSetsController* sets = nullptr;
-    CKeywordManagerWidget* view = nullptr;
-    CKeywordModel* kwModel = nullptr;
-    CKeywordSetModel* setModel = nullptr;
 };
 
 using Tester = QAbstractItemModelTester;

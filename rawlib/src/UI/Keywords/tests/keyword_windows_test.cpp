@@ -42,17 +42,9 @@
 
 using kwui::dump;
 
-namespace {
+using kwtest::kw;
 
-CKeyword* kw(const char* name, QList<CKeyword*> children = {})
-{
-    auto* k = new CKeyword(QString::fromUtf8(name), nullptr, false);
-    for (CKeyword* c : children) {
-        c->setParent(k);
-        k->addChild(c, -1);
-    }
-    return k;
-}
+namespace {
 
 QObject* entry(const QString& path)
 {

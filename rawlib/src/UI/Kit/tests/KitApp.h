@@ -59,14 +59,13 @@ struct ScopedGlobals {
     std::unique_ptr<Globals> owned;
 };
 
-// A fresh globals object per test, with the stage's support files and no stored settings.
-struct StageGlobalsTest : ::testing::Test {
+// A fresh globals object per test, with the stage's support files.
+struct StageSupportGlobalsTest : ::testing::Test {
     void SetUp() override
     {
         owned.reset(new Globals);
         globals = owned.get();
         globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-        globals->settings.clear();
     }
     void TearDown() override
     {
@@ -74,4 +73,13 @@ struct StageGlobalsTest : ::testing::Test {
         owned.reset();
     }
     std::unique_ptr<Globals> owned;
+};
+
+// The same with no stored settings.
+struct StageGlobalsTest : StageSupportGlobalsTest {
+    void SetUp() override
+    {
+        StageSupportGlobalsTest::SetUp();
+        globals->settings.clear();
+    }
 };

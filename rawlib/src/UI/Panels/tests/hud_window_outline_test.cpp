@@ -2,6 +2,7 @@
 // lies under it: a window without a title bar, and the part of a titled window below its strip.
 #include "UI/Panels/CHudWidget.h"
 #include "Globals/Globals.h"
+#include "../../Kit/tests/KitApp.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QApplication>
@@ -17,18 +18,7 @@ namespace {
 
 const QColor kOutline(0xA4, 0xA4, 0xA4);
 
-struct HudOutline : ::testing::Test {
-    void SetUp() override
-    {
-        owned.reset(new Globals);
-        globals = owned.get();
-        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-    }
-    void TearDown() override
-    {
-        globals = nullptr;
-        owned.reset();
-    }
+struct HudOutline : StageSupportGlobalsTest {
     static QImage rendered(QWidget& w)
     {
         QImage image(w.size(), QImage::Format_ARGB32);
@@ -36,7 +26,6 @@ struct HudOutline : ::testing::Test {
         w.render(&image);
         return image;
     }
-    std::unique_ptr<Globals> owned;
 };
 
 TEST_F(HudOutline, AWindowWithoutTitleBarOutlinesAllFourEdgesAndRoundsItsCorners)

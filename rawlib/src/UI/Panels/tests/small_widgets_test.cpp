@@ -29,20 +29,7 @@
 
 namespace {
 
-struct Widgets : ::testing::Test {
-    void SetUp() override
-    {
-        owned.reset(new Globals);
-        globals = owned.get();
-        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-    }
-    void TearDown() override
-    {
-        globals = nullptr;
-        owned.reset();
-    }
-    std::unique_ptr<Globals> owned;
-};
+using Widgets = StageSupportGlobalsTest;
 
 // ---- shortcut field ----
 

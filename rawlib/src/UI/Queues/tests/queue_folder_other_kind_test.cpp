@@ -8,38 +8,23 @@
 #include "UI/Queues/QueueWindowLinks.h"
 #include "UI/Organize/UberWindow.h"
 
-#include "../../../Print/tests/PrintFixture.h"
+#include "QueueListFixture.h"
 
 #include <QApplication>
 
 namespace {
 
-class QueueFolderKind : public PrintTest
+class QueueFolderKind : public QueueListTest
 {
 protected:
-    void SetUp() override
+    void closePanels() override
     {
-        PrintTest::SetUp();
-        if (!globals->batchQueues)
-            globals->batchQueues = new QList<BatchQueue*>;
-        globals->settings.remove(QStringLiteral("/Browser/lastselectedpath"));
-        QueueWindowLinks::reset();
-    }
-    void TearDown() override
-    {
-        QueueWindowLinks::reset();
         batchPanel.reset();
         printPanel.reset();
-        for (BatchQueue* q : batchQueues)
-            globals->batchQueues->removeAll(q);
-        qDeleteAll(batchQueues);
-        PrintTest::TearDown();
     }
-    static QueueTableView* view(DWidget* panel) { return static_cast<QueueWidget*>(panel->widget())->view(); }
 
     std::unique_ptr<BatchQueueDWidget> batchPanel;
     std::unique_ptr<PrintQueueDWidget> printPanel;
-    QList<BatchQueue*> batchQueues;
 };
 
 TEST_F(QueueFolderKind, AQueueOfTheOtherKindIsAskedNoFolderAndSentNothing)

@@ -19,7 +19,7 @@
 #include "UI/Trees/FolderQueue.h"
 #include "UI/Organize/UberWindow.h"
 
-#include "../../../Print/tests/PrintFixture.h"
+#include "QueueListFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,28 +31,20 @@
 
 namespace {
 
-class Lists : public PrintTest
+class Lists : public QueueListTest
 {
 protected:
     void SetUp() override
     {
-        PrintTest::SetUp();
-        if (!globals->batchQueues)
-            globals->batchQueues = new QList<BatchQueue*>;
+        QueueListTest::SetUp();
         globals->settings.remove(QStringLiteral("/LastRun/Queues"));
-        globals->settings.remove(QStringLiteral("/Browser/lastselectedpath"));
-        QueueWindowLinks::reset();
     }
-    void TearDown() override
+    // The undo stack goes too, while the print queues its commands name are still there.
+    void closePanels() override
     {
-        QueueWindowLinks::reset();
         batch.clear();
         print.clear();
-        for (BatchQueue* q : batchQueues)
-            globals->batchQueues->removeAll(q);
-        qDeleteAll(batchQueues);
         Commander::instance()->clear();
-        PrintTest::TearDown();
     }
     PrintQueue* savedPrint(const QString& name)
     {
@@ -85,11 +77,8 @@ protected:
             l << view->queueModel()->queueForRow(r)->name();
         return l;
     }
-    static QueueTableView* view(DWidget* panel) { return static_cast<QueueWidget*>(panel->widget())->view(); }
-
     std::vector<std::unique_ptr<BatchQueueDWidget>> batch;
     std::vector<std::unique_ptr<PrintQueueDWidget>> print;
-    QList<BatchQueue*> batchQueues;
 };
 
 } // namespace

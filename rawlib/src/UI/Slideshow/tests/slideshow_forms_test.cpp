@@ -3,6 +3,7 @@
 #include "UI/Panels/CColorWell.h"
 #include "UI/Panels/CPositionGrid.h"
 #include "UI/Slideshow/SlideshowForms.h"
+#include "GridCell.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -143,18 +144,8 @@ TEST(SlideshowForms, EveryControlOfAPageHasANameOfItsOwn)
 
 namespace {
 
-struct Cell {
-    int row = -1, column = -1, rows = 0, columns = 0;
-};
-
-Cell cellOf(QGridLayout* grid, QWidget* w)
-{
-    Cell c;
-    const int i = grid->indexOf(w);
-    if (i >= 0)
-        grid->getItemPosition(i, &c.row, &c.column, &c.rows, &c.columns);
-    return c;
-}
+using slideshowtest::Cell;
+using slideshowtest::cellOf;
 
 // The page's controls, named in reading order, lie in its grid in that order (row by row, left to
 // right) and cover no cell twice.

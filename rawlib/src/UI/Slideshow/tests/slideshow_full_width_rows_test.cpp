@@ -1,6 +1,7 @@
 // The rows of the slideshow pages that run across the page: the title's text field and the
 // layout page's dividing line start in the first column and cover every column of their grid.
 #include "UI/Slideshow/SlideshowForms.h"
+#include "GridCell.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -8,25 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../../testsupport/OffscreenTestMain.h"
+
 namespace {
 
-struct Span
-{
-    int row = -1, column = -1, rows = 0, columns = 0;
-};
-
-Span spanOf(QGridLayout* grid, QWidget* w)
-{
-    Span s;
-    const int i = grid->indexOf(w);
-    if (i >= 0)
-        grid->getItemPosition(i, &s.row, &s.column, &s.rows, &s.columns);
-    return s;
-}
+using slideshowtest::Cell;
+using slideshowtest::cellOf;
 
 void expectAcross(QGridLayout* grid, QWidget* w, const char* what)
 {
-    const Span s = spanOf(grid, w);
+    const Cell s = cellOf(grid, w);
     ASSERT_GE(s.row, 0) << what << " is not in the grid";
     EXPECT_EQ(s.column, 0) << what;
     EXPECT_EQ(s.columns, grid->columnCount()) << what;
@@ -51,10 +43,4 @@ TEST(SlideshowFullWidthRows, TheTitleFieldAndTheDividingLineRunAcrossTheirPage)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+LMV_OFFSCREEN_TEST_MAIN(QApplication)

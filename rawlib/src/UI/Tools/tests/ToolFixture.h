@@ -10,7 +10,9 @@
 #include "Asset/AssetHub.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "Commands/Commander.h"
+#include "UI/Tools/CroppingItem.h"
 #include "UI/Tools/DorrinToolBar.h"
+#include "UI/Tools/ToolAssets.h"
 #include "Metadata/ExifList.h"
 #include "Globals/Globals.h"
 #include "ICCManager/ICCManager.h"
@@ -377,5 +379,33 @@ protected:
 
     AssetPtr<VersionAsset> v;
     CroppingItem* crop = nullptr;
+};
+
+// The crop scene with a free pixel crop set on screen, for tests that drag its edges and corners.
+class CropDragScene : public CropScene
+{
+protected:
+    // A pixel crop on screen as if the version held it.
+    void start(QRectF r)
+    {
+        settle();
+        crop->m_cropOn = true;
+        crop->m_cropRect = r;
+        crop->m_lockAspect = false;
+        crop->m_cropStyle = 1;
+        crop->m_aspectWidth = 200;
+        crop->m_aspectHeight = 150;
+        crop->m_viewScale = 1;
+        fresh(v);
+    }
+    // The crop the last change describes, in image pixels.
+    QRectF sentRect()
+    {
+        bool found = false;
+        const OptionList* o = lastOptions();
+        auto get = [&](int id) { return o->getDouble(id, 0, found); };
+        return QRectF(get(ToolAssets::kCropLeft) * 600, get(ToolAssets::kCropTop) * 400, get(ToolAssets::kCropWidth),
+                      get(ToolAssets::kCropHeight));
+    }
 };
 } // namespace toolfixture

@@ -10,29 +10,18 @@ using namespace ToolAssets;
 
 namespace {
 
-class CropCornerOnLine : public CropScene
+class CropCornerOnLine : public CropDragScene
 {
 protected:
-    // A pixel crop on screen as if the version held it.
-    void start(QRectF r)
+    // The crops left by a drag from `from` straight to `end`, and by one by way of `onLine`.
+    void dragBothWays(QRectF r, QPointF from, QPointF onLine, QPointF end, QRectF& straight, QRectF& via)
     {
-        settle();
-        crop->m_cropOn = true;
-        crop->m_cropRect = r;
-        crop->m_lockAspect = false;
-        crop->m_cropStyle = 1;
-        crop->m_aspectWidth = 200;
-        crop->m_aspectHeight = 150;
-        crop->m_viewScale = 1;
-        fresh(v);
-    }
-    // The crop the last change describes, in image pixels.
-    QRectF sentRect()
-    {
-        bool found = false;
-        const OptionList* o = lastOptions();
-        auto get = [&](int id) { return o->getDouble(id, 0, found); };
-        return QRectF(get(kCropLeft) * 600, get(kCropTop) * 400, get(kCropWidth), get(kCropHeight));
+        start(r);
+        ASSERT_TRUE(drag(crop, {from, end}));
+        straight = sentRect();
+        start(r);
+        ASSERT_TRUE(drag(crop, {from, onLine, end}));
+        via = sentRect();
     }
 };
 
@@ -63,13 +52,9 @@ TEST_F(CropCornerOnLine, EndsAsAStraightDragToTheSamePlaceDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start(r);
-        ASSERT_TRUE(drag(crop, {c.corner, c.end}));
-        const QRectF straight = sentRect();
+        QRectF straight, via;
+        ASSERT_NO_FATAL_FAILURE(dragBothWays(r, c.corner, c.onLine, c.end, straight, via));
         ASSERT_GT(straight.width() * straight.height(), 0.0);
-        start(r);
-        ASSERT_TRUE(drag(crop, {c.corner, c.onLine, c.end}));
-        const QRectF via = sentRect();
         EXPECT_EQ(via, straight) << via.x() << "," << via.y() << " " << via.width() << "x" << via.height() << " against "
                                  << straight.x() << "," << straight.y() << " " << straight.width() << "x" << straight.height();
     }
@@ -94,12 +79,9 @@ TEST_F(CropCornerOnLine, AnEdgeOnTheOppositeEdgeEndsAsAStraightDragDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start(r);
-        ASSERT_TRUE(drag(crop, {c.edge, c.end}));
-        const QRectF straight = sentRect();
-        start(r);
-        ASSERT_TRUE(drag(crop, {c.edge, c.onLine, c.end}));
-        EXPECT_EQ(sentRect(), straight);
+        QRectF straight, via;
+        ASSERT_NO_FATAL_FAILURE(dragBothWays(r, c.edge, c.onLine, c.end, straight, via));
+        EXPECT_EQ(via, straight);
     }
 }
 

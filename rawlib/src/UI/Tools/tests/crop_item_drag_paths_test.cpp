@@ -11,31 +11,7 @@ using namespace ToolAssets;
 
 namespace {
 
-class CropDragPath : public CropScene
-{
-protected:
-    // A pixel crop on screen as if the version held it.
-    void start(QRectF r)
-    {
-        settle();
-        crop->m_cropOn = true;
-        crop->m_cropRect = r;
-        crop->m_lockAspect = false;
-        crop->m_cropStyle = 1;
-        crop->m_aspectWidth = 200;
-        crop->m_aspectHeight = 150;
-        crop->m_viewScale = 1;
-        fresh(v);
-    }
-    // The crop the last change describes, in image pixels.
-    QRectF sentRect()
-    {
-        bool found = false;
-        const OptionList* o = lastOptions();
-        auto get = [&](int id) { return o->getDouble(id, 0, found); };
-        return QRectF(get(kCropLeft) * 600, get(kCropTop) * 400, get(kCropWidth), get(kCropHeight));
-    }
-};
+using CropDragPath = CropDragScene;
 
 TEST_F(CropDragPath, AnEdgeMovedInOrOutKeepsTheOppositeEdge)
 {

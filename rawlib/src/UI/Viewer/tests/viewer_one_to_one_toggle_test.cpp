@@ -2,22 +2,15 @@
 // goes back to where the view was (the fit, or the zoom step the user had chosen).
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/ImageViewportItem.h"
+#include "SizedImageItem.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include "../../../../testsupport/OffscreenTestMain.h"
+
 namespace {
-
-class SizedItem : public ImageItem
-{
-public:
-    explicit SizedItem(QSizeF s) : m_size(s) {}
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
-
-private:
-    QSizeF m_size;
-};
 
 // Twice the viewport's size: it opens fitted, at the step of half size.
 void open(ImageViewportItem& vp)
@@ -103,10 +96,4 @@ TEST(OneToOneToggle, AskingForOneToOneShowsFullSizeAndStaysThere)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+LMV_OFFSCREEN_TEST_MAIN(QApplication)
