@@ -375,3 +375,71 @@ TEST_F(WaitListWalk, ATaskBlockedElsewhereSinceItsStepLendsNothingToTheListItLef
     blocked.removeDependent(&start);
     asker.removeTask(&start, true);
 }
+
+namespace {
+std::atomic<int> g_lockedMutexesGone{0};
+QtMessageHandler g_beforeLockedMutexes = nullptr;
+
+void countLockedMutexesGone(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("destroying locked mutex")))
+        ++g_lockedMutexesGone;
+    if (g_beforeLockedMutexes)
+        g_beforeLockedMutexes(type, context, message);
+}
+} // namespace
+
+// The woken waiter lets the list go while the waker still holds its lock, longer than the going's
+// first try: the going waits for the waker, takes the lock once the waker lets go, and lets go of
+// it in turn. A list that went with its own lock held would leave a thread coming back to it
+// waiting on a lock nobody frees.
+TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
+{
+    static auto* s_dispatch = new HeldDispatch;
+    TMResource& res = keep(new TMResource(1, 0, s_dispatch));
+    g_lockedMutexesGone.store(0);
+    g_beforeLockedMutexes = qInstallMessageHandler(countLockedMutexesGone);
+    TMWaitList* gate = new TMWaitList(nullptr);
+    gate->setComplete(false);
+    std::atomic<bool> going{false}, gone{false};
+    FnTask waiter(&res, QStringLiteral("waiter"));
+    waiter.m_override = [&](FnTask& t) {
+        if (t.runs.load() == 1) {
+            gate->lock()->lock();
+            return TMReturnStatus(TMReturnStatus::Blocked, gate);
+        }
+        if (t.runs.load() == 2) {
+            going = true;
+            delete gate;
+            gone = true;
+        }
+        return TMReturnStatus(-1, nullptr);
+    };
+    waiter.start();
+    std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
+    ASSERT_TRUE(waiter.isBlocked());
+
+    std::thread runner;
+    bool goingSeen = false, goneUnderTheWaker = true;
+    s_dispatch->hook = [&] {
+        runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); });
+        goingSeen = holdUntil([&] { return going.load(); }, 5000);
+        // Past the going's first try for the lock, so that it finds the waker at work.
+        goneUnderTheWaker = holdUntil([&] { return gone.load(); }, 300);
+    };
+    s_dispatch->armed.store(true);
+    gate->lock()->lock();
+    TMMangler::instance()->wake(gate);
+    ASSERT_TRUE(runner.joinable());
+    runner.join();
+    s_dispatch->hook = nullptr;
+    qInstallMessageHandler(g_beforeLockedMutexes);
+
+    EXPECT_TRUE(goingSeen);
+    EXPECT_FALSE(goneUnderTheWaker) << "the list went while its waker was still on it";
+    EXPECT_TRUE(gone.load());
+    EXPECT_TRUE(waiter.done());
+    EXPECT_EQ(waiter.runs.load(), 2);
+    EXPECT_EQ(g_lockedMutexesGone.load(), 0) << "the list went with its own lock held";
+    EXPECT_EQ(g_goneLists.load(), 0);
+}
