@@ -238,20 +238,21 @@ bool gif(const std::string& path, bool interlaced)
     GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
     EGifSetGifVersion(g, true);
-    EGifPutScreenDesc(g, 6, 4, 2, 0, map);
+    // A write the disk refuses shows in what these return, the last of them at the close.
+    bool ok = EGifPutScreenDesc(g, 6, 4, 2, 0, map) == GIF_OK;
     GraphicsControlBlock gcb{};
     gcb.TransparentColor = 0;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-    EGifPutImageDesc(g, 1, 0, 4, 4, interlaced, nullptr);
-    for (int y = 0; y < 4; ++y) {
+    ok = ok && EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    ok = ok && EGifPutImageDesc(g, 1, 0, 4, 4, interlaced, nullptr) == GIF_OK;
+    for (int y = 0; y < 4 && ok; ++y) {
         GifPixelType row[4] = {GifPixelType(y & 3), 1, 2, 3};
-        EGifPutLine(g, row, 4);
+        ok = EGifPutLine(g, row, 4) == GIF_OK;
     }
-    EGifCloseFile(g, &err);
+    ok = EGifCloseFile(g, &err) == GIF_OK && ok;
     GifFreeMapObject(map);
-    return true;
+    return ok;
 }
 
 }  // namespace

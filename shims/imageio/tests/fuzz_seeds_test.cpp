@@ -162,3 +162,38 @@ TEST(FuzzSeeds, AnySeedThatCannotBeWrittenFailsTheProgram)
         }
     }
 }
+
+// A seed written in place (not through a file made aside and renamed) whose bytes the disk will
+// not take fails the program: a write refused at once, as a full disk does, is never taken for a
+// seed written.
+TEST(FuzzSeeds, ASeedTheDiskWillNotTakeFailsTheProgram)
+{
+    const char* const inPlace[] = {
+        "rle8.bmp",       "rle4.bmp",         "photo.jpg",        "progressive.jpg",
+        "restarts.jpg",   "arithmetic.jpg",   "grey-progressive-restarts.jpg",
+        "jpeg-strips.tif", "jpeg-tiles.tif",  "g4.tif",           "g3.tif",
+        "packbits.tif",   "deflate-tiles.tif", "lzw-tiles.tif",   "text-profile.png",
+        "interlaced-palette.png", "frame.gif", "interlaced.gif",
+    };
+    for (const char* full : inPlace) {
+        SCOPED_TRACE(full);
+        TempDir dir, err;
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+        const std::string fullPath = dir / (std::string("out/") + full);
+        ASSERT_TRUE(std::ofstream(fullPath).good());
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open((err / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(127);
+            setenv("LMV_FULL_FILE", fullPath.c_str(), 1);
+            setenv("LD_PRELOAD", LMV_FULL_DISK, 1);
+            execl(LMV_FUZZ_SEEDS, LMV_FUZZ_SEEDS, (dir / "out").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << fileText(err / "err");
+    }
+}

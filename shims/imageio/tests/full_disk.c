@@ -1,0 +1,45 @@
+/* Preloaded by the tests of a program that writes files: the file named by LMV_FULL_FILE (made
+ * before the program runs) takes no bytes, as on a disk that is full. Writes to it, through stdio
+ * or straight to its descriptor, fail with ENOSPC at once, not only when a buffer is flushed. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#pragma GCC visibility push(default)
+
+static int isFull(int fd)
+{
+    const char* name = getenv("LMV_FULL_FILE");
+    struct stat a, b;
+    return fd >= 0 && name && stat(name, &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
+{
+    static size_t (*real)(const void*, size_t, size_t, FILE*);
+    if (!real)
+        real = (size_t(*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
+    if (size && count && isFull(fileno(f))) {
+        errno = ENOSPC;
+        return 0;
+    }
+    return real(data, size, count, f);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static ssize_t (*real)(int, const void*, size_t);
+    if (!real)
+        real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (size && isFull(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, size);
+}
