@@ -707,3 +707,36 @@ TEST_F(JobDialogTest, TheSharpeningSliderReachesTheWholeAmount)
     slider->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_EQ(d->configuration().prepressSettings.iSharpen, 0);
 }
+
+// The prepress rows: each check box has its own controls beside it, in its own row (the size
+// fields by "Resize", the slider, amount and automatic choice by "Sharpen"), the sharpening row
+// under the resizing one.
+TEST_F(JobDialogTest, PrepressControlsStandInTheRowsOfTheirCheckBoxes)
+{
+    auto d = open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const auto at = [&](const char* name) {
+        QWidget* w = child<QWidget>(*d, name);
+        return w ? QRect(w->mapTo(d.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const auto sameRow = [](const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; };
+    const struct {
+        const char* control;
+        const char* checkBox;
+    } cases[] = {
+        {"lineEditW", "checkBoxResize"},          {"comboBoxSizes", "checkBoxResize"},
+        {"lineEditDPI", "checkBoxResize"},        {"sliderSharpen", "checkBoxSharpen"},
+        {"spinBoxSharpen", "checkBoxSharpen"},    {"checkBoxAutoSharpen", "checkBoxSharpen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QRect control = at(c.control), box = at(c.checkBox);
+        ASSERT_TRUE(control.isValid());
+        ASSERT_TRUE(box.isValid());
+        EXPECT_TRUE(sameRow(control, box)) << control.y() << " " << box.y();
+        EXPECT_GT(control.left(), box.right());
+    }
+    EXPECT_GT(at("checkBoxSharpen").top(), at("checkBoxResize").bottom());
+    EXPECT_EQ(at("checkBoxSharpen").left(), at("checkBoxResize").left());
+}

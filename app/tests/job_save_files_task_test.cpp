@@ -807,3 +807,49 @@ TEST(JobSaveNumbering, CandidatesNumberTheBaseNameBeforeTheLastSuffix)
                   QString::fromUtf8(c.expected));
     }
 }
+
+// A Cancel that comes before a photo's save begins ends it as cancelled, whatever its folder
+// would have said: not counted, not signalled, and not blamed on the folder.
+TEST_F(JobSave, ACancelBeforeTheSaveBeginsIsNotAFolderFailure)
+{
+    const QString a = put("rocket.jpg", "a.jpg");
+    {
+        // A file where the output folder should be: a save that went on would be refused there.
+        QFile f(src + "/blocked");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const char* outFolder : {"blocked", "out"}) {
+        SCOPED_TRACE(outFolder);
+        auto task = JobSaveFilesTask::create({doc(a)}, config(Output::Relative, outFolder, Backup::Delete, QString()),
+                                             false);
+        QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
+        QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
+        // Hold every thread of the saves' pool so that the closure starts only after stop().
+        QSemaphore hold(0), held(0);
+        QThreadPool* pool = SaveFilesTask::savePool();
+        const int threads = pool->maxThreadCount();
+        QList<QFuture<void>> blockers;
+        for (int i = 0; i < threads; ++i)
+            blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
+                held.release();
+                hold.acquire();
+            });
+        held.acquire(threads);
+        task->start();
+        task->stop();
+        hold.release(threads);
+        for (auto& f : blockers)
+            f.waitForFinished();
+        ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+        EXPECT_EQ(processed.size(), 0);
+        EXPECT_EQ(finished.at(0).at(2).toInt(), 0);
+        const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
+        ASSERT_EQ(notSaved.size(), 1);
+        EXPECT_EQ(notSaved.first().fromPath, a);
+        EXPECT_EQ(notSaved.first().reason.toStdString(), SaveFilesTask::cancelledReason().toStdString());
+        EXPECT_FALSE(notSaved.first().writeFailed);
+        EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(src + "/out/a.jpg"));
+        spin(20);
+    }
+}
