@@ -219,3 +219,54 @@ TEST(GenericToolWidget, PanelsAreFoundThroughTheInterface)
     QObject* sender = &panel;
     EXPECT_NE(dynamic_cast<LMVParamsFill*>(sender), nullptr);
 }
+
+// The helpers a panel's own enabler rules call: each switches the group on, and the result says
+// whether the control acted, so an event filter returning it consumes the click.
+TEST(GenericToolWidget, EnableHelpersSwitchTheGroupOnAndReportWhetherTheControlActed)
+{
+    struct Case {
+        const char* what;
+        bool groupOn;
+        bool boxTicked;
+        bool expected;
+    };
+    const Case boxCases[] = {
+        {"group off, box unticked", false, false, true},
+        {"group off, box ticked", false, true, false},
+        {"group on, box unticked", true, false, true},
+        {"group on, box ticked", true, true, false},
+    };
+    for (const Case& c : boxCases) {
+        Panel panel;
+        panel.groupSwitch->setChecked(c.groupOn);
+        panel.box->setChecked(c.boxTicked);
+        EXPECT_EQ(panel.enableCheckbox(panel.box), c.expected) << c.what;
+        EXPECT_TRUE(panel.groupSwitch->isChecked()) << c.what;
+        EXPECT_TRUE(panel.box->isChecked()) << c.what;
+    }
+    {
+        Panel panel;
+        EXPECT_FALSE(panel.enableCheckbox(nullptr));
+        EXPECT_TRUE(panel.groupSwitch->isChecked());
+    }
+
+    for (bool groupOn : {false, true}) {
+        Panel panel;
+        panel.groupSwitch->setChecked(groupOn);
+        QSignalSpy clicked(panel.lead, SIGNAL(clicked()));
+        EXPECT_TRUE(panel.enableClickable(panel.lead)) << "group on: " << groupOn;
+        EXPECT_EQ(clicked.count(), 1) << "group on: " << groupOn;
+        EXPECT_TRUE(panel.groupSwitch->isChecked());
+    }
+
+    // The group switch alone: only a change counts, and a panel without one has nothing to do.
+    Panel panel;
+    EXPECT_TRUE(panel.enableGroup());
+    EXPECT_TRUE(panel.groupSwitch->isChecked());
+    EXPECT_FALSE(panel.enableGroup());
+    GenericToolWidget bare;
+    EXPECT_FALSE(bare.enableGroup());
+    QCheckBox box;
+    EXPECT_TRUE(bare.enableCheckbox(&box));
+    EXPECT_TRUE(box.isChecked());
+}

@@ -226,3 +226,64 @@ TEST(ImagePointSelectionWidget, DestroyedWhilePickingLeavesNoOperationBehind)
     manager.cancel();  // nothing left to call
     QApplication::restoreOverrideCursor();
 }
+
+namespace {
+// Collects Qt's warnings while alive, so a drawing that unbalances the painter shows.
+struct WarningCatcher {
+    static QStringList& caught()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            caught() << message;
+    }
+    WarningCatcher() : previous(qInstallMessageHandler(&WarningCatcher::handler)) { caught().clear(); }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+}  // namespace
+
+TEST(ImagePointSelectionLayer, PaintingLeavesThePaintersStateAsItFoundIt)
+{
+    ImagePointSelectionModel model;
+    ImagePointSelectionLayer layer;
+    layer.setModel(&model);
+    layer.setTargetSize(QSizeF(40, 40));
+    layer.setZoom(1.0);
+    model.setPoint(QPointF(0.25, 0.75), false);
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    WarningCatcher warnings;
+    {
+        QPainter painter(&canvas);
+        const QPen pen(QColor(0, 0, 255));
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        layer.paint(&painter, nullptr, nullptr);
+        EXPECT_EQ(painter.brush().style(), Qt::NoBrush);
+        EXPECT_EQ(painter.pen().color(), pen.color());
+        // What the caller draws next is its own: an outline, not filled with the dot's red.
+        painter.drawRect(QRectF(24.5, 24.5, 10, 10));
+    }
+    EXPECT_EQ(canvas.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(canvas.pixelColor(30, 30), QColor(Qt::white));
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(QLatin1Char('\n')).toStdString();
+
+    // Drawn by a scene, which guards each item's state: still no unbalanced painter.
+    QGraphicsScene scene;
+    auto* item = new ImagePointSelectionLayer;
+    item->setModel(&model);
+    item->setTargetSize(QSizeF(40, 40));
+    item->setZoom(1.0);
+    scene.addItem(item);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        scene.render(&painter, QRectF(0, 0, 40, 40), QRectF(0, 0, 40, 40));
+    }
+    EXPECT_EQ(canvas.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(QLatin1Char('\n')).toStdString();
+}
