@@ -51,20 +51,31 @@ public:
     QList<TMWaitList*> waitLists() override { return {&list}; }
 };
 
-// Blocks on `*gate` in its first run; in its second it lets the list go when `letGo` is set.
-void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool letGo)
+// Blocks on `*gate` in its first run; in its second, when `letGo` is given, it sets `going`
+// (when given), lets the list go by `letGo` and sets `gone`.
+void blockOnceThenLetGo(FnTask& task, TMWaitList** gate, std::atomic<bool>* going, std::atomic<bool>* gone,
+                        std::function<void(TMWaitList*)> letGo)
 {
-    task.m_override = [gate, gone, letGo](FnTask& t) {
+    task.m_override = [gate, going, gone, letGo](FnTask& t) {
         if (t.runs.load() == 1) {
             (*gate)->lock()->lock();
             return TMReturnStatus(TMReturnStatus::Blocked, *gate);
         }
         if (letGo && t.runs.load() == 2) {
-            delete *gate;
+            if (going)
+                going->store(true);
+            letGo(*gate);
             gone->store(true);
         }
         return TMReturnStatus(-1, nullptr);
     };
+}
+
+// Blocks on `*gate` in its first run; in its second it deletes the list when `letGo` is set.
+void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool letGo)
+{
+    blockOnceThenLetGo(task, gate, nullptr, gone,
+                       letGo ? std::function<void(TMWaitList*)>([](TMWaitList* l) { delete l; }) : nullptr);
 }
 
 std::atomic<int> g_goneLists{0};
@@ -258,18 +269,7 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
         gate->setComplete(false);
         std::atomic<bool> going{false}, gone{false};
         FnTask waiter(&res, QStringLiteral("waiter"));
-        waiter.m_override = [&](FnTask& t) {
-            if (t.runs.load() == 1) {
-                gate->lock()->lock();
-                return TMReturnStatus(TMReturnStatus::Blocked, gate);
-            }
-            if (t.runs.load() == 2) {
-                going = true;
-                gate->~TMWaitList();
-                gone = true;
-            }
-            return TMReturnStatus(-1, nullptr);
-        };
+        blockOnceThenLetGo(waiter, &gate, &going, &gone, [](TMWaitList* l) { l->~TMWaitList(); });
         waiter.start();
         std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
         ASSERT_TRUE(waiter.isBlocked());
@@ -403,18 +403,7 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
     gate->setComplete(false);
     std::atomic<bool> going{false}, gone{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask& t) {
-        if (t.runs.load() == 1) {
-            gate->lock()->lock();
-            return TMReturnStatus(TMReturnStatus::Blocked, gate);
-        }
-        if (t.runs.load() == 2) {
-            going = true;
-            delete gate;
-            gone = true;
-        }
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceThenLetGo(waiter, &gate, &going, &gone, [](TMWaitList* l) { delete l; });
     waiter.start();
     std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
     ASSERT_TRUE(waiter.isBlocked());
