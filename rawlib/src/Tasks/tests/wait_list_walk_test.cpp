@@ -78,13 +78,18 @@ void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool 
                        letGo ? std::function<void(TMWaitList*)>([](TMWaitList* l) { delete l; }) : nullptr);
 }
 
+// The warnings of a list that went with waiters parked on it, and of one that went with its own
+// lock held.
 std::atomic<int> g_goneLists{0};
+std::atomic<int> g_lockedMutexesGone{0};
 QtMessageHandler g_previous = nullptr;
 
-void countGoneLists(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void countListWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")))
         ++g_goneLists;
+    if (type == QtWarningMsg && message.contains(QStringLiteral("destroying locked mutex")))
+        ++g_lockedMutexesGone;
     if (g_previous)
         g_previous(type, context, message);
 }
@@ -94,7 +99,8 @@ struct CountsGoneLists : ::testing::Test
     void SetUp() override
     {
         g_goneLists.store(0);
-        g_previous = qInstallMessageHandler(countGoneLists);
+        g_lockedMutexesGone.store(0);
+        g_previous = qInstallMessageHandler(countListWarnings);
     }
     void TearDown() override { qInstallMessageHandler(g_previous); }
 };
@@ -376,19 +382,6 @@ TEST_F(WaitListWalk, ATaskBlockedElsewhereSinceItsStepLendsNothingToTheListItLef
     asker.removeTask(&start, true);
 }
 
-namespace {
-std::atomic<int> g_lockedMutexesGone{0};
-QtMessageHandler g_beforeLockedMutexes = nullptr;
-
-void countLockedMutexesGone(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.contains(QStringLiteral("destroying locked mutex")))
-        ++g_lockedMutexesGone;
-    if (g_beforeLockedMutexes)
-        g_beforeLockedMutexes(type, context, message);
-}
-} // namespace
-
 // The woken waiter lets the list go while the waker still holds its lock, longer than the going's
 // first try: the going waits for the waker, takes the lock once the waker lets go, and lets go of
 // it in turn. A list that went with its own lock held would leave a thread coming back to it
@@ -397,8 +390,6 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
 {
     static auto* s_dispatch = new HeldDispatch;
     TMResource& res = keep(new TMResource(1, 0, s_dispatch));
-    g_lockedMutexesGone.store(0);
-    g_beforeLockedMutexes = qInstallMessageHandler(countLockedMutexesGone);
     TMWaitList* gate = new TMWaitList(nullptr);
     gate->setComplete(false);
     std::atomic<bool> going{false}, gone{false};
@@ -422,7 +413,6 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
     ASSERT_TRUE(runner.joinable());
     runner.join();
     s_dispatch->hook = nullptr;
-    qInstallMessageHandler(g_beforeLockedMutexes);
 
     EXPECT_TRUE(goingSeen);
     EXPECT_FALSE(goneUnderTheWaker) << "the list went while its waker was still on it";
