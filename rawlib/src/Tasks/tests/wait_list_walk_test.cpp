@@ -219,6 +219,13 @@ struct HeldDispatch : TMResourceDispatcher
         if (armed.exchange(false) && hook)
             hook();
     }
+    // Wakes `gate` under its lock, as a waker does, with the hook armed for the dispatch it makes.
+    void wakeArmed(TMWaitList* gate)
+    {
+        armed.store(true);
+        gate->lock()->lock();
+        TMMangler::instance()->wake(gate);
+    }
 };
 } // namespace
 
@@ -244,9 +251,7 @@ TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
         // Longer than a going list waits for a lock held by another.
         holdUntil([&] { return gone.load(); }, 300);
     };
-    s_dispatch->armed.store(true);
-    gate->lock()->lock();
-    TMMangler::instance()->wake(gate);
+    s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());
     runner.join();
     s_dispatch->hook = nullptr;
@@ -287,9 +292,7 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
             // Past the going's first try for the lock, so that it sees the waker at work.
             holdUntil([&] { return gone.load(); }, 300);
         };
-        s_dispatch->armed.store(true);
-        gate->lock()->lock();
-        TMMangler::instance()->wake(gate);
+        s_dispatch->wakeArmed(gate);
         const bool held = !gone.load() && gate->lock()->tryLock();
         bool goneWhileHeld = false;
         if (held) {
@@ -407,9 +410,7 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
         // Past the going's first try for the lock, so that it finds the waker at work.
         goneUnderTheWaker = holdUntil([&] { return gone.load(); }, 300);
     };
-    s_dispatch->armed.store(true);
-    gate->lock()->lock();
-    TMMangler::instance()->wake(gate);
+    s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());
     runner.join();
     s_dispatch->hook = nullptr;
