@@ -104,6 +104,15 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Where the named child stands in the dialog; an empty rect when it is missing.
+    static QRect placeIn(JobDialog& d, const char* name)
+    {
+        QWidget* w = child<QWidget>(d, name);
+        return w ? QRect(w->mapTo(&d, QPoint(0, 0)), w->size()) : QRect();
+    }
+
+    static bool sameRow(const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; }
+
     MemoryCredentialStore store;
     PresetManager manager;
     QTemporaryDir dir;
@@ -626,11 +635,7 @@ TEST_F(JobDialogTest, FieldsStandInTheRowsAndColumnsOfTheirChoices)
     auto d = open();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    const auto at = [&](const char* name) {
-        QWidget* w = child<QWidget>(*d, name);
-        return w ? QRect(w->mapTo(d.get(), QPoint(0, 0)), w->size()) : QRect();
-    };
-    const auto sameRow = [](const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; };
+    const auto at = [&](const char* name) { return placeIn(*d, name); };
     const struct {
         const char* field;
         const char* beside;  // in the field's row, to its left
@@ -716,11 +721,7 @@ TEST_F(JobDialogTest, PrepressControlsStandInTheRowsOfTheirCheckBoxes)
     auto d = open();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    const auto at = [&](const char* name) {
-        QWidget* w = child<QWidget>(*d, name);
-        return w ? QRect(w->mapTo(d.get(), QPoint(0, 0)), w->size()) : QRect();
-    };
-    const auto sameRow = [](const QRect& a, const QRect& b) { return std::abs(a.center().y() - b.center().y()) <= 4; };
+    const auto at = [&](const char* name) { return placeIn(*d, name); };
     const struct {
         const char* control;
         const char* checkBox;

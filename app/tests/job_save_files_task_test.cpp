@@ -9,6 +9,7 @@
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "SaveAdmission.h"
+#include "SaveTaskTestHelpers.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -521,22 +522,7 @@ TEST_F(JobSave, StopSavesNothingMore)
                                          false);
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
-    // Hold every thread of the saves' pool so that no closure starts before stop().
-    QSemaphore hold(0), held(0);
-    QThreadPool* pool = SaveFilesTask::savePool();
-    const int threads = pool->maxThreadCount();
-    QList<QFuture<void>> blockers;
-    for (int i = 0; i < threads; ++i)
-        blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
-            held.release();
-            hold.acquire();
-        });
-    held.acquire(threads);
-    task->start();
-    task->stop();
-    hold.release(threads);
-    for (auto& f : blockers)
-        f.waitForFinished();
+    savetest::startAndStopBeforeThePoolRuns(*task);
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
     EXPECT_EQ(processed.size(), 0);
     EXPECT_EQ(finished.at(0).at(2).toInt(), 0);
@@ -824,22 +810,7 @@ TEST_F(JobSave, ACancelBeforeTheSaveBeginsIsNotAFolderFailure)
                                              false);
         QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
         QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
-        // Hold every thread of the saves' pool so that the closure starts only after stop().
-        QSemaphore hold(0), held(0);
-        QThreadPool* pool = SaveFilesTask::savePool();
-        const int threads = pool->maxThreadCount();
-        QList<QFuture<void>> blockers;
-        for (int i = 0; i < threads; ++i)
-            blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
-                held.release();
-                hold.acquire();
-            });
-        held.acquire(threads);
-        task->start();
-        task->stop();
-        hold.release(threads);
-        for (auto& f : blockers)
-            f.waitForFinished();
+        savetest::startAndStopBeforeThePoolRuns(*task);
         ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
         EXPECT_EQ(processed.size(), 0);
         EXPECT_EQ(finished.at(0).at(2).toInt(), 0);

@@ -84,6 +84,21 @@ void refuseEachAloneInACall(const std::function<void()>& prepare, const std::fun
 
 // Refuses each allocation of `correct` alone, each run on a fresh copy of `source`: the call fails,
 // or gives the pixels of `clean`, the run that met no refusal.
+// A 240 x 160 picture analysed for the corrections, and its samples as a correction takes them.
+template <class Sample>
+struct Analysed {
+    analysistest::Blob b{240, 160};
+    const int w = b.blob.iWidth, h = b.blob.iHeight;
+    Record record;
+    std::vector<Sample> source;
+    // Each level of the samples is times `scale`.
+    void analyse(int scale)
+    {
+        ASSERT_NO_FATAL_FAILURE(analysistest::analyse(b, record));
+        source = analysistest::rgbSamples<Sample>(b.data, w, h, b.blob.iStride, scale);
+    }
+};
+
 template <class Pixels, class Correct>
 void refuseEachAloneInACorrection(const Pixels& source, const Pixels& clean, Correct correct, const char* otherPixels)
 {
@@ -191,13 +206,11 @@ TEST(AnalysisOneRefusal, DeepAnalysisFailsOrGivesTheLevelsOfNoRefusal)
 // The 8-bit correction after the analysis: a refusal fails it or changes no byte of the result.
 TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
 {
-    analysistest::Blob b(240, 160);
-    const int w = b.blob.iWidth, h = b.blob.iHeight;
-    Record record;
-    ASSERT_NO_FATAL_FAILURE(analysistest::analyse(b, record));
-    const std::vector<uint8_t> source = analysistest::rgbSamples<uint8_t>(b.data, w, h, b.blob.iStride, 1);
+    Analysed<uint8_t> a;
+    ASSERT_NO_FATAL_FAILURE(a.analyse(1));
+    const std::vector<uint8_t>& source = a.source;
     const auto correct = [&](std::vector<uint8_t>& rgb, int threads) {
-        return analysistest::correct8(rgb, w, h, record.get(), threads);
+        return analysistest::correct8(rgb, a.w, a.h, a.record.get(), threads);
     };
     for (int threads : {1, 4}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -212,12 +225,12 @@ TEST(AnalysisOneRefusal, EightBitCorrectionFailsOrGivesThePixelsOfNoRefusal)
 // The 16-bit correction: the same rule.
 TEST(AnalysisOneRefusal, SixteenBitCorrectionFailsOrGivesTheSamplesOfNoRefusal)
 {
-    analysistest::Blob b(240, 160);
-    const int w = b.blob.iWidth, h = b.blob.iHeight;
-    Record record;
-    ASSERT_NO_FATAL_FAILURE(analysistest::analyse(b, record));
-    const std::vector<uint16_t> source = analysistest::rgbSamples<uint16_t>(b.data, w, h, b.blob.iStride, 257);
-    const auto correct = [&](std::vector<uint16_t>& rgb) { return analysistest::correct16(rgb, w, h, record.get()); };
+    Analysed<uint16_t> a;
+    ASSERT_NO_FATAL_FAILURE(a.analyse(257));
+    const std::vector<uint16_t>& source = a.source;
+    const auto correct = [&](std::vector<uint16_t>& rgb) {
+        return analysistest::correct16(rgb, a.w, a.h, a.record.get());
+    };
     std::vector<uint16_t> clean = source;
     ASSERT_EQ(1, correct(clean));
     ASSERT_NE(clean, source);

@@ -5,6 +5,7 @@
 #include "Executor.h"
 #include "LmvSaveFilesTask.h"
 #include "LoaderTestHelpers.h"
+#include "SaveTaskTestHelpers.h"
 
 #include <QImageReader>
 #include <QLineEdit>
@@ -318,21 +319,7 @@ TEST_F(StandaloneSave, StopSavesNothingMore)
     auto task = LmvSaveFilesTask::create(images, options(0, QString(), 0));
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
-    QSemaphore hold(0), held(0);
-    QThreadPool* pool = SaveFilesTask::savePool();
-    const int threads = pool->maxThreadCount();
-    QList<QFuture<void>> blockers;
-    for (int i = 0; i < threads; ++i)
-        blockers << Executor::run<void>(pool, 1000, CancellationToken(), [&] {
-            held.release();
-            hold.acquire();
-        });
-    held.acquire(threads);
-    task->start();
-    task->stop();
-    hold.release(threads);
-    for (auto& f : blockers)
-        f.waitForFinished();
+    savetest::startAndStopBeforeThePoolRuns(*task);
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
     EXPECT_EQ(processed.size(), 0);
     EXPECT_TRUE(outFiles().isEmpty());

@@ -51,29 +51,45 @@ public:
     QList<TMWaitList*> waitLists() override { return {&list}; }
 };
 
-// Blocks on `*gate` in its first run; in its second it lets the list go when `letGo` is set.
-void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool letGo)
+// Blocks on `*gate` in its first run; in its second, when `letGo` is given, it sets `going`
+// (when given), lets the list go by `letGo` and sets `gone`.
+void blockOnceThenLetGo(FnTask& task, TMWaitList** gate, std::atomic<bool>* going, std::atomic<bool>* gone,
+                        std::function<void(TMWaitList*)> letGo)
 {
-    task.m_override = [gate, gone, letGo](FnTask& t) {
+    task.m_override = [gate, going, gone, letGo](FnTask& t) {
         if (t.runs.load() == 1) {
             (*gate)->lock()->lock();
             return TMReturnStatus(TMReturnStatus::Blocked, *gate);
         }
         if (letGo && t.runs.load() == 2) {
-            delete *gate;
+            if (going)
+                going->store(true);
+            letGo(*gate);
             gone->store(true);
         }
         return TMReturnStatus(-1, nullptr);
     };
 }
 
+// Blocks on `*gate` in its first run; in its second it deletes the list when `letGo` is set.
+void blockOnceOn(FnTask& task, TMWaitList** gate, std::atomic<bool>* gone, bool letGo)
+{
+    blockOnceThenLetGo(task, gate, nullptr, gone,
+                       letGo ? std::function<void(TMWaitList*)>([](TMWaitList* l) { delete l; }) : nullptr);
+}
+
+// The warnings of a list that went with waiters parked on it, and of one that went with its own
+// lock held.
 std::atomic<int> g_goneLists{0};
+std::atomic<int> g_lockedMutexesGone{0};
 QtMessageHandler g_previous = nullptr;
 
-void countGoneLists(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void countListWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.contains(QStringLiteral("waiters parked")))
         ++g_goneLists;
+    if (type == QtWarningMsg && message.contains(QStringLiteral("destroying locked mutex")))
+        ++g_lockedMutexesGone;
     if (g_previous)
         g_previous(type, context, message);
 }
@@ -83,7 +99,8 @@ struct CountsGoneLists : ::testing::Test
     void SetUp() override
     {
         g_goneLists.store(0);
-        g_previous = qInstallMessageHandler(countGoneLists);
+        g_lockedMutexesGone.store(0);
+        g_previous = qInstallMessageHandler(countListWarnings);
     }
     void TearDown() override { qInstallMessageHandler(g_previous); }
 };
@@ -202,6 +219,13 @@ struct HeldDispatch : TMResourceDispatcher
         if (armed.exchange(false) && hook)
             hook();
     }
+    // Wakes `gate` under its lock, as a waker does, with the hook armed for the dispatch it makes.
+    void wakeArmed(TMWaitList* gate)
+    {
+        armed.store(true);
+        gate->lock()->lock();
+        TMMangler::instance()->wake(gate);
+    }
 };
 } // namespace
 
@@ -227,9 +251,7 @@ TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
         // Longer than a going list waits for a lock held by another.
         holdUntil([&] { return gone.load(); }, 300);
     };
-    s_dispatch->armed.store(true);
-    gate->lock()->lock();
-    TMMangler::instance()->wake(gate);
+    s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());
     runner.join();
     s_dispatch->hook = nullptr;
@@ -258,18 +280,7 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
         gate->setComplete(false);
         std::atomic<bool> going{false}, gone{false};
         FnTask waiter(&res, QStringLiteral("waiter"));
-        waiter.m_override = [&](FnTask& t) {
-            if (t.runs.load() == 1) {
-                gate->lock()->lock();
-                return TMReturnStatus(TMReturnStatus::Blocked, gate);
-            }
-            if (t.runs.load() == 2) {
-                going = true;
-                gate->~TMWaitList();
-                gone = true;
-            }
-            return TMReturnStatus(-1, nullptr);
-        };
+        blockOnceThenLetGo(waiter, &gate, &going, &gone, [](TMWaitList* l) { l->~TMWaitList(); });
         waiter.start();
         std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
         ASSERT_TRUE(waiter.isBlocked());
@@ -281,9 +292,7 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
             // Past the going's first try for the lock, so that it sees the waker at work.
             holdUntil([&] { return gone.load(); }, 300);
         };
-        s_dispatch->armed.store(true);
-        gate->lock()->lock();
-        TMMangler::instance()->wake(gate);
+        s_dispatch->wakeArmed(gate);
         const bool held = !gone.load() && gate->lock()->tryLock();
         bool goneWhileHeld = false;
         if (held) {
@@ -376,19 +385,6 @@ TEST_F(WaitListWalk, ATaskBlockedElsewhereSinceItsStepLendsNothingToTheListItLef
     asker.removeTask(&start, true);
 }
 
-namespace {
-std::atomic<int> g_lockedMutexesGone{0};
-QtMessageHandler g_beforeLockedMutexes = nullptr;
-
-void countLockedMutexesGone(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.contains(QStringLiteral("destroying locked mutex")))
-        ++g_lockedMutexesGone;
-    if (g_beforeLockedMutexes)
-        g_beforeLockedMutexes(type, context, message);
-}
-} // namespace
-
 // The woken waiter lets the list go while the waker still holds its lock, longer than the going's
 // first try: the going waits for the waker, takes the lock once the waker lets go, and lets go of
 // it in turn. A list that went with its own lock held would leave a thread coming back to it
@@ -397,24 +393,11 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
 {
     static auto* s_dispatch = new HeldDispatch;
     TMResource& res = keep(new TMResource(1, 0, s_dispatch));
-    g_lockedMutexesGone.store(0);
-    g_beforeLockedMutexes = qInstallMessageHandler(countLockedMutexesGone);
     TMWaitList* gate = new TMWaitList(nullptr);
     gate->setComplete(false);
     std::atomic<bool> going{false}, gone{false};
     FnTask waiter(&res, QStringLiteral("waiter"));
-    waiter.m_override = [&](FnTask& t) {
-        if (t.runs.load() == 1) {
-            gate->lock()->lock();
-            return TMReturnStatus(TMReturnStatus::Blocked, gate);
-        }
-        if (t.runs.load() == 2) {
-            going = true;
-            delete gate;
-            gone = true;
-        }
-        return TMReturnStatus(-1, nullptr);
-    };
+    blockOnceThenLetGo(waiter, &gate, &going, &gone, [](TMWaitList* l) { delete l; });
     waiter.start();
     std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); }).join();
     ASSERT_TRUE(waiter.isBlocked());
@@ -427,13 +410,10 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
         // Past the going's first try for the lock, so that it finds the waker at work.
         goneUnderTheWaker = holdUntil([&] { return gone.load(); }, 300);
     };
-    s_dispatch->armed.store(true);
-    gate->lock()->lock();
-    TMMangler::instance()->wake(gate);
+    s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());
     runner.join();
     s_dispatch->hook = nullptr;
-    qInstallMessageHandler(g_beforeLockedMutexes);
 
     EXPECT_TRUE(goingSeen);
     EXPECT_FALSE(goneUnderTheWaker) << "the list went while its waker was still on it";

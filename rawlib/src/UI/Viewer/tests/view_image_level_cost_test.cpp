@@ -44,18 +44,23 @@ protected:
         globals->doOnlyShowHighQualityPreviews = savedHq;
         PhotoCatalogue::TearDown();
     }
+    // The catalogue's one photograph, once the catalogue's background work is done and its
+    // version is loaded.
+    void loadedVersion(AssetPtr<VersionAsset>& v)
+    {
+        ASSERT_TRUE(waitForBackgroundWork());
+        v = AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(shot[0].version)));
+        ASSERT_FALSE(v.isNull());
+        AutoUser user;
+        ASSERT_EQ(v->waitBlock(user), 0);
+    }
     bool savedHq = false;
 };
 
 TEST_F(LevelCost, TheZoomsLevelIsDrawnWhenItsMissingTilesCostNoMoreThanTheLimit)
 {
-    ASSERT_TRUE(waitForBackgroundWork());
-    AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(shot[0].version)));
-    ASSERT_FALSE(v.isNull());
-    {
-        AutoUser user;
-        ASSERT_EQ(v->waitBlock(user), 0);
-    }
+    AssetPtr<VersionAsset> v;
+    ASSERT_NO_FATAL_FAILURE(loadedVersion(v));
     // A region within the first tile of every level; nothing of the levels is rendered yet, so
     // each level has that one tile to render.
     const QRect region(8, 8, 32, 32);
@@ -106,13 +111,8 @@ TEST_F(LevelCost, TheZoomsLevelIsDrawnWhenItsMissingTilesCostNoMoreThanTheLimit)
 // same rule: while its tiles cost no more than the limit; past it the next coarser level is set up.
 TEST_F(LevelCost, AnUnfinishedFrameOfTheLevelIsTakenAgainOnTheSameRule)
 {
-    ASSERT_TRUE(waitForBackgroundWork());
-    AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(shot[0].version)));
-    ASSERT_FALSE(v.isNull());
-    {
-        AutoUser user;
-        ASSERT_EQ(v->waitBlock(user), 0);
-    }
+    AssetPtr<VersionAsset> v;
+    ASSERT_NO_FATAL_FAILURE(loadedVersion(v));
     const QRect region(8, 8, 32, 32);
     ASSERT_FALSE(v->tileStack(1, true)->tilesIn(QRect(0, 0, 48, 48)).first()->valid());
     const struct {
