@@ -298,3 +298,19 @@ TEST_F(RenameModels, SpinBoxDelegateTakesTypedValues)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// Renaming a template to a name already stored takes that name over, a row fewer, and like every
+// other edit of the page it reaches the file only when the page is applied.
+TEST_F(RenameModels, ARenameOntoAStoredNameWritesNothingUntilApplied)
+{
+    const QByteArray before = readAll(RenameFormats::filePath());
+    RenameFormatModel model;
+    Tester tester(&model);
+    EXPECT_TRUE(model.setData(model.index(0, 0), QStringLiteral("Job")));
+    EXPECT_EQ(names(model), (QStringList{"Job=[yyyy][mm][dd]_[name]", "Plain=[name]"}));
+    EXPECT_EQ(readAll(RenameFormats::filePath()), before);
+    EXPECT_EQ(globals->renameFormats->format(QStringLiteral("Job")), QStringLiteral("[jobname]_[3jobseq]"));
+
+    model.saveChanges();
+    EXPECT_EQ(readAll(RenameFormats::filePath()), QByteArray("Job|||[yyyy][mm][dd]_[name]\nPlain|||[name]\n"));
+}
