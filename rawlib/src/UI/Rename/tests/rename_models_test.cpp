@@ -298,3 +298,45 @@ TEST_F(RenameModels, SpinBoxDelegateTakesTypedValues)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// Every edit of the template table stays in the page's own store until the page is applied: the
+// file keeps its bytes, then gets exactly the edited table. Renaming onto a stored name takes that
+// name over, a row fewer.
+TEST_F(RenameModels, EachTemplateEditReachesTheFileOnlyWhenApplied)
+{
+    const struct {
+        const char* what;
+        int row, column;
+        const char* value;
+        QStringList rows;
+        QByteArray written;
+    } cases[] = {
+        {"a new template text", 2, 1, "[vname]", {"Dated=[yyyy][mm][dd]_[name]", "Job=[jobname]_[3jobseq]", "Plain=[vname]"},
+         "Dated|||[yyyy][mm][dd]_[name]\nJob|||[jobname]_[3jobseq]\nPlain|||[vname]\n"},
+        {"a new name", 0, 0, "Zeta", {"Job=[jobname]_[3jobseq]", "Plain=[name]", "Zeta=[yyyy][mm][dd]_[name]"},
+         "Job|||[jobname]_[3jobseq]\nPlain|||[name]\nZeta|||[yyyy][mm][dd]_[name]\n"},
+        {"a stored name", 0, 0, "Job", {"Job=[yyyy][mm][dd]_[name]", "Plain=[name]"},
+         "Job|||[yyyy][mm][dd]_[name]\nPlain|||[name]\n"},
+        {"a blank name", 1, 0, "  ", {"Dated=[yyyy][mm][dd]_[name]", "Plain=[name]"},
+         "Dated|||[yyyy][mm][dd]_[name]\nPlain|||[name]\n"},
+    };
+    const QByteArray before = readAll(RenameFormats::filePath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The stored templates as the fixture leaves them, in the file and in the library's store.
+        QFile f(RenameFormats::filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(before), before.size());
+        f.close();
+        delete globals->renameFormats;
+        globals->renameFormats = new RenameFormats;
+        RenameFormatModel model;
+        Tester tester(&model);
+        EXPECT_TRUE(model.setData(model.index(c.row, c.column), QString::fromLatin1(c.value)));
+        EXPECT_EQ(names(model), c.rows);
+        EXPECT_EQ(readAll(RenameFormats::filePath()), before);
+        EXPECT_EQ(globals->renameFormats->format(QStringLiteral("Job")), QStringLiteral("[jobname]_[3jobseq]"));
+        model.saveChanges();
+        EXPECT_EQ(readAll(RenameFormats::filePath()), c.written);
+    }
+}
