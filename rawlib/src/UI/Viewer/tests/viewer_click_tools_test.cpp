@@ -1031,3 +1031,27 @@ TEST_F(ClickTools, TheBrushEnteringTheImageStartsABrushRegionOnlyOnAnEnabledRegi
     ASSERT_EQ(layer->regions.size(), 1);
     EXPECT_EQ(layer->regions.first()->genericName().toQString(), QStringLiteral("Brush"));
 }
+
+// No brush region starts on entering the image while the heal and clone layer is current.
+TEST_F(ClickTools, TheBrushEnteringTheImageStartsNoRegionOnTheCloneLayer)
+{
+    const int clone = Settings::kHealCloneLayerId;
+    addLayers({1, clone}, clone);
+    bar.setCursorMode(DorrinToolBar::CUR_BRUSH);
+    auto hoverIn = [&] {
+        QGraphicsSceneHoverEvent e(QEvent::GraphicsSceneHoverEnter);
+        e.setPos(QPointF(40, 40));
+        e.setScenePos(item->mapToScene(QPointF(40, 40)));
+        scene.sendEvent(item, &e);
+    };
+    int before = Commander::instance()->count();
+    hoverIn();
+    EXPECT_EQ(Commander::instance()->count(), before);
+    {
+        QMutexLocker lock(settings->dataLock());
+        settings->settings.curLayer = 1;
+    }
+    before = Commander::instance()->count();
+    hoverIn();
+    EXPECT_EQ(Commander::instance()->count(), before + 1) << "the plain layer beside it takes the brush";
+}
