@@ -247,3 +247,18 @@ TEST_F(Preview, PaintingCentresTheImageInAFrame)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// A page rendered to its end is no longer asked for by the preview: its task keeps no requestor,
+// so nothing holds it up or ranks it after the preview has moved on.
+TEST_F(Preview, AFinishedPageIsNoLongerRequested)
+{
+    gridQueue();
+    queueVersions(ids, files);
+    auto p = widget(404, 404);
+    p->regenPreview();
+    const AssetPtr<PrintPageAsset> task = p->pageTask;
+    ASSERT_FALSE(task.isNull());
+    EXPECT_TRUE(task->hasRequestors()) << "asked for while it renders";
+    ASSERT_TRUE(waitIdle(p.get()));
+    EXPECT_FALSE(task->hasRequestors());
+}

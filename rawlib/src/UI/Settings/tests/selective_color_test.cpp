@@ -322,3 +322,24 @@ TEST_F(SelectiveColorOption, TheTextRoundTripsThroughTheVersion)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// Every colour well, in the range forms and in the single colour panel, carries the same tip and
+// "What's This?" text.
+TEST(SelectiveColorForms, EveryColorWellExplainsItself)
+{
+    QWidget a, b;
+    Ui_SelectiveColor sc;
+    sc.setupUi(&a);
+    Ui_ColorPanel cp;
+    cp.setupUi(&b);
+    QList<QPair<QString, CColorWell*>> wells;
+    for (int i = 0; i < 12; ++i)
+        wells.append({QStringLiteral("range well %1").arg(i), sc.well(i)});
+    wells.append({QStringLiteral("colour panel well"), cp.btnColor});
+    for (const auto& w : wells) {
+        SCOPED_TRACE(w.first.toStdString());
+        ASSERT_TRUE(w.second);
+        EXPECT_EQ(w.second->toolTip(), QStringLiteral("Color Well. Select an adjustment color."));
+        EXPECT_EQ(w.second->whatsThis(), QStringLiteral("The Color Well lets you choose an adjustment color."));
+    }
+}

@@ -980,3 +980,78 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     return result;
 }
+
+// The brush entering the image with no brush item yet starts a brush region, on the current
+// region layer only: never on the main layer, a disabled layer, or in another cursor mode. One
+// region layer beside the main one is enough.
+TEST_F(ClickTools, TheBrushEnteringTheImageStartsABrushRegionOnlyOnAnEnabledRegionLayer)
+{
+    addLayers({1}, 1);
+    auto hoverIn = [&](DorrinToolBar::cursorModes mode) {
+        bar.setCursorMode(mode);
+        QGraphicsSceneHoverEvent e(QEvent::GraphicsSceneHoverEnter);
+        e.setPos(QPointF(40, 40));
+        e.setScenePos(item->mapToScene(QPointF(40, 40)));
+        e.setAccepted(false);
+        scene.sendEvent(item, &e);
+    };
+    auto setLayer = [&](int current, bool enabled) {
+        QMutexLocker lock(settings->dataLock());
+        settings->settings.curLayer = current;
+        settings->settings.layerByID(1)->setEnabled(enabled);
+    };
+    const struct {
+        const char* what;
+        int layer;
+        bool enabled;
+        DorrinToolBar::cursorModes mode;
+    } refused[] = {
+        {"the main layer", 0, true, DorrinToolBar::CUR_BRUSH},
+        {"a disabled layer", 1, false, DorrinToolBar::CUR_BRUSH},
+        {"the circle tool", 1, true, DorrinToolBar::CUR_CIRC},
+        {"the pan tool", 1, true, DorrinToolBar::CUR_PAN},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        setLayer(c.layer, c.enabled);
+        const int before = Commander::instance()->count();
+        hoverIn(c.mode);
+        EXPECT_EQ(Commander::instance()->count(), before);
+    }
+    ASSERT_EQ(item->getBrushItem(), nullptr);
+    setLayer(1, true);
+    const int before = Commander::instance()->count();
+    hoverIn(DorrinToolBar::CUR_BRUSH);
+    ASSERT_EQ(Commander::instance()->count(), before + 1);
+    const SettingsChangedCmd* cmd = lastCommand();
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->text, QStringLiteral("Add Brush Region"));
+    const SettingsLayer* layer = cmd->settings->layerByID(1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->regions.size(), 1);
+    EXPECT_EQ(layer->regions.first()->genericName().toQString(), QStringLiteral("Brush"));
+}
+
+// No brush region starts on entering the image while the heal and clone layer is current.
+TEST_F(ClickTools, TheBrushEnteringTheImageStartsNoRegionOnTheCloneLayer)
+{
+    const int clone = Settings::kHealCloneLayerId;
+    addLayers({1, clone}, clone);
+    bar.setCursorMode(DorrinToolBar::CUR_BRUSH);
+    auto hoverIn = [&] {
+        QGraphicsSceneHoverEvent e(QEvent::GraphicsSceneHoverEnter);
+        e.setPos(QPointF(40, 40));
+        e.setScenePos(item->mapToScene(QPointF(40, 40)));
+        scene.sendEvent(item, &e);
+    };
+    int before = Commander::instance()->count();
+    hoverIn();
+    EXPECT_EQ(Commander::instance()->count(), before);
+    {
+        QMutexLocker lock(settings->dataLock());
+        settings->settings.curLayer = 1;
+    }
+    before = Commander::instance()->count();
+    hoverIn();
+    EXPECT_EQ(Commander::instance()->count(), before + 1) << "the plain layer beside it takes the brush";
+}
