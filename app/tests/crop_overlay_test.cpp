@@ -705,3 +705,36 @@ TEST(CropOverlayEditing, MovesAfterAReleaseWithAnotherButtonHeldDoNothing)
         expectRect(fx.overlay->cropFrame(), again.translated(-10, -10));
     }
 }
+
+// Each edge takes presses up to 20 pixels either side of it and no farther, inside the frame as
+// well as outside: a press deeper inside moves the whole frame instead.
+TEST(RectFrame, EachEdgesBandEndsTwentyPixelsEitherSideOfIt)
+{
+    const RectFrame f(QRectF(100, 100, 200, 100));  // edges at x 100 and 300, y 100 and 200
+    struct Case {
+        QPointF p;
+        bool left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {QPointF(79, 150), false, false, false, false},  {QPointF(81, 150), true, false, false, false},
+        {QPointF(119, 150), true, false, false, false},  {QPointF(121, 150), false, false, false, false},
+        {QPointF(279, 150), false, false, false, false}, {QPointF(281, 150), false, true, false, false},
+        {QPointF(319, 150), false, true, false, false},  {QPointF(321, 150), false, false, false, false},
+        {QPointF(200, 79), false, false, false, false},  {QPointF(200, 81), false, false, true, false},
+        {QPointF(200, 119), false, false, true, false},  {QPointF(200, 121), false, false, false, false},
+        {QPointF(200, 179), false, false, false, false}, {QPointF(200, 181), false, false, false, true},
+        {QPointF(200, 219), false, false, false, true},  {QPointF(200, 221), false, false, false, false},
+        // the bands end as far along each edge as they reach across it
+        {QPointF(81, 79), false, false, false, false},   {QPointF(81, 221), false, false, false, false},
+        {QPointF(79, 81), false, false, false, false},   {QPointF(321, 81), false, false, false, false},
+        {QPointF(119, 119), true, false, true, false},   {QPointF(281, 181), false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());
+        EXPECT_EQ(f.isClickLeft(c.p), c.left);
+        EXPECT_EQ(f.isClickRight(c.p), c.right);
+        EXPECT_EQ(f.isClickTop(c.p), c.top);
+        EXPECT_EQ(f.isClickBottom(c.p), c.bottom);
+        EXPECT_EQ(f.isClickSide(c.p), c.left || c.right || c.top || c.bottom);
+    }
+}

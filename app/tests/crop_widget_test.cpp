@@ -603,3 +603,20 @@ TEST_F(CropPanel, TheCropActionEntersCropModeFromEveryState)
         fresh.imageWillChange();
     }
 }
+
+// A style stored by another version (or edited by hand) that names none of the four forms leaves
+// every form button unchecked rather than reaching past the list of buttons.
+TEST(CropPanelStoredStyle, AStoredStyleOutsideTheFormsChecksNoFormButton)
+{
+    for (const int stored : {-1, 4, 1000000, -1000000}) {
+        SCOPED_TRACE(stored);
+        QSettings().setValue("CropOverlayStyle", stored);
+        CropWidget panel;
+        const Ui_CropWidget* ui = panel.form();
+        EXPECT_FALSE(ui->gridFrameButton->isChecked());
+        EXPECT_FALSE(ui->thirdsFrameButton->isChecked());
+        EXPECT_FALSE(ui->goldenRatioFrameButton->isChecked());
+        EXPECT_FALSE(ui->goldenSpiralFrameButton->isChecked());
+    }
+    QSettings().remove("CropOverlayStyle");
+}
