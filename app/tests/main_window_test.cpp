@@ -2571,3 +2571,34 @@ TEST_F(MainWindowFixture, AStrengthStepPastAnEndStopsOnIt)
         EXPECT_EQ(w.form()->strengthWidget->value(), c.expected) << "from " << before;
     }
 }
+
+// Each of the exposure's quick actions is one edit: it moves the exposure where it says (one and
+// five each way, the two bounds), adds one undo step, and one undo brings the exposure back.
+TEST_F(MainWindowFixture, EachExposureActionIsOneUndoStep)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    ASSERT_TRUE(image && image->preset());
+    const QList<QAction*> a = w.quickCorrectActions(QC_EXPOSURE);
+    ASSERT_EQ(a.size(), 7);
+    const int expected[6] = {41, 39, 45, 35, -100, 150};
+    QUndoStack* stack = image->undoStack();
+    // at or below 0 the finishing exposure carries it
+    const auto exposure = [&image] {
+        const LMVParams* main = image->preset()->paramsStack()->params(0);
+        return main->strength > 0 ? main->strength : main->iFinishExposure;
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(a[i]->objectName().toStdString());
+        w.changeExposure(image, 40, true);
+        ASSERT_EQ(exposure(), 40);
+        const int before = stack->index();
+        a[i]->trigger();
+        EXPECT_EQ(exposure(), expected[i]);
+        EXPECT_EQ(stack->index(), before + 1);
+        stack->undo();
+        EXPECT_EQ(exposure(), 40);
+    }
+}

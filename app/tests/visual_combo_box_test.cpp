@@ -206,3 +206,34 @@ TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
     }
     EXPECT_GE(entries, 15);
 }
+
+// Every pictogram entry of the panels carries a picture of its own for the pointer (the delegate
+// paints the active one when hovered): an entry given its resting picture twice never lights up.
+TEST(VisualComboBox, EveryPanelEntryHasAnotherPictureForHovering)
+{
+    const std::pair<const char*, std::function<QWidget*()>> panels[] = {
+        {"skin", [] { return new SkinWidget; }},
+        {"details", [] { return new DetailsWidget; }},
+        {"eyes", [] { return new EyesWidget; }},
+        {"make-up", [] { return new MakeupWidget; }},
+        {"face", [] { return new FaceWidget; }},
+    };
+    int entries = 0;
+    for (const auto& p : panels) {
+        std::unique_ptr<QWidget> panel(p.second());
+        for (VisualComboBox* box : panel->findChildren<VisualComboBox*>()) {
+            for (int row = 0; row < box->count(); ++row) {
+                SCOPED_TRACE(std::string(p.first) + " " + box->objectName().toStdString() + " " +
+                             box->itemText(row).toStdString());
+                const QIcon picture = box->itemData(row, Qt::UserRole).value<QIcon>();
+                const QImage rest = picture.pixmap(QSize(150, 50), QIcon::Normal).toImage();
+                const QImage hovered = picture.pixmap(QSize(150, 50), QIcon::Active).toImage();
+                ASSERT_FALSE(rest.isNull());
+                ASSERT_FALSE(hovered.isNull());
+                EXPECT_NE(rest, hovered);
+                ++entries;
+            }
+        }
+    }
+    EXPECT_GE(entries, 15);
+}
