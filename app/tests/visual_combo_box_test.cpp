@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 QString pictureFile(const QTemporaryDir& dir, const char* name, QColor colour)
@@ -166,19 +167,25 @@ QImage paintOnDark(const QComboBox& box, int row)
     box.itemDelegate()->paint(&painter, option, box.model()->index(row, 0));
     return out;
 }
-}  // namespace
 
-// The panels' pictogram lists write each entry's name once: the picture adds no text of its own
-// (pictures that carried the word showed every name twice, one over the other).
-TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
+// The panels whose lists show pictograms, each by name with a way to make it.
+std::vector<std::pair<const char*, std::function<QWidget*()>>> pictogramPanels()
 {
-    const std::pair<const char*, std::function<QWidget*()>> panels[] = {
+    return {
         {"skin", [] { return new SkinWidget; }},
         {"details", [] { return new DetailsWidget; }},
         {"eyes", [] { return new EyesWidget; }},
         {"make-up", [] { return new MakeupWidget; }},
         {"face", [] { return new FaceWidget; }},
     };
+}
+}  // namespace
+
+// The panels' pictogram lists write each entry's name once: the picture adds no text of its own
+// (pictures that carried the word showed every name twice, one over the other).
+TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
+{
+    const auto panels = pictogramPanels();
     int entries = 0;
     for (const auto& p : panels) {
         std::unique_ptr<QWidget> panel(p.second());
@@ -211,13 +218,7 @@ TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
 // paints the active one when hovered): an entry given its resting picture twice never lights up.
 TEST(VisualComboBox, EveryPanelEntryHasAnotherPictureForHovering)
 {
-    const std::pair<const char*, std::function<QWidget*()>> panels[] = {
-        {"skin", [] { return new SkinWidget; }},
-        {"details", [] { return new DetailsWidget; }},
-        {"eyes", [] { return new EyesWidget; }},
-        {"make-up", [] { return new MakeupWidget; }},
-        {"face", [] { return new FaceWidget; }},
-    };
+    const auto panels = pictogramPanels();
     int entries = 0;
     for (const auto& p : panels) {
         std::unique_ptr<QWidget> panel(p.second());

@@ -3,6 +3,7 @@
 #include "UI/Panels/CColorWell.h"
 #include "UI/Panels/CPositionGrid.h"
 #include "UI/Slideshow/SlideshowForms.h"
+#include "SlideshowPages.h"
 #include "GridCell.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(SlideshowForms, PlaybackHidesTheTransitionControls)
+class SlideshowForms : public slideshowtest::PagesTest
+{
+};
+
+TEST_F(SlideshowForms, PlaybackHidesTheTransitionControls)
 {
     QWidget page;
     Ui_SlideshowPlayback ui;
@@ -46,7 +51,7 @@ TEST(SlideshowForms, PlaybackHidesTheTransitionControls)
     EXPECT_EQ(ui.txtSlideDuration->size(), QSize(48, 20));
 }
 
-TEST(SlideshowForms, LayoutFrameSwitchAndPixelBoxes)
+TEST_F(SlideshowForms, LayoutFrameSwitchAndPixelBoxes)
 {
     QWidget page;
     Ui_SlideshowLayout ui;
@@ -83,7 +88,7 @@ TEST(SlideshowForms, LayoutFrameSwitchAndPixelBoxes)
     EXPECT_EQ(ui.chkFrame->nextInFocusChain()->objectName(), QStringLiteral("sldrFrameWidth"));
 }
 
-TEST(SlideshowForms, TitleAndExifSwitches)
+TEST_F(SlideshowForms, TitleAndExifSwitches)
 {
     QWidget titlePage;
     Ui_SlideshowTitle title;
@@ -116,17 +121,8 @@ TEST(SlideshowForms, TitleAndExifSwitches)
 
 // As on the designer's forms, every control of a page carries a name of its own: style sheets
 // and look-ups by name reach it through that name.
-TEST(SlideshowForms, EveryControlOfAPageHasANameOfItsOwn)
+TEST_F(SlideshowForms, EveryControlOfAPageHasANameOfItsOwn)
 {
-    QWidget playbackPage, layoutPage, titlePage, exifPage;
-    Ui_SlideshowPlayback playback;
-    playback.setupUi(&playbackPage);
-    Ui_SlideshowLayout layout;
-    layout.setupUi(&layoutPage);
-    Ui_SlideshowTitle title;
-    title.setupUi(&titlePage);
-    Ui_SlideshowExif exif;
-    exif.setupUi(&exifPage);
     for (QWidget* page : {&playbackPage, &layoutPage, &titlePage, &exifPage}) {
         SCOPED_TRACE(page->objectName().toStdString());
         const QList<QWidget*> controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -172,17 +168,8 @@ void expectReadingOrder(QWidget* page, QGridLayout* grid, const QStringList& nam
 
 } // namespace
 
-TEST(SlideshowForms, EachPageLaysItsControlsOutInReadingOrder)
+TEST_F(SlideshowForms, EachPageLaysItsControlsOutInReadingOrder)
 {
-    QWidget playbackPage, layoutPage, titlePage, exifPage;
-    Ui_SlideshowPlayback playback;
-    playback.setupUi(&playbackPage);
-    Ui_SlideshowLayout layout;
-    layout.setupUi(&layoutPage);
-    Ui_SlideshowTitle title;
-    title.setupUi(&titlePage);
-    Ui_SlideshowExif exif;
-    exif.setupUi(&exifPage);
     expectReadingOrder(&playbackPage, playback.gridLayout,
                        {"chkAutoAdvance", "label", "sldrSlideDuration", "txtSlideDuration", "chkTransitionEffect", "label_3",
                         "cbbxTransition", "label_2", "sldrTransitionDuration", "txtTransitionDuration"});
@@ -218,17 +205,8 @@ TEST(SlideshowForms, EachPageLaysItsControlsOutInReadingOrder)
 
 // Every label and switch of each page says what it is, and the page's title: an unlisted one or
 // one left without its text fails.
-TEST(SlideshowForms, EveryLabelAndSwitchOfAPageSaysWhatItIs)
+TEST_F(SlideshowForms, EveryLabelAndSwitchOfAPageSaysWhatItIs)
 {
-    QWidget playbackPage, layoutPage, titlePage, exifPage;
-    Ui_SlideshowPlayback playback;
-    playback.setupUi(&playbackPage);
-    Ui_SlideshowLayout layout;
-    layout.setupUi(&layoutPage);
-    Ui_SlideshowTitle title;
-    title.setupUi(&titlePage);
-    Ui_SlideshowExif exif;
-    exif.setupUi(&exifPage);
     struct Page {
         QWidget* page;
         QString title;

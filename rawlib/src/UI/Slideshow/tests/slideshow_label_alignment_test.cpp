@@ -2,6 +2,7 @@
 // against that control, the layout page's background heading reads from the left like the
 // switches above and below it.
 #include "UI/Slideshow/SlideshowForms.h"
+#include "SlideshowPages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,17 +21,12 @@ Qt::Alignment horizontal(QWidget* page, const char* name)
 
 } // namespace
 
-TEST(SlideshowLabelAlignment, LabelsBesideAControlSitAgainstItAndTheBackgroundHeadingReadsFromTheLeft)
+class SlideshowLabelAlignment : public slideshowtest::PagesTest
 {
-    QWidget playbackPage, layoutPage, titlePage, exifPage;
-    Ui_SlideshowPlayback playback;
-    playback.setupUi(&playbackPage);
-    Ui_SlideshowLayout layout;
-    layout.setupUi(&layoutPage);
-    Ui_SlideshowTitle title;
-    title.setupUi(&titlePage);
-    Ui_SlideshowExif exif;
-    exif.setupUi(&exifPage);
+};
+
+TEST_F(SlideshowLabelAlignment, LabelsBesideAControlSitAgainstItAndTheBackgroundHeadingReadsFromTheLeft)
+{
     struct Case {
         QWidget* page;
         const char* name;
