@@ -120,6 +120,8 @@ bool tiffSeed(const std::string& path, uint16_t compression, bool tiled)
             ok = TIFFWriteScanline(t, row.data(), y, 0) >= 0;
         }
     }
+    // The directory goes out at the flush: TIFFClose says nothing of a write it refused.
+    ok = ok && TIFFFlush(t) == 1;
     TIFFClose(t);
     return ok;
 }

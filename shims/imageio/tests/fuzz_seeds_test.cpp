@@ -197,3 +197,33 @@ TEST(FuzzSeeds, ASeedTheDiskWillNotTakeFailsTheProgram)
         EXPECT_EQ(WEXITSTATUS(status), 1) << fileText(err / "err");
     }
 }
+
+// A disk that fills once a TIFF's strips are written refuses its directory, which libtiff writes
+// when the file is closed: the seed is not written, and the program says so.
+TEST(FuzzSeeds, ATiffWhoseDirectoryTheDiskRefusesFailsTheProgram)
+{
+    for (const char* name : {"jpeg-strips.tif", "g4.tif", "packbits.tif", "lzw-tiles.tif"}) {
+        SCOPED_TRACE(name);
+        struct stat kept {};
+        ASSERT_EQ(stat((kSeeds + "/" + name).c_str(), &kept), 0);
+        TempDir dir, err;
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+        const std::string fullPath = dir / (std::string("out/") + name);
+        ASSERT_TRUE(std::ofstream(fullPath).good());
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open((err / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(127);
+            setenv("LMV_FULL_FILE", fullPath.c_str(), 1);
+            setenv("LMV_FULL_AFTER", std::to_string(kept.st_size - 1).c_str(), 1);
+            setenv("LD_PRELOAD", LMV_FULL_DISK, 1);
+            execl(LMV_FUZZ_SEEDS, LMV_FUZZ_SEEDS, (dir / "out").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << fileText(err / "err");
+    }
+}
