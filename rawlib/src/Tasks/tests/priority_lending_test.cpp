@@ -938,3 +938,57 @@ TEST(PriorityLending, AChangeKeepsWaitingForAListHeldThroughManyTries)
     waitUntil([&] { return returned.load() && waiter.done(); });
     EXPECT_TRUE(returned.load());
 }
+
+// A waiter's raise to what its list holds already is no change of the list, and its owner is not
+// told of it. Round a cycle a list may hold more than its owner: a job and the helper it depends
+// on with an offset, each parked on the other's list, leave the job's list at the helper's 401
+// and the job at 400 (each task takes a raise once). Another waiter raised to the list's 401
+// then leaves the job as it is; one raised to 402 does raise the list, and the job with it (and
+// the helper's raise that follows comes round to the job's list once more).
+TEST(PriorityLending, AWaitersRaiseToWhatItsListHoldsLeavesTheOwnerAsItIs)
+{
+    auto* ring = new Ring(2); // left behind if a step never returns
+    FnTask& job = *ring->tasks[0];
+    FnTask& helper = *ring->tasks[1];
+    auto* other = new FnTask(&ring->res, "other");
+    other->m_override = [&job](FnTask& t) {
+        if (t.runs.load() > 1)
+            return TMReturnStatus(-1, nullptr);
+        job.m_list.lock()->lock();
+        return TMReturnStatus(TMReturnStatus::Blocked, &job.m_list);
+    };
+    other->start();
+    waitUntil([&] { return other->isBlocked(); });
+    ASSERT_TRUE(other->isBlocked());
+    ASSERT_TRUE(returns([&] { helper.addDependent(&job, 1); }));
+    auto* urgent = new TMRequestor;
+    auto* second = new TMRequestor;
+    urgent->setBasePriority(0);
+    second->setBasePriority(0);
+    ASSERT_TRUE(returns([&] { urgent->addTask(&job, 400); }));
+    ASSERT_EQ(job.priority(), 400);
+    ASSERT_EQ(helper.priority(), 401);
+    ASSERT_EQ(job.m_list.priority(), 401);
+
+    ASSERT_TRUE(returns([&] { second->addTask(other, 401); }));
+    EXPECT_EQ(other->priority(), 401);
+    EXPECT_EQ(job.m_list.priority(), 401);
+    EXPECT_EQ(job.priority(), 400) << "a raise of a waiter to what the list held was passed to its owner";
+    EXPECT_EQ(helper.priority(), 401);
+
+    ASSERT_TRUE(returns([&] { second->setPriority(other, 402); }));
+    EXPECT_EQ(job.priority(), 402);
+    EXPECT_EQ(helper.priority(), 403);
+    EXPECT_EQ(job.m_list.priority(), 403) << "the helper's raise came round to the list";
+
+    ASSERT_TRUE(returns([&] { second->removeTask(other, true); }));
+    ASSERT_TRUE(returns([&] { urgent->removeTask(&job, true); }));
+    ASSERT_TRUE(returns([&] { helper.removeDependent(&job); }));
+    ring->release();
+    waitUntil([&] { return other->done(); });
+    EXPECT_TRUE(other->done());
+    delete second;
+    delete urgent;
+    delete other;
+    delete ring;
+}

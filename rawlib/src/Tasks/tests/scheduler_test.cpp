@@ -666,3 +666,74 @@ TEST(Scheduler, ADeferredDispatchHoldsBackOnlyItsOwnResourcesTasks)
     EXPECT_TRUE(beside.done()) << "the own resource's task was never dispatched";
     EXPECT_FALSE(ownEarly.load());
 }
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+// A count finished more often than it was set to is corrupt: the process stops rather than go on
+// with a count that no longer says how many tasks are left.
+TEST(TaskCountDeathTest, AFinishPastTheCountStopsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int set : {0, 1, 3}) {
+        SCOPED_TRACE(set);
+        EXPECT_DEATH(
+            {
+                TaskCount c;
+                if (set > 0)
+                    c.reset(set, false);
+                for (int i = 0; i < set; ++i)
+                    c.finish();
+                c.finish();
+            },
+            "TaskCount corrupted");
+    }
+}
+
+namespace {
+// Whether a thread of this process is asleep (waiting for a lock or a condition) rather than
+// running or gone.
+bool threadAsleep(pid_t tid)
+{
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t close = s.rfind(')');
+    return close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'S';
+}
+} // namespace
+
+// A snatch asked for while the one before is let go but still queued (no worker free to run it)
+// waits, asleep, for that one to leave the scheduler, then holds a worker again.
+TEST(Snatch, ASnatchWhileTheLastOneIsStillQueuedWaitsForItToLeave)
+{
+    GatedResource g;
+    auto* s = new Snatch(&g.res); // workers may look at it after the test: it lives for the process
+    s->setDisabled(false);
+    // Asked for from another thread than the snatch's, so that no timer lets it go.
+    std::thread([s] { s->snatch(); }).join();
+    ASSERT_TRUE(s->isHolding());
+    s->release();
+    ASSERT_FALSE(s->isHolding());
+
+    auto again = std::make_shared<std::atomic<bool>>(false);
+    auto tid = std::make_shared<std::atomic<pid_t>>(0);
+    std::thread([s, again, tid] {
+        tid->store(pid_t(syscall(SYS_gettid)));
+        s->snatch();
+        again->store(true);
+    }).detach(); // left behind if the snatch never returns
+    waitUntil([&] { return tid->load() != 0 && threadAsleep(tid->load()); });
+    EXPECT_FALSE(again->load()) << "the snatch went on while the last one was still queued";
+    g.release();
+    waitUntil([&] { return again->load(); });
+    ASSERT_TRUE(again->load()) << "the snatch never came back";
+    EXPECT_TRUE(s->isHolding());
+    s->release();
+    s->setDisabled(true);
+}
