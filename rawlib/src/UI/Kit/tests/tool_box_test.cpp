@@ -678,3 +678,28 @@ TEST_F(Kit, PinButtonsThroughTheToolBoxKeepThePinningOrder)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+
+namespace {
+
+// The current page's stack fills the tab frame across and grows with the container.
+TEST_F(Kit, TheTabStackFillsTheTabFrameAcrossAtEveryWidth)
+{
+    for (const int width : {300, 420}) {
+        SCOPED_TRACE(width);
+        BToolBoxContainer c(nullptr, false);
+        c.addTab(QStringLiteral("Basic"), qMakePair(4, 0));
+        c.addDWidget(panel("one", 1), 4, 1);
+        c.setCurrentPage(0);
+        c.resize(width, 600);
+        c.show();
+        QApplication::processEvents();
+        QFrame* frame = c.tabFrame();
+        ASSERT_TRUE(frame->isVisible());
+        const QRect stack(c.tabStack()->mapTo(frame, QPoint(0, 0)), c.tabStack()->size());
+        EXPECT_GE(stack.width(), frame->width() - 4) << "the stack spans the frame";
+        EXPECT_TRUE(frame->rect().contains(stack));
+        EXPECT_GT(frame->width(), width - 30);
+    }
+}
+
+} // namespace

@@ -689,3 +689,44 @@ TEST_F(MenuCommands, EachGroupsSubmenuHoldsEveryActionOfItsGroupInOrder)
         }
     }
 }
+
+namespace {
+
+// The rotation menu's last two entries turn the visible versions a quarter from where each is, as
+// one step; only the four entries before them set an angle.
+TEST_F(MenuCommands, TheRotationMenusTurnEntriesStepFromTheCurrentAngle)
+{
+    top = new UberWindow(UberWindow::Bare);
+    top->m_thumbView = new ThumbView(top);
+    window->m_topWindow = top;
+    SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif"));
+    a.flags = b.flags = SelectionRecord::Visible;
+    SelectionList& s = top->m_thumbView->m_selection;
+    s.beginChange();
+    s.setList({a, b});
+    s.endChange();
+    QMenu* rotation = bar->rotationMenu();
+    ASSERT_EQ(rotation->actions().size(), 6);
+    ASSERT_EQ(rotation->actions().at(4), window->action(W::ACT_ROTATE_CCW_MENU));
+    ASSERT_EQ(rotation->actions().at(5), window->action(W::ACT_ROTATE_CW_MENU));
+    run(W::ACT_ROTATE_180);
+    const auto angle = [&](const SelectionRecord& r) {
+        bool found = false;
+        return mainOptions(r)->getInt(QStringLiteral("autorotate"), 0, found);
+    };
+    ASSERT_EQ(angle(a), 2);
+    struct Case { int id; int angle; } cases[] = {
+        {W::ACT_ROTATE_CCW_MENU, 3}, {W::ACT_ROTATE_CCW_MENU, 0}, {W::ACT_ROTATE_CW_MENU, 3}, {W::ACT_ROTATE_CW_MENU, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(window->action(c.id)->text().toStdString());
+        const int steps = Commander::instance()->count();
+        window->action(c.id)->setEnabled(true);
+        window->action(c.id)->trigger();
+        spin(20);
+        EXPECT_EQ(Commander::instance()->count(), steps + 1) << "one step";
+        EXPECT_EQ(angle(a), c.angle);
+        EXPECT_EQ(angle(b), c.angle);
+    }
+}
+
+} // namespace

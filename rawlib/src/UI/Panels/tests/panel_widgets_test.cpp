@@ -577,3 +577,49 @@ TEST(PaintedPanel, TheShortestRayThatMeetsTheSphereIsOneOfSquaredLengthOnePointT
     }
 }
 } // namespace
+
+namespace {
+
+// How far a pixel's grey lies from the window colour's.
+int contrast(const QImage& shot, int x, int y, QRgb window) { return qAbs(qGray(shot.pixel(x, y)) - qGray(window)); }
+
+// The group's rounded outline is two pixels wide on every side and leaves the last column and the
+// last row of the widget clear, whatever the number of buttons and whichever is checked.
+TEST(IconButton, GroupOutlineIsTwoPixelsOnEverySideInsideTheWidget)
+{
+    kitApp();
+    struct Case { int buttons; int checked; } cases[] = {{1, 0}, {3, 0}, {3, 1}, {3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 buttons, %2 checked").arg(c.buttons).arg(c.checked).toStdString());
+        IconGroupButton group;
+        for (int id = 1; id <= c.buttons; ++id) {
+            auto* b = new CIconButton;
+            b->setIcon(iconOf(16, 16));
+            group.addButton(b, id);
+        }
+        if (c.checked)
+            group.button(c.checked)->setChecked(true);
+        group.adjustSize();
+        const QImage shot = group.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb window = group.palette().color(QPalette::Window).rgb();
+        const int w = shot.width(), h = shot.height();
+        ASSERT_EQ(w, group.width());
+        const int midY = h / 2;
+        // A column through a button's middle, away from the separators.
+        const int midX = group.grid()->cellRect(0, 0).center().x();
+        struct Probe { const char* side; QPoint frame1, frame2, outside; } probes[] = {
+            {"left", {0, midY}, {1, midY}, {-1, -1}},
+            {"right", {w - 3, midY}, {w - 2, midY}, {w - 1, midY}},
+            {"top", {midX, 0}, {midX, 1}, {-1, -1}},
+            {"bottom", {midX, h - 3}, {midX, h - 2}, {midX, h - 1}},
+        };
+        for (const Probe& p : probes) {
+            EXPECT_GT(contrast(shot, p.frame1.x(), p.frame1.y(), window), 40) << p.side;
+            EXPECT_GT(contrast(shot, p.frame2.x(), p.frame2.y(), window), 40) << p.side;
+            if (p.outside.x() >= 0)
+                EXPECT_LT(contrast(shot, p.outside.x(), p.outside.y(), window), 8) << p.side;
+        }
+    }
+}
+
+} // namespace

@@ -678,3 +678,32 @@ TEST_F(PrefsDialog, EveryPageCanBeShown)
 
 LMV_XDG_SANDBOX_MAIN
 #include "moc_PreferencesFixture.cpp"
+
+namespace {
+
+// The sequences page lists the counters the renaming engine holds, and its Remove button takes out
+// the counter of the table's current row.
+TEST_F(PrefsDialog, TheSequencesTableListsTheCountersAndRemovesTheCurrentOne)
+{
+    globals->rename->m_hash = {{QStringLiteral("seq"), 12}, {QStringLiteral("job:Beach"), 3},
+                               {QStringLiteral("job:Wedding"), 7}};
+    SequencesPreferencesWidget page;
+    QAbstractItemModel* table = page.sequencesTableView->model();
+    ASSERT_NE(table, nullptr);
+    QMap<QString, int> shown;
+    for (int r = 0; r < table->rowCount(); ++r)
+        shown.insert(table->index(r, 0).data().toString(), table->index(r, 1).data().toInt());
+    EXPECT_EQ(shown, (QMap<QString, int>{{"Beach", 3}, {"Wedding", 7}, {"seq", 12}}));
+
+    page.removeSeqButton->click(); // no current row
+    EXPECT_EQ(table->rowCount(), 3);
+    const QString first = table->index(0, 0).data().toString();
+    page.sequencesTableView->setCurrentIndex(table->index(0, 1));
+    page.removeSeqButton->click();
+    ASSERT_EQ(table->rowCount(), 2);
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_NE(table->index(r, 0).data().toString(), first);
+    EXPECT_EQ(page.sequencesTableView->currentIndex().row(), 0);
+}
+
+} // namespace

@@ -306,3 +306,45 @@ TEST_F(PresetsPanel, TheSimpleViewServesItsOwnController)
 }
 
 } // namespace
+
+
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// The view dialog names the preset it shows, in a field that cannot be edited.
+TEST_F(PresetsPanel, ViewingAPresetNamesItInAReadOnlyField)
+{
+    CPresetsWidget panel;
+    QString title, name;
+    bool haveField = false, readOnly = false;
+    int opened = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CSettingsTreeDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ++opened;
+        title = dialog->windowTitle();
+        if (QLineEdit* field = dialog->nameField()) {
+            haveField = true;
+            name = field->text();
+            readOnly = field->isReadOnly();
+        }
+        dialog->reject();
+    });
+    poll.start(5);
+    panel.setManageMode(true);
+    panel.treeView()->selectionModel()->select(at(panel, "Presets/Looks/Cool"),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel.viewSelected();
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(title, QStringLiteral("View Preset"));
+    ASSERT_TRUE(haveField);
+    EXPECT_EQ(name, QStringLiteral("Cool"));
+    EXPECT_TRUE(readOnly);
+}
+
+} // namespace

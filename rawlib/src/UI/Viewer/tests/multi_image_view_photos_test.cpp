@@ -238,3 +238,62 @@ TEST_F(Photos, SwitchingTheHotImageKeepsTheLastZoomOnlyWithThePreference)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the starts of the layout animation, which a loaded machine may have finished before a
+// test looks.
+class StartCountingView : public TestView
+{
+public:
+    StartCountingView()
+    {
+        QObject::connect(&m_timeLine, &QTimeLine::stateChanged, [this](QTimeLine::State s) {
+            if (s == QTimeLine::Running)
+                ++starts;
+        });
+    }
+    int starts = 0;
+};
+
+// A layout that leaves every viewport where and as large as it is starts no animation; one that
+// changes a viewport's place or size, even its height alone, animates.
+TEST_F(Photos, ALayoutAnimatesOnlyWhenAViewportMovesOrChangesSize)
+{
+    put(list, records({0, 1}, 0));
+    globals->multiView = true;
+    auto* v = new StartCountingView;
+    view.reset(v);
+    v->resize(1000, 500);
+    v->show();
+    ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect() == QRectF(0, 0, 1000, 500); }, 30000));
+    v->setSelectionList(&list);
+    ASSERT_TRUE(laidOut(2));
+    int starts = v->starts;
+    v->positionItems();
+    EXPECT_EQ(v->starts, starts) << "nothing moved";
+
+    struct Case { const char* name; QSize size; bool onlyHeight; } cases[] = {
+        {"taller", {1000, 560}, true}, // the two side-by-side cells grow in height alone
+        {"wider", {1100, 560}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageViewportItem* first = v->viewportItems().first();
+        const QRectF was(first->pos(), first->boundingRect().size());
+        starts = v->starts;
+        v->resize(c.size);
+        ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect().size() == QSizeF(c.size); }, 30000));
+        ASSERT_TRUE(laidOut(2));
+        ASSERT_EQ(v->viewportItems().first(), first);
+        const QRectF now(first->pos(), first->boundingRect().size());
+        if (c.onlyHeight) {
+            ASSERT_EQ(now.topLeft(), was.topLeft());
+            ASSERT_EQ(now.width(), was.width());
+            ASSERT_NE(now.height(), was.height());
+        }
+        EXPECT_EQ(v->starts - starts, now != was ? 1 : 0);
+    }
+}
+
+} // namespace
