@@ -70,6 +70,7 @@ TEST_F(BusyRing, ANewRegionTakesTheFrameSetUpLongestAgoWhenEveryFrameIsBusy)
         ViewFrame* f = image->frames[(image->nextFrame + ViewImage::kFrames - 1) % ViewImage::kFrames].get();
         ASSERT_TRUE(f->isActive()) << k;
         ASSERT_FALSE(started.contains(f)) << k;
+        ASSERT_FALSE(f->tiles.isEmpty()) << k << ": a frame with tiles to render";
         started << f;
     }
     // Taking a busy frame waits for it to end: the slots go back once its tiles are told to stop
@@ -77,7 +78,6 @@ TEST_F(BusyRing, ANewRegionTakesTheFrameSetUpLongestAgoWhenEveryFrameIsBusy)
     QList<ViewTile*> watched;
     for (ViewFrame* f : started)
         watched << f->tiles;
-    ASSERT_FALSE(watched.isEmpty());
     QList<int> asked;
     for (ViewTile* t : watched)
         asked << t->requestorCount();
