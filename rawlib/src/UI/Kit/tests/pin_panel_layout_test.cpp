@@ -2,6 +2,7 @@
 // is pinned, and its splitter (where panels of free height go) always laid out.
 #include "UI/Kit/BToolBoxContainer.h"
 #include "UI/Panels/DWidget.h"
+#include "../../../Globals/tests/XdgSandbox.h"
 #include "KitApp.h"
 
 #include <QApplication>
@@ -38,7 +39,6 @@ struct PinPanelLayout : StageGlobalsTest {
 // splitter laid out, no stretch left over; a second round does the same.
 TEST_F(PinPanelLayout, UnpinningTheLastPanelTakesTheStretchAwayAndKeepsTheSplitter)
 {
-    kitApp();
     for (const bool fixed : {true, false}) {
         SCOPED_TRACE(fixed ? "fixed height" : "free height");
         BToolBoxContainer c(nullptr, false);
@@ -68,7 +68,6 @@ TEST_F(PinPanelLayout, UnpinningTheLastPanelTakesTheStretchAwayAndKeepsTheSplitt
 // as the container grows: its splitter is still laid out.
 TEST_F(PinPanelLayout, AFreeHeightPanelPinnedAgainFollowsThePinPanelsWidth)
 {
-    kitApp();
     BToolBoxContainer c(nullptr, false);
     c.resize(300, 600);
     c.show();
@@ -90,3 +89,5 @@ TEST_F(PinPanelLayout, AFreeHeightPanelPinnedAgainFollowsThePinPanelsWidth)
 }
 
 } // namespace
+
+LMV_XDG_SANDBOX_MAIN
