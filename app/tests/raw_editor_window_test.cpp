@@ -653,3 +653,25 @@ TEST_F(RawEditor, APhotographIsOpenedAtItsFullSize)
     EXPECT_TRUE(image->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));
     EXPECT_EQ(image->image(LmvImage::ORIGINAL_FULL_RES).size(), QImage(photo("rocket.jpg")).size());
 }
+
+// The RAW editor shows one photograph at a time: a page step (Shift and an arrow, or the
+// browser's page buttons) moves by one photograph, and the page holds only the current one.
+TEST_F(RawEditor, EveryPhotographIsAPageOfItsOwn)
+{
+    open(3);
+    ASSERT_TRUE(ready(0));
+    OpenFileManager* files = window->fileManager();
+    EXPECT_EQ(files->lastPageNumber(), 2);
+    QApplication::setActiveWindow(window);
+    ui()->openButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return files->currentFileIndex() != 0; }, 10000));
+    EXPECT_EQ(files->currentFileIndex(), 1);
+    ASSERT_TRUE(ready(1));
+    EXPECT_EQ(ui()->pageGridView->pageImages(), QList<SharedLmvImage>{copy(1)});
+    emit ui()->openFileBrowser->requestNextPage();
+    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 2; }, 10000)) << files->currentFileIndex();
+    emit ui()->openFileBrowser->requestPreviousPage();
+    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 1; }, 10000)) << files->currentFileIndex();
+    ASSERT_TRUE(ready(1));
+}
