@@ -435,4 +435,33 @@ TEST_F(DropGrid, FailedDropsPushNothingAndSaySo)
     EXPECT_EQ(Commander::instance()->count(), 0);
 }
 
+
+// Right at the grid's left edge (within the margin) before a stack open at the grid's start, a drop
+// goes beside the stack, into the folder before it, not into the stack: nothing lies before the
+// first thumbnail to make that edge a stack's inside.
+TEST_F(DropGrid, ADropAtTheGridsLeftEdgeBeforeAStackGoesBesideIt)
+{
+    {
+        BSqlQuery w(db, true);
+        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = userOrder + 1 where id = %1").arg(folders[0].id)));
+        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = 0 where hid = %1").arg(stackRow().hid)));
+    }
+    show(5);
+    openStack();
+    ASSERT_EQ(view->m_stackTopHid.value(stack), view->m_hids[0]);
+    const QList<HID> members = catalogueOrder(stack);
+    const HID moved = view->m_hids[5];
+    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
+    const QList<HID> folded = shownOrder();
+    SelectionList list;
+    dragged(list, {moved});
+    int g = -1, side = -1;
+    EXPECT_TRUE(dropAt(boundary(0, 1), list, &g, &side));
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(side, 0);
+    EXPECT_EQ(containerOf(moved), folders[0]);
+    EXPECT_EQ(catalogueOrder(stack), members);
+    EXPECT_EQ(catalogueOrder(), movedBefore(folded, {moved}, stackRow()));
+}
+
 } // namespace

@@ -923,4 +923,52 @@ TEST_F(Output, CancelledSharpeningKeepsTheValues)
     EXPECT_EQ(page.form()->m_outputSharpeningLabel->text(), QStringLiteral("None"));
 }
 
+// A chosen location names its library by the catalogue's identifier only when it is a folder of a
+// mounted catalogue: a catalogue without a folder, or a folder of no catalogue, names none.
+TEST_F(Output, OnlyAFolderOfAMountedCatalogueNamesItsLibrary)
+{
+    DbManager* manager = DbManager::instance();
+    ASSERT_NE(manager, nullptr);
+    DbIndex cache = 0;
+    for (DbIndex i = 1; i < manager->slotCount(); ++i)
+        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
+            cache = i;
+    ASSERT_NE(cache, 0u);
+    const bool wasMounted = manager->mounted().contains(cache);
+    manager->mount(cache);
+    const QString guid = manager->spec(cache).guid.toString();
+    ASSERT_FALSE(QUuid(guid).isNull());
+    const struct {
+        const char* what;
+        DbID chosen;
+        bool named;
+    } cases[] = {
+        {"a folder of the catalogue", DbID(cache, 5), true},
+        {"the catalogue without a folder", DbID(cache, 0), false},
+        {"a folder of no catalogue", DbID(0, 5), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        globals->settings.remove(QStringLiteral("/Dialogs/CopyOutput/LibraryUuid"));
+        ImportWidget page(OutputFormat::copy, nullptr);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<DBDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            asked = true;
+            chooser->view->selectedPath = BString("Main/2026");
+            chooser->view->selectedContainerId = c.chosen;
+            chooser->accept();
+        });
+        QMetaObject::invokeMethod(&page, "on_locationButton_clicked");
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(page.importSettings().libraryUuid, c.named ? guid : QString());
+        EXPECT_EQ(globals->settings.value(QStringLiteral("/Dialogs/CopyOutput/LibraryUuid")).toString(),
+                  c.named ? guid : QString());
+        EXPECT_EQ(page.locationId(), c.chosen);
+    }
+    if (!wasMounted)
+        manager->unmount(cache);
+}
+
 LMV_XDG_SANDBOX_MAIN

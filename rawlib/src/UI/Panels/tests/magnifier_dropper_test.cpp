@@ -560,4 +560,29 @@ TEST(ColorDropper, FollowsThePointerAtItsMargin)
 
 } // namespace
 
+namespace {
+// At every size the magnifier takes, its scene and the picture's viewport reach 4 pixels past the
+// view on all four sides, so the picture is never cut short on the right or at the bottom.
+TEST_F(MagnifierPrefs, ThePictureCoversTheViewWithFourPixelsToSpareAtEverySize)
+{
+    Magnifier m(false);
+    m.hud->show();
+    const auto check = [&] {
+        const QSize v = m.view->size();
+        SCOPED_TRACE(testing::Message() << v.width() << "x" << v.height());
+        const QRectF want(-4, -4, v.width() + 8, v.height() + 8);
+        EXPECT_EQ(m.view->sceneRect(), want);
+        EXPECT_EQ(m.view->viewportItem()->sceneBoundingRect(), want);
+    };
+    check();
+    m.view->increaseSize();
+    check();
+    m.view->decreaseSize();
+    m.view->decreaseSize();
+    check();
+    m.view->resize(210, 170);
+    check();
+}
+} // namespace
+
 LMV_XDG_SANDBOX_MAIN

@@ -622,4 +622,27 @@ TEST(IconButton, GroupOutlineIsTwoPixelsOnEverySideInsideTheWidget)
     }
 }
 
+// The bevel is lit by the light's side: with the light beyond one edge of a square panel, that
+// edge's bevel is brighter than the opposite one, and the shading turns with the light (a light
+// above lights the top bevel as a light to the left lights the left one).
+TEST(PaintedPanel, TheBevelFacingTheLightIsTheBrightOneOnEverySide)
+{
+    const int n = 40;
+    const float r = 10, d = -30;
+    const auto grey = [](BPanel& p, int x, int y) { return qGreen(p.image(false)->pixel(x, y)); };
+    BPanel above = makePanel(n, n, r), left = makePanel(n, n, r);
+    above.lightX = n / 2.f;
+    above.lightY = d;
+    left.lightX = d;
+    left.lightY = n / 2.f;
+    above.lightZ = left.lightZ = 20;
+    const int mid = n / 2, nearEdge = 3, farEdge = n - 1 - 3;
+    EXPECT_GT(grey(above, mid, nearEdge), grey(above, mid, farEdge)) << "top against bottom, light above";
+    EXPECT_GT(grey(left, nearEdge, mid), grey(left, farEdge, mid)) << "left against right, light to the left";
+    for (const int along : {mid, 12, 27})
+        for (const int across : {1, nearEdge, 6, farEdge, n - 2})
+            EXPECT_EQ(grey(above, along, across), grey(left, across, along)) << along << "," << across;
+    delete above.img;
+    delete left.img;
+}
 } // namespace

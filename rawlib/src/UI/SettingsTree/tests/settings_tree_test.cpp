@@ -415,3 +415,23 @@ TEST_F(SettingsTree, CopiedLayers)
     EXPECT_EQ(heal->layers.keys(), (QList<int>{0, Settings::kHealCloneLayerId}));
     EXPECT_EQ(heal->layerByID(Settings::kHealCloneLayerId)->layerPos, 1);
 }
+
+// Without a watched version nothing is rebuilt, and a new limit or reference says so and leaves
+// the tree's checks as they are (a check beyond the defaults stays on) until the next build.
+TEST_F(SettingsTree, WithoutAVersionANewLimitOrReferenceLeavesTheChecksAlone)
+{
+    Settings reference(true);
+    main(reference)->setInt(OptionId::kWhitetype, 0, 7, false);
+    main(reference)->setInt(OptionId::kKelvin, 0, 5000, false);
+    Settings s(&reference);
+    show(&s, &reference);
+    ASSERT_TRUE(checked("kelvin"));
+    ASSERT_FALSE(option("kelvin")->info().defaultEnabled);
+    const SettingsTreeOptionGroup previous = controller->limitDefaultEnabledToOptionGroup({QStringLiteral("Exposure"), true});
+    EXPECT_TRUE(checked("kelvin"));
+    EXPECT_FALSE(controller->setImportSettings(&reference));
+    EXPECT_FALSE(controller->setImportSettings(nullptr));
+    EXPECT_TRUE(checked("kelvin"));
+    controller->limitDefaultEnabledToOptionGroup(previous);
+    EXPECT_TRUE(checked("kelvin"));
+}

@@ -818,4 +818,27 @@ TEST_F(CursorModes, BlemishReachesTheLayerManagerWithoutAModeChange)
 
 } // namespace
 
+namespace {
+// A sort chosen from outside (a menu, a stored mode) is kept only when it is a field of the box:
+// one past the last field, like any other index outside it, falls back to the first field.
+TEST_F(Toolbars, ASortIndexIsKeptOnlyWithinTheBoxsFields)
+{
+    TopToolBar bar(actions.window.get());
+    const int count = bar.sortBox()->count();
+    ASSERT_GT(count, 2);
+    QSignalSpy sort(&bar, &TopToolBar::setSort1);
+    const struct {
+        int index, shown;
+    } cases[] = {{count - 1, count - 1}, {count, 0}, {count + 1, 0}, {-1, 0}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        bar.setSortCombo(c.index);
+        EXPECT_EQ(bar.sortBox()->currentIndex(), c.shown);
+        EXPECT_EQ(globals->settings.value("/LastRun/SortMode").toInt(), c.shown);
+        ASSERT_FALSE(sort.isEmpty());
+        EXPECT_EQ(sort.last().at(0).toInt(), c.shown);
+    }
+}
+} // namespace
+
 LMV_XDG_SANDBOX_MAIN

@@ -472,6 +472,47 @@ TEST_F(ToolbarsRealRun, TheToolBarsFilterToolAndStatusPanelOverTheCatalogue)
     window.hide();
 }
 
+// The change a layer choice pushes holds the chosen layer itself (its id, name and settings), not
+// only the switch: the image draws the chosen layer's regions from the change it is told of.
+TEST_F(ToolbarsRealRun, ALayerChoiceSendsTheChosenLayerWithTheSwitch)
+{
+    makeHot(a);
+    AssetPtr<SettingsAsset> s = settingsOf(a);
+    auto* warmOptions = new OptionList(false);
+    warmOptions->setInt(QStringLiteral("rating"), 0, 4);
+    auto* warm = new SettingsLayer(warmOptions, QMap<int, SettingsRegion*>());
+    warm->layerId = s->settings.nextLayerID();
+    warm->name = BString("Warm");
+    s->settings.addLayer(warm);
+    const struct {
+        int position, layerId, from;
+        const char* name;
+    } choices[] = {{1, warm->layerId, 0, "Warm"}, {0, 0, warm->layerId, nullptr}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.position);
+        // Each choice is made from the other layer, as a fresh step.
+        s->settings.curLayer = c.from;
+        top->settingsChanged(s, version(a), &s->settings, false);
+        ASSERT_EQ(top->layerBox()->count(), 2);
+        ASSERT_EQ(top->layerBox()->currentIndex(), 1 - c.position);
+        Commander::instance()->clear();
+        const int before = Commander::instance()->count();
+        top->layerBox()->setCurrentIndex(c.position);
+        ASSERT_TRUE(spinUntil([&] { return Commander::instance()->count() == before + 1; }));
+        const auto* cmd = dynamic_cast<const SettingsChangedCmd*>(Commander::instance()->command(before));
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_NE(cmd->settings, nullptr);
+        EXPECT_EQ(cmd->settings->curLayer, c.layerId);
+        ASSERT_EQ(cmd->settings->layers.keys(), QList<int>{c.layerId});
+        const SettingsLayer* sent = cmd->settings->layerByID(c.layerId);
+        if (c.name)
+            EXPECT_EQ(QString(sent->name), QLatin1String(c.name));
+        ASSERT_NE(sent->options, nullptr);
+        EXPECT_TRUE(sent->options->similar(s->settings.layerByID(c.layerId)->options));
+        EXPECT_EQ(settingsOf(a)->settings.curLayer, c.layerId);
+    }
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN

@@ -436,6 +436,42 @@ TEST_F(CropPanel, EveryOperationMarksItsChangeAsTheUsers)
     }
 }
 
+// A change of units either way changes no size of the user's: it is marked as the user's change
+// but leaves "hasSettings" out, with or without a remembered aspect on the way back.
+TEST_F(CropPanel, AUnitsChangeEitherWayLeavesHasSettingsOut)
+{
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"to pixels", [&] { showCrop(0, 3, 2, 300, true); fresh(v); panel->units_combo->setCurrentIndex(1); }},
+        {"to an aspect, remembered",
+         [&] { showCrop(1, 1000, 600, 1, true); panel->m_lastAspect = QSizeF(3, 2); fresh(v); panel->units_combo->setCurrentIndex(0); }},
+        {"to an aspect, none remembered",
+         [&] {
+             showCrop(1, 900, 600, 1, true);
+             panel->m_lastAspect = QSizeF(-1, -1);
+             panel->m_lastDpi = 300;
+             fresh(v);
+             panel->units_combo->setCurrentIndex(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settle();
+        const int before = Commander::instance()->count();
+        c.act();
+        ASSERT_GT(Commander::instance()->count(), before) << "the change is sent";
+        EXPECT_EQ(lastText(), QStringLiteral("Adjust Crop Units"));
+        const OptionList* o = lastOptions();
+        ASSERT_NE(o, nullptr);
+        bool found = false;
+        EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(o->contains(QStringLiteral("hasSettings"), 0));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
