@@ -72,3 +72,38 @@ TEST_F(FaceRegionFixture, RoomPastThePicturesEdgeStartsAtTheEdge)
         EXPECT_TRUE(past.contains(QRectF(c.past).center()));
     }
 }
+
+// A face in the middle of the picture is shown with half its width (height) again on each side,
+// centred on the face: a tall face's room sets the shown height, a wide face's the shown width.
+TEST_F(FaceRegionFixture, AFaceIsShownCentredWithHalfItsSizeAgainOnEachSide)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    FaceSelectionWidget* panel = w.form()->faceSelectionWidget;
+    struct Case {
+        const char* name;
+        QRect face;
+        QRectF room;  // the face with half its size around it
+        bool tall;
+    };
+    const Case cases[] = {
+        {"tall", QRect(150, 100, 100, 150), QRectF(100, 25, 200, 300), true},
+        {"wide", QRect(100, 220, 170, 40), QRectF(15, 200, 340, 80), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emit panel->faceSelected(c.face);
+        const QRectF shown = area->shownRegion();
+        EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(c.room))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        if (c.tall)
+            EXPECT_LT(shown.height(), c.room.height() * 1.05) << shown.height();
+        else
+            EXPECT_LT(shown.width(), c.room.width() * 1.05) << shown.width();
+        EXPECT_NEAR(shown.center().x(), QRectF(c.face).center().x(), 2.0);
+        EXPECT_NEAR(shown.center().y(), QRectF(c.face).center().y(), 2.0);
+    }
+}

@@ -1,0 +1,48 @@
+// A save in the outside editor that leaves the file in place is reported as soon as the change
+// is seen: the path is watched again at once, with no look for a file that is there.
+#include "ExternalEditorWatcher.h"
+#include "LoaderTestHelpers.h"
+
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
+{
+    QSettings().remove(QStringLiteral("ExternalEditorPath"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("kept.png");
+    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
+    ExternalEditorWatcher watcher;
+    auto* watch = watcher.findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watch, nullptr);
+    SharedLmvImage image = document(file);
+    QList<SharedLmvImage> reloaded;
+    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally,
+                     [&](SharedLmvImage changed) { reloaded << changed; });
+    watcher.startEditing(image);
+    ASSERT_TRUE(watch->files().contains(file));
+    // Connected after the watcher's own handling: sees what that handling did with the change.
+    QList<int> reloadsWhenSeen;
+    QObject::connect(watch, &QFileSystemWatcher::fileChanged, [&](const QString&) { reloadsWhenSeen << reloaded.size(); });
+
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_EQ(f.write("x"), 1);
+        }
+        ASSERT_TRUE(waitFor([&] { return reloadsWhenSeen.size() >= save; }, 30000)) << "the change was never seen";
+        EXPECT_EQ(reloadsWhenSeen.last(), save) << "the reload was not asked for when the change was seen";
+        EXPECT_TRUE(watch->files().contains(file)) << "watched again at once";
+    }
+    ASSERT_EQ(reloaded.size(), 2);
+    EXPECT_EQ(reloaded.first(), image);
+}
