@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 const double kRgbToXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
@@ -131,12 +133,23 @@ void CIECAM02Filter::calcPowTable(double czv, double invCzv)
         for (int i = 0; i < size; ++i)
             t.v[size_t(i)] = std::pow(i / step, exponent);
     };
-    std::thread others[5] = {std::thread(fill, std::ref(m_pow2), 409600.0, 1.0 / 0.42),
-                             std::thread(fill, std::ref(m_pow3), 102400.0, czv),
-                             std::thread(fill, std::ref(m_pow4), 102400.0, invCzv),
-                             std::thread(fill, std::ref(m_pow5), 102.4, 0.9),
-                             std::thread(fill, std::ref(m_pow6), 102.4, 1.0 / 0.9)};
-    fill(m_pow1, 409600.0, 0.42);
+    struct Job
+    {
+        Table* table;
+        double step, exponent;
+    };
+    const Job jobs[6] = {{&m_pow1, 409600.0, 0.42},    {&m_pow2, 409600.0, 1.0 / 0.42}, {&m_pow3, 102400.0, czv},
+                         {&m_pow4, 102400.0, invCzv}, {&m_pow5, 102.4, 0.9},          {&m_pow6, 102.4, 1.0 / 0.9}};
+    // A thread the system refuses leaves its table and the later ones to this thread.
+    std::vector<std::thread> others;
+    try {
+        for (size_t k = 1; k < 6; ++k)
+            others.emplace_back(fill, std::ref(*jobs[k].table), jobs[k].step, jobs[k].exponent);
+    } catch (const std::system_error&) {
+    }
+    fill(m_pow1, jobs[0].step, jobs[0].exponent);
+    for (size_t k = others.size() + 1; k < 6; ++k)
+        fill(*jobs[k].table, jobs[k].step, jobs[k].exponent);
     for (std::thread& t : others)
         t.join();
 }

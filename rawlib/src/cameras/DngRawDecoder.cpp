@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -265,9 +266,13 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
         const int threads = l.compression == 1 && grid
                                 ? std::max(1, std::min<int>(int(std::thread::hardware_concurrency()), int(parts.size())))
                                 : 1;
+        // A thread the system refuses leaves its parts to the others and this one.
         std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
+        try {
+            for (int t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+        }
         work();
         for (std::thread& t : helpers)
             t.join();

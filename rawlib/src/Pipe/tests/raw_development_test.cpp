@@ -40,7 +40,9 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "../../Asset/tests/TestAssets.h"
+#include "../../Tasks/tests/TestTasks.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <QDir>
 #include <QFile>
@@ -857,4 +859,56 @@ TEST_F(RawDevelopment, ReaderAdaptersOfATileReachTheVersionsAssets)
     EXPECT_TRUE(found);
     exif.reset();
     EXPECT_EQ(master->exifAsset()->uses(), idle);
+}
+
+// In a scheduler task (where a wait throws instead of blocking) the adapters hold their assets in
+// use as on the caller's thread: from the adapter's making until it goes, and no longer.
+TEST_F(RawDevelopment, AdaptersMadeInATaskKeepTheirAssetsInUseWhileTheyLive)
+{
+    DngFixture::Options o;
+    o.width = 96;
+    o.height = 64;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("task-adapters.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.width, o.height));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    AssetPtr<StackTile> t = s->tileAt(0, 0, stepOf("Demosaic"));
+    ASSERT_FALSE(t.isNull());
+    CameraImageTile tile(t.get());
+    const QSharedPointer<ICameraImagePipeSettings> settings = tile.pipeSettings();
+    ASSERT_FALSE(settings.isNull());
+    // Made valid here first: in the task the adapters then find them ready.
+    ASSERT_FALSE(tile.uncompressedRawData().isNull());
+    std::unique_ptr<ICameraImageExifList>(settings->exifList()).reset();
+    AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+    ASSERT_FALSE(u.isNull());
+    ASSERT_TRUE(u->valid());
+    ASSERT_TRUE(master->exifAsset()->valid());
+    const int exifIdle = master->exifAsset()->uses(), rawIdle = u->uses();
+
+    TMResource& res = keep(new TMResource(1, 4, nullptr)); // workers may touch it after the test
+    std::atomic<int> exifDuring{-1}, exifAfter{-1}, rawDuring{-1}, rawAfter{-1};
+    std::atomic<bool> inTask{false};
+    QSemaphore finished;
+    FnTask task(&res, QStringLiteral("adapters"), [&](FnTask&) {
+        inTask = !TMMangler::instance()->isGui();
+        std::unique_ptr<ICameraImageExifList> exif(settings->exifList());
+        QSharedPointer<ICameraImageUncompressedRawData> raw = tile.uncompressedRawData();
+        exifDuring = master->exifAsset()->uses();
+        rawDuring = u->uses();
+        exif.reset();
+        raw.reset();
+        exifAfter = master->exifAsset()->uses();
+        rawAfter = u->uses();
+        finished.release();
+    });
+    task.start();
+    ASSERT_TRUE(finished.tryAcquire(1, 120000)) << "the task never ran";
+    ASSERT_TRUE(inTask.load()) << "the body ran outside a scheduler task";
+    EXPECT_GT(exifDuring.load(), exifIdle);
+    EXPECT_GT(rawDuring.load(), rawIdle);
+    EXPECT_EQ(exifAfter.load(), exifIdle);
+    EXPECT_EQ(rawAfter.load(), rawIdle);
 }

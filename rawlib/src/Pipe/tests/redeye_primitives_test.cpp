@@ -543,3 +543,31 @@ TEST(Mask08, AZeroSizeIsAnEmptyMaskAndOnlyANegativeOneFails)
     for (const Size s : {Size{-1, 3}, Size{3, -1}, Size{-1, 0}})
         EXPECT_THROW((void)CMask08(s.w, s.h), std::bad_alloc) << s.w << "x" << s.h;
 }
+
+// The extent is closed: the points it was made from lie inside it, on its faces and corners, and
+// a point a little beyond any face, low side or high, does not.
+TEST(Extent3D, ThePointsItWasMadeFromLieInsideIt)
+{
+    const CExtent3D box = boxOf(2, 1, 3);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(box.IsPointInside(i & 1 ? 2 : 0, i & 2 ? 1 : 0, i & 4 ? 3 : 0)) << "corner " << i;
+    EXPECT_TRUE(box.IsPointInside(0, 0.5, 1.5)) << "on the low x face";
+    EXPECT_TRUE(box.IsPointInside(2, 0.5, 1.5)) << "on the high x face";
+    const struct
+    {
+        double x, y, z;
+    } outside[] = {{-0.01, 0.5, 1.5}, {2.01, 0.5, 1.5}, {1, -0.01, 1.5}, {1, 1.01, 1.5}, {1, 0.5, -0.01}, {1, 0.5, 3.01}};
+    for (const auto& p : outside)
+        EXPECT_FALSE(box.IsPointInside(p.x, p.y, p.z)) << p.x << ", " << p.y << ", " << p.z;
+
+    CExtent3D cloud;
+    const double points[][3] = {{0.1, 0.7, 0.3}, {1.3, 0.2, 0.9}, {0.4, 1.9, 1.1}, {0.8, 0.5, 2.2}};
+    for (const auto& p : points)
+        cloud.AddNewPoint(p[0], p[1], p[2]);
+    for (const auto& p : points)
+        EXPECT_TRUE(cloud.IsPointInside(p[0], p[1], p[2])) << p[0] << ", " << p[1] << ", " << p[2];
+    CExtent3D one;
+    one.AddNewPoint(0.3, 0.6, 0.9);
+    EXPECT_TRUE(one.IsPointInside(0.3, 0.6, 0.9)) << "an extent of one point holds it";
+    EXPECT_FALSE(one.IsPointInside(0.3, 0.6, 0.91));
+}

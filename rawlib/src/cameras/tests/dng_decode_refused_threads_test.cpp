@@ -1,0 +1,142 @@
+// A DNG's uncompressed rows are unpacked in parts on a few threads. On a system that refuses new
+// threads (all of them, or all after the first few) the decode's caller unpacks the parts no
+// thread took: the samples are those of a decode on as many threads as it asked for.
+
+#include "../../../testsupport/DngFixture.h"
+#include "DngSuiteCamera.h"
+
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "CameraReader/CameraReader.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+
+#include "GivesUpAt.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+// Not in sanitizer builds, whose runtime defines pthread_create (nothing is refused there).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kThreadsCanBeRefused = false;
+#else
+constexpr bool kThreadsCanBeRefused = true;
+#endif
+
+namespace {
+// Threads that may still start; below 0, any number.
+std::atomic<int> g_threadsLeft{-1};
+std::atomic<int> g_refused{0};
+
+struct RefusedThreadsAfter
+{
+    explicit RefusedThreadsAfter(int started) { g_threadsLeft = started; }
+    ~RefusedThreadsAfter() { g_threadsLeft = -1; }
+};
+} // namespace
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    for (int left = g_threadsLeft.load(); left >= 0;) {
+        if (left == 0 || !real) {
+            ++g_refused;
+            return EAGAIN;
+        }
+        if (g_threadsLeft.compare_exchange_weak(left, left - 1))
+            break;
+    }
+    return real ? real(thread, attributes, work, arg) : EAGAIN;
+}
+#endif
+
+namespace {
+
+struct Decoded
+{
+    bool ok = false;
+    std::vector<unsigned short> samples;
+};
+
+Decoded decode(const QString& path)
+{
+    Decoded d;
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    EXPECT_TRUE(reader);
+    if (!reader)
+        return d;
+    ExifList list;
+    CameraImageExifList wrap(&list, false);
+    EXPECT_TRUE(reader->readExif(wrap));
+    reader->setupFromExif(&wrap);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    EXPECT_TRUE(reader->extractRawData(*raw));
+    GivesUpAt never(0);
+    try {
+        d.ok = reader->decompressRawData(*out, *raw, nullptr, never);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the decode threw: " << e.what();
+    } catch (const IBError& e) {
+        ADD_FAILURE() << "the decode threw: " << e.errorMessage().toStdString();
+    }
+    if (d.ok) {
+        d.samples.resize(out->size());
+        out->seek(0);
+        out->copyTo(d.samples.data(), (unsigned long)d.samples.size());
+    }
+    return d;
+}
+
+} // namespace
+
+TEST(DngDecodeRefusedThreads, TheCallerUnpacksThePartsNoThreadTook)
+{
+    if (!kThreadsCanBeRefused)
+        GTEST_SKIP() << "the sanitizer's runtime starts the threads";
+    dngtestcamera::registerModel(QStringLiteral("Test Camera"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(64, 600);
+    o.storage = DngFixture::Storage::Uncompressed16;
+    o.rowsPerStrip = 4096; // one strip, unpacked in parts of rows
+    o.width = 64;
+    o.height = 600;
+    o.cropWidth = 56;
+    o.cropHeight = 592;
+    o.reference = false;
+    DngFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("tall.dng"));
+    ASSERT_TRUE(DngFixture::write(path, o, r));
+
+    const Decoded threaded = decode(path);
+    ASSERT_TRUE(threaded.ok);
+    ASSERT_FALSE(threaded.samples.empty());
+    for (int started : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << started << " threads started, the others refused");
+        const int refusedBefore = g_refused.load();
+        Decoded alone;
+        {
+            RefusedThreadsAfter refusing(started);
+            alone = decode(path);
+        }
+        EXPECT_GT(g_refused.load(), refusedBefore) << "the decode asked for no more threads";
+        ASSERT_TRUE(alone.ok);
+        ASSERT_EQ(alone.samples.size(), threaded.samples.size());
+        for (size_t i = 0; i < alone.samples.size(); ++i)
+            ASSERT_EQ(alone.samples[i], threaded.samples[i]) << "sample " << i;
+    }
+}

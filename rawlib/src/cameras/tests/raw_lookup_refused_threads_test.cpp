@@ -1,0 +1,173 @@
+// A maker's raw file goes through its lookup table in bands on a few threads. On a system out of
+// threads (every new one refused, as a busy machine refuses them) the caller decodes every band
+// itself: the samples are those the threads give, and the caller still looks at the cancellation
+// at every 256th row of all of them.
+
+// First: its writer has a member named as a Qt keyword.
+#include "SmallRaws.h"
+
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader/CameraReader.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+
+#include "GivesUpAt.h"
+#include "RawToDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+// Not in sanitizer builds, whose runtime defines pthread_create (nothing is refused there).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kThreadsCanBeRefused = false;
+#else
+constexpr bool kThreadsCanBeRefused = true;
+#endif
+
+namespace {
+std::atomic<bool> g_refusing{false};
+std::atomic<int> g_refused{0};
+
+struct RefusedThreads
+{
+    RefusedThreads() { g_refusing = true; }
+    ~RefusedThreads() { g_refusing = false; }
+};
+} // namespace
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (g_refusing.load() || !real) {
+        ++g_refused;
+        return EAGAIN;
+    }
+    return real(thread, attributes, work, arg);
+}
+#endif
+
+namespace {
+
+constexpr int kRows = 1024; // four bands of 256 rows
+
+QString writeTallRaw(const QTemporaryDir& dir)
+{
+    CameraRawFixture::Options o = smallraws::options();
+    o.photo = o.photo.scaled(64, kRows); // the photograph is shorter than the picture
+    o.width = 32;
+    o.height = kRows;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("tall.nef"));
+    if (!CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef), o, r) ||
+        r.rawHeight != kRows)
+        return QString();
+    return path;
+}
+
+std::vector<unsigned short> samplesOf(IMemoryBufferPtr<unsigned short>& out)
+{
+    std::vector<unsigned short> v(out.size());
+    out.seek(0);
+    out.copyTo(v.data(), (unsigned long)v.size());
+    return v;
+}
+
+class RawLookupRefusedThreads : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+    }
+    void SetUp() override
+    {
+        if (!kThreadsCanBeRefused)
+            GTEST_SKIP() << "the sanitizer's runtime starts the threads";
+        ASSERT_TRUE(dir.isValid());
+        path = writeTallRaw(dir);
+        ASSERT_FALSE(path.isEmpty());
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(RawLookupRefusedThreads, TheCallerDecodesEveryBandAsTheThreadsDo)
+{
+    RawToDecode threaded;
+    ASSERT_NO_FATAL_FAILURE(openToDecode(path, threaded));
+    GivesUpAt never(0);
+    ASSERT_TRUE(threaded.reader->decompressRawData(*threaded.out, *threaded.raw, nullptr, never));
+    const std::vector<unsigned short> expected = samplesOf(*threaded.out);
+    ASSERT_EQ(expected.size(), size_t(32) * kRows);
+
+    RawToDecode alone;
+    ASSERT_NO_FATAL_FAILURE(openToDecode(path, alone));
+    bool decoded = false;
+    {
+        const int refusedBefore = g_refused.load();
+        RefusedThreads refused;
+        decoded = alone.reader->decompressRawData(*alone.out, *alone.raw, nullptr, never);
+        EXPECT_GT(g_refused.load(), refusedBefore) << "the decode asked for no thread";
+    }
+    ASSERT_TRUE(decoded);
+    const std::vector<unsigned short> got = samplesOf(*alone.out);
+    ASSERT_EQ(got.size(), expected.size());
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(got[size_t(y) * 32 + size_t(x)], expected[size_t(y) * 32 + size_t(x)])
+                << "row " << y << ", column " << x;
+}
+
+// One look before the reader, then one at every 256th row: the caller, decoding all four bands,
+// looks at each band's last row once; giving up at any of them stops the decode with no samples.
+TEST_F(RawLookupRefusedThreads, TheCallerLooksAtTheCancellationOnceEvery256RowsOfAllBands)
+{
+    const struct
+    {
+        int cancelFrom;
+        bool decoded;
+        int looks;
+    } cases[] = {
+        {0, true, 1 + kRows / 256},
+        {2, false, 2},
+        {1 + kRows / 256, false, 1 + kRows / 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "giving up at look " << c.cancelFrom);
+        RawToDecode d;
+        ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
+        GivesUpAt cancel(c.cancelFrom);
+        bool decoded = false;
+        int type = 0;
+        {
+            RefusedThreads refused;
+            try {
+                decoded = d.reader->decompressRawData(*d.out, *d.raw, nullptr, cancel);
+            } catch (const IBError& e) {
+                type = e.type();
+            }
+        }
+        EXPECT_EQ(decoded, c.decoded);
+        EXPECT_EQ(cancel.looks.load(), c.looks);
+        if (!c.decoded) {
+            EXPECT_EQ(type, int(IBError::Cancelled));
+            EXPECT_EQ(d.out->size(), 0u);
+        }
+    }
+}
+
+} // namespace
