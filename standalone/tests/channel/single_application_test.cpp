@@ -1519,3 +1519,43 @@ TEST(Channel, TakingTheRoleAfterASendThatFoundNobodyLeavesNoConnectionAlive)
 }
 
 }  // namespace
+
+// With LMV_PEER_NO_LOCKS the kernel refuses every byte lock of a peer (as a file system without
+// locks does): not a lock held by someone, but one that cannot be had at all.
+#include <cstdarg>
+
+extern "C" int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const long arg = va_arg(args, long);
+    va_end(args);
+    if (cmd == F_SETLK && std::getenv("LMV_PEER_NO_LOCKS")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return int(::syscall(SYS_fcntl, fd, cmd, arg));
+}
+
+namespace {
+
+// A turn lock the kernel refuses outright ends the start at once with the kernel's reason; it is
+// not waited for as if another process held it, nor said to be held.
+TEST(Channel, ALockTheKernelRefusesEndsTheStartWithItsReason)
+{
+    QProcessEnvironment env = peerEnvironment();
+    env.insert("LMV_PEER_VERSION", "1");
+    env.insert("LMV_PEER_NO_LOCKS", "1");
+    QProcess peer;
+    peer.setProcessEnvironment(env);
+    peer.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(peer.exitCode(), 1);
+    const QByteArray said = peer.readAllStandardError();
+    EXPECT_TRUE(said.contains("the single-instance channel cannot be set up: the instance lock '")) << said.constData();
+    EXPECT_TRUE(said.endsWith("' cannot be taken: " + QByteArray(std::strerror(ENOLCK)) + "\n")) << said.constData();
+    EXPECT_TRUE(peer.readAllStandardOutput().isEmpty()) << "it took a role";
+}
+
+}  // namespace
