@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +38,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Qt's hook table (qhooks_p.h): [3] is called as each object is made, [4] as it goes.
+extern Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace {
 
@@ -63,6 +68,34 @@ void say(const QByteArray& line)
     fflush(stdout);
 }
 
+// The objects alive in this process, kept through Qt's object hooks (with LMV_PEER_COUNT_SOCKETS).
+std::mutex liveLock;
+std::set<QObject*>* live = nullptr;
+
+void countObjects()
+{
+    live = new std::set<QObject*>;
+    qtHookData[3] = reinterpret_cast<quintptr>(+[](QObject* o) {
+        std::lock_guard<std::mutex> hold(liveLock);
+        live->insert(o);
+    });
+    qtHookData[4] = reinterpret_cast<quintptr>(+[](QObject* o) {
+        std::lock_guard<std::mutex> hold(liveLock);
+        live->erase(o);
+    });
+}
+
+// The connections (client sockets) still alive once the deletions asked for have been done.
+int liveSockets()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::lock_guard<std::mutex> hold(liveLock);
+    int n = 0;
+    for (QObject* o : *live)
+        n += qobject_cast<QLocalSocket*>(o) != nullptr;
+    return n;
+}
+
 // A peer process: "primary" reports each whole message and answers it; "send" sends its
 // arguments back to back and prints the answers.
 int peerMain(int argc, char** argv)
@@ -79,6 +112,11 @@ int peerMain(int argc, char** argv)
     else
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QString mode = QString::fromLocal8Bit(argv[2]);
+    // With LMV_PEER_COUNT_SOCKETS a taker first sends (nobody listens) and at last says how many
+    // connections are left alive.
+    const bool countSockets = qEnvironmentVariableIsSet("LMV_PEER_COUNT_SOCKETS");
+    if (countSockets)
+        countObjects();
     QCoreApplication::setOrganizationName("OrvalisTest");
     QCoreApplication::setApplicationName(qEnvironmentVariable("LMV_PEER_APP", "channel-test"));
     QCoreApplication::setApplicationVersion(qEnvironmentVariable("LMV_PEER_VERSION", "1"));
@@ -151,6 +189,8 @@ int peerMain(int argc, char** argv)
     // or takes next gets descriptor 0.
     const bool freeInput = qEnvironmentVariableIsSet("LMV_PEER_FREE_INPUT");
     if (mode == "taker" || mode == "latetaker") {
+        if (countSockets)
+            say(QByteArray("sent ") + (app.sendMessage("x", 1000) ? "1" : "0"));
         for (int round = 0; round < 2; ++round) {
             char line[16];
             if (mode == "latetaker" && !fgets(line, sizeof line, stdin))
@@ -158,6 +198,8 @@ int peerMain(int argc, char** argv)
             const bool took = app.takePrimaryRole();
             say(QByteArray("take ") + (took ? "1" : "0") + (app.isPrimary() ? " primary" : " secondary"));
         }
+        if (countSockets)
+            say("sockets " + QByteArray::number(liveSockets()));
     }
     if (app.isPrimary()) {
         QObject::connect(&app, &SingleApplication::receivedMessage, [&](quint32, QByteArray message, QLocalSocket* s) {
@@ -1459,6 +1501,61 @@ TEST(Channel, APrimaryThatCannotLearnASendersUserTakesNothingAndNamesNoUser)
     EXPECT_FALSE(primary.process.readAllStandardOutput().contains("msg ")) << "the primary took a message";
     const QByteArray said = primary.process.readAllStandardError();
     EXPECT_TRUE(said.contains("a connection from a process of another user was refused, uid -1\n")) << said.constData();
+}
+
+}  // namespace
+
+namespace {
+
+// A sender that found nobody listening and then took the role lets its connection go: the
+// primary keeps no connection of its own to itself.
+TEST(Channel, TakingTheRoleAfterASendThatFoundNobodyLeavesNoConnectionAlive)
+{
+    Peer taker;
+    taker.extraEnv.insert("LMV_PEER_COUNT_SOCKETS", "1");
+    taker.start({"taker"});
+    EXPECT_EQ(taker.role, "secondary");
+    EXPECT_EQ(taker.lines(4), (QList<QByteArray>{"sent 0", "take 1 primary", "take 1 primary", "sockets 0"}));
+}
+
+}  // namespace
+
+// With LMV_PEER_NO_LOCKS the kernel refuses every byte lock of a peer (as a file system without
+// locks does): not a lock held by someone, but one that cannot be had at all.
+#include <cstdarg>
+
+extern "C" int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const long arg = va_arg(args, long);
+    va_end(args);
+    if (cmd == F_SETLK && std::getenv("LMV_PEER_NO_LOCKS")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return int(::syscall(SYS_fcntl, fd, cmd, arg));
+}
+
+namespace {
+
+// A turn lock the kernel refuses outright ends the start at once with the kernel's reason; it is
+// not waited for as if another process held it, nor said to be held.
+TEST(Channel, ALockTheKernelRefusesEndsTheStartWithItsReason)
+{
+    QProcessEnvironment env = peerEnvironment();
+    env.insert("LMV_PEER_VERSION", "1");
+    env.insert("LMV_PEER_NO_LOCKS", "1");
+    QProcess peer;
+    peer.setProcessEnvironment(env);
+    peer.start(self(), {"--peer", "primary"});
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(peer.exitCode(), 1);
+    const QByteArray said = peer.readAllStandardError();
+    EXPECT_TRUE(said.contains("the single-instance channel cannot be set up: the instance lock '")) << said.constData();
+    EXPECT_TRUE(said.endsWith("' cannot be taken: " + QByteArray(std::strerror(ENOLCK)) + "\n")) << said.constData();
+    EXPECT_TRUE(peer.readAllStandardOutput().isEmpty()) << "it took a role";
 }
 
 }  // namespace

@@ -247,6 +247,80 @@ TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     QSettings().clear();
 }
 
+// The sockets this process holds open (an X connection is one).
+int openSockets()
+{
+    int n = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char link[256] = {};
+        const QByteArray path = "/proc/self/fd/" + fd.toLatin1();
+        n += ::readlink(path.constData(), link, sizeof link - 1) > 0 && std::strncmp(link, "socket:", 7) == 0;
+    }
+    return n;
+}
+
+// The filter learns the server's atoms from a connection of its own when a request first comes
+// during a save: that connection is closed again, and the window keeps no X connection but Qt's.
+TEST(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        files << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
+    }
+    const int threads = SaveFilesTask::savePool()->maxThreadCount();
+    SaveFilesTask::savePool()->setMaxThreadCount(1);
+    QLMVParams params(4);
+    auto* options = standaloneWindowOptions(files);
+    options->preloadImages = false;
+    auto* w = new LMVMainWindow(nullptr, &params, options);
+    ASSERT_TRUE(w->canShow());
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(waitFor([&] { return w->fileManager()->images().size() == 8 && !w->pageLoading(); }));
+    const CloseAtoms atoms = closeAtoms();
+    ASSERT_NE(atoms.protocols, xcb_atom_t(XCB_ATOM_NONE));
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (box->isVisible())
+                box->reject();
+    });
+    watch.start();
+    dialogtest::onNextModal([](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(w, "saveFiles", Qt::QueuedConnection,
+                              Q_ARG(QList<SharedLmvImage>, w->fileManager()->images()), Q_ARG(bool, false));
+    ASSERT_TRUE(waitFor([&] {
+        auto* progress = w->findChild<QProgressDialog*>();
+        return progress && progress->isVisible();
+    }, 60000));
+    const int before = openSockets();
+    // A request of another protocol: the filter looks the atoms up, and the window stays.
+    xcb_client_message_event_t event = closeRequestEvent(xcb_window_t(w->winId()), atoms);
+    event.data.data32[0] = atoms.protocols;
+    deliverNative("xcb_generic_event_t", &event);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(openSockets(), before) << "a connection to the X server was left open";
+    w->stopSaving();
+    while (!SaveFilesTask::savePool()->waitForDone(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents();
+    watch.stop();
+    w->cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    delete w;
+    SaveFilesTask::savePool()->setMaxThreadCount(threads);
+    QSettings().clear();
+}
+
 // A virtual X server of the program's own, then the application on it.
 int main(int argc, char** argv)
 {

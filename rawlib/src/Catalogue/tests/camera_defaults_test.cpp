@@ -330,3 +330,35 @@ TEST_F(DefaultsOfAFile, ARawFileNamesItsCamerasFileOnlyWhenAskedForIt)
     for (bool cameraSpecific : {true, false})
         EXPECT_EQ(QString(defaultsName(rendered, cameraSpecific)), QStringLiteral("DefaultRendered.xmp"));
 }
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// A save the file system cuts short (here a file size limit, as a full disk would) is a failed
+// save: the file that was there stays as it was, and no temporary is left beside it.
+TEST_F(Defaults, ASaveTheDiskCutsShortFailsAndKeepsTheOldFile)
+{
+    Settings settings(true);
+    settings.mergeWithDefaults();
+    put(QStringLiteral("DefaultRaw.xmp"), "the user's defaults");
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 64;  // fewer bytes than any settings text, more than the old file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = saveDefaults(&settings, BString("DefaultRaw.xmp"));
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, -1);
+    QFile kept(folder + QStringLiteral("DefaultRaw.xmp"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's defaults"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("DefaultRaw.xmp")}));
+    // With room again the same save goes through.
+    EXPECT_EQ(saveDefaults(&settings, BString("DefaultRaw.xmp")), 0);
+}
+
+} // namespace
