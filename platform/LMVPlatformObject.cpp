@@ -285,6 +285,11 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
     }
 
     LmvBitmap preview = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);
+    if (preview.pixels.empty()) {
+        // Without its preview the photograph would be reported loaded with nothing to show.
+        m_loadError = "'" + path + "' could not be loaded: no memory for its preview";
+        return false;
+    }
     if (originalScaling)
         *originalScaling = float(preview.width) / float(full.width);
     if (m_destroyed)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -112,4 +114,59 @@ TEST(FaceAnalysisOrder, APictureWithoutPixelsHasNothingToRetouch)
         EXPECT_EQ(SFB_Process(layer, &t, false, true, true, &params), c.done);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), portrait.rgb.pixels.begin()));
     }
+}
+
+namespace {
+
+QStringList g_warnings;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type >= QtWarningMsg)
+        g_warnings << text;
+}
+
+}  // namespace
+
+// A picture without pixels is not a shortage of memory: nothing to retouch, and nothing said
+// about a copy that was never needed (the log would send the user after a memory fault).
+TEST(FaceAnalysisOrder, APictureWithoutPixelsIsNoMemoryFailure)
+{
+    Portrait portrait = Portrait::load();
+    LumivantImageTransfer view = Portrait::view(portrait.rgb);
+    PrecalcParams params(nullptr);
+    ASSERT_EQ(params.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, true,
+                                        false, false, false, 0, nullptr, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(params.sfbFaceCount, 1);
+    ParametersLV layer;
+    layer.fbSmoothOn = true;
+    layer.fbSmooth = 80;
+    const struct {
+        const char* what;
+        int width, height, format;
+    } cases[] = {
+        {"no columns", 0, view.iHeight, 0},       {"no columns, 16-bit", 0, view.iHeight, 1},
+        {"no rows", view.iWidth, 0, 0},           {"no rows, 16-bit", view.iWidth, 0, 1},
+        {"fewer than no columns", -1, view.iHeight, 0}, {"fewer than no rows", view.iWidth, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LumivantImageTransfer t = view;
+        t.iWidth = c.width;
+        t.iHeight = c.height;
+        t.iFormat = c.format;
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+        const bool done = SFB_Process(layer, &t, false, true, true, &params);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('|').toStdString();
+    }
+    // The same picture with its pixels is retouched without a word.
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    EXPECT_TRUE(SFB_Process(layer, &view, false, true, true, &params));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('|').toStdString();
 }
