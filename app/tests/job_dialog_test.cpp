@@ -741,3 +741,67 @@ TEST_F(JobDialogTest, PrepressControlsStandInTheRowsOfTheirCheckBoxes)
     EXPECT_GT(at("checkBoxSharpen").top(), at("checkBoxResize").bottom());
     EXPECT_EQ(at("checkBoxSharpen").left(), at("checkBoxResize").left());
 }
+
+// Whatever moves the sharpening amount (a stored value, the slider's keys and clicks, the spin
+// box's steps), the slider and the spin box show the same amount, the one the job takes, inside
+// 0 to 150; the full amount puts the slider at its end and none at its start.
+TEST_F(JobDialogTest, TheSharpeningSliderAndAmountAgreeAtEveryStep)
+{
+    QSettings().setValue("Prepress.bSharpen", true);
+    const auto agree = [](JobDialog& d, int expected) {
+        auto* slider = child<QSlider>(d, "sliderSharpen");
+        auto* spin = child<QSpinBox>(d, "spinBoxSharpen");
+        EXPECT_EQ(spin->value(), expected);
+        EXPECT_EQ(slider->value(), spin->value());
+        EXPECT_EQ(d.configuration().prepressSettings.iSharpen, expected);
+        if (expected == 150)
+            EXPECT_EQ(slider->value(), slider->maximum()) << "the full amount leaves the slider short of its end";
+        if (expected == 0)
+            EXPECT_EQ(slider->value(), slider->minimum());
+    };
+
+    const struct {
+        int stored;
+        int shown;
+    } stored[] = {{-5, 0}, {0, 0}, {1, 1}, {149, 149}, {150, 150}, {151, 150}, {1000, 150}};
+    for (const auto& s : stored) {
+        SCOPED_TRACE(testing::Message() << "stored " << s.stored);
+        QSettings().setValue("Prepress.iSharpen", s.stored);
+        auto d = open();
+        agree(*d, s.shown);
+    }
+
+    QSettings().setValue("Prepress.iSharpen", 0);
+    auto d = open();
+    auto* slider = child<QSlider>(*d, "sliderSharpen");
+    auto* spin = child<QSpinBox>(*d, "spinBoxSharpen");
+    const int page = slider->pageStep();
+    const struct {
+        QAbstractSlider::SliderAction action;
+        const char* name;
+        int by; // the amount's move, before it is held inside 0 to 150
+    } sliderSteps[] = {
+        {QAbstractSlider::SliderSingleStepAdd, "one step up", 1},
+        {QAbstractSlider::SliderSingleStepSub, "one step down", -1},
+        {QAbstractSlider::SliderPageStepAdd, "a page up", page},
+        {QAbstractSlider::SliderPageStepSub, "a page down", -page},
+        {QAbstractSlider::SliderToMaximum, "to the end", 1000},
+        {QAbstractSlider::SliderToMinimum, "to the start", -1000},
+    };
+    for (int start : {0, 1, 75, 141, 149, 150}) {
+        for (const auto& step : sliderSteps) {
+            SCOPED_TRACE(testing::Message() << "slider " << step.name << " from " << start);
+            spin->setValue(start);
+            agree(*d, start);
+            slider->triggerAction(step.action);
+            agree(*d, qBound(0, start + step.by, 150));
+        }
+        for (int by : {1, -1, 10, -10, 200}) {
+            SCOPED_TRACE(testing::Message() << "spin box by " << by << " from " << start);
+            slider->setValue(start);
+            agree(*d, start);
+            spin->stepBy(by);
+            agree(*d, qBound(0, start + by, 150));
+        }
+    }
+}

@@ -3,8 +3,11 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,10 +19,41 @@ extern char** environ;
 
 namespace FileServices {
 
+namespace {
+// Programs started when no thread could wait on them.
+std::mutex& unwaitedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<pid_t>& unwaited()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void collectEndedUnwaited()
+{
+    const std::lock_guard<std::mutex> lock(unwaitedMutex());
+    std::vector<pid_t>& pids = unwaited();
+    pids.erase(std::remove_if(pids.begin(), pids.end(),
+                              [](pid_t pid) {
+                                  int status = 0;
+                                  pid_t r;
+                                  while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+                                  }
+                                  return r != 0;
+                              }),
+               pids.end());
+}
+} // namespace
+
 // posix_spawn, not fork: the child of a threaded process must not allocate or take locks before
 // exec (another thread may hold them at the fork), and Qt's detached start does.
 bool startDetached(const QString& program, const QStringList& arguments)
 {
+    collectEndedUnwaited();
     if (program.isEmpty())
         return false;
     std::vector<QByteArray> bytes;
@@ -45,11 +79,19 @@ bool startDetached(const QString& program, const QStringList& arguments)
         return false;
     }
     // Nothing waits on the program; a thread collects its exit so it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        // The program runs all the same: its exit is collected by a later start instead.
+        qDebug().noquote() << QStringLiteral("no thread to wait on %1 (%2): collected later")
+                                  .arg(program, QString::fromLocal8Bit(e.what()));
+        const std::lock_guard<std::mutex> lock(unwaitedMutex());
+        unwaited().push_back(pid);
+    }
     return true;
 }
 

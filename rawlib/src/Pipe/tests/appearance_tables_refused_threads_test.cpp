@@ -4,50 +4,11 @@
 
 #include "Pipe/CIECAM02Filter.h"
 
+#include "../../../testsupport/RefusedThreads.h"
+
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <atomic>
-#include <cerrno>
 #include <memory>
-
-// Not in sanitizer builds, whose runtime defines pthread_create (nothing is refused there).
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kThreadsCanBeRefused = false;
-#else
-constexpr bool kThreadsCanBeRefused = true;
-#endif
-
-namespace {
-// Threads that may still start; below 0, any number.
-std::atomic<int> g_threadsLeft{-1};
-std::atomic<int> g_refused{0};
-
-struct RefusedThreadsAfter
-{
-    explicit RefusedThreadsAfter(int started) { g_threadsLeft = started; }
-    ~RefusedThreadsAfter() { g_threadsLeft = -1; }
-};
-} // namespace
-
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    for (int left = g_threadsLeft.load(); left >= 0;) {
-        if (left == 0 || !real) {
-            ++g_refused;
-            return EAGAIN;
-        }
-        if (g_threadsLeft.compare_exchange_weak(left, left - 1))
-            break;
-    }
-    return real ? real(thread, attributes, work, arg) : EAGAIN;
-}
-#endif
 
 TEST(AppearanceTablesRefusedThreads, TheBuilderFillsTheTablesNoThreadTook)
 {

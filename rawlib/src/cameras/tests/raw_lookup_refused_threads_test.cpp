@@ -15,48 +15,13 @@
 
 #include "GivesUpAt.h"
 #include "RawToDecode.h"
+#include "../../../testsupport/RefusedThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <atomic>
-#include <cerrno>
 #include <vector>
-
-// Not in sanitizer builds, whose runtime defines pthread_create (nothing is refused there).
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kThreadsCanBeRefused = false;
-#else
-constexpr bool kThreadsCanBeRefused = true;
-#endif
-
-namespace {
-std::atomic<bool> g_refusing{false};
-std::atomic<int> g_refused{0};
-
-struct RefusedThreads
-{
-    RefusedThreads() { g_refusing = true; }
-    ~RefusedThreads() { g_refusing = false; }
-};
-} // namespace
-
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*work)(void*), void* arg)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (g_refusing.load() || !real) {
-        ++g_refused;
-        return EAGAIN;
-    }
-    return real(thread, attributes, work, arg);
-}
-#endif
 
 namespace {
 
