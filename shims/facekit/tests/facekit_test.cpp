@@ -1706,3 +1706,54 @@ TEST(FaceDetector, ARegionTooLowForTheSmallestEyeIsSearchedAtTheNearestSize)
     std::remove((std::string(folder) + "/haarcascade_eye.xml").c_str());
     ::rmdir(folder);
 }
+
+// What counts for the size rule of a face over the picture's edge is the part inside the picture:
+// four rows or columns of it are retouched (there and nowhere else), three are left alone.
+TEST(RetouchingEdges, AFaceOverTheEdgeIsRetouchedFromFourPixelsOfItInside)
+{
+    const struct {
+        const char* edge;
+        int left, top;  // of a 30 by 30 face on a 64 by 64 picture
+        bool retouched;
+    } cases[] = {
+        {"top, 4 rows inside", 20, -26, true},      {"top, 3 rows inside", 20, -27, false},
+        {"bottom, 4 rows inside", 20, 60, true},    {"bottom, 3 rows inside", 20, 61, false},
+        {"left, 4 columns inside", -26, 20, true},  {"left, 3 columns inside", -27, 20, false},
+        {"right, 4 columns inside", 60, 20, true},  {"right, 3 columns inside", 61, 20, false},
+    };
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        Yuv img;
+        img.width = 64;
+        img.height = 64;
+        img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
+        for (size_t i = 0; i < size_t(64 * 64); ++i)
+            img.data[i] = uint8_t(40 + (i * 7) % 150);
+        img.describe();
+        const std::vector<uint8_t> before = img.data;
+        SFB_FACE face{};
+        face.left = c.left;
+        face.top = c.top;
+        face.width = face.height = 30;
+        SFB_CONFIG config{};
+        config.smoothLevel = config.toningLevel = 255;
+        config.smoothArea = config.smoothType = config.toningArea = config.toningType = 1;
+        config.toningColour[0] = 255;
+        ASSERT_EQ(engine->Process(&img.image, &face, 1, &config), SFB_OK);
+        const int left = std::max(0, c.left), top = std::max(0, c.top);
+        const int right = std::min(64, c.left + 30), bottom = std::min(64, c.top + 30);
+        size_t outside = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                outside += img.Y(x, y) != before[size_t(y) * 64 + size_t(x)] &&
+                           !(x >= left && x < right && y >= top && y < bottom);
+        EXPECT_EQ(outside, 0u);
+        if (c.retouched)
+            EXPECT_NE(img.data, before) << "four pixels of the face inside the picture were not retouched";
+        else
+            EXPECT_EQ(img.data, before) << "a face with three pixels inside the picture was retouched";
+    }
+    engine->Destroy();
+}

@@ -224,11 +224,14 @@ int peerMain(int argc, char** argv)
     QObject::connect(&app, &SingleApplication::primaryConnectionLost, [&] { app.exit(3); });
     if (freeInput)
         ::close(0);
+    // With LMV_PEER_TRIES=N a message refused is tried again, up to N times in all.
+    const int tries = qMax(1, qEnvironmentVariableIntValue("LMV_PEER_TRIES"));
     for (const QByteArray& m : messages)
-        if (!app.sendMessage(m, 1000)) {
+        for (int attempt = 1; !app.sendMessage(m, 1000); ++attempt) {
             if (!app.channelError().isEmpty())
                 fprintf(stderr, "%s\n", qPrintable(app.channelError()));
-            return 4;
+            if (attempt == tries)
+                return 4;
         }
     QTimer::singleShot(10000, &app, [&] { app.exit(5); });
     return messages.isEmpty() ? 0 : app.exec();
@@ -1556,6 +1559,77 @@ TEST(Channel, ALockTheKernelRefusesEndsTheStartWithItsReason)
     EXPECT_TRUE(said.contains("the single-instance channel cannot be set up: the instance lock '")) << said.constData();
     EXPECT_TRUE(said.endsWith("' cannot be taken: " + QByteArray(std::strerror(ENOLCK)) + "\n")) << said.constData();
     EXPECT_TRUE(peer.readAllStandardOutput().isEmpty()) << "it took a role";
+}
+
+}  // namespace
+
+namespace {
+
+// A refused listener stays refused: a sender that tries again connects afresh and is refused
+// again, and nothing of either try reaches the listener, not on the second try either.
+TEST(Channel, ASenderTryingAgainIsRefusedAgainByAListenerItCannotTrust)
+{
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    Peer blind;
+    blind.extraEnv["LMV_PEER_NO_CREDENTIALS"] = "1";
+    blind.extraEnv["LMV_PEER_TRIES"] = "3";
+    blind.start({"send", "first"});
+    EXPECT_EQ(blind.role, "secondary");
+    EXPECT_EQ(blind.finish(), 4);
+    const QByteArray said = blind.process.readAllStandardError();
+    EXPECT_EQ(said.count("held by a process of another user (uid -1); nothing was sent\n"), 3) << said.constData();
+    // The primary's next message is a later sender's: nothing of the refused tries came.
+    Peer sender;
+    sender.start({"send", "second!"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:7"});
+    const QList<QByteArray> got = primary.lines(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+}
+
+// The same against a listener of another user: every try is refused and it gets no byte.
+TEST(Channel, ASenderTryingAgainSendsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs a listener as another user, which needs root";
+    Peer primary;
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QByteArray path = primary.server;
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    OtherUserChild listener;
+    listener.pid = ::fork();
+    ASSERT_GE(listener.pid, 0);
+    if (listener.pid == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(10);
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
+            _exit(11);
+        (void)!::write(listener.report[1], "L", 1);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
+                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
+            ::close(c);
+        }
+    }
+    ASSERT_EQ(listener.read(5000), 'L');
+    Peer sender;
+    sender.extraEnv["LMV_PEER_TRIES"] = "2";
+    sender.start({"send", "/home/someone/private.jpg"});
+    EXPECT_EQ(sender.role, "secondary");
+    EXPECT_EQ(sender.finish(), 4);
+    const QByteArray said = sender.process.readAllStandardError();
+    EXPECT_EQ(said.count("held by a process of another user (uid " + QByteArray::number(OtherUid) +
+                         "); nothing was sent\n"),
+              2)
+        << said.constData();
+    EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
 }
 
 }  // namespace
