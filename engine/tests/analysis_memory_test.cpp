@@ -2,12 +2,15 @@
 // leaves its measurement whole, never a success with histograms left uncounted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -229,6 +232,92 @@ TEST(AnalysisMemory, ARefusedAllocationFailsTheSixteenBitCorrectionOrChangesNoth
     ASSERT_EQ(1, correct(clean));
     ASSERT_NE(clean, source);
     refuseEachAllocation(source, clean, correct, testing::Message(), "a success with other samples");
+}
+
+}  // namespace
+
+namespace {
+
+// Host buffer procedures that keep every block they hand out until it is given back.
+struct KeepingHost {
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<int64_t, std::vector<unsigned char>>& blocks()
+    {
+        static std::map<int64_t, std::vector<unsigned char>> b;
+        return b;
+    }
+    static int64_t next;
+    static int16_t Allocate(int32_t size, int64_t* id)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        *id = next++;
+        blocks()[*id].resize(size_t(size));
+        return 0;
+    }
+    static void* Lock(int64_t id, bool)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return blocks()[id].data();
+    }
+    static void Unlock(int64_t) {}
+    static void Free(int64_t id)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        blocks().erase(id);
+    }
+    static size_t held()
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return blocks().size();
+    }
+};
+int64_t KeepingHost::next = 1;
+
+struct Stopped {};
+
+// The analysis runs the correction once for its contrast map, with the caller's progress: when the
+// progress throws at any of the correction's stages the exception reaches the caller, and every
+// buffer the analysis took is given back, as after a run that ends.
+TEST(AnalysisMemory, AProgressThatThrowsLeavesNoBufferOfTheAnalysisTaken) {
+    Blob b(240, 160);
+    LmvBufferProcs procs{KeepingHost::Allocate, KeepingHost::Lock, KeepingHost::Unlock, KeepingHost::Free};
+    LmvFilterRecord record{&procs};
+    SetFilterRecord(&record);
+    struct Restore {
+        ~Restore() { SetFilterRecord(nullptr); }
+    } restore;
+    struct Progress {
+        int throwAt;  // 0: never
+        int highest;
+    };
+    const auto progress = [](int stage, int, void* data) -> int {
+        auto* at = static_cast<Progress*>(data);
+        at->highest = std::max(at->highest, stage);
+        if (stage == at->throwAt) throw Stopped();
+        return 0;
+    };
+    for (int threads : {1, 4})
+        for (int stage = 0; stage <= 6; ++stage) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, thrown at stage " << stage);
+            Progress at{stage, 0};
+            bool thrown = false;
+            try {
+                void* r = CalcImageBlobParam(&b.blob, 0x80, 1, progress, &at, threads);
+                ASSERT_GT(uintptr_t(r), 3u);
+                Record p(static_cast<LVIMAGEPARAM*>(r));
+                EXPECT_TRUE(p->bContrastMapReady);
+                EXPECT_GT(KeepingHost::held(), 0u) << "the record's map is the host's";
+            } catch (const Stopped&) {
+                thrown = true;
+            }
+            EXPECT_EQ(stage != 0, thrown);
+            EXPECT_EQ(stage == 0 ? 6 : stage, at.highest);
+            EXPECT_EQ(0u, KeepingHost::held()) << "buffers left taken";
+        }
 }
 
 }  // namespace

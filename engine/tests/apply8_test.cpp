@@ -958,3 +958,72 @@ TEST(Kernel8, EveryStoredMapPixelIsItsOwnScaledDeviation)
 }
 
 }  // namespace
+
+namespace {
+
+// Corrected in place, the pixels do not depend on where the view's channels lie in a pixel: every
+// order of four bytes (channels side by side or with the spare byte between them) gives the
+// pixels of three bytes a pixel, and the spare byte and the row padding stay as they were.
+TEST(Kernel8, InPlaceCorrectionGivesTheSamePixelsWhereverTheChannelsLie)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->bTintFound[3]);
+    struct Layout {
+        const char* what;
+        int step, red, green, blue;
+    } layouts[] = {{"RGB", 3, 0, 1, 2},  {"RGBx", 4, 0, 1, 2}, {"xRGB", 4, 1, 2, 3}, {"BGRx", 4, 2, 1, 0},
+                   {"xBGR", 4, 3, 2, 1}, {"RGxB", 4, 0, 1, 3}, {"RxGB", 4, 0, 2, 3}, {"BxGR", 4, 3, 2, 0},
+                   {"BGxR", 4, 3, 1, 0}, {"GRBx", 4, 1, 0, 2}};
+    for (int tint : {1, 0}) {
+        std::vector<uint8_t> reference;
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message() << l.what << ", tint " << tint);
+            const int stride = photo.width * l.step + 5;
+            std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x5C);
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
+                    const uint8_t* s = &photo.rgb[((size_t)y * photo.width + x) * 3];
+                    if (l.step == 4)
+                        px[6 - l.red - l.green - l.blue] = (uint8_t)(x * 7 + y * 13);
+                    px[l.red] = s[0];
+                    px[l.green] = s[1];
+                    px[l.blue] = s[2];
+                }
+            const std::vector<uint8_t> before = bytes;
+            LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
+                                    &bytes[l.blue]};
+            Call call;
+            call.tintOn = tint;
+            call.tintMode = 3;
+            call.percentileIndex = 2;
+            call.dynamicRangeOn = 1;
+            ASSERT_EQ(1, call.run(&v, p.get()));
+            std::vector<uint8_t> rgb;
+            bool kept = true;
+            for (int y = 0; y < photo.height; ++y) {
+                for (int x = 0; x < photo.width; ++x) {
+                    const size_t at = (size_t)y * stride + (size_t)x * l.step;
+                    rgb.insert(rgb.end(), {bytes[at + l.red], bytes[at + l.green], bytes[at + l.blue]});
+                    if (l.step == 4) {
+                        const size_t spare = at + 6 - l.red - l.green - l.blue;
+                        kept = kept && bytes[spare] == before[spare];
+                    }
+                }
+                for (size_t b = (size_t)photo.width * l.step; b < (size_t)stride; ++b)
+                    kept = kept && bytes[(size_t)y * stride + b] == 0x5C;
+            }
+            EXPECT_TRUE(kept) << "a byte that is no channel was written";
+            if (reference.empty()) {
+                reference = rgb;
+                EXPECT_NE(reference, photo.rgb);
+            } else {
+                EXPECT_TRUE(rgb == reference);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "Calculate.h"
 #include "SimpleThread.h"
@@ -349,6 +350,39 @@ TEST(Bands, ABandWhoseThreadCannotStartRunsOnTheCallingThread)
     runBands(markDone, bands, sizeof(Band), 4, false, launchEvenOnly);  // inline: nothing is launched
     for (const Band& b : bands)
         EXPECT_EQ(2, b.done) << b.index;
+}
+
+}  // namespace
+
+namespace {
+
+struct Ran {
+    std::thread::id on;
+};
+
+void* noteThread(void* record)
+{
+    static_cast<Ran*>(record)->on = std::this_thread::get_id();
+    return nullptr;
+}
+
+// A threaded run hands its bands to work threads and the calling thread only waits; unthreaded,
+// the caller runs them all.
+TEST(Bands, AThreadedRunPutsEveryBandOnAWorkThread)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "threaded" : "unthreaded");
+        Ran bands[4];
+        runBands(noteThread, bands, sizeof(Ran), 4, threaded);
+        for (const Ran& b : bands) {
+            ASSERT_NE(std::thread::id(), b.on) << "a band never ran";
+            if (threaded)
+                EXPECT_NE(caller, b.on);
+            else
+                EXPECT_EQ(caller, b.on);
+        }
+    }
 }
 
 }  // namespace
