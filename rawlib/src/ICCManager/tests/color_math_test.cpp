@@ -1439,3 +1439,50 @@ TEST(LabConversion, EightBitMatrixKernelsLeaveWhatTheyCannotConvertAlone)
         EXPECT_EQ(qRed(q.pixel(1, 1)), qBlue(before.pixel(1, 1))) << "a 32-bit image with its tables converts";
     }
 }
+
+// The daylight whites are named in 100 K steps from 4000 K: a white on one of those steps, or
+// off the locus within the matching distance of it, takes the step's temperature (the first step
+// as any other; at these low temperatures the steps lie farther apart than the matching
+// distance), and its tint is read from that step's locus point. A daylight white between two
+// steps is read by Robertson's lines.
+TEST(WhitePoint, WhitesNearADaylightStepFromTheFirstAreNamedAndWhitesBetweenAreRead)
+{
+    for (int step : {4000, 4100, 4200, 4500, 5000}) {
+        SCOPED_TRACE(step);
+        cmsCIExyY on, next;
+        ASSERT_TRUE(cmsWhitePointFromTemp(&on, double(step)));
+        ASSERT_TRUE(cmsWhitePointFromTemp(&next, double(step + 100)));
+        // Across the locus, 0.002 either side: within the matching distance (0.00224) of this
+        // step only.
+        const double lx = next.x - on.x, ly = next.y - on.y, len = std::hypot(lx, ly);
+        const double ax = -ly / len * 0.002, ay = lx / len * 0.002;
+        const struct {
+            double dx, dy;
+            bool onLocus;
+        } whites[] = {{0, 0, true}, {ax, ay, false}, {-ax, -ay, false}};
+        for (const auto& k : whites) {
+            SCOPED_TRACE(testing::Message() << "moved by " << k.dx << ", " << k.dy);
+            cmsCIExyY w = {on.x + k.dx, on.y + k.dy, 1.0};
+            cmsCIEXYZ xyz;
+            cmsxyY2XYZ(&xyz, &w);
+            int T = 0, tint = 99;
+            ICCManager::identifyWhitePoint(&xyz, T, tint);
+            EXPECT_EQ(T, step);
+            if (k.onLocus)
+                EXPECT_EQ(tint, 0);
+            else
+                EXPECT_NE(tint, 0);
+        }
+    }
+    cmsCIExyY between;
+    ASSERT_TRUE(cmsWhitePointFromTemp(&between, 4050.0));
+    const double read = Robertson(&between);
+    ASSERT_GT(read, 0.0);
+    cmsCIEXYZ xyz;
+    cmsxyY2XYZ(&xyz, &between);
+    int T = 0, tint = 0;
+    ICCManager::identifyWhitePoint(&xyz, T, tint);
+    EXPECT_EQ(T, int(std::trunc(read)));
+    EXPECT_NE(T, 4000);
+    EXPECT_NE(T, 4100);
+}

@@ -717,6 +717,67 @@ TEST_F(MainWindowTest, HotkeyDialogRefusesTakenKeysAndMenuMnemonicsWithAlt)
     EXPECT_EQ(d.sequence(), QKeySequence(QStringLiteral("Ctrl+E")));
 }
 
+// Runs `f` when the watched widget is hidden.
+struct OnHide : QObject {
+    std::function<void()> f;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && f)
+            f();
+        return false;
+    }
+};
+
+// An organize window that is activated becomes the current one (the globals' active window); a
+// window of another kind leaves none current. While the current window switches its layout it
+// hides and shows itself, and activation that moves meanwhile keeps it current, unless it has
+// left the list of windows by then.
+TEST_F(MainWindowTest, TheActivatedOrganizeWindowIsCurrentAndStaysSoWhileItChangesItsView)
+{
+    UberWindow* first = organize();
+    UberWindow second(UberWindow::Bare);
+    globals->windows.append(&second);
+    QDialog dialog;
+
+    window->windowActive(first);
+    EXPECT_EQ(globals->activeWindow, first);
+    window->windowActive(&dialog);
+    EXPECT_EQ(globals->activeWindow, nullptr) << "another kind of window: none current";
+    window->windowActive(&second);
+    EXPECT_EQ(globals->activeWindow, &second);
+    window->windowActive(first);
+    EXPECT_EQ(globals->activeWindow, first);
+
+    first->show();
+    OnHide onHide;
+    first->installEventFilter(&onHide);
+    QWidget* afterDialog = &dialog;
+    QWidget* afterSecond = &dialog;
+    onHide.f = [&] {
+        window->windowActive(&dialog);
+        afterDialog = globals->activeWindow;
+        window->windowActive(&second);
+        afterSecond = globals->activeWindow;
+    };
+    first->setView(1, true);
+    EXPECT_EQ(afterDialog, first) << "mid change, another kind of window";
+    EXPECT_EQ(afterSecond, first) << "mid change, another organize window";
+    ASSERT_FALSE(first->m_changingView);
+    window->windowActive(&dialog);
+    EXPECT_EQ(globals->activeWindow, nullptr) << "the change over, activation moves again";
+
+    window->windowActive(first);
+    ASSERT_EQ(globals->activeWindow, first);
+    onHide.f = [&] {
+        globals->windows.removeAll(first);
+        window->windowActive(&dialog);
+        afterDialog = globals->activeWindow;
+    };
+    first->setView(2, true);
+    EXPECT_EQ(afterDialog, nullptr) << "a window that left the list is no longer kept";
+    first->removeEventFilter(&onHide);
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN

@@ -433,4 +433,52 @@ TEST_F(Dialog, DroppedSelectionsAreQueuedInOrderAndFilesAreRefused)
     EXPECT_EQ(queue->dropCounter, 2);
 }
 
+// What a page setup changes of the page itself (its paper size alone, its margins alone, or its
+// orientation alone) lays the page out again: the grid's cells then cover the printable area of
+// the printer made from the stored settings, not the one before.
+TEST_F(Dialog, APageSetupThatChangesThePageLaysItOutAgain)
+{
+    auto extent = [](PrintLayout* layout) {
+        QRect all;
+        if (layout)
+            for (PrintCell* cell : layout->cells)
+                all |= cell->rect;
+        return all.size();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QPrinter*)> change;
+    };
+    const Case cases[] = {
+        {"two inches taller paper",
+         [](QPrinter* p) {
+             const QSizeF paper = p->pageLayout().pageSize().size(QPageSize::Inch);
+             p->setPageSize(QPageSize(QSizeF(paper.width(), paper.height() + 2), QPageSize::Inch, QString(),
+                                      QPageSize::ExactMatch));
+         }},
+        {"margins of an inch", [](QPrinter* p) { p->setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch); }},
+        {"portrait", [](QPrinter* p) { p->setPageOrientation(QPageLayout::Portrait); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        makeQueue(PrintQueue::NxM);
+        PrintProgressDialog d(queue.get());
+        const QSize before = extent(queue->layout());
+        ASSERT_FALSE(before.isEmpty());
+        PrintProgressDialog::s_runPageSetup = [&k](QPrinter* p, QWidget*) {
+            k.change(p);
+            return int(QDialog::Accepted);
+        };
+        d.hitPageSetup();
+        PrintProgressDialog::s_runPageSetup = nullptr;
+        ASSERT_TRUE(queue->printer);
+        const QSize page(queue->printer->widthMM(), queue->printer->heightMM());
+        ASSERT_GT(std::abs(page.width() - before.width()) + std::abs(page.height() - before.height()), 10)
+            << "the printable area changed";
+        const QSize after = extent(queue->layout());
+        EXPECT_NEAR(after.width(), page.width(), 3);
+        EXPECT_NEAR(after.height(), page.height(), 3);
+    }
+}
+
 LMV_XDG_SANDBOX_MAIN
