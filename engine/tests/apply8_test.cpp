@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Apply.h"
@@ -821,6 +822,37 @@ TEST(Kernel8, MapBoundsAreTheOneAndNinetyNinePercentPoints)
 
 namespace {
 
+// Where a view puts a pixel's channels: `step` bytes a pixel, each channel at its offset in it.
+struct Layout {
+    const char* what;
+    int step, red, green, blue;
+};
+
+// Corrects `photo` into each layout with the tint on and off by `correct`, which gives the
+// corrected pixels back in RGB order: every layout gives the pixels of the first, which are not
+// the photo's.
+void expectTheSamePixelsInEveryLayout(
+    const Rgb8& photo, const std::vector<Layout>& layouts,
+    const std::function<void(const Layout&, int tint, std::vector<uint8_t>& rgb)>& correct)
+{
+    for (int tint : {1, 0}) {
+        std::vector<uint8_t> reference;
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message() << l.what << ", tint " << tint);
+            std::vector<uint8_t> rgb;
+            correct(l, tint, rgb);
+            if (testing::Test::HasFatalFailure())
+                return;
+            if (reference.empty()) {
+                reference = rgb;
+                EXPECT_NE(reference, photo.rgb);
+            } else {
+                EXPECT_TRUE(rgb == reference);
+            }
+        }
+    }
+}
+
 // A view of four bytes a pixel in either colour order, filled from the blob's pixels: the
 // corrected pixels do not depend on the view's layout.
 TEST(Kernel8, ABlobCorrectedIntoAnyViewLayoutGivesTheSamePixels)
@@ -830,36 +862,23 @@ TEST(Kernel8, ABlobCorrectedIntoAnyViewLayoutGivesTheSamePixels)
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->bTintFound[3]);
     calctest::Blob8 blob(photo);
-    struct Layout {
-        const char* what;
-        int step, red, green, blue;
-    } layouts[] = {{"RGB", 3, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"BGRA", 4, 2, 1, 0}, {"BGR", 3, 2, 1, 0}};
-    for (int tint : {1, 0}) {
-        std::vector<uint8_t> reference;
-        for (const Layout& l : layouts) {
-            SCOPED_TRACE(testing::Message() << l.what << ", tint " << tint);
-            const int stride = photo.width * l.step + 5;
-            std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x11);
-            LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
-                                    &bytes[l.blue]};
-            int strength = 60;
-            ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, &blob.blob, p.get(), 0, 0, 1.0f, 1, tint, 3, 1.0f, 1, 2, 12, 0, 2,
-                                                 100, &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f,
-                                                 18, 3, 1.0f, 50, 0, 1, 0, nullptr, nullptr));
-            std::vector<uint8_t> rgb;
-            for (int y = 0; y < photo.height; ++y)
-                for (int x = 0; x < photo.width; ++x) {
-                    const uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
-                    rgb.insert(rgb.end(), {px[l.red], px[l.green], px[l.blue]});
-                }
-            if (reference.empty()) {
-                reference = rgb;
-                EXPECT_NE(reference, photo.rgb);
-            } else {
-                EXPECT_TRUE(rgb == reference);
+    const std::vector<Layout> layouts = {
+        {"RGB", 3, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"BGRA", 4, 2, 1, 0}, {"BGR", 3, 2, 1, 0}};
+    expectTheSamePixelsInEveryLayout(photo, layouts, [&](const Layout& l, int tint, std::vector<uint8_t>& rgb) {
+        const int stride = photo.width * l.step + 5;
+        std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x11);
+        LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
+                                &bytes[l.blue]};
+        int strength = 60;
+        ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, &blob.blob, p.get(), 0, 0, 1.0f, 1, tint, 3, 1.0f, 1, 2, 12, 0, 2,
+                                             100, &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f,
+                                             18, 3, 1.0f, 50, 0, 1, 0, nullptr, nullptr));
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                const uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
+                rgb.insert(rgb.end(), {px[l.red], px[l.green], px[l.blue]});
             }
-        }
-    }
+    });
 }
 
 }  // namespace
@@ -970,60 +989,47 @@ TEST(Kernel8, InPlaceCorrectionGivesTheSamePixelsWhereverTheChannelsLie)
     Record p = analyse(photo);
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->bTintFound[3]);
-    struct Layout {
-        const char* what;
-        int step, red, green, blue;
-    } layouts[] = {{"RGB", 3, 0, 1, 2},  {"RGBx", 4, 0, 1, 2}, {"xRGB", 4, 1, 2, 3}, {"BGRx", 4, 2, 1, 0},
-                   {"xBGR", 4, 3, 2, 1}, {"RGxB", 4, 0, 1, 3}, {"RxGB", 4, 0, 2, 3}, {"BxGR", 4, 3, 2, 0},
-                   {"BGxR", 4, 3, 1, 0}, {"GRBx", 4, 1, 0, 2}};
-    for (int tint : {1, 0}) {
-        std::vector<uint8_t> reference;
-        for (const Layout& l : layouts) {
-            SCOPED_TRACE(testing::Message() << l.what << ", tint " << tint);
-            const int stride = photo.width * l.step + 5;
-            std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x5C);
-            for (int y = 0; y < photo.height; ++y)
-                for (int x = 0; x < photo.width; ++x) {
-                    uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
-                    const uint8_t* s = &photo.rgb[((size_t)y * photo.width + x) * 3];
-                    if (l.step == 4)
-                        px[6 - l.red - l.green - l.blue] = (uint8_t)(x * 7 + y * 13);
-                    px[l.red] = s[0];
-                    px[l.green] = s[1];
-                    px[l.blue] = s[2];
-                }
-            const std::vector<uint8_t> before = bytes;
-            LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
-                                    &bytes[l.blue]};
-            Call call;
-            call.tintOn = tint;
-            call.tintMode = 3;
-            call.percentileIndex = 2;
-            call.dynamicRangeOn = 1;
-            ASSERT_EQ(1, call.run(&v, p.get()));
-            std::vector<uint8_t> rgb;
-            bool kept = true;
-            for (int y = 0; y < photo.height; ++y) {
-                for (int x = 0; x < photo.width; ++x) {
-                    const size_t at = (size_t)y * stride + (size_t)x * l.step;
-                    rgb.insert(rgb.end(), {bytes[at + l.red], bytes[at + l.green], bytes[at + l.blue]});
-                    if (l.step == 4) {
-                        const size_t spare = at + 6 - l.red - l.green - l.blue;
-                        kept = kept && bytes[spare] == before[spare];
-                    }
-                }
-                for (size_t b = (size_t)photo.width * l.step; b < (size_t)stride; ++b)
-                    kept = kept && bytes[(size_t)y * stride + b] == 0x5C;
+    const std::vector<Layout> layouts = {{"RGB", 3, 0, 1, 2},  {"RGBx", 4, 0, 1, 2}, {"xRGB", 4, 1, 2, 3},
+                                         {"BGRx", 4, 2, 1, 0}, {"xBGR", 4, 3, 2, 1}, {"RGxB", 4, 0, 1, 3},
+                                         {"RxGB", 4, 0, 2, 3}, {"BxGR", 4, 3, 2, 0}, {"BGxR", 4, 3, 1, 0},
+                                         {"GRBx", 4, 1, 0, 2}};
+    expectTheSamePixelsInEveryLayout(photo, layouts, [&](const Layout& l, int tint, std::vector<uint8_t>& rgb) {
+        const int stride = photo.width * l.step + 5;
+        std::vector<uint8_t> bytes((size_t)stride * photo.height, 0x5C);
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                uint8_t* px = &bytes[(size_t)y * stride + (size_t)x * l.step];
+                const uint8_t* s = &photo.rgb[((size_t)y * photo.width + x) * 3];
+                if (l.step == 4)
+                    px[6 - l.red - l.green - l.blue] = (uint8_t)(x * 7 + y * 13);
+                px[l.red] = s[0];
+                px[l.green] = s[1];
+                px[l.blue] = s[2];
             }
-            EXPECT_TRUE(kept) << "a byte that is no channel was written";
-            if (reference.empty()) {
-                reference = rgb;
-                EXPECT_NE(reference, photo.rgb);
-            } else {
-                EXPECT_TRUE(rgb == reference);
+        const std::vector<uint8_t> before = bytes;
+        LumivantImageTransfer v{0, photo.width, photo.height, stride, l.step, &bytes[l.red], &bytes[l.green],
+                                &bytes[l.blue]};
+        Call call;
+        call.tintOn = tint;
+        call.tintMode = 3;
+        call.percentileIndex = 2;
+        call.dynamicRangeOn = 1;
+        ASSERT_EQ(1, call.run(&v, p.get()));
+        bool kept = true;
+        for (int y = 0; y < photo.height; ++y) {
+            for (int x = 0; x < photo.width; ++x) {
+                const size_t at = (size_t)y * stride + (size_t)x * l.step;
+                rgb.insert(rgb.end(), {bytes[at + l.red], bytes[at + l.green], bytes[at + l.blue]});
+                if (l.step == 4) {
+                    const size_t spare = at + 6 - l.red - l.green - l.blue;
+                    kept = kept && bytes[spare] == before[spare];
+                }
             }
+            for (size_t b = (size_t)photo.width * l.step; b < (size_t)stride; ++b)
+                kept = kept && bytes[(size_t)y * stride + b] == 0x5C;
         }
-    }
+        EXPECT_TRUE(kept) << "a byte that is no channel was written";
+    });
 }
 
 }  // namespace

@@ -1105,6 +1105,17 @@ TEST(RetouchingEdges, AFaceOverThePicturesEdgeChangesOnlyItsPartOfThePicture)
     engine->Destroy();
 }
 
+// Makes `img` a 64 by 64 picture of fine luma texture on neutral chroma, and describes it.
+void fillTextured64(Yuv& img)
+{
+    img.width = 64;
+    img.height = 64;
+    img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
+    for (size_t i = 0; i < size_t(64 * 64); ++i)
+        img.data[i] = uint8_t(40 + (i * 7) % 150);
+    img.describe();
+}
+
 // A face rectangle of four pixels or less across or down is too small to place its parts in: the
 // picture is left as it was; one a pixel larger in both is retouched.
 TEST(RetouchingEdges, AFaceOfFourPixelsOrLessIsLeftAlone)
@@ -1118,12 +1129,7 @@ TEST(RetouchingEdges, AFaceOfFourPixelsOrLessIsLeftAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         Yuv img;
-        img.width = 64;
-        img.height = 64;
-        img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
-        for (size_t i = 0; i < size_t(64 * 64); ++i)
-            img.data[i] = uint8_t(40 + (i * 7) % 150);
-        img.describe();
+        fillTextured64(img);
         const std::vector<uint8_t> before = img.data;
         SFB_FACE face{};
         face.left = 20;
@@ -1726,12 +1732,7 @@ TEST(RetouchingEdges, AFaceOverTheEdgeIsRetouchedFromFourPixelsOfItInside)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);
         Yuv img;
-        img.width = 64;
-        img.height = 64;
-        img.data.assign(size_t(64 * 64 + 2 * 32 * 32), 128);
-        for (size_t i = 0; i < size_t(64 * 64); ++i)
-            img.data[i] = uint8_t(40 + (i * 7) % 150);
-        img.describe();
+        fillTextured64(img);
         const std::vector<uint8_t> before = img.data;
         SFB_FACE face{};
         face.left = c.left;

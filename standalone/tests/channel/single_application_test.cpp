@@ -393,6 +393,36 @@ struct Peer {
     }
 };
 
+// Starts `primary`, then takes its name over by `listener`: a child bound there and listening as
+// another user, which accepts for ever and writes 'B' on its report for each read of bytes that
+// arrived. Returns once it listens.
+void startAPrimaryAndListenAtItsNameAsAnotherUser(Peer& primary, OtherUserChild& listener)
+{
+    primary.start({"primary"});
+    ASSERT_EQ(primary.role, "primary");
+    const QByteArray path = primary.server;
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    listener.pid = ::fork();
+    ASSERT_GE(listener.pid, 0);
+    if (listener.pid == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un a = socketAddress(path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            _exit(10);
+        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
+            _exit(11);
+        (void)!::write(listener.report[1], "L", 1);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
+                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
+            ::close(c);
+        }
+    }
+    ASSERT_EQ(listener.read(5000), 'L');
+}
+
 TEST(InstanceKey, FollowsBuildIdentityAndUser)
 {
     using SA = SingleApplication;
@@ -1198,31 +1228,8 @@ TEST(Channel, ASenderSendsNothingToAListenerOfAnotherUser)
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs a listener as another user, which needs root";
     Peer primary;
-    primary.start({"primary"});
-    ASSERT_EQ(primary.role, "primary");
-    // The name taken over by a listener of another user (bound here, listening as that user).
-    const QByteArray path = primary.server;
-    ASSERT_EQ(::unlink(path.constData()), 0);
     OtherUserChild listener;
-    listener.pid = ::fork();
-    ASSERT_GE(listener.pid, 0);
-    if (listener.pid == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un a = socketAddress(path);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
-            _exit(10);
-        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
-            _exit(11);
-        (void)!::write(listener.report[1], "L", 1);
-        for (;;) {
-            const int c = ::accept(fd, nullptr, nullptr);
-            char buffer[4096];
-            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
-                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
-            ::close(c);
-        }
-    }
-    ASSERT_EQ(listener.read(5000), 'L');
+    ASSERT_NO_FATAL_FAILURE(startAPrimaryAndListenAtItsNameAsAnotherUser(primary, listener));
     Peer sender;
     sender.start({"send", "/home/someone/private.jpg"});
     EXPECT_EQ(sender.role, "secondary");
@@ -1405,6 +1412,17 @@ extern "C" int getsockopt(int fd, int level, int name, void* __restrict value, s
 
 namespace {
 
+// A later sender's message is the next that `primary` takes, and it is answered.
+void expectTheNextMessageIsALaterSenders(Peer& primary)
+{
+    Peer sender;
+    sender.start({"send", "second!"});
+    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:7"});
+    const QList<QByteArray> got = primary.lines(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+}
+
 // A listener whose user cannot be learned is taken for another user's: the sender sends nothing,
 // not even the handshake, and says the user is unknown (uid -1) rather than naming one.
 TEST(Channel, ASenderThatCannotLearnTheListenersUserSendsNothing)
@@ -1420,12 +1438,7 @@ TEST(Channel, ASenderThatCannotLearnTheListenersUserSendsNothing)
     const QByteArray said = blind.process.readAllStandardError();
     EXPECT_TRUE(said.contains("held by a process of another user (uid -1); nothing was sent")) << said.constData();
     // The next message the primary takes is a later sender's: nothing of the refused one came.
-    Peer sender;
-    sender.start({"send", "second!"});
-    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:7"});
-    const QList<QByteArray> got = primary.lines(1);
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+    expectTheNextMessageIsALaterSenders(primary);
 }
 
 // A secondary whose instance lock is on descriptor 0 (started with its standard input closed)
@@ -1581,12 +1594,7 @@ TEST(Channel, ASenderTryingAgainIsRefusedAgainByAListenerItCannotTrust)
     const QByteArray said = blind.process.readAllStandardError();
     EXPECT_EQ(said.count("held by a process of another user (uid -1); nothing was sent\n"), 3) << said.constData();
     // The primary's next message is a later sender's: nothing of the refused tries came.
-    Peer sender;
-    sender.start({"send", "second!"});
-    EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:7"});
-    const QList<QByteArray> got = primary.lines(1);
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_TRUE(got[0].startsWith("msg 7 ")) << got[0].constData();
+    expectTheNextMessageIsALaterSenders(primary);
 }
 
 // The same against a listener of another user: every try is refused and it gets no byte.
@@ -1595,30 +1603,8 @@ TEST(Channel, ASenderTryingAgainSendsNothingToAListenerOfAnotherUser)
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs a listener as another user, which needs root";
     Peer primary;
-    primary.start({"primary"});
-    ASSERT_EQ(primary.role, "primary");
-    const QByteArray path = primary.server;
-    ASSERT_EQ(::unlink(path.constData()), 0);
     OtherUserChild listener;
-    listener.pid = ::fork();
-    ASSERT_GE(listener.pid, 0);
-    if (listener.pid == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un a = socketAddress(path);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
-            _exit(10);
-        if (::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 || ::listen(fd, 8) != 0)
-            _exit(11);
-        (void)!::write(listener.report[1], "L", 1);
-        for (;;) {
-            const int c = ::accept(fd, nullptr, nullptr);
-            char buffer[4096];
-            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
-                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
-            ::close(c);
-        }
-    }
-    ASSERT_EQ(listener.read(5000), 'L');
+    ASSERT_NO_FATAL_FAILURE(startAPrimaryAndListenAtItsNameAsAnotherUser(primary, listener));
     Peer sender;
     sender.extraEnv["LMV_PEER_TRIES"] = "2";
     sender.start({"send", "/home/someone/private.jpg"});

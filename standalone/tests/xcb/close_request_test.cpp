@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -118,26 +119,56 @@ bool sendCloseRequest(xcb_window_t window)
     return ok;
 }
 
+// Eight copies of a photograph in a window of their own, not preloaded, saved one at a time.
+class CloseRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+        QSettings().clear();
+        QStringList files;
+        for (int i = 0; i < 8; ++i) {
+            files << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
+        }
+        threads = SaveFilesTask::savePool()->maxThreadCount();
+        SaveFilesTask::savePool()->setMaxThreadCount(1);
+        params = std::make_unique<QLMVParams>(4);
+        auto* options = standaloneWindowOptions(files);
+        options->preloadImages = false;
+        w = new LMVMainWindow(nullptr, params.get(), options);
+        ASSERT_TRUE(w->canShow());
+    }
+
+    // Stops the saves not begun and waits for those under way.
+    void stopTheSaves()
+    {
+        w->stopSaving();
+        while (!SaveFilesTask::savePool()->waitForDone(20))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void closeTheWindow()
+    {
+        w->cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+        delete w;
+        SaveFilesTask::savePool()->setMaxThreadCount(threads);
+        QSettings().clear();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QLMVParams> params;
+    int threads = 0;
+    LMVMainWindow* w = nullptr;
+};
+
 }  // namespace
 
-TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
+TEST_F(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
 {
-    useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
-    QSettings().clear();
-    QTemporaryDir dir;
-    QStringList files;
-    for (int i = 0; i < 8; ++i) {
-        files << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
-    }
-    const int threads = SaveFilesTask::savePool()->maxThreadCount();
-    SaveFilesTask::savePool()->setMaxThreadCount(1);
-    QLMVParams params(4);
-    auto* options = standaloneWindowOptions(files);
-    options->preloadImages = false;
-    auto* w = new LMVMainWindow(nullptr, &params, options);
-    ASSERT_TRUE(w->canShow());
     w->resize(1280, 820);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -229,10 +260,7 @@ TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     ASSERT_TRUE(sendCloseRequest(xcb_window_t(w->winId())));
     EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 20000)) << "the close request was dropped";
     // What the program does once its window is closed: stop what has not begun, wait for the rest.
-    w->stopSaving();
-    while (!SaveFilesTask::savePool()->waitForDone(20))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
+    stopTheSaves();
     spin(200);
     watch.stop();
     EXPECT_LT(written(), 8) << "the saves not begun went on";
@@ -240,11 +268,7 @@ TEST(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     for (const QString& name : QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files))
         EXPECT_FALSE(QImage(dir.filePath(name)).isNull()) << name.toStdString() << " is not whole";
     EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "a temporary file was left";
-    w->cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
-    delete w;
-    SaveFilesTask::savePool()->setMaxThreadCount(threads);
-    QSettings().clear();
+    closeTheWindow();
 }
 
 // The sockets this process holds open (an X connection is one).
@@ -261,24 +285,8 @@ int openSockets()
 
 // The filter learns the server's atoms from a connection of its own when a request first comes
 // during a save: that connection is closed again, and the window keeps no X connection but Qt's.
-TEST(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
+TEST_F(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
 {
-    useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
-    QSettings().clear();
-    QTemporaryDir dir;
-    QStringList files;
-    for (int i = 0; i < 8; ++i) {
-        files << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
-    }
-    const int threads = SaveFilesTask::savePool()->maxThreadCount();
-    SaveFilesTask::savePool()->setMaxThreadCount(1);
-    QLMVParams params(4);
-    auto* options = standaloneWindowOptions(files);
-    options->preloadImages = false;
-    auto* w = new LMVMainWindow(nullptr, &params, options);
-    ASSERT_TRUE(w->canShow());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -309,16 +317,9 @@ TEST(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
     deliverNative("xcb_generic_event_t", &event);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(openSockets(), before) << "a connection to the X server was left open";
-    w->stopSaving();
-    while (!SaveFilesTask::savePool()->waitForDone(20))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
+    stopTheSaves();
     watch.stop();
-    w->cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
-    delete w;
-    SaveFilesTask::savePool()->setMaxThreadCount(threads);
-    QSettings().clear();
+    closeTheWindow();
 }
 
 // A virtual X server of the program's own, then the application on it.
