@@ -22,6 +22,12 @@ int reflect(int i, int n)
 {
     if (n <= 1)
         return 0;
+    // Reflection repeats every 2 (n - 1): brought into one period first, a border far wider than
+    // the level (a level a few pixels wide under a whole tile) still lands on its mirror image.
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0)
+        i += period;
     for (int round = 0; round < 64 && (i < 0 || i >= n); ++round)
         i = i < 0 ? -i : 2 * (n - 1) - i;
     return std::min(std::max(i, 0), n - 1);

@@ -36,6 +36,7 @@
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Settings/ProcessingSettings.h"
+#include "Utilities/BError.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
@@ -911,4 +912,79 @@ TEST_F(RawDevelopment, AdaptersMadeInATaskKeepTheirAssetsInUseWhileTheyLive)
     EXPECT_GT(rawDuring.load(), rawIdle);
     EXPECT_EQ(exifAfter.load(), exifIdle);
     EXPECT_EQ(rawAfter.load(), rawIdle);
+}
+
+// A level only a few pixels across sits in a whole tile: its padding runs hundreds of pixels past
+// the edge and must still be the level's mirror image, the same as a narrow edge tile's.
+TEST_F(RawDevelopment, ATinyMipLevelFillsItsWholeTileWithTheMirroredLevel)
+{
+    const QSize sizes[] = {{3, 3}, {4, 9}, {9, 5}, {6, 3}};
+    int n = 0;
+    for (const QSize& full : sizes) {
+        SCOPED_TRACE(testing::Message() << full.width() << " x " << full.height());
+        QImage img(full, QImage::Format_RGB888);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 97 + y * 13) & 255, (y * 71 + x * 29) & 255, (x * y * 17 + 40) & 255));
+        const QString name = QStringLiteral("tiny%1.tif").arg(QString::number(++n));
+        ASSERT_TRUE(img.save(folderPath + QLatin1Char('/') + name, "TIFF"));
+        AssetPtr<VersionAsset> v = versionOf(name, "GenericTiff", img.size());
+        ASSERT_FALSE(v.isNull());
+        const int mipStep = stepOf("Mip");
+        AssetPtr<TileStack> s = v->tileStack(1, true);
+        ASSERT_TRUE(s->runsStep(mipStep));
+        const QSize size = s->sizeAt(mipStep);
+        ASSERT_EQ(size, MipFilter::halved(full));
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : render(s, mipStep, tiles))
+            ASSERT_EQ(e, 0);
+        AssetPtr<StackTile> t = s->tileAt(0, 0, mipStep);
+        ASSERT_FALSE(t.isNull());
+        ASSERT_TRUE(t->valid());
+        const BImage* im = t->image();
+        ASSERT_NE(im, nullptr);
+        ASSERT_EQ(im->bytesPerChannel, 2);
+        ASSERT_GT(im->paddedWidth(), 4 * 64) << "the padding reaches far past the level";
+        auto mirror = [](int i, int m) {
+            while (i < 0 || i >= m)
+                i = i < 0 ? -i : 2 * (m - 1) - i;
+            return i;
+        };
+        const int b = im->padWidth, top = im->padLines;
+        auto at = [&](int k, int j, int c) {
+            return im->data16[size_t(j) * size_t(im->rowWords()) + size_t(c) * size_t(im->planeWords()) + size_t(k)];
+        };
+        int wrong = 0;
+        for (int j = 0; j < im->paddedHeight(); ++j)
+            for (int k = 0; k < im->paddedWidth(); ++k)
+                for (int c = 0; c < 3; ++c) {
+                    const int X = mirror(k - b, size.width()), Y = mirror(j - top, size.height());
+                    if (at(k, j, c) != at(X + b, Y + top, c) && ++wrong < 5)
+                        ADD_FAILURE() << "padded " << k << "," << j << " plane " << c << " is " << at(k, j, c)
+                                      << ", the level's " << X << "," << Y << " " << at(X + b, Y + top, c);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The full-size level has no level above it: the reducing step asks for no tiles, takes the
+// master's own size, and a run of it is refused with an error.
+TEST_F(RawDevelopment, TheFullSizeLevelHasNoLevelAboveToReduce)
+{
+    QImage img(40, 30, QImage::Format_RGB888);
+    img.fill(qRgb(10, 200, 90));
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/full.tif"), "TIFF"));
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("full.tif"), "GenericTiff", img.size());
+    ASSERT_FALSE(v.isNull());
+    const int mipStep = stepOf("Mip");
+    PipeFilter* mip = Pipe::instance()->filter(QStringLiteral("Mip"));
+    ASSERT_NE(mip, nullptr);
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s->runsStep(mipStep));
+    ProcessingSettings ps;
+    EXPECT_EQ(mip->size(ps, s->pipeSettings(), QSize(7, 7)), v->imageMaster()->mipSize(0));
+    AssetPtr<StackTile> t = s->tileAt(0, 0, mipStep);
+    ASSERT_FALSE(t.isNull());
+    EXPECT_TRUE(mip->prerequisites(ps, s->pipeSettings(), *t).isEmpty());
+    EXPECT_THROW(mip->run(ps, s->pipeSettings(), *t), BError);
 }
