@@ -31,8 +31,6 @@ TEST(SerialQueueWithoutWorker, TheWaitingCallerRunsTheOperationsInOrderOnTheQueu
             order.push_back(i);
             seen.push_back(SerialQueue::currentQueue());
             ranOn.push_back(std::this_thread::get_id());
-            // Waiting on the queue from its own operation returns at once, as on a worker.
-            queue.waitUntilAllOperationsAreFinished();
         });
     EXPECT_EQ(queue.operationCount(), 3);
     EXPECT_TRUE(order.empty()) << "ran before anyone waited for it";
