@@ -157,6 +157,10 @@ bool LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVP
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (!m_applyQueue)
             m_applyQueue = std::make_unique<SerialQueue>();
+        // Without a worker nothing would run the request until someone waits: refused, so the
+        // caller does not wait for a report that never comes.
+        if (!m_applyQueue->ensureWorker())
+            return false;
         m_applyQueue->cancelAllOperations();
         // Stored before the operation is queued: stored after, the new operation could report
         // to the previous request's callback and be stopped by it.

@@ -2,12 +2,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace {
 thread_local SerialQueue* t_currentQueue = nullptr;
 }
 
-SerialQueue::SerialQueue() : m_worker([this] { run(); }) {}
+SerialQueue::SerialQueue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    startWorkerLocked();
+}
+
+void SerialQueue::startWorkerLocked()
+{
+    if (m_hasWorker)
+        return;
+    try {
+        m_worker = std::thread([this] { run(); });
+        m_hasWorker = true;
+    } catch (const std::system_error&) {
+        // Refused by a busy system: waits run the operations until a later add starts one.
+    }
+}
+
+bool SerialQueue::ensureWorker()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    startWorkerLocked();
+    return m_hasWorker;
+}
 
 SerialQueue::~SerialQueue()
 {
@@ -22,7 +46,8 @@ SerialQueue::~SerialQueue()
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void SerialQueue::addOperation(std::function<void()> work)
@@ -32,6 +57,7 @@ void SerialQueue::addOperation(std::function<void()> work)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.push_back(std::move(op));
+        startWorkerLocked();
     }
     m_changed.notify_all();
 }
@@ -51,7 +77,16 @@ void SerialQueue::waitUntilAllOperationsAreFinished()
     if (t_currentQueue == this)
         return;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_pending.empty() && !m_running; });
+    for (;;) {
+        m_changed.wait(lock, [this] { return (m_pending.empty() || !m_hasWorker) && !m_running; });
+        if (m_pending.empty())
+            return;
+        // No worker: the waiting caller runs the next operation as the worker would.
+        SerialQueue* const outer = t_currentQueue;
+        t_currentQueue = this;
+        runNextLocked(lock);
+        t_currentQueue = outer;
+    }
 }
 
 int SerialQueue::operationCount() const
@@ -78,19 +113,25 @@ void SerialQueue::run()
     t_currentQueue = this;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-        if (m_pending.empty())
+        // A caller may still be running one it took before this worker started.
+        m_changed.wait(lock, [this] { return m_stopping || (!m_pending.empty() && !m_running); });
+        if (m_stopping && (m_pending.empty() || m_running))
             return;
-        m_running = std::move(m_pending.front());
-        m_pending.pop_front();
-        if (!m_running->cancelled) {
-            std::function<void()> work = std::move(m_running->work);
-            lock.unlock();
-            work();
-            work = nullptr;
-            lock.lock();
-        }
-        m_running.reset();
-        m_changed.notify_all();
+        runNextLocked(lock);
     }
+}
+
+void SerialQueue::runNextLocked(std::unique_lock<std::mutex>& lock)
+{
+    m_running = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (!m_running->cancelled) {
+        std::function<void()> work = std::move(m_running->work);
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+    }
+    m_running.reset();
+    m_changed.notify_all();
 }

@@ -1,6 +1,9 @@
 // A serial work queue: operations run one at a time, in the order added, on a worker thread of
 // the queue's own. Operations can be cancelled (a queued one is skipped, a running one sees the
 // flag at its next checkpoint), and callers can wait until the queue has drained.
+// When the system refuses the worker thread, the queue still takes operations: the next add
+// tries to start a worker again, and until one runs, the caller that waits for the queue runs
+// what is queued itself, in the same order, one at a time, with the same cancellation.
 #pragma once
 
 #include <atomic>
@@ -21,6 +24,9 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void addOperation(std::function<void()> work);
+    // Whether a worker thread runs the queued operations, starting one if there is none yet
+    // (false while the system refuses it: then only a wait runs them).
+    bool ensureWorker();
     void cancelAllOperations();
     void waitUntilAllOperationsAreFinished();
     int operationCount() const;
@@ -38,11 +44,16 @@ private:
         std::atomic<bool> cancelled{false};
     };
     void run();
+    // Starts the worker if there is none; m_mutex is held.
+    void startWorkerLocked();
+    // Runs the first pending operation with `lock` (on m_mutex) released while it works.
+    void runNextLocked(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Operation>> m_pending;
     std::shared_ptr<Operation> m_running;
     bool m_stopping = false;
+    bool m_hasWorker = false;
     std::thread m_worker;
 };

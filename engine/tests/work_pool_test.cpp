@@ -143,7 +143,7 @@ TEST(WorkPool, APieceWhoseThreadCannotBeHadRunsOnTheCallingThread)
         Ran ran(kCount);
         void* ticket;
         {
-            RefusedThreads refused;
+            RefusedPoolThreads refused;
             ticket = LmvWorkStart([](void*) -> void* { return nullptr; }, nullptr);
             LmvWorkJobs(kCount, [&](int i) { ran(i); });
         }

@@ -106,7 +106,7 @@ TEST(WorkThreads, StartedKeptOrRefusedThreadsGiveTheSameBytes)
     EXPECT_GT(LmvWorkIdleThreads(), 0) << "no thread was kept";
     expectSame(correctedOn(source, width, height, 8), started, true, "kept threads, next photograph");
     if (kThreadsCanBeRefused) {
-        RefusedThreads refused;
+        RefusedPoolThreads refused;
         expectSame(correctedOn(source, width, height, 8), started, true, "no thread to be had");
     }
 }
@@ -129,7 +129,7 @@ TEST(WorkThreads, NoiseMeasureOnKeptOrRefusedThreadsIsTheOneThreadMeasure)
         for (int threads : {3, 7, 16}) {
             LMVNBLOCK* many;
             if (refuse) {
-                RefusedThreads refused;
+                RefusedPoolThreads refused;
                 many = PrecalcNoiseThreaded(&image, -1, nullptr, threads);
             } else {
                 many = PrecalcNoiseThreaded(&image, -1, nullptr, threads);

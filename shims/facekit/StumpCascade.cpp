@@ -12,10 +12,23 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace lmv::facekit {
 
 namespace {
+
+// OpenCV's pool throws when the system refuses it a thread; the whole range then runs on the
+// calling thread. Each body redoes its items from the start, so an item that ran before the
+// refusal is done again, not counted twice.
+template <class Body> void inParallel(const cv::Range& range, const Body& body)
+{
+    try {
+        cv::parallel_for_(range, body);
+    } catch (const std::runtime_error&) {
+        body(range);
+    }
+}
 
 // OpenCV lowers every stage threshold by this much when it reads a cascade.
 constexpr float kThresholdEps = 1e-5f;
@@ -380,7 +393,7 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
         s.pixels = pixelBlock.get() + pixels;
         pixels += size_t(s.plane.area());
     }
-    cv::parallel_for_(cv::Range(0, int(scales.size())), [&](const cv::Range& range) {
+    inParallel(cv::Range(0, int(scales.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             Scale& s = scales[size_t(i)];
             cv::Mat small(s.plane, CV_8UC1, s.pixels);
@@ -429,11 +442,12 @@ void StumpCascade::candidates(const cv::Mat& grey, std::vector<cv::Rect>& out, d
     }
     std::vector<std::vector<cv::Rect>> found(bands.size());
     const bool blocks = m_blocks && blocksAvailable();
-    cv::parallel_for_(cv::Range(0, int(bands.size())), [&](const cv::Range& range) {
+    inParallel(cv::Range(0, int(bands.size())), [&](const cv::Range& range) {
         std::vector<float> factor;
         std::vector<int> state;
         for (int b = range.start; b < range.end; ++b) {
             const Band& band = bands[size_t(b)];
+            found[size_t(b)].clear();
             const Scale& s = scales[size_t(band.scale)];
             const int count = s.windows.width;
             factor.resize(size_t(count) + 8);

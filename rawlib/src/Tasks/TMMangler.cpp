@@ -282,8 +282,17 @@ void TMMangler::dispatchWorkers(TMResource* r)
             w = new TMThread(this, d);
             w->m_resource.store(r);
             d->workers.append(w);
-            if (!isStopRequested())
+            if (!isStopRequested()) {
                 w->start(QThread::LowPriority);
+                if (!w->isRunning() && !w->isFinished()) {
+                    // Refused by the system: the slot goes back and the tasks stay queued for
+                    // a running worker or the next dispatch.
+                    d->workers.removeLast();
+                    delete w;
+                    r->slotSemaphore()->release(1);
+                    break;
+                }
+            }
         }
     }
 }

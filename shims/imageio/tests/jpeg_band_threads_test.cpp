@@ -91,7 +91,7 @@ TEST(JpegBandThreads, KeptOrRefusedThreadsGiveTheFileAndPixelsOfOnePiece)
             io::Image decoded;
             const int fromStart = io::testing::jpegBandsReadFromTheirStart();
             if (how == Refused) {
-                RefusedThreads refused;
+                RefusedPoolThreads refused;
                 coded = Coded(image, bands);
                 decoded = Decoded(path, bands);
             } else {

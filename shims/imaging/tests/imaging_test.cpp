@@ -324,7 +324,7 @@ TEST(BlurThreads, KeptOrRefusedThreadsGiveTheOneThreadBytes)
             SCOPED_TRACE(testing::Message() << threads << (refuse ? " threads, refused" : " kept threads"));
             ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
             if (refuse) {
-                RefusedThreads refused;
+                RefusedPoolThreads refused;
                 ASSERT_TRUE(ImagingUnsharpMask(out.get(), in.get(), 3.3f, 130, 2, threads));
             } else {
                 ASSERT_TRUE(ImagingUnsharpMask(out.get(), in.get(), 3.3f, 130, 2, threads));
