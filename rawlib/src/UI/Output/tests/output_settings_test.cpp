@@ -87,6 +87,16 @@ QStringList listed(SettingsDialog& d)
     return static_cast<QStringListModel*>(d.pageList()->model())->stringList();
 }
 
+// The catalogue slot named "cachedb", or 0 when there is none.
+DbIndex cacheSlot(DbManager* manager)
+{
+    DbIndex cache = 0;
+    for (DbIndex i = 1; i < manager->slotCount(); ++i)
+        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
+            cache = i;
+    return cache;
+}
+
 } // namespace
 
 TEST_F(Output, PagesPerOutputType)
@@ -613,10 +623,7 @@ TEST_F(Output, ImportPageWithACatalogueButNoLocationAsks)
 {
     DbManager* manager = DbManager::instance();
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = cacheSlot(manager);
     ASSERT_NE(cache, 0u);
     const bool wasMounted = manager->mounted().contains(cache);
     if (manager->firstSpec() == DbSpec::Invalid) {
@@ -655,10 +662,7 @@ TEST_F(Output, TheImportSwitchForcesThePromptOnlyWithoutACatalogue)
 {
     DbManager* manager = DbManager::instance();
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = cacheSlot(manager);
     ASSERT_NE(cache, 0u);
     const bool wasMounted = manager->mounted().contains(cache);
     const auto check = [](bool catalogue) {
@@ -929,10 +933,7 @@ TEST_F(Output, OnlyAFolderOfAMountedCatalogueNamesItsLibrary)
 {
     DbManager* manager = DbManager::instance();
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = cacheSlot(manager);
     ASSERT_NE(cache, 0u);
     const bool wasMounted = manager->mounted().contains(cache);
     manager->mount(cache);
