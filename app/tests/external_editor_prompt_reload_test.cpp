@@ -1,7 +1,6 @@
 // A save in the outside editor that leaves the file in place is reported as soon as the change
 // is seen: the path is watched again at once, with no look for a file that is there.
-#include "ExternalEditorWatcher.h"
-#include "LoaderTestHelpers.h"
+#include "ExternalEditorTestHelpers.h"
 
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -18,16 +17,11 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("kept.png");
-    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
-    ExternalEditorWatcher watcher;
-    auto* watch = watcher.findChild<QFileSystemWatcher*>();
-    ASSERT_NE(watch, nullptr);
-    SharedLmvImage image = document(file);
-    QList<SharedLmvImage> reloaded;
-    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally,
-                     [&](SharedLmvImage changed) { reloaded << changed; });
-    watcher.startEditing(image);
-    ASSERT_TRUE(watch->files().contains(file));
+    WatchedEdit edit;
+    ASSERT_NO_FATAL_FAILURE(edit.start(file));
+    QFileSystemWatcher* watch = edit.watch;
+    const SharedLmvImage& image = edit.image;
+    const QList<SharedLmvImage>& reloaded = edit.reloaded;
     // Connected after the watcher's own handling: sees what that handling did with the change.
     QList<int> reloadsWhenSeen;
     QObject::connect(watch, &QFileSystemWatcher::fileChanged, [&](const QString&) { reloadsWhenSeen << reloaded.size(); });
