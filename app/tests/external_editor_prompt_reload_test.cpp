@@ -19,12 +19,10 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
     const QString file = dir.filePath("kept.png");
     WatchedEdit edit;
     ASSERT_NO_FATAL_FAILURE(edit.start(file));
-    QFileSystemWatcher* watch = edit.watch;
-    const SharedLmvImage& image = edit.image;
-    const QList<SharedLmvImage>& reloaded = edit.reloaded;
     // Connected after the watcher's own handling: sees what that handling did with the change.
     QList<int> reloadsWhenSeen;
-    QObject::connect(watch, &QFileSystemWatcher::fileChanged, [&](const QString&) { reloadsWhenSeen << reloaded.size(); });
+    QObject::connect(edit.watch, &QFileSystemWatcher::fileChanged,
+                     [&](const QString&) { reloadsWhenSeen << edit.reloaded.size(); });
 
     for (int save = 1; save <= 2; ++save) {
         SCOPED_TRACE(save);
@@ -35,8 +33,8 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
         }
         ASSERT_TRUE(waitFor([&] { return reloadsWhenSeen.size() >= save; }, 30000)) << "the change was never seen";
         EXPECT_EQ(reloadsWhenSeen.last(), save) << "the reload was not asked for when the change was seen";
-        EXPECT_TRUE(watch->files().contains(file)) << "watched again at once";
+        EXPECT_TRUE(edit.watch->files().contains(file)) << "watched again at once";
     }
-    ASSERT_EQ(reloaded.size(), 2);
-    EXPECT_EQ(reloaded.first(), image);
+    ASSERT_EQ(edit.reloaded.size(), 2);
+    EXPECT_EQ(edit.reloaded.first(), edit.image);
 }

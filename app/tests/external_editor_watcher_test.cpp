@@ -213,16 +213,13 @@ TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
     const QString file = m_dir.filePath("gone.png");
     WatchedEdit edit;
     ASSERT_NO_FATAL_FAILURE(edit.start(file));
-    QFileSystemWatcher* watch = edit.watch;
-    const SharedLmvImage& image = edit.image;
-    const QList<SharedLmvImage>& reloaded = edit.reloaded;
 
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty(); }, 30000)) << "the reload never came";
-    EXPECT_EQ(reloaded.first(), image);
-    EXPECT_TRUE(watch->files().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !edit.reloaded.isEmpty(); }, 30000)) << "the reload never came";
+    EXPECT_EQ(edit.reloaded.first(), edit.image);
+    EXPECT_TRUE(edit.watch->files().isEmpty());
     spin(300);
-    EXPECT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(edit.reloaded.size(), 1);
 }
 
 namespace {
