@@ -5,7 +5,10 @@
 #include "MainWindow.h"
 #include "LoaderTestHelpers.h"
 
+#include <QSettings>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 inline MainWindowOptions* standaloneOptions(const QStringList& files)
 {
@@ -29,3 +32,19 @@ inline bool settled(MainWindow& w)
                w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED && w.imageLoader()->numPendingLoads() == 0;
     });
 }
+
+// A test of a standalone window on the staged engine, over the photograph types, with none of an
+// earlier window's stored layout or favourites.
+class StandaloneWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadertest::useStagedEngine();
+        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        Environment::setIsPhotoshopPlugin(false);
+        QSettings s;
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+            s.remove(QLatin1String(key));
+    }
+    void TearDown() override { Environment::setSupportedFileTypes({}); }
+};

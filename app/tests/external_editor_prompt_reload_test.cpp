@@ -1,7 +1,6 @@
 // A save in the outside editor that leaves the file in place is reported as soon as the change
 // is seen: the path is watched again at once, with no look for a file that is there.
-#include "ExternalEditorWatcher.h"
-#include "LoaderTestHelpers.h"
+#include "ExternalEditorTestHelpers.h"
 
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -18,19 +17,12 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("kept.png");
-    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
-    ExternalEditorWatcher watcher;
-    auto* watch = watcher.findChild<QFileSystemWatcher*>();
-    ASSERT_NE(watch, nullptr);
-    SharedLmvImage image = document(file);
-    QList<SharedLmvImage> reloaded;
-    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally,
-                     [&](SharedLmvImage changed) { reloaded << changed; });
-    watcher.startEditing(image);
-    ASSERT_TRUE(watch->files().contains(file));
+    WatchedEdit edit;
+    ASSERT_NO_FATAL_FAILURE(edit.start(file));
     // Connected after the watcher's own handling: sees what that handling did with the change.
     QList<int> reloadsWhenSeen;
-    QObject::connect(watch, &QFileSystemWatcher::fileChanged, [&](const QString&) { reloadsWhenSeen << reloaded.size(); });
+    QObject::connect(edit.watch, &QFileSystemWatcher::fileChanged,
+                     [&](const QString&) { reloadsWhenSeen << edit.reloaded.size(); });
 
     for (int save = 1; save <= 2; ++save) {
         SCOPED_TRACE(save);
@@ -41,8 +33,8 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
         }
         ASSERT_TRUE(waitFor([&] { return reloadsWhenSeen.size() >= save; }, 30000)) << "the change was never seen";
         EXPECT_EQ(reloadsWhenSeen.last(), save) << "the reload was not asked for when the change was seen";
-        EXPECT_TRUE(watch->files().contains(file)) << "watched again at once";
+        EXPECT_TRUE(edit.watch->files().contains(file)) << "watched again at once";
     }
-    ASSERT_EQ(reloaded.size(), 2);
-    EXPECT_EQ(reloaded.first(), image);
+    ASSERT_EQ(edit.reloaded.size(), 2);
+    EXPECT_EQ(edit.reloaded.first(), edit.image);
 }

@@ -1,6 +1,7 @@
 // The outside editor: found through the "ExternalEditorPath" setting, started on the file, and
 // each save (through a temporary file and a rename) reloads the document.
 #include "Environment.h"
+#include "ExternalEditorTestHelpers.h"
 #include "ExternalEditorWatcher.h"
 #include "ImageLoader.h"
 #include "ImageModel.h"
@@ -210,23 +211,15 @@ TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
 {
     QSettings().remove(QStringLiteral("ExternalEditorPath"));
     const QString file = m_dir.filePath("gone.png");
-    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
-    ExternalEditorWatcher watcher;
-    auto* watch = watcher.findChild<QFileSystemWatcher*>();
-    ASSERT_NE(watch, nullptr);
-    SharedLmvImage image = document(file);
-    QList<SharedLmvImage> reloaded;
-    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally,
-                     [&](SharedLmvImage changed) { reloaded << changed; });
-    watcher.startEditing(image);
-    ASSERT_TRUE(watch->files().contains(file));
+    WatchedEdit edit;
+    ASSERT_NO_FATAL_FAILURE(edit.start(file));
 
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty(); }, 30000)) << "the reload never came";
-    EXPECT_EQ(reloaded.first(), image);
-    EXPECT_TRUE(watch->files().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !edit.reloaded.isEmpty(); }, 30000)) << "the reload never came";
+    EXPECT_EQ(edit.reloaded.first(), edit.image);
+    EXPECT_TRUE(edit.watch->files().isEmpty());
     spin(300);
-    EXPECT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(edit.reloaded.size(), 1);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include "PageGridView.h"
 #include "PageItemWidget.h"
 
-#include <QSettings>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,27 @@ using namespace loadertest;
 
 namespace {
 
-class FaceRegionFixture : public ::testing::Test {
+class FaceRegionFixture : public StandaloneWindowTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        useStagedEngine();
-        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
-        Environment::setIsPhotoshopPlugin(false);
-        QSettings s;
-        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
-            s.remove(QLatin1String(key));
+        w.reset();
+        StandaloneWindowTest::TearDown();
     }
-    void TearDown() override { Environment::setSupportedFileTypes({}); }
+    // The window on the astronaut photograph, shown and settled, with its picture and face panel.
+    void showAstronaut()
+    {
+        w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({photo("astronaut.png")})));
+        w->showNormal();
+        w->resize(1400, 860);
+        ASSERT_TRUE(settled(*w));
+        area = w->form()->pageGridView->activeCell()->area();
+        panel = w->form()->faceSelectionWidget;
+    }
 
+    std::unique_ptr<MainWindow> w;
+    ImageArea* area = nullptr;
+    FaceSelectionWidget* panel = nullptr;
 };
 
 }  // namespace
@@ -40,12 +48,7 @@ protected:
 // starts exactly at the edge, and not as the one whose room starts a pixel inside it.
 TEST_F(FaceRegionFixture, RoomPastThePicturesEdgeStartsAtTheEdge)
 {
-    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
-    w.showNormal();
-    w.resize(1400, 860);
-    ASSERT_TRUE(settled(w));
-    ImageArea* area = w.form()->pageGridView->activeCell()->area();
-    FaceSelectionWidget* panel = w.form()->faceSelectionWidget;
+    ASSERT_NO_FATAL_FAILURE(showAstronaut());
     // Each face is picked after the same one in the middle, so every pick starts from one view.
     const auto shownFor = [&](const QRect& face) {
         emit panel->faceSelected(QRect(200, 200, 101, 80));
@@ -77,12 +80,7 @@ TEST_F(FaceRegionFixture, RoomPastThePicturesEdgeStartsAtTheEdge)
 // centred on the face: a tall face's room sets the shown height, a wide face's the shown width.
 TEST_F(FaceRegionFixture, AFaceIsShownCentredWithHalfItsSizeAgainOnEachSide)
 {
-    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
-    w.showNormal();
-    w.resize(1400, 860);
-    ASSERT_TRUE(settled(w));
-    ImageArea* area = w.form()->pageGridView->activeCell()->area();
-    FaceSelectionWidget* panel = w.form()->faceSelectionWidget;
+    ASSERT_NO_FATAL_FAILURE(showAstronaut());
     struct Case {
         const char* name;
         QRect face;

@@ -8,8 +8,6 @@
 #include "OpenFileBrowserWidget.h"
 #include "OpenFileManager.h"
 
-#include <QSettings>
-
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -18,19 +16,7 @@ using namespace loadertest;
 
 namespace {
 
-class PageControls : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        useStagedEngine();
-        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
-        Environment::setIsPhotoshopPlugin(false);
-        QSettings s;
-        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
-            s.remove(QLatin1String(key));
-    }
-    void TearDown() override { Environment::setSupportedFileTypes({}); }
-};
+using PageControls = StandaloneWindowTest;
 
 }  // namespace
 

@@ -121,6 +121,19 @@ protected:
         EXPECT_EQ(Commander::instance()->text(now - 1), window->action(id)->text());
     }
 
+    // An organize window behind the main window, its selection made of the given records.
+    SelectionList& showSelection(const QList<SelectionRecord>& records)
+    {
+        top = new UberWindow(UberWindow::Bare);
+        top->m_thumbView = new ThumbView(top);
+        window->m_topWindow = top;
+        SelectionList& s = top->m_thumbView->m_selection;
+        s.beginChange();
+        s.setList(records);
+        s.endChange();
+        return s;
+    }
+
     DorrinMainWindow* window = nullptr;
     DorrinMenuBar* bar = nullptr;
     UberWindow* top = nullptr;
@@ -174,16 +187,10 @@ TEST_F(MenuCommands, TintTemperatureAndAsShot)
 
 TEST_F(MenuCommands, RotationIsOneBulkStepOverTheVisibleSelection)
 {
-    top = new UberWindow(UberWindow::Bare);
-    top->m_thumbView = new ThumbView(top);
-    window->m_topWindow = top;
     SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
                     c = item(QStringLiteral("IMG_0004.tif"));
     a.flags = b.flags = c.flags = SelectionRecord::Visible;
-    SelectionList& s = top->m_thumbView->m_selection;
-    s.beginChange();
-    s.setList({a, b, c});
-    s.endChange();
+    SelectionList& s = showSelection({a, b, c});
     QMenu* rotation = bar->rotationMenu();
     ASSERT_EQ(rotation->actions().size(), 6);
     for (int i = 0; i < 4; ++i)
@@ -245,15 +252,9 @@ TEST_F(MenuCommands, NewBatchPresetNamesAndTheSubmenu)
 // every preset with that hotkey, and to no other.
 TEST_F(MenuCommands, EveryPresetWithThePressedHotkeyGetsTheSelection)
 {
-    top = new UberWindow(UberWindow::Bare);
-    top->m_thumbView = new ThumbView(top);
-    window->m_topWindow = top;
     SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif"));
     a.flags = b.flags = SelectionRecord::Visible;
-    SelectionList& s = top->m_thumbView->m_selection;
-    s.beginChange();
-    s.setList({a, b});
-    s.endChange();
+    showSelection({a, b});
     delete globals->batchQueues;
     globals->batchQueues = new QList<BatchQueue*>;
     auto* first = new BatchQueue(BString("first"));
@@ -551,17 +552,11 @@ TEST_F(MenuCommands, TemperatureKeysAndFullScreenEachTriggerOneAction)
 // versions visible in the organize window's selection go to the chosen preset and no other.
 TEST_F(MenuCommands, BatchConvertSendsTheSelectionToTheChosenPreset)
 {
-    top = new UberWindow(UberWindow::Bare);
-    top->m_thumbView = new ThumbView(top);
-    window->m_topWindow = top;
     SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
                     hidden = item(QStringLiteral("IMG_0004.tif"));
     a.flags = b.flags = SelectionRecord::Visible;
     hidden.flags = 0;
-    SelectionList& s = top->m_thumbView->m_selection;
-    s.beginChange();
-    s.setList({a, b, hidden});
-    s.endChange();
+    showSelection({a, b, hidden});
     delete globals->batchQueues;
     globals->batchQueues = new QList<BatchQueue*>;
     auto* one = new BatchQueue(BString("One"));
@@ -696,15 +691,9 @@ namespace {
 // one step; only the four entries before them set an angle.
 TEST_F(MenuCommands, TheRotationMenusTurnEntriesStepFromTheCurrentAngle)
 {
-    top = new UberWindow(UberWindow::Bare);
-    top->m_thumbView = new ThumbView(top);
-    window->m_topWindow = top;
     SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif"));
     a.flags = b.flags = SelectionRecord::Visible;
-    SelectionList& s = top->m_thumbView->m_selection;
-    s.beginChange();
-    s.setList({a, b});
-    s.endChange();
+    showSelection({a, b});
     QMenu* rotation = bar->rotationMenu();
     ASSERT_EQ(rotation->actions().size(), 6);
     ASSERT_EQ(rotation->actions().at(4), window->action(W::ACT_ROTATE_CCW_MENU));

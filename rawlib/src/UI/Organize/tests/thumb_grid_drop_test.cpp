@@ -101,6 +101,20 @@ protected:
         Commander::instance()->clear();
     }
 
+    // The stack's row moved to the start of the folder, the grid shown by user order and the stack
+    // open, its top the grid's first thumbnail.
+    void openStackFirst()
+    {
+        {
+            BSqlQuery w(db, true);
+            ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = userOrder + 1 where id = %1").arg(folders[0].id)));
+            ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = 0 where hid = %1").arg(stackRow().hid)));
+        }
+        show(5);
+        openStack();
+        ASSERT_EQ(view->m_stackTopHid.value(stack), view->m_hids[0]);
+    }
+
     // The folder's live rows by user order (the stack's own row among them).
     QList<HID> catalogueOrder(const DbID& container = DbID()) const
     {
@@ -329,14 +343,7 @@ TEST_F(DropGrid, ADropOverAStackMemberMovesTheThumbnailIntoThatStack)
 // the start of the first row goes before its first member.
 TEST_F(DropGrid, AStackOpenAtTheGridsStartTakesADropBeforeItsFirstMember)
 {
-    {
-        BSqlQuery w(db, true);
-        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = userOrder + 1 where id = %1").arg(folders[0].id)));
-        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = 0 where hid = %1").arg(stackRow().hid)));
-    }
-    show(5);
-    openStack();
-    ASSERT_EQ(view->m_stackTopHid.value(stack), view->m_hids[0]);
+    ASSERT_NO_FATAL_FAILURE(openStackFirst());
     const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
     ASSERT_EQ(catalogueOrder(stack), members);
     const HID moved = view->m_hids[5];
@@ -441,14 +448,7 @@ TEST_F(DropGrid, FailedDropsPushNothingAndSaySo)
 // first thumbnail to make that edge a stack's inside.
 TEST_F(DropGrid, ADropAtTheGridsLeftEdgeBeforeAStackGoesBesideIt)
 {
-    {
-        BSqlQuery w(db, true);
-        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = userOrder + 1 where id = %1").arg(folders[0].id)));
-        ASSERT_TRUE(w.exec(QStringLiteral("update Container set userOrder = 0 where hid = %1").arg(stackRow().hid)));
-    }
-    show(5);
-    openStack();
-    ASSERT_EQ(view->m_stackTopHid.value(stack), view->m_hids[0]);
+    ASSERT_NO_FATAL_FAILURE(openStackFirst());
     const QList<HID> members = catalogueOrder(stack);
     const HID moved = view->m_hids[5];
     ASSERT_FALSE(view->m_stackOfHid.contains(moved));

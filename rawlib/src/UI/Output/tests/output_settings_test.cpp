@@ -87,6 +87,29 @@ QStringList listed(SettingsDialog& d)
     return static_cast<QStringListModel*>(d.pageList()->model())->stringList();
 }
 
+// The catalogue slot named "cachedb" (0 when there is none), unmounted again when done if it was
+// not mounted at the start.
+struct CacheCatalogue {
+    CacheCatalogue()
+    {
+        if (!manager)
+            return;
+        for (DbIndex i = 1; i < manager->slotCount(); ++i)
+            if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
+                cache = i;
+        wasMounted = cache != 0 && manager->mounted().contains(cache);
+    }
+    ~CacheCatalogue()
+    {
+        if (cache != 0 && !wasMounted)
+            manager->unmount(cache);
+    }
+
+    DbManager* const manager = DbManager::instance();
+    DbIndex cache = 0;
+    bool wasMounted = false;
+};
+
 } // namespace
 
 TEST_F(Output, PagesPerOutputType)
@@ -611,14 +634,11 @@ TEST_F(Output, ImportPageWithoutALocationAsks)
 // prompt; a named location in a library with a catalogue is shown.
 TEST_F(Output, ImportPageWithACatalogueButNoLocationAsks)
 {
-    DbManager* manager = DbManager::instance();
+    const CacheCatalogue catalogue;
+    DbManager* manager = catalogue.manager;
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = catalogue.cache;
     ASSERT_NE(cache, 0u);
-    const bool wasMounted = manager->mounted().contains(cache);
     if (manager->firstSpec() == DbSpec::Invalid) {
         // No catalogue at all: even a named location is asked for.
         SettingsDialog d(OutputFormat::copy, nullptr);
@@ -645,22 +665,17 @@ TEST_F(Output, ImportPageWithACatalogueButNoLocationAsks)
         EXPECT_EQ(named.importPage()->form()->locationLabel->text(), QStringLiteral("Main/2026"));
         EXPECT_FALSE(named.importPage()->form()->askForLibrary->isChecked());
     }
-    if (!wasMounted)
-        manager->unmount(cache);
 }
 
 // Switching the import on forces the location prompt only when the library has no catalogue to
 // import into; with one the user's choice stays, and switching off never touches it.
 TEST_F(Output, TheImportSwitchForcesThePromptOnlyWithoutACatalogue)
 {
-    DbManager* manager = DbManager::instance();
+    const CacheCatalogue catalogue;
+    DbManager* manager = catalogue.manager;
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = catalogue.cache;
     ASSERT_NE(cache, 0u);
-    const bool wasMounted = manager->mounted().contains(cache);
     const auto check = [](bool catalogue) {
         SCOPED_TRACE(catalogue ? "a catalogue" : "no catalogue");
         ImportWidget page(OutputFormat::copy, nullptr);
@@ -677,8 +692,6 @@ TEST_F(Output, TheImportSwitchForcesThePromptOnlyWithoutACatalogue)
     manager->mount(cache);
     ASSERT_NE(manager->firstSpec(), DbSpec::Invalid);
     check(true);
-    if (!wasMounted)
-        manager->unmount(cache);
 }
 
 TEST_F(Output, ChoosingAnImportLocation)
@@ -927,14 +940,11 @@ TEST_F(Output, CancelledSharpeningKeepsTheValues)
 // mounted catalogue: a catalogue without a folder, or a folder of no catalogue, names none.
 TEST_F(Output, OnlyAFolderOfAMountedCatalogueNamesItsLibrary)
 {
-    DbManager* manager = DbManager::instance();
+    const CacheCatalogue catalogue;
+    DbManager* manager = catalogue.manager;
     ASSERT_NE(manager, nullptr);
-    DbIndex cache = 0;
-    for (DbIndex i = 1; i < manager->slotCount(); ++i)
-        if (QString(manager->spec(i).localName) == QLatin1String("cachedb"))
-            cache = i;
+    const DbIndex cache = catalogue.cache;
     ASSERT_NE(cache, 0u);
-    const bool wasMounted = manager->mounted().contains(cache);
     manager->mount(cache);
     const QString guid = manager->spec(cache).guid.toString();
     ASSERT_FALSE(QUuid(guid).isNull());
@@ -967,8 +977,6 @@ TEST_F(Output, OnlyAFolderOfAMountedCatalogueNamesItsLibrary)
                   c.named ? guid : QString());
         EXPECT_EQ(page.locationId(), c.chosen);
     }
-    if (!wasMounted)
-        manager->unmount(cache);
 }
 
 LMV_XDG_SANDBOX_MAIN

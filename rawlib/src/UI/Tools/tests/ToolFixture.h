@@ -409,3 +409,15 @@ protected:
     }
 };
 } // namespace toolfixture
+
+namespace toolfixture {
+// The options of a change marked as the user's ("optionchanged" true) that leaves "hasSettings" out.
+inline void expectUsersChangeWithoutSettings(const OptionList* o)
+{
+    ASSERT_NE(o, nullptr);
+    bool found = false;
+    EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(o->contains(QStringLiteral("hasSettings"), 0));
+}
+} // namespace toolfixture

@@ -373,12 +373,7 @@ TEST_F(CropItem, EveryGestureMarksItsChangeAsTheUsers)
         else
             wheel(crop, QPointF(300, 200), 120);
         ASSERT_EQ(Commander::instance()->count(), before + 1);
-        const OptionList* o = lastOptions();
-        ASSERT_NE(o, nullptr);
-        bool found = false;
-        EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
-        EXPECT_TRUE(found);
-        EXPECT_FALSE(o->contains(QStringLiteral("hasSettings"), 0));
+        ASSERT_NO_FATAL_FAILURE(expectUsersChangeWithoutSettings(lastOptions()));
     }
 }
 

@@ -463,12 +463,7 @@ TEST_F(CropPanel, AUnitsChangeEitherWayLeavesHasSettingsOut)
         c.act();
         ASSERT_GT(Commander::instance()->count(), before) << "the change is sent";
         EXPECT_EQ(lastText(), QStringLiteral("Adjust Crop Units"));
-        const OptionList* o = lastOptions();
-        ASSERT_NE(o, nullptr);
-        bool found = false;
-        EXPECT_TRUE(o->getBool(QStringLiteral("optionchanged"), 0, found));
-        EXPECT_TRUE(found);
-        EXPECT_FALSE(o->contains(QStringLiteral("hasSettings"), 0));
+        ASSERT_NO_FATAL_FAILURE(expectUsersChangeWithoutSettings(lastOptions()));
     }
 }
 

@@ -1,10 +1,6 @@
 // While a straighten line is dragged, the protractor draws a radius from the line's start back
 // the other way from the line, whatever the line's direction.
-#include "ToolFixture.h"
-
-#include "UI/Tools/StraightenTool.h"
-
-#include <QPainter>
+#include "StraightenFixture.h"
 
 #include <cmath>
 
@@ -12,22 +8,7 @@ using namespace toolfixture;
 
 namespace {
 
-class StraightenProtractor : public ToolScene
-{
-protected:
-    void SetUp() override
-    {
-        ToolScene::SetUp();
-        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
-        settle();
-    }
-    void TearDown() override
-    {
-        v.reset();
-        ToolScene::TearDown();
-    }
-    AssetPtr<VersionAsset> v;
-};
+using StraightenProtractor = Straighten;
 
 TEST_F(StraightenProtractor, ARadiusRunsFromTheStartBackAwayFromTheLine)
 {
@@ -43,25 +24,10 @@ TEST_F(StraightenProtractor, ARadiusRunsFromTheStartBackAwayFromTheLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        item->straightenToolEnabled(false);
-        item->straightenToolEnabled(true);
-        StraightenTool* t = item->straightenLine();
+        StraightenTool* t = tool();
         ASSERT_NE(t, nullptr);
-        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-        place(press, o, o, o);
-        press.setAccepted(false);
-        scene.sendEvent(t, &press);
-        ASSERT_TRUE(press.isAccepted());
-        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
-        place(move, c.end, o, o);
-        scene.sendEvent(t, &move);
-
-        QImage image(400, 400, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            t->paint(&p, nullptr, nullptr);
-        }
+        QImage image;
+        ASSERT_NO_FATAL_FAILURE(paintMidDrag(t, o, c.end, image));
         auto paintedNear = [&](QPointF at) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)

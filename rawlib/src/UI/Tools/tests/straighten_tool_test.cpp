@@ -1,12 +1,7 @@
 // The straighten tool on a version of a real photograph: the angle that makes a drawn line level
 // or plumb (also on a view already rotated), short drags that send nothing, and the red-eye
 // tracks carried through the new rotation, and through the crop only while cropping is on.
-#include "ToolFixture.h"
-
-#include "UI/Tools/StraightenTool.h"
-#include "UI/Tools/ToolAssets.h"
-
-#include <QPainter>
+#include "StraightenFixture.h"
 
 #include <cmath>
 
@@ -14,35 +9,6 @@ using namespace toolfixture;
 using namespace ToolAssets;
 
 namespace {
-
-class Straighten : public ToolScene
-{
-protected:
-    void SetUp() override
-    {
-        ToolScene::SetUp();
-        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
-        settle();
-    }
-    void TearDown() override
-    {
-        v.reset();
-        ToolScene::TearDown();
-    }
-    StraightenTool* tool()
-    {
-        item->straightenToolEnabled(false);
-        item->straightenToolEnabled(true);
-        return item->straightenLine();
-    }
-    double angle()
-    {
-        bool found = false;
-        return lastOptions()->getDouble(kRotateAngle, 0, found);
-    }
-
-    AssetPtr<VersionAsset> v;
-};
 
 TEST_F(Straighten, TheDrawnLineBecomesLevelOrPlumb)
 {
@@ -102,21 +68,8 @@ TEST_F(Straighten, TheProtractorsGridMirrorsAcrossTheDrawnLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level ? "level" : "plumb");
         StraightenTool* t = tool();
-        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-        place(press, o, o, o);
-        press.setAccepted(false);
-        scene.sendEvent(t, &press);
-        ASSERT_TRUE(press.isAccepted());
-        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
-        place(move, c.end, o, o);
-        scene.sendEvent(t, &move);
-
-        QImage image(400, 400, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            t->paint(&p, nullptr, nullptr);
-        }
+        QImage image;
+        ASSERT_NO_FATAL_FAILURE(paintMidDrag(t, o, c.end, image));
         auto painted = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 64; };
         // Line ends are whole pixels: a mirrored point may land a pixel or two off.
         auto paintedNear = [&](int x, int y) {
