@@ -172,7 +172,8 @@ TEST(HostMemory, ARefusedPictureBufferFailsTheRenderWithTheHostsOutputUntouchedO
         r.layers[1].lvOpacity = 100;
         const std::vector<uint8_t> untouched = host.output;
         auto render = [&] {
-            return hostCall([&] { return p->ProcessImageForPhotoshop(&host.record, &r.stack, c.analyse, 200, nullptr); });
+            return hostCall(
+                [&] { return p->ProcessImageForPhotoshop(&host.record, &r.stack, c.analyse, 200, nullptr); });
         };
         float scaling = 0;
         if (!c.analyse) {
