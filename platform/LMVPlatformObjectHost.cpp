@@ -13,6 +13,7 @@
 #include "WorkThreads.h"
 
 #include <cstring>
+#include <new>
 
 using lmvplatform::CropSettings;
 
@@ -166,22 +167,34 @@ bool LMVPlatformObject::LoadImageFromPhotoshop(void* filterRecord, ParametersLVS
     LmvBitmap document;
     if (!copyHostInput(fr, document))
         return false;
-    LmvBitmap full = BitmapUtils::scaledImageRep(document, 1, std::max(document.width, document.height),
-                                                 convertTo8bps ? 8 : document.bitsPerSample);
-    LmvBitmap preview = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);
-    if (originalScaling)
-        *originalScaling = float(preview.width) / float(full.width);
-    initImage(preview, false);
-    initImage(full, true);
+    // Refused memory leaves a scaled picture empty or throws from a copy: either way the load
+    // fails with nothing shown, rather than reporting a document loaded without its pictures.
+    try {
+        LmvBitmap full = BitmapUtils::scaledImageRep(document, 1, std::max(document.width, document.height),
+                                                     convertTo8bps ? 8 : document.bitsPerSample);
+        LmvBitmap preview = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);
+        if (full.pixels.empty() || preview.pixels.empty())
+            return false;
+        if (originalScaling)
+            *originalScaling = float(preview.width) / float(full.width);
+        initImage(std::move(preview), false);
+        initImage(std::move(full), true);
+    } catch (const std::bad_alloc&) {
+        m_preview.clear();
+        m_full.clear();
+        return false;
+    }
     PrecalcOptions options;
     options.imageFingerprint = fingerprint;
     startPrecalc(options, true);
     return true;
 }
 
+// Refused memory fails the render before the host's output is asked for: no exception reaches
+// the host, and nothing is written to its document.
 bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersLVStack* params, bool doPrecalc,
                                                  int precalcDim, const std::string& fingerprint)
-{
+try {
     auto* fr = static_cast<FilterRecord*>(filterRecord);
     if (!fr)
         return false;
@@ -206,11 +219,13 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
         if (!copyHostInput(fr, document))
             return false;
         LmvBitmap analysis = BitmapUtils::scaledImageRep(document, 1, precalcDim, document.bitsPerSample);
+        if (analysis.pixels.empty())
+            return false;
         m_full.clear();
-        m_full.original = document;
+        m_full.original = std::move(document);
         m_full.present = true;
         m_preview.clear();
-        m_preview.original = analysis;
+        m_preview.original = std::move(analysis);
         m_preview.present = true;
         LumivantImageTransfer fullView = BitmapUtils::transferOf(m_full.original);
         LumivantImageTransfer analysisView = BitmapUtils::transferOf(m_preview.original);
@@ -222,6 +237,7 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
             m_bgMaskManager = nullptr;
         }
         delete m_precalc;
+        m_precalc = nullptr;  // a refused allocation below must not leave it pointing at the freed one
         m_precalc = new PrecalcParams(m_platformImpl);
         m_precalc->precalculateParams(&fullView, &analysisView, nullptr, -1, "", false, nullptr, doLV, noise, redEye,
                                       sfb, false, false, false, 0, stack.faces, stack.faceCount,
@@ -238,7 +254,7 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
         LmvBitmap document;
         if (!copyHostInput(fr, document))
             return false;
-        m_full.original = document;
+        m_full.original = std::move(document);
     } else {
         return false;
     }
@@ -276,6 +292,8 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
         }
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 void LMVPlatformObject::applyPhotoshopColorCorrection(bool fullSize)

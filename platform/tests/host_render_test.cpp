@@ -1,5 +1,6 @@
 // The photo-editor host paths against a fake host record: loading the document, the final
 // render written back in the host's 16-bit range, and the tiled display conversion.
+#include "FakeHost.h"
 #include "FakeHostSuite.h"
 #include "PlatformObjectFixture.h"
 
@@ -14,81 +15,6 @@ using namespace fixture;
 using namespace pshost;
 
 namespace {
-
-// A host with one RGB document; its display shows every sample inverted.
-struct FakeHost {
-    FilterRecord record{};
-    std::vector<uint8_t> input, output;
-    int width, height, depth;
-    int requests = 0;
-    bool refuse = false;
-    std::vector<std::pair<int, int>> tiles;  // (width, height) of each display call
-    static FakeHost* current;
-
-    FakeHost(int w, int h, int bits) : width(w), height(h), depth(bits)
-    {
-        const int rowBytes = w * 3 * bits / 8 + 16;  // rows with padding, as hosts have
-        input.assign(size_t(rowBytes) * h, 0);
-        output.assign(size_t(rowBytes) * h, 0xEE);
-        record.filterRect = {0, 0, h, w};
-        record.imageMode = bits == 16 ? modeRGB48 : modeRGBColor;
-        record.depth = bits;
-        record.inRowBytes = record.outRowBytes = rowBytes;
-        record.advanceState = &advance;
-        record.displayPixels = &display;
-        current = this;
-    }
-    static OSErr advance(FilterRecord* r)
-    {
-        FakeHost* h = current;
-        ++h->requests;
-        if (h->refuse)
-            return -1;
-        r->inData = r->inHiPlane >= 2 ? h->input.data() : nullptr;
-        r->outData = r->outHiPlane >= 2 ? h->output.data() : nullptr;
-        return 0;
-    }
-    static OSErr display(const PSPixelMap* map, const VRect* rect, int32_t, int32_t, void* context)
-    {
-        FakeHost* h = current;
-        auto* target = static_cast<PSDrawTarget*>(context);
-        const int w = rect->right - rect->left, ht = rect->bottom - rect->top;
-        h->tiles.emplace_back(w, ht);
-        const auto* planes = static_cast<const uint8_t*>(map->baseAddr);
-        const int step = target->samplesPerPixel * target->bitsPerSample / 8;
-        // The planar tile is bottom row first; the target is top row first.
-        for (int y = 0; y < ht; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const uint8_t v = 255 - planes[c * map->planeBytes + (ht - 1 - y) * map->rowBytes + x];
-                    uint8_t* px = target->pixels + y * target->rowBytes + x * step;
-                    if (target->bitsPerSample == 16)
-                        reinterpret_cast<uint16_t*>(px)[c] = uint16_t(v * 257);
-                    else
-                        px[c] = v;
-                }
-        return 0;
-    }
-    void set8(int x, int y, uint8_t r, uint8_t g, uint8_t b)
-    {
-        uint8_t* p = input.data() + size_t(y) * record.inRowBytes + 3 * x;
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-    }
-    void set16(int x, int y, uint16_t r, uint16_t g, uint16_t b)
-    {
-        auto* p = reinterpret_cast<uint16_t*>(input.data() + size_t(y) * record.inRowBytes) + 3 * x;
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-    }
-    uint16_t out16(int x, int y, int c) const
-    {
-        return reinterpret_cast<const uint16_t*>(output.data() + size_t(y) * record.outRowBytes)[3 * x + c];
-    }
-};
-FakeHost* FakeHost::current = nullptr;
 
 // fixture::Owned releases the object: a host's object stays allocated after Release, for its
 // plug-in; in the test it goes with the process.
