@@ -16,6 +16,7 @@
 
 #include "Apply.h"
 #include "Apply16.h"
+#include "BufferSet.h"
 #include "Calculate.h"
 #include "Core.h"
 #include "DeepCalc.h"
@@ -318,6 +319,41 @@ TEST(AnalysisMemory, AProgressThatThrowsLeavesNoBufferOfTheAnalysisTaken) {
             EXPECT_EQ(stage == 0 ? 6 : stage, at.highest);
             EXPECT_EQ(0u, KeepingHost::held()) << "buffers left taken";
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A host's buffers start 12 bytes into its blocks: the analysis's 64-bit and double working
+// buffers still lie on their own alignment, and go back to the host as the others do.
+TEST(AnalysisMemory, WideBuffersFromTheHostLieOnTheirOwnAlignment) {
+    LmvBufferProcs procs{KeepingHost::Allocate, KeepingHost::Lock, KeepingHost::Unlock, KeepingHost::Free};
+    LmvFilterRecord record{&procs};
+    SetFilterRecord(&record);
+    struct Restore {
+        ~Restore() { SetFilterRecord(nullptr); }
+    } restore;
+    {
+        BufferSet buffers;
+        for (size_t count : {1, 3, 256}) {
+            SCOPED_TRACE(count);
+            uint8_t* narrow = buffers.take<uint8_t>(count);  // moves the next block's start along
+            int64_t* wide = buffers.take<int64_t>(count);
+            double* real = buffers.take<double>(count);
+            float* single = buffers.take<float>(count);
+            ASSERT_TRUE(narrow && wide && real && single);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(wide) % alignof(int64_t));
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(real) % alignof(double));
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(single) % alignof(float));
+            for (size_t i = 0; i < count; ++i) {  // the whole count is the caller's
+                wide[i] = int64_t(i);
+                real[i] = double(i);
+            }
+        }
+        EXPECT_EQ(12u, KeepingHost::held());
+    }
+    EXPECT_EQ(0u, KeepingHost::held()) << "every block goes back";
 }
 
 }  // namespace
