@@ -5,16 +5,13 @@
 #include "../../../testsupport/DngFixture.h"
 #include "DngSuiteCamera.h"
 
-#include "CameraReader.Utils/CameraReaderFactory.h"
-#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
-#include "Metadata/ExifList.h"
 #include "Utilities/BError.h"
-#include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/DngLayout.h"
 
 #include "GivesUpAt.h"
+#include "RawToDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +34,13 @@ struct Decode
 Decode decode(const QString& path, int cancelFrom)
 {
     Decode d;
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-    EXPECT_TRUE(reader);
-    if (!reader)
+    RawToDecode opened;
+    openToDecode(path, opened);
+    if (testing::Test::HasFatalFailure())
         return d;
-    ExifList list;
-    CameraImageExifList wrap(&list, false);
-    EXPECT_TRUE(reader->readExif(wrap));
-    reader->setupFromExif(&wrap);
-    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-    EXPECT_TRUE(reader->extractRawData(*raw));
+    CameraReader* reader = opened.reader.get();
+    auto& raw = opened.raw;
+    auto& out = opened.out;
     GivesUpAt cancel(cancelFrom);
     try {
         d.decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
