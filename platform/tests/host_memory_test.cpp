@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "RefusedPictureAllocation.h"
+#include "ShownPicture.h"
 
 using namespace fixture;
 using namespace refusal;
@@ -39,25 +40,6 @@ void paint(FakeHost& host)
             else
                 host.set8(x, y, r, g, b);
         }
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    bool operator==(const Picture& o) const { return width == o.width && height == o.height && bytes == o.bytes; }
-};
-
-Picture shownOf(LMVPlatformImpl* p, bool fullSize)
-{
-    Picture s;
-    LMVImageTransfer t{};
-    if (p->GetImage(&t, true, fullSize) != LMVSTATUS_OK)
-        return s;
-    s.width = t.iWidth;
-    s.height = t.iHeight;
-    if (t.channels[0] && t.iHeight > 0 && t.iStride > 0)
-        s.bytes.assign(t.channels[0], t.channels[0] + size_t(t.iHeight) * size_t(t.iStride));
-    return s;
 }
 
 Picture pristineOf(LMVPlatformImpl* p)

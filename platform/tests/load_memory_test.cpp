@@ -11,29 +11,12 @@
 #include <vector>
 
 #include "RefusedPictureAllocation.h"
+#include "ShownPicture.h"
 
 using namespace fixture;
 using namespace refusal;
 
 namespace {
-
-struct Shown {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-Shown shownOf(LMVPlatformImpl* p)
-{
-    Shown s;
-    LMVImageTransfer t{};
-    if (p->GetImage(&t, true, false) != LMVSTATUS_OK)
-        return s;
-    s.width = t.iWidth;
-    s.height = t.iHeight;
-    if (t.channels[0] && t.iHeight > 0 && t.iStride > 0)
-        s.bytes.assign(t.channels[0], t.channels[0] + size_t(t.iHeight) * size_t(t.iStride));
-    return s;
-}
 
 int load(LMVPlatformImpl* p, const std::string& path, int previewSize)
 {
@@ -52,7 +35,7 @@ TEST(LoadMemory, ARefusedPictureBufferFailsTheLoadOrItIsLoadedWhole)
     caller = std::this_thread::get_id();
     Owned p{create(libs.path())};
     ASSERT_EQ(load(p.p, path, 320), LMVSTATUS_OK);
-    const Shown reference = shownOf(p.p);
+    const Picture reference = shownOf(p.p);
     ASSERT_EQ(reference.width, 320);
     ASSERT_EQ(reference.height, 200);
 
@@ -61,7 +44,7 @@ TEST(LoadMemory, ARefusedPictureBufferFailsTheLoadOrItIsLoadedWhole)
         SCOPED_TRACE(n);
         const int rc = refusingRequest(n, [&] { return load(p.p, path, 320); });
         if (rc == LMVSTATUS_OK) {
-            const Shown made = shownOf(p.p);
+            const Picture made = shownOf(p.p);
             EXPECT_EQ(made.width, reference.width);
             EXPECT_EQ(made.height, reference.height);
             EXPECT_TRUE(made.bytes == reference.bytes) << "a loaded photograph shows the whole picture";
