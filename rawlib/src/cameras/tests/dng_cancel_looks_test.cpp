@@ -38,18 +38,14 @@ Decode decode(const QString& path, int cancelFrom)
     openToDecode(path, opened);
     if (testing::Test::HasFatalFailure())
         return d;
-    CameraReader* reader = opened.reader.get();
-    auto& raw = opened.raw;
-    auto& out = opened.out;
     GivesUpAt cancel(cancelFrom);
-    try {
-        d.decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
-    } catch (const IBError& e) {
-        d.errorType = e.type();
-    }
+    const DecodeEnd end = decodeGivingUp(opened, cancel);
+    d.decoded = end.decoded;
+    d.errorType = end.errorType;
     d.looks = cancel.looks.load();
-    if (!d.decoded)
-        EXPECT_EQ(out->size(), 0u) << "nothing kept of a decode that did not end";
+    if (!d.decoded) {
+        EXPECT_EQ(opened.out->size(), 0u) << "nothing kept of a decode that did not end";
+    }
     return d;
 }
 
