@@ -2,7 +2,7 @@
 // the rows are stored: one strip of many rows is looked at as often as many strips of a few, so
 // that a caller who gives up in the middle of a large strip is not kept to its end.
 
-#include "../../../testsupport/DngFixture.h"
+#include "TallDng.h"
 #include "DngSuiteCamera.h"
 
 #include "CameraReader/CameraReader.h"
@@ -69,18 +69,8 @@ TEST(DngCancelLooks, EveryTwoHundredAndFiftySixRowsAreLookedAtWhateverTheStrips)
     };
     for (const auto& v : variants) {
         SCOPED_TRACE(v.name);
-        DngFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(64, 600);
-        o.storage = v.storage;
-        o.rowsPerStrip = v.rowsPerStrip;
-        o.width = 64;
-        o.height = 600;
-        o.cropWidth = 56;
-        o.cropHeight = 592;
-        o.reference = false;
-        DngFixture::Result r;
         const QString path = dir.filePath(QStringLiteral("tall.dng"));
-        ASSERT_TRUE(DngFixture::write(path, o, r));
+        ASSERT_TRUE(writeTallDng(path, v.storage, v.rowsPerStrip));
         int rows = 0;
         {
             QFile file(path);

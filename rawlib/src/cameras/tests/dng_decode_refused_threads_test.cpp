@@ -2,7 +2,7 @@
 // threads (all of them, or all after the first few) the decode's caller unpacks the parts no
 // thread took: the samples are those of a decode on as many threads as it asked for.
 
-#include "../../../testsupport/DngFixture.h"
+#include "TallDng.h"
 #include "DngSuiteCamera.h"
 
 #include "CameraReader/CameraReader.h"
@@ -62,18 +62,9 @@ TEST(DngDecodeRefusedThreads, TheCallerUnpacksThePartsNoThreadTook)
     dngtestcamera::registerModel(QStringLiteral("Test Camera"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DngFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(64, 600);
-    o.storage = DngFixture::Storage::Uncompressed16;
-    o.rowsPerStrip = 4096; // one strip, unpacked in parts of rows
-    o.width = 64;
-    o.height = 600;
-    o.cropWidth = 56;
-    o.cropHeight = 592;
-    o.reference = false;
-    DngFixture::Result r;
     const QString path = dir.filePath(QStringLiteral("tall.dng"));
-    ASSERT_TRUE(DngFixture::write(path, o, r));
+    // One strip, unpacked in parts of rows.
+    ASSERT_TRUE(writeTallDng(path, DngFixture::Storage::Uncompressed16, 4096));
 
     const Decoded threaded = decode(path);
     ASSERT_TRUE(threaded.ok);
