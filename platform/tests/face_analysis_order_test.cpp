@@ -39,6 +39,25 @@ struct Deep {
     }
 };
 
+// The portrait, its one face found by a precalculation, and a layer that smooths its skin.
+struct Analysed {
+    Portrait portrait = Portrait::load();
+    LumivantImageTransfer view = Portrait::view(portrait.rgb);
+    PrecalcParams params{nullptr};
+    ParametersLV layer;
+};
+
+// Fails the test unless the analysis finds the portrait's one face.
+void analyse(Analysed& a)
+{
+    ASSERT_EQ(a.params.precalculateParams(&a.view, &a.view, nullptr, -1, "", false, nullptr, false, false, false,
+                                          true, false, false, false, 0, nullptr, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(a.params.sfbFaceCount, 1);
+    a.layer.fbSmoothOn = true;
+    a.layer.fbSmooth = 80;
+}
+
 }  // namespace
 
 TEST(FaceAnalysisOrder, TheFaceIsFoundBesideTheOtherStepsOrAfterThem)
@@ -80,16 +99,12 @@ TEST(FaceAnalysisOrder, TheFaceIsFoundBesideTheOtherStepsOrAfterThem)
 // and said to be done; one of a depth that is not read is refused.
 TEST(FaceAnalysisOrder, APictureWithoutPixelsHasNothingToRetouch)
 {
-    Portrait portrait = Portrait::load();
-    LumivantImageTransfer view = Portrait::view(portrait.rgb);
-    PrecalcParams params(nullptr);
-    ASSERT_EQ(params.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, true,
-                                        false, false, false, 0, nullptr, 0, nullptr, nullptr),
-              0);
-    ASSERT_EQ(params.sfbFaceCount, 1);
-    ParametersLV layer;
-    layer.fbSmoothOn = true;
-    layer.fbSmooth = 80;
+    Analysed analysed;
+    ASSERT_NO_FATAL_FAILURE(analyse(analysed));
+    Portrait& portrait = analysed.portrait;
+    LumivantImageTransfer& view = analysed.view;
+    PrecalcParams& params = analysed.params;
+    ParametersLV& layer = analysed.layer;
     ASSERT_TRUE(layer.doFB());
     const struct {
         const char* what;
@@ -132,16 +147,11 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text
 // about a copy that was never needed (the log would send the user after a memory fault).
 TEST(FaceAnalysisOrder, APictureWithoutPixelsIsNoMemoryFailure)
 {
-    Portrait portrait = Portrait::load();
-    LumivantImageTransfer view = Portrait::view(portrait.rgb);
-    PrecalcParams params(nullptr);
-    ASSERT_EQ(params.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, true,
-                                        false, false, false, 0, nullptr, 0, nullptr, nullptr),
-              0);
-    ASSERT_EQ(params.sfbFaceCount, 1);
-    ParametersLV layer;
-    layer.fbSmoothOn = true;
-    layer.fbSmooth = 80;
+    Analysed analysed;
+    ASSERT_NO_FATAL_FAILURE(analyse(analysed));
+    LumivantImageTransfer& view = analysed.view;
+    PrecalcParams& params = analysed.params;
+    ParametersLV& layer = analysed.layer;
     const struct {
         const char* what;
         int width, height, format;

@@ -16,24 +16,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-// Small requests (names, tables) are never refused: only the picture-sized buffers are in question.
-constexpr size_t kPictureSized = 64 * 1024;
-std::atomic<bool> armed{false};
-std::atomic<long> refuseAt{0};  // the picture-sized request refused, counted from 1 while armed
-std::atomic<long> seen{0};
-std::thread::id caller;  // only the host call's own requests: the analysis a load starts runs on
-}  // namespace
-
-bool lmvRefuseAllocation(size_t size)
-{
-    return armed.load() && size >= kPictureSized && std::this_thread::get_id() == caller &&
-           seen.fetch_add(1) + 1 == refuseAt.load();
-}
-
-#include "../../include/lmv/ReplacedAllocation.h"
+#include "RefusedPictureAllocation.h"
+#include "ShownPicture.h"
 
 using namespace fixture;
+using namespace refusal;
 
 namespace {
 
@@ -53,25 +40,6 @@ void paint(FakeHost& host)
             else
                 host.set8(x, y, r, g, b);
         }
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    bool operator==(const Picture& o) const { return width == o.width && height == o.height && bytes == o.bytes; }
-};
-
-Picture shownOf(LMVPlatformImpl* p, bool fullSize)
-{
-    Picture s;
-    LMVImageTransfer t{};
-    if (p->GetImage(&t, true, fullSize) != LMVSTATUS_OK)
-        return s;
-    s.width = t.iWidth;
-    s.height = t.iHeight;
-    if (t.channels[0] && t.iHeight > 0 && t.iStride > 0)
-        s.bytes.assign(t.channels[0], t.channels[0] + size_t(t.iHeight) * size_t(t.iStride));
-    return s;
 }
 
 Picture pristineOf(LMVPlatformImpl* p)
@@ -124,12 +92,8 @@ TEST(HostMemory, ARefusedPictureBufferFailsTheHostLoadOrItIsLoadedWhole)
     int refused = 0;
     for (long n = 1; n < 200; ++n) {
         SCOPED_TRACE(n);
-        seen = 0;
-        refuseAt = n;
-        armed = true;
         float scaling = 0;
-        const int rc = loadFrom(p.p, host, 200, &scaling);
-        armed = false;
+        const int rc = refusingRequest(n, [&] { return loadFrom(p.p, host, 200, &scaling); });
         if (rc == LMVSTATUS_OK) {
             EXPECT_FLOAT_EQ(scaling, referenceScaling);
             EXPECT_TRUE(shownOf(p.p, false) == preview) << "a loaded document shows its whole preview";
@@ -140,7 +104,7 @@ TEST(HostMemory, ARefusedPictureBufferFailsTheHostLoadOrItIsLoadedWhole)
             EXPECT_NE(p->GetImage(&t, true, false), LMVSTATUS_OK) << "a failed load shows nothing";
             EXPECT_NE(p->GetImage(&t, true, true), LMVSTATUS_OK);
         }
-        if (seen.load() < n)
+        if (everyRequestRefused(n))
             break;  // every picture-sized request has been refused once
         ++refused;
     }
@@ -192,18 +156,14 @@ TEST(HostMemory, ARefusedPictureBufferFailsTheRenderWithTheHostsOutputUntouchedO
                 ASSERT_EQ(loadFrom(p.p, host, 200, &scaling), LMVSTATUS_OK);
             }
             host.output = untouched;
-            seen = 0;
-            refuseAt = n;
-            armed = true;
-            const int rc = render();
-            armed = false;
+            const int rc = refusingRequest(n, [&] { return render(); });
             if (rc == LMVSTATUS_OK) {
                 EXPECT_TRUE(host.output == reference) << "a finished render writes the whole correction";
                 EXPECT_TRUE(shownOf(p.p, false) == preview) << "and keeps the whole picture it analysed";
             } else {
                 EXPECT_TRUE(host.output == untouched) << "a failed render writes nothing to the host";
             }
-            if (seen.load() < n)
+            if (everyRequestRefused(n))
                 break;
             ++refused;
         }

@@ -10,44 +10,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
-// Small requests (names, tables) are never refused: only the picture-sized buffers are in question.
-constexpr size_t kPictureSized = 64 * 1024;
-std::atomic<bool> armed{false};
-std::atomic<long> refuseAt{0};  // the picture-sized request refused, counted from 1 while armed
-std::atomic<long> seen{0};
-std::thread::id loader;  // only the loading call's own requests: the analysis it starts runs on
-}  // namespace
-
-bool lmvRefuseAllocation(size_t size)
-{
-    return armed.load() && size >= kPictureSized && std::this_thread::get_id() == loader &&
-           seen.fetch_add(1) + 1 == refuseAt.load();
-}
-
-#include "../../include/lmv/ReplacedAllocation.h"
+#include "RefusedPictureAllocation.h"
+#include "ShownPicture.h"
 
 using namespace fixture;
+using namespace refusal;
 
 namespace {
-
-struct Shown {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-Shown shownOf(LMVPlatformImpl* p)
-{
-    Shown s;
-    LMVImageTransfer t{};
-    if (p->GetImage(&t, true, false) != LMVSTATUS_OK)
-        return s;
-    s.width = t.iWidth;
-    s.height = t.iHeight;
-    if (t.channels[0] && t.iHeight > 0 && t.iStride > 0)
-        s.bytes.assign(t.channels[0], t.channels[0] + size_t(t.iHeight) * size_t(t.iStride));
-    return s;
-}
 
 int load(LMVPlatformImpl* p, const std::string& path, int previewSize)
 {
@@ -63,23 +32,19 @@ TEST(LoadMemory, ARefusedPictureBufferFailsTheLoadOrItIsLoadedWhole)
     LibraryFolder libs;
     QTemporaryDir dir;
     const std::string path = writePicture(dir, "source.png", 640, 400);
-    loader = std::this_thread::get_id();
+    caller = std::this_thread::get_id();
     Owned p{create(libs.path())};
     ASSERT_EQ(load(p.p, path, 320), LMVSTATUS_OK);
-    const Shown reference = shownOf(p.p);
+    const Picture reference = shownOf(p.p);
     ASSERT_EQ(reference.width, 320);
     ASSERT_EQ(reference.height, 200);
 
     int refused = 0;
     for (long n = 1; n < 100; ++n) {
         SCOPED_TRACE(n);
-        seen = 0;
-        refuseAt = n;
-        armed = true;
-        const int rc = load(p.p, path, 320);
-        armed = false;
+        const int rc = refusingRequest(n, [&] { return load(p.p, path, 320); });
         if (rc == LMVSTATUS_OK) {
-            const Shown made = shownOf(p.p);
+            const Picture made = shownOf(p.p);
             EXPECT_EQ(made.width, reference.width);
             EXPECT_EQ(made.height, reference.height);
             EXPECT_TRUE(made.bytes == reference.bytes) << "a loaded photograph shows the whole picture";
@@ -88,7 +53,7 @@ TEST(LoadMemory, ARefusedPictureBufferFailsTheLoadOrItIsLoadedWhole)
             LMVImageTransfer t{};
             EXPECT_NE(p->GetImage(&t, true, false), LMVSTATUS_OK) << "a failed load shows nothing";
         }
-        if (seen.load() < n)
+        if (everyRequestRefused(n))
             break;  // every picture-sized request has been refused once
         ++refused;
     }

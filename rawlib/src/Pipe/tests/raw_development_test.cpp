@@ -67,7 +67,23 @@ using rawdevelopment::stepOf;
 
 class RawDevelopment : public rawdevelopment::Fixture
 {
+protected:
+    // `img` saved as the TIFF `name` in the folder, and the version of it.
+    void saveTiff(const QImage& img, const QString& name, AssetPtr<VersionAsset>& v)
+    {
+        ASSERT_TRUE(img.save(folderPath + QLatin1Char('/') + name, "TIFF"));
+        v = versionOf(name, "GenericTiff", img.size());
+        ASSERT_FALSE(v.isNull());
+    }
 };
+
+// Reflected about the first and last pixel until inside.
+int mirror(int i, int n)
+{
+    while (i < 0 || i >= n)
+        i = i < 0 ? -i : 2 * (n - 1) - i;
+    return i;
+}
 
 uint16_t planeAt(const BImage& img, int x, int y, int c)
 {
@@ -510,9 +526,8 @@ TEST_F(RawDevelopment, ANarrowLastMipTileRendersAloneAndMatchesTheWholeLevel)
             for (int x = 0; x < img.width(); ++x)
                 img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, ((x + y) * 3) & 255));
         const QString name = QStringLiteral("narrow%1.tif").arg(QString::number(++n));
-        ASSERT_TRUE(img.save(folderPath + QLatin1Char('/') + name, "TIFF"));
-        AssetPtr<VersionAsset> v = versionOf(name, "GenericTiff", img.size());
-        ASSERT_FALSE(v.isNull());
+        AssetPtr<VersionAsset> v;
+        ASSERT_NO_FATAL_FAILURE(saveTiff(img, name, v));
         const int mipStep = stepOf("Mip");
         AssetPtr<TileStack> s = v->tileStack(1, true);
         ASSERT_TRUE(s->runsStep(mipStep));
@@ -531,12 +546,6 @@ TEST_F(RawDevelopment, ANarrowLastMipTileRendersAloneAndMatchesTheWholeLevel)
         for (int e : render(s, mipStep, tiles))
             ASSERT_EQ(e, 0);
 
-        // Reflected about the first and last pixel until inside.
-        auto mirror = [](int i, int n) {
-            while (i < 0 || i >= n)
-                i = i < 0 ? -i : 2 * (n - 1) - i;
-            return i;
-        };
         auto levelAt = [&](int x, int y, int c) {
             AssetPtr<StackTile> t = s->tileAtXY(x, y, mipStep);
             return planeAt(*t->image(), x - t->x(), y - t->y(), c);
@@ -566,9 +575,8 @@ TEST_F(RawDevelopment, AMipTileWaitsForTheSourceTilesItReadsAndNoOthers)
 {
     QImage img(2100, 700, QImage::Format_RGB888);
     img.fill(qRgb(90, 120, 150));
-    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/wide.tif"), "TIFF"));
-    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("wide.tif"), "GenericTiff", img.size());
-    ASSERT_FALSE(v.isNull());
+    AssetPtr<VersionAsset> v;
+    ASSERT_NO_FATAL_FAILURE(saveTiff(img, QStringLiteral("wide.tif"), v));
     const int mipStep = stepOf("Mip");
     PipeFilter* mip = Pipe::instance()->filter(QStringLiteral("Mip"));
     ASSERT_NE(mip, nullptr);
@@ -578,11 +586,6 @@ TEST_F(RawDevelopment, AMipTileWaitsForTheSourceTilesItReadsAndNoOthers)
     ASSERT_EQ(up, img.size());
     const int b = s->pipeSettings().tilePad();
     ASSERT_GT(b, 0);
-    auto mirror = [](int i, int n) {
-        while (i < 0 || i >= n)
-            i = i < 0 ? -i : 2 * (n - 1) - i;
-        return i;
-    };
     ProcessingSettings ps;
     for (int row = 0; row * ts.height() < size.height(); ++row)
         for (int column = 0; column * ts.width() < size.width(); ++column) {
@@ -927,9 +930,8 @@ TEST_F(RawDevelopment, ATinyMipLevelFillsItsWholeTileWithTheMirroredLevel)
             for (int x = 0; x < img.width(); ++x)
                 img.setPixel(x, y, qRgb((x * 97 + y * 13) & 255, (y * 71 + x * 29) & 255, (x * y * 17 + 40) & 255));
         const QString name = QStringLiteral("tiny%1.tif").arg(QString::number(++n));
-        ASSERT_TRUE(img.save(folderPath + QLatin1Char('/') + name, "TIFF"));
-        AssetPtr<VersionAsset> v = versionOf(name, "GenericTiff", img.size());
-        ASSERT_FALSE(v.isNull());
+        AssetPtr<VersionAsset> v;
+        ASSERT_NO_FATAL_FAILURE(saveTiff(img, name, v));
         const int mipStep = stepOf("Mip");
         AssetPtr<TileStack> s = v->tileStack(1, true);
         ASSERT_TRUE(s->runsStep(mipStep));
@@ -945,11 +947,6 @@ TEST_F(RawDevelopment, ATinyMipLevelFillsItsWholeTileWithTheMirroredLevel)
         ASSERT_NE(im, nullptr);
         ASSERT_EQ(im->bytesPerChannel, 2);
         ASSERT_GT(im->paddedWidth(), 4 * 64) << "the padding reaches far past the level";
-        auto mirror = [](int i, int m) {
-            while (i < 0 || i >= m)
-                i = i < 0 ? -i : 2 * (m - 1) - i;
-            return i;
-        };
         const int b = im->padWidth, top = im->padLines;
         auto at = [&](int k, int j, int c) {
             return im->data16[size_t(j) * size_t(im->rowWords()) + size_t(c) * size_t(im->planeWords()) + size_t(k)];
@@ -973,9 +970,8 @@ TEST_F(RawDevelopment, TheFullSizeLevelHasNoLevelAboveToReduce)
 {
     QImage img(40, 30, QImage::Format_RGB888);
     img.fill(qRgb(10, 200, 90));
-    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/full.tif"), "TIFF"));
-    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("full.tif"), "GenericTiff", img.size());
-    ASSERT_FALSE(v.isNull());
+    AssetPtr<VersionAsset> v;
+    ASSERT_NO_FATAL_FAILURE(saveTiff(img, QStringLiteral("full.tif"), v));
     const int mipStep = stepOf("Mip");
     PipeFilter* mip = Pipe::instance()->filter(QStringLiteral("Mip"));
     ASSERT_NE(mip, nullptr);

@@ -16,6 +16,7 @@
 #include "Plugins/PluginManager.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
+#include "../../cameras/tests/RawToDecode.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -405,17 +406,10 @@ TEST_F(CameraModules, ADataOnlyModuleAddsAModelToTheDngFamily)
     ASSERT_NE(added, nullptr);
     std::unique_ptr<CameraReader> direct(family->factoryForFile(dng, QString(), QStringLiteral("KITCAM X1")));
     EXPECT_TRUE(direct) << "direct";
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(dng)));
-    ASSERT_TRUE(reader);
-    ExifList list;
-    CameraImageExifList wrap(&list, false);
-    EXPECT_TRUE(reader->readExif(wrap));
-    reader->setupFromExif(&wrap);
-    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-    ASSERT_TRUE(reader->extractRawData(*raw));
+    RawToDecode d;
+    ASSERT_NO_FATAL_FAILURE(openToDecode(dng, d));
     CancellationSource never;
-    EXPECT_TRUE(reader->decompressRawData(*out, *raw, nullptr, never));
+    EXPECT_TRUE(d.reader->decompressRawData(*d.out, *d.raw, nullptr, never));
 }
 
 TEST_F(CameraModules, ABinaryModuleReadsThroughItsFactoryAndFailuresAreRefused)

@@ -1,10 +1,14 @@
 #pragma once
 // A caller's cancellation for the tests of how often a decode looks at it.
 
+#include "RawToDecode.h"
+
 #include "Utilities/BError.h"
 #include "Utilities/Image/CancellationSource.h"
 
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -22,3 +26,33 @@ public:
     const int from;
     mutable std::atomic<int> looks{0};
 };
+
+// How a decode given up at some look ended.
+struct DecodeEnd
+{
+    bool decoded = false;
+    int errorType = 0; // of the error it threw
+};
+
+inline DecodeEnd decodeGivingUp(RawToDecode& d, const GivesUpAt& cancel)
+{
+    DecodeEnd end;
+    try {
+        end.decoded = d.reader->decompressRawData(*d.out, *d.raw, nullptr, cancel);
+    } catch (const IBError& e) {
+        end.errorType = e.type();
+    }
+    return end;
+}
+
+// The decode ended as `decoded` says after `looks` looks; one given up threw the cancellation and
+// kept no samples.
+inline void expectEnd(const DecodeEnd& end, const RawToDecode& d, const GivesUpAt& cancel, bool decoded, int looks)
+{
+    EXPECT_EQ(end.decoded, decoded);
+    EXPECT_EQ(cancel.looks.load(), looks);
+    if (!decoded) {
+        EXPECT_EQ(end.errorType, int(IBError::Cancelled));
+        EXPECT_EQ(d.out->size(), 0u);
+    }
+}

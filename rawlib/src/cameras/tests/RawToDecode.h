@@ -6,6 +6,7 @@
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
 #include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 #include "Utilities/Image/BufferedPointer.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,14 @@
 #include <QString>
 
 #include <memory>
+
+// For a suite's set-up: the option and EXIF defaults, and the readers.
+inline void setUpReaders()
+{
+    OptionList::buildFactoryDefaults();
+    ExifList::buildFactoryDefaults();
+    CameraReaderFactory::initialize();
+}
 
 // Its tags read and its raw data taken out, for a test to decode.
 struct RawToDecode

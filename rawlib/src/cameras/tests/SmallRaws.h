@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -22,6 +23,22 @@ inline CameraRawFixture::Options options()
     o.height = 64;
     o.preview = false;
     return o;
+}
+
+// A NEF of 32 columns and `rows` rows, named `name` in `dir`, the photograph scaled to its height;
+// none when the writer fails or gives the picture rows above or below.
+inline QString writeNefOfRows(const QTemporaryDir& dir, const QString& name, int rows)
+{
+    CameraRawFixture::Options o = options();
+    o.photo = o.photo.scaled(64, rows);
+    o.width = 32;
+    o.height = rows;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(name);
+    if (!CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef), o, r) ||
+        r.rawHeight != rows)
+        return QString();
+    return path;
 }
 
 // v as the n bytes a file of that byte order holds it in.

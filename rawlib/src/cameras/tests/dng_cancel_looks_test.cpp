@@ -2,19 +2,16 @@
 // the rows are stored: one strip of many rows is looked at as often as many strips of a few, so
 // that a caller who gives up in the middle of a large strip is not kept to its end.
 
-#include "../../../testsupport/DngFixture.h"
+#include "TallDng.h"
 #include "DngSuiteCamera.h"
 
-#include "CameraReader.Utils/CameraReaderFactory.h"
-#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
-#include "Metadata/ExifList.h"
 #include "Utilities/BError.h"
-#include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "cameras/DngLayout.h"
 
 #include "GivesUpAt.h"
+#include "RawToDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +34,18 @@ struct Decode
 Decode decode(const QString& path, int cancelFrom)
 {
     Decode d;
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-    EXPECT_TRUE(reader);
-    if (!reader)
+    RawToDecode opened;
+    openToDecode(path, opened);
+    if (testing::Test::HasFatalFailure())
         return d;
-    ExifList list;
-    CameraImageExifList wrap(&list, false);
-    EXPECT_TRUE(reader->readExif(wrap));
-    reader->setupFromExif(&wrap);
-    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-    EXPECT_TRUE(reader->extractRawData(*raw));
     GivesUpAt cancel(cancelFrom);
-    try {
-        d.decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
-    } catch (const IBError& e) {
-        d.errorType = e.type();
-    }
+    const DecodeEnd end = decodeGivingUp(opened, cancel);
+    d.decoded = end.decoded;
+    d.errorType = end.errorType;
     d.looks = cancel.looks.load();
-    if (!d.decoded)
-        EXPECT_EQ(out->size(), 0u) << "nothing kept of a decode that did not end";
+    if (!d.decoded) {
+        EXPECT_EQ(opened.out->size(), 0u) << "nothing kept of a decode that did not end";
+    }
     return d;
 }
 
@@ -80,18 +69,8 @@ TEST(DngCancelLooks, EveryTwoHundredAndFiftySixRowsAreLookedAtWhateverTheStrips)
     };
     for (const auto& v : variants) {
         SCOPED_TRACE(v.name);
-        DngFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(64, 600);
-        o.storage = v.storage;
-        o.rowsPerStrip = v.rowsPerStrip;
-        o.width = 64;
-        o.height = 600;
-        o.cropWidth = 56;
-        o.cropHeight = 592;
-        o.reference = false;
-        DngFixture::Result r;
         const QString path = dir.filePath(QStringLiteral("tall.dng"));
-        ASSERT_TRUE(DngFixture::write(path, o, r));
+        ASSERT_TRUE(writeTallDng(path, v.storage, v.rowsPerStrip));
         int rows = 0;
         {
             QFile file(path);

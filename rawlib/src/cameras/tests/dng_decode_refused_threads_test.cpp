@@ -2,17 +2,14 @@
 // threads (all of them, or all after the first few) the decode's caller unpacks the parts no
 // thread took: the samples are those of a decode on as many threads as it asked for.
 
-#include "../../../testsupport/DngFixture.h"
+#include "TallDng.h"
 #include "DngSuiteCamera.h"
 
-#include "CameraReader.Utils/CameraReaderFactory.h"
-#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
-#include "Metadata/ExifList.h"
 #include "Utilities/BError.h"
-#include "Utilities/Image/BufferedPointer.h"
 
 #include "GivesUpAt.h"
+#include "RawToDecode.h"
 #include "../../../testsupport/RefusedThreads.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +30,13 @@ struct Decoded
 Decoded decode(const QString& path)
 {
     Decoded d;
-    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
-    EXPECT_TRUE(reader);
-    if (!reader)
+    RawToDecode opened;
+    openToDecode(path, opened);
+    if (testing::Test::HasFatalFailure())
         return d;
-    ExifList list;
-    CameraImageExifList wrap(&list, false);
-    EXPECT_TRUE(reader->readExif(wrap));
-    reader->setupFromExif(&wrap);
-    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
-    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-    EXPECT_TRUE(reader->extractRawData(*raw));
+    CameraReader* reader = opened.reader.get();
+    auto& raw = opened.raw;
+    auto& out = opened.out;
     GivesUpAt never(0);
     try {
         d.ok = reader->decompressRawData(*out, *raw, nullptr, never);
@@ -69,18 +62,9 @@ TEST(DngDecodeRefusedThreads, TheCallerUnpacksThePartsNoThreadTook)
     dngtestcamera::registerModel(QStringLiteral("Test Camera"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DngFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(64, 600);
-    o.storage = DngFixture::Storage::Uncompressed16;
-    o.rowsPerStrip = 4096; // one strip, unpacked in parts of rows
-    o.width = 64;
-    o.height = 600;
-    o.cropWidth = 56;
-    o.cropHeight = 592;
-    o.reference = false;
-    DngFixture::Result r;
     const QString path = dir.filePath(QStringLiteral("tall.dng"));
-    ASSERT_TRUE(DngFixture::write(path, o, r));
+    // One strip, unpacked in parts of rows.
+    ASSERT_TRUE(writeTallDng(path, DngFixture::Storage::Uncompressed16, 4096));
 
     const Decoded threaded = decode(path);
     ASSERT_TRUE(threaded.ok);

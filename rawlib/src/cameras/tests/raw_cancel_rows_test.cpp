@@ -30,9 +30,7 @@
 
 TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
 {
-    OptionList::buildFactoryDefaults();
-    ExifList::buildFactoryDefaults();
-    CameraReaderFactory::initialize();
+    setUpReaders();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const struct
@@ -74,22 +72,7 @@ TEST(RawCancelRows, TheReaderLooksAtTheCancellationAtEvery256thRow)
         }
         RawToDecode d;
         ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
-        CameraReader* reader = d.reader.get();
-        auto& raw = d.raw;
-        auto& out = d.out;
         GivesUpAt cancel(c.cancelFrom);
-        bool decoded = false;
-        int type = 0;
-        try {
-            decoded = reader->decompressRawData(*out, *raw, nullptr, cancel);
-        } catch (const IBError& e) {
-            type = e.type();
-        }
-        EXPECT_EQ(decoded, c.decoded);
-        EXPECT_EQ(cancel.looks.load(), c.looks);
-        if (!c.decoded) {
-            EXPECT_EQ(type, int(IBError::Cancelled));
-            EXPECT_EQ(out->size(), 0u);
-        }
+        expectEnd(decodeGivingUp(d, cancel), d, cancel, c.decoded, c.looks);
     }
 }

@@ -27,20 +27,6 @@ namespace {
 
 constexpr int kRows = 1024; // four bands of 256 rows
 
-QString writeTallRaw(const QTemporaryDir& dir)
-{
-    CameraRawFixture::Options o = smallraws::options();
-    o.photo = o.photo.scaled(64, kRows); // the photograph is shorter than the picture
-    o.width = 32;
-    o.height = kRows;
-    CameraRawFixture::Result r;
-    const QString path = dir.filePath(QStringLiteral("tall.nef"));
-    if (!CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef), o, r) ||
-        r.rawHeight != kRows)
-        return QString();
-    return path;
-}
-
 std::vector<unsigned short> samplesOf(IMemoryBufferPtr<unsigned short>& out)
 {
     std::vector<unsigned short> v(out.size());
@@ -54,16 +40,14 @@ class RawLookupRefusedThreads : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        OptionList::buildFactoryDefaults();
-        ExifList::buildFactoryDefaults();
-        CameraReaderFactory::initialize();
+        setUpReaders();
     }
     void SetUp() override
     {
         if (!kThreadsCanBeRefused)
             GTEST_SKIP() << "the sanitizer's runtime starts the threads";
         ASSERT_TRUE(dir.isValid());
-        path = writeTallRaw(dir);
+        path = smallraws::writeNefOfRows(dir, QStringLiteral("tall.nef"), kRows);
         ASSERT_FALSE(path.isEmpty());
     }
     QTemporaryDir dir;
@@ -116,22 +100,12 @@ TEST_F(RawLookupRefusedThreads, TheCallerLooksAtTheCancellationOnceEvery256RowsO
         RawToDecode d;
         ASSERT_NO_FATAL_FAILURE(openToDecode(path, d));
         GivesUpAt cancel(c.cancelFrom);
-        bool decoded = false;
-        int type = 0;
+        DecodeEnd end;
         {
             RefusedThreads refused;
-            try {
-                decoded = d.reader->decompressRawData(*d.out, *d.raw, nullptr, cancel);
-            } catch (const IBError& e) {
-                type = e.type();
-            }
+            end = decodeGivingUp(d, cancel);
         }
-        EXPECT_EQ(decoded, c.decoded);
-        EXPECT_EQ(cancel.looks.load(), c.looks);
-        if (!c.decoded) {
-            EXPECT_EQ(type, int(IBError::Cancelled));
-            EXPECT_EQ(d.out->size(), 0u);
-        }
+        expectEnd(end, d, cancel, c.decoded, c.looks);
     }
 }
 

@@ -64,9 +64,7 @@ class RawLookupThreads : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        OptionList::buildFactoryDefaults();
-        ExifList::buildFactoryDefaults();
-        CameraReaderFactory::initialize();
+        setUpReaders();
     }
     void SetUp() override
     {
@@ -76,16 +74,7 @@ protected:
     }
     QString writeRaw(int rows)
     {
-        CameraRawFixture::Options o = smallraws::options();
-        o.photo = o.photo.scaled(64, rows);
-        o.width = 32;
-        o.height = rows;
-        CameraRawFixture::Result r;
-        const QString path = dir.filePath(QStringLiteral("rows%1.nef").arg(rows));
-        if (!CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Nef), o, r) ||
-            r.rawHeight != rows)
-            return QString();
-        return path;
+        return smallraws::writeNefOfRows(dir, QStringLiteral("rows%1.nef").arg(rows), rows);
     }
     QTemporaryDir dir;
 };
