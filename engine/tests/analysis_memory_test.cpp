@@ -278,6 +278,16 @@ struct KeepingHost {
 };
 int64_t KeepingHost::next = 1;
 
+// The engine's buffers come from the keeping host while one of these lives.
+struct KeptByTheHost {
+    LmvBufferProcs procs{KeepingHost::Allocate, KeepingHost::Lock, KeepingHost::Unlock, KeepingHost::Free};
+    LmvFilterRecord record{&procs};
+    KeptByTheHost() { SetFilterRecord(&record); }
+    ~KeptByTheHost() { SetFilterRecord(nullptr); }
+    KeptByTheHost(const KeptByTheHost&) = delete;
+    KeptByTheHost& operator=(const KeptByTheHost&) = delete;
+};
+
 struct Stopped {};
 
 // The analysis runs the correction once for its contrast map, with the caller's progress: when the
@@ -285,12 +295,7 @@ struct Stopped {};
 // buffer the analysis took is given back, as after a run that ends.
 TEST(AnalysisMemory, AProgressThatThrowsLeavesNoBufferOfTheAnalysisTaken) {
     Blob b(240, 160);
-    LmvBufferProcs procs{KeepingHost::Allocate, KeepingHost::Lock, KeepingHost::Unlock, KeepingHost::Free};
-    LmvFilterRecord record{&procs};
-    SetFilterRecord(&record);
-    struct Restore {
-        ~Restore() { SetFilterRecord(nullptr); }
-    } restore;
+    KeptByTheHost host;
     struct Progress {
         int throwAt;  // 0: never
         int highest;
@@ -328,12 +333,7 @@ namespace {
 // A host's buffers start 12 bytes into its blocks: the analysis's 64-bit and double working
 // buffers still lie on their own alignment, and go back to the host as the others do.
 TEST(AnalysisMemory, WideBuffersFromTheHostLieOnTheirOwnAlignment) {
-    LmvBufferProcs procs{KeepingHost::Allocate, KeepingHost::Lock, KeepingHost::Unlock, KeepingHost::Free};
-    LmvFilterRecord record{&procs};
-    SetFilterRecord(&record);
-    struct Restore {
-        ~Restore() { SetFilterRecord(nullptr); }
-    } restore;
+    KeptByTheHost host;
     {
         BufferSet buffers;
         for (size_t count : {1, 3, 256}) {
