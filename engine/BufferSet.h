@@ -3,7 +3,6 @@
 
 #include "Core.h"
 
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -21,10 +20,7 @@ public:
     template <typename T>
     T* take(size_t count)
     {
-        // A host's buffer starts 12 bytes into its block: a wider type gets room to be moved
-        // onto its own alignment.
-        constexpr size_t align = alignof(T) > 4 ? alignof(T) : 1;
-        void* p = AllocBuffer(count * sizeof(T) + (align > 1 ? align : 0));
+        void* p = AllocBuffer(count * sizeof(T));
         if (!p)
             return nullptr;
         try {
@@ -33,8 +29,7 @@ public:
             DeallocBuffer(p);  // not kept: no buffer, as when it could not be had
             return nullptr;
         }
-        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-        return reinterpret_cast<T*>((at + align - 1) / align * align);
+        return static_cast<T*>(p);
     }
     template <typename T>
     T* zeroed(size_t count)

@@ -6,7 +6,6 @@
 #include "Curves.h"
 #include "DeepCalc.h"
 #include "Tint.h"
-#include "BufferSet.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -80,13 +79,14 @@ int colorCalc(LUMIVANTIMAGEBLOB* blob, LMVCOLORANALYSIS* rec)
     float* hist = reinterpret_cast<float*>(AllocBuffer((size_t)4 * Lv * sizeof(float)));
     float* gain = reinterpret_cast<float*>(AllocBuffer((size_t)Lv * sizeof(float)));
     float* second = reinterpret_cast<float*>(AllocBuffer((size_t)Lv * sizeof(float)));
-    BufferSet wide;  // aligned for their type, which a host's buffer is not
-    int64_t* weighted = wide.take<int64_t>((size_t)Lv);
-    int64_t* mapped = wide.take<int64_t>((size_t)Lv);
+    int64_t* weighted = reinterpret_cast<int64_t*>(AllocBuffer((size_t)Lv * sizeof(int64_t)));
+    int64_t* mapped = reinterpret_cast<int64_t*>(AllocBuffer((size_t)Lv * sizeof(int64_t)));
     auto release = [&] {
         DeallocBuffer(hist);
         DeallocBuffer(gain);
         DeallocBuffer(second);
+        DeallocBuffer(weighted);
+        DeallocBuffer(mapped);
     };
     if (!hist || !gain || !second || !weighted || !mapped) {
         release();

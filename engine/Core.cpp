@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace {
 LmvFilterRecord* g_FilterRecord = nullptr;
 constexpr size_t kHostHeader = 12;  // 8-byte identifier, 4-byte size
+constexpr size_t kHostSlack = 7;    // room to bring the buffer onto an 8-byte boundary
 }  // namespace
 
 void SetFilterRecord(void* record) { g_FilterRecord = static_cast<LmvFilterRecord*>(record); }
@@ -29,21 +31,25 @@ unsigned char* AllocBuffer(size_t size)
     LmvFilterRecord* record = g_FilterRecord;
     if (!record)
         return static_cast<unsigned char*>(malloc(size));
-    if (size > size_t(INT32_MAX) - kHostHeader)
+    if (size > size_t(INT32_MAX) - kHostHeader - kHostSlack)
         return nullptr;
     LmvBufferProcs* procs = record->bufferProcs;
     int64_t id = 0;
-    if (procs->allocateProc(int32_t(size + kHostHeader), &id) != 0 || id == 0)
+    if (procs->allocateProc(int32_t(size + kHostHeader + kHostSlack), &id) != 0 || id == 0)
         return nullptr;
     auto* block = static_cast<unsigned char*>(procs->lockProc(id, true));
     if (!block) {
         procs->freeProc(id);  // do not leave the host's block behind
         return nullptr;
     }
+    // The header sits right before the buffer, moved in as far as it takes for the buffer to
+    // lie on an 8-byte boundary: 64-bit working values are kept in these buffers.
+    const size_t shift = (8 - (reinterpret_cast<uintptr_t>(block + kHostHeader) & 7)) & 7;
+    unsigned char* header = block + shift;
     int32_t size32 = int32_t(size);
-    memcpy(block, &id, 8);
-    memcpy(block + 8, &size32, 4);
-    return block + kHostHeader;
+    memcpy(header, &id, 8);
+    memcpy(header + 8, &size32, 4);
+    return header + kHostHeader;
 }
 
 void DeallocBuffer(void* buffer)

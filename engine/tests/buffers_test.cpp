@@ -76,13 +76,16 @@ TEST_F(HostBuffers, HeaderHoldsIdentifierAndSize)
 {
     unsigned char* p = AllocBuffer(100);
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(host.requested, std::vector<int32_t>{112});
+    // 12 bytes of header, and up to 7 more to bring the buffer onto an 8-byte boundary.
+    ASSERT_EQ(host.requested, std::vector<int32_t>{119});
     unsigned char* block = host.blocks[41].data();
-    EXPECT_EQ(p, block + 12);
+    EXPECT_GE(p, block + 12);
+    EXPECT_LE(p, block + 19);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 8);
     int64_t id;
     int32_t size;
-    memcpy(&id, block, 8);
-    memcpy(&size, block + 8, 4);
+    memcpy(&id, p - 12, 8);
+    memcpy(&size, p - 4, 4);
     EXPECT_EQ(id, 41);
     EXPECT_EQ(size, 100);
     DeallocBuffer(p);
