@@ -1,5 +1,7 @@
 #include "Tasks/TMMangler.h"
 
+#include "Utilities/BError.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -680,12 +682,30 @@ bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, 
     td.task = &t;
     TMReturnStatus st;
     bool exhausted = false;
+    int failed = 0;
     try {
         st = t.run();
     } catch (TMReturnStatus& thrown) {
         st = thrown;
     } catch (std::bad_alloc&) {
         exhausted = true;
+    } catch (const IBError& e) {
+        // A run is meant to catch its errors; one that lets an error through would end the
+        // worker thread and the program with it. Elsewhere the caller may catch it.
+        if (!worker)
+            throw;
+        e.printMessage();
+        failed = e.type() != 0 ? int(e.type()) : 1;
+    }
+    if (failed != 0) {
+        // Fails as the run would have: its own list carries the error's code.
+        const QList<TMWaitList*> own = t.waitLists();
+        TMWaitList* list = own.isEmpty() ? nullptr : own.first();
+        if (list) {
+            list->lock()->lock();
+            list->setError(failed);
+        }
+        st = TMReturnStatus(TMReturnStatus::Done, list);
     }
     // From here the worker goes back to its queue (unless it ends); what the task deferred is
     // dispatched on the way, counting this worker as one that takes a task.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <memory>
 #include <new>
 #include <vector>
@@ -197,8 +198,17 @@ protected:
         std::vector<std::future<void>> tasks;
         std::exception_ptr failure;
         try {
-            for (int k = 0; k + 1 < workers; ++k)
-                tasks.push_back(std::async(std::launch::async, runRange, ranges[k], ranges[k + 1]));
+            // A thread the system refuses leaves its strips to this one.
+            std::vector<int> refused;
+            for (int k = 0; k + 1 < workers; ++k) {
+                try {
+                    tasks.push_back(std::async(std::launch::async, runRange, ranges[k], ranges[k + 1]));
+                } catch (const std::system_error&) {
+                    refused.push_back(k);
+                }
+            }
+            for (int k : refused)
+                runRange(ranges[k], ranges[k + 1]);
             runRange(ranges[workers - 1], ranges[workers]);
         } catch (...) {
             failure = std::current_exception();
