@@ -81,3 +81,72 @@ TEST(NoiseRemovalRefusals, ABlockWithoutAMeasurementIsRefusedAsSuch)
 }
 
 }  // namespace
+
+#include "noise_photo.h"
+
+namespace {
+
+// Levels squeezed into [low, low + span] with a fixed grain: some photographs then measure only
+// under the sensitive detection.
+noisetest::Rgb8 squeezed(const noisetest::Rgb8& photo, int amplitude, int low, int span)
+{
+    noisetest::Rgb8 out = photo;
+    uint32_t grain = 12345;
+    for (uint8_t& v : out.pixels) {
+        int level = low + v * span / 255;
+        if (amplitude > 0) {
+            grain = grain * 1664525u + 1013904223u;
+            level += int((grain >> 24) % uint32_t(amplitude)) - amplitude / 2;
+        }
+        v = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
+    }
+    return out;
+}
+
+// One detection measured is enough: the removal takes that one's levels, whichever the preset
+// asks for (the bytes a block of that detection alone gives), and is refused only when neither
+// measured.
+TEST(NoiseRemovalRefusals, OneMeasuredDetectionIsEnoughForEveryPreset)
+{
+    struct Case {
+        const char* photo;
+        int amplitude, low, span, iso;
+    } cases[] = {{"coffee.png", 3, 100, 40, -1},  {"chelsea.png", 5, 60, 30, 100}, {"astronaut.png", 0, 90, 60, -1},
+                 {"camera.png", 0, 120, 10, 100}, {"coffee.png", 13, 0, 255, -1},   {"camera.png", 7, 0, 255, -1}};
+    bool found = false;
+    for (const Case& c : cases) {
+        const noisetest::Rgb8 photo = noisetest::loadPhoto(c.photo);
+        ASSERT_GT(photo.width, 0) << c.photo;
+        noisetest::Rgb8 img = squeezed(photo, c.amplitude, c.low, c.span);
+        LMVIMAGE image{img.width, img.height, img.stride(), LMV_PF_RGB8, img.pixels.data()};
+        LMVNBLOCK* block = PrecalcNoiseThreaded(&image, c.iso, nullptr, 1);
+        ASSERT_NE(block, nullptr);
+        const bool onlyOne = (block->baseStatus == 0) != (block->sensitiveStatus == 0);
+        if (onlyOne) {
+            found = true;
+            SCOPED_TRACE(testing::Message() << c.photo << " from " << c.low << ", base " << block->baseStatus
+                                            << ", sensitive " << block->sensitiveStatus);
+            // A block of the measured detection alone (preset 4 detects as the sensitive one,
+            // preset 0 at these ISO values as the base one).
+            LMVNBLOCK* alone =
+                PrecalcNoisePresetThreaded(&image, block->sensitiveStatus == 0 ? 4 : 0, c.iso, nullptr, 1);
+            ASSERT_NE(alone, nullptr);
+            ASSERT_EQ(0, alone->baseStatus);
+            for (int preset : {0, 4}) {
+                noisetest::Rgb8 copy = img, expected = img;
+                LMVIMAGE target{copy.width, copy.height, copy.stride(), LMV_PF_RGB8, copy.pixels.data()};
+                LMVIMAGE reference{expected.width, expected.height, expected.stride(), LMV_PF_RGB8,
+                                   expected.pixels.data()};
+                EXPECT_EQ(kNoiseRemoved, RemoveNoisePreset(&target, block, preset, 0, 0, 1)) << "preset " << preset;
+                ASSERT_EQ(kNoiseRemoved, RemoveNoisePreset(&reference, alone, preset, 0, 0, 1));
+                EXPECT_FALSE(copy.pixels == img.pixels) << "preset " << preset << " left the image";
+                EXPECT_TRUE(copy.pixels == expected.pixels) << "preset " << preset << " took the other levels";
+            }
+            ReleaseLMVNBLOCK(alone);
+        }
+        ReleaseLMVNBLOCK(block);
+    }
+    ASSERT_TRUE(found) << "no photograph measured under one detection only";
+}
+
+}  // namespace
