@@ -400,3 +400,20 @@ TEST(HistogramMode, PeaksDecideTheClass)
         EXPECT_EQ(confidence, c.confidence) << c.what;
     }
 }
+
+// Only a refused buffer is a failure (the analysis then gives up rather than judge on zeros): an
+// image without pixels, or no image at all, has nothing to describe and succeeds, as a real one does.
+TEST(GradientDescriptors, OnlyARefusedBufferIsAFailure)
+{
+    std::vector<uint8_t> rgb(3 * 17 * 9, 90);
+    const struct {
+        int width, height;
+        bool image;
+    } cases[] = {{17, 9, true}, {17, 0, true}, {0, 9, true}, {-3, 9, true}, {17, 9, false}};
+    for (const auto& c : cases) {
+        Record r;
+        EXPECT_TRUE(calcGradientDescriptors(r.p, c.image ? rgb.data() : nullptr, c.height, c.width, 3 * 17))
+            << c.width << "x" << c.height << (c.image ? "" : " without an image");
+    }
+    EXPECT_TRUE(calcGradientDescriptors(nullptr, rgb.data(), 9, 17, 3 * 17)) << "without a record";
+}

@@ -253,4 +253,43 @@ TEST(Record, SizesAndOffsetsCrossingTheBoundary)
     EXPECT_EQ(offsetof(LumivantImageTransfer, pRed), 24u);
 }
 
+
+// The face-beauty group of each built-in preset: which retouches are on, and how strong each is.
+TEST(Presets, FaceBeautyColumnsOfTheTable)
+{
+    struct Row {
+        const char* name;
+        int32_t LMVFBPARAM::*field;
+        int v[9];  // presets 0..6, 8, other
+    } rows[] = {
+        {"bEnabled", &LMVFBPARAM::bEnabled, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"bSmooth", &LMVFBPARAM::bSmooth, {1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"iSmoothLevel", &LMVFBPARAM::iSmoothLevel, {36, 53, 36, 36, 36, 36, 36, 0, 0}},
+        {"bEnlarge", &LMVFBPARAM::bEnlarge, {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"iEnlargeLevel", &LMVFBPARAM::iEnlargeLevel, {22, 22, 25, 25, 25, 25, 25, 0, 0}},
+        {"bEnhance", &LMVFBPARAM::bEnhance, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"iEnhanceLevel", &LMVFBPARAM::iEnhanceLevel, {57, 57, 50, 50, 50, 50, 50, 50, 50}},
+        {"bEyeCirc", &LMVFBPARAM::bEyeCirc, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"iEyeCirc", &LMVFBPARAM::iEyeCirc, {28, 63, 28, 28, 28, 28, 28, 28, 28}},
+        {"bTeeth", &LMVFBPARAM::bTeeth, {1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"iTeethLevel", &LMVFBPARAM::iTeethLevel, {20, 45, 20, 20, 20, 20, 20, 0, 0}},
+        {"bBlemish", &LMVFBPARAM::bBlemish, {1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"iBlemish", &LMVFBPARAM::iBlemish, {39, 48, 25, 25, 25, 25, 25, 0, 0}},
+        {"bSlim", &LMVFBPARAM::bSlim, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"iSlim", &LMVFBPARAM::iSlim, {50, 50, 50, 50, 50, 50, 50, 0, 0}},
+        {"bDeFlash", &LMVFBPARAM::bDeFlash, {0, 1, 1, 1, 1, 1, 1, 0, 0}},
+        {"iDeFlash", &LMVFBPARAM::iDeFlash, {8, 25, 8, 8, 8, 8, 8, 0, 0}},
+        {"bCatchLight", &LMVFBPARAM::bCatchLight, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"iCatchLight", &LMVFBPARAM::iCatchLight, {75, 75, 25, 25, 25, 25, 25, 0, 0}},
+        {"iCatchLightMode", &LMVFBPARAM::iCatchLightMode, {0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"iSkinToning", &LMVFBPARAM::iSkinToning, {25, 25, 25, 25, 25, 25, 25, 25, 25}},
+        {"iLipSharpen", &LMVFBPARAM::iLipSharpen, {20, 20, 20, 20, 20, 20, 20, 20, 20}},
+        {"iBlush", &LMVFBPARAM::iBlush, {15, 15, 15, 15, 15, 15, 15, 15, 15}},
+    };
+    const int presets[9] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+    for (const Row& r : rows)
+        for (int c = 0; c < 9; ++c)
+            EXPECT_EQ(Preset(presets[c]).fb.*(r.field), r.v[c]) << r.name << " preset " << presets[c];
+}
+
 }  // namespace

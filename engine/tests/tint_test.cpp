@@ -366,4 +366,33 @@ TEST(TintCore, FullDensityAndSixteenBitAgreeOnANeutralRamp)
     }
 }
 
+
+// A candidate is close to neutral only when green and blue both are: most of the picture lacks blue
+// (its densest cells give a blue gain and no green one) while its neutral highlights leave no
+// tolerance, so the first candidate whose area reaches neutral in both directions is taken, not
+// the first one whose green alone is neutral. And the other way round: with the cast in green
+// alone, the blue gain of 1 does not make the cast neutral either.
+TEST(TintCore, ACandidateIsNeutralOnlyWhenGreenAndBlueBothAre)
+{
+    const int kSubject = 161 * 8;  // columns of the subject's ramp, eight a level
+    for (bool blueShort : {true, false}) {
+        SCOPED_TRACE(blueShort ? "blue short" : "green short");
+        Image img(kSubject + 4 * 30, 64, [=](int x, int, uint8_t* p) {
+            if (x < kSubject) {
+                const int level = 40 + x / 8;
+                p[0] = (uint8_t)level;
+                p[1] = (uint8_t)(blueShort ? level : level * 4 / 5);
+                p[2] = (uint8_t)(blueShort ? level * 4 / 5 : level);
+            } else {
+                p[0] = p[1] = p[2] = (uint8_t)(201 + (x - kSubject) / 4);  // neutral highlights, four columns a level
+            }
+        });
+        float g[3];
+        ASSERT_EQ(1, img.run(1, g));
+        EXPECT_EQ(1.0f, g[0]);
+        EXPECT_EQ(1.0f, g[1]);
+        EXPECT_EQ(1.0f, g[2]);
+    }
+}
+
 }  // namespace
