@@ -8,6 +8,7 @@
 #include "Options/OptionIds.h"
 #include "Pipe/ColorFilter.h"
 #include "Pipe/CurvesFilter.h"
+#include "Pipe/HighlightFilter.h"
 #include "Pipe/InvertFilter.h"
 #include "Pipe/SelectiveColorFilter.h"
 
@@ -56,6 +57,11 @@ const Case kCases[] = {
      [](OptionList* o) {
          o->setInt(QStringLiteral("hue"), 0, 40);
          o->setInt(QStringLiteral("sat"), 0, -30);
+     }},
+    {"highlight recovery", [] { return new HighlightFilter; },
+     [](OptionList* o) {
+         o->setInt(OptionId::kHighlightrecval, 0, 60, false);
+         o->setInt(OptionId::kHighlightrange, 0, 50, false);
      }},
 };
 
