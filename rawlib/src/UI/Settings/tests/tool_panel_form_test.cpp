@@ -849,4 +849,34 @@ TEST_F(Forms, TheFormsOwnControlsTakeThePointersEventsThroughTheForm)
     }
 }
 
+// A control edited while a layer is current changes that layer's option and leaves the layer
+// current: the edit never moves the version back to its main layer.
+TEST_F(Forms, AnEditOnTheCurrentLayerKeepsThatLayerCurrent)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    f->resize(500, 700);
+    f->show();
+    makeHot(dng);
+    pushMain(dng, [](OptionList& l) { l.setDouble(QStringLiteral("exposureval"), 0, 0.7); }, 1, 1, true);
+    ASSERT_TRUE(settle([&] { return f->lastLayer == 1; }));
+    auto currentLayer = [&] {
+        AssetPtr<SettingsAsset> sa = dng->settingsAsset();
+        AutoUser user;
+        BMutexLocker locker;
+        sa->waitBlock(user, &locker);
+        return sa->settings.curLayer;
+    };
+    ASSERT_EQ(currentLayer(), 1);
+    const int count = stack()->count();
+    auto* slider = find<QSlider>(*f, "newsharpen_slider");
+    auto* check = find<QCheckBox>(*f, "sharpenon_check");
+    slider->setValue(320);
+    ASSERT_EQ(stack()->count(), count + 1);
+    EXPECT_EQ(currentLayer(), 1) << "a slider edit";
+    check->click();
+    ASSERT_EQ(stack()->count(), count + 2);
+    EXPECT_EQ(currentLayer(), 1) << "a check box edit";
+    EXPECT_TRUE(settle([&] { return f->lastLayer == 1; }));
+}
+
 LMV_XDG_SANDBOX_MAIN
