@@ -367,3 +367,42 @@ TEST(ColorWidget, DoubleClickOnAStrengthSliderWritesTheDefaultStrength)
         EXPECT_NEAR(c.field(*restored.params(0)), c.field(d), c.tolerance);
     }
 }
+
+// A look folder may hold more looks than the drop-downs have pictures for: the rows past the
+// named pictures are listed without one, and the named rows keep theirs.
+TEST(ColorWidget, RowsPastTheNamedPicturesAreListedWithoutOne)
+{
+    struct Case {
+        const char* what;
+        bool sky;
+        int pictured;  // rows with a picture: the sky's six, or the None row then five foliage ones
+    } const cases[] = {{"sky", true, 6}, {"green foliage", false, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("Mine"));
+        for (int i = 0; i < 8; ++i) {
+            QFile cube(dir.filePath(QStringLiteral("Mine/Look%1.cube").arg(i)));
+            ASSERT_TRUE(cube.open(QIODevice::WriteOnly));
+            cube.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+        }
+        QList<LookGroup*> group = load(dir.path(), c.sky ? "" : "in/");
+        ASSERT_EQ(group.size(), 1);
+        ColorWidget panel;
+        Ui::ColorWidget* ui = panel.form();
+        QComboBox* box = c.sky ? static_cast<QComboBox*>(ui->comboBoxSky) : ui->comboBoxFoliage;
+        if (c.sky)
+            panel.setBuiltinLooksSky(group);
+        else
+            panel.setBuiltinLooksFoliage(group, {});
+        const int rows = c.sky ? 8 : 9;
+        ASSERT_EQ(box->count(), rows);
+        const int first = c.sky ? 0 : 1;
+        for (int row = 0; row < rows; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(box->itemData(row, Qt::UserRole).canConvert<QIcon>(), row >= first && row < c.pictured)
+                << "row " << row;
+        }
+        release(group);
+    }
+}

@@ -2602,3 +2602,29 @@ TEST_F(MainWindowFixture, EachExposureActionIsOneUndoStep)
         EXPECT_EQ(exposure(), 40);
     }
 }
+
+// The full-screen key goes to full screen and back whatever state the window was in before,
+// maximised (the first start's) or not.
+TEST_F(MainWindowFixture, TheFullScreenKeyGoesToFullScreenAndBackFromEveryState)
+{
+    const struct {
+        const char* what;
+        Qt::WindowState before;
+    } cases[] = {{"normal", Qt::WindowNoState}, {"maximised", Qt::WindowMaximized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        w.show();
+        w.setWindowState(c.before);
+        auto* key = w.findChild<QAction*>(QStringLiteral("toggleFullScreenAction"));
+        ASSERT_NE(key, nullptr);
+        key->trigger();
+        EXPECT_TRUE(w.isFullScreen());
+        key->trigger();
+        EXPECT_FALSE(w.isFullScreen());
+        EXPECT_FALSE(w.isMinimized());
+        key->trigger();
+        EXPECT_TRUE(w.isFullScreen()) << "and again";
+    }
+}
+

@@ -1089,3 +1089,60 @@ TEST(ScaledImageRep, EachOrientationGivesItsUprightShapeWhenMadeSmaller)
         EXPECT_EQ(small.height, across ? 120 : 90) << n;
     }
 }
+
+// The same for photographs larger than the red-eye detection's copy, whichever side is the longer:
+// the save's copy has the geometry of the one the load analysed, so the engine is not asked again.
+TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    const struct {
+        const char* what;
+        int width, height;
+    } cases[] = {{"wider than high", 1500, 1000}, {"higher than wide", 1000, 1500}, {"square", 1300, 1300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lmv::imageio::Image picture;
+        ASSERT_TRUE(picture.allocate(c.width, c.height, 3, 8));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width * 3; ++x)
+                picture.row(y)[x] = uint8_t((x * 7 + y * 3) & 0xFF);
+        const std::string photo = out.filePath("large.png").toStdString();
+        std::string error;
+        ASSERT_TRUE(lmv::imageio::writeImage(photo, picture, lmv::imageio::FileType::Png, {}, error)) << error;
+        *config = FakeEngineConfig{};
+        config->returnProfile = true;
+        auto* platform = static_cast<LMVPlatformImpl*>(
+            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+        float scaling = 0;
+        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
+        config->lastIso = 12345;
+        LMVParams p;
+        initializeDefaultParams(&p);
+        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
+        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
+        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
+        p.fbSmoothOn = true;
+        LMVMask mask{};
+        mask.type = MASK_ALL;
+        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
+        LMVSaveSettings save{};
+        save.fJpegQuality = 0.9f;
+        const std::string dst = out.filePath("saved.tif").toStdString();
+        EXPECT_EQ(platform->ProcessImageFromPath(photo.c_str(), dst.c_str(), &stack, false, &save, &crop, true, "",
+                                                 nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        EXPECT_EQ(config->lastIso, 12345) << "the save analysed the loaded file again";
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
+        platform->Release();
+    }
+    dlclose(engine);
+}

@@ -253,3 +253,27 @@ TEST_F(RawLoad, TheRawLibrarysFinalSizeIsThePhotographsAndNothingIsRefused)
         EXPECT_EQ(last[2], 200);
     }
 }
+
+// The file's orientation turns the photograph a quarter exactly for the orientations that turn it
+// (5 to 8): its sizes and its developed picture come crosswise, the others keep them.
+TEST_F(RawLoad, OnlyTheTurningOrientationsSwapTheSizes)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        m_reset();
+        m_config->orientation = orientation;
+        Owned p{create(m_libs.path())};
+        ASSERT_EQ(load(p.p, ppmRaw()), LMVSTATUS_OK) << p->getMac()->loadError();
+        const bool turned = orientation > 4;
+        bool isRaw = false;
+        std::string camera, lens;
+        int w = 0, h = 0;
+        EXPECT_EQ(p->GetImageProperties(&isRaw, camera, lens, &w, &h), LMVSTATUS_OK);
+        EXPECT_EQ(w, turned ? kH : kW);
+        EXPECT_EQ(h, turned ? kW : kH);
+        LMVImageTransfer full{};
+        ASSERT_EQ(p->GetImage(&full, true, true), LMVSTATUS_OK);
+        EXPECT_EQ(full.iWidth, turned ? kH : kW);
+        EXPECT_EQ(full.iHeight, turned ? kW : kH);
+    }
+}

@@ -87,3 +87,26 @@ TEST(SerialQueueDeathTest, DestroyingTheQueueFromItsOwnOperationIsRefused)
         },
         "destroyed from one of its own operations");
 }
+
+// The count of operations is the queued ones and the one running: callers wait on it for the
+// queue to go idle. A cancelled queued operation leaves the count once the worker passes it.
+TEST(SerialQueue, TheCountHoldsTheRunningOperationUntilItEnds)
+{
+    SerialQueue queue;
+    std::atomic<bool> started{false}, release{false};
+    queue.addOperation([&] {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    queue.addOperation([] {});
+    queue.addOperation([] {});
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(queue.operationCount(), 3) << "two queued and the running one";
+    queue.cancelAllOperations();
+    EXPECT_EQ(queue.operationCount(), 3) << "cancelled, they are still there until passed";
+    release = true;
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.operationCount(), 0);
+}

@@ -252,6 +252,8 @@ FAKE_EXPORT int32_t dorrinGetExif(void*, int32_t index, DorrinTagItem* item)
     item->name = newText(row.name);
     item->type = row.type;
     item->intValue = row.intValue;
+    if (fakeDorrinConfig.orientation != 0 && std::strcmp(row.name, "TIFFTAG_ORIENTATION") == 0)
+        item->intValue = fakeDorrinConfig.orientation;
     item->numberValue = row.number;
     if (row.text)
         item->text = newText(row.text);

@@ -29,6 +29,7 @@ struct FakeDorrinConfig {
     const char* model;           // null: "FX-1"
     const char* lens;            // null: "50mm F1.8"
     bool wbFollowsSettings;      // dorrinGetWB reports the white balance the file was developed with
+    int orientation;             // 0: the table's orientation (6); else the one served
 };
 
 // The symbols the tests look up.

@@ -464,4 +464,40 @@ TEST_F(DropGrid, ADropAtTheGridsLeftEdgeBeforeAStackGoesBesideIt)
     EXPECT_EQ(catalogueOrder(), movedBefore(folded, {moved}, stackRow()));
 }
 
+
+// With the stack open at the grid's start, a drop between two of its members goes into the stack
+// between them, the first member (the grid's first thumbnail) counted as a neighbour like any other.
+TEST_F(DropGrid, ADropBetweenTheMembersOfAStackAtTheGridsStartGoesBetweenThem)
+{
+    ASSERT_NO_FATAL_FAILURE(openStackFirst());
+    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
+    ASSERT_EQ(catalogueOrder(stack), members);
+    const HID moved = view->m_hids[5];
+    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
+    const QMap<quint64, qint64> before = userOrders();
+    SelectionList list;
+    dragged(list, {moved});
+    const struct {
+        const char* what;
+        int g;
+        int index; // in the stack's order
+    } cases[] = {{"after the first member", 1, 1}, {"after the second member", 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int g = -1, side = -1;
+        EXPECT_TRUE(dropAt(boundary(c.g, 20), list, &g, &side));
+        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(side, 0);
+        EXPECT_EQ(containerOf(moved), stack);
+        QList<HID> want = members;
+        want.insert(c.index, moved);
+        EXPECT_EQ(catalogueOrder(stack), want);
+        Commander::instance()->undo();
+        EXPECT_EQ(containerOf(moved), folders[0]);
+        EXPECT_EQ(userOrders(), before);
+        Commander::instance()->clear();
+        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(moved); }, 30000));
+    }
+}
+
 } // namespace

@@ -586,3 +586,29 @@ TEST_F(MagnifierPrefs, ThePictureCoversTheViewWithFourPixelsToSpareAtEverySize)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+
+// Shown again, the magnifier builds the hovered version's picture afresh, though the pointer
+// never left it: the version may have changed while the magnifier was hidden.
+TEST_F(MagnifierHover, ShownAgainItBuildsTheHoveredVersionAfresh)
+{
+    Magnifier m(true);
+    const SelectionRecord a = item(QStringLiteral("IMG_0002.jpg"));
+    ASSERT_TRUE(a.id.isValid());
+    Commander::instance()->sendMouseHover(a.id, QPointF(10, 20));
+    m.hud->show();
+    spin();
+    ImageItem* first = m.view->viewportItem()->imageItem();
+    ASSERT_NE(first, nullptr);
+    m.hud->hide();
+    spin();
+    EXPECT_EQ(m.view->viewportItem()->imageItem(), first) << "hidden, the picture stays";
+    m.hud->show();
+    spin();
+    ImageItem* again = m.view->viewportItem()->imageItem();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->version()->dbId(), a.id);
+    EXPECT_EQ(m.view->shownVersion(), a.id);
+    EXPECT_FALSE(m.view->reloadPending());
+    m.hud->hide();
+}

@@ -814,4 +814,69 @@ TEST_F(Forms, ThePlaceholderCurvesWidgetSizes)
     EXPECT_NE(qobject_cast<SettingsReceiver*>(&curves), nullptr);
 }
 
+// The form's own sliders, line edits and labels take the pointer's events through the form, as
+// the user's pointer delivers them (not by a call of the filter): a double click on a slider's
+// handle resets its option, and the pointer over a line edit or a label marks it for style sheets.
+TEST_F(Forms, TheFormsOwnControlsTakeThePointersEventsThroughTheForm)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    f->resize(500, 700);
+    f->show();
+    makeHot(jpeg);
+    auto* slider = find<QSlider>(*f, "newsharpen_slider");
+    slider->setValue(300);
+    ASSERT_EQ(stack()->count(), 1);
+    bool found = false;
+    const int standard = globals->defaultOptions->getInt(OptionId::kNewsharpen, 0, found);
+    ASSERT_NE(standard, 300);
+    const int cx = int(double(slider->value() - slider->minimum()) / (slider->maximum() - slider->minimum()) *
+                           (slider->width() - 18) + 9);
+    QMouseEvent on(QEvent::MouseButtonDblClick, QPoint(cx, slider->height() / 2), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(slider, &on);
+    EXPECT_EQ(intOf(mainOf(jpeg), "newsharpen"), standard) << "a double click on the handle resets the option";
+    EXPECT_EQ(stack()->count(), 2);
+
+    for (const char* name : {"shadowval_edit", "bnn_profile_edit", "kelvin_label"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = f->contentWidget->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr);
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_TRUE(w->property("MouseIn").toBool());
+        QApplication::sendEvent(w, &leave);
+        EXPECT_FALSE(w->property("MouseIn").toBool());
+    }
+}
+
+// A control edited while a layer is current changes that layer's option and leaves the layer
+// current: the edit never moves the version back to its main layer.
+TEST_F(Forms, AnEditOnTheCurrentLayerKeepsThatLayerCurrent)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    f->resize(500, 700);
+    f->show();
+    makeHot(dng);
+    pushMain(dng, [](OptionList& l) { l.setDouble(QStringLiteral("exposureval"), 0, 0.7); }, 1, 1, true);
+    ASSERT_TRUE(settle([&] { return f->lastLayer == 1; }));
+    auto currentLayer = [&] {
+        AssetPtr<SettingsAsset> sa = dng->settingsAsset();
+        AutoUser user;
+        BMutexLocker locker;
+        sa->waitBlock(user, &locker);
+        return sa->settings.curLayer;
+    };
+    ASSERT_EQ(currentLayer(), 1);
+    const int count = stack()->count();
+    auto* slider = find<QSlider>(*f, "newsharpen_slider");
+    auto* check = find<QCheckBox>(*f, "sharpenon_check");
+    slider->setValue(320);
+    ASSERT_EQ(stack()->count(), count + 1);
+    EXPECT_EQ(currentLayer(), 1) << "a slider edit";
+    check->click();
+    ASSERT_EQ(stack()->count(), count + 2);
+    EXPECT_EQ(currentLayer(), 1) << "a check box edit";
+    EXPECT_TRUE(settle([&] { return f->lastLayer == 1; }));
+}
+
 LMV_XDG_SANDBOX_MAIN

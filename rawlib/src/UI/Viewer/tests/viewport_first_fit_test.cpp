@@ -60,4 +60,34 @@ TEST(ViewportFirstFit, AnImageAsLargeAsTheViewportOrLargerStartsInFit)
         }
     }
 }
+// The fit step is the first zoom step at or above the fit factor: a factor exactly on a step is
+// that step, a hair below it too, a hair above the next one; beyond the table the ends hold. The
+// least zoom offered is the step below the fit step, or 100 % for an image smaller than the view.
+TEST(ViewportFirstFit, TheFitStepIsTheFirstStepAtOrAboveTheFitFactor)
+{
+    if (!globals)
+        globals = new Globals;
+    globals->doImageViewZoomAnimation = false;
+    const struct {
+        QSizeF image;
+        int fitStep, minimum;
+    } cases[] = {
+        {QSizeF(800, 600), -2, -3},     // 0.5: on the step
+        {QSizeF(801, 600), -2, -3},     // a hair below 0.5
+        {QSizeF(799, 599), -1, -2},     // a hair above 0.5
+        {QSizeF(400, 600), -2, -3},     // 0.5 by the height, the width alone would give 1
+        {QSizeF(400, 300), 0, -1},      // 1: the 100 % step
+        {QSizeF(20000, 15000), -10, -10}, // below the least step: the least step
+        {QSizeF(20, 15), 6, 0},         // above the greatest step: the greatest; smaller than the view: 100 %
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.image.width() << "x" << k.image.height());
+        QGraphicsScene scene;
+        Host host;
+        ImageViewportItem* v = host.add(scene, k.image, QSizeF(400, 300));
+        EXPECT_EQ(v->fitStep(), k.fitStep);
+        EXPECT_EQ(v->minimumZoomIndex(), k.minimum);
+    }
+}
+
 LMV_XDG_SANDBOX_MAIN
