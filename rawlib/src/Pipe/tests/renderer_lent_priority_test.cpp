@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <utility>
+#include <vector>
 
 using namespace pipetest;
 
@@ -149,6 +151,48 @@ TEST_F(RendererLinks, ATileTakenOffTheQueueLendsTheRendererNothing)
     asker.removeTask(b.get(), true);
     renderer->removeTile(0, 0);
     renderer->removeTile(1, 0);
+    renderer.reset();
+}
+
+// A renderer whose runs leave the queue as it is, and whose queue is taken from outside.
+class TakenRenderer : public Renderer
+{
+public:
+    TakenRenderer(const AssetPtr<TileStack>& stack, int step) : Renderer(stack, step) {}
+    TMReturnStatus run() override { return finishRun(0); }
+    bool take(Cell& cell, AssetPtr<StackTile>& tile) { return takeTile(cell, tile); }
+};
+
+// The queue gives its tiles back row by row from the top, each row from the left, whatever order
+// they were asked in; the first queued row at or after a given one is found the same way.
+TEST_F(RendererLinks, QueuedTilesAreTakenRowByRowFromTheLeft)
+{
+    int step = 0;
+    AssetPtr<TileStack> stack = makeStack(&step);
+    AssetPtr<TakenRenderer> renderer(new TakenRenderer(stack, step));
+    const std::vector<std::pair<int, int>> asked = {{2, 1}, {0, 1}, {1, 0}, {2, 0}, {1, 1}, {0, 0}};
+    for (const auto& cell : asked)
+        renderer->queueTile(cell.first, cell.second);
+    ASSERT_TRUE(waitFor([&] { return !renderer->isActive(); }));
+    ASSERT_EQ(renderer->queuedCount(), int(asked.size()));
+    EXPECT_EQ(renderer->firstQueuedRow(0), 0);
+    EXPECT_EQ(renderer->firstQueuedRow(1), 1);
+    EXPECT_EQ(renderer->firstQueuedRow(2), -1);
+
+    std::vector<std::pair<int, int>> taken;
+    QPair<int, int> cell;
+    AssetPtr<StackTile> tile;
+    while (renderer->take(cell, tile)) {
+        ASSERT_FALSE(tile.isNull());
+        EXPECT_EQ(tile.get(), stack->getCachedBuffer(step, cell.first, cell.second).get());
+        taken.push_back({cell.first, cell.second});
+        if (taken.size() == 3)
+            EXPECT_EQ(renderer->firstQueuedRow(0), 1) << "the first row is all taken";
+    }
+    const std::vector<std::pair<int, int>> order = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    EXPECT_EQ(taken, order);
+    EXPECT_EQ(renderer->queuedCount(), 0);
+    EXPECT_EQ(renderer->firstQueuedRow(0), -1);
     renderer.reset();
 }
 
