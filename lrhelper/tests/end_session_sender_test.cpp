@@ -536,3 +536,28 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
         EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
     }
 }
+
+// The end answers as soon as the session's process has ended, not at the end of its bound (30 s):
+// a session that outlasts its channel by two seconds is answered for a little after that.
+TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
+{
+    Sandbox box;
+    const QProcessEnvironment plain = box.env;
+    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
+    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "2000");
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    box.env = plain;
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    const qint64 pid = session->processId();
+    t.restart();
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    const qint64 waited = t.elapsed();
+    EXPECT_TRUE(gone(pid));
+    EXPECT_GE(waited, 1500) << "the session's slow exit did not take";
+    EXPECT_LT(waited, 20000) << "the end answered only at its bound";
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
