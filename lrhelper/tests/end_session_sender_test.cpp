@@ -536,3 +536,87 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
         EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
     }
 }
+
+// The end answers as soon as the session's process has ended, not at the end of its bound (30 s):
+// a session that outlasts its channel by two seconds is answered for a little after that.
+TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
+{
+    Sandbox box;
+    const QProcessEnvironment plain = box.env;
+    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
+    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "2000");
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+    box.env = plain;
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    const qint64 pid = session->processId();
+    t.restart();
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    const qint64 waited = t.elapsed();
+    EXPECT_TRUE(gone(pid));
+    EXPECT_GE(waited, 1500) << "the session's slow exit did not take";
+    EXPECT_LT(waited, 20000) << "the end answered only at its bound";
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+namespace {
+
+// When a process started, in clock ticks since boot (its stat's 22nd field).
+quint64 startTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+}
+
+}  // namespace
+
+// Within one clock tick the lower process id came first: a session started just after the end,
+// in the same tick, is still a later one, neither waited for nor ended. The two are started back
+// to back until a few pairs share a tick; every pair is judged the same way.
+TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
+{
+    Sandbox box;
+    ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
+    int sameTick = 0;
+    for (int attempt = 0; attempt < 40 && sameTick < 2; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        // Both wait for the start-up lock held here, as in LeavesASessionStartedAfterIt.
+        const QString application = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
+        const bool locked = held.tryLock(0);
+        QCoreApplication::setApplicationName(application);
+        ASSERT_TRUE(locked);
+        QProcess* end = box.start({"-s"}, false);
+        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
+        ASSERT_TRUE(end->waitForStarted(10000));
+        ASSERT_TRUE(session->waitForStarted(10000));
+        const qint64 pid = session->processId(), endPid = end->processId();
+        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+        if (startTicks(pid) == startTicks(endPid) && pid > endPid)
+            ++sameTick;
+        held.unlock();
+        ASSERT_TRUE(end->waitForFinished(60000));
+        const QByteArray err = end->readAllStandardError().trimmed();
+        EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
+        EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
+        delete end;
+        ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
+        QElapsedTimer t;
+        t.start();
+        while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+            QThread::msleep(20);
+        EXPECT_EQ(session->state(), QProcess::Running) << "the later session was ended";
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+    }
+    EXPECT_GT(sameTick, 0) << "no session started in the end's clock tick";
+}
