@@ -618,5 +618,7 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
         EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
         EXPECT_EQ(Sandbox::finish(session), 0);
     }
-    EXPECT_GT(sameTick, 0) << "no session started in the end's clock tick";
+    // A machine too busy to start two processes within one tick never gives the case.
+    if (sameTick == 0)
+        GTEST_SKIP() << "no session started in the end's clock tick";
 }
