@@ -889,12 +889,41 @@ TEST_F(ImageFiles, ARawThumbnailHandsTheRawLibraryItsWholePath)
     LmvPlatformRawTerminate(raw);
 }
 
+// Fills `lib` with the fake engine in both engine libraries' places, beside the staged red-eye
+// detection.
+bool LinkFakeEngine(const QTemporaryDir& lib)
+{
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        if (!QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)))
+            return false;
+    return QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME));
+}
+
+// Saves `source` to `dst` with what a load analyses for: the default correction with face
+// retouching. With `ownAnalysis` the save is asked to analyse the picture itself.
+int SaveAsLoadAnalysedFor(LMVPlatformImpl* platform, const std::string& source, const std::string& dst,
+                          bool ownAnalysis)
+{
+    LMVParams p;
+    initializeDefaultParams(&p);
+    p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
+    p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
+    p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
+    p.fbSmoothOn = true;
+    LMVMask mask{};
+    mask.type = MASK_ALL;
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.9f;
+    return platform->ProcessImageFromPath(source.c_str(), dst.c_str(), &stack, ownAnalysis, &save, &crop, true, "",
+                                          nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr);
+}
+
 TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
 {
     QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    ASSERT_TRUE(LinkFakeEngine(lib));
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
     void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
@@ -944,9 +973,7 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
 TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
 {
     QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    ASSERT_TRUE(LinkFakeEngine(lib));
     void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
     auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
     ASSERT_NE(config, nullptr);
@@ -973,23 +1000,8 @@ TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
                   LMVSTATUS_OK);
         ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
         config->lastIso = 12345;
-        // Asked what the load analysed for: the default correction with face retouching.
-        LMVParams p;
-        initializeDefaultParams(&p);
-        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
-        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
-        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
-        p.fbSmoothOn = true;
-        LMVMask mask{};
-        mask.type = MASK_ALL;
-        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
-        LMVSaveSettings save{};
-        save.fJpegQuality = 0.9f;
         const std::string dst = out.filePath("saved.tif").toStdString();
-        EXPECT_EQ(platform->ProcessImageFromPath(c.source.c_str(), dst.c_str(), &stack, c.ownAnalysis, &save, &crop,
-                                                 true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
+        EXPECT_EQ(SaveAsLoadAnalysedFor(platform, c.source, dst, c.ownAnalysis), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, c.analysedAgain ? -1 : 12345);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
@@ -1001,9 +1013,7 @@ TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
 TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 {
     QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    ASSERT_TRUE(LinkFakeEngine(lib));
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
     void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
@@ -1095,9 +1105,7 @@ TEST(ScaledImageRep, EachOrientationGivesItsUprightShapeWhenMadeSmaller)
 TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
 {
     QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    ASSERT_TRUE(LinkFakeEngine(lib));
     void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
     auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
     ASSERT_NE(config, nullptr);
@@ -1124,22 +1132,8 @@ TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsL
                   LMVSTATUS_OK);
         ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
         config->lastIso = 12345;
-        LMVParams p;
-        initializeDefaultParams(&p);
-        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
-        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
-        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
-        p.fbSmoothOn = true;
-        LMVMask mask{};
-        mask.type = MASK_ALL;
-        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
-        LMVSaveSettings save{};
-        save.fJpegQuality = 0.9f;
         const std::string dst = out.filePath("saved.tif").toStdString();
-        EXPECT_EQ(platform->ProcessImageFromPath(photo.c_str(), dst.c_str(), &stack, false, &save, &crop, true, "",
-                                                 nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
+        EXPECT_EQ(SaveAsLoadAnalysedFor(platform, photo, dst, false), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, 12345) << "the save analysed the loaded file again";
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
