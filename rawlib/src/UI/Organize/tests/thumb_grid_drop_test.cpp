@@ -191,6 +191,17 @@ protected:
         list.setList(records);
         list.endChange();
     }
+    // The stack open first, its `members` the grid's first three, and the grid's sixth thumbnail,
+    // outside the stack, dragged: `moved`.
+    void dragSixthBesideStackOpenFirst(SelectionList& list, QList<HID>& members, HID& moved)
+    {
+        ASSERT_NO_FATAL_FAILURE(openStackFirst());
+        members = {view->m_hids[0], view->m_hids[1], view->m_hids[2]};
+        ASSERT_EQ(catalogueOrder(stack), members);
+        moved = view->m_hids[5];
+        ASSERT_FALSE(view->m_stackOfHid.contains(moved));
+        dragged(list, {moved});
+    }
     // The scene point a little right of the boundary before position g (its row's middle).
     QPointF boundary(int g, double into = 20) const
     {
@@ -343,14 +354,11 @@ TEST_F(DropGrid, ADropOverAStackMemberMovesTheThumbnailIntoThatStack)
 // the start of the first row goes before its first member.
 TEST_F(DropGrid, AStackOpenAtTheGridsStartTakesADropBeforeItsFirstMember)
 {
-    ASSERT_NO_FATAL_FAILURE(openStackFirst());
-    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
-    ASSERT_EQ(catalogueOrder(stack), members);
-    const HID moved = view->m_hids[5];
-    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
-    const QMap<quint64, qint64> before = userOrders();
     SelectionList list;
-    dragged(list, {moved});
+    QList<HID> members;
+    HID moved;
+    ASSERT_NO_FATAL_FAILURE(dragSixthBesideStackOpenFirst(list, members, moved));
+    const QMap<quint64, qint64> before = userOrders();
     int g = -1, side = -1;
     EXPECT_TRUE(dropAt(boundary(0, 20), list, &g, &side));
     EXPECT_EQ(g, 0);
@@ -469,14 +477,11 @@ TEST_F(DropGrid, ADropAtTheGridsLeftEdgeBeforeAStackGoesBesideIt)
 // between them, the first member (the grid's first thumbnail) counted as a neighbour like any other.
 TEST_F(DropGrid, ADropBetweenTheMembersOfAStackAtTheGridsStartGoesBetweenThem)
 {
-    ASSERT_NO_FATAL_FAILURE(openStackFirst());
-    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
-    ASSERT_EQ(catalogueOrder(stack), members);
-    const HID moved = view->m_hids[5];
-    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
-    const QMap<quint64, qint64> before = userOrders();
     SelectionList list;
-    dragged(list, {moved});
+    QList<HID> members;
+    HID moved;
+    ASSERT_NO_FATAL_FAILURE(dragSixthBesideStackOpenFirst(list, members, moved));
+    const QMap<quint64, qint64> before = userOrders();
     const struct {
         const char* what;
         int g;
