@@ -15,19 +15,12 @@
 
 namespace {
 
-std::unique_ptr<LVIMAGEPARAM> tinted()
-{
-    auto p = std::make_unique<LVIMAGEPARAM>();
-    analysistest::setTints(*p);
-    return p;
-}
-
 TEST(DeepRefusedThreads, BandsAndLentSlotsWithoutThreadsAreCountedByTheOthers)
 {
     if (!kThreadsCanBeRefused)
         GTEST_SKIP() << "a sanitizer's runtime starts the threads";
     analysistest::Blob picture(640, 480);
-    auto alone = tinted();
+    auto alone = analysistest::tinted();
     ASSERT_EQ(1, DeepCalcImageParam8(&picture.blob, alone.get(), 1, 6, nullptr, nullptr));
     LaterThreads later;
     later.count = 3;
@@ -35,7 +28,7 @@ TEST(DeepRefusedThreads, BandsAndLentSlotsWithoutThreadsAreCountedByTheOthers)
     for (int started : {0, 1, 2}) {
         for (int threads : {1, 2, 4}) {
             SCOPED_TRACE(testing::Message() << started << " threads start, " << threads << " bands");
-            auto banded = tinted(), lent = tinted();
+            auto banded = analysistest::tinted(), lent = analysistest::tinted();
             int plain, helped;
             {
                 RefusedThreadsAfter refused(started);

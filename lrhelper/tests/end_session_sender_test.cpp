@@ -145,6 +145,27 @@ bool gone(qint64 pid)
     return state == "Z" || state == "X";
 }
 
+// An end of a session whose process outlasts its channel, timed.
+struct TimedEnd {
+    QProcess* session = nullptr;
+    qint64 pid = 0;      // the session's process
+    int status = -1;     // the end's
+    qint64 waited = 0;   // ms until the end answered
+};
+
+// Starts a session whose process outlasts its channel by `slowExitMs` and, once it listens, ends it.
+void endSlowExitingSession(Sandbox& box, const char* slowExitMs, TimedEnd& end)
+{
+    end.session = box.startSlowExitingSession(slowExitMs);
+    box.waitForListening(end.session);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    end.pid = end.session->processId();
+    QElapsedTimer t;
+    t.start();
+    end.status = Sandbox::finish(box.start({"-s"}));
+    end.waited = t.elapsed();
+}
+
 // The quality a JPEG was written at, from its luminance quantisation table: the scale of the
 // standard table whose scaled entries sum closest to the file's.
 int jpegQuality(const QByteArray& jpeg)
@@ -242,17 +263,12 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
 TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
 {
     Sandbox box;
-    QProcess* session = box.startSlowExitingSession("12000");
-    box.waitForListening(session);
-    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
-    const qint64 pid = session->processId();
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
-    const qint64 waited = t.elapsed();
-    EXPECT_TRUE(gone(pid)) << "the end answered after " << waited << " ms, with the session still running";
-    EXPECT_GE(waited, 11000) << "the session's slow exit did not take";
-    EXPECT_EQ(Sandbox::finish(session), 0);
+    TimedEnd end;
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "12000", end));
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(gone(end.pid)) << "the end answered after " << end.waited << " ms, with the session still running";
+    EXPECT_GE(end.waited, 11000) << "the session's slow exit did not take";
+    EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
 // A session whose process goes on long after closing its channel is waited for within the end's
@@ -536,18 +552,13 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
 TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
 {
     Sandbox box;
-    QProcess* session = box.startSlowExitingSession("2000");
-    box.waitForListening(session);
-    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
-    const qint64 pid = session->processId();
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
-    const qint64 waited = t.elapsed();
-    EXPECT_TRUE(gone(pid));
-    EXPECT_GE(waited, 1500) << "the session's slow exit did not take";
-    EXPECT_LT(waited, 20000) << "the end answered only at its bound";
-    EXPECT_EQ(Sandbox::finish(session), 0);
+    TimedEnd end;
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "2000", end));
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(gone(end.pid));
+    EXPECT_GE(end.waited, 1500) << "the session's slow exit did not take";
+    EXPECT_LT(end.waited, 20000) << "the end answered only at its bound";
+    EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
 namespace {

@@ -899,6 +899,22 @@ bool LinkFakeEngine(const QTemporaryDir& lib)
     return QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME));
 }
 
+// A new platform object on the fake engine in `lib` with `photo` loaded, which asks the engine for
+// no analysis; the engine's last ISO is then marked, so that a later analysis shows.
+void LoadUnanalysed(const QTemporaryDir& lib, FakeEngineConfig* config, const std::string& photo,
+                    LMVPlatformImpl*& platform)
+{
+    *config = FakeEngineConfig{};
+    config->returnProfile = true;
+    platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+    float scaling = 0;
+    ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
+    config->lastIso = 12345;
+}
+
 // Saves `source` to `dst` with what a load analyses for: the default correction with face
 // retouching. With `ownAnalysis` the save is asked to analyse the picture itself.
 int SaveAsLoadAnalysedFor(LMVPlatformImpl* platform, const std::string& source, const std::string& dst,
@@ -991,15 +1007,8 @@ TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
                  {"another file", other, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        *config = FakeEngineConfig{};
-        config->returnProfile = true;
-        auto* platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-        float scaling = 0;
-        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
-        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
-        config->lastIso = 12345;
+        LMVPlatformImpl* platform = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadUnanalysed(lib, config, photo, platform));
         const std::string dst = out.filePath("saved.tif").toStdString();
         EXPECT_EQ(SaveAsLoadAnalysedFor(platform, c.source, dst, c.ownAnalysis), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, c.analysedAgain ? -1 : 12345);
@@ -1123,15 +1132,8 @@ TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsL
         const std::string photo = out.filePath("large.png").toStdString();
         std::string error;
         ASSERT_TRUE(lmv::imageio::writeImage(photo, picture, lmv::imageio::FileType::Png, {}, error)) << error;
-        *config = FakeEngineConfig{};
-        config->returnProfile = true;
-        auto* platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-        float scaling = 0;
-        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
-        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
-        config->lastIso = 12345;
+        LMVPlatformImpl* platform = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadUnanalysed(lib, config, photo, platform));
         const std::string dst = out.filePath("saved.tif").toStdString();
         EXPECT_EQ(SaveAsLoadAnalysedFor(platform, photo, dst, false), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, 12345) << "the save analysed the loaded file again";
