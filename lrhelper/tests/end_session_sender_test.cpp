@@ -145,6 +145,18 @@ bool gone(qint64 pid)
     return state == "Z" || state == "X";
 }
 
+// Waits for `end` and deletes it: it ended with 0 and said nothing of a session never listening
+// (it was meant for no session still starting).
+void expectEndWaitedForNoSession(QProcess* end)
+{
+    ASSERT_TRUE(end->waitForFinished(60000));
+    const QByteArray err = end->readAllStandardError().trimmed();
+    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
+    delete end;
+}
+
 // An end of a session whose process outlasts its channel, timed.
 struct TimedEnd {
     QProcess* session = nullptr;
@@ -314,12 +326,7 @@ TEST(EndSessionSender, LeavesASessionStartedAfterIt)
     const qint64 pid = session->processId();
     ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
     held.unlock();
-    ASSERT_TRUE(end->waitForFinished(60000));
-    const QByteArray err = end->readAllStandardError().trimmed();
-    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
-    EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
-    delete end;
+    ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
     ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
     box.waitForListening(session);
     EXPECT_EQ(box.sockets().size(), 1) << "the later session did not come to listen";
@@ -598,12 +605,7 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
         if (startTicks(pid) == startTicks(endPid) && pid > endPid)
             ++sameTick;
         held.unlock();
-        ASSERT_TRUE(end->waitForFinished(60000));
-        const QByteArray err = end->readAllStandardError().trimmed();
-        EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
-        EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
-        delete end;
+        ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
         ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
         box.waitForListening(session);
         EXPECT_EQ(session->state(), QProcess::Running) << "the later session was ended";

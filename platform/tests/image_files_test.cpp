@@ -936,15 +936,33 @@ int SaveAsLoadAnalysedFor(LMVPlatformImpl* platform, const std::string& source, 
                                           nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr);
 }
 
-TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
+// A library folder whose engine is the fake one, that engine's settings, and a folder for the
+// files the tests write.
+class ImageFilesAnalysis : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LinkFakeEngine(lib));
+        engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+        config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+        ASSERT_NE(config, nullptr);
+    }
+    void TearDown() override
+    {
+        if (engine)
+            dlclose(engine);
+    }
+
     QTemporaryDir lib, out;
-    ASSERT_TRUE(LinkFakeEngine(lib));
+    void* engine = nullptr;
+    FakeEngineConfig* config = nullptr;
+};
+
+TEST_F(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
+{
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     *config = FakeEngineConfig{};
     config->returnProfile = true;
     ParametersLVStack stack(1);
@@ -980,19 +998,13 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
               0);
     EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
     platform->Release();
-    dlclose(engine);
 }
 
 // A save of the loaded file, asked for no analysis of its own, takes the loaded analysis (the
 // engine is not asked again); asked for its own, or of another file with the same pixels, it
 // analyses afresh.
-TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
+TEST_F(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
 {
-    QTemporaryDir lib, out;
-    ASSERT_TRUE(LinkFakeEngine(lib));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     const std::string photo = out.filePath("loaded.png").toStdString();
     const std::string other = out.filePath("other.png").toStdString();
     ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(photo)));
@@ -1015,19 +1027,13 @@ TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
     }
-    dlclose(engine);
 }
 
 // The ISO of the file reaches the analysis (and, unless 0, the base layer) capped at 3200; without one, -1.
-TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
+TEST_F(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 {
-    QTemporaryDir lib, out;
-    ASSERT_TRUE(LinkFakeEngine(lib));
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     *config = FakeEngineConfig{};
     config->returnProfile = true;
     LMVParams p;
@@ -1088,7 +1094,6 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
         EXPECT_EQ(stack.layers[0].iISO, c.iso == 0 ? 42 : c.expected);
     }
     platform->Release();
-    dlclose(engine);
 }
 
 }  // namespace
@@ -1111,13 +1116,8 @@ TEST(ScaledImageRep, EachOrientationGivesItsUprightShapeWhenMadeSmaller)
 
 // The same for photographs larger than the red-eye detection's copy, whichever side is the longer:
 // the save's copy has the geometry of the one the load analysed, so the engine is not asked again.
-TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
+TEST_F(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
 {
-    QTemporaryDir lib, out;
-    ASSERT_TRUE(LinkFakeEngine(lib));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     const struct {
         const char* what;
         int width, height;
@@ -1140,5 +1140,4 @@ TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsL
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
     }
-    dlclose(engine);
 }
