@@ -39,17 +39,11 @@ using analysistest::analyse;
 using analysistest::Blob;
 using analysistest::Record;
 
-std::unique_ptr<LVIMAGEPARAM> tintedRecord() {
-    auto p = std::make_unique<LVIMAGEPARAM>();
-    analysistest::setTints(*p);
-    return p;
-}
-
 // With threads lent for the tinted count and without: every allocation of the calling thread is
 // refused in turn, until a call makes no more than those before the refusal.
 TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
     Blob b(240, 160);
-    auto clean = tintedRecord();
+    auto clean = analysistest::tinted();
     ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, clean.get(), 1, 6, nullptr, nullptr));
     for (int lend : {0, 3}) {
         LaterThreads later;
@@ -58,7 +52,7 @@ TEST(DeepAnalysisMemory, ARefusedAllocationFailsTheCallOrChangesNothing) {
         int refusals = 0;
         for (refuseAt = 1;; ++refuseAt) {
             SCOPED_TRACE(testing::Message() << lend << " lent, allocation " << refuseAt << " refused");
-            auto p = tintedRecord();
+            auto p = analysistest::tinted();
             int result = -1;
             made = 0;
             armed = true;

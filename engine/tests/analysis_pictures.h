@@ -103,6 +103,14 @@ inline void setTints(LVIMAGEPARAM& p)
     }
 }
 
+// A record with all four tints found, as the deep analysis takes it.
+inline std::unique_ptr<LVIMAGEPARAM> tinted()
+{
+    auto p = std::make_unique<LVIMAGEPARAM>();
+    setTints(*p);
+    return p;
+}
+
 // Packed R, G, B samples of a padded BGR picture, each level times `scale`.
 template <class T>
 std::vector<T> rgbSamples(const std::vector<uint8_t>& bgr, int w, int h, int stride, int scale)

@@ -16,6 +16,7 @@
 #include "Core.h"
 #include "LmvDrivers.h"
 #include "VibDrCVX.h"
+#include "apply_test_support.h"
 #include "calc_test_photo.h"
 
 // The replacement pairs malloc with free throughout, which the compiler cannot see.
@@ -46,13 +47,7 @@ namespace {
 using calctest::Rgb8;
 
 // Host buffer procedures that refuse as the allocator above does.
-struct Host {
-    static std::map<int64_t, std::vector<unsigned char>>& blocks()
-    {
-        static std::map<int64_t, std::vector<unsigned char>> b;
-        return b;
-    }
-    static int64_t next;
+struct Host : applytest::HostBlocks {
     static int16_t Allocate(int32_t size, int64_t* id)
     {
         if (refuse())
@@ -63,8 +58,6 @@ struct Host {
         failing = was;
         return 0;
     }
-    static void* Lock(int64_t id, bool) { return blocks()[id].data(); }
-    static void Unlock(int64_t) {}
     static void Free(int64_t id)
     {
         const bool was = failing.exchange(false);
@@ -72,25 +65,9 @@ struct Host {
         failing = was;
     }
 };
-int64_t Host::next = 1;
 
-struct RecordDeleter {
-    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-};
-using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
-
-Record analyse(const Rgb8& img)
-{
-    calctest::Blob8 b(img);
-    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
-    if ((uintptr_t)r <= 3)
-        return Record(nullptr);
-    auto* p = static_cast<LVIMAGEPARAM*>(r);
-    std::vector<uint8_t> copy = img.rgb;
-    LumivantImageData data{0, 3, img.width, img.height, img.width * 3, 3, &copy[0], &copy[1], &copy[2]};
-    s_pre__calc_vibr_dynr_v7___adpt(&data, nullptr, p);
-    return Record(p);
-}
+using applytest::analyse;
+using applytest::Record;
 
 // Four bytes a pixel, rows padded with a marker.
 std::vector<uint8_t> pixels(const Rgb8& img, int stride)

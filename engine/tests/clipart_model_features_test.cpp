@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Calculate.h"
+#include "cartoon_model.h"
 #include "cd_detect.h"
 
 namespace {
@@ -20,24 +21,8 @@ TEST(CartoonModelFeatures, ANumberPastTheDescriptorsCountsAsZero)
 
     // +1 at the top of every range, -1 at the bottom; the last feature names descriptor 91.
     static float sv[2][kCdFeatures + 1];
-    cd_model m{};
-    m.gamma = 0.5f;
-    m.rho = 1.0f;
-    m.nSV = 2;
-    m.nSVClass[0] = m.nSVClass[1] = 1;
-    std::memcpy(m.features, builtin.features, sizeof m.features);
+    cd_model m = cartoontest::twoVectorModel(1.0f, sv);
     m.features[kCdFeatures - 1] = kCdDescriptors + 1;
-    m.lower = -1.0f;
-    m.upper = 1.0f;
-    sv[0][0] = 1.0f;
-    sv[1][0] = -1.0f;
-    for (int f = 0; f < kCdFeatures; ++f) {
-        m.range[f][0] = 0.0f;
-        m.range[f][1] = 2.0f;
-        sv[0][1 + f] = 1.0f;
-        sv[1][1 + f] = -1.0f;
-    }
-    m.sv = sv;
 
     auto* p = static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM)));
     ASSERT_NE(p, nullptr);

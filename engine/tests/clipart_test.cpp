@@ -17,6 +17,7 @@
 #include "Core.h"
 #include "FdFake.h"
 #include "calc_test_photo.h"
+#include "cartoon_model.h"
 #include "test_photos_cv.h"
 #include "LmvDrivers.h"
 #include "LmvFaces.h"
@@ -166,23 +167,7 @@ TEST(CartoonModel, AHandMadeModelReadsTheListedDescriptors)
 {
     // One vector per class: +1 at the top of every range, -1 at the bottom.
     static float sv[2][kCdFeatures + 1];
-    cd_model m{};
-    m.gamma = 0.5f;
-    m.rho = 0.0f;
-    m.nSV = 2;
-    m.nSVClass[0] = m.nSVClass[1] = 1;
-    std::memcpy(m.features, cdBuiltinModel().features, sizeof m.features);
-    m.lower = -1.0f;
-    m.upper = 1.0f;
-    sv[0][0] = 1.0f;
-    sv[1][0] = -1.0f;
-    for (int f = 0; f < kCdFeatures; ++f) {
-        m.range[f][0] = 0.0f;
-        m.range[f][1] = 2.0f;
-        sv[0][1 + f] = 1.0f;
-        sv[1][1 + f] = -1.0f;
-    }
-    m.sv = sv;
+    cd_model m = cartoontest::twoVectorModel(0.0f, sv);
     Record high, low, unlisted;
     for (int f = 0; f < kCdFeatures; ++f) {
         (&high.p->dBrightShare)[m.features[f] - 1] = 2.0;

@@ -15,19 +15,12 @@
 
 namespace {
 
-std::unique_ptr<LVIMAGEPARAM> tinted()
-{
-    auto p = std::make_unique<LVIMAGEPARAM>();
-    analysistest::setTints(*p);
-    return p;
-}
-
 TEST(DeepLentRefused, RefusedThreadsLeaveTheirRowsToTheOthers)
 {
     if (!kThreadsCanBeRefused)
         GTEST_SKIP() << "a sanitizer's runtime starts the threads";
     analysistest::Blob b(900, 700);
-    auto alone = tinted();
+    auto alone = analysistest::tinted();
     ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, alone.get(), 1, 6, nullptr, nullptr));
     struct Case {
         int threads, lent, busyAnswers, started;  // `started` thread starts allowed, the rest refused
@@ -41,7 +34,7 @@ TEST(DeepLentRefused, RefusedThreadsLeaveTheirRowsToTheOthers)
         LaterThreads later;
         later.count = c.lent;
         later.freeWithin = [&asked, &c](int) { return asked.fetch_add(1) >= c.busyAnswers; };
-        auto helped = tinted();
+        auto helped = analysistest::tinted();
         const int refusedBefore = g_refused.load();
         int done;
         {

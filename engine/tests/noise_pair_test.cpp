@@ -16,22 +16,6 @@ using namespace noisetest;
 
 namespace {
 
-// A fixed uniform grain of `amplitude` levels (0: none) and the levels squeezed into
-// [low, low + span], so that some photographs find no bin until their levels are stretched.
-Rgb8 variant(const Rgb8& photo, int amplitude, int low, int span) {
-    Rgb8 out = photo;
-    uint32_t grain = 12345;
-    for (uint8_t& v : out.pixels) {
-        int level = low + v * span / 255;
-        if (amplitude > 0) {
-            grain = grain * 1664525u + 1013904223u;
-            level += int((grain >> 24) % uint32_t(amplitude)) - amplitude / 2;
-        }
-        v = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
-    }
-    return out;
-}
-
 struct Measured {
     int result = -1;
     LMVNProfile profile{};
@@ -61,7 +45,7 @@ TEST(NoisePair, EachSensitivityMeasuresWhatItMeasuresAlone) {
     for (const Case& c : cases) {
         const Rgb8 photo = loadPhoto(c.photo);
         ASSERT_GT(photo.width, 0) << c.photo;
-        const Rgb8 img = variant(photo, c.amplitude, c.low, c.span);
+        const Rgb8 img = squeezed(photo, c.amplitude, c.low, c.span);
         const Measured base = alone(img, 0, c.iso, 1), sensitive = alone(img, 5, c.iso, 1);
         bothMeasured += base.result == 1 && sensitive.result == 1;
         onlySensitive += base.result != 1 && sensitive.result == 1;
@@ -95,7 +79,7 @@ TEST(NoisePair, EachSensitivityMeasuresWhatItMeasuresAlone) {
 // The analysis block: the statuses and profiles of two separate detections, also where the
 // detections measure nothing (built-in phone profiles, an image without pixels).
 TEST(NoisePair, TheAnalysisBlockHoldsTheTwoSeparateDetections) {
-    const Rgb8 img = variant(loadPhoto("coffee.png"), 13, 0, 255);
+    const Rgb8 img = squeezed(loadPhoto("coffee.png"), 13, 0, 255);
     ASSERT_GT(img.width, 0);
     Rgb8 copy = img;
     struct Case {
@@ -132,7 +116,7 @@ TEST(NoisePair, TheAnalysisBlockHoldsTheTwoSeparateDetections) {
 // as their high bytes give one measurement, at widths whose last pixels do not fill a step of
 // the row readers.
 TEST(NoisePair, EveryPixelLayoutMeasuresTheSame) {
-    const Rgb8 photo = variant(loadPhoto("coffee.png"), 13, 0, 255);
+    const Rgb8 photo = squeezed(loadPhoto("coffee.png"), 13, 0, 255);
     ASSERT_GT(photo.width, 0);
     for (int width : {photo.width, photo.width - 7, 301}) {
         const int height = photo.height;

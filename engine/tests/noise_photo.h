@@ -39,6 +39,23 @@ inline Rgb8 withNoise(const Rgb8& clean, double sigma, unsigned seed = 7) {
     return noisy;
 }
 
+// The levels squeezed into [low, low + span] with a fixed uniform grain of `amplitude` levels
+// (0: none): some photographs then find no bin until their levels are stretched, or measure only
+// under the sensitive detection.
+inline Rgb8 squeezed(const Rgb8& photo, int amplitude, int low, int span) {
+    Rgb8 out = photo;
+    uint32_t grain = 12345;
+    for (uint8_t& v : out.pixels) {
+        int level = low + v * span / 255;
+        if (amplitude > 0) {
+            grain = grain * 1664525u + 1013904223u;
+            level += int((grain >> 24) % uint32_t(amplitude)) - amplitude / 2;
+        }
+        v = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
+    }
+    return out;
+}
+
 inline double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     double se = 0.0;
     for (size_t i = 0; i < a.size(); ++i) se += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);

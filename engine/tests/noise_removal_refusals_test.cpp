@@ -86,23 +86,6 @@ TEST(NoiseRemovalRefusals, ABlockWithoutAMeasurementIsRefusedAsSuch)
 
 namespace {
 
-// Levels squeezed into [low, low + span] with a fixed grain: some photographs then measure only
-// under the sensitive detection.
-noisetest::Rgb8 squeezed(const noisetest::Rgb8& photo, int amplitude, int low, int span)
-{
-    noisetest::Rgb8 out = photo;
-    uint32_t grain = 12345;
-    for (uint8_t& v : out.pixels) {
-        int level = low + v * span / 255;
-        if (amplitude > 0) {
-            grain = grain * 1664525u + 1013904223u;
-            level += int((grain >> 24) % uint32_t(amplitude)) - amplitude / 2;
-        }
-        v = uint8_t(level < 0 ? 0 : level > 255 ? 255 : level);
-    }
-    return out;
-}
-
 // One detection measured is enough: the removal takes that one's levels, whichever the preset
 // asks for (the bytes a block of that detection alone gives), and is refused only when neither
 // measured.
@@ -117,7 +100,7 @@ TEST(NoiseRemovalRefusals, OneMeasuredDetectionIsEnoughForEveryPreset)
     for (const Case& c : cases) {
         const noisetest::Rgb8 photo = noisetest::loadPhoto(c.photo);
         ASSERT_GT(photo.width, 0) << c.photo;
-        noisetest::Rgb8 img = squeezed(photo, c.amplitude, c.low, c.span);
+        noisetest::Rgb8 img = noisetest::squeezed(photo, c.amplitude, c.low, c.span);
         LMVIMAGE image{img.width, img.height, img.stride(), LMV_PF_RGB8, img.pixels.data()};
         LMVNBLOCK* block = PrecalcNoiseThreaded(&image, c.iso, nullptr, 1);
         ASSERT_NE(block, nullptr);

@@ -17,6 +17,7 @@
 #include "LMV.h"
 #include "VibDrCVX.h"
 #include "WorkPool.h"
+#include "apply_test_support.h"
 #include "calc_test_photo.h"
 
 namespace {
@@ -58,23 +59,8 @@ namespace {
 
 using calctest::Rgb8;
 
-struct RecordDeleter {
-    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
-};
-using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
-
-Record analyse(const Rgb8& img)
-{
-    calctest::Blob8 b(img);
-    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, 1);
-    if ((uintptr_t)r <= 3)
-        return Record(nullptr);
-    auto* p = static_cast<LVIMAGEPARAM*>(r);
-    std::vector<uint8_t> copy = img.rgb;
-    LumivantImageData data{0, 3, img.width, img.height, img.width * 3, 3, &copy[0], &copy[1], &copy[2]};
-    s_pre__calc_vibr_dynr_v7___adpt(&data, nullptr, p);
-    return Record(p);
-}
+using applytest::analyse;
+using applytest::Record;
 
 struct Image8 {
     int width, height, stride;

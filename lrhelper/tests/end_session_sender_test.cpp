@@ -103,7 +103,36 @@ struct Sandbox {
         }
         return names;
     }
+    // Until a session listens on the channel, ends, or 30 s have gone.
+    void waitForListening(const QProcess* session) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+            QThread::msleep(20);
+    }
+    // A session whose process outlasts its channel by `ms`; later processes start without that.
+    QProcess* startSlowExitingSession(const char* ms)
+    {
+        const QProcessEnvironment plain = env;
+        env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
+        env.insert("LMV_TEST_SLOW_EXIT_MS", ms);
+        QProcess* session = start({"-p", "Zentro '21", "-q", "0.9"});
+        env = plain;
+        return session;
+    }
 };
+
+// Takes the start-up lock at once. The lock names its holder by program: this test's, or the lock
+// would be taken as stale.
+bool lockAsThisTest(QLockFile& lock)
+{
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const bool locked = lock.tryLock(0);
+    QCoreApplication::setApplicationName(application);
+    return locked;
+}
 
 // A process is gone once it has ended, reaped or not.
 bool gone(qint64 pid)
@@ -114,6 +143,39 @@ bool gone(qint64 pid)
     const QByteArray line = stat.readAll();
     const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
     return state == "Z" || state == "X";
+}
+
+// Waits for `end` and deletes it: it ended with 0 and said nothing of a session never listening
+// (it was meant for no session still starting).
+void expectEndWaitedForNoSession(QProcess* end)
+{
+    ASSERT_TRUE(end->waitForFinished(60000));
+    const QByteArray err = end->readAllStandardError().trimmed();
+    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
+    delete end;
+}
+
+// An end of a session whose process outlasts its channel, timed.
+struct TimedEnd {
+    QProcess* session = nullptr;
+    qint64 pid = 0;      // the session's process
+    int status = -1;     // the end's
+    qint64 waited = 0;   // ms until the end answered
+};
+
+// Starts a session whose process outlasts its channel by `slowExitMs` and, once it listens, ends it.
+void endSlowExitingSession(Sandbox& box, const char* slowExitMs, TimedEnd& end)
+{
+    end.session = box.startSlowExitingSession(slowExitMs);
+    box.waitForListening(end.session);
+    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
+    end.pid = end.session->processId();
+    QElapsedTimer t;
+    t.start();
+    end.status = Sandbox::finish(box.start({"-s"}));
+    end.waited = t.elapsed();
 }
 
 // The quality a JPEG was written at, from its luminance quantisation table: the scale of the
@@ -164,10 +226,7 @@ int exportAt(Sandbox& box, const QString& quality, const QString& photo)
     if (!QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo))
         return -1;
     QProcess* session = box.start({"-p", "Zentro '21", "-q", quality});
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    box.waitForListening(session);
     const int sent = Sandbox::finish(box.start({photo}));
     const int ended = Sandbox::finish(box.start({"-s"}));
     const int session_ = Sandbox::finish(session);
@@ -216,23 +275,12 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
 TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
 {
     Sandbox box;
-    const QProcessEnvironment plain = box.env;
-    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
-    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "12000");
-    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-    box.env = plain;
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
-    const qint64 pid = session->processId();
-    t.restart();
-    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
-    const qint64 waited = t.elapsed();
-    EXPECT_TRUE(gone(pid)) << "the end answered after " << waited << " ms, with the session still running";
-    EXPECT_GE(waited, 11000) << "the session's slow exit did not take";
-    EXPECT_EQ(Sandbox::finish(session), 0);
+    TimedEnd end;
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "12000", end));
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(gone(end.pid)) << "the end answered after " << end.waited << " ms, with the session still running";
+    EXPECT_GE(end.waited, 11000) << "the session's slow exit did not take";
+    EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
 // A session whose process goes on long after closing its channel is waited for within the end's
@@ -241,18 +289,12 @@ TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
 TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
 {
     Sandbox box;
-    const QProcessEnvironment plain = box.env;
-    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
-    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "45000");
-    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-    box.env = plain;
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    QProcess* session = box.startSlowExitingSession("45000");
+    box.waitForListening(session);
     ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
     const qint64 pid = session->processId();
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     QProcess* end = box.start({"-s"});
     ASSERT_TRUE(end->waitForFinished(60000));
     const qint64 waited = t.elapsed();
@@ -274,14 +316,9 @@ TEST(EndSessionSender, LeavesASessionStartedAfterIt)
 {
     Sandbox box;
     ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
-    // The start-up lock held here keeps both processes short of their work until both run. The
-    // lock names its holder by program: this test's, or the lock would be taken as stale.
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // The start-up lock held here keeps both processes short of their work until both run.
     QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
-    const bool locked = held.tryLock(0);
-    QCoreApplication::setApplicationName(application);
-    ASSERT_TRUE(locked);
+    ASSERT_TRUE(lockAsThisTest(held));
     QProcess* end = box.start({"-s"});
     QThread::msleep(100);  // start times are counted in clock ticks
     QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
@@ -289,17 +326,9 @@ TEST(EndSessionSender, LeavesASessionStartedAfterIt)
     const qint64 pid = session->processId();
     ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
     held.unlock();
-    ASSERT_TRUE(end->waitForFinished(60000));
-    const QByteArray err = end->readAllStandardError().trimmed();
-    EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
-    EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
-    delete end;
+    ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
     ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    box.waitForListening(session);
     EXPECT_EQ(box.sockets().size(), 1) << "the later session did not come to listen";
     EXPECT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
@@ -311,10 +340,7 @@ TEST(EndSessionSender, NeverTakesThePrimaryRole)
     Sandbox box;
     // A session names the channel; the sender ends it.
     QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    box.waitForListening(session);
     const QStringList channel = box.sockets();
     ASSERT_EQ(channel.size(), 1) << "the session never listened";
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
@@ -337,9 +363,7 @@ TEST(EndSessionSender, NeverTakesThePrimaryRole)
 
     // A session started after those senders still runs.
     session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-    t.restart();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    box.waitForListening(session);
     EXPECT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
@@ -404,9 +428,7 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
 
     held.unlock();
     ASSERT_EQ(::kill(pid_t(sessionPid), SIGCONT), 0);
-    t.restart();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    box.waitForListening(session);
     EXPECT_EQ(box.sockets().size(), 1) << "the session did not come to listen";
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
@@ -465,14 +487,9 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
                                     : home + "/.cache/" + SingleApplication::privateFolderName();
         ASSERT_TRUE(QFileInfo(channel).isDir()) << "no channel folder " << channel.toStdString();
         // Held here while the session starts, the start-up lock keeps it from listening however far
-        // it gets before it is stopped (on a loaded machine it may get as far as the lock). The
-        // lock names its holder by program: this test's, or the lock would be taken as stale.
-        const QString application = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        // it gets before it is stopped (on a loaded machine it may get as far as the lock).
         QLockFile held(channel + "/LumivantLightRoomPlugin.lock");
-        const bool holding = held.tryLock(0);
-        QCoreApplication::setApplicationName(application);
-        ASSERT_TRUE(holding) << "the start-up lock could not be had";
+        ASSERT_TRUE(lockAsThisTest(held)) << "the start-up lock could not be had";
         run.session = box.start({"-p", "Zentro '21", "-q", "0.9"});
         ASSERT_EQ(run.session->state(), QProcess::Running);
         run.pid = run.session->processId();
@@ -542,24 +559,13 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
 TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
 {
     Sandbox box;
-    const QProcessEnvironment plain = box.env;
-    box.env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
-    box.env.insert("LMV_TEST_SLOW_EXIT_MS", "2000");
-    QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-    box.env = plain;
-    QElapsedTimer t;
-    t.start();
-    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
-    const qint64 pid = session->processId();
-    t.restart();
-    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
-    const qint64 waited = t.elapsed();
-    EXPECT_TRUE(gone(pid));
-    EXPECT_GE(waited, 1500) << "the session's slow exit did not take";
-    EXPECT_LT(waited, 20000) << "the end answered only at its bound";
-    EXPECT_EQ(Sandbox::finish(session), 0);
+    TimedEnd end;
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "2000", end));
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(gone(end.pid));
+    EXPECT_GE(end.waited, 1500) << "the session's slow exit did not take";
+    EXPECT_LT(end.waited, 20000) << "the end answered only at its bound";
+    EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
 namespace {
@@ -588,12 +594,8 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
     for (int attempt = 0; attempt < 40 && sameTick < 2; ++attempt) {
         SCOPED_TRACE(testing::Message() << "attempt " << attempt);
         // Both wait for the start-up lock held here, as in LeavesASessionStartedAfterIt.
-        const QString application = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
-        const bool locked = held.tryLock(0);
-        QCoreApplication::setApplicationName(application);
-        ASSERT_TRUE(locked);
+        ASSERT_TRUE(lockAsThisTest(held));
         QProcess* end = box.start({"-s"}, false);
         QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
         ASSERT_TRUE(end->waitForStarted(10000));
@@ -603,17 +605,9 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
         if (startTicks(pid) == startTicks(endPid) && pid > endPid)
             ++sameTick;
         held.unlock();
-        ASSERT_TRUE(end->waitForFinished(60000));
-        const QByteArray err = end->readAllStandardError().trimmed();
-        EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
-        EXPECT_FALSE(err.contains("never listened")) << err.toStdString();
-        delete end;
+        ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
         ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
-        QElapsedTimer t;
-        t.start();
-        while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-            QThread::msleep(20);
+        box.waitForListening(session);
         EXPECT_EQ(session->state(), QProcess::Running) << "the later session was ended";
         EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
         EXPECT_EQ(Sandbox::finish(session), 0);

@@ -30,6 +30,22 @@ auto refusingRequest(long n, Call call)
 
 // Whether the last call made fewer than `n` picture-sized requests: each has been refused once.
 inline bool everyRequestRefused(long n) { return seen.load() < n; }
+
+// `call()` made again and again, with its first, then its second... picture-sized request refused,
+// until one made fewer requests than that (or `most` calls were made); `check(n, result)` is handed
+// each call's result. How many of its requests were refused.
+template <typename Call, typename Check>
+int refusingEachRequest(long most, Call call, Check check)
+{
+    int refused = 0;
+    for (long n = 1; n < most; ++n) {
+        check(n, refusingRequest(n, call));
+        if (everyRequestRefused(n))
+            break;  // every picture-sized request has been refused once
+        ++refused;
+    }
+    return refused;
+}
 }  // namespace refusal
 
 bool lmvRefuseAllocation(size_t size)

@@ -4,6 +4,8 @@
 
 #include "LMVPlatformImpl.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -25,4 +27,20 @@ inline Picture shownOf(LMVPlatformImpl* p, bool fullSize = false)
     if (t.channels[0] && t.iHeight > 0 && t.iStride > 0)
         s.bytes.assign(t.channels[0], t.channels[0] + size_t(t.iHeight) * size_t(t.iStride));
     return s;
+}
+
+// After a load of `p` that ended with `status`: loaded, it shows the whole `reference`; failed, it
+// says why and shows nothing.
+inline void expectLoadedWholeOrNothingShown(LMVPlatformImpl* p, int status, const Picture& reference)
+{
+    if (status == LMVSTATUS_OK) {
+        const Picture made = shownOf(p);
+        EXPECT_EQ(made.width, reference.width);
+        EXPECT_EQ(made.height, reference.height);
+        EXPECT_TRUE(made.bytes == reference.bytes) << "a loaded photograph shows the whole picture";
+    } else {
+        EXPECT_FALSE(p->lastFailure().empty()) << "a failed load says why";
+        LMVImageTransfer t{};
+        EXPECT_NE(p->GetImage(&t, true, false), LMVSTATUS_OK) << "a failed load shows nothing";
+    }
 }

@@ -889,17 +889,80 @@ TEST_F(ImageFiles, ARawThumbnailHandsTheRawLibraryItsWholePath)
     LmvPlatformRawTerminate(raw);
 }
 
-TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
+// Fills `lib` with the fake engine in both engine libraries' places, beside the staged red-eye
+// detection.
+bool LinkFakeEngine(const QTemporaryDir& lib)
 {
-    QTemporaryDir lib, out;
     for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+        if (!QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)))
+            return false;
+    return QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME));
+}
+
+// A new platform object on the fake engine in `lib` with `photo` loaded, which asks the engine for
+// no analysis; the engine's last ISO is then marked, so that a later analysis shows.
+void LoadUnanalysed(const QTemporaryDir& lib, FakeEngineConfig* config, const std::string& photo,
+                    LMVPlatformImpl*& platform)
+{
+    *config = FakeEngineConfig{};
+    config->returnProfile = true;
+    platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+    float scaling = 0;
+    ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
+    config->lastIso = 12345;
+}
+
+// Saves `source` to `dst` with what a load analyses for: the default correction with face
+// retouching. With `ownAnalysis` the save is asked to analyse the picture itself.
+int SaveAsLoadAnalysedFor(LMVPlatformImpl* platform, const std::string& source, const std::string& dst,
+                          bool ownAnalysis)
+{
+    LMVParams p;
+    initializeDefaultParams(&p);
+    p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
+    p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
+    p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
+    p.fbSmoothOn = true;
+    LMVMask mask{};
+    mask.type = MASK_ALL;
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.9f;
+    return platform->ProcessImageFromPath(source.c_str(), dst.c_str(), &stack, ownAnalysis, &save, &crop, true, "",
+                                          nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr);
+}
+
+// A library folder whose engine is the fake one, that engine's settings, and a folder for the
+// files the tests write.
+class ImageFilesAnalysis : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LinkFakeEngine(lib));
+        engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+        config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+        ASSERT_NE(config, nullptr);
+    }
+    void TearDown() override
+    {
+        if (engine)
+            dlclose(engine);
+    }
+
+    QTemporaryDir lib, out;
+    void* engine = nullptr;
+    FakeEngineConfig* config = nullptr;
+};
+
+TEST_F(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
+{
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     *config = FakeEngineConfig{};
     config->returnProfile = true;
     ParametersLVStack stack(1);
@@ -935,21 +998,13 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
               0);
     EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
     platform->Release();
-    dlclose(engine);
 }
 
 // A save of the loaded file, asked for no analysis of its own, takes the loaded analysis (the
 // engine is not asked again); asked for its own, or of another file with the same pixels, it
 // analyses afresh.
-TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
+TEST_F(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
 {
-    QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     const std::string photo = out.filePath("loaded.png").toStdString();
     const std::string other = out.filePath("other.png").toStdString();
     ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("coffee.png")), QString::fromStdString(photo)));
@@ -964,51 +1019,21 @@ TEST(ImageFilesAnalysis, ASaveOfTheLoadedFileTakesItsAnalysis)
                  {"another file", other, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        *config = FakeEngineConfig{};
-        config->returnProfile = true;
-        auto* platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-        float scaling = 0;
-        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
-        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
-        config->lastIso = 12345;
-        // Asked what the load analysed for: the default correction with face retouching.
-        LMVParams p;
-        initializeDefaultParams(&p);
-        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
-        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
-        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
-        p.fbSmoothOn = true;
-        LMVMask mask{};
-        mask.type = MASK_ALL;
-        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
-        LMVSaveSettings save{};
-        save.fJpegQuality = 0.9f;
+        LMVPlatformImpl* platform = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadUnanalysed(lib, config, photo, platform));
         const std::string dst = out.filePath("saved.tif").toStdString();
-        EXPECT_EQ(platform->ProcessImageFromPath(c.source.c_str(), dst.c_str(), &stack, c.ownAnalysis, &save, &crop,
-                                                 true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
+        EXPECT_EQ(SaveAsLoadAnalysedFor(platform, c.source, dst, c.ownAnalysis), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, c.analysedAgain ? -1 : 12345);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
     }
-    dlclose(engine);
 }
 
 // The ISO of the file reaches the analysis (and, unless 0, the base layer) capped at 3200; without one, -1.
-TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
+TEST_F(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
 {
-    QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
     auto* platform = static_cast<LMVPlatformImpl*>(
         LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     *config = FakeEngineConfig{};
     config->returnProfile = true;
     LMVParams p;
@@ -1069,7 +1094,6 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
         EXPECT_EQ(stack.layers[0].iISO, c.iso == 0 ? 42 : c.expected);
     }
     platform->Release();
-    dlclose(engine);
 }
 
 }  // namespace
@@ -1092,15 +1116,8 @@ TEST(ScaledImageRep, EachOrientationGivesItsUprightShapeWhenMadeSmaller)
 
 // The same for photographs larger than the red-eye detection's copy, whichever side is the longer:
 // the save's copy has the geometry of the one the load analysed, so the engine is not asked again.
-TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
+TEST_F(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsLonger)
 {
-    QTemporaryDir lib, out;
-    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
-        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
-    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
-    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
-    ASSERT_NE(config, nullptr);
     const struct {
         const char* what;
         int width, height;
@@ -1115,34 +1132,12 @@ TEST(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideIsL
         const std::string photo = out.filePath("large.png").toStdString();
         std::string error;
         ASSERT_TRUE(lmv::imageio::writeImage(photo, picture, lmv::imageio::FileType::Png, {}, error)) << error;
-        *config = FakeEngineConfig{};
-        config->returnProfile = true;
-        auto* platform = static_cast<LMVPlatformImpl*>(
-            LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
-        float scaling = 0;
-        ASSERT_EQ(platform->LoadImageFromPath(photo.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
-        ASSERT_EQ(config->lastIso, -1) << "the load analysed the picture";
-        config->lastIso = 12345;
-        LMVParams p;
-        initializeDefaultParams(&p);
-        p.bGroupTone = p.bGroupColor = p.bGroupDetails = p.bGroupFace = true;
-        p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = p.bGroupLooks = true;
-        p.bGroupPreprocess = p.bGroupQuickCorrect = p.bGroupFinishing = true;
-        p.fbSmoothOn = true;
-        LMVMask mask{};
-        mask.type = MASK_ALL;
-        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-        LMVParamsStack stack{1, &p, &mask, &crop, nullptr, 0};
-        LMVSaveSettings save{};
-        save.fJpegQuality = 0.9f;
+        LMVPlatformImpl* platform = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadUnanalysed(lib, config, photo, platform));
         const std::string dst = out.filePath("saved.tif").toStdString();
-        EXPECT_EQ(platform->ProcessImageFromPath(photo.c_str(), dst.c_str(), &stack, false, &save, &crop, true, "",
-                                                 nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
-                  LMVSTATUS_OK);
+        EXPECT_EQ(SaveAsLoadAnalysedFor(platform, photo, dst, false), LMVSTATUS_OK);
         EXPECT_EQ(config->lastIso, 12345) << "the save analysed the loaded file again";
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dst)));
         platform->Release();
     }
-    dlclose(engine);
 }

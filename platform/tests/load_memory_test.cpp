@@ -39,23 +39,9 @@ TEST(LoadMemory, ARefusedPictureBufferFailsTheLoadOrItIsLoadedWhole)
     ASSERT_EQ(reference.width, 320);
     ASSERT_EQ(reference.height, 200);
 
-    int refused = 0;
-    for (long n = 1; n < 100; ++n) {
+    const int refused = refusingEachRequest(100, [&] { return load(p.p, path, 320); }, [&](long n, int rc) {
         SCOPED_TRACE(n);
-        const int rc = refusingRequest(n, [&] { return load(p.p, path, 320); });
-        if (rc == LMVSTATUS_OK) {
-            const Picture made = shownOf(p.p);
-            EXPECT_EQ(made.width, reference.width);
-            EXPECT_EQ(made.height, reference.height);
-            EXPECT_TRUE(made.bytes == reference.bytes) << "a loaded photograph shows the whole picture";
-        } else {
-            EXPECT_FALSE(p->lastFailure().empty()) << "a failed load says why";
-            LMVImageTransfer t{};
-            EXPECT_NE(p->GetImage(&t, true, false), LMVSTATUS_OK) << "a failed load shows nothing";
-        }
-        if (everyRequestRefused(n))
-            break;  // every picture-sized request has been refused once
-        ++refused;
-    }
+        expectLoadedWholeOrNothingShown(p.p, rc, reference);
+    });
     EXPECT_GE(refused, 2) << "the decoded picture and the preview";
 }

@@ -54,26 +54,14 @@ TEST(RawLoadMemory, ARefusedPictureBufferFailsTheRawLoadOrItIsLoadedWhole)
         ASSERT_EQ(reference.width, 160);
         ASSERT_EQ(reference.height, 120);
 
-        int refused = 0;
-        for (long n = 1; n < 100; ++n) {
+        const int refused = refusingEachRequest(100, [&] { return load(p.p); }, [&](long n, int rc) {
             SCOPED_TRACE(n);
-            const int rc = refusingRequest(n, [&] { return load(p.p); });
+            expectLoadedWholeOrNothingShown(p.p, rc, reference);
             if (rc == LMVSTATUS_OK) {
-                const Picture made = shownOf(p.p);
-                EXPECT_EQ(made.width, reference.width);
-                EXPECT_EQ(made.height, reference.height);
-                EXPECT_TRUE(made.bytes == reference.bytes) << "a loaded photograph shows the whole picture";
                 LMVImageTransfer full{};
                 EXPECT_EQ(p->GetImage(&full, true, true), LMVSTATUS_OK) << "a loaded raw has its full picture";
-            } else {
-                EXPECT_FALSE(p->lastFailure().empty()) << "a failed load says why";
-                LMVImageTransfer t{};
-                EXPECT_NE(p->GetImage(&t, true, false), LMVSTATUS_OK) << "a failed load shows nothing";
             }
-            if (everyRequestRefused(n))
-                break;
-            ++refused;
-        }
+        });
         EXPECT_GE(refused, 2) << "the developed picture and the preview";
     }
     LmvPlatformRawTerminate(raw);

@@ -155,6 +155,18 @@ private:
     BaseAssetPtr m_readerAsset;
 };
 
+// A version made from the allocator `a` whose photograph the named reader reads (a source step
+// then takes it from the renderer of that reader).
+class ReaderVersion : public VersionAsset
+{
+public:
+    ReaderVersion(Allocator* a, const char* reader) : VersionAsset(BaseAssetPtr(), a, DbID()), m_reader(reader) {}
+    BString readerName() override { return BString(m_reader); }
+
+private:
+    const char* m_reader;
+};
+
 // A layer with a bare option list (every option absent); the settings own it once added.
 inline SettingsLayer* addLayer(ProcessingSettings& ps, int id, int position)
 {

@@ -1,6 +1,7 @@
 // Rendering through tile stacks: tiles together equal the whole-image operations at both tile
 // sizes, skipped steps never run, settings changed during a render, purged tiles rendered again,
 // and the renderer-fed source steps.
+#include "FilterTestSupport.h"
 #include "PipeTestFilters.h"
 
 #include "Asset/AnonAllocator.h"
@@ -107,15 +108,7 @@ INSTANTIATE_TEST_SUITE_P(TileSizes, RenderFixture, ::testing::Values(256, 512));
 
 // ---------------------------------------------------------------- renderer-fed sources
 
-class ReaderVersion : public VersionAsset
-{
-public:
-    ReaderVersion(Allocator* a, const char* reader) : VersionAsset(BaseAssetPtr(), a, DbID()), m_reader(reader) {}
-    BString readerName() override { return BString(m_reader); }
-
-private:
-    const char* m_reader;
-};
+using filtertest::ReaderVersion;
 
 class CountingRenderer : public Renderer
 {

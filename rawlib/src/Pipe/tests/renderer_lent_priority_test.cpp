@@ -22,12 +22,7 @@ using namespace pipetest;
 
 namespace {
 
-class ReaderVersion : public VersionAsset
-{
-public:
-    explicit ReaderVersion(Allocator* a) : VersionAsset(BaseAssetPtr(), a, DbID()) {}
-    BString readerName() override { return BString("GenericJpeg"); }
-};
+using filtertest::ReaderVersion;
 
 // A renderer whose runs leave the queue as it is, made in one fixed slot of memory: the next one
 // made after it lies where it lay, as a freed block is handed out again.
@@ -75,7 +70,7 @@ struct RendererLinks : ::testing::Test
         pipe->addFilter(src, ImagePipeline::Last);
         pipe->numberSteps();
         *step = src->step();
-        AssetPtr<VersionAsset> version(new ReaderVersion(s_versions));
+        AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, "GenericJpeg"));
         return AssetPtr<TileStack>(new TileStack(*pipe, nullptr, version, 0, true));
     }
 };

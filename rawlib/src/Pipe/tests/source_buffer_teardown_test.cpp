@@ -29,12 +29,7 @@ using namespace pipetest;
 
 namespace {
 
-class ReaderVersion : public VersionAsset
-{
-public:
-    explicit ReaderVersion(Allocator* a) : VersionAsset(BaseAssetPtr(), a, DbID()) {}
-    BString readerName() override { return BString("GenericJpeg"); }
-};
+using filtertest::ReaderVersion;
 
 // Counts the scheduler's warning about a wait list that went with tasks still parked on it, and
 // keeps the failures the tiles log.
@@ -99,7 +94,7 @@ WaitingStep makeWaitingStep(Kind kind)
         auto* src = new JpegSrcFilter;
         w.filter = src;
         w.rendererName = src->rendererName();
-        version = AssetPtr<VersionAsset>(new ReaderVersion(s_versions));
+        version = AssetPtr<VersionAsset>(new ReaderVersion(s_versions, "GenericJpeg"));
     } else {
         w.filter = new HealRendererFilter;
         w.rendererName = QStringLiteral("HealingRenderer");

@@ -191,6 +191,24 @@ protected:
         list.setList(records);
         list.endChange();
     }
+    // A drag from beside the stack open first: the stack's members (the grid's first three), the
+    // grid's sixth thumbnail (outside the stack) dragged, and every user order before the drop.
+    struct BesideStack {
+        SelectionList list;
+        QList<HID> members;
+        HID moved;
+        QMap<quint64, qint64> before;
+    };
+    void dragSixthBesideStackOpenFirst(BesideStack& d)
+    {
+        ASSERT_NO_FATAL_FAILURE(openStackFirst());
+        d.members = {view->m_hids[0], view->m_hids[1], view->m_hids[2]};
+        ASSERT_EQ(catalogueOrder(stack), d.members);
+        d.moved = view->m_hids[5];
+        ASSERT_FALSE(view->m_stackOfHid.contains(d.moved));
+        d.before = userOrders();
+        dragged(d.list, {d.moved});
+    }
     // The scene point a little right of the boundary before position g (its row's middle).
     QPointF boundary(int g, double into = 20) const
     {
@@ -343,23 +361,17 @@ TEST_F(DropGrid, ADropOverAStackMemberMovesTheThumbnailIntoThatStack)
 // the start of the first row goes before its first member.
 TEST_F(DropGrid, AStackOpenAtTheGridsStartTakesADropBeforeItsFirstMember)
 {
-    ASSERT_NO_FATAL_FAILURE(openStackFirst());
-    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
-    ASSERT_EQ(catalogueOrder(stack), members);
-    const HID moved = view->m_hids[5];
-    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
-    const QMap<quint64, qint64> before = userOrders();
-    SelectionList list;
-    dragged(list, {moved});
+    BesideStack d;
+    ASSERT_NO_FATAL_FAILURE(dragSixthBesideStackOpenFirst(d));
     int g = -1, side = -1;
-    EXPECT_TRUE(dropAt(boundary(0, 20), list, &g, &side));
+    EXPECT_TRUE(dropAt(boundary(0, 20), d.list, &g, &side));
     EXPECT_EQ(g, 0);
     EXPECT_EQ(side, 2);
-    EXPECT_EQ(containerOf(moved), stack);
-    EXPECT_EQ(catalogueOrder(stack), (QList<HID>{moved, members[0], members[1], members[2]}));
+    EXPECT_EQ(containerOf(d.moved), stack);
+    EXPECT_EQ(catalogueOrder(stack), (QList<HID>{d.moved, d.members[0], d.members[1], d.members[2]}));
     Commander::instance()->undo();
-    EXPECT_EQ(containerOf(moved), folders[0]);
-    EXPECT_EQ(userOrders(), before);
+    EXPECT_EQ(containerOf(d.moved), folders[0]);
+    EXPECT_EQ(userOrders(), d.before);
 }
 
 const ThumbOrderCommand* lastOrder()
@@ -469,14 +481,8 @@ TEST_F(DropGrid, ADropAtTheGridsLeftEdgeBeforeAStackGoesBesideIt)
 // between them, the first member (the grid's first thumbnail) counted as a neighbour like any other.
 TEST_F(DropGrid, ADropBetweenTheMembersOfAStackAtTheGridsStartGoesBetweenThem)
 {
-    ASSERT_NO_FATAL_FAILURE(openStackFirst());
-    const QList<HID> members{view->m_hids[0], view->m_hids[1], view->m_hids[2]};
-    ASSERT_EQ(catalogueOrder(stack), members);
-    const HID moved = view->m_hids[5];
-    ASSERT_FALSE(view->m_stackOfHid.contains(moved));
-    const QMap<quint64, qint64> before = userOrders();
-    SelectionList list;
-    dragged(list, {moved});
+    BesideStack d;
+    ASSERT_NO_FATAL_FAILURE(dragSixthBesideStackOpenFirst(d));
     const struct {
         const char* what;
         int g;
@@ -485,18 +491,18 @@ TEST_F(DropGrid, ADropBetweenTheMembersOfAStackAtTheGridsStartGoesBetweenThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int g = -1, side = -1;
-        EXPECT_TRUE(dropAt(boundary(c.g, 20), list, &g, &side));
+        EXPECT_TRUE(dropAt(boundary(c.g, 20), d.list, &g, &side));
         EXPECT_EQ(g, c.g);
         EXPECT_EQ(side, 0);
-        EXPECT_EQ(containerOf(moved), stack);
-        QList<HID> want = members;
-        want.insert(c.index, moved);
+        EXPECT_EQ(containerOf(d.moved), stack);
+        QList<HID> want = d.members;
+        want.insert(c.index, d.moved);
         EXPECT_EQ(catalogueOrder(stack), want);
         Commander::instance()->undo();
-        EXPECT_EQ(containerOf(moved), folders[0]);
-        EXPECT_EQ(userOrders(), before);
+        EXPECT_EQ(containerOf(d.moved), folders[0]);
+        EXPECT_EQ(userOrders(), d.before);
         Commander::instance()->clear();
-        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(moved); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(d.moved); }, 30000));
     }
 }
 

@@ -74,6 +74,14 @@ int intOf(OptionList* l, const char* name)
     bool found = false;
     return l ? l->getInt(QString::fromLatin1(name), 0, found) : -12345;
 }
+
+// Where the handle of a horizontal slider stands, 9 pixels in from either end of its groove.
+QPoint handleCentreOf(const QSlider& slider)
+{
+    const int cx = int(double(slider.value() - slider.minimum()) / (slider.maximum() - slider.minimum()) *
+                           (slider.width() - 18) + 9);
+    return QPoint(cx, slider.height() / 2);
+}
 } // namespace
 
 // The main window registers itself; here the test's stands for it.
@@ -111,6 +119,23 @@ protected:
     }
 
     static bool settle(const std::function<bool()>& done) { return spinUntil(done, 10000); }
+
+    // The sharpening slider of `f`, shown over the hot JPEG, moved to 300 as the user would.
+    QSlider* sharpeningMovedTo300(SettingsForm& f)
+    {
+        f.resize(500, 700);
+        f.show();
+        makeHot(jpeg);
+        auto* slider = find<QSlider>(f, "newsharpen_slider");
+        slider->setValue(300);
+        return slider;
+    }
+
+    static int defaultInt(OptionId::Id id)
+    {
+        bool found = false;
+        return globals->defaultOptions->getInt(id, 0, found);
+    }
 
     // A change of the main layer's options pushed as one command, as a tool would.
     static void pushMain(const AssetPtr<VersionAsset>& v, const std::function<void(OptionList&)>& fill, int layer = 0,
@@ -343,23 +368,16 @@ TEST_F(Forms, ADoubleClickOnTheHandleOfASliderReachingBelowZeroResetsIt)
 TEST_F(Forms, DoubleClicksResetAndWheelsReachTheSlider)
 {
     std::unique_ptr<SettingsForm> f = newForm();
-    f->resize(500, 700);
-    f->show();
-    makeHot(jpeg);
-    auto* slider = find<QSlider>(*f, "newsharpen_slider");
-    slider->setValue(300);
+    auto* slider = sharpeningMovedTo300(*f);
     ASSERT_EQ(stack()->count(), 1);
-    bool found = false;
-    const int standard = globals->defaultOptions->getInt(OptionId::kNewsharpen, 0, found);
+    const int standard = defaultInt(OptionId::kNewsharpen);
     // Beside the handle: nothing.
     QMouseEvent beside(QEvent::MouseButtonDblClick, QPoint(2, slider->height() / 2), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
     EXPECT_FALSE(f->eventFilter(slider, &beside));
     EXPECT_EQ(stack()->count(), 1);
     // On the handle: the option goes back to its default as a new step.
-    const int cx = int(double(slider->value() - slider->minimum()) / (slider->maximum() - slider->minimum()) *
-                           (slider->width() - 18) + 9);
-    QMouseEvent on(QEvent::MouseButtonDblClick, QPoint(cx, slider->height() / 2), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent on(QEvent::MouseButtonDblClick, handleCentreOf(*slider), Qt::LeftButton, Qt::LeftButton,
                    Qt::NoModifier);
     EXPECT_TRUE(f->eventFilter(slider, &on));
     EXPECT_EQ(stack()->count(), 2);
@@ -820,18 +838,11 @@ TEST_F(Forms, ThePlaceholderCurvesWidgetSizes)
 TEST_F(Forms, TheFormsOwnControlsTakeThePointersEventsThroughTheForm)
 {
     std::unique_ptr<SettingsForm> f = newForm();
-    f->resize(500, 700);
-    f->show();
-    makeHot(jpeg);
-    auto* slider = find<QSlider>(*f, "newsharpen_slider");
-    slider->setValue(300);
+    auto* slider = sharpeningMovedTo300(*f);
     ASSERT_EQ(stack()->count(), 1);
-    bool found = false;
-    const int standard = globals->defaultOptions->getInt(OptionId::kNewsharpen, 0, found);
+    const int standard = defaultInt(OptionId::kNewsharpen);
     ASSERT_NE(standard, 300);
-    const int cx = int(double(slider->value() - slider->minimum()) / (slider->maximum() - slider->minimum()) *
-                           (slider->width() - 18) + 9);
-    QMouseEvent on(QEvent::MouseButtonDblClick, QPoint(cx, slider->height() / 2), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent on(QEvent::MouseButtonDblClick, handleCentreOf(*slider), Qt::LeftButton, Qt::LeftButton,
                    Qt::NoModifier);
     QApplication::sendEvent(slider, &on);
     EXPECT_EQ(intOf(mainOf(jpeg), "newsharpen"), standard) << "a double click on the handle resets the option";
