@@ -75,6 +75,8 @@ STAGES = {
             "rawlib_metadata_browse_test", "rawlib_healing_clone_test", "rawlib_curves_widget_test",
             # the single-instance channel's lock file count, read into a fixed buffer
             "channel_single_application_test",
+            # the TIFF source's open options, given back after every open whether it succeeds or not
+            "rawlib_source_renderer_test",
         ],
         # Cases left out of the stage, each with its reason.
         "skip": {
