@@ -1758,3 +1758,86 @@ TEST(RetouchingEdges, AFaceOverTheEdgeIsRetouchedFromFourPixelsOfItInside)
     }
     engine->Destroy();
 }
+
+namespace {
+
+// An eye cascade that takes a window whose middle quarter is much brighter than the rest, written
+// into `folder`.
+void writeBrightSquareEyeCascade(const std::string& folder, const char* threshold)
+{
+    std::FILE* f = std::fopen((folder + "/haarcascade_eye.xml").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n"
+                 "  <stageType>BOOST</stageType>\n  <featureType>HAAR</featureType>\n"
+                 "  <height>4</height>\n  <width>4</width>\n"
+                 "  <stageParams><maxWeakCount>1</maxWeakCount></stageParams>\n"
+                 "  <featureParams><maxCatCount>0</maxCatCount></featureParams>\n"
+                 "  <stageNum>1</stageNum>\n  <stages>\n    <_>\n      <maxWeakCount>1</maxWeakCount>\n"
+                 "      <stageThreshold>0.</stageThreshold>\n      <weakClassifiers>\n        <_>\n"
+                 "          <internalNodes>0 -1 0 %s</internalNodes>\n          <leafValues>-1. 1.</leafValues></_>\n"
+                 "      </weakClassifiers></_></stages>\n  <features>\n    <_>\n      <rects>\n"
+                 "        <_>0 0 4 4 -1.</_>\n        <_>1 1 2 2 4.</_></rects></_></features></cascade>\n"
+                 "</opencv_storage>\n",
+                 threshold);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// Of more than two eyes found, the two largest are kept, wherever they lie; then they come left
+// to right. Three bright squares of three sizes, far enough apart to be found each on its own (what
+// each gives alone is its eye), in every order.
+TEST(FaceDetector, OfThreeEyesTheTwoLargestAreKeptLeftToRight)
+{
+    char folder[] = "/tmp/lmv-eyes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    writeBrightSquareEyeCascade(folder, "1.3");
+    FaceDetector detector(folder);
+    using lmv::facekit::Rect;
+    const int W = 240, H = 840;
+    const cv::Point centres[] = {{60, 100}, {120, 380}, {180, 660}};
+    const int orders[][3] = {{14, 20, 28}, {14, 28, 20}, {20, 14, 28}, {20, 28, 14}, {28, 14, 20}, {28, 20, 14}};
+    auto draw = [&](cv::Mat& plane, int i, int side) {
+        plane(cv::Rect(centres[i].x - side / 2, centres[i].y - side / 2, side, side)).setTo(240);
+    };
+    auto eyesOf = [&](const cv::Mat& plane) {
+        return detector.detectEyes(plane.data, W, H, int(plane.step), Rect{0, 0, W, H});
+    };
+    auto text = [](const std::vector<Rect>& eyes) {
+        std::string t;
+        for (const Rect& e : eyes)
+            t += "(" + std::to_string(e.x) + "," + std::to_string(e.y) + " " + std::to_string(e.width) + "x" +
+                 std::to_string(e.height) + ")";
+        return t;
+    };
+    for (const auto& sides : orders) {
+        SCOPED_TRACE(testing::Message() << sides[0] << " " << sides[1] << " " << sides[2]);
+        std::vector<Rect> alone;
+        cv::Mat all(H, W, CV_8UC1, cv::Scalar(10));
+        for (int i = 0; i < 3; ++i) {
+            cv::Mat one(H, W, CV_8UC1, cv::Scalar(10));
+            draw(one, i, sides[i]);
+            draw(all, i, sides[i]);
+            const auto eyes = eyesOf(one);
+            ASSERT_EQ(eyes.size(), 1u) << "square " << i << ": " << text(eyes);
+            alone.push_back(eyes[0]);
+        }
+        ASSERT_TRUE(alone[0].width * alone[0].height != alone[1].width * alone[1].height &&
+                    alone[1].width * alone[1].height != alone[2].width * alone[2].height &&
+                    alone[0].width * alone[0].height != alone[2].width * alone[2].height)
+            << text(alone);
+        size_t smallest = 0;
+        for (size_t i = 1; i < 3; ++i)
+            if (alone[i].width * alone[i].height < alone[smallest].width * alone[smallest].height)
+                smallest = i;
+        std::vector<Rect> expected;
+        for (size_t i = 0; i < 3; ++i)
+            if (i != smallest)
+                expected.push_back(alone[i]);
+        const auto eyes = eyesOf(all);
+        EXPECT_EQ(text(eyes), text(expected)) << "alone: " << text(alone);
+    }
+    std::remove((std::string(folder) + "/haarcascade_eye.xml").c_str());
+    ::rmdir(folder);
+}
