@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -338,5 +339,48 @@ TEST(SrgbMovedGenerator, AColourMovedInAnyOneSampleIsInTheTable)
             ASSERT_FALSE(lcms.empty());
             EXPECT_TRUE(table == lcms) << table.size() << " rows against lcms's " << lcms.size();
         }
+    }
+}
+
+// Every transform and profile the generator makes of lcms it gives back, when it writes its table
+// and when the photograph's profile gives it nothing to write.
+TEST(SrgbMovedGenerator, GivesBackEveryTransformAndProfileItMakes)
+{
+    TempDir photos;
+    const std::string grey = photos / "grey.png";
+    ASSERT_TRUE(greyPngWithGreyProfile(grey));
+    const struct {
+        const char* name;
+        std::string photo;
+        int status;
+        bool transforms;  // whether any transform is made
+    } cases[] = {{"the table written", kPhoto, 0, true}, {"no RGB transform from the profile", grey, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "moved.inc", err = dir / "err", handles = dir / "handles";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(127);
+            setenv("LD_PRELOAD", LMV_LCMS_HANDLES, 1);
+            setenv("LMV_LCMS_HANDLES_FILE", handles.c_str(), 1);
+            execl(LMV_GEN_SRGB_MOVED, LMV_GEN_SRGB_MOVED, c.photo.c_str(), out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << fileText(err);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << fileText(err);
+        long made = -1, deleted = -1, opened = -1, closed = -1;
+        ASSERT_EQ(std::sscanf(fileText(handles).c_str(), "transforms %ld %ld profiles %ld %ld", &made, &deleted,
+                              &opened, &closed),
+                  4)
+            << "the counts: '" << fileText(handles) << "'";
+        EXPECT_EQ(made > 0, c.transforms) << made;
+        EXPECT_EQ(deleted, made);
+        EXPECT_GT(opened, 0);
+        EXPECT_EQ(closed, opened);
     }
 }
