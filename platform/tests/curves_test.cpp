@@ -307,3 +307,35 @@ TEST(Curves, BlendCoversEveryBandOfTallImages)
 }
 
 }  // namespace
+
+// A column the curve passes above the canvas reads 255 once the curve has reached the top row
+// in an earlier column; a column it passes above before reaching the top keeps its entry.
+TEST(Curves, ColumnsAboveTheTopAreWhiteOnlyAfterTheCurveReachedIt)
+{
+    const unsigned char kept = 77;
+    {
+        // Straight up the first column, then arching above the canvas to the right edge.
+        unsigned char t[256];
+        std::memset(t, kept, sizeof t);
+        drawBezierCurve(t, 0.002f, 1.5f, 1.0f, 1.2f, 0.3f, 1.8f, 0.7f, 1.8f);
+        for (int x = 1; x < 256; ++x)
+            ASSERT_EQ(t[x], 255) << x;
+    }
+    {
+        // Starting above the top left of the canvas, coming down into it near x = 145 (of 256)
+        // and falling to the middle at x = 192.
+        unsigned char t[256];
+        std::memset(t, kept, sizeof t);
+        drawBezierCurve(t, -0.2f, 1.5f, 0.75f, 0.5f, 0.0f, 1.5f, 0.5f, 1.5f);
+        int entry = 1;
+        while (entry < 256 && t[entry] == kept)
+            ++entry;
+        EXPECT_GT(entry, 135);
+        EXPECT_LT(entry, 155);
+        ASSERT_LT(entry, 256);
+        EXPECT_GE(t[entry], 250);
+        EXPECT_NEAR(t[192], 128, 2);
+        for (int x = entry + 1; x < 256; ++x)
+            ASSERT_NE(t[x], kept) << x;
+    }
+}

@@ -1141,3 +1141,47 @@ TEST_F(ImageFilesAnalysis, ASaveOfALargeLoadedFileTakesItsAnalysisWhicheverSideI
         platform->Release();
     }
 }
+
+// Only a TIFF or JPEG source offers its own colour space (settings 3 to 5); any other source gets
+// the fallback of the setting (sRGB, ProPhoto RGB, Adobe RGB) even when it carries a profile.
+TEST_F(ImageFiles, OnlyTiffAndJpegSourcesOfferTheirOwnColourSpace)
+{
+    const std::string profiles = kStageLib + "/supportfiles/Profiles/";
+    const std::vector<uint8_t> srgbIcc = Bytes(profiles + "srgb.icm"), adobeIcc = Bytes(profiles + "Adobe.icm"),
+                               proIcc = Bytes(profiles + "ProPhotoRGB.icm");
+    ASSERT_FALSE(adobeIcc.empty());
+    ASSERT_FALSE(proIcc.empty());
+    io::Image pro = read(Photo("coffee.png"));
+    std::string error;
+    ASSERT_TRUE(io::convertProfile(pro, {}, proIcc, error)) << error;
+    io::WriteOptions o;
+    o.iccProfile = proIcc;
+    ASSERT_TRUE(io::writeImage(path("pro.tif"), pro, io::FileType::Tiff, o, error)) << error;
+    ASSERT_TRUE(io::writeImage(path("pro.jpg"), pro, io::FileType::Jpeg, o, error)) << error;
+    ASSERT_TRUE(io::writeImage(path("pro.png"), pro, io::FileType::Png, o, error)) << error;
+    auto name = [&](const std::vector<uint8_t>& icc) -> std::string {
+        return icc == srgbIcc ? "sRGB" : icc == adobeIcc ? "Adobe RGB" : icc == proIcc ? "ProPhoto RGB" : "another";
+    };
+
+    struct Case {
+        std::string source;
+        int space;
+        const std::vector<uint8_t>* expected;
+    } cases[] = {
+        {path("pro.tif"), 3, &proIcc},         {path("pro.tif"), 5, &proIcc},
+        {path("pro.jpg"), 3, &proIcc},         {path("pro.jpg"), 5, &proIcc},
+        {path("pro.png"), 3, &srgbIcc},        {path("pro.png"), 5, &adobeIcc},
+        {Photo("coffee.png"), 4, &proIcc},     {Photo("coffee.png"), 5, &adobeIcc},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << ", colour space " << c.space);
+        SaveSettings settings;
+        settings.setIColorSpace(c.space);
+        const std::string out = path(("out" + std::to_string(n++) + ".tif").c_str());
+        ASSERT_EQ(save(c.source, out, settings, false), 0);
+        io::SourceInfo info;
+        read(out, &info);
+        EXPECT_EQ(name(info.iccProfile), name(*c.expected));
+    }
+}
