@@ -13,6 +13,14 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -410,3 +418,58 @@ TEST(LmvDevelopSizes, TheRunsLineGivesTheSizeTheMipAndACameraRawsWhite)
 }
 
 } // namespace
+
+namespace {
+
+// The largest resident size, in bytes, of one run of the staged program (its output is dropped);
+// -1 if it could not be started or did not end with status 0.
+long long developedPeakBytes(const QTemporaryDir& home, const QString& in, const QString& out)
+{
+    const QByteArray program = QByteArrayLiteral(LMV_DEVELOP), a = QFile::encodeName(in), b = QFile::encodeName(out);
+    const QByteArray xdg = QFile::encodeName(home.filePath(QStringLiteral("xdg")));
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) && std::strncmp(*e, "XDG_DATA_HOME=", 14) && std::strncmp(*e, "XDG_CACHE_HOME=", 15))
+            env.emplace_back(*e);
+    for (const char* v : {"XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="})
+        env.push_back(QByteArray(v) + xdg);
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(a.constData()), const_cast<char*>(b.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    struct rusage use = {};
+    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return (long long)use.ru_maxrss * 1024;
+}
+
+} // namespace
+
+// An upright photograph is written as its rows arrive, a turned one is gathered whole first: the
+// turned one holds one copy of the picture more than the upright one (less the upright one's two
+// bands), never two. The second band is for an upright one only.
+TEST(LmvDevelopSizes, ATurnedPhotographIsHeldOnceWhileItIsGathered)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int W = 4000, H = 3000;
+    const long long picture = (long long)W * H * 3 * 2; // 16-bit RGB
+    ASSERT_TRUE(writeDng(dir.filePath(QStringLiteral("upright.dng")), W, H, 1));
+    ASSERT_TRUE(writeDng(dir.filePath(QStringLiteral("turned.dng")), W, H, 3));
+    const long long upright = developedPeakBytes(dir, dir.filePath(QStringLiteral("upright.dng")), dir.filePath(QStringLiteral("upright.tif")));
+    const long long turned = developedPeakBytes(dir, dir.filePath(QStringLiteral("turned.dng")), dir.filePath(QStringLiteral("turned.tif")));
+    ASSERT_GT(upright, 0);
+    ASSERT_GT(turned, 0);
+    EXPECT_LT(turned - upright, picture * 4 / 3) << "upright " << upright << ", turned " << turned;
+}

@@ -503,3 +503,47 @@ TEST_F(WatermarkStep, TextOnAPhotographForEveryPlacementAndDistortion)
 }
 
 } // namespace
+
+// A perspective turns the watermark about its left edge (horizontal) or its top edge (vertical):
+// that edge stays straight on the axis and is stretched or shrunk by w/(w+h) (h/(w+h)) of the
+// angle's share of a right angle, the same rule for a wide, a square and a tall watermark. The
+// watermark is 30 pixels high (10 % of the image height) before the perspective.
+TEST_F(WatermarkStep, PerspectiveStretchesTheEdgeOnItsAxisByTheShareOfBothSides)
+{
+    AssetPtr<TileStack> stack = makeStack(Plane3(400, 300), 64);
+    WatermarkRenderer r(stack, 0);
+    struct Case
+    {
+        double w, h;
+        int hproject, vproject;
+    };
+    const Case cases[] = {
+        {116, 22, 30, 0}, {116, 22, -30, 0}, {40, 40, 30, 0}, {40, 40, -45, 0}, {22, 116, 30, 0}, {22, 116, -30, 0},
+        {116, 22, 0, 30}, {116, 22, 0, -30}, {40, 40, 0, 30}, {40, 40, 0, -45}, {22, 116, 0, 30}, {22, 116, 0, -30},
+    };
+    for (const Case& c : cases) {
+        OptionList o(true);
+        o.setInt(OptionId::kWatermarkHproject, 0, c.hproject, false);
+        o.setInt(OptionId::kWatermarkVproject, 0, c.vproject, false);
+        const QRectF source(0, 0, c.w, c.h);
+        const QTransform t = r.getTransform(ps, o, source);
+        const QPointF tl = t.map(source.topLeft()), bl = t.map(source.bottomLeft());
+        const QPointF tr = t.map(source.topRight()), br = t.map(source.bottomRight());
+        const QString what = QStringLiteral("%1x%2 h%3 v%4").arg(c.w).arg(c.h).arg(c.hproject).arg(c.vproject);
+        ASSERT_FALSE(t.isAffine()) << qPrintable(what);
+        for (const QPointF& q : {tl, tr, br, bl})
+            ASSERT_TRUE(std::isfinite(q.x()) && std::isfinite(q.y())) << qPrintable(what);
+        const double scale = 30 / c.h;
+        if (c.hproject != 0) {
+            EXPECT_NEAR(tl.x(), bl.x(), 1e-6) << qPrintable(what) << ": the left edge is the axis";
+            EXPECT_NEAR(QLineF(tl, bl).length(), 30 * (1 + c.w / (c.w + c.h) * c.hproject / 90), 1e-6) << qPrintable(what);
+            // The far edge is the shorter.
+            EXPECT_EQ(QLineF(tr, br).length() < QLineF(tl, bl).length(), c.hproject > 0) << qPrintable(what);
+        } else {
+            EXPECT_NEAR(tl.y(), tr.y(), 1e-6) << qPrintable(what) << ": the top edge is the axis";
+            EXPECT_NEAR(QLineF(tl, tr).length(), scale * c.w * (1 - c.h / (c.w + c.h) * c.vproject / 90), 1e-6)
+                << qPrintable(what);
+            EXPECT_EQ(QLineF(bl, br).length() > QLineF(tl, tr).length(), c.vproject > 0) << qPrintable(what);
+        }
+    }
+}
