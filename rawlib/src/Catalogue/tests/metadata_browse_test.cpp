@@ -740,3 +740,36 @@ TEST_F(MetaTree, RemovedFlagChangesLogOnlyTheirFailures)
         EXPECT_TRUE(text.contains(QLatin1String("refused here"))) << text.toStdString();
     }
 }
+
+// A list of versions is read in as few statements as its parts need: a list that fills its last
+// part exactly runs no further, empty statement, and every version on either side of a border counts.
+TEST_F(MetaTree, KeywordCountsRunOneStatementPerPartOfIds)
+{
+    const int part = AssetDB::idsPerStatement;
+    {
+        BSqlQuery q(db, true);
+        const QString numbers =
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) ").arg(2 * part);
+        ASSERT_TRUE(q.exec(numbers + "insert into Version (id, settingID, remove) select i, i + 5000, 0 from n"));
+        ASSERT_TRUE(q.exec(numbers + "insert into settingsDb.NewSettingsMulti (settingsID, layer, name, value, remove) "
+                                     "select i + 5000, 0, 'keywordlist', 'k', 0 from n"));
+    }
+    Database* database = DbManager::instance()->connection(db)->database();
+    struct Case { int versions; int statements; };
+    for (Case c : {Case{1, 1}, Case{part - 1, 1}, Case{part, 1}, Case{part + 1, 2}, Case{2 * part, 2}}) {
+        QList<DbID> versions;
+        for (int i = 1; i <= c.versions; ++i)
+            versions << DbID(db, quint64(i));
+        QStringList trace;
+        database->setTrace(&trace);
+        QMap<QString, int> counts;
+        const bool ok = browse().getKeywordsForVersions(counts, versions, BString("keywordlist"));
+        database->setTrace(nullptr);
+        EXPECT_TRUE(ok) << c.versions;
+        EXPECT_EQ(counts.value("k"), c.versions);
+        const int statements = int(std::count_if(trace.begin(), trace.end(), [](const QString& s) {
+            return s.contains(QLatin1String("NewSettingsMulti"));
+        }));
+        EXPECT_EQ(statements, c.statements) << c.versions << " versions";
+    }
+}
