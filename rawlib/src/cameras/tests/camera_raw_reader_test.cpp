@@ -3033,3 +3033,82 @@ TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
     EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
     EXPECT_EQ(s.error(), QStringLiteral("corrupt data"));
 }
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#if defined(LMV_FENCED_ALLOC) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The unpacking of the file named in the environment, in a program whose every heap block ends
+// at a page nothing may touch (the test below runs it so): a step past the file's bytes or past
+// the sample rows stops it there.
+TEST(CameraRawUnpackFenced, DISABLED_UnpacksTheFileNamedInTheEnvironment)
+{
+    const char* path = std::getenv("LMV_UNPACK_FILE");
+    ASSERT_NE(path, nullptr);
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(QString::fromLocal8Bit(path))) << source.error().toStdString();
+    ASSERT_TRUE(source.unpack()) << source.error().toStdString();
+    const int W = source.info().rawWidth, H = source.info().rawHeight;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(source.samples()[size_t(y) * size_t(source.pitch()) + size_t(x)], uint16_t(100 + y * 3 + (x & 1)))
+                << "row " << y << ", column " << x;
+}
+
+// A file's rows are unpacked in bands side by side: each band its own rows, none reading past the
+// file's last byte (the data end the file here) nor writing past the last row, for a picture of
+// one band and for pictures whose last band is short or full.
+TEST_F(CameraRawReaders, UnpackingInBandsStaysInsideTheFileAndTheSampleRows)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    for (const int rows : {48, 200, 512}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        RawFile f = nikonD3();
+        f.height = rows;
+        f.sample = [](int x, int y) { return uint16_t(100 + y * 3 + (x & 1)); };
+        const QByteArray file = tiffOf(f);
+        const QString path = writeFile(dir.filePath(QStringLiteral("rows%1.nef").arg(rows)), file);
+        const QString err = dir.filePath(QStringLiteral("rows%1.err").arg(rows));
+        const std::string filter = "--gtest_filter=CameraRawUnpackFenced.DISABLED_UnpacksTheFileNamedInTheEnvironment";
+        const std::string fileVar = "LMV_UNPACK_FILE=" + QFile::encodeName(path).toStdString();
+        const std::string preload = std::string("LD_PRELOAD=") + LMV_FENCED_ALLOC;
+        std::vector<std::string> env = {fileVar, preload, "QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "LMV_UNPACK_FILE=", 16) != 0 &&
+                std::strncmp(*e, "GTEST_", 6) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::string also = "--gtest_also_run_disabled_tests", filterArg = filter;
+        char* argv[] = {self, &also[0], &filterArg[0], nullptr};
+        const std::string errName = QFile::encodeName(err).toStdString();
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+                _exit(127);
+            execve(self, argv, envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        QFile log(err);
+        const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
+                                       << said.right(2000).toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << said.right(2000).toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.right(2000).toStdString();
+    }
+}
+#endif

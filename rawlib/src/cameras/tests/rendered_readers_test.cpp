@@ -459,3 +459,74 @@ TEST(RenderedExifThumbnail, ItIsTakenOnlyWhereItLiesInTheData)
     qint64 offset = -1, length = -1;
     EXPECT_FALSE(RenderedImageSupport::exifThumbnail(QByteArray("II*\0\x08\0\0", 7), offset, length)) << "too short";
 }
+
+// A directory that gives no columns or no rows is no frame: the engine takes no size at all, not
+// even the one dimension the file did give (libtiff refuses such a directory as it opens it).
+TEST_F(RenderedReadersTest, ATiffWithoutColumnsOrRowsGivesNoFrameSize)
+{
+    // A grey 8-bit TIFF whose directory claims `width` x `height`: one strip, or one tile of 16 x 16.
+    auto grey = [](quint32 width, quint32 height, bool tiled) {
+        QByteArray b("II*\0\x08\0\0\0", 8);
+        auto put16 = [&b](unsigned v) { b += char(v & 0xFF), b += char(v >> 8 & 0xFF); };
+        auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+        const quint32 samples = tiled ? 16 * 16 : std::max<quint32>(width, 1) * std::max<quint32>(height, 1);
+        std::vector<std::pair<unsigned, quint32>> tags = {{256, width}, {257, height}, {258, 8}, {259, 1}, {262, 1}};
+        if (tiled)
+            tags.insert(tags.end(), {{277, 1}, {322, 16}, {323, 16}, {324, 0}, {325, samples}});
+        else
+            tags.insert(tags.end(), {{273, 0}, {277, 1}, {278, std::max<quint32>(height, 1)}, {279, samples}});
+        const quint32 dataAt = 8 + 2 + 12 * quint32(tags.size()) + 4;
+        put16(unsigned(tags.size()));
+        for (const auto& t : tags) {
+            const bool isShort = t.first >= 258 && t.first <= 277;
+            put16(t.first), put16(isShort ? 3 : 4), put32(1);
+            const quint32 v = t.first == 273 || t.first == 324 ? dataAt : t.second;
+            if (isShort)
+                put16(v), put16(0);
+            else
+                put32(v);
+        }
+        put32(0);
+        b += QByteArray(int(samples), '\x80');
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        quint32 width, height;
+        bool tiled;
+        QRect frame;
+    } cases[] = {
+        {"a whole frame", 60, 40, false, QRect(0, 0, 60, 40)},
+        {"no columns", 0, 40, false, QRect()},
+        {"no rows", 60, 0, false, QRect()},
+        {"a whole tile", 16, 16, true, QRect(0, 0, 16, 16)},
+        {"a tile of no columns", 0, 16, true, QRect()},
+        {"a tile of no rows", 16, 0, true, QRect()},
+    };
+    for (const auto& c : cases) {
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(testing::Message() << c.name << (step == 0 ? ", parseMaker" : ", setupFromExif"));
+            const QString path = dir.filePath(QStringLiteral("%1x%2%3.tif").arg(c.width).arg(c.height).arg(c.tiled ? "t" : ""));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(grey(c.width, c.height, c.tiled));
+            f.close();
+            std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+            ASSERT_TRUE(reader);
+            ASSERT_NE(dynamic_cast<TiffReader*>(reader->plugin()), nullptr);
+            ExifList list;
+            CameraImageExifList wrap(&list, false);
+            if (step == 0)
+                reader->parseMaker(&wrap);
+            else
+                reader->setupFromExif(&wrap);
+            if (c.frame.isEmpty())
+                EXPECT_TRUE(reader->rawClipRect().isEmpty()) << reader->rawClipRect().width();
+            else
+                EXPECT_EQ(reader->rawClipRect(), c.frame);
+            EXPECT_EQ(reader->rawWidth(), c.frame.width());
+            EXPECT_EQ(reader->rawHeight(), c.frame.height());
+        }
+    }
+}
