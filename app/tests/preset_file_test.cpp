@@ -535,3 +535,31 @@ TEST_F(PresetFileTest, LookupsAndRemovals)
     f->file.removeUngroupedPreset(QStringLiteral("Loose"));
     EXPECT_TRUE(f->file.ungroupedPresets().isEmpty());
 }
+
+// Removing a loose preset by name takes that one alone and keeps the order of the rest; a name
+// no loose preset has leaves them as they were.
+TEST_F(PresetFileTest, RemovingALoosePresetByNameTakesOnlyThatOne)
+{
+    struct Case { const char* name; QStringList left; } cases[] = {
+        {"First", {"Second", "Third"}},
+        {"Second", {"First", "Third"}},
+        {"Third", {"First", "Second"}},
+        {"Nothing", {"First", "Second", "Third"}},
+        {"", {"First", "Second", "Third"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetFile file;
+        for (const char* name : {"First", "Second", "Third", "Fourth"}) {
+            QSharedPointer<Preset> p(new Preset);
+            p->setName(QLatin1String(name));
+            file.appendUngroupedPreset(p);
+        }
+        file.removeUngroupedPreset(QStringLiteral("Fourth"));  // the list now has room past its end
+        file.removeUngroupedPreset(QLatin1String(c.name));
+        QStringList left;
+        for (const auto& p : file.ungroupedPresets())
+            left << p->name();
+        EXPECT_EQ(left, c.left);
+    }
+}

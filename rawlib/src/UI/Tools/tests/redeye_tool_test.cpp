@@ -171,6 +171,21 @@ TEST_F(Redeye, APressAppendsAnEyeAreaOfTheUnrotatedImage)
     EXPECT_EQ(str(v, kRedeyeTrack), QStringLiteral("0.0025,0.25,0.5;0.0025,0.5,0.25;"));
 }
 
+// A millionth of a degree either way, the bound itself included, still counts as no rotation:
+// the press then sends no rotated track; just past it either way, it does.
+TEST_F(Redeye, ARotationOfAtMostAMillionthOfADegreeEitherWayIsNone)
+{
+    open(QSize(400, 300));
+    for (double a : {0.000001, -0.000001, 0.0000011, -0.0000011}) {
+        change(v, [a](OptionList& o) { o.setDouble(kRotateAngle, 0, a, false); });
+        RedeyeItem* m = marks();
+        press(m, QPointF(100, 150));
+        EXPECT_EQ(lastOptions()->contains(kRedeyeTrackStra, 0), a > 0.000001 || a < -0.000001) << a;
+        Commander::instance()->undo();
+        settle();
+    }
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN

@@ -296,4 +296,22 @@ TEST_F(Photos, ALayoutAnimatesOnlyWhenAViewportMovesOrChangesSize)
     }
 }
 
+// With several images shown a paint first only prepares every image's frame, then draws them all
+// waiting for their frames; the paint after it waits again.
+TEST_F(Photos, WithSeveralImagesEachPaintDrawsEveryImage)
+{
+    put(list, records({0, 1}, 0));
+    make(true);
+    ASSERT_TRUE(laidOut(2));
+    for (int paint = 0; paint < 2; ++paint) {
+        SCOPED_TRACE(paint);
+        view->grab();
+        for (ImageViewportItem* v : view->viewportItems()) {
+            ASSERT_TRUE(v->imageItem());
+            EXPECT_TRUE(v->imageItem()->paintedSinceChange()) << "drawn, not only prepared";
+            EXPECT_FALSE(v->noWaitPaint) << "the next paint waits for its frames";
+        }
+    }
+}
+
 } // namespace
