@@ -21,31 +21,31 @@ namespace FileServices {
 
 namespace {
 // Programs started when no thread could wait on them.
-std::mutex& unwaitedMutex()
+struct Unwaited
 {
-    static std::mutex m;
-    return m;
-}
+    std::mutex lock;
+    std::vector<pid_t> pids;
+};
 
-std::vector<pid_t>& unwaited()
+Unwaited& unwaited()
 {
-    static std::vector<pid_t> pids;
-    return pids;
+    static Unwaited u;
+    return u;
 }
 
 void collectEndedUnwaited()
 {
-    const std::lock_guard<std::mutex> lock(unwaitedMutex());
-    std::vector<pid_t>& pids = unwaited();
-    pids.erase(std::remove_if(pids.begin(), pids.end(),
-                              [](pid_t pid) {
-                                  int status = 0;
-                                  pid_t r;
-                                  while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-                                  }
-                                  return r != 0;
-                              }),
-               pids.end());
+    Unwaited& u = unwaited();
+    const std::lock_guard<std::mutex> lock(u.lock);
+    u.pids.erase(std::remove_if(u.pids.begin(), u.pids.end(),
+                                [](pid_t pid) {
+                                    int status = 0;
+                                    pid_t r;
+                                    while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+                                    }
+                                    return r != 0;
+                                }),
+                 u.pids.end());
 }
 } // namespace
 
@@ -89,8 +89,9 @@ bool startDetached(const QString& program, const QStringList& arguments)
         // The program runs all the same: its exit is collected by a later start instead.
         qDebug().noquote() << QStringLiteral("no thread to wait on %1 (%2): collected later")
                                   .arg(program, QString::fromLocal8Bit(e.what()));
-        const std::lock_guard<std::mutex> lock(unwaitedMutex());
-        unwaited().push_back(pid);
+        Unwaited& u = unwaited();
+        const std::lock_guard<std::mutex> lock(u.lock);
+        u.pids.push_back(pid);
     }
     return true;
 }

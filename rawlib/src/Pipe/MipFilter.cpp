@@ -28,9 +28,7 @@ int reflect(int i, int n)
     i %= period;
     if (i < 0)
         i += period;
-    for (int round = 0; round < 64 && (i < 0 || i >= n); ++round)
-        i = i < 0 ? -i : 2 * (n - 1) - i;
-    return std::min(std::max(i, 0), n - 1);
+    return i < n ? i : period - i;
 }
 
 // The lowest and highest of reflect(i, n) over i in [first, first + count): the reflection of a

@@ -7,6 +7,7 @@
 #undef LIBRAW_LIBRARY_BUILD
 
 #include "cameras/XtransCompressed.h"
+#include "cameras/SideBySide.h"
 
 #include "Utilities/BError.h"
 #include "Utilities/Image/ICancellationSource.h"
@@ -17,8 +18,6 @@
 #include <QMutex>
 #include <cstring>
 #include <exception>
-#include <future>
-#include <system_error>
 #include <memory>
 #include <new>
 #include <vector>
@@ -195,35 +194,19 @@ protected:
                 fuji_decode_strip(common, strip, offsets[strip], sizes[strip]);
             }
         };
-        std::vector<std::future<void>> tasks;
-        std::exception_ptr failure;
-        try {
-            // A thread the system refuses leaves its strips to this one.
-            std::vector<int> refused;
-            for (int k = 0; k + 1 < workers; ++k) {
-                try {
-                    tasks.push_back(std::async(std::launch::async, runRange, ranges[k], ranges[k + 1]));
-                } catch (const std::system_error&) {
-                    refused.push_back(k);
-                }
-            }
-            for (int k : refused)
-                runRange(ranges[k], ranges[k + 1]);
-            runRange(ranges[workers - 1], ranges[workers]);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Every started task ends before anything leaves this loop.
-        for (auto& t : tasks) {
+        // A range's failure is kept and passed on once every range has ended (a thread the
+        // system refuses leaves its range to this one).
+        std::vector<std::exception_ptr> failures(static_cast<size_t>(workers));
+        runSideBySide(workers, [&](int k) {
             try {
-                t.get();
+                runRange(ranges[k], ranges[k + 1]);
             } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
+                failures[size_t(k)] = std::current_exception();
             }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
     }
 
 private:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Codecs.h"
+#include "DirectWrites.h"
 #include "TempDir.h"
 
 namespace io = lmv::imageio;
@@ -44,21 +45,6 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
 }
 
 namespace {
-
-bool takesDirectWrites(const std::string& dir)
-{
-    const std::string probe = dir + "/.probe";
-    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    struct statx sx {};
-    const bool takes = statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN) &&
-                       sx.stx_dio_offset_align > 0 && sx.stx_dio_offset_align <= 4096 &&
-                       sx.stx_dio_mem_align > 0 && sx.stx_dio_mem_align <= 4096;
-    close(fd);
-    unlink(probe.c_str());
-    return takes;
-}
 
 std::string readAll(const std::string& path)
 {
