@@ -52,6 +52,7 @@
 #include "Asset/ImportVersionSettings.h"
 #include "Globals/LibraryShutdown.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/OriginalThumbAsset.h"
 #include "Asset/PathAsset.h"
@@ -661,7 +662,17 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     thumb->runInline();
 
     Settings settings(true);
+    QString sortDate;
     if (SettingsLayer* main = settings.layerByID(0)) {
+        // The photograph's own metadata first, as the folder import job keeps it: its capture date
+        // becomes the version's date (the file's date when it has none), which the catalogue sorts
+        // by and the metadata index files it under.
+        if (exif->exifList)
+            main->options->copyMetaData(exif->exifList);
+        if (!main->options->contains(OptionId::kDate, 0))
+            main->options->setString(OptionId::kDate, 0, ImportVersionSettings::fileDate(QFileInfo(path)), false);
+        bool found = false;
+        sortDate = QString(main->options->getString(OptionId::kDate, 0, found));
         main->options->setString(QStringLiteral("keywordlist"), 0,
                                  QStringLiteral("lmv-import,%1").arg(QFileInfo(name).suffix().toLower()));
         main->options->setInt(QStringLiteral("rating"), 0, 3);
@@ -669,8 +680,10 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         main->options->setInt(QStringLiteral("autorotate"), 0, ImportVersionSettings::autorotateFromExif(exif->exifList));
     }
     const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
-    const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
-                                            QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (sortDate.isEmpty())
+        sortDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const DbID version =
+        master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings, sortDate);
     if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db))
         return skip("no version could be made for it");
     master->write(BaseAssetPtr());

@@ -56,36 +56,37 @@ bool DbManager::updateDbFileFormat(DbSpec& spec)
         }
         stem = name;
     }
-    if (ask &&
+    // A folder that already holds its main database is in the current layout: an entry named like
+    // the folder beside it is a stray file, not an older layout, and nothing is renamed or asked.
+    const bool current = QFileInfo(QDir(folder).filePath(QStringLiteral("base"))).isFile();
+    if (!current && ask &&
         showWarningBox(QObject::tr("Catalog Update"),
                        QObject::tr("The catalog '%1' (%2) needs to be updated. The catalog will not be available until "
                                    "the update is performed. Update now?")
                            .arg(QString(spec.localName), url),
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
         return false;
-    // All renames or none: a half-renamed folder would open without some of its databases.
+    // Each rename on its own: one that fails (its new name taken) is skipped and the open goes on
+    // with the files there are, so a stray entry never keeps the catalogue from opening.
     QDir dir(folder);
     const QList<QPair<QString, QString>> renames{{stem, QStringLiteral("base")},
                                                  {stem + QStringLiteral("_meta"), QStringLiteral("meta")},
                                                  {stem + QStringLiteral("_settings"), QStringLiteral("settings")},
                                                  {stem + QStringLiteral("_thumbs"), QStringLiteral("thumbs")}};
-    QList<QPair<QString, QString>> done;
     for (const auto& r : renames) {
-        if (!dir.exists(r.first))
-            continue;
-        if (!dir.rename(r.first, r.second)) {
+        if (!current && dir.exists(r.first) && !dir.rename(r.first, r.second))
             qDebug().noquote() << "could not rename" << dir.filePath(r.first) << "to" << r.second;
-            for (auto it = done.crbegin(); it != done.crend(); ++it)
-                dir.rename(it->second, it->first);
-            return false;
-        }
-        done.append(r);
     }
-    spec.url = QDir(folder).absolutePath();
+    const QString located = QDir(folder).absolutePath();
+    if (current && located == url)
+        return true;
+    spec.url = located;
     if (spec.id != 0) {
         BSqlQuery query(m_root, false);
-        AssetDB::run(query, QStringLiteral("update DB set url=? where id = ?"),
-                     {QString(spec.url), AssetDB::key(spec.id)});
+        // The catalogue is where it is now; a row left behind is found again by the folder form.
+        if (!AssetDB::run(query, QStringLiteral("update DB set url=? where id = ?"),
+                          {QString(spec.url), AssetDB::key(spec.id)}))
+            qDebug().noquote() << "could not record the new location" << spec.url;
     }
     return true;
 }

@@ -514,17 +514,18 @@ TEST_F(Opening, LayoutUpdates)
         EXPECT_FALSE(manager()->updateDbFileFormat(spec2));
     }
     EXPECT_EQ(QDir(cat2).entryList(QDir::Files, QDir::Name), QStringList({"Cat2", "Cat2_thumbs"}));
-    // A failing rename undoes the others: "meta" is taken by a folder.
+    // A failing rename is skipped and the others go on: "meta" is taken by a folder.
     const QString cat3 = dir.path() + "/Cat3";
     make(cat3, {"Cat3", "Cat3_meta"});
     QDir().mkpath(cat3 + "/meta/inside");
     DbSpec spec3(0, 0, BString("Cat3"), BString("Cat3"), QUuid::createUuid(), BString(cat3));
     {
         BoxAnswerer yes(QMessageBox::Yes);
-        EXPECT_FALSE(manager()->updateDbFileFormat(spec3));
+        EXPECT_TRUE(manager()->updateDbFileFormat(spec3));
     }
-    EXPECT_TRUE(QFileInfo(cat3 + "/Cat3").isFile());
-    EXPECT_FALSE(QFileInfo::exists(cat3 + "/base"));
+    EXPECT_TRUE(QFileInfo(cat3 + "/base").isFile());
+    EXPECT_TRUE(QFileInfo(cat3 + "/Cat3_meta").isFile());
+    EXPECT_TRUE(QFileInfo::exists(cat3 + "/meta/inside"));
     // Old cache: no question.
     const QString cache = dir.path() + "/cache";
     make(cache, {"cachedb", "cachedb_meta"});

@@ -860,11 +860,11 @@ TEST_F(CatalogueCommands, OldestLayoutOfFilesIsRenamedAskingOnlyForACatalogue)
         m->unmount(k);
 }
 
-// The oldest layout's files are renamed all or none: when one of them cannot take its new name
-// (a folder of that name is in the way), those already renamed get their old names back, each
-// with its own contents, and the description keeps the old location. A file of the layout that
-// is not there is passed over. (The cache catalogue's form, which asks nothing.)
-TEST_F(CatalogueCommands, AnOldLayoutIsRenamedWholeOrNotAtAll)
+// Each file of the oldest layout is renamed on its own: one that cannot take its new name (a
+// folder of that name is in the way) keeps its old name and contents, the others take theirs, and
+// the update goes on to the new location. A file of the layout that is not there is passed over.
+// (The cache catalogue's form, which asks nothing.)
+TEST_F(CatalogueCommands, AnOldLayoutsFileThatCannotTakeItsNameIsSkipped)
 {
     const QStringList old{"cachedb", "cachedb_meta", "cachedb_settings", "cachedb_thumbs"};
     const QStringList current{"base", "meta", "settings", "thumbs"};
@@ -900,8 +900,8 @@ TEST_F(CatalogueCommands, AnOldLayoutIsRenamedWholeOrNotAtAll)
         Answers answers;
         const bool updated = m->updateDbFileFormat(spec);
         EXPECT_TRUE(answers.seen.isEmpty()) << "the cache catalogue is renamed without a question";
-        EXPECT_EQ(updated, c.blocked < 0);
-        EXPECT_EQ(QString(spec.url), c.blocked < 0 ? folder : url);
+        EXPECT_TRUE(updated);
+        EXPECT_EQ(QString(spec.url), folder);
         for (int i = 0; i < old.size(); ++i) {
             SCOPED_TRACE(old[i].toStdString());
             const QString oldPath = folder + "/" + old[i];
@@ -916,12 +916,112 @@ TEST_F(CatalogueCommands, AnOldLayoutIsRenamedWholeOrNotAtAll)
                 EXPECT_TRUE(QFileInfo(oldPath).isFile());
                 continue;
             }
-            const QString holder = c.blocked < 0 ? newPath : oldPath;
-            EXPECT_FALSE(QFileInfo::exists(c.blocked < 0 ? oldPath : newPath));
-            QFile f(holder);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << holder.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(oldPath));
+            QFile f(newPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << newPath.toStdString();
             EXPECT_EQ(f.readAll(), "contents of " + old[i].toUtf8());
         }
+    }
+}
+
+// The folder layouts a catalogue can be found in, each opened by its folder as the user opens one,
+// with the update question answered Yes and No. A folder in the current layout opens as it is
+// whatever it also holds: a stray file named like the folder is neither renamed nor asked about.
+TEST_F(CatalogueCommands, EveryFolderLayoutOpens)
+{
+    struct Box
+    {
+        explicit Box(QMessageBox::StandardButton answer) : answer(answer)
+        {
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    titles << box->windowTitle();
+                    (box->button(this->answer) ? box->button(this->answer) : box->buttons().value(0))->click();
+                }
+            });
+            timer.start(5);
+        }
+        QMessageBox::StandardButton answer;
+        QTimer timer;
+        QStringList titles;
+    };
+    const struct {
+        const char* what;
+        const char* folderName;
+        const char* baseName; // the main database's file name
+        QStringList besides;  // files written beside it, each holding its own name
+        const char* urlTail;  // appended to the folder to give the location opened
+        QMessageBox::StandardButton answer;
+        bool asks;
+        QStringList after;    // the folder's files afterwards (the lock file left out)
+    } cases[] = {
+        {"current layout beside a stray file, Yes", "Cat", "base", {"Cat"}, "", QMessageBox::Yes, false,
+         {"Cat", "base", "meta", "settings", "thumbs"}},
+        {"current layout beside a stray file, No", "Cat", "base", {"Cat"}, "", QMessageBox::No, false,
+         {"Cat", "base", "meta", "settings", "thumbs"}},
+        {"an older update's leftovers", "Cat", "base", {"Cat", "Cat_meta", "Cat_thumbs"}, "", QMessageBox::Yes,
+         false, {"Cat", "Cat_meta", "Cat_thumbs", "base", "meta", "settings", "thumbs"}},
+        {"current layout given with a trailing slash", "Cat", "base", {"Cat"}, "/", QMessageBox::No, false,
+         {"Cat", "base", "meta", "settings", "thumbs"}},
+        {"the older layout, Yes", "Cat", "Cat", {}, "", QMessageBox::Yes, true, {"base", "meta", "settings", "thumbs"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + "/layouts" + QString::number(++n) + "/" + c.folderName;
+        const QUuid guid = QUuid::createUuid();
+        ASSERT_TRUE(cloneCatalogue(source, folder, guid, c.folderName, c.baseName));
+        for (const QString& f : c.besides) {
+            QFile stray(folder + "/" + f);
+            ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+            stray.write(f.toUtf8());
+        }
+        Box box(c.answer);
+        const DbIndex k = m->open(BString(folder + c.urlTail), true);
+        EXPECT_NE(k, 0u) << "the catalogue opens";
+        EXPECT_EQ(box.titles, c.asks ? QStringList("Catalog Update") : QStringList());
+        if (k != 0) {
+            EXPECT_EQ(QString(m->spec(k).url), folder);
+            m->unmount(k);
+        }
+        QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        files.removeAll(DbManager::kLockFileName);
+        EXPECT_EQ(files, c.after);
+        for (const QString& f : c.besides) {
+            QFile stray(folder + "/" + f);
+            ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
+            EXPECT_EQ(stray.readAll(), f.toUtf8()) << "a stray file is left as it was";
+        }
+    }
+}
+
+// The older layout is told by a plain suffix of the location: a file whose folder's path ends with
+// the file's name, whatever comes before it. A file whose folder's path does not end so is no
+// older layout, and its folder is left as it is.
+TEST_F(CatalogueCommands, TheOlderLayoutIsToldByAPlainSuffix)
+{
+    const struct {
+        const char* folderName;
+        const char* fileName;
+        bool older;
+    } cases[] = {{"MyCat", "Cat", true}, {"Cat", "Cat", true}, {"Cats", "Cat", false}, {"cat", "Cat", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folderName) + "/" + c.fileName);
+        const QString folder = dir.path() + "/suffix" + QString::number(++n) + "/" + c.folderName;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& f : {QString(c.fileName), QString(c.fileName) + "_meta"}) {
+            QFile file(folder + "/" + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString url = folder + "/" + c.fileName;
+        DbSpec spec(0, 0, BString("s"), BString("s"), QUuid::createUuid(), BString(url));
+        Answers answers;
+        EXPECT_TRUE(m->updateDbFileFormat(spec));
+        EXPECT_EQ(answers.seen.size(), c.older ? 1 : 0);
+        EXPECT_EQ(QString(spec.url), c.older ? folder : url);
+        EXPECT_EQ(QFileInfo(folder + "/base").isFile(), c.older);
+        EXPECT_EQ(QFileInfo(folder + "/meta").isFile(), c.older);
     }
 }
 
