@@ -1454,10 +1454,10 @@ TEST_F(LmvImportReports, EveryEntryTheWalkMeetsIsNamedWhenItCannotBeOpenedOrLook
     EXPECT_GE(runs, 20);
 }
 
-// Folders closed in the ways the system closes them to a user (here another user than their
-// owner; root passes through): a folder below that cannot be read (0700 of another owner), one
-// below that can be listed but not entered (0744), and the folder given readable but not
-// enterable. Each is named with the system's reason and counted, and the run ends with status 1;
+// Folders closed in the ways the system closes them to a user (run as root, to another user than
+// their owner, since root passes through): a folder below that cannot be read (0700 of another
+// owner), one below that can be listed but not entered (0744), and the folder given readable but
+// not enterable. Each is named with the system's reason and counted, and the run ends with status 1;
 // the folder given is refused before a catalogue is made.
 TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
 {
@@ -1486,8 +1486,10 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
     const QString unenterable = base + "/unenterable";
     ASSERT_TRUE(QDir().mkpath(unenterable));
     ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), unenterable + "/u.jpg"));
-    for (const auto& mode : {std::make_pair(given, 0755), std::make_pair(given + "/closed", 0700),
-                             std::make_pair(given + "/listed", 0744), std::make_pair(unenterable, 0744)})
+    // Closed to another user by the bits of others (0700, 0744), to their owner by the owner's.
+    const int closed = root ? 0700 : 0000, listedOnly = root ? 0744 : 0644;
+    for (const auto& mode : {std::make_pair(given, 0755), std::make_pair(given + "/closed", closed),
+                             std::make_pair(given + "/listed", listedOnly), std::make_pair(unenterable, listedOnly)})
         ASSERT_EQ(::chmod(QFile::encodeName(mode.first).constData(), mode.second), 0);
     // As another user when run as root; the folders then belong to another owner than the run's.
     auto runAs = [&](const QStringList& args) {
@@ -1539,11 +1541,14 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
 // command line takes a path; a missing one is called missing.
 TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
 {
-    const QByteArray top = QFile::encodeName(m_dir.path());
+    // Qt's removal cannot name what is no valid UTF-8: all of it lies in a folder that it can.
+    const QString topText = path("bytes");
+    const QByteArray top = QFile::encodeName(topText);
     struct Removal {
-        QByteArray folder;
-        ~Removal() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), QFile::decodeName(folder)}); }
-    } removal{top + "/caf\xe9"};
+        QString folder;
+        ~Removal() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+    } removal{topText};
+    ASSERT_EQ(::mkdir(top, 0755), 0);
     ASSERT_EQ(::mkdir(top + "/caf\xe9", 0755), 0);
     ASSERT_EQ(::mkdir(top + "/caf\xe9/photos", 0755), 0);
     writeRaw(top + "/caf\xe9/photos/photo00.jpg", contents(path("photos/photo00.jpg")));
@@ -1586,25 +1591,25 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
         QString said;
     } cases[] = {
         {{"job", top + "/cat", top + "/caf\xe9/photos"}, top,
-         "the folder '" + m_dir.path() + "/caf\\xe9/photos' cannot be imported: " + notCarried + "; nothing was imported"},
+         "the folder '" + topText + "/caf\\xe9/photos' cannot be imported: " + notCarried + "; nothing was imported"},
         {{"import", top + "/cat", top + "/caf\xe9"}, top,
-         "the folder '" + m_dir.path() + "/caf\\xe9' cannot be imported: " + notCarried + "; nothing was imported"},
+         "the folder '" + topText + "/caf\\xe9' cannot be imported: " + notCarried + "; nothing was imported"},
         {{"job", top + "/cat", "photos"}, top + "/caf\xe9",
          "the folder 'photos' cannot be imported: " + notCarried + "; nothing was imported"},
         {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
-         "the catalogue folder '" + m_dir.path() + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
+         "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
         {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},
         {{"check", "caf\xe9", top + "/photos"}, top, "the catalogue 'caf\\xe9' cannot be checked: " + notCarried},
         {{"generate", "caf\xe9/more"}, top, "the folder 'caf\\xe9/more' cannot be made: " + notCarried},
         {{"job", top + "/cat", top + "/gon\xe9"}, top,
-         "the folder '" + m_dir.path() + "/gon\\xe9' cannot be imported: it does not exist; nothing was imported"},
+         "the folder '" + topText + "/gon\\xe9' cannot be imported: it does not exist; nothing was imported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said.toStdString());
         const Outcome r = runBytes(c.args, c.cwd);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, QStringList({"lmv-import: " + c.said}));
-        EXPECT_FALSE(QFileInfo::exists(path("cat")));
+        EXPECT_FALSE(QFileInfo::exists(topText + "/cat"));
     }
     // Nothing was made beside the folder that was there.
     QList<QByteArray> names;
