@@ -33,7 +33,7 @@ std::string newGuidText()
     return out.str();
 }
 
-ATApp::ATApp(std::string dbPath) : m_persister(dbPath)
+ATApp::ATApp(std::string dbPath) : m_persister(dbPath), m_claims(dbPath)
 {
     m_saveCounter = 0;
     GenerateSessionID();
@@ -45,7 +45,8 @@ ATApp::ATApp(std::string dbPath) : m_persister(dbPath)
     m_sysInfo.GetSysInfo();
 }
 
-ATApp::~ATApp() = default;
+// What is left of the session in the store belongs to no running program from here on.
+ATApp::~ATApp() { m_claims.release(m_sessionId, true); }
 
 void ATApp::Start() { EventTrack("session", "session_start"); }
 void ATApp::Stop() { EventTrack("session", "session_stop"); }
@@ -83,5 +84,11 @@ std::string ATApp::GetJsonEventStringTxt(std::string category, std::string name,
     return text(event);
 }
 
-void ATApp::GenerateSessionID() { m_sessionId = newGuidText(); }
+// Claimed before its first event is stored.
+void ATApp::GenerateSessionID()
+{
+    m_claims.release(m_sessionId, false);
+    m_sessionId = newGuidText();
+    m_claims.claim(m_sessionId);
+}
 void ATApp::GenerateClientID() { m_clientId = newGuidText(); }

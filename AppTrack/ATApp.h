@@ -1,10 +1,12 @@
 // One session of usage tracking: a session id, the installation's client id (kept in the
 // store), the machine description and the event store. Every event is written to the store
-// at once as a JSON text; nothing is ever sent from here.
+// at once as a JSON text; nothing is ever sent from here. The session is claimed for as long as
+// the tracker lives, so that no other program hands its events on meanwhile.
 #pragma once
 
 #include "ATSysInfo.h"
 #include "Persister.h"
+#include "SessionClaims.h"
 
 #include <atomic>
 #include <string>
@@ -35,6 +37,9 @@ public:
     const std::string& GetClientID() const { return m_clientId; }
     ATSysInfo& GetSysInfo() { return m_sysInfo; }
     Persister& GetPersister() { return m_persister; }
+    // The claims this tracker holds: its own session's, and those of ended programs' sessions
+    // that it is handing on.
+    SessionClaims& GetSessionClaims() { return m_claims; }
 
 private:
     std::string m_sessionId;
@@ -42,6 +47,7 @@ private:
     ATSysInfo m_sysInfo;
     Persister m_persister;
     std::atomic<int> m_saveCounter{0};
+    SessionClaims m_claims;
 };
 
 // A new random GUID as 36 characters: lower-case hexadecimal in groups of 8, 4, 4, 4 and 12.

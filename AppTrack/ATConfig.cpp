@@ -73,9 +73,26 @@ void ATConfig::ImportSysInfo(ATSysInfo* info, std::string clientId)
 
 void ATConfig::ImportEvents(ATApp* app)
 {
+    // The sessions are claimed before their events are read: a program that handed one on before
+    // this claim removed its events first, so none is carried twice.
+    SessionClaims& claims = app->GetSessionClaims();
+    for (const std::string& session : m_carried)
+        if (session != app->GetSessionID())
+            claims.release(session, false);
+    m_carried.clear();
+    std::set<std::string> carried{app->GetSessionID()};
+    m_carried.push_back(app->GetSessionID());
+    for (const std::string& session : app->GetPersister().getSessions())
+        if (!carried.count(session) && claims.claim(session)) {
+            carried.insert(session);
+            m_carried.push_back(session);
+        }
     Json::Value events;  // stays null for an empty store
     Json::Reader reader;
-    for (const std::string& text : app->GetPersister().getEvents()) {
+    for (const auto& stored : app->GetPersister().getSessionEvents()) {
+        if (!carried.count(stored.first))
+            continue;
+        const std::string& text = stored.second;
         Json::Value event;
         // A stored text that is not JSON is left out; its session is still removed with the rest.
         if (!reader.parse(text, event, false) || !event.isObject())
@@ -97,11 +114,24 @@ void ATConfig::WriteJsonFile(ATApp* app, bool removeSessions)
     const std::string temporary = path + ".tmp";
     if (!writeWhole(temporary, documentText()) || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());  // the events stay in the store for the next file
+        handOver(app, false);
         return;
     }
     m_lastFilePath = path;
-    if (removeSessions) {
-        for (const std::string& session : m_sessionIds)
-            app->GetPersister().removeSession(session);
+    handOver(app, removeSessions);
+}
+
+void ATConfig::handOver(ATApp* app, bool remove)
+{
+    Persister& store = app->GetPersister();
+    SessionClaims& claims = app->GetSessionClaims();
+    for (const std::string& session : m_carried) {
+        const bool removed = remove && store.removeSession(session);
+        // A claim goes with its session's events only: events left behind stay claimable.
+        if (session != app->GetSessionID())
+            claims.release(session, removed);
     }
+    m_carried.clear();
+    if (remove)
+        claims.sweep(store.getSessions());
 }

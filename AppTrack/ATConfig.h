@@ -1,7 +1,9 @@
 // Hands a tracker's stored events on: as one JSON event file in the usage-event folder (which
 // the companion program collects), or as an HTTP PUT of the same document. The document has
-// "SysInfo" (machine and application) and "Events" (every stored event); the sessions it
-// carried are removed from the store only once they were written or delivered.
+// "SysInfo" (machine and application) and "Events": the events of the tracker's own session and
+// of the sessions no running program has (programs that ended without handing theirs on), never
+// those of another program still running on the same store. The sessions it carried are removed
+// from the store only once they were written or delivered.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ public:
 
 private:
     std::string documentText() const;
+    // Done with the sessions the document carried: with `remove` (it was written or delivered and
+    // the caller asked for it) their events go from the store; the claims on ended programs'
+    // sessions are let go either way.
+    void handOver(ATApp* app, bool remove);
 
     std::string m_url;
     std::string m_folder;
@@ -48,6 +54,8 @@ private:
     std::string m_appVersion;
     std::string m_appBuild;
     std::set<std::string> m_sessionIds;
+    // The sessions whose events the last document carried, by their store rows.
+    std::vector<std::string> m_carried;
     bool m_sslVerifyPeer = true;
     int64_t m_sslVerifyHost = 2;
     int64_t m_curlTimeout = 0;

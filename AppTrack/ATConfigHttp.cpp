@@ -66,10 +66,7 @@ bool ATConfig::WriteJsonHttp(ATApp* app, bool removeSessions)
     ImportEvents(app);
     std::istringstream body(documentText());
     const bool sent = PostString(body);
-    if (sent && removeSessions) {
-        for (const std::string& session : m_sessionIds)
-            app->GetPersister().removeSession(session);
-    }
+    handOver(app, sent && removeSessions);
     return sent;
 }
 

@@ -131,16 +131,40 @@ std::vector<std::string> Persister::getEvents()
     return events;
 }
 
+std::vector<std::pair<std::string, std::string>> Persister::getSessionEvents()
+{
+    std::vector<std::pair<std::string, std::string>> events;
+    OneShot select(m_db, "SELECT session_id, eventdata FROM metrics ORDER BY id;");
+    while (select.stmt && sqlite3_step(select.stmt) == SQLITE_ROW)
+        events.emplace_back(columnText(select.stmt, 0), columnText(select.stmt, 1));
+    return events;
+}
+
+std::vector<std::string> Persister::getSessions()
+{
+    std::vector<std::string> sessions;
+    OneShot select(m_db, "SELECT session_id FROM metrics GROUP BY session_id ORDER BY MIN(id);");
+    while (select.stmt && sqlite3_step(select.stmt) == SQLITE_ROW)
+        sessions.push_back(columnText(select.stmt, 0));
+    return sessions;
+}
+
 int Persister::countEvents() { return count(); }
 
-void Persister::removeSession(std::string sessionId)
+bool Persister::removeSession(std::string sessionId)
 {
     OneShot del(m_db, DELETE_SESSION_STMT);
     if (!del.stmt)
-        return;
+        return false;
     bindText(del.stmt, 1, sessionId);
-    sqlite3_step(del.stmt);
+    int result = sqlite3_step(del.stmt);
+    // As for an insert: refused at once when two writers meet, it waits for the other on the retry.
+    for (int retry = 0; result == SQLITE_BUSY && retry < BUSY_RETRIES; ++retry) {
+        sqlite3_reset(del.stmt);
+        result = sqlite3_step(del.stmt);
+    }
     m_cachedCount = count();
+    return result == SQLITE_DONE;
 }
 
 void Persister::removeOldestSession()

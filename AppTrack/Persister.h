@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -35,8 +36,13 @@ public:
     // The SQLite result of the insert (SQLITE_DONE when stored).
     int storeEvent(std::string eventData, std::string sessionId);
     std::vector<std::string> getEvents();
+    // The session of each stored event beside its text, in the store's order.
+    std::vector<std::pair<std::string, std::string>> getSessionEvents();
+    // The sessions that have events, each once, by their first event.
+    std::vector<std::string> getSessions();
     int countEvents();
-    void removeSession(std::string sessionId);
+    // False when the events could not be deleted (the file busy past the wait, not writable).
+    bool removeSession(std::string sessionId);
     void removeOldestSession();
     void setClientId(std::string clientId);
     std::string getClientId();

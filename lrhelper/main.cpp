@@ -45,7 +45,10 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -424,6 +427,17 @@ QString requestFailure(const QByteArray& path, const QString& shown)
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return quoted + QStringLiteral(" could not be written: its folder cannot be written (%1)")
                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // The corrected picture replaces the photograph, which a file marked immutable or append-only
+    // forbids to anyone: the system says so as it refuses (EPERM).
+    const int fd = ::open(output.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    int flags = 0;
+    const bool flagged = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (flagged && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
+        return quoted + QStringLiteral(" could not be written: it is marked %1 (%2)")
+                            .arg(flags & FS_IMMUTABLE_FL ? QStringLiteral("immutable") : QStringLiteral("append-only"),
+                                 QString::fromLocal8Bit(std::strerror(EPERM)));
     struct statvfs disk;
     if (::statvfs(output.left(qMax(1, output.lastIndexOf('/'))).constData(), &disk) == 0 &&
         quint64(disk.f_bavail) * disk.f_frsize < 2 * quint64(st.st_size))
@@ -522,15 +536,20 @@ int main(int argc, char** argv)
     }
     const QStringList positional = parser.positionalArguments();
 
-    if (parser.isSet(presetOption) && parser.isSet(qualityOption)) {
+    // The quality is checked whatever else is given: one that no session could take is never
+    // passed over for another role (a window opened instead, showing nothing).
+    float quality = 0;
+    if (parser.isSet(qualityOption)) {
         bool isNumber = false;
-        const float quality = parser.value(qualityOption).toFloat(&isNumber);
+        quality = parser.value(qualityOption).toFloat(&isNumber);
         if (!isNumber || !(quality >= 0.1f && quality <= 1.0f)) {
             qWarning() << "JPEG quality is not a number from 0.1 to 1, argc=" << argc;
             complain("the JPEG quality (-q) must be a number from 0.1 to 1");
             lock.unlock();
             return LRStatus::BadQuality;
         }
+    }
+    if (parser.isSet(presetOption) && parser.isSet(qualityOption)) {
         // A second session would never get a request: the first one holds the channel.
         if (app.isSecondary()) {
             complain("an export session is already running");

@@ -4,6 +4,8 @@
 // in one line that it has nowhere to show it.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -11,13 +13,31 @@
 
 namespace lmv {
 
-// Why there is no display, to follow "there is no display to show the window on "; empty when
-// there is one or when the platform was chosen (QT_QPA_PLATFORM). The display is tried with the
-// X client library the toolkit itself connects with, loaded here only for the look.
-inline std::string missingDisplay()
+// Whether the toolkit can only go to an X display: QT_QPA_PLATFORM names no platform (X is the
+// toolkit's own choice here) or none but X. It lists platforms to try in turn ("a;b"), each
+// perhaps with options ("name:options"), in any case; one that cannot start gives way to the
+// next, and only the last one's failure aborts the process.
+inline bool onlyX()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform)
+    const std::string names = platform ? platform : "";
+    for (std::string::size_type at = 0; at <= names.size();) {
+        const std::string::size_type end = std::min(names.find(';', at), names.size());
+        std::string name = names.substr(at, std::min(names.find(':', at), end) - at);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!name.empty() && name != "xcb")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// Why there is no display, to follow "there is no display to show the window on "; empty when
+// there is one or when a platform other than X was chosen. The display is tried with the X client
+// library the toolkit itself connects with, loaded here only for the look.
+inline std::string missingDisplay()
+{
+    if (!onlyX())
         return std::string();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)

@@ -50,6 +50,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -426,6 +428,87 @@ TEST(ExportSessionFlow, QualityFromZeroPointOneToOneInclusive)
                  {"abc", 2},   {"", 2}};
     for (const auto& c : cases)
         EXPECT_EQ(Sandbox::finish(box.start({"-p", "Zentro '21", "-q", c.quality})), c.status) << "-q " << c.quality;
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// A quality no session could take is refused whatever else the command line holds: with every
+// combination of the other options (a preset, the end of the session, a list file) and none, one
+// or two photographs, status 2 and one line, at once, and the photographs stay as they were.
+TEST(ExportSessionFlow, AQualityOutOfRangeIsRefusedWhateverElseIsGiven)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg"), png = box.copyPhoto("chelsea.png");
+    const QByteArray jpgBefore = bytesOf(jpg), pngBefore = bytesOf(png);
+    const QList<QStringList> others = {{"-p", "Zentro '21"}, {"-s"}, {"-l", box.dir.path() + "/list.txt"}};
+    const QList<QStringList> photographs = {{}, {jpg}, {jpg, png}};
+    for (int subset = 0; subset < (1 << others.size()); ++subset)
+        for (const QStringList& photos : photographs)
+            for (const char* quality : {"2", "0", "abc"}) {
+                QStringList args{"-q", quality};
+                for (int i = 0; i < others.size(); ++i)
+                    if (subset & (1 << i))
+                        args += others[i];
+                args += photos;
+                SCOPED_TRACE(args.join(' ').toStdString());
+                QProcess* p = box.start(args);
+                ASSERT_TRUE(p->waitForFinished(30000)) << "it did not end at once";
+                EXPECT_EQ(p->readAllStandardError(),
+                          QByteArray("LumivantOmnisLR: the JPEG quality (-q) must be a number from 0.1 to 1\n"));
+                EXPECT_EQ(p->exitCode(), LRStatus::BadQuality);
+                delete p;
+            }
+    EXPECT_EQ(bytesOf(jpg), jpgBefore);
+    EXPECT_EQ(bytesOf(png), pngBefore);
+    EXPECT_TRUE(box.eventFiles().isEmpty());
+}
+
+// A photograph its file system marks as not to be replaced (immutable, append-only) is left as it
+// is; the sender gives the system's reason.
+TEST(ExportSessionFlow, APhotographMarkedNotToBeReplacedIsNamedWithTheSystemsReason)
+{
+    Sandbox box;
+    const struct {
+        int flag;
+        const char* said;
+    } marks[] = {{FS_IMMUTABLE_FL, "immutable"}, {FS_APPEND_FL, "append-only"}};
+    // Marked while the test runs, unmarked on every way out (the folder could not go otherwise).
+    struct Marked {
+        QByteArray path;
+        int flag;
+        bool set(int with)
+        {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                              ::ioctl(fd, FS_IOC_SETFLAGS, &(flags = (flags & ~flag) | with)) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        }
+        ~Marked() { set(0); }
+    };
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.said);
+        const QString photo = box.photo(QStringLiteral("%1.jpg").arg(QLatin1String(m.said)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo));
+        const QByteArray before = bytesOf(photo);
+        Marked marked{QFile::encodeName(photo), m.flag};
+        if (!marked.set(m.flag))
+            GTEST_SKIP() << "the file system, or this user, cannot mark a file " << m.said << ": "
+                         << std::strerror(errno);
+        QProcess* sender = box.start({photo});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        EXPECT_EQ(sender->exitCode(), 255);
+        EXPECT_EQ(sender->readAllStandardError().toStdString(),
+                  ("LumivantOmnisLR: '" + QFile::encodeName(photo) + "' could not be written: it is marked " + m.said +
+                   " (" + QByteArray(std::strerror(EPERM)) + "); it was not corrected (status 255)\n")
+                      .toStdString());
+        delete sender;
+        EXPECT_EQ(bytesOf(photo), before);
+    }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);
 }

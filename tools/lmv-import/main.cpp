@@ -17,13 +17,16 @@
 // short, damaged): it is named with the reason and gets no master.
 // Every file of the folder is counted once, as imported, unchanged, not readable or skipped, and
 // each one not imported is named with the reason (a FIFO or device among them is skipped unread),
-// by its path below the folder given, in both modes and whether that is given relative or not. A
-// folder that is missing, not a folder or unreadable is refused before a catalogue is made.
+// by its path below the folder given, in both modes and whether that is given relative or not; so
+// is each entry the walk cannot open, enter, list to its end or stat, with the system's reason,
+// counted as not readable. A folder that is missing, not a folder, unreadable or not enterable is
+// refused before a catalogue is made, and so is a path given that is not valid UTF-8.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
 // a failed catalogue write (that file's rows are rolled back). Every failure is one line on the
 // standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
+#include "lmv/ClaimFile.h"
 #include "lmv/FileSizeSignal.h"
 #include "lmv/HeldOpen.h"
 #include "lmv/PrintableText.h"
@@ -310,7 +313,10 @@ QString specialKind(const struct stat& st)
 // One entry of the folder a run is given, as the run accounts for it. Every line that names one
 // names it by its path below that folder (the bare name for a file of the folder itself).
 struct Entry {
-    enum Kind { Photograph, NameNotCarried, UnreadKind, NotRegular, Unreadable };
+    // Unwalkable: an entry the walk cannot open or look at (a folder it cannot read or enter, an
+    // entry it cannot stat, a link it cannot follow, a listing that broke off); what it holds
+    // is unknown, so it counts as one photograph not imported.
+    enum Kind { Photograph, NameNotCarried, UnreadKind, NotRegular, Unreadable, Unwalkable };
     Kind kind;
     QByteArray path; // below the folder, as the bytes on disk
     QString why;     // what the line that names it says
@@ -320,31 +326,61 @@ struct Entry {
 // The entries of `root` (and of the folders below it, with `recurse`) that a run imports or names,
 // sorted by path, each once: a FIFO, socket or device whatever its name; a regular file whose
 // path is no valid UTF-8 (it would open another file or none); a photograph; a kind a camera
-// writes that is not read. Hidden entries, and other files (sidecars, notes), are passed over.
+// writes that is not read; and every entry the walk cannot open, enter, list to its end or stat,
+// whatever its name, since it may be or hold a photograph. Hidden entries, and other files
+// (sidecars, notes), are passed over, and so is a link to nothing.
 // A photograph its user cannot open is Unreadable only with `probe`: an import says why itself.
 void walk(const QByteArray& root, const QByteArray& below, bool recurse, bool probe, QList<Entry>& entries)
 {
-    DIR* d = ::opendir((below.isEmpty() ? root : root + '/' + below).constData());
-    if (!d)
+    const QByteArray folder = below.isEmpty() ? root : root + '/' + below;
+    // The folder given is named by its own path (what keeps it from being read at all is said
+    // before a catalogue is made, by unreadableSource).
+    const QByteArray named = below.isEmpty() ? root : below;
+    auto unwalkable = [&entries](const QByteArray& path, const char* what, int error) {
+        entries << Entry{Entry::Unwalkable, path, QLatin1String(what) + AssetDB::fileErrorText(error), true};
+    };
+    DIR* d = ::opendir(folder.constData());
+    if (!d) {
+        unwalkable(named, "the folder cannot be read: ", errno);
         return;
+    }
+    // A folder that can be listed but not entered gives names and nothing of what they are.
+    struct stat self;
+    if (::stat((folder + "/.").constData(), &self) != 0) {
+        unwalkable(named, "the folder cannot be entered: ", errno);
+        ::closedir(d);
+        return;
+    }
     QList<QByteArray> folders;
-    while (const dirent* e = ::readdir(d)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0)
+                unwalkable(named, "the folder could not be read to its end: ", errno);
+            break;
+        }
         const QByteArray raw(e->d_name);
         if (raw.startsWith('.'))
             continue;
         const QByteArray rel = below.isEmpty() ? raw : below + '/' + raw;
         const QByteArray full = root + '/' + rel;
         struct stat st;
-        if (::lstat(full.constData(), &st) != 0)
+        if (::lstat(full.constData(), &st) != 0) {
+            unwalkable(rel, "it cannot be looked at: ", errno);
             continue;
+        }
         if (S_ISDIR(st.st_mode)) {
             if (recurse)
                 folders << rel;
             continue;
         }
         // A link is taken for what it names; one to a folder or to nothing is passed over.
-        if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0)
+        if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                unwalkable(rel, "the link cannot be followed: ", errno);
             continue;
+        }
         const QString kind = specialKind(st);
         if (!kind.isEmpty()) {
             entries << Entry{Entry::NotRegular, rel, QStringLiteral("it is %1, not a regular file").arg(kind), false};
@@ -376,8 +412,8 @@ void walk(const QByteArray& root, const QByteArray& below, bool recurse, bool pr
             entries << Entry{Entry::UnreadKind, rel, why, false};
     }
     ::closedir(d);
-    for (const QByteArray& folder : folders)
-        walk(root, folder, recurse, probe, entries);
+    for (const QByteArray& sub : folders)
+        walk(root, sub, recurse, probe, entries);
 }
 
 QList<Entry> walk(const QString& folder, bool recurse, bool probe)
@@ -430,8 +466,8 @@ qint64 topMasterId(DbIndex db)
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
-// Why the files of `folder` cannot be imported (it is missing, not a folder, or cannot be read);
-// empty when they can.
+// Why the files of `folder` cannot be imported (it is missing, not a folder, or cannot be read or
+// entered); empty when they can.
 QString unreadableSource(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
@@ -444,6 +480,9 @@ QString unreadableSource(const QString& folder)
     if (!d)
         return QStringLiteral("it cannot be read: ") + AssetDB::fileErrorText(errno);
     ::closedir(d);
+    // Listed but not entered, it would give names and nothing of what they are.
+    if (::stat((name + "/.").constData(), &st) != 0)
+        return QStringLiteral("it cannot be entered: ") + AssetDB::fileErrorText(errno);
     return QString();
 }
 
@@ -750,6 +789,7 @@ int import(DbIndex db, const QString& folderPath)
     const int refused = report(entries, Entry::NameNotCarried);
     const int unread = report(entries, Entry::UnreadKind);
     skipped += report(entries, Entry::NotRegular);
+    refusedFiles += report(entries, Entry::Unwalkable);
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
           << skipped << " skipped";
     if (unread)
@@ -768,11 +808,12 @@ int import(DbIndex db, const QString& folderPath)
 // out are named on the standard error and counted in `notImported`; the files its folder walk
 // left out for their names are named by the run's own walk of the folder. Each is named below
 // `folder`.
-// With `unsaid`, the lines go there instead, unsaid. With `made`, the masters of the job's files
-// with an id above `above` go into it: another run's masters, made at the same time, are not the
-// job's; one a resumed job made the next job of the folder finds again.
+// With `unsaid`, the lines go there instead, unsaid. With `made`, the files the job made masters of
+// with an id above `above` go into it, by their paths: another run's masters, made at the same
+// time, are not the job's; one a resumed job made the next job of the folder finds again, and a
+// file that the resumed job and the next one both made a master of is one photograph.
 int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr,
-           QSet<qint64>* made = nullptr, qint64 above = 0)
+           QSet<QString>* made = nullptr, qint64 above = 0)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -814,7 +855,7 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
     if (made)
         for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0))
             if (qint64(row.id) > above)
-                made->insert(qint64(row.id));
+                made->insert(QString(row.path));
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
@@ -853,44 +894,33 @@ bool developThumbnails(DbIndex db, const QString& libraryPath)
 
 // A run's claim on one import job, held for as long as the run works on it. Two runs may import
 // into one catalogue at once, and each lists the other's job among the jobs left unfinished: only
-// a job whose run is gone (killed, its claim's process no longer running) is resumed.
+// a job whose run is gone (killed, its claim's process no longer running) is resumed. A new claim
+// appears under its name already locked (lmv/ClaimFile.h): a run sweeping the claims that killed
+// runs left never takes, and removes, one that another run is still making.
 class JobClaim
 {
 public:
     JobClaim(const QString& catalogue, const QUuid& uid)
         : m_path(QFile::encodeName(catalogue + QStringLiteral("/import-") + uid.toString(QUuid::WithoutBraces) +
-                                   QStringLiteral(".lock")))
+                                   QStringLiteral(".lock"))
+                     .toStdString())
     {
     }
     JobClaim(const JobClaim&) = delete;
     JobClaim& operator=(const JobClaim&) = delete;
     // The file goes while it is still locked, so that no run takes a claim on a file that is gone.
-    ~JobClaim()
+    ~JobClaim() { lmv::releaseClaim(m_fd, m_path, true); }
+    // The kernel lets go of a killed run's lock: a claim is free exactly when no live run holds it.
+    // With `make`, a claim that is not there is made; without, only one a run left is taken.
+    bool take(bool make = true)
     {
         if (m_fd < 0)
-            return;
-        ::unlink(m_path.constData());
-        ::close(m_fd);
-    }
-    // The kernel lets go of a killed run's lock: a claim is free exactly when no live run holds it.
-    bool take()
-    {
-        const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        struct stat held, named;
-        // Locked, and still the file of that name: the run before may have removed it meanwhile.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(m_path.constData(), &named) != 0 ||
-            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-            ::close(fd);
-            return false;
-        }
-        m_fd = fd;
-        return true;
+            m_fd = lmv::takeClaim(m_path, make);
+        return m_fd >= 0;
     }
 
 private:
-    QByteArray m_path;
+    std::string m_path;
     int m_fd = -1;
 };
 
@@ -913,7 +943,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // those files twice, or wrongly, and are said only when it fails. One of another folder is
     // said as it goes, by full paths, and its masters are no photographs of this folder.
     const qint64 topBefore = topMasterId(db);
-    QSet<qint64> imported;
+    QSet<QString> imported;
     for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
         if (left.db != guid)
             continue;
@@ -940,7 +970,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     for (const QString& name : QDir(catalogue).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden)) {
         const QUuid uid(name.mid(7, name.size() - 12));
         if (!uid.isNull() && assets->importJobTable.job(uid).uid.isNull())
-            JobClaim(catalogue, uid).take();
+            JobClaim(catalogue, uid).take(false);
     }
     AutoUser held;
     // The library's own line on a folder it could not make would be a second one.
@@ -999,17 +1029,21 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     }
     const int unread = report(entries, Entry::UnreadKind);
     const int special = report(entries, Entry::NotRegular);
-    // A photograph its user cannot open the job passes over: named here unless the job named it.
+    // A photograph its user cannot open, and an entry the walk cannot open or look at, the job
+    // passes over: named here unless the job named it.
     QList<Entry> unreadable;
     for (const Entry& e : entries) {
-        const QString full = settings.importPath + QLatin1Char('/') + QFile::decodeName(e.path);
+        if (e.kind != Entry::Unreadable && e.kind != Entry::Unwalkable)
+            continue;
+        const QString full = e.path.startsWith('/') ? QFile::decodeName(e.path)
+                                                    : settings.importPath + QLatin1Char('/') + QFile::decodeName(e.path);
         bool said = false;
         for (const QString& line : s_namedByJob)
             said = said || line.startsWith(full + QLatin1Char(':'));
-        if (e.kind == Entry::Unreadable && !said)
+        if (!said)
             unreadable << e;
     }
-    notImported += report(unreadable, Entry::Unreadable);
+    notImported += report(unreadable, Entry::Unreadable) + report(unreadable, Entry::Unwalkable);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
           << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString())
           << (unread ? QStringLiteral(", %1 of a kind that is not read").arg(unread) : QString())
@@ -1223,26 +1257,59 @@ int main(int argc, char** argv)
     qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    // The arguments' own bytes, beside their text.
+    QList<QByteArray> raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QByteArray(argv[i]);
     if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     // A first "--" ends the options (and is no argument itself): a folder may start with a dash.
     const int optionsEnd = args.indexOf(QStringLiteral("--")) < 0 ? args.size() : args.indexOf(QStringLiteral("--"));
-    if (optionsEnd < args.size())
+    if (optionsEnd < args.size()) {
         args.removeAt(optionsEnd);
+        raw.removeAt(optionsEnd);
+    }
     for (int i = 0; i < optionsEnd; ++i) {
         const QString& a = args[i];
         if (a.size() > 1 && a[0] == QLatin1Char('-') && (a[1] == QLatin1Char('-') || a[1].isLetter()))
             return fail(QStringLiteral("unknown option '%1' (%2)").arg(a, QString::fromLatin1(kUsage).trimmed()), 2);
     }
-    if (args.size() == 2 && args[0] == QLatin1String("generate"))
-        return generate(args[1]);
-    if (args.size() != 3 ||
-        (args[0] != QLatin1String("import") && args[0] != QLatin1String("job") && args[0] != QLatin1String("check"))) {
+    const bool generating = args.size() == 2 && args[0] == QLatin1String("generate");
+    if (!generating && (args.size() != 3 || (args[0] != QLatin1String("import") && args[0] != QLatin1String("job") &&
+                                             args[0] != QLatin1String("check")))) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // A path whose bytes are not valid UTF-8 would, as text, name another folder or none (it was
+    // said not to exist): it is refused, with why.
+    for (int i = 1; i < args.size(); ++i) {
+        // A relative one lies in the working folder, whose own name counts too.
+        char cwd[4096];
+        const QByteArray bytes =
+            raw[i].startsWith('/') || !::getcwd(cwd, sizeof cwd) ? raw[i] : QByteArray(cwd) + '/' + raw[i];
+        if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+            continue;
+        struct stat st;
+        const bool source = i == 2 || generating;
+        const QString why = source && !generating && ::lstat(bytes.constData(), &st) != 0 && errno == ENOENT
+                                ? QStringLiteral("it does not exist")
+                                : QStringLiteral("its path is not valid UTF-8 and cannot be kept exactly");
+        const QString name = printable(raw[i]);
+        if (generating)
+            return fail(QStringLiteral("the folder '%1' cannot be made: %2").arg(name, why), 1);
+        if (args[0] == QLatin1String("check"))
+            return fail(QStringLiteral("the %1 '%2' cannot be checked: %3")
+                            .arg(source ? QStringLiteral("folder") : QStringLiteral("catalogue"), name, why),
+                        1);
+        return fail(source ? QStringLiteral("the folder '%1' cannot be imported: %2; nothing was imported").arg(name, why)
+                           : QStringLiteral("the catalogue folder '%1' cannot be written: %2; nothing was imported")
+                                 .arg(name, why),
+                    1);
+    }
+    if (generating)
+        return generate(args[1]);
     if (args[0] == QLatin1String("job")) {
         // The library would take a damaged job database for no database at all, before any word.
         const QString rootdb = QDir(args[1]).absolutePath() + QStringLiteral("/home/rootdb");

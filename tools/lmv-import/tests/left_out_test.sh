@@ -97,7 +97,8 @@ fi
 
 # A disk that fills during the job's copies: ten small and ten large photographs, on disks that
 # hold some of them. Each run ends with status 1; every photograph is then in the catalogue that
-# the same job completes on a disk with room, or named as not imported.
+# the same job completes on a disk with room, or named as not imported, and that job counts each
+# photograph once.
 mkdir "$work/many"
 for i in 01 02 03 04 05 06 07 08 09 10; do
     cp "$work/photos/photo00.jpg" "$work/many/small$i.jpg"
@@ -139,7 +140,13 @@ for size in 4096 5120 6144; do
     mkdir -p "$work/room"
     [ -d "$mnt/cat" ] && cp -a "$mnt/cat" "$work/room/cat"
     umount "$mnt"
-    "$import" job "$work/room/cat" "$work/many" >/dev/null 2>"$work/room-err"
+    "$import" job "$work/room/cat" "$work/many" >"$work/room-out" 2>"$work/room-err"
+    # The run on the moved catalogue (the job it resumes, then the same job anew) counts each
+    # photograph once.
+    counts=$(sed -n 's/^of \([0-9]*\) photographs: \([0-9]*\) imported, \([0-9]*\) unchanged, \([0-9]*\) not imported;.*/\1 \2 \3 \4/p' "$work/room-out")
+    read -r given imported unchanged left <<<"${counts:-x x x x}"
+    [ "$given" = 20 ] && [ $((imported + unchanged + left)) -eq 20 ] ||
+        fault "$label, then with room: $(cat "$work/room-out")"
     "$import" check "$work/room/cat" "$work/room/cat/library/many" >"$work/check" 2>/dev/null
     for f in "$work/many/"*; do
         name=$(basename "$f")

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -14,15 +16,18 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -70,13 +75,18 @@ protected:
     }
 
     // In `cwd` when given, where a relative folder is.
+    // With `extra` in its environment besides.
     Outcome run(const QStringList& args, const QString& cwd = QString(),
-                const QString& program = QStringLiteral(LMV_IMPORT)) const
+                const QString& program = QStringLiteral(LMV_IMPORT),
+                const QMap<QString, QString>& extra = QMap<QString, QString>()) const
     {
         QProcess p;
         if (!cwd.isEmpty())
             p.setWorkingDirectory(cwd);
-        p.setProcessEnvironment(runEnvironment());
+        QProcessEnvironment env = runEnvironment();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
+        p.setProcessEnvironment(env);
         p.start(program, args);
         Outcome r;
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
@@ -1307,4 +1317,354 @@ TEST_F(LmvImportReports, ACatalogueFolderThatCannotBeWrittenIsRefusedWithTheSyst
     EXPECT_EQ(made.status, 0) << made.err.join('\n').toStdString();
     EXPECT_EQ(made.out.value(made.out.size() - 1), "imported 4 files: 0 deported, 0 unchanged, 0 skipped");
     EXPECT_TRUE(QFileInfo(deep + "/base").isFile());
+}
+
+namespace {
+
+// The lines of a run's standard error that name an entry, by the name they give it.
+QStringList namedIn(const QStringList& err)
+{
+    static const QRegularExpression named(QStringLiteral("^lmv-import: (.*?): .*; (skipped, )?not imported$"));
+    QStringList names;
+    for (const QString& line : err) {
+        const QRegularExpressionMatch m = named.match(line);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
+}
+
+// The counts of a job's last line: given, imported, unchanged, not imported; empty without one.
+QList<int> jobCounts(const QStringList& out)
+{
+    static const QRegularExpression counts(
+        QStringLiteral("^of (\\d+) photographs: (\\d+) imported, (\\d+) unchanged, (\\d+) not imported; \\d+ other files skipped$"));
+    const QRegularExpressionMatch m = counts.match(out.value(out.size() - 1));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+}
+
+}  // namespace
+
+// Every entry the walk of a run meets, and every way it meets it, failing in turn: each is named
+// (itself, or what the job met below it), counted as not imported, and the run ends with status 1.
+// The entries and the ways are not listed here: a first run of each mode writes down every
+// opening, listing and look of an entry below the folder it is given (the preloaded shim's log),
+// and each entry found there then fails as a damaged one (every call on it), and each folder that
+// was opened also as one closed to its user, one that can be listed but not entered, and one
+// whose listing breaks off. The failures come from the shim, so they hold for root as well.
+TEST_F(LmvImportReports, EveryEntryTheWalkMeetsIsNamedWhenItCannotBeOpenedOrLookedAt)
+{
+    const QString tree = path("tree");
+    ASSERT_TRUE(QDir().mkpath(tree + "/sub/deeper"));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, tree + "/" + name));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), tree + "/sub/deep.jpg"));
+    ASSERT_TRUE(QFile::copy(path("photos/photo02.jpg"), tree + "/sub/deeper/d.jpg"));
+    writeRaw(QFile::encodeName(tree + "/notes"), "not a photograph\n");
+    writeRaw(QFile::encodeName(tree + "/side.xmp"), "<x/>\n");
+    ASSERT_EQ(::symlink("photo00.jpg", QFile::encodeName(tree + "/link.jpg").constData()), 0);
+    ASSERT_EQ(::symlink("loop.jpg", QFile::encodeName(tree + "/loop.jpg").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree + "/pipe.jpg").constData(), 0644), 0);
+    int runs = 0;
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const bool job = std::string(mode) == "job";
+        const QString log = path(QStringLiteral("walk-%1.log").arg(QLatin1String(mode)));
+        const QMap<QString, QString> shim = {{"LD_PRELOAD", LMV_WALK_FAULTS}, {"LMV_TEST_WALK_ROOT", tree}};
+        QMap<QString, QString> recording = shim;
+        recording.insert("LMV_TEST_WALK_LOG", log);
+        const Outcome clean = run({mode, path(QStringLiteral("clean-%1").arg(QLatin1String(mode))), tree}, QString(),
+                                  QStringLiteral(LMV_IMPORT), recording);
+        ASSERT_EQ(clean.status, 1);  // the notes, the FIFO and the link that leads round
+        const QStringList cleanNamed = namedIn(clean.err);
+        // What the run met: the entries that are there, and the folders it opened.
+        QMap<QString, bool> met;  // path -> opened as a folder
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 2)
+                continue;
+            QString entry = QFile::decodeName(fields[1]);
+            if (entry.endsWith("/."))
+                entry.chop(2);
+            struct stat st;
+            if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+                continue;  // a side file looked for and not there
+            met[entry] = met.value(entry) || (S_ISDIR(st.st_mode) && fields[0].startsWith("open"));
+        }
+        ASSERT_TRUE(met.contains(tree) && met.value(tree)) << "the folder given was not met";
+        ASSERT_TRUE(met.contains(tree + "/photo01.tif"));
+        ASSERT_EQ(met.contains(tree + "/sub/deeper/d.jpg"), job) << "only a job walks the folders below";
+        // Of what the clean run met, what cannot be looked at or followed as it is is named already.
+        for (auto it = met.begin(); it != met.end(); ++it) {
+            struct stat st;
+            const QByteArray entry = QFile::encodeName(it.key());
+            if (::stat(entry.constData(), &st) != 0 && errno != ENOENT) {
+                EXPECT_TRUE(cleanNamed.contains(it.key().mid(tree.size() + 1))) << it.key().toStdString();
+            }
+        }
+        for (auto it = met.begin(); it != met.end(); ++it) {
+            QStringList kinds{"broken"};
+            if (it.value())
+                kinds << "closed" << "unenterable" << "cut";
+            const QString below = it.key() == tree ? QString() : it.key().mid(tree.size() + 1);
+            for (const QString& kind : kinds) {
+                SCOPED_TRACE((kind + " " + (below.isEmpty() ? QStringLiteral("(the folder given)") : below)).toStdString());
+                QMap<QString, QString> faulty = shim;
+                faulty.insert("LMV_TEST_WALK_FAULT", kind + ":" + it.key());
+                const QString catalogue = path(QStringLiteral("cat-%1").arg(QString::number(++runs)));
+                const Outcome r = run({mode, catalogue, tree}, QString(), QStringLiteral(LMV_IMPORT), faulty);
+                EXPECT_EQ(r.status, 1) << r.err.join('\n').toStdString();
+                if (below.isEmpty() && kind != "cut") {
+                    // Refused before a catalogue is made, with why.
+                    ASSERT_EQ(r.err.size(), 1) << r.err.join('\n').toStdString();
+                    EXPECT_TRUE(r.err[0].startsWith("lmv-import: the folder '" + tree + "' cannot be imported: ") &&
+                                r.err[0].endsWith("; nothing was imported"))
+                        << r.err[0].toStdString();
+                    EXPECT_FALSE(QFileInfo::exists(catalogue));
+                    continue;
+                }
+                // Named, itself or what lies below it, and each entry once.
+                const QStringList named = namedIn(r.err);
+                const QString shown = below.isEmpty() ? tree : below;
+                EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                        [&](const QString& n) { return n == shown || n.startsWith(shown + "/"); }))
+                    << r.err.join('\n').toStdString();
+                EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << r.err.join('\n').toStdString();
+                // What the clean run named is still named, but for what lies below the entry.
+                for (const QString& n : cleanNamed) {
+                    if (!below.isEmpty() && n != shown && !n.startsWith(shown + "/") && !shown.startsWith(n + "/")) {
+                        EXPECT_TRUE(named.contains(n)) << n.toStdString() << ": " << r.err.join('\n').toStdString();
+                    }
+                }
+                if (job) {
+                    const QList<int> c = jobCounts(r.out);
+                    ASSERT_EQ(c.size(), 4) << r.out.join('\n').toStdString();
+                    EXPECT_EQ(c[0], c[1] + c[2] + c[3]) << r.out.last().toStdString();
+                    EXPECT_GE(c[3], 1) << r.out.last().toStdString();
+                } else {
+                    EXPECT_TRUE(r.out.value(r.out.size() - 1).contains(" not readable")) << r.out.join('\n').toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GE(runs, 20);
+}
+
+// Folders closed in the ways the system closes them to a user (run as root, to another user than
+// their owner, since root passes through): a folder below that cannot be read (0700 of another
+// owner), one below that can be listed but not entered (0744), and the folder given readable but
+// not enterable. Each is named with the system's reason and counted, and the run ends with status 1;
+// the folder given is refused before a catalogue is made.
+TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
+{
+    const bool root = ::geteuid() == 0;
+    if (root && QProcess::execute(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) != 0)
+        GTEST_SKIP() << "run as root, with no other user to run as: permissions would not close a folder";
+    char tmpl[] = "/tmp/lmv-import-closed-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const QString base = QString::fromLocal8Bit(tmpl);
+    struct Removal {
+        QString folder;
+        ~Removal()
+        {
+            QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), folder});
+            QDir(folder).removeRecursively();
+        }
+    } removal{base};
+    ASSERT_EQ(::chmod(tmpl, 0777), 0);
+    const QString given = base + "/photos";
+    ASSERT_TRUE(QDir().mkpath(given + "/closed"));
+    ASSERT_TRUE(QDir().mkpath(given + "/listed"));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, given + "/" + name));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), given + "/closed/c.jpg"));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), given + "/listed/l.jpg"));
+    const QString unenterable = base + "/unenterable";
+    ASSERT_TRUE(QDir().mkpath(unenterable));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), unenterable + "/u.jpg"));
+    // Closed to another user by the bits of others (0700, 0744), to their owner by the owner's.
+    const int closed = root ? 0700 : 0000, listedOnly = root ? 0744 : 0644;
+    for (const auto& mode : {std::make_pair(given, 0755), std::make_pair(given + "/closed", closed),
+                             std::make_pair(given + "/listed", listedOnly), std::make_pair(unenterable, listedOnly)})
+        ASSERT_EQ(::chmod(QFile::encodeName(mode.first).constData(), mode.second), 0);
+    // As another user when run as root; the folders then belong to another owner than the run's.
+    auto runAs = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), base + "/home");
+        p.setProcessEnvironment(env);
+        if (root)
+            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT} + args);
+        else
+            p.start(QStringLiteral(LMV_IMPORT), args);
+        Outcome r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.status = p.exitCode();
+        for (const QString& l : QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
+            if (!l.startsWith("QStandardPaths: "))
+                r.err << l;
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return r;
+    };
+    ASSERT_TRUE(QDir().mkpath(base + "/home"));
+    ASSERT_EQ(::chmod(QFile::encodeName(base + "/home").constData(), 0777), 0);
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES)).toLower();
+    const Outcome job = runAs({"job", base + "/cat-job", given});
+    EXPECT_EQ(job.status, 1);
+    EXPECT_EQ(job.err, QStringList({"lmv-import: closed: the folder cannot be read: permission denied; not imported",
+                                    "lmv-import: listed: the folder cannot be entered: permission denied; not imported"}))
+        << denied.toStdString();
+    EXPECT_EQ(job.out, QStringList({"import job done, 2 not readable",
+                                    "of 6 photographs: 4 imported, 0 unchanged, 2 not imported; 0 other files skipped"}));
+    // An import reads the folder itself only: the folders below are none of its entries.
+    const Outcome import = runAs({"import", base + "/cat-import", given});
+    EXPECT_EQ(import.status, 0) << import.err.join('\n').toStdString();
+    for (const char* mode : {"import", "job"}) {
+        SCOPED_TRACE(mode);
+        const QString catalogue = base + "/cat-unenterable-" + mode;
+        const Outcome r = runAs({mode, catalogue, unenterable});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, QStringList({"lmv-import: the folder '" + unenterable +
+                                      "' cannot be imported: it cannot be entered: permission denied; nothing was imported"}));
+        EXPECT_FALSE(QFileInfo::exists(catalogue));
+    }
+}
+
+// A path given whose bytes are no valid UTF-8 (the folder's own name, a folder on its way, the
+// working folder of a relative one) is refused with why, never called missing, in every place the
+// command line takes a path; a missing one is called missing.
+TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
+{
+    // Qt's removal cannot name what is no valid UTF-8: all of it lies in a folder that it can.
+    const QString topText = path("bytes");
+    const QByteArray top = QFile::encodeName(topText);
+    struct Removal {
+        QString folder;
+        ~Removal() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+    } removal{topText};
+    ASSERT_EQ(::mkdir(top, 0755), 0);
+    ASSERT_EQ(::mkdir(top + "/caf\xe9", 0755), 0);
+    ASSERT_EQ(::mkdir(top + "/caf\xe9/photos", 0755), 0);
+    writeRaw(top + "/caf\xe9/photos/photo00.jpg", contents(path("photos/photo00.jpg")));
+    const QString notCarried = "its path is not valid UTF-8 and cannot be kept exactly";
+    // The command line byte for byte, which QProcess's text would re-encode; the standard error
+    // into a file.
+    const QByteArray errFile = QFile::encodeName(path("bytes.err"));
+    QList<QByteArray> envBytes;
+    for (const QString& e : runEnvironment().toStringList())
+        envBytes << QFile::encodeName(e);
+    auto runBytes = [&](const QList<QByteArray>& args, const QByteArray& cwd) {
+        std::vector<char*> argv{const_cast<char*>(LMV_IMPORT)}, envp;
+        for (const QByteArray& a : args)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        for (const QByteArray& e : envBytes)
+            envp.push_back(const_cast<char*>(e.constData()));
+        envp.push_back(nullptr);
+        Outcome r;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.constData()) != 0)
+                _exit(126);
+            ::execve(LMV_IMPORT, argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return r;
+        r.status = WEXITSTATUS(status);
+        for (const QString& l : QString::fromUtf8(contents(QFile::decodeName(errFile))).split('\n', Qt::SkipEmptyParts))
+            if (!l.startsWith("QStandardPaths: "))
+                r.err << l;
+        return r;
+    };
+    const struct {
+        QList<QByteArray> args;
+        QByteArray cwd;
+        QString said;
+    } cases[] = {
+        {{"job", top + "/cat", top + "/caf\xe9/photos"}, top,
+         "the folder '" + topText + "/caf\\xe9/photos' cannot be imported: " + notCarried + "; nothing was imported"},
+        {{"import", top + "/cat", top + "/caf\xe9"}, top,
+         "the folder '" + topText + "/caf\\xe9' cannot be imported: " + notCarried + "; nothing was imported"},
+        {{"job", top + "/cat", "photos"}, top + "/caf\xe9",
+         "the folder 'photos' cannot be imported: " + notCarried + "; nothing was imported"},
+        {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
+         "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
+        {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},
+        {{"check", "caf\xe9", top + "/photos"}, top, "the catalogue 'caf\\xe9' cannot be checked: " + notCarried},
+        {{"generate", "caf\xe9/more"}, top, "the folder 'caf\\xe9/more' cannot be made: " + notCarried},
+        {{"job", top + "/cat", top + "/gon\xe9"}, top,
+         "the folder '" + topText + "/gon\\xe9' cannot be imported: it does not exist; nothing was imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        const Outcome r = runBytes(c.args, c.cwd);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, QStringList({"lmv-import: " + c.said}));
+        EXPECT_FALSE(QFileInfo::exists(topText + "/cat"));
+    }
+    // Nothing was made beside the folder that was there.
+    QList<QByteArray> names;
+    if (DIR* d = ::opendir((top + "/caf\xe9").constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    EXPECT_EQ(names, QList<QByteArray>({"photos"}));
+}
+
+// A run's new claim is never taken, and removed, by another run's sweep of the claims killed runs
+// left: the first run is held between its claim file's opening and its lock (a preloaded hook
+// waits there until the test lets it go), the second run imports its own folder whole meanwhile,
+// and then the first one files and ends its job as well.
+TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
+{
+    const QString catalogue = path("shared");
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
+    const QByteArray fifo = QFile::encodeName(path("at-the-lock"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QProcess first;
+    QProcessEnvironment env = runEnvironment();
+    env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
+    env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
+    env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
+    ASSERT_TRUE(first.waitForStarted());
+    // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
+    const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(here, 0);
+    char byte = 0;
+    while (::read(here, &byte, 1) != 1 && first.state() == QProcess::Running)
+        first.waitForFinished(5);
+    ::close(here);
+    ASSERT_EQ(byte, 'p') << "the first run ended before its claim: " << first.readAllStandardError().toStdString();
+    const Outcome second = run({"job", catalogue, other});
+    EXPECT_EQ(second.status, 0) << second.err.join('\n').toStdString();
+    EXPECT_EQ(second.out, QStringList({"import job done",
+                                       "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+    // Let go: the FIFO opened for writing, once the first run has opened it for reading.
+    int go = -1;
+    while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && first.state() == QProcess::Running)
+        first.waitForFinished(5);
+    ASSERT_GE(go, 0) << "the first run ended while held";
+    ::close(go);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"import job done",
+                           "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+    EXPECT_EQ(QDir(catalogue).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden), QStringList());
 }
