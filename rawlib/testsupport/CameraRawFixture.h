@@ -56,6 +56,7 @@ struct Options
     int height = 0;
     double exposure = 0.9; // white of the photo lands at this part of white - black
     bool preview = true;   // an embedded JPEG preview of the photograph
+    QByteArray previewJpeg; // not empty: the preview's bytes as they are, in place of the photograph's
     double headroom = 1.0; // samples reach up to this multiple of white - black (an over-exposed
                            // sensor's beyond a white level set low), within the bits stored
     double light[3] = {1, 1, 1}; // the scene's light in camera values, as parts of D65's (a warm
@@ -413,7 +414,9 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
         }
     }
     if (o.preview)
-        r.preview = DngFixture::jpegOf(photo.copy(0, 0, w, h).scaled(w / 2, h / 2).convertToFormat(QImage::Format_RGB888));
+        r.preview = !o.previewJpeg.isEmpty()
+                        ? o.previewJpeg
+                        : DngFixture::jpegOf(photo.copy(0, 0, w, h).scaled(w / 2, h / 2).convertToFormat(QImage::Format_RGB888));
     return true;
 }
 

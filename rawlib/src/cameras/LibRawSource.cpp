@@ -5,6 +5,7 @@
 
 #include "cameras/CanonLosslessJpeg.h"
 #include "cameras/CiffHeap.h"
+#include "cameras/ImageDataCheck.h"
 #include "cameras/SideBySide.h"
 
 #include "Utilities/Image/BufferedPointer.h"
@@ -859,6 +860,88 @@ bool LibRawSource::whiteOfPicture(const uint16_t* samples, int pitch, const Came
     return true;
 }
 
+bool LibRawSource::pictureShowsShot(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
+                                    double* agreement)
+{
+    const QRect crop = info.crop;
+    const int pw = picture.width(), ph = picture.height();
+    if (!samples || pw < 8 || ph < 8 || crop.width() < pw || crop.height() < ph)
+        return false;
+    // Cells of the picture and the same places of the visible area: the picture's brightness
+    // (linear, as sRGB weighs it) against the greens' above their black.
+    const int columns = std::min(pw, kSceneCells);
+    const int rows = std::max(1, std::min(ph, int(std::lround(double(columns) * ph / pw))));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    double linear[256];
+    for (int v = 0; v < 256; ++v) {
+        const double u = v / 255.0;
+        linear[v] = u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    }
+    std::vector<double> seen, sensed;
+    seen.reserve(size_t(columns) * size_t(rows));
+    sensed.reserve(seen.capacity());
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            const int px0 = cx * pw / columns, px1 = (cx + 1) * pw / columns;
+            const int py0 = cy * ph / rows, py1 = (cy + 1) * ph / rows;
+            double y = 0;
+            for (int py = py0; py < py1; ++py) {
+                const uchar* p = rgb.constScanLine(py) + px0 * 3;
+                for (int px = px0; px < px1; ++px, p += 3)
+                    y += 0.2126 * linear[p[0]] + 0.7152 * linear[p[1]] + 0.0722 * linear[p[2]];
+            }
+            const int x0 = crop.left() + int(int64_t(px0) * crop.width() / pw),
+                      x1 = crop.left() + int(int64_t(px1) * crop.width() / pw);
+            const int y0 = crop.top() + int(int64_t(py0) * crop.height() / ph),
+                      y1 = crop.top() + int(int64_t(py1) * crop.height() / ph);
+            double g = 0;
+            int n = 0;
+            for (int ry = y0; ry < y1; ++ry)
+                for (int rx = x0; rx < x1; ++rx) {
+                    const int ch = info.channelAt(rx, ry);
+                    if (ch != 1 && ch != 2)
+                        continue;
+                    g += double(samples[size_t(ry) * size_t(pitch) + size_t(rx)]) - info.black[ch];
+                    ++n;
+                }
+            if (n == 0 || py1 <= py0 || px1 <= px0)
+                continue;
+            seen.push_back(y / double((py1 - py0) * (px1 - px0)));
+            sensed.push_back(g / n);
+        }
+    if (seen.size() < 16)
+        return false;
+    // Their order agrees (Spearman's rank correlation): any tone curve keeps it.
+    const auto ranks = [](const std::vector<double>& v) {
+        std::vector<size_t> order(v.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a] < v[b]; });
+        std::vector<double> r(v.size());
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i;
+            while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]])
+                ++j;
+            for (size_t k = i; k <= j; ++k)
+                r[order[k]] = (double(i) + double(j)) / 2;
+            i = j + 1;
+        }
+        return r;
+    };
+    const std::vector<double> a = ranks(seen), b = ranks(sensed);
+    const double mean = (double(a.size()) - 1) / 2;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - mean) * (b[i] - mean);
+        aa += (a[i] - mean) * (a[i] - mean);
+        bb += (b[i] - mean) * (b[i] - mean);
+    }
+    const double rho = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    if (agreement)
+        *agreement = rho;
+    return rho >= kSceneAgreement;
+}
+
 bool LibRawSource::takeWhiteFromCameraPicture()
 {
     CameraRawInfo& info = d->info;
@@ -869,11 +952,14 @@ bool LibRawSource::takeWhiteFromCameraPicture()
     if (!input || input->seek(info.previewOffset, SEEK_SET) != 0 ||
         input->read(bytes.data(), 1, int(bytes.size())) != int(bytes.size()))
         return false;
-    const QImage picture = QImage::fromData(bytes, "JPEG");
+    // Read by the JPEG rule of the suite's readers: a damaged picture shows no white.
+    QString why;
+    const QImage picture = ImageDataCheck::jpegPicture(bytes, why);
     if (picture.isNull() || !unpack())
         return false;
     double m[3];
-    if (!whiteOfPicture(samples(), pitch(), info, picture, m))
+    // A picture of another shot (the same framing, another scene) shows another white.
+    if (!pictureShowsShot(samples(), pitch(), info, picture) || !whiteOfPicture(samples(), pitch(), info, picture, m))
         return false;
     // Far from daylight beyond any light a camera balances: a picture that is no rendering of
     // this shot; daylight stays.

@@ -916,6 +916,119 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// A camera's embedded picture that is damaged, by any finding of the suite's JPEG rule, or that is
+// no rendering of this shot (another photograph framed alike, the shot turned over) shows no white
+// of the shot: daylight stays, and the as-shot white with it. Its own picture is taken.
+TEST_F(CameraRawReaders, ACameraPictureDamagedOrOfAnotherShotLeavesDaylight)
+{
+    const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage coffee = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(photo.isNull());
+    ASSERT_FALSE(coffee.isNull());
+    const QImage shot = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    const QByteArray own = DngFixture::jpegOf(shot);
+    // The scan's data: after its header, up to the end marker.
+    const int sos = own.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(sos, 0);
+    const int scan = sos + 2 + (uchar(own[sos + 2]) << 8 | uchar(own[sos + 3])), scanBytes = own.size() - 2 - scan;
+    ASSERT_GT(scanBytes, 64);
+    // Damage near the end leaves a decoder that does not say so a picture of the scene all but
+    // its last rows: only the rule tells it apart.
+    const int late = own.size() - 2 - 24;
+    ASSERT_GT(late, scan + scanBytes / 2);
+    QByteArray badCode = own;
+    badCode.replace(late, 6, QByteArray("\xFF\x00\xFF\x00\xFF\x00", 6)); // ones: no code of the tables
+    const struct
+    {
+        const char* name;
+        QByteArray picture;
+        bool taken;
+    } cases[] = {
+        {"its own", own, true},
+        {"cut a few bytes short", own.left(own.size() - 12), false},
+        {"cut in half", own.left(own.size() / 2), false},
+        {"its scan ending early", own.left(late) + QByteArray("\xFF\xD9", 2), false},
+        {"a code its tables do not have", badCode, false},
+        {"no image after its start marker", QByteArray("\xFF\xD8", 2) + QByteArray(600, '\0'), false},
+        {"another photograph framed alike", DngFixture::jpegOf(coffee.scaled(80, 48)), false},
+        {"the shot turned over", DngFixture::jpegOf(shot.mirrored(true, true)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.5;
+        o.cameraChoseWhite = true;
+        o.light[0] = 1.7; // a warm lamp
+        o.light[2] = 0.5;
+        o.previewJpeg = c.picture;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("lamp.crw"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_EQ(source.info().previewLength, c.picture.size());
+        const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+        EXPECT_EQ(source.takeWhiteFromCameraPicture(), c.taken);
+        EXPECT_EQ(source.info().whiteSource,
+                  c.taken ? CameraRawInfo::White::CameraPicture : CameraRawInfo::White::Daylight);
+        if (c.taken) {
+            EXPECT_NEAR(source.info().asShot[0], daylight[0] / 1.7, 0.03 * daylight[0] / 1.7);
+        } else {
+            EXPECT_DOUBLE_EQ(source.info().asShot[0], daylight[0]);
+            EXPECT_DOUBLE_EQ(source.info().asShot[2], daylight[2]);
+        }
+    }
+}
+
+// The agreement of a picture's scene with the shot's: its own rendering agrees, under any tone
+// curve; another photograph, the shot turned over or a flat picture do not.
+TEST_F(CameraRawReaders, OnlyAPictureOfTheShotsSceneAgreesWithIt)
+{
+    const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
+    CameraRawFixture::Options o;
+    o.photo = photo;
+    o.width = 160;
+    o.height = 96;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(path) && source.unpack()) << source.error().toStdString();
+    const QImage shot = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    QImage curved = shot;
+    for (int y = 0; y < curved.height(); ++y) {
+        uchar* p = curved.scanLine(y);
+        for (int i = 0; i < curved.width() * 3; ++i)
+            p[i] = uchar(std::lround(255 * std::pow(p[i] / 255.0, 0.6)));
+    }
+    QImage flat(80, 48, QImage::Format_RGB888);
+    flat.fill(qRgb(120, 120, 120));
+    const struct
+    {
+        const char* name;
+        QImage picture;
+        bool agrees;
+    } cases[] = {
+        {"its own", shot, true},
+        {"its own under another tone curve", curved, true},
+        {"its own at a quarter", photo.copy(0, 0, 160, 96).scaled(40, 24), true},
+        {"another photograph", QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(80, 48), false},
+        {"the shot turned over", shot.mirrored(true, true), false},
+        {"the shot mirrored", shot.mirrored(true, false), false},
+        {"a flat picture", flat, false},
+    };
+    for (const auto& c : cases) {
+        double agreement = 0;
+        EXPECT_EQ(LibRawSource::pictureShowsShot(source.samples(), source.pitch(), source.info(), c.picture, &agreement),
+                  c.agrees)
+            << c.name << ": " << agreement;
+    }
+}
+
 // sRGB's matrix from XYZ, a row for each of sRGB's channels.
 const double kXyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
                                  {0.055648, -0.204043, 1.057311}};
