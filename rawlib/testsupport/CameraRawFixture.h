@@ -56,11 +56,14 @@ struct Options
     int height = 0;
     double exposure = 0.9; // white of the photo lands at this part of white - black
     bool preview = true;   // an embedded JPEG preview of the photograph
+    QByteArray previewJpeg; // not empty: the preview's bytes as they are, in place of the photograph's
     double headroom = 1.0; // samples reach up to this multiple of white - black (an over-exposed
                            // sensor's beyond a white level set low), within the bits stored
     double light[3] = {1, 1, 1}; // the scene's light in camera values, as parts of D65's (a warm
                                  // lamp: red above 1, blue below); the preview stays the photograph
     bool cameraChoseWhite = false; // CRW: the shot record names no white-balance setting (auto)
+    bool dataLast = false; // the raw data after everything else, as cameras lay them out, so that a
+                           // file cut short loses the end of its data (a CRW's place is fixed: no)
 };
 
 struct Result
@@ -71,6 +74,7 @@ struct Result
     double neutral[3] = {1, 1, 1};                // camera values of D65 white, peak 1
     double multipliers[4] = {1, 1, 1, 1};         // as-shot R, G, B, G as the file stores them (any scale)
     QByteArray preview;                           // the embedded JPEG, if any
+    bool dataLast = false;                        // the raw data end with the file
 };
 
 // ---- the models -------------------------------------------------------------------------
@@ -218,6 +222,7 @@ public:
 
     Order order;
     QByteArray bytes;
+    bool rawLast = false; // save() moves the raw data (appendRaw) to the file's end
 
     uint32_t append(const QByteArray& blob)
     {
@@ -226,6 +231,14 @@ public:
         const uint32_t at = uint32_t(bytes.size());
         bytes.append(blob);
         return at;
+    }
+
+    // The raw data: appended as any blob, and moved last by save() when rawLast is set.
+    uint32_t appendRaw(const QByteArray& blob)
+    {
+        m_rawAt = append(blob);
+        m_rawLength = uint32_t(blob.size());
+        return m_rawAt;
     }
 
     // Writes an IFD at the end of the file, its out-of-line values after it; offsets in it count
@@ -259,6 +272,7 @@ public:
         order.u32(ifd, next);
         bytes.append(ifd);
         bytes.append(values);
+        m_ifds.push_back({at, base});
         return at;
     }
 
@@ -277,9 +291,45 @@ public:
     // Whole or not at all: a failed write leaves an earlier file of that name as it was.
     bool save(const QString& path) const
     {
+        const QByteArray out = rawLast ? withRawLast() : bytes;
         QSaveFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+        return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
     }
+    // The file with its raw data moved to the end: every strip offset (273) and raw data offset
+    // (280, Panasonic's) that points into them points at the copy, and their old place is zeros.
+    QByteArray withRawLast() const
+    {
+        QByteArray out = bytes;
+        if (m_rawLength == 0)
+            return out;
+        if (out.size() & 1)
+            out.append('\0');
+        const uint32_t to = uint32_t(out.size());
+        out.append(bytes.mid(int(m_rawAt), int(m_rawLength)));
+        out.replace(int(m_rawAt), int(m_rawLength), QByteArray(int(m_rawLength), '\0'));
+        auto u16 = [&](uint32_t at) {
+            const uint32_t a = uchar(out[int(at)]), b = uchar(out[int(at + 1)]);
+            return order.big ? (a << 8 | b) : (b << 8 | a);
+        };
+        auto u32 = [&](uint32_t at) { return order.big ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at); };
+        for (const auto& ifd : m_ifds)
+            for (uint32_t i = 0, n = u16(ifd.first); i < n; ++i) {
+                const uint32_t e = ifd.first + 2 + i * 12, tag = u16(e), count = u32(e + 4);
+                if ((tag != 0x0111 && tag != 0x0118) || u16(e + 2) != Long)
+                    continue;
+                const uint32_t values = count == 1 ? e + 8 : u32(e + 8) + ifd.second;
+                for (uint32_t k = 0; k < count; ++k) {
+                    const uint32_t v = u32(values + 4 * k);
+                    if (v >= m_rawAt && v < m_rawAt + m_rawLength)
+                        order.put32(out, int(values + 4 * k), v - m_rawAt + to);
+                }
+            }
+        return out;
+    }
+
+private:
+    uint32_t m_rawAt = 0, m_rawLength = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ifds; // each IFD written and the base of its offsets
 };
 
 // Samples as a stream of `bits`-bit codes, first bit first (big-endian bit order).
@@ -364,7 +414,9 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
         }
     }
     if (o.preview)
-        r.preview = DngFixture::jpegOf(photo.copy(0, 0, w, h).scaled(w / 2, h / 2).convertToFormat(QImage::Format_RGB888));
+        r.preview = !o.previewJpeg.isEmpty()
+                        ? o.previewJpeg
+                        : DngFixture::jpegOf(photo.copy(0, 0, w, h).scaled(w / 2, h / 2).convertToFormat(QImage::Format_RGB888));
     return true;
 }
 
@@ -401,6 +453,7 @@ inline bool writeCr2(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 42, 14, 0, 0, r))
         return false;
     TiffFile f(false);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("II*\0\0\0\0\0CR\2\0\0\0\0\0", 16);
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
 
@@ -413,7 +466,7 @@ inline bool writeCr2(const QString& path, const Camera& cam, const Options& o, R
     const QByteArray ljpeg = LosslessJpegWriter::encode(
         LosslessJpegWriter::sliceOrder(r.raw, r.rawWidth, r.rawHeight, 2, sliceWidth, lastWidth), r.rawWidth / 2,
         r.rawHeight, jo);
-    const uint32_t rawAt = f.append(ljpeg);
+    const uint32_t rawAt = f.appendRaw(ljpeg);
 
     // Maker note: the model id, the sensor's borders, and the colour data of this body
     // (version 4, sub-version 6): as-shot RGGB levels, per-channel black, white levels.
@@ -473,11 +526,12 @@ inline bool writeNef(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 0, 0, r))
         return false;
     TiffFile f(true);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("MM\0*\0\0\0\0", 8);
     const Order& od = f.order;
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
     const QByteArray samples = words16(od, r.raw);
-    const uint32_t rawAt = f.append(samples);
+    const uint32_t rawAt = f.appendRaw(samples);
 
     // Maker note: "Nikon" and a TIFF header of its own that its offsets count from.
     QByteArray head("Nikon\0\2\x10\0\0MM\0*\0\0\0\x08", 18);
@@ -546,10 +600,11 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 0, 0, r))
         return false;
     TiffFile f(false);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("II*\0\0\0\0\0", 8);
     const Order& od = f.order;
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
-    const uint32_t rawAt = f.append(words16(od, r.raw));
+    const uint32_t rawAt = f.appendRaw(words16(od, r.raw));
 
     // SR2 directory: the as-shot white as R G G B levels, black per channel, the white level.
     const double scale = 1024;
@@ -600,6 +655,7 @@ inline bool writeOrf(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 0, 0, r) || (r.rawWidth * r.rawHeight) % 8)
         return false;
     TiffFile f(false);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("IIRO\x08\0\0\0", 8);
     const Order& od = f.order;
     // The codes first bit first, each 32-bit group stored least significant byte first.
@@ -609,7 +665,7 @@ inline bool writeOrf(const QString& path, const Camera& cam, const Options& o, R
         std::swap(p[i], p[i + 3]);
         std::swap(p[i + 1], p[i + 2]);
     }
-    const uint32_t rawAt = f.append(packed);
+    const uint32_t rawAt = f.appendRaw(packed);
 
     // Maker note: "OLYMPUS", its byte order, version 3, offsets from its own start; its image
     // processing directory holds the as-shot R and B levels (over 256) and the black per channel.
@@ -744,10 +800,11 @@ inline bool writeRw2(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 8 + (14 - (w + 8) % 14) % 14, 0, r))
         return false;
     TiffFile f(false);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("IIU\0\x08\0\0\0", 8);
     const Order& od = f.order;
     const QByteArray coded = panasonicEncode(r.raw, r.rawWidth, r.rawHeight);
-    const uint32_t rawAt = f.append(coded);
+    const uint32_t rawAt = f.appendRaw(coded);
     // The as-shot white as R, G, B levels; the black per colour, less the 15 that the camera's
     // raw format 4 adds to it.
     const uint32_t red = uint32_t(std::lround(r.multipliers[0] * 256)), blue = uint32_t(std::lround(r.multipliers[2] * 256));
@@ -788,11 +845,12 @@ inline bool writePef(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 0, 0, r))
         return false;
     TiffFile f(true);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("MM\0*\0\0\0\0", 8);
     const Order& od = f.order;
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
     const QByteArray packed = packMsbFirst(r.raw, cam.bits);
-    const uint32_t rawAt = f.append(packed);
+    const uint32_t rawAt = f.appendRaw(packed);
 
     // Maker note: "AOC", its byte order, then a directory whose offsets count from the file's
     // start: the black per channel and the as-shot white as R G G B levels.
@@ -827,11 +885,12 @@ inline bool writeSrw(const QString& path, const Camera& cam, const Options& o, R
     if (!mosaic(cam, o, 0, 0, 0, 0, r))
         return false;
     TiffFile f(false);
+    f.rawLast = r.dataLast = o.dataLast;
     f.bytes = QByteArray("II*\0\0\0\0\0", 8);
     const Order& od = f.order;
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
     const QByteArray packed = packMsbFirst(r.raw, cam.bits);
-    const uint32_t rawAt = f.append(packed);
+    const uint32_t rawAt = f.appendRaw(packed);
 
     // Maker note: a bare directory whose offsets count from its own start. Its levels are
     // stored plus the note's key: the as-shot white as R G G B levels, the black per channel.
@@ -1168,6 +1227,7 @@ inline bool writeMrw(const QString& path, const Camera& cam, const Options& o, R
     be.u32(f, uint32_t(blocks.size()));
     f.append(blocks);
     f.append(packMsbFirst(r.raw, cam.bits));
+    r.dataLast = true;
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(f) == f.size() && out.commit();
 }

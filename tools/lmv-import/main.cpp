@@ -37,6 +37,7 @@
 #include "Asset/AssetManager.h"
 #include "Utilities/BError.h"
 #include "Asset/CameraReaderAsset.h"
+#include "CameraReader/CameraReader.h"
 #include "Asset/ContainerAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "DbManager/Database.h"
@@ -697,6 +698,11 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     master->updateProperties();
     if (!haveExif || master->mipSize(0).isEmpty())
         return refuse(unreadable(path));
+    // A valid photograph of a size the catalogue does not take, refused as the job refuses it.
+    const QString size =
+        ImageDataCheck::sizeRefusal(QFileInfo(path).fileName(), master->mipSize(0).width(), master->mipSize(0).height());
+    if (!size.isEmpty())
+        return refuse(size);
     AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
     thumb->runInline();
 
@@ -717,6 +723,14 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         main->options->setInt(QStringLiteral("rating"), 0, 3);
         // Shown upright, as the folder import job's versions are.
         main->options->setInt(QStringLiteral("autorotate"), 0, ImportVersionSettings::autorotateFromExif(exif->exifList));
+        // The camera's as-shot white (the one a raw's development takes), as the job records it.
+        if (CameraReader* camera = reader->cameraReader()) {
+            QMutexLocker lock(&reader->readerLock);
+            for (const char* option : {"kelvin", "okelvin", "ckelvin", "lkelvin"})
+                main->options->setInt(QString::fromLatin1(option), 0, camera->temp());
+            for (const char* option : {"tint", "otint", "ctint", "ltint"})
+                main->options->setInt(QString::fromLatin1(option), 0, camera->tint());
+        }
     }
     const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
     if (sortDate.isEmpty())
@@ -1105,6 +1119,14 @@ int check(DbIndex db, const QString& folderPath)
         AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
         if (thumbId.isValid() && thumb->runInline() == 0 && thumb->valid() && master->thumbID() == thumbId)
             ++withThumb;
+        // A photograph of a size the catalogue does not take is said so, as the import says it.
+        QString size;
+        if (CameraReader* camera = reader->cameraReader()) {
+            QMutexLocker lock(&reader->readerLock);
+            const QRect clip = camera->rawClipRect();
+            if (!clip.isEmpty())
+                size = ImageDataCheck::sizeRefusal(QFileInfo(name).fileName(), clip.width(), clip.height());
+        }
         bool keywords = false;
         for (const DbID& id : master->versions()) {
             ++versions;
@@ -1121,6 +1143,11 @@ int check(DbIndex db, const QString& folderPath)
             AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
             if (v.isNull())
                 continue;
+            if (!size.isEmpty()) {
+                ++failed;
+                out() << name << ": version " << id.id << " at mip 2: " << size << "\n";
+                continue;
+            }
             bool tileFailed = false;
             const QString rendered = render(v, folderPath + QLatin1Char('/') + name, &tileFailed);
             if (rendered == QLatin1String("render stopped"))

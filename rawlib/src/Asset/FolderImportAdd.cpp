@@ -46,8 +46,6 @@ bool startsWithSeparator(const QString& s)
     return s.startsWith(QLatin1Char('/')) || s.startsWith(QLatin1Char('\\'));
 }
 
-// The raw size a reader reports is sane for a photograph. Readers of rendered files know no raw
-// area before their pixels are decoded; an empty area is no size out of bounds.
 // Why a file the reader took gives no image, for the user: the DNG reader's own reason where it
 // has one.
 QString unreadableReason(const QString& path)
@@ -69,13 +67,15 @@ QString placingFailure(const QString& from, const QString& to, const QString& er
     return error.isEmpty() ? QStringLiteral("the file could not be read or written") : error;
 }
 
-bool clipInBounds(const QRect& clip)
+// Why the raw size a reader reports is not one the catalogue takes (the size rule that the
+// import and its check apply too); empty when it is. Readers of rendered files know no raw area
+// before their pixels are decoded: an empty area is no size out of bounds.
+QString clipRefusal(const QString& name, const QRect& clip)
 {
     if (clip.isEmpty())
-        return true;
-    const qint64 width = qint64(clip.right()) - clip.left() + 1;
-    const qint64 height = qint64(clip.bottom()) - clip.top() + 1;
-    return width * height <= 250000000 && width >= 8 && height >= 8 && width <= 20000 && height <= 20000;
+        return QString();
+    return ImageDataCheck::sizeRefusal(name, qint64(clip.right()) - clip.left() + 1,
+                                       qint64(clip.bottom()) - clip.top() + 1);
 }
 
 // New folders that mirror source folders refer to them: walking up both chains together, every
@@ -554,15 +554,17 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 exif->runInline();
                 exifOk = exif->exifList != nullptr;
             }
-            bool clipOk;
+            QString size;
             {
                 QMutexLocker lock(&reader->readerLock);
-                clipOk = clipInBounds(static_cast<const CameraReader*>(reader->cameraReader())->rawClipRect());
+                size = clipRefusal(placed.fileName(),
+                                   static_cast<const CameraReader*>(reader->cameraReader())->rawClipRect());
             }
-            if (!exifOk || !clipOk) {
+            if (!exifOk || !size.isEmpty()) {
                 qDebug() << "\tLoading EXIF failed";
                 keep = false;
-                why = unreadableReason(placed.filePath());
+                // A valid photograph of a size the catalogue does not take is not called damaged.
+                why = exifOk ? size : unreadableReason(placed.filePath());
             }
         }
         if (!keep) {

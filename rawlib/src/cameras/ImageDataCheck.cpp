@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <tiffio.h>
 
@@ -166,16 +167,57 @@ QString makersRawRefusal(const QString& path, const QString& name)
 
 } // namespace
 
-QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name)
+namespace {
+
+// What a libjpeg error says of a valid file whose kind the decoder does not take (a precision,
+// colour model or coding it has no code for), in words; empty for an error of damaged data.
+QString notSupported(const jpeg_decompress_struct& codec)
+{
+    const jpeg_error_mgr& err = *codec.err;
+    switch (err.msg_code) {
+    case JERR_BAD_PRECISION:
+        return QStringLiteral("%1-bit samples").arg(err.msg_parm.i[0]);
+    case JERR_CONVERSION_NOTIMPL:
+        return codec.jpeg_color_space == JCS_CMYK   ? QStringLiteral("CMYK colours")
+               : codec.jpeg_color_space == JCS_YCCK ? QStringLiteral("YCCK colours")
+                                                    : QStringLiteral("its colour model");
+    case JERR_SOF_UNSUPPORTED:
+        return QStringLiteral("its coding process (SOF type 0x%1)").arg(err.msg_parm.i[0], 2, 16, QLatin1Char('0'));
+    case JERR_ARITH_NOTIMPL:
+        return QStringLiteral("arithmetic coding");
+    case JERR_EMPTY_IMAGE:
+        return QStringLiteral("its height given after its image data");
+    case JERR_IMAGE_TOO_BIG:
+        return QStringLiteral("more than %1 pixels a side").arg(err.msg_parm.i[0]);
+    case JERR_COMPONENT_COUNT:
+        return QStringLiteral("%1 colour components").arg(err.msg_parm.i[0]);
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_BAD_DCTSIZE: {
+        char text[JMSG_LENGTH_MAX];
+        (*err.format_message)(reinterpret_cast<j_common_ptr>(const_cast<jpeg_decompress_struct*>(&codec)), text);
+        return QString::fromLatin1(text);
+    }
+    default:
+        return QString();
+    }
+}
+
+// A JPEG file's bytes decoded by the reader's own decoder, as the renderer decodes them (into
+// RGB), reading every coefficient to the end marker; the picture at 1 / `scale` into `picture`
+// when one is asked for. Why it cannot be read, empty when it can.
+QString decodeJpeg(const QByteArray& bytes, const QString& name, unsigned scale, QImage* picture)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qint64 size = bytes.size();
     if (size < 3 || p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF)
         return QStringLiteral("'%1' is not a JPEG file").arg(name);
-    // The reader's own decoder reads every coefficient; an eighth of the size spares most of the
-    // inverse transform. What it meets of missing data it only warns of.
+    // What the decoder meets of missing data it only warns of.
     JpegDecompressor decoder;
     QString why;
+    QImage out;
     try {
         decoder.create();
         decoder.setSourceMemory(const_cast<unsigned char*>(p), static_cast<unsigned long>(size));
@@ -185,22 +227,34 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
             return QStringLiteral("'%1' is a damaged JPEG file: its header claims %2 x %3 pixels, more than the file "
                                   "can hold")
                 .arg(name, QString::number(decoder.imageWidth()), QString::number(decoder.imageHeight()));
+        decoder.setOutputColorSpace(JCS_RGB);
         decoder.setScaleNum(1);
-        decoder.setScaleDenom(8);
+        decoder.setScaleDenom(scale);
         decoder.start();
         std::vector<unsigned char> row(size_t(decoder.outputWidth()) * size_t(decoder.outputComponetsNumber()));
-        unsigned char* rows[1] = {row.data()};
+        if (picture)
+            out = QImage(int(decoder.outputWidth()), int(decoder.outputHeight()), QImage::Format_RGB888);
+        if (picture && out.isNull())
+            return QStringLiteral("'%1' cannot be read: memory for its picture could not be had").arg(name);
         while (decoder.outputScanline() < decoder.outputHeight() &&
-               decoder.damage() == JpegDecompressor::Damage::None)
+               decoder.damage() == JpegDecompressor::Damage::None) {
+            unsigned char* rows[1] = {picture ? out.scanLine(int(decoder.outputScanline())) : row.data()};
             decoder.readScanlines(rows, 1);
+        }
         if (decoder.damage() == JpegDecompressor::Damage::None)
             decoder.finish();
     } catch (const LibjpegError& e) {
         // A file that ends inside its headers says so rather than what the codec made of the end.
-        if (decoder.damage() == JpegDecompressor::Damage::None)
-            why = decoder.codec()->err->msg_code == JERR_NO_IMAGE || decoder.codec()->err->msg_code == JERR_SOF_NO_SOS
-                      ? QStringLiteral("'%1' holds no JPEG image").arg(name)
-                      : QStringLiteral("'%1' is a damaged JPEG file: %2").arg(name, QString::fromLatin1(e.what()));
+        const jpeg_decompress_struct& codec = *decoder.codec();
+        if (decoder.damage() == JpegDecompressor::Damage::None) {
+            const QString kind = notSupported(codec);
+            if (codec.err->msg_code == JERR_NO_IMAGE || codec.err->msg_code == JERR_SOF_NO_SOS)
+                why = QStringLiteral("'%1' holds no JPEG image").arg(name);
+            else if (!kind.isEmpty())
+                why = QStringLiteral("'%1' is a JPEG file of a kind that is not supported: %2").arg(name, kind);
+            else
+                why = QStringLiteral("'%1' is a damaged JPEG file: %2").arg(name, QString::fromLatin1(e.what()));
+        }
     }
     switch (decoder.damage()) {
     case JpegDecompressor::Damage::None: break;
@@ -213,7 +267,37 @@ QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name
         return QStringLiteral("'%1' is a damaged JPEG file: its image data are corrupt (%2)")
             .arg(name, QString::fromLatin1(decoder.damageReason()));
     }
+    if (why.isEmpty() && picture)
+        *picture = out;
     return why;
+}
+
+} // namespace
+
+QString ImageDataCheck::jpegRefusal(const QByteArray& bytes, const QString& name)
+{
+    // An eighth of the size spares most of the inverse transform.
+    return decodeJpeg(bytes, name, 8, nullptr);
+}
+
+QImage ImageDataCheck::jpegPicture(const QByteArray& bytes, QString& why)
+{
+    QImage picture;
+    why = decodeJpeg(bytes, QStringLiteral("the picture"), 1, &picture);
+    return why.isEmpty() ? picture : QImage();
+}
+
+QString ImageDataCheck::sizeRefusal(const QString& name, qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0)
+        return QString();
+    if (width >= kMinSide && height >= kMinSide && width <= kMaxSide && height <= kMaxSide &&
+        width * height <= kMaxPixels)
+        return QString();
+    return QStringLiteral("'%1' is a photograph of %2 x %3 pixels, a size that is not supported (%4 to %5 pixels a "
+                          "side, %6 in all)")
+        .arg(name, QString::number(width), QString::number(height), QString::number(kMinSide),
+             QString::number(kMaxSide), QString::number(kMaxPixels));
 }
 
 QString ImageDataCheck::losslessJpegRefusal(QIODevice& file, const DngLayout& l)

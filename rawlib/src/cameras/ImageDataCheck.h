@@ -4,11 +4,14 @@
 // by LibRaw unpacking it in full, a JPEG by the reader's own decoder reading every coefficient
 // to the end-of-image marker, a TIFF by its strips lying within it and every row decoding as the
 // renderer reads it (a layout the renderer does not render is refused as not supported). A file
-// cut short or damaged is refused with the reason.
+// cut short or damaged is refused with the reason; a valid file of a kind that is not read (a
+// JPEG of 12-bit samples or CMYK colours, a photograph of a size no catalogue takes) is said to
+// be not supported, never damaged.
 
 #include <QString>
 
 class QIODevice;
+class QImage;
 struct DngLayout;
 
 namespace ImageDataCheck {
@@ -17,6 +20,15 @@ namespace ImageDataCheck {
 QString refusal(const QString& path);
 // The same for the bytes of a JPEG file named `name`.
 QString jpegRefusal(const QByteArray& bytes, const QString& name);
+// The picture the bytes of a JPEG hold, decoded and judged as jpegRefusal judges a file; null,
+// with why, when that refuses it.
+QImage jpegPicture(const QByteArray& bytes, QString& why);
+// The sizes a catalogue takes a photograph of: from kMinSide to kMaxSide pixels a side, and at
+// most kMaxPixels in all.
+constexpr qint64 kMinSide = 8, kMaxSide = 20000, kMaxPixels = 250000000;
+// Why a photograph named `name` of `width` x `height` pixels is not taken: a size that is not
+// supported; empty when it is taken, or when its size is not known (either side 0).
+QString sizeRefusal(const QString& name, qint64 width, qint64 height);
 // Why the lossless JPEG pieces of a DNG whose layout `file` holds cannot be decoded, each read
 // from `file` and decoded as the raw route decodes it; empty when they all decode, or when the
 // data is stored otherwise.

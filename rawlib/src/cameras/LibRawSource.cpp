@@ -5,6 +5,7 @@
 
 #include "cameras/CanonLosslessJpeg.h"
 #include "cameras/CiffHeap.h"
+#include "cameras/ImageDataCheck.h"
 #include "cameras/SideBySide.h"
 
 #include "Utilities/Image/BufferedPointer.h"
@@ -128,6 +129,107 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
     return true;
 }
 
+// The file's bytes as LibRaw's loaders read them while they unpack, with `fill` served for up to
+// `padding` bytes past the end instead of the end of the file, and a note of whether any was
+// served. A loader that runs past the end does not always say so (a packed row missing its last
+// bytes is read as bits of ones), but it always reads there: its samples then either do not
+// depend on the fill (it only read ahead), or the data are cut short.
+class EdgeStream : public LibRaw_abstract_datastream
+{
+public:
+    EdgeStream(const unsigned char* data, uint64_t size, uint64_t padding, unsigned char fill)
+        : m_data(data), m_size(size), m_end(size + padding), m_fill(fill),
+          m_inner(const_cast<unsigned char*>(data), size_t(size))
+    {
+    }
+    bool pastEnd() const { return m_pastEnd; }
+
+    int valid() override { return 1; }
+    int read(void* to, size_t size, size_t count) override
+    {
+        if (size == 0 || count == 0)
+            return 0;
+        const uint64_t want = uint64_t(size) * uint64_t(count);
+        const uint64_t n = m_at < m_end ? std::min(want, m_end - m_at) : 0;
+        const uint64_t real = m_at < m_size ? std::min(n, m_size - m_at) : 0;
+        std::memcpy(to, m_data + m_at, size_t(real));
+        if (n > real) {
+            std::memset(static_cast<unsigned char*>(to) + real, m_fill, size_t(n - real));
+            m_pastEnd = true;
+        }
+        if (want > n)
+            m_pastEnd = true;
+        m_at += n;
+        // As LibRaw's own stream over memory counts them: a part of an item read is an item.
+        return int((n + size - 1) / size);
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        int64_t to = offset;
+        if (whence == SEEK_CUR)
+            to += int64_t(m_at);
+        else if (whence == SEEK_END)
+            to += int64_t(m_size);
+        m_at = to < 0 ? 0 : std::min<uint64_t>(uint64_t(to), m_end);
+        return 0;
+    }
+    INT64 tell() override { return INT64(m_at); }
+    INT64 size() override { return INT64(m_size); }
+    int get_char() override
+    {
+        if (m_at >= m_end) {
+            m_pastEnd = true;
+            return -1;
+        }
+        if (m_at >= m_size) {
+            m_pastEnd = true;
+            ++m_at;
+            return m_fill;
+        }
+        return m_data[m_at++];
+    }
+    char* gets(char* s, int n) override
+    {
+        if (n <= 0)
+            return nullptr;
+        int i = 0;
+        while (i < n - 1) {
+            const int c = get_char();
+            if (c < 0)
+                break;
+            s[i++] = char(c);
+            if (c == '\n')
+                break;
+        }
+        s[i] = '\0';
+        return i ? s : nullptr;
+    }
+    // Text and JPEG data are read by the library's own stream, from the file's bytes alone.
+    int scanf_one(const char* format, void* value) override
+    {
+        if (m_at >= m_size)
+            m_pastEnd = true;
+        m_inner.seek(INT64(std::min(m_at, m_size)), SEEK_SET);
+        const int r = m_inner.scanf_one(format, value);
+        m_at = uint64_t(m_inner.tell());
+        return r;
+    }
+    int jpeg_src(void* jpeg) override
+    {
+        m_inner.seek(INT64(std::min(m_at, m_size)), SEEK_SET);
+        return m_inner.jpeg_src(jpeg);
+    }
+    int eof() override { return m_at >= m_end; }
+    void* make_jas_stream() override { return nullptr; }
+
+private:
+    const unsigned char* m_data;
+    uint64_t m_size, m_end, m_at = 0;
+    unsigned char m_fill;
+    bool m_pastEnd = false;
+    LibRaw_buffer_datastream m_inner;
+};
+
 } // namespace
 
 int CameraRawInfo::channelAt(int x, int y) const
@@ -234,21 +336,58 @@ public:
 
     bool identify(int64_t fileBytes);
 
-    // Bytes in memory cannot fail to be read: a loader that fails on them without a word ran out
-    // of them or met data it could not take. It ran out when the same bytes, lengthened by
-    // zeros, unpack.
-    bool endsEarly() const
+    // LibRaw's unpacking, its loaders reading the file's bytes through an EdgeStream that serves
+    // `fill` past the end; `pastEnd` says whether they read there.
+    int unpackFilled(unsigned char fill, bool& pastEnd)
     {
-        const uint64_t padding = uint64_t(info.rawWidth) * uint64_t(info.rawHeight) * 2 + 4096;
-        if (probe || padding > kMaxProbePadding)
-            return false;
-        std::vector<unsigned char> longer(memory, memory + memorySize);
-        longer.resize(size_t(memorySize + padding), 0);
-        LibRawSource again;
-        again.d->probe = true;
-        return again.openMemory(longer.data(), longer.size()) && again.unpack();
+        internal_data_t* const data = &libraw_internal_data.internal_data;
+        LibRaw_abstract_datastream* const own = data->input;
+        const int ownInternal = data->input_internal;
+        EdgeStream edge(memory, memorySize, padding(), fill);
+        // LibRaw lets go of everything after an error, its stream too: not of this one.
+        struct Restore
+        {
+            internal_data_t* data;
+            LibRaw_abstract_datastream *own, *edge;
+            int ownInternal;
+            ~Restore()
+            {
+                if (data->input == edge) {
+                    data->input = own;
+                    data->input_internal = ownInternal;
+                } else if (ownInternal) {
+                    delete own;
+                }
+            }
+        } restore{data, own, &edge, ownInternal};
+        data->input = &edge;
+        data->input_internal = 0;
+        const int rc = LibRaw::unpack();
+        pastEnd = edge.pastEnd();
+        return rc;
     }
-    static constexpr uint64_t kMaxProbePadding = uint64_t(512) << 20;
+    // How far past the end the loaders find the fill: as far as two bytes a sample reach, within
+    // a bound (data claimed beyond it find the end of the file at once).
+    uint64_t padding() const
+    {
+        const uint64_t bytes = uint64_t(info.rawWidth) * uint64_t(info.rawHeight) * 2 + 4096;
+        return bytes <= kMaxPadding ? bytes : 0;
+    }
+    static constexpr uint64_t kMaxPadding = uint64_t(512) << 20;
+    // The samples of the raw area as unpacked, row by row.
+    std::vector<uint16_t> rawSamples() const
+    {
+        const libraw_rawdata_t& raw = imgdata.rawdata;
+        std::vector<uint16_t> out;
+        if (!raw.raw_image || raw.sizes.raw_pitch < raw.sizes.raw_width * 2)
+            return out;
+        out.reserve(size_t(raw.sizes.raw_width) * raw.sizes.raw_height);
+        for (unsigned y = 0; y < raw.sizes.raw_height; ++y) {
+            const uint16_t* row = raw.raw_image + size_t(y) * (raw.sizes.raw_pitch / 2);
+            out.insert(out.end(), row, row + raw.sizes.raw_width);
+        }
+        return out;
+    }
     void readLevels();
 
     // LibRaw's loader of Canon's lossless JPEG, replaced for the unpacking by the faster one of
@@ -447,7 +586,6 @@ public:
     void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
     bool ciff = false;  // the file starts with a CRW heap's header
-    bool probe = false; // unpacking lengthened bytes for endsEarly()
 };
 
 bool LibRawSource::Private::identify(int64_t fileBytes)
@@ -722,6 +860,88 @@ bool LibRawSource::whiteOfPicture(const uint16_t* samples, int pitch, const Came
     return true;
 }
 
+bool LibRawSource::pictureShowsShot(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
+                                    double* agreement)
+{
+    const QRect crop = info.crop;
+    const int pw = picture.width(), ph = picture.height();
+    if (!samples || pw < 8 || ph < 8 || crop.width() < pw || crop.height() < ph)
+        return false;
+    // Cells of the picture and the same places of the visible area: the picture's brightness
+    // (linear, as sRGB weighs it) against the greens' above their black.
+    const int columns = std::min(pw, kSceneCells);
+    const int rows = std::max(1, std::min(ph, int(std::lround(double(columns) * ph / pw))));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    double linear[256];
+    for (int v = 0; v < 256; ++v) {
+        const double u = v / 255.0;
+        linear[v] = u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    }
+    std::vector<double> seen, sensed;
+    seen.reserve(size_t(columns) * size_t(rows));
+    sensed.reserve(seen.capacity());
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            const int px0 = cx * pw / columns, px1 = (cx + 1) * pw / columns;
+            const int py0 = cy * ph / rows, py1 = (cy + 1) * ph / rows;
+            double y = 0;
+            for (int py = py0; py < py1; ++py) {
+                const uchar* p = rgb.constScanLine(py) + px0 * 3;
+                for (int px = px0; px < px1; ++px, p += 3)
+                    y += 0.2126 * linear[p[0]] + 0.7152 * linear[p[1]] + 0.0722 * linear[p[2]];
+            }
+            const int x0 = crop.left() + int(int64_t(px0) * crop.width() / pw),
+                      x1 = crop.left() + int(int64_t(px1) * crop.width() / pw);
+            const int y0 = crop.top() + int(int64_t(py0) * crop.height() / ph),
+                      y1 = crop.top() + int(int64_t(py1) * crop.height() / ph);
+            double g = 0;
+            int n = 0;
+            for (int ry = y0; ry < y1; ++ry)
+                for (int rx = x0; rx < x1; ++rx) {
+                    const int ch = info.channelAt(rx, ry);
+                    if (ch != 1 && ch != 2)
+                        continue;
+                    g += double(samples[size_t(ry) * size_t(pitch) + size_t(rx)]) - info.black[ch];
+                    ++n;
+                }
+            if (n == 0 || py1 <= py0 || px1 <= px0)
+                continue;
+            seen.push_back(y / double((py1 - py0) * (px1 - px0)));
+            sensed.push_back(g / n);
+        }
+    if (seen.size() < 16)
+        return false;
+    // Their order agrees (Spearman's rank correlation): any tone curve keeps it.
+    const auto ranks = [](const std::vector<double>& v) {
+        std::vector<size_t> order(v.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a] < v[b]; });
+        std::vector<double> r(v.size());
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i;
+            while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]])
+                ++j;
+            for (size_t k = i; k <= j; ++k)
+                r[order[k]] = (double(i) + double(j)) / 2;
+            i = j + 1;
+        }
+        return r;
+    };
+    const std::vector<double> a = ranks(seen), b = ranks(sensed);
+    const double mean = (double(a.size()) - 1) / 2;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - mean) * (b[i] - mean);
+        aa += (a[i] - mean) * (a[i] - mean);
+        bb += (b[i] - mean) * (b[i] - mean);
+    }
+    const double rho = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    if (agreement)
+        *agreement = rho;
+    return rho >= kSceneAgreement;
+}
+
 bool LibRawSource::takeWhiteFromCameraPicture()
 {
     CameraRawInfo& info = d->info;
@@ -732,11 +952,14 @@ bool LibRawSource::takeWhiteFromCameraPicture()
     if (!input || input->seek(info.previewOffset, SEEK_SET) != 0 ||
         input->read(bytes.data(), 1, int(bytes.size())) != int(bytes.size()))
         return false;
-    const QImage picture = QImage::fromData(bytes, "JPEG");
+    // Read by the JPEG rule of the suite's readers: a damaged picture shows no white.
+    QString why;
+    const QImage picture = ImageDataCheck::jpegPicture(bytes, why);
     if (picture.isNull() || !unpack())
         return false;
     double m[3];
-    if (!whiteOfPicture(samples(), pitch(), info, picture, m))
+    // A picture of another shot (the same framing, another scene) shows another white.
+    if (!pictureShowsShot(samples(), pitch(), info, picture) || !whiteOfPicture(samples(), pitch(), info, picture, m))
         return false;
     // Far from daylight beyond any light a camera balances: a picture that is no rendering of
     // this shot; daylight stays.
@@ -902,16 +1125,36 @@ bool LibRawSource::unpack()
     if (std::strcmp(d->unpack_function_name(), "lossless_jpeg_load_raw()") == 0 && slice[0] &&
         (slice[1] == 0 || slice[2] == 0))
         return d->fail(Failure::Damaged, QStringLiteral("its raw data's slices have no width"));
+    bool pastEnd = false;
     try {
         d->useCanonLossless();
         d->useRowLoaders();
-        rc = d->unpack();
+        const unsigned stage = d->imgdata.progress_flags;
+        rc = d->unpackFilled(0x00, pastEnd);
+        // A loader that read past the file's end and took what it found there: its samples must
+        // come out the same whatever lies there, or the data run past the end (LibRaw's packed
+        // loader, say, carries on without a word, inventing the missing bits). One that stopped
+        // there on an error is judged as any other error below.
+        if (pastEnd && rc == LIBRAW_SUCCESS && d->dataReason.isEmpty() && d->error_count() == 0) {
+            bool same = d->padding() > 0;
+            if (same) {
+                const std::vector<uint16_t> zeros = d->rawSamples();
+                bool again = false;
+                d->imgdata.progress_flags = stage; // LibRaw unpacks once unless told it has not
+                rc = d->unpackFilled(0xff, again);
+                same = rc == LIBRAW_SUCCESS && d->dataReason.isEmpty() && d->error_count() == 0 &&
+                       d->rawSamples() == zeros;
+            }
+            if (!same)
+                return d->fail(Failure::Damaged, QStringLiteral("unexpected end of file"));
+        }
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
     }
-    if (rc == LIBRAW_IO_ERROR && d->memory && d->dataReason.isEmpty())
-        return d->fail(Failure::Damaged,
-                       d->endsEarly() ? QStringLiteral("unexpected end of file") : QStringLiteral("corrupt data"));
+    // Bytes in memory cannot fail to be read: a loader that fails on them without a word, inside
+    // the file, met data it could not take.
+    if (rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty())
+        return d->fail(Failure::Damaged, QStringLiteral("corrupt data"));
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, false);
     // LibRaw fills what a truncated or corrupt stream lacks and carries on: such data is refused.

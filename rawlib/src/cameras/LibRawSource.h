@@ -91,14 +91,22 @@ public:
                              QVector<double>& matrix, QString& why);
 
     // For a camera that chose its white itself: the white its embedded picture shows, in place
-    // of daylight (unpacks the data). False, and daylight kept, when the picture cannot be read,
-    // shows a different framing, or leaves too few unclipped places to measure.
+    // of daylight (unpacks the data). False, and daylight kept, when the picture is damaged (the
+    // suite's JPEG rule), shows a different framing or another scene, or leaves too few
+    // unclipped places to measure.
     bool takeWhiteFromCameraPicture();
     // The multipliers (red, green 1, blue) that make `samples` (the raw area, `pitch` samples a
     // row) developed through `info`'s matrix look like `picture` (the camera's rendering of the
     // visible area, sRGB) on average, over the places clipped in neither.
     static bool whiteOfPicture(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
                                double multipliers[3]);
+    // Whether `picture` shows the scene the samples hold: the order of brightness of its places
+    // agrees with the sensor's (its rank correlation, into `agreement` when given, reaches
+    // kSceneAgreement) over a grid of up to kSceneCells columns.
+    static bool pictureShowsShot(const uint16_t* samples, int pitch, const CameraRawInfo& info, const QImage& picture,
+                                 double* agreement = nullptr);
+    static constexpr int kSceneCells = 48;
+    static constexpr double kSceneAgreement = 0.8;
 
     // Files above these are refused before anything is unpacked.
     static constexpr int64_t kMaxSamples = 400ll * 1000 * 1000;

@@ -916,6 +916,119 @@ TEST_F(CameraRawReaders, ACameraThatChoseItsWhiteTakesItFromItsPicture)
     EXPECT_TRUE(LibRawSource::whiteOfPicture(source.samples(), source.pitch(), source.info(), green, m));
 }
 
+// A camera's embedded picture that is damaged, by any finding of the suite's JPEG rule, or that is
+// no rendering of this shot (another photograph framed alike, the shot turned over) shows no white
+// of the shot: daylight stays, and the as-shot white with it. Its own picture is taken.
+TEST_F(CameraRawReaders, ACameraPictureDamagedOrOfAnotherShotLeavesDaylight)
+{
+    const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage coffee = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(photo.isNull());
+    ASSERT_FALSE(coffee.isNull());
+    const QImage shot = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    const QByteArray own = DngFixture::jpegOf(shot);
+    // The scan's data: after its header, up to the end marker.
+    const int sos = own.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(sos, 0);
+    const int scan = sos + 2 + (uchar(own[sos + 2]) << 8 | uchar(own[sos + 3])), scanBytes = own.size() - 2 - scan;
+    ASSERT_GT(scanBytes, 64);
+    // Damage near the end leaves a decoder that does not say so a picture of the scene all but
+    // its last rows: only the rule tells it apart.
+    const int late = own.size() - 2 - 24;
+    ASSERT_GT(late, scan + scanBytes / 2);
+    QByteArray badCode = own;
+    badCode.replace(late, 6, QByteArray("\xFF\x00\xFF\x00\xFF\x00", 6)); // ones: no code of the tables
+    const struct
+    {
+        const char* name;
+        QByteArray picture;
+        bool taken;
+    } cases[] = {
+        {"its own", own, true},
+        {"cut a few bytes short", own.left(own.size() - 12), false},
+        {"cut in half", own.left(own.size() / 2), false},
+        {"its scan ending early", own.left(late) + QByteArray("\xFF\xD9", 2), false},
+        {"a code its tables do not have", badCode, false},
+        {"no image after its start marker", QByteArray("\xFF\xD8", 2) + QByteArray(600, '\0'), false},
+        {"another photograph framed alike", DngFixture::jpegOf(coffee.scaled(80, 48)), false},
+        {"the shot turned over", DngFixture::jpegOf(shot.mirrored(true, true)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.5;
+        o.cameraChoseWhite = true;
+        o.light[0] = 1.7; // a warm lamp
+        o.light[2] = 0.5;
+        o.previewJpeg = c.picture;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("lamp.crw"));
+        ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+        LibRawSource source;
+        ASSERT_TRUE(source.openFile(path)) << source.error().toStdString();
+        ASSERT_EQ(source.info().previewLength, c.picture.size());
+        const double daylight[3] = {source.info().asShot[0], 1, source.info().asShot[2]};
+        EXPECT_EQ(source.takeWhiteFromCameraPicture(), c.taken);
+        EXPECT_EQ(source.info().whiteSource,
+                  c.taken ? CameraRawInfo::White::CameraPicture : CameraRawInfo::White::Daylight);
+        if (c.taken) {
+            EXPECT_NEAR(source.info().asShot[0], daylight[0] / 1.7, 0.03 * daylight[0] / 1.7);
+        } else {
+            EXPECT_DOUBLE_EQ(source.info().asShot[0], daylight[0]);
+            EXPECT_DOUBLE_EQ(source.info().asShot[2], daylight[2]);
+        }
+    }
+}
+
+// The agreement of a picture's scene with the shot's: its own rendering agrees, under any tone
+// curve; another photograph, the shot turned over or a flat picture do not.
+TEST_F(CameraRawReaders, OnlyAPictureOfTheShotsSceneAgreesWithIt)
+{
+    const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
+    CameraRawFixture::Options o;
+    o.photo = photo;
+    o.width = 160;
+    o.height = 96;
+    o.preview = false;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.crw"));
+    ASSERT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(path) && source.unpack()) << source.error().toStdString();
+    const QImage shot = photo.copy(0, 0, 160, 96).scaled(80, 48);
+    QImage curved = shot;
+    for (int y = 0; y < curved.height(); ++y) {
+        uchar* p = curved.scanLine(y);
+        for (int i = 0; i < curved.width() * 3; ++i)
+            p[i] = uchar(std::lround(255 * std::pow(p[i] / 255.0, 0.6)));
+    }
+    QImage flat(80, 48, QImage::Format_RGB888);
+    flat.fill(qRgb(120, 120, 120));
+    const struct
+    {
+        const char* name;
+        QImage picture;
+        bool agrees;
+    } cases[] = {
+        {"its own", shot, true},
+        {"its own under another tone curve", curved, true},
+        {"its own at a quarter", photo.copy(0, 0, 160, 96).scaled(40, 24), true},
+        {"another photograph", QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(80, 48), false},
+        {"the shot turned over", shot.mirrored(true, true), false},
+        {"the shot mirrored", shot.mirrored(true, false), false},
+        {"a flat picture", flat, false},
+    };
+    for (const auto& c : cases) {
+        double agreement = 0;
+        EXPECT_EQ(LibRawSource::pictureShowsShot(source.samples(), source.pitch(), source.info(), c.picture, &agreement),
+                  c.agrees)
+            << c.name << ": " << agreement;
+    }
+}
+
 // sRGB's matrix from XYZ, a row for each of sRGB's channels.
 const double kXyzToSrgb[3][3] = {{3.240479, -1.537150, -0.498535}, {-0.969256, 1.875992, 0.041556},
                                  {0.055648, -0.204043, 1.057311}};
@@ -2349,6 +2462,75 @@ TEST_P(CutCameraRaws, SayTheirDataEndEarly)
     EXPECT_TRUE(why.contains(QLatin1String("unexpected end of file"))) << why.toStdString();
 }
 
+// Every family of the test support's table, its file laid out as cameras lay it out (the raw data
+// last; a CRW's are first by its format, its heap's directory last) and cut short by 1, 2, 8 and
+// 100 bytes and by a row of its data: whichever loader reads it (the library's own, or LibRaw's,
+// which may fill what is missing with bits of its own making and say nothing), the file is refused
+// as damaged, a file whose data end with it saying that it ends early, or it decodes to the whole
+// file's samples (a cut of padding that no sample needs). A cut of 100 bytes or a row is always
+// refused.
+class CutShortCameraRaws : public CameraRawFamilies
+{
+};
+
+// The raw area's samples of the file at `path`, as the decoding unpacks them; false with `why`.
+bool samplesOf(const QString& path, std::vector<uint16_t>& samples, QString& why)
+{
+    LibRawSource source;
+    samples.clear();
+    if (!source.openFile(path) || !source.unpack()) {
+        why = source.error();
+        return false;
+    }
+    for (int y = 0; y < source.info().rawHeight; ++y)
+        samples.insert(samples.end(), source.samples() + size_t(y) * size_t(source.pitch()),
+                       source.samples() + size_t(y) * size_t(source.pitch()) + size_t(source.info().rawWidth));
+    return true;
+}
+
+TEST_P(CutShortCameraRaws, AreRefusedOrKeepEverySample)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o = smallraws::options();
+    o.dataLast = true;
+    CameraRawFixture::Result r;
+    const QString whole = dir.filePath(QStringLiteral("whole.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(whole, cam, o, r));
+    std::vector<uint16_t> want;
+    QString why;
+    ASSERT_TRUE(samplesOf(whole, want, why)) << why.toStdString();
+    ASSERT_EQ(want, r.raw) << "the whole file decodes to the samples written";
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(whole));
+    const int64_t at = source.info().dataOffset;
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at, bytes.size());
+    // A row of the data: their bytes over their rows where they end with the file.
+    const int row = r.dataLast ? int((bytes.size() - at) / r.rawHeight) : r.rawWidth;
+    ASSERT_GT(row, 8);
+    for (const int cut : {1, 2, 8, 100, row}) {
+        SCOPED_TRACE(testing::Message() << "cut by " << cut << " bytes");
+        const QString name = QStringLiteral("cut%1.%2").arg(QString::number(cut), QLatin1String(cam.extension));
+        const QString path = writeFile(dir.filePath(name), bytes.left(bytes.size() - cut));
+        const QString refused = CameraRawRoute::refusal(path);
+        if (refused.isEmpty()) {
+            std::vector<uint16_t> got;
+            EXPECT_TRUE(samplesOf(path, got, why)) << why.toStdString();
+            EXPECT_TRUE(got == want) << "a cut file decodes with samples of its own making";
+            EXPECT_LT(cut, 100) << "a cut of every sample's bytes past the end is taken";
+            continue;
+        }
+        EXPECT_TRUE(refused.startsWith(QStringLiteral("the raw data of '%1' is damaged: ").arg(name)))
+            << refused.toStdString();
+        if (r.dataLast) {
+            EXPECT_TRUE(refused.endsWith(QLatin1String("unexpected end of file"))) << refused.toStdString();
+        }
+    }
+}
+
 // Samples of a family's raw area as LibRaw unpacks them: from the bytes in memory (as the
 // decoding reads a file) and from the file by LibRaw's own loaders; false with `why` set.
 bool unpackBoth(const QString& path, std::vector<uint16_t> (&samples)[2], QString (&why)[2])
@@ -2659,6 +2841,11 @@ INSTANTIATE_TEST_SUITE_P(Models, CutCameraRaws, ::testing::ValuesIn(plainlyStore
                              return std::string(info.param.extension);
                          });
 
+INSTANTIATE_TEST_SUITE_P(Models, CutShortCameraRaws, ::testing::ValuesIn(CameraRawFixture::cameras()),
+                         [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {
+                             return std::string(info.param.extension);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Models, CameraRawFamilies, ::testing::ValuesIn(CameraRawFixture::cameras()),
                          [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {
                              return std::string(info.param.extension);
@@ -2950,8 +3137,9 @@ int LibRaw::open_buffer(void* buffer, size_t size)
 }
 
 // A loader that stops without a word (an ORF's) on data the file does not hold: the file ends
-// early when the data, lengthened by zeros of a raw image's size, unpack, and is corrupt when they
-// start further past its end than that; the lengthened data are tried once, not lengthened again.
+// early when the data start within a raw image's size (two bytes a sample) past its end, as far as
+// the loaders are given bytes of their own past it, and is corrupt when they start further than
+// that; the file's bytes are not copied and opened again to find out.
 TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);
@@ -2963,7 +3151,7 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
     auto word = [big](uint32_t v) { return smallraws::word(big, v); };
     const int entry = bytes.lastIndexOf(word(at));
     ASSERT_GT(entry, int(at)) << "the data's offset is not in a directory after the data";
-    // The zeros the data are lengthened by.
+    // How far past the end the loaders find bytes.
     const uint32_t padding = uint32_t(r.rawWidth) * uint32_t(r.rawHeight) * 2 + 4096;
     const struct
     {
@@ -2983,15 +3171,15 @@ TEST_F(CameraRawReaders, DataTooFarPastTheEndAreCorruptNotCut)
         ASSERT_TRUE(s.openMemory(moved.constData(), size_t(moved.size()))) << s.error().toStdString();
         g_bufferOpens = 0;
         EXPECT_FALSE(s.unpack());
-        EXPECT_EQ(g_bufferOpens.load(), 1) << "the lengthened bytes opened once";
+        EXPECT_EQ(g_bufferOpens.load(), 0) << "the bytes were copied and opened again";
         EXPECT_EQ(s.failure(), LibRawSource::Failure::Damaged);
         EXPECT_EQ(s.error(), QLatin1String(c.reason));
     }
 }
 
-// The lengthened copy is made only up to a bound: an ORF whose header claims a raw image whose
-// zeros would pass 512 MiB, with its data past the file's end, is corrupt data at once, its bytes
-// not copied and opened again.
+// The loaders find bytes past the end only up to a bound: an ORF whose header claims a raw image
+// whose two bytes a sample would pass 512 MiB, with its data past the file's end, is corrupt data
+// at once, its bytes not copied and opened again.
 TEST_F(CameraRawReaders, DataOfARawTooLargeToLengthenAreCorruptAtOnce)
 {
     const CameraRawFixture::Camera& cam = *CameraRawFixture::camera(CameraRawFixture::Family::Orf);

@@ -7,7 +7,9 @@
 // First: its writer has a member named as a Qt keyword.
 #include "../../../testsupport/DngFixture.h"
 
+#include "../../../testsupport/CameraRawFixture.h"
 #include "../../../testsupport/FujiRafFixture.h"
+#include "../../../testsupport/LosslessJpegWriter.h"
 #include "cameras/DngLayout.h"
 #include "cameras/ImageDataCheck.h"
 #include "TiffLayouts.h"
@@ -25,6 +27,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -1036,6 +1041,301 @@ TEST(ImageDataCheck, BytesBeforeAJpegsEndMarkerAreTakenAsPaddingUpToSixteen)
             ASSERT_FALSE(padded.empty());
             EXPECT_EQ(ImageDataCheck::jpegRefusal(qbytes(padded), QStringLiteral("r.jpg")),
                       reported <= 16 ? QString() : corrupt);
+        }
+    }
+}
+
+namespace {
+
+// A JPEG of `width` x `height` pixels in CMYK colours (stored as YCCK when `ycck`), as a print
+// workflow writes it: valid, and of colours the renderer does not take.
+QByteArray cmykJpeg(int width, int height, bool ycck)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 4);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 4; ++k)
+                row[size_t(x) * 4 + size_t(k)] = uchar((x * 29 + int(c.next_scanline) * 13 + k * 60) & 255);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray out(reinterpret_cast<const char*>(mem), int(size));
+    free(mem);
+    return out;
+}
+
+// A valid JPEG of 12-bit samples (extended sequential, one 8 x 8 block of mid grey): its tables
+// hold one code each, the block's DC difference 0 and its end of block.
+QByteArray twelveBitJpeg()
+{
+    QByteArray b("\xFF\xD8", 2);
+    b += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
+    b += QByteArray("\xFF\xC1\x00\x0B\x0C\x00\x08\x00\x08\x01\x01\x11\x00", 13);
+    for (const char table : {'\x00', '\x10'})
+        b += QByteArray("\xFF\xC4\x00\x14", 4) + QByteArray(1, table) + QByteArray(1, '\x01') + QByteArray(15, '\0') +
+             QByteArray(1, '\0');
+    b += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    b += QByteArray("\x3F\xFF\xD9", 3);
+    return b;
+}
+
+// A lossless JPEG (SOF3) of 8-bit grey samples: valid, of a coding process the renderer lacks.
+QByteArray losslessJpeg(int width, int height)
+{
+    std::vector<uint16_t> samples(size_t(width) * size_t(height));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t((i * 7) & 255);
+    LosslessJpegWriter::Options o;
+    o.precision = 8;
+    return LosslessJpegWriter::encode(samples, width, height, o);
+}
+
+QByteArray rgbJpeg(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x * 5) & 255, (y * 3) & 255, (x + y) & 255));
+    return DngFixture::jpegOf(picture);
+}
+
+// lmv-import run as a user runs it, its home in `home`; its exit status, standard output and error.
+int runImport(const QString& home, const QStringList& args, QString& out, QString& err)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-import"), args);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The lines of `text` that name the file `name`.
+QStringList linesNaming(const QString& text, const QString& name)
+{
+    QStringList found;
+    for (const QString& l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (l.contains(QLatin1Char('\'') + name + QLatin1Char('\'')) || l.startsWith(name + QLatin1Char(':')) ||
+            l.contains(QLatin1Char(' ') + name + QLatin1Char(':')) || l.contains(QLatin1Char('/') + name + QLatin1Char(':')))
+            found << l;
+    return found;
+}
+
+} // namespace
+
+// The size rule the import, its job and its check share: each side from kMinSide to kMaxSide, at
+// most kMaxPixels in all; a size outside is not supported (never damage), and an unknown one is
+// no refusal.
+TEST(ImageDataCheck, APhotographsSizeIsTakenWithinEachBoundAndNotSupportedPastIt)
+{
+    using namespace ImageDataCheck;
+    const struct
+    {
+        qint64 width, height;
+        bool taken;
+    } cases[] = {
+        {kMinSide, kMinSide, true},           {kMinSide - 1, 64, false},        {64, kMinSide - 1, false},
+        {kMaxSide, kMinSide, true},           {kMaxSide + 1, kMinSide, false},  {kMinSide, kMaxSide + 1, false},
+        {kMaxPixels / kMaxSide, kMaxSide, true}, {kMaxPixels / kMaxSide + 1, kMaxSide, false},
+        {0, 100, true},                       {100, 0, true},
+    };
+    for (const auto& c : cases) {
+        const QString why = sizeRefusal(QStringLiteral("p.jpg"), c.width, c.height);
+        EXPECT_EQ(why.isEmpty(), c.taken) << c.width << " x " << c.height << ": " << why.toStdString();
+        if (!c.taken) {
+            EXPECT_EQ(why.toStdString(), QStringLiteral("'p.jpg' is a photograph of %1 x %2 pixels, a size that is not "
+                                                        "supported (8 to 20000 pixels a side, 250000000 in all)")
+                                             .arg(c.width)
+                                             .arg(c.height)
+                                             .toStdString());
+        }
+    }
+}
+
+// Valid JPEG files of a kind the renderer does not decode are not supported, each named as such;
+// damaged ones stay damaged.
+TEST(ImageDataCheck, AValidJpegOfAKindNotDecodedIsNotSupportedNotDamaged)
+{
+    const QString kind = QStringLiteral("'k.jpg' is a JPEG file of a kind that is not supported: ");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        {"12-bit samples", twelveBitJpeg(), kind + QStringLiteral("12-bit samples")},
+        {"CMYK", cmykJpeg(64, 48, false), kind + QStringLiteral("CMYK colours")},
+        {"YCCK", cmykJpeg(64, 48, true), kind + QStringLiteral("YCCK colours")},
+        {"lossless", losslessJpeg(64, 48), kind + QStringLiteral("its coding process (SOF type 0xc3)")},
+        {"RGB", rgbJpeg(64, 48), QString()},
+        {"RGB cut short", rgbJpeg(64, 48).left(300), QStringLiteral("'k.jpg' is a truncated JPEG file")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImageDataCheck::jpegRefusal(c.bytes, QStringLiteral("k.jpg")).toStdString(), c.why.toStdString())
+            << c.name;
+}
+
+// What the import takes, its job and its check take alike: a valid photograph of a kind or size
+// that is not supported (every bound of the size rule, each JPEG kind the renderer lacks) is left
+// out by `import` and by `job` and said to be not supported, never damaged; one a catalogue holds
+// already (its file replaced since) is said so by `check`. Photographs at the bounds are taken.
+TEST(ImageDataCheck, WhatIsValidButNotSupportedIsSaidSoByTheImportItsJobAndItsCheck)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    using namespace ImageDataCheck;
+    const QMap<QString, QByteArray> notSupported = {
+        {QStringLiteral("narrow.jpg"), rgbJpeg(int(kMinSide - 1), 64)},
+        {QStringLiteral("low.jpg"), rgbJpeg(64, int(kMinSide - 1))},
+        {QStringLiteral("wide.jpg"), rgbJpeg(int(kMaxSide + 1), int(kMinSide))},
+        {QStringLiteral("tall.jpg"), rgbJpeg(int(kMinSide), int(kMaxSide + 1))},
+        {QStringLiteral("twelve.jpg"), twelveBitJpeg()},
+        {QStringLiteral("cmyk.jpg"), cmykJpeg(64, 48, false)},
+        {QStringLiteral("ycck.jpg"), cmykJpeg(64, 48, true)},
+        {QStringLiteral("lossless.jpg"), losslessJpeg(64, 48)},
+    };
+    const QMap<QString, QByteArray> taken = {
+        {QStringLiteral("least.jpg"), rgbJpeg(int(kMinSide), int(kMinSide))},
+        {QStringLiteral("widest.jpg"), rgbJpeg(int(kMaxSide), int(kMinSide))},
+    };
+    const QString folder = dir.filePath(QStringLiteral("photos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto* files : {&notSupported, &taken})
+        for (auto it = files->begin(); it != files->end(); ++it)
+            writeFile(folder + QLatin1Char('/') + it.key(), it.value());
+    auto saidNotSupported = [&](const QString& text, const QString& name) {
+        const QStringList lines = linesNaming(text, name);
+        EXPECT_EQ(lines.size(), 1) << name.toStdString() << "\n" << text.toStdString();
+        for (const QString& l : lines) {
+            EXPECT_TRUE(l.contains(QLatin1String("not supported"))) << l.toStdString();
+            EXPECT_FALSE(l.contains(QLatin1String("damaged")) || l.contains(QLatin1String("cut-off"))) << l.toStdString();
+        }
+    };
+    for (const QString& mode : {QStringLiteral("import"), QStringLiteral("job")}) {
+        SCOPED_TRACE(mode.toStdString());
+        QString out, err;
+        EXPECT_EQ(runImport(dir.path(), {mode, dir.filePath(mode), folder}, out, err), 1) << err.toStdString();
+        for (auto it = notSupported.begin(); it != notSupported.end(); ++it)
+            saidNotSupported(err, it.key());
+        for (auto it = taken.begin(); it != taken.end(); ++it)
+            EXPECT_TRUE(linesNaming(err, it.key()).isEmpty()) << it.key().toStdString() << "\n" << err.toStdString();
+        const QString imported = mode == QLatin1String("job") ? dir.filePath(mode) + QStringLiteral("/library/photos") : folder;
+        EXPECT_EQ(runImport(dir.path(), {QStringLiteral("check"), dir.filePath(mode), imported}, out, err), 0)
+            << err.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("checked 2 masters"))) << out.toStdString();
+    }
+
+    // A catalogue of valid photographs under those names, each file replaced afterwards.
+    const QString held = dir.filePath(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(held));
+    for (auto it = notSupported.begin(); it != notSupported.end(); ++it)
+        writeFile(held + QLatin1Char('/') + it.key(), rgbJpeg(64, 48));
+    QString out, err;
+    ASSERT_EQ(runImport(dir.path(), {QStringLiteral("import"), dir.filePath(QStringLiteral("held-cat")), held}, out, err), 0)
+        << err.toStdString();
+    for (auto it = notSupported.begin(); it != notSupported.end(); ++it)
+        writeFile(held + QLatin1Char('/') + it.key(), it.value());
+    EXPECT_EQ(runImport(dir.path(), {QStringLiteral("check"), dir.filePath(QStringLiteral("held-cat")), held}, out, err), 1);
+    for (auto it = notSupported.begin(); it != notSupported.end(); ++it)
+        saidNotSupported(out, it.key());
+}
+
+// The version's record says which white a camera raw is developed with: its as-shot temperature
+// (the options of the white-balance filter) is the one of the white its development takes, in
+// both of the import's modes. A CRW whose camera chose its white under a warm lamp: its own
+// picture gives the lamp's (far below daylight's); that picture damaged (cut short) or of another
+// photograph, and no picture at all, leave daylight's.
+TEST(ImageDataCheck, TheVersionsAsShotTemperatureIsOfTheWhiteItsDevelopmentTakes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
+    const QImage coffee = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).convertToFormat(QImage::Format_RGB888);
+    const QByteArray own = DngFixture::jpegOf(photo.copy(0, 0, 160, 96).scaled(80, 48));
+    const struct
+    {
+        const char* name;
+        QByteArray picture; // empty: none
+        bool lamp;          // the picture's white (the lamp's) is taken
+    } cases[] = {
+        {"own", own, true},
+        {"cut", own.left(own.size() - 12), false},
+        {"other", DngFixture::jpegOf(coffee.scaled(80, 48)), false},
+        {"none", QByteArray(), false},
+    };
+    const QString folder = dir.filePath(QStringLiteral("raws"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& c : cases) {
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 160;
+        o.height = 96;
+        o.exposure = 0.5;
+        o.cameraChoseWhite = true;
+        o.light[0] = 1.7;
+        o.light[2] = 0.5;
+        o.preview = !c.picture.isEmpty();
+        o.previewJpeg = c.picture;
+        CameraRawFixture::Result r;
+        ASSERT_TRUE(CameraRawFixture::write(folder + QStringLiteral("/%1.crw").arg(QLatin1String(c.name)),
+                                            *CameraRawFixture::camera(CameraRawFixture::Family::Crw), o, r));
+    }
+    for (const QString& mode : {QStringLiteral("import"), QStringLiteral("job")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString catalogue = dir.filePath(mode);
+        QString out, err;
+        ASSERT_EQ(runImport(dir.path(), {mode, catalogue, folder}, out, err), 0) << err.toStdString();
+        // Each version's temperature, by its file's name.
+        QMap<QString, int> kelvin;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("white-record"));
+            db.setDatabaseName(catalogue + QStringLiteral("/base"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("attach database '%1' as s").arg(catalogue + QStringLiteral("/settings"))));
+            ASSERT_TRUE(q.exec(QStringLiteral("select v.name, n.name, n.value from Version v join s.NewSettings n on "
+                                              "n.settingsID = v.settingID where n.layer = 0 and n.name in ('kelvin', "
+                                              "'okelvin', 'ckelvin', 'lkelvin')")));
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                const int value = q.value(2).toInt();
+                EXPECT_TRUE(!kelvin.contains(name) || kelvin.value(name) == value) << name.toStdString();
+                kelvin[name] = value;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("white-record"));
+        ASSERT_EQ(kelvin.size(), 4) << out.toStdString();
+        const int daylight = kelvin.value(QStringLiteral("none.crw"));
+        EXPECT_GT(daylight, 5000);
+        for (const auto& c : cases) {
+            const int k = kelvin.value(QStringLiteral("%1.crw").arg(QLatin1String(c.name)));
+            if (c.lamp) {
+                EXPECT_LT(k, daylight - 1500) << c.name;
+            } else {
+                EXPECT_EQ(k, daylight) << c.name;
+            }
         }
     }
 }
