@@ -57,6 +57,9 @@ public:
     QList<NotSaved> notSaved() const;
     // The reason given for a photo that a Cancel stopped.
     static QString cancelledReason();
+    // A photo not saved as a summary names it: by its file name, said once (the readers' reasons
+    // name the file by its path, "'/…/cut.jpg' is a truncated JPEG file"), and why.
+    static QString summaryLine(const NotSaved& one);
 
     // The pool the closures run on, and how many saves it runs at once.
     static QThreadPool* savePool();
