@@ -182,9 +182,13 @@ void SaveFilesTask::start()
         const bool needsCategory = image->needsCategoryPreset();
         PresetManager* manager = image->presetManager();
         const QSize knownSize = image->sizeFullRes();
+        // A photograph the window has opened (shown, or let go since) passed the window's loader.
+        const LmvImage::LoadStatus status = image->loadStatus();
+        const bool opened = status == LmvImage::ORIGINAL_LOADED || status == LmvImage::EDITED_LOADED ||
+                            status == LmvImage::UNLOADED;
         futures.append(Executor::run<void>(savePool(), m_priority, CancellationToken(), [=] {
             runClosure(weak, image, isLast, fromPath, destination, preset, lmvCrop, cropOn, raw, faces,
-                       needsCategory, manager, knownSize);
+                       needsCategory, manager, knownSize, opened);
         }));
     }
     if (futures.isEmpty()) {
@@ -211,7 +215,7 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
                                QString fromPath, QString toPath, QSharedPointer<Preset> preset,
                                LMVCropSettings crop, bool cropOn, QSharedPointer<LMVRAWParams> raw,
                                QList<LMV_FACE> faces, bool needsCategoryPreset, PresetManager* presetManager,
-                               QSize knownSize)
+                               QSize knownSize, bool openedInWindow)
 {
     // A stopped save is neither counted nor signalled; the summary still names it.
     const auto interrupted = [&] {
@@ -254,9 +258,11 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
     const QString source = QDir::toNativeSeparators(fromPath);
     const QString destination = QDir::toNativeSeparators(toPath);
     // A photograph the window cannot open is not saved either: the save's decoder alone would
-    // take a greyscale or CMYK picture that the window refuses.
+    // take a greyscale or CMYK picture that the window refuses. One the window opened needs no
+    // second look (for a large PNG that look is a decode as long as the save's own).
     std::string refused;
-    if (!BitmapUtils::saveKeepsTheWindowsColourModels(QFile::encodeName(source).toStdString(), refused)) {
+    if (!openedInWindow &&
+        !BitmapUtils::saveKeepsTheWindowsColourModels(QFile::encodeName(source).toStdString(), refused)) {
         if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef()) {
             task->failedCount.fetchAndAddOrdered(1);
             task->noteNotSaved(fromPath, QString::fromStdString(refused));

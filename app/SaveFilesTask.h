@@ -99,7 +99,7 @@ private:
     static void runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage image, bool isLast, QString fromPath,
                            QString toPath, QSharedPointer<Preset> preset, LMVCropSettings crop, bool cropOn,
                            QSharedPointer<LMVRAWParams> raw, QList<LMV_FACE> faces, bool needsCategoryPreset,
-                           PresetManager* presetManager, QSize knownSize);
+                           PresetManager* presetManager, QSize knownSize, bool openedInWindow);
     void noteNotSaved(const QString& fromPath, const QString& reason, bool writeFailed = false);
     void noteWriteRefused(const QString& fromPath, const QString& reason);
     // Whether the platform's reason for a failed save names a failed write ("cannot save

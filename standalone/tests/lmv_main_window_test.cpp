@@ -629,8 +629,9 @@ TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
     w.show();
     ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
                                      w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
-    // Runs an action, notes the type its dialog shows and answers it; the offer leaves the photo open.
-    auto typeShownBy = [&](QAction* action, std::function<void(SaveFileDialog*)> answer) {
+    // Runs an action, notes the type its dialog shows and answers it; the offer after a save
+    // leaves the photo open.
+    auto typeShownBy = [&](QAction* action, bool saves, std::function<void(SaveFileDialog*)> answer) {
         QString shown, offered;
         QTimer watch;
         watch.setInterval(5);
@@ -650,10 +651,10 @@ TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
         });
         watch.start();
         action->trigger();
-        waitFor([&] { return !shown.isEmpty(); }, 10000);
+        waitFor([&] { return !shown.isEmpty() && (!saves || !offered.isEmpty()); }, 30000);
         return std::make_pair(shown, offered);
     };
-    const auto saveAs = typeShownBy(w.form()->actionSaveAs, [](SaveFileDialog* dialog) {
+    const auto saveAs = typeShownBy(w.form()->actionSaveAs, true, [](SaveFileDialog* dialog) {
         dialog->findChild<QComboBox*>("saveLocation")->setCurrentIndex(1);
         QTest::mouseClick(dialog->findChild<QPushButton*>("choose"), Qt::LeftButton);
         auto* type = dialog->findChild<QComboBox*>("saveFileType");
@@ -661,9 +662,9 @@ TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     });
     EXPECT_EQ(saveAs.first, "JPEG");
-    ASSERT_TRUE(waitFor([&] { return QDir(out.path()).entryList({"*.png"}, QDir::Files).size() == 1; }, 30000));
-    spin(200);
-    const auto saveAll = typeShownBy(w.form()->actionSaveAll, [](SaveFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(saveAs.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(QDir(out.path()).entryList({"*.png"}, QDir::Files), QStringList{"rocket_Lumivant.png"});
+    const auto saveAll = typeShownBy(w.form()->actionSaveAll, false, [](SaveFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(saveAll.first, "PNG");
     folderchooser::hook() = nullptr;
     w.cancelPreloading();
