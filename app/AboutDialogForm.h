@@ -1,5 +1,6 @@
 // The form of the about box: version top left, the product icon, title and motto centred, and
-// at the bottom the face layer's credit beside the two companion-program buttons.
+// at the bottom the face layer's credit beside the two companion-program buttons. The small grey
+// texts are grey 110, 5.1:1 on the white ground (the lighter greys read at 1.3:1 to 2.1:1).
 #pragma once
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ public:
 
         topRow = new QHBoxLayout();
         labelVersion = make<QLabel>(dialog, "labelVersion");
-        labelVersion->setStyleSheet(QStringLiteral("font-size: 14px;\ncolor:rgba(180,180,180,255);\n"));
+        labelVersion->setStyleSheet(QStringLiteral("font-size: 14px;\ncolor:rgba(110,110,110,255);\n"));
         topRow->addWidget(labelVersion);
         topRow->addStretch();
         verticalLayout->addLayout(topRow);
@@ -69,14 +70,14 @@ public:
         gridLayout->setHorizontalSpacing(0);
         gridLayout->setVerticalSpacing(4);
         label = make<QLabel>(dialog, "label");
-        label->setStyleSheet(QStringLiteral("font-size: 12px;\ncolor:rgba(222,222,222,255);"));
+        label->setStyleSheet(QStringLiteral("font-size: 12px;\ncolor:rgba(110,110,110,255);"));
         gridLayout->addWidget(label, 0, 0);
         label_2 = make<QLabel>(dialog, "label_2");
         label_2->setPixmap(QPixmap(QStringLiteral(":/images/face-layer-credit.png")));
         gridLayout->addWidget(label_2, 1, 0);
         hwlButton1 = make<QPushButton>(dialog, "hwlButton1");
         hwlButton1->setFlat(true);
-        hwlButton1->setStyleSheet(QStringLiteral("QPushButton{font-size: 12px;\ncolor:rgba(180,180,180,255);\n"
+        hwlButton1->setStyleSheet(QStringLiteral("QPushButton{font-size: 12px;\ncolor:rgba(110,110,110,255);\n"
                                                  "text-align:right;\nborder:0px;\npadding: 2px;\nmargin-right: "
                                                  "6px;}\nQPushButton:hover {color: blue;}"));
         gridLayout->addWidget(hwlButton1, 1, 1);

@@ -3,6 +3,9 @@
 #include "SingleImageArea.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+
+#include <tuple>
 
 DoubleImageArea::DoubleImageArea(QWidget* parent)
     : QWidget(parent), m_left(new SingleImageArea(this)), m_right(new SingleImageArea(this))
@@ -18,6 +21,19 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHorizontalStretch(1);
         view->setSizePolicy(policy);
+    }
+    // Which half is which, in the top left corner of each; the pointer goes through to the view.
+    for (auto [view, name, text] : {std::make_tuple(m_left, "beforeLabel", tr("Before")),
+                                    std::make_tuple(m_right, "afterLabel", tr("After"))}) {
+        auto* label = new QLabel(text, view);
+        label->setObjectName(QLatin1String(name));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // White on a dark veil reads over any photograph: 6.4:1 even over white.
+        label->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 160); "
+                                            "padding: 2px 6px; border-radius: 3px; }"));
+        label->adjustSize();
+        label->move(8, 8);
+        label->raise();
     }
     connect(m_left, &SingleImageArea::shownRegionChanged, this, &DoubleImageArea::shownRegionChanged);
     connect(m_left, &SingleImageArea::shownRegionChanged, this,

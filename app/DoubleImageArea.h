@@ -1,6 +1,7 @@
 // Before and after side by side: two single views of the same document, the original on the
 // left and the corrected rendering on the right, kept at the same zoom and region. The left view
-// is steered; the right one follows it (and the left follows a hand drag in the right).
+// is steered; the right one follows it (and the left follows a hand drag in the right). Each half
+// names itself, "Before" and "After", in its top left corner.
 #pragma once
 
 #include "AbstractImageArea.h"

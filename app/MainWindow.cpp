@@ -144,7 +144,9 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     undo->setShortcuts(QKeySequence::Undo);
     undo->setIcon(m_ui->undoButton->icon());
     QAction* redo = m_undoGroup->createRedoAction(this, tr("Redo"));
-    redo->setShortcuts(QKeySequence::Redo);
+    // Ctrl+Shift+Z, which the menu shows, and Ctrl+Y, which desktop programs take too (the
+    // platform's own list depends on the desktop: some have only the one, some only the other).
+    redo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});
     redo->setIcon(m_ui->redoButton->icon());
     if (m_ui->menuEdit->actions().isEmpty()) {
         m_ui->menuEdit->addAction(undo);

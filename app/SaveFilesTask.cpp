@@ -1,5 +1,6 @@
 #include "SaveFilesTask.h"
 
+#include "BitmapUtils.h"
 #include "Continuation.h"
 #include "Environment.h"
 #include "Executor.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QMutexLocker>
@@ -60,6 +62,23 @@ QThreadPool* SaveFilesTask::savePool()
 }
 
 QString SaveFilesTask::cancelledReason() { return tr("cancelled"); }
+
+QString SaveFilesTask::summaryLine(const NotSaved& one)
+{
+    const QString name = QFileInfo(one.fromPath).fileName();
+    for (const QString& path : {QDir::toNativeSeparators(one.fromPath), one.fromPath}) {
+        const QString quoted = QLatin1Char('\'') + path + QLatin1Char('\'');
+        if (one.reason.startsWith(quoted + QLatin1String(": ")))
+            return tr("%1: %2").arg(name, one.reason.mid(quoted.size() + 2));
+        if (one.reason.startsWith(quoted + QLatin1Char(' ')))
+            return name + one.reason.mid(quoted.size());
+        if (one.reason.contains(quoted)) {
+            QString reason = one.reason;
+            return reason.replace(quoted, QLatin1Char('\'') + name + QLatin1Char('\''));
+        }
+    }
+    return tr("%1: %2").arg(name, one.reason);
+}
 
 QList<SaveFilesTask::NotSaved> SaveFilesTask::notSaved() const
 {
@@ -163,9 +182,13 @@ void SaveFilesTask::start()
         const bool needsCategory = image->needsCategoryPreset();
         PresetManager* manager = image->presetManager();
         const QSize knownSize = image->sizeFullRes();
+        // A photograph the window has opened (shown, or let go since) passed the window's loader.
+        const LmvImage::LoadStatus status = image->loadStatus();
+        const bool opened = status == LmvImage::ORIGINAL_LOADED || status == LmvImage::EDITED_LOADED ||
+                            status == LmvImage::UNLOADED;
         futures.append(Executor::run<void>(savePool(), m_priority, CancellationToken(), [=] {
             runClosure(weak, image, isLast, fromPath, destination, preset, lmvCrop, cropOn, raw, faces,
-                       needsCategory, manager, knownSize);
+                       needsCategory, manager, knownSize, opened);
         }));
     }
     if (futures.isEmpty()) {
@@ -192,7 +215,7 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
                                QString fromPath, QString toPath, QSharedPointer<Preset> preset,
                                LMVCropSettings crop, bool cropOn, QSharedPointer<LMVRAWParams> raw,
                                QList<LMV_FACE> faces, bool needsCategoryPreset, PresetManager* presetManager,
-                               QSize knownSize)
+                               QSize knownSize, bool openedInWindow)
 {
     // A stopped save is neither counted nor signalled; the summary still names it.
     const auto interrupted = [&] {
@@ -234,6 +257,19 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
     } leave{gate, peak};
     const QString source = QDir::toNativeSeparators(fromPath);
     const QString destination = QDir::toNativeSeparators(toPath);
+    // A photograph the window cannot open is not saved either: the save's decoder alone would
+    // take a greyscale or CMYK picture that the window refuses. One the window opened needs no
+    // second look (for a large PNG that look is a decode as long as the save's own).
+    std::string refused;
+    if (!openedInWindow &&
+        !BitmapUtils::saveKeepsTheWindowsColourModels(QFile::encodeName(source).toStdString(), refused)) {
+        if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef()) {
+            task->failedCount.fetchAndAddOrdered(1);
+            task->noteNotSaved(fromPath, QString::fromStdString(refused));
+            emit task->fileProcessed(-1, fromPath, toPath);
+        }
+        return;
+    }
     QLMVPlatform platform;
     if (needsCategoryPreset) {
         const int loaded = platform.loadImageFromFile(source, nullptr, 1200, nullptr, Environment::rawLibHandle(),

@@ -57,6 +57,9 @@ public:
     QList<NotSaved> notSaved() const;
     // The reason given for a photo that a Cancel stopped.
     static QString cancelledReason();
+    // A photo not saved as a summary names it: by its file name, said once (the readers' reasons
+    // name the file by its path, "'/…/cut.jpg' is a truncated JPEG file"), and why.
+    static QString summaryLine(const NotSaved& one);
 
     // The pool the closures run on, and how many saves it runs at once.
     static QThreadPool* savePool();
@@ -96,7 +99,7 @@ private:
     static void runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage image, bool isLast, QString fromPath,
                            QString toPath, QSharedPointer<Preset> preset, LMVCropSettings crop, bool cropOn,
                            QSharedPointer<LMVRAWParams> raw, QList<LMV_FACE> faces, bool needsCategoryPreset,
-                           PresetManager* presetManager, QSize knownSize);
+                           PresetManager* presetManager, QSize knownSize, bool openedInWindow);
     void noteNotSaved(const QString& fromPath, const QString& reason, bool writeFailed = false);
     void noteWriteRefused(const QString& fromPath, const QString& reason);
     // Whether the platform's reason for a failed save names a failed write ("cannot save

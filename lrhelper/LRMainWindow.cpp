@@ -7,6 +7,7 @@
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QLMVPlatform.h"
+#include "SaveFilesTask.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,7 +124,7 @@ void LRMainWindow::slotApplyActivated()
         const QString& p = m_failedPaths[i];
         fprintf(stderr, "LumivantOmnisLR: not corrected: %s: %s\n", QFile::encodeName(p).constData(),
                 reasons[i].toUtf8().constData());
-        names << QFileInfo(p).fileName() + QStringLiteral(": ") + reasons[i];
+        names << SaveFilesTask::summaryLine({p, reasons[i]});
     }
     // Named before its button is made: the style's dark buttons go by the box's name, and a
     // button polished before it stays light.

@@ -149,11 +149,12 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
         return false;
     }
     qInfo("image type= %s", io::fileTypeName(io::sniffFileType(path)));
-    if (!CreateImageFromPath(path, out, info, err) || info.model == io::ColorModel::Grey ||
-        info.model == io::ColorModel::Cmyk) {
-        if (err.empty()) {
+    const bool decoded = CreateImageFromPath(path, out, info, err);
+    const std::string refused = decoded ? colourModelRefusal(path, info) : std::string();
+    if (!decoded || !refused.empty()) {
+        if (decoded) {
             qWarning("invalid or non-RGB source image, unsupported");
-            err = "'" + path + "': greyscale and CMYK images are not supported";
+            err = refused;
         } else {
             qWarning().noquote() << QString::fromStdString(err);  // the reader's own reason
         }
@@ -186,6 +187,30 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
         return false;
     }
     return true;
+}
+
+std::string BitmapUtils::colourModelRefusal(const std::string& path, const io::SourceInfo& info)
+{
+    if (info.model == io::ColorModel::Grey || info.model == io::ColorModel::Cmyk)
+        return "'" + path + "': greyscale and CMYK images are not supported";
+    return std::string();
+}
+
+bool BitmapUtils::saveKeepsTheWindowsColourModels(const std::string& path, std::string& why)
+{
+    why.clear();
+    if (isRaw(QString::fromStdString(path)))
+        return true;
+    const io::FileType type = io::sniffFileType(path);
+    if (type != io::FileType::Png && type != io::FileType::Tiff)
+        return true;
+    LmvBitmap decoded;
+    io::SourceInfo info;
+    std::string error;
+    if (!CreateImageFromPath(path, decoded, info, error))
+        return true;
+    why = colourModelRefusal(path, info);
+    return why.empty();
 }
 
 bool BitmapUtils::getExifOrientation(int* orientation, int* iso, const std::string& path)

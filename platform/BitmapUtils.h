@@ -54,6 +54,15 @@ public:
                                         bool* flashNotFired, std::string* cameraModel, bool* hasCameraModel,
                                         std::string* error = nullptr, lmv::imageio::SourceInfo* info = nullptr,
                                         int* decodedBits = nullptr);
+    // The colour models a correction window opens: a greyscale or CMYK picture is refused, by the
+    // window's loader above and by the application's save alike. Empty when the model is taken,
+    // else the reason as the window says it.
+    static std::string colourModelRefusal(const std::string& path, const lmv::imageio::SourceInfo& info);
+    // Whether the save of the file would write a photograph whose colour model the window refuses:
+    // false, with that reason in `why`, when it would. The save's own decoder takes such pictures,
+    // so a file of a type that can hold one is decoded here; a JPEG (the save's decoder refuses it
+    // itself), a camera raw and a file that cannot be read (the save says why) are left to the save.
+    static bool saveKeepsTheWindowsColourModels(const std::string& path, std::string& why);
     static bool getExifOrientation(int* orientation, int* iso, const std::string& path);
     // Converts decoded pixels into 4-sample sRGB of `bits` bits a sample.
     static bool toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int bits, std::string& error);

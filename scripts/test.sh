@@ -35,7 +35,7 @@ ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 
 # build-tsan): AddressSanitizer + UndefinedBehaviorSanitizer over the parsers and the platform, and
 # ThreadSanitizer over the concurrency-heavy programs. Their sets of test programs are trimmed to
 # keep the whole run within the CI's time limit; the whole suite under AddressSanitizer is
-# scripts/sanitizers/asan-batches.py (README, "Sanitized run"). LMV_SANITIZER_STAGES=0 skips them.
+# scripts/sanitizers/asan-batches.py (docs/DEVELOPERS.md, "Sanitized run and fuzzing"). LMV_SANITIZER_STAGES=0 skips them.
 if [ "${LMV_SANITIZER_STAGES:-1}" != 0 ]; then
   status=0
   python3 "$root/scripts/sanitizers/ci-stage.py" asan --jobs "$(nproc)" || status=1

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -280,8 +279,8 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
         for (const SaveFilesTask::NotSaved& one : notSaved)
             writeFailures += one.writeFailed;
         if (writeFailures > 0) {
-            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
-                      "the folder where the images will be saved.",
+            info = tr("Warning: %n photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and "
+                      "verify the folder where the images will be saved.",
                       nullptr, failedCount);
         } else {
             info = tr("%n photo(s) not saved, for the reason given with each; nothing was written for them.",
@@ -292,7 +291,7 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
             // the writer and a Cancel call for different remedies.
             QStringList lines;
             for (const SaveFilesTask::NotSaved& one : notSaved)
-                lines << tr("%1: %2").arg(QFileInfo(one.fromPath).fileName(), one.reason);
+                lines << SaveFilesTask::summaryLine(one);
             const int shown = qMin(int(lines.size()), kNotSavedLinesShown);
             QStringList listed = lines.mid(0, shown);
             if (lines.size() > shown)

@@ -282,6 +282,7 @@ TEST(ColorSamplerDelegate, TheOutlineClosesInsideItsSwatch)
     EXPECT_EQ(canvas.pixelColor(mid, mid), QColor(200, 0, 0));
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
-            if (!swatch.contains(x, y))
+            if (!swatch.contains(x, y)) {
                 ASSERT_EQ(canvas.pixelColor(x, y), QColor(Qt::black)) << x << ", " << y;
+            }
 }

@@ -16,8 +16,9 @@ TEST(GraduatedFilterLooks, EveryLayerGivenALookHasItsColourPanelOn)
             const LMVParams& p = *stack.params(layer);
             layersWithSky += p.bBuiltinInLutSky ? 1 : 0;
             layersWithFoliage += p.bBuiltinInLutFoliage ? 1 : 0;
-            if (p.bBuiltinInLutSky || p.bBuiltinInLutFoliage)
+            if (p.bBuiltinInLutSky || p.bBuiltinInLutFoliage) {
                 EXPECT_TRUE(p.bGroupColor);
+            }
         }
     }
     // The built-in gradients give both kinds of look (else the rule above was never tried).

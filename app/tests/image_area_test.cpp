@@ -14,7 +14,9 @@
 #include "SingleImageArea.h"
 #include "ViewTestHelpers.h"
 #include "waitingspinnerwidget.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsRectItem>
 #include <QGuiApplication>
@@ -74,6 +76,33 @@ TEST_F(DoubleFixture, AWheelOverTheRightHalfZoomsBothAroundThePointer)
     EXPECT_NEAR(right()->mapToScene(p).x(), under.x(), 4.0 / expected);
     EXPECT_NEAR(right()->mapToScene(p).y(), under.y(), 4.0 / expected);
     EXPECT_EQ(area.zoomMode(), AbstractImageArea::Scaling);
+}
+
+// Each half names itself in its top left corner: "Before" over the original, "After" over the
+// correction, legible over the photograph; the pointer goes through the name to the view.
+TEST_F(DoubleFixture, EachHalfSaysWhetherItIsBeforeOrAfter)
+{
+    QApplication::processEvents();
+    const QImage shot = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (SingleImageArea* half : {left(), right()}) {
+        const bool before = half->displayMode() == AbstractImageArea::OriginalImageOnly;
+        SCOPED_TRACE(before ? "before" : "after");
+        const QList<QLabel*> labels = half->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 1);
+        QLabel* label = labels.first();
+        EXPECT_EQ(label->text(), before ? "Before" : "After");
+        EXPECT_TRUE(label->isVisibleTo(&area));
+        EXPECT_TRUE(half->rect().contains(label->geometry()));
+        EXPECT_LT(label->x(), 20);
+        EXPECT_LT(label->y(), 20);
+        const QRect where(label->mapTo(&area, QPoint(0, 0)), label->size());
+        EXPECT_EQ(area.childAt(where.center()), half->viewport());
+        // Drawn over the view's picture: stacked above its viewport.
+        EXPECT_GT(half->children().indexOf(label), half->children().indexOf(half->viewport()));
+        const auto [ground, ink] = shotcheck::groundAndInk(shot, where);
+        EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    }
+    shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("dual-view.png")));
 }
 
 TEST_F(DoubleFixture, DraggingOneHalfMovesTheOther)

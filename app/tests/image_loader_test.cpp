@@ -425,7 +425,7 @@ TEST_F(ImageLoaderTest, NegativePendingPrioritiesCountAsZero)
             blocker.waitForFinished();
             pool->setMaxThreadCount(threads);
         }
-    } held{pool, pool->maxThreadCount()};
+    } held{pool, pool->maxThreadCount(), QSemaphore(0), QSemaphore(0), QFuture<void>()};
     pool->setMaxThreadCount(1);
     held.blocker = Executor::run<void>(100000, [&held] {
         held.entered.release();

@@ -197,9 +197,9 @@ TEST_F(JobDialogTest, TheUploadGroupShowsTheLogo)
     EXPECT_EQ(logo->parentWidget(), child<QGroupBox>(*d, "uploadHalcyneGroupBox"));
     const QImage want = QImage(":/Style/Images/Halcyne-LogoRetinaWhite.png");
     ASSERT_FALSE(want.isNull());
-    ASSERT_TRUE(logo->pixmap() && !logo->pixmap()->isNull()) << "no logo in the label";
+    ASSERT_FALSE(logo->pixmap(Qt::ReturnByValue).isNull()) << "no logo in the label";
     // A pixmap keeps its pixels premultiplied: compare them so.
-    EXPECT_EQ(logo->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+    EXPECT_EQ(logo->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               want.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(logo->maximumSize(), QSize(92, 49));
     EXPECT_TRUE(logo->hasScaledContents());
@@ -754,10 +754,12 @@ TEST_F(JobDialogTest, TheSharpeningSliderAndAmountAgreeAtEveryStep)
         EXPECT_EQ(spin->value(), expected);
         EXPECT_EQ(slider->value(), spin->value());
         EXPECT_EQ(d.configuration().prepressSettings.iSharpen, expected);
-        if (expected == 150)
+        if (expected == 150) {
             EXPECT_EQ(slider->value(), slider->maximum()) << "the full amount leaves the slider short of its end";
-        if (expected == 0)
+        }
+        if (expected == 0) {
             EXPECT_EQ(slider->value(), slider->minimum());
+        }
     };
 
     const struct {

@@ -640,8 +640,9 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
         ASSERT_EQ(notSaved.size(), 1);
         EXPECT_EQ(notSaved.first().fromPath, c.photo);
         EXPECT_FALSE(notSaved.first().reason.isEmpty());
-        if (!c.reasonHas.isEmpty())
+        if (!c.reasonHas.isEmpty()) {
             EXPECT_TRUE(notSaved.first().reason.contains(c.reasonHas)) << notSaved.first().reason.toStdString();
+        }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
         spin(20);
     }
@@ -692,8 +693,9 @@ TEST_F(JobSave, AWriteTheWriterCouldNotFinishIsTheFoldersFault)
         const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
         ASSERT_EQ(notSaved.size(), 1);
         EXPECT_EQ(notSaved.first().fromPath, c.photo);
-        if (!c.reasonStarts.isEmpty())
+        if (!c.reasonStarts.isEmpty()) {
             EXPECT_TRUE(notSaved.first().reason.startsWith(c.reasonStarts)) << notSaved.first().reason.toStdString();
+        }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
         EXPECT_EQ(QDir(small).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
         spin(20);

@@ -9,10 +9,14 @@
 #include "LoaderTestHelpers.h"
 #include "MainWindowOptions.h"
 #include "PresetModelTestHelpers.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -90,6 +94,53 @@ TEST(AboutBox, TheStandardAndThePartnerLook)
     EXPECT_EQ(other.form()->labelVersion->pos(), QPoint(20, 40));
     EXPECT_FALSE(other.form()->hwlButton1->isVisible());
     EXPECT_FALSE(other.form()->hwlButton2->isVisible());
+}
+
+// Every text of the standard about box reads on its white: its colour is at least 4.5:1 against
+// white, and so is the darkest ink drawn where the text stands (the version, the face layer's
+// credit line, the face layer's name and the companion's button were light greys, 1.3:1 to 3:1).
+TEST(AboutBox, EveryTextReadsOnWhite)
+{
+    AboutDialog box("Lumivant Omnis v3", "3.1.4");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("about-box.png")));
+    QStringList measured;
+    int texts = 0;
+    for (QWidget* w : box.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.trimmed().isEmpty() || !w->isVisible())
+            continue;
+        ++texts;
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->ensurePolished();
+        const QColor colour = w->palette().color(w->foregroundRole());
+        EXPECT_GE(shotcheck::contrast(colour, Qt::white), 4.5) << colour.name().toStdString();
+        const QRect area(w->mapTo(&box, QPoint(0, 0)), w->size());
+        const auto [ground, ink] = shotcheck::groundAndInk(shot, area & shot.rect());
+        EXPECT_EQ(ground, QColor(Qt::white)) << ground.name().toStdString();
+        const double drawn = shotcheck::contrast(ground, ink);
+        EXPECT_GE(drawn, 4.5) << ink.name().toStdString();
+        measured << QStringLiteral("%1 \"%2\": %3 on %4, %5:1")
+                        .arg(w->objectName(), text, ink.name(), ground.name(), QString::number(drawn, 'f', 2));
+    }
+    // The version, the title, the motto, the credit line and the companion's button.
+    EXPECT_EQ(texts, 5) << measured.join('\n').toStdString();
+    // The face layer's name beneath the credit line is a picture of its text: measured as drawn.
+    QLabel* credit = box.form()->label_2;
+    ASSERT_FALSE(credit->pixmap(Qt::ReturnByValue).isNull());
+    const auto [ground, ink] = shotcheck::groundAndInk(shot, QRect(credit->mapTo(&box, QPoint(0, 0)), credit->size()) & shot.rect());
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    measured << QStringLiteral("label_2 (picture): %1 on %2, %3:1")
+                    .arg(ink.name(), ground.name(), QString::number(shotcheck::contrast(ground, ink), 'f', 2));
+    QFile list(QDir(shotcheck::folder()).filePath(QStringLiteral("about-contrast.txt")));
+    if (list.open(QIODevice::WriteOnly))
+        list.write(measured.join('\n').toUtf8() + '\n');
 }
 
 class HelpFixture : public ::testing::Test {

@@ -438,8 +438,9 @@ void expectPropertiesReportNoChange()
         panel.setRawProperties(p.isRaw, QString::fromUtf8(p.camera), QStringLiteral("50mm"));
         QApplication::processEvents();
         EXPECT_EQ(changed.size(), 0);
-        if (p.isRaw)
+        if (p.isRaw) {
             EXPECT_TRUE(raw->isChecked());
+        }
     }
 }
 }  // namespace

@@ -112,8 +112,9 @@ TEST(VisualComboBox, BandCoversTheEntryFromItsThirdColumnAndLowerHalfOnly)
         for (int px : {x + 2, x + 3, x + 75, r})
             EXPECT_TRUE(dark(px, b)) << px;
         EXPECT_TRUE(white(x + 1, b));
-        if (x > 0)
+        if (x > 0) {
             EXPECT_TRUE(white(x - 1, b));
+        }
         EXPECT_TRUE(white(r + 1, b));
         EXPECT_TRUE(white(x + 2, b + 1));
         for (int px : {x + 2, x + 75, r})

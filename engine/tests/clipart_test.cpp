@@ -208,7 +208,7 @@ TEST(CartoonModel, PhotographsAreNotClipArtAndUnseenDrawingsAre)
 
 TEST(CartoonModel, AWideSkyItNeverSawIsAPhotograph)
 {
-    // rocket.jpg is kept out of the model's training (see the README): its dusk sky, a cut of it
+    // rocket.jpg is kept out of the model's training (see docs/DEVELOPERS.md): its dusk sky, a cut of it
     // and that cut reduced, mirrored and darkened stand for the smooth skies users bring.
     cv::Mat sky = photo("rocket_sky.png");
     ASSERT_FALSE(sky.empty());

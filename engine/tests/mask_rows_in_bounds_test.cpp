@@ -112,8 +112,9 @@ TEST(MaskBounds, EveryStepWritesItsWholeOutputAndNothingBeside)
         Guarded out(s.outBytes);
         s.run(out.data());
         EXPECT_TRUE(out.guardsKept());
-        if (s.writesEvery)
+        if (s.writesEvery) {
             EXPECT_EQ(out.marksLeft(), 0);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "../WorkPool.h"
 
+namespace {  // it holds the anonymous RefusedThreads
 class RefusedPoolThreads {
 public:
     RefusedPoolThreads()
@@ -54,3 +55,4 @@ private:
     bool released_ = false;
     std::vector<void*> held_;
 };
+}  // namespace

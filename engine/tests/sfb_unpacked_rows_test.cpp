@@ -79,8 +79,9 @@ TEST(SfbUnpackedRows, EveryPixelIsDecodedFromItsPairAndNothingPastThePictureIsWr
                             EXPECT_EQ(e.r, p[c.red]) << "red of " << x << ", " << y;
                             EXPECT_EQ(e.g, p[1]) << "green of " << x << ", " << y;
                             EXPECT_EQ(e.b, p[c.blue]) << "blue of " << x << ", " << y;
-                            if (c.alpha)
+                            if (c.alpha) {
                                 EXPECT_EQ(alpha[size_t(y) * w + x], p[3]) << "alpha of " << x << ", " << y;
+                            }
                         }
                     }
                     for (size_t i = used; i < bytes.size(); ++i)

@@ -85,8 +85,9 @@ void expectSame(const Outcome& a, const Outcome& b, bool pixelsToo, const char* 
     EXPECT_EQ(a.failures, b.failures) << what;
     EXPECT_EQ(std::memcmp(&a.base, &b.base, sizeof(LMVNProfile)), 0) << what;
     EXPECT_EQ(std::memcmp(&a.sensitive, &b.sensitive, sizeof(LMVNProfile)), 0) << what;
-    if (pixelsToo)
+    if (pixelsToo) {
         EXPECT_TRUE(a.pixels == b.pixels) << what;
+    }
 }
 
 TEST(WorkThreads, StartedKeptOrRefusedThreadsGiveTheSameBytes)

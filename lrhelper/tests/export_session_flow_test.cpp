@@ -1115,8 +1115,9 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
         EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.shown ? c.shown : c.name)) + "'" +
                             (c.saysRight ? QByteArray(c.saysRight) : " " + says) +
                             "; it was not corrected (status 255)\n");
-        if (QFileInfo(box.photo(c.name)).isFile())
+        if (QFileInfo(box.photo(c.name)).isFile()) {
             EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
+        }
     }
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
     EXPECT_EQ(Sandbox::finish(session), 0);

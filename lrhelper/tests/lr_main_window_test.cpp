@@ -348,11 +348,12 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     EXPECT_EQ(modality, Qt::WindowModal);
     const QStringList lines = named.split('\n');
     ASSERT_EQ(lines.size(), 2) << named.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("broken.jpg: ")) << named.toStdString();
+    // Each is named once, by its name (the reasons name the file by its path).
+    EXPECT_TRUE(lines[0].startsWith("broken.jpg")) << named.toStdString();
+    EXPECT_FALSE(named.contains(dir.path())) << named.toStdString();
     EXPECT_EQ(named.indexOf("written"), -1) << named.toStdString();
     EXPECT_GT(lines[0].size(), QString("broken.jpg: ").size() + 5);
-    EXPECT_EQ(lines[1], "shot.dng: '" + raw +
-                            "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first");
+    EXPECT_EQ(lines[1], "shot.dng is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first");
     EXPECT_EQ(bytesOf(broken), brokenBefore);
     EXPECT_EQ(bytesOf(raw), rawBefore);
     EXPECT_FALSE(QFile::exists(dir.filePath("shot.jpg")));
@@ -460,44 +461,55 @@ TEST(ExportHelperWindow, TheProgressAndSummaryBoxesAreDark)
     endWindow(w);
 }
 
-// Close ends the program with status 0 and writes nothing: not the photographs, not the
-// last-used preset.
+// Close, and the window closed by its close button, end the program with status 0 and write
+// nothing: not the photographs, not the last-used preset (a caller tells a cancel by the files).
 TEST(ExportHelperWindow, CancelWritesNothing)
 {
     useStagedEngine();
     Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
-    QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"rocket.jpg", "chelsea.png"}) {
-        paths << dir.filePath(name);
-        QFile::copy(photo(name), paths.last());
-    }
-    const QString last = Environment::getLastPresetFilePath();
-    QDir().mkpath(QFileInfo(last).path());
-    {
-        QFile f(last);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<kept/>");
-    }
-    auto* options = new MainWindowOptions;
-    options->hasFileControls = true;
-    options->preloadImages = true;
-    options->fileList = paths;
-    QLMVParams params(4);
-    LRMainWindow w(nullptr, &params, options);
-    w.show();
-    ASSERT_TRUE(loaded(w, 2));
+    for (const bool byCloseButton : {false, true}) {
+        SCOPED_TRACE(byCloseButton ? "the close button" : "Close");
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const char* name : {"rocket.jpg", "chelsea.png"}) {
+            paths << dir.filePath(name);
+            QFile::copy(photo(name), paths.last());
+        }
+        const QString last = Environment::getLastPresetFilePath();
+        QDir().mkpath(QFileInfo(last).path());
+        {
+            QFile f(last);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<kept/>");
+        }
+        auto* options = new MainWindowOptions;
+        options->hasFileControls = true;
+        options->preloadImages = true;
+        options->fileList = paths;
+        QLMVParams params(4);
+        LRMainWindow w(nullptr, &params, options);
+        w.show();
+        ASSERT_TRUE(loaded(w, 2));
 
-    QTimer::singleShot(0, &w, [&w] { QMetaObject::invokeMethod(&w, "slotCancelActivated"); });
-    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
-    EXPECT_EQ(qApp->exec(), 0);
-    for (const QString& p : paths)
-        EXPECT_EQ(bytesOf(p), bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()))) << p.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"chelsea.png", "rocket.jpg"}));
-    EXPECT_EQ(bytesOf(last), QByteArray("<kept/>"));
-    EXPECT_TRUE(w.failedPaths().isEmpty());
-    w.cancelPreloading();
-    QThreadPool::globalInstance()->waitForDone();
+        QTimer::singleShot(0, &w, [&w, byCloseButton] {
+            if (byCloseButton)
+                w.close();
+            else
+                QMetaObject::invokeMethod(&w, "slotCancelActivated");
+        });
+        QTimer limit;  // this loop's only: it goes with the iteration
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        limit.start(20000);
+        EXPECT_EQ(qApp->exec(), 0);
+        for (const QString& p : paths)
+            EXPECT_EQ(bytesOf(p), bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()))) << p.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"chelsea.png", "rocket.jpg"}));
+        EXPECT_EQ(bytesOf(last), QByteArray("<kept/>"));
+        EXPECT_TRUE(w.failedPaths().isEmpty());
+        w.cancelPreloading();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 }
 
 // "Apply" in a window without photographs is an export of nothing: it ends with success, and the

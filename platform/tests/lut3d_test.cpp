@@ -515,9 +515,10 @@ TEST(Lut3D, SixteenBitAndNearestPixelsGiveTheLookupAtThePoint)
                         apply_lut_lmv(c.get(), reinterpret_cast<uint8_t*>(px.data()), width * spp * 2, width, 1, 1,
                                       blueFirst, alpha, k.interpolation, strength);
                         EXPECT_EQ(unplaced(px, blueFirst, alpha), (byTheRule<uint16_t, 65535>(c->priv, k.lookup, wide, strength)));
-                        if (alpha)
+                        if (alpha) {
                             for (int i = 0; i < width; ++i)
                                 ASSERT_EQ(px[size_t(i) * 4 + 3], alphaOf(i)) << i;
+                        }
                     }
                     SCOPED_TRACE(testing::Message() << size << " points, 8-bit nearest, strength " << strength
                                                     << ", blue first " << blueFirst << ", alpha " << alpha);
@@ -526,9 +527,10 @@ TEST(Lut3D, SixteenBitAndNearestPixelsGiveTheLookupAtThePoint)
                     const int width = int(narrow.size() / 3), spp = alpha ? 4 : 3;
                     apply_lut_lmv(c.get(), px.data(), width * spp, width, 1, 0, blueFirst, alpha, 0, strength);
                     EXPECT_EQ(unplaced(px, blueFirst, alpha), byTheRule(c->priv, interp_nearest, narrow, strength));
-                    if (alpha)
+                    if (alpha) {
                         for (int i = 0; i < width; ++i)
                             ASSERT_EQ(px[size_t(i) * 4 + 3], alphaOf(i)) << i;
+                    }
                 }
     }
 }

@@ -57,8 +57,9 @@ TEST(MissingLookNames, AMissingBuiltInLookIsNamedByItsAliasLine)
             EXPECT_NE(said.find("'" + c.named + "'"), std::string::npos) << c.id << ": " << said;
         else
             EXPECT_TRUE(said.empty()) << c.id << ": " << said;
-        if (c.notNamed)
+        if (c.notNamed) {
             EXPECT_EQ(said.find(c.notNamed), std::string::npos) << c.id << ": " << said;
+        }
     }
 }
 

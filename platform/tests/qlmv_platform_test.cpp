@@ -298,7 +298,8 @@ TEST_F(WrapperTest, TheDiagnosticDumpMakesItsFolderAndWritesTheCorrectedRows)
         ASSERT_EQ(bytes.size(), qint64(record.iHeight) * record.iStride);
         EXPECT_EQ(std::memcmp(bytes.constData(), record.channels[0], size_t(bytes.size())), 0);
         EXPECT_EQ(QFileInfo::exists(folder + "qimage.tif"), c.alsoTiff);
-        if (c.alsoTiff)
+        if (c.alsoTiff) {
             EXPECT_EQ(QImage(folder + "qimage.tif").size(), QSize(record.iWidth, record.iHeight));
+        }
     }
 }

@@ -23,7 +23,7 @@ void smoothingOnly(ParametersLV& p)
     p.fbSmoothOn = true;
     p.fbSmooth = 60;
     p.tintOn = p.exposureOn = p.contrastOn = p.TCCOn = p.DCFOn = p.sharpenOn = false;
-    p.lightDiffusionOn = p.skinToneCorrectionOn = p.skinDepthOn = p.noiseRemovalOn = false;
+    p.lightDiffusionOn = p.skinToneCorrectionOn = p.skinDepthOn = false; p.noiseRemovalOn = false;
     p.redeye = 0;
 }
 

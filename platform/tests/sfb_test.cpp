@@ -795,8 +795,9 @@ TEST(SfbPacked, FourTwoTwoUnpacksAndPacksByTheFormulas)
                     EXPECT_EQ(got[0], bgr ? b : r) << row << "," << x;
                     EXPECT_EQ(got[1], g) << row << "," << x;
                     EXPECT_EQ(got[2], bgr ? r : b) << row << "," << x;
-                    if (alpha)
+                    if (alpha) {
                         EXPECT_EQ(got[3], 255);
+                    }
                 }
             for (int row = 0; row < 2; ++row)
                 for (int i = w * step; i < stride; ++i)

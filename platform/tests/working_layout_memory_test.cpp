@@ -59,10 +59,11 @@ TEST(WorkingLayoutMemory, ARefusedWorkingCopyFailsThePictureAndLeavesItAsItWas)
             EXPECT_EQ(img.bitsPerSample, src.bitsPerSample);
             // A profiled picture may be converted in place before its copy is asked for: its
             // callers drop a failed picture, so only the layout is looked at then.
-            if (!profiled)
+            if (!profiled) {
                 EXPECT_TRUE(img.width == src.width && img.height == src.height && img.pixels.size() == src.pixels.size() &&
                         std::equal(img.pixels.begin(), img.pixels.end(), src.pixels.begin()))
                 << "the picture was changed by the failed conversion";
+            }
         }
 }
 

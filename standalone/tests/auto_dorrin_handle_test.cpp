@@ -59,8 +59,9 @@ TEST(AutoDorrinHandle, SaysWhereItLooksAndWhetherTheLibraryOpened)
         ASSERT_TRUE(root.isValid());
         const QString bin = root.filePath("lib");
         ASSERT_TRUE(QDir().mkpath(bin));
-        if (present)
+        if (present) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_DORRIN_PATH), bin + QStringLiteral("/" LMV_RAW_LIB_NAME)));
+        }
         Environment::setBinDirectory(bin);
         said.clear();
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

@@ -18,7 +18,7 @@ __attribute__((visibility("default"))) int unlink(const char* path)
     if (!real)
         real = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
     const int result = real(path);
-    const size_t n = path ? strlen(path) : 0;
+    const size_t n = strlen(path);  /* unlink takes no null name */
     const char* held = getenv("LMV_TEST_UNLOCK_HELD");
     const char* go = getenv("LMV_TEST_UNLOCK_GO");
     if (result == 0 && held && go && n >= sizeof lockName - 1 && strcmp(path + n - (sizeof lockName - 1), lockName) == 0) {

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -257,8 +258,8 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_EQ(lines[0], "3 photo(s) not saved, for the reason given with each; nothing was written for them.");
     EXPECT_FALSE(info.contains("verify the folder")) << info.toStdString();
     EXPECT_EQ(lines[1], "");
-    // The unreadable file with the reader's reason, the two a Cancel stopped as cancelled.
-    EXPECT_TRUE(lines[2].startsWith("b.jpg: ")) << info.toStdString();
+    // The unreadable file with the reader's reason (named once), the two a Cancel stopped as cancelled.
+    EXPECT_EQ(lines[2], "b.jpg is not a JPEG, PNG, TIFF, BMP or GIF file") << info.toStdString();
     EXPECT_TRUE(lines[2].contains("is not a JPEG") && !lines[2].contains("cancelled") &&
                 !lines[2].contains("folder"))
         << info.toStdString();
@@ -315,8 +316,8 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
          "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
          "Done", true},
         {2, "Leave photo(s) open", "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.",
-         "Warning: 2 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the folder "
-         "where the images will be saved.",
+         "Warning: 2 photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and verify the "
+         "folder where the images will be saved.",
          "Leave photo(s) open", false},
         {0, nullptr, "Corrections complete, 1 photo(s) saved.",
          "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
@@ -374,7 +375,7 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.";
     const QString close = "\n\nClick below to close the photo(s) you just saved, or click 'Leave photo(s) open' to "
                           "keep every photo open in Lumivant Omnis.";
-    const QString folder = "Warning: %1 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and "
+    const QString folder = "Warning: %1 photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and "
                            "verify the folder where the images will be saved.";
     const struct {
         int shown;  // photos the progress counts
@@ -609,6 +610,69 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
     QSettings().clear();
 }
 
+// The save dialog starts at JPEG the first time and then at the type of the last save, whichever
+// action made it: a PNG chosen in Save As is what the next Save All offers.
+TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir, out;
+    const QString a = dir.filePath("rocket.jpg");
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), a));
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) { return out.path(); };
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = QStringList{a};
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
+    // Runs an action, notes the type its dialog shows and answers it; the offer after a save
+    // leaves the photo open.
+    auto typeShownBy = [&](QAction* action, bool saves, std::function<void(SaveFileDialog*)> answer) {
+        QString shown, offered;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<SaveFileDialog*>(modal)) {
+                if (dialog->isVisible() && shown.isEmpty()) {
+                    shown = dialog->findChild<QComboBox*>("saveFileType")->currentText();
+                    answer(dialog);
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->isVisible() && offered.isEmpty()) {
+                    offered = box->text();
+                    box->reject();
+                }
+            }
+        });
+        watch.start();
+        action->trigger();
+        waitFor([&] { return !shown.isEmpty() && (!saves || !offered.isEmpty()); }, 30000);
+        return std::make_pair(shown, offered);
+    };
+    const auto saveAs = typeShownBy(w.form()->actionSaveAs, true, [](SaveFileDialog* dialog) {
+        dialog->findChild<QComboBox*>("saveLocation")->setCurrentIndex(1);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("choose"), Qt::LeftButton);
+        auto* type = dialog->findChild<QComboBox*>("saveFileType");
+        type->setCurrentIndex(type->findText("PNG"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(saveAs.first, "JPEG");
+    EXPECT_EQ(saveAs.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(QDir(out.path()).entryList({"*.png"}, QDir::Files), QStringList{"rocket_Lumivant.png"});
+    const auto saveAll = typeShownBy(w.form()->actionSaveAll, false, [](SaveFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(saveAll.first, "PNG");
+    folderchooser::hook() = nullptr;
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    SaveFilesTask::savePool()->waitForDone();
+    QSettings().clear();
+}
+
 // The closing offer sends the user to the folder only when a write failed there: photographs that
 // could not be read are named with the reader's reason instead, whether or not anything was saved.
 TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
@@ -621,13 +685,18 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         rlim_t sizeLimit;
         const char* text;
         bool folderWarning;
+        const char* line;  // a line of the offer, when the case has one to name
     } cases[] = {
         {"only broken photos", {"!x.jpg", "!y.png"}, RLIM_INFINITY,
-         "Corrections complete, 0 photo(s) saved.\n2 photo(s) not saved.", false},
+         "Corrections complete, 0 photo(s) saved.\n2 photo(s) not saved.", false, nullptr},
         {"a photo saved beside a broken one", {"rocket.jpg", "!x.jpg"}, RLIM_INFINITY,
-         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false},
+         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false, nullptr},
         {"a write that fails", {"rocket.jpg"}, 4096, "Corrections complete, 0 photo(s) saved.\n1 photo(s) not saved.",
-         true},
+         true, nullptr},
+        // The window cannot open a greyscale photograph: the save writes nothing for it either.
+        {"a photo the window cannot open", {"camera.png", "rocket.jpg"}, RLIM_INFINITY,
+         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false,
+         "camera.png: greyscale and CMYK images are not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -692,8 +761,15 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(info.contains("verify the folder where the images will be saved"), c.folderWarning)
             << info.toStdString();
-        for (const QString& name : broken)
-            EXPECT_TRUE(info.contains(name + ": ")) << name.toStdString() << " is not named in " << info.toStdString();
+        // Each photograph not saved is named once, by its name (the reader's reason names it by its path).
+        for (const QString& name : broken) {
+            EXPECT_TRUE(info.contains(name)) << name.toStdString() << " is not named in " << info.toStdString();
+            EXPECT_FALSE(info.contains(dir.filePath(name))) << info.toStdString();
+        }
+        if (c.line) {
+            EXPECT_TRUE(info.split('\n').contains(c.line)) << info.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({"camera_Lumivant*"}), QStringList());
         if (c.folderWarning) {
             EXPECT_TRUE(info.contains("rocket.jpg: cannot save")) << info.toStdString();
         }

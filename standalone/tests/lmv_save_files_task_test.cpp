@@ -1,12 +1,14 @@
 // The standalone save task on real files: names by rule and counter, the three overwrite modes
 // with the collision dialog, images of one save that share a name, stop(), a failed save that
 // keeps the old target, and the 16-bit request that stays with the save.
+#include "BitmapUtils.h"
 #include "DialogTestHelpers.h"
 #include "Executor.h"
 #include "LmvSaveFilesTask.h"
 #include "LoaderTestHelpers.h"
 #include "SaveTaskTestHelpers.h"
 
+#include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tiffio.h>
+
+#include <set>
 
 using namespace loadertest;
 
@@ -138,6 +143,141 @@ TEST_F(StandaloneSave, FileNamesByRule)
         o.saveTypeOption = c.type;
         EXPECT_EQ(task.getNewFileName(o, c.source, c.counter), c.expected) << c.source;
     }
+}
+
+// A picture with some texture, of the given colour model: a grey or a palette PNG, a grey JPEG
+// (through Qt's writers), a grey or CMYK TIFF (through libtiff, which Qt does not write CMYK with).
+QString pictureOfModel(const QString& path, const char* kind)
+{
+    const int w = 96, h = 64;
+    const QByteArray k(kind);
+    if (k.startsWith("tiff")) {
+        const bool cmyk = k == "tiff-cmyk";
+        const int samples = cmyk ? 4 : 1;
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        EXPECT_NE(tif, nullptr);
+        if (!tif)
+            return path;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, cmyk ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_MINISBLACK);
+        std::vector<uint8_t> row(size_t(w) * samples);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w * samples; ++x)
+                row[size_t(x)] = uint8_t((x * 7 + y * 3 + (x * y) % 11) & 0xff);
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+        TIFFClose(tif);
+        return path;
+    }
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgb((x * 5) & 0xff, (y * 4) & 0xff, ((x * y) % 13) * 19));
+    if (k == "jpeg-grey" || k == "png-grey")
+        picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    else if (k == "png-palette")
+        picture = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    EXPECT_TRUE(picture.save(path, k.startsWith("jpeg") ? "JPEG" : k.startsWith("bmp") ? "BMP" : "PNG")) << kind;
+    return path;
+}
+
+// The window and the save take a photograph by one rule: of every colour model the reader tells,
+// in each type that holds it, a photograph is saved exactly when the window's loader opens it; one
+// the window cannot open writes nothing and is counted among those not saved with the window's
+// reason ("'camera.png': greyscale and CMYK images are not supported").
+TEST_F(StandaloneSave, APhotographIsSavedExactlyWhenTheWindowOpensIt)
+{
+    namespace io = lmv::imageio;
+    QDir().mkpath(dir.filePath("src"));
+    const QStringList fixtures = {
+        put("rocket.jpg", "src/rgb-jpeg.jpg"),
+        put("chelsea.png", "src/rgb-png.png"),
+        put("coffee_rgb16.tif", "src/rgb16.tif"),
+        put("camera.png", "src/camera.png"),
+        pictureOfModel(dir.filePath("src/grey-jpeg.jpg"), "jpeg-grey"),
+        pictureOfModel(dir.filePath("src/grey-tiff.tif"), "tiff-grey"),
+        pictureOfModel(dir.filePath("src/cmyk.tif"), "tiff-cmyk"),
+        pictureOfModel(dir.filePath("src/palette.png"), "png-palette"),
+        pictureOfModel(dir.filePath("src/scan.bmp"), "bmp"),
+    };
+    // Each fixture is of the model it stands for, and every model the reader tells has one.
+    std::set<int> models;
+    for (const QString& path : fixtures) {
+        io::Image image;
+        io::SourceInfo info;
+        std::string error;
+        ASSERT_TRUE(io::readImage(QFile::encodeName(path).toStdString(), image, info, error))
+            << path.toStdString() << ": " << error;
+        models.insert(int(info.model));
+    }
+    for (int m = int(io::ColorModel::Rgb); m <= int(io::ColorModel::Indexed); ++m)
+        EXPECT_TRUE(models.count(m)) << "no fixture of colour model " << m;
+
+    QList<SharedLmvImage> images;
+    QMap<QString, QString> refusedBy;  // the window's reason, by photograph
+    for (const QString& path : fixtures) {
+        images << doc(path);
+        LmvBitmap pixels;
+        int iso = -1, orientation = 1;
+        bool flash = false, hasModel = false;
+        std::string model, why;
+        if (!BitmapUtils::sRGBA8imageFromFileName(QFile::encodeName(path).toStdString(), pixels, &iso, &orientation,
+                                                  &flash, &model, &hasModel, &why))
+            refusedBy[path] = QString::fromStdString(why);
+    }
+    ASSERT_TRUE(refusedBy.contains(dir.filePath("src/camera.png")));
+    EXPECT_EQ(refusedBy[dir.filePath("src/camera.png")],
+              "'" + dir.filePath("src/camera.png") + "': greyscale and CMYK images are not supported");
+    ASSERT_LT(refusedBy.size(), fixtures.size()) << "the window opens none of them";
+
+    const Result r = run(images, options(0, QString(), 0));
+    EXPECT_EQ(r.failed, refusedBy.size());
+    EXPECT_EQ(int(outFiles().size()), fixtures.size() - refusedBy.size()) << outFiles().join(' ').toStdString();
+    QMap<QString, SaveFilesTask::NotSaved> notSaved;
+    for (const SaveFilesTask::NotSaved& one : r.notSaved)
+        notSaved[one.fromPath] = one;
+    EXPECT_EQ(notSaved.size(), refusedBy.size());
+    for (const QString& path : fixtures) {
+        SCOPED_TRACE(path.toStdString());
+        const QString written = out + "/" + QFileInfo(path).completeBaseName() + "_Lumivant.jpg";
+        if (refusedBy.contains(path)) {
+            EXPECT_FALSE(QFile::exists(written));
+            ASSERT_TRUE(notSaved.contains(path));
+            EXPECT_EQ(notSaved[path].reason, refusedBy[path]);
+            EXPECT_FALSE(notSaved[path].writeFailed);
+        } else {
+            EXPECT_TRUE(QFile::exists(written));
+            EXPECT_FALSE(notSaved.contains(path)) << notSaved.value(path).reason.toStdString();
+        }
+    }
+    // Every photograph is reported to the progress, the refused ones as failures.
+    EXPECT_EQ(r.statuses.size(), fixtures.size());
+    EXPECT_EQ(int(r.statuses.count(0)), fixtures.size() - refusedBy.size());
+}
+
+// A summary names a photograph once: a reason that names it by its path says it by its name.
+TEST(SaveSummary, EachPhotographIsNamedOnce)
+{
+    const QString path = QStringLiteral("/photos/trip/cut.jpg");
+    const struct {
+        QString reason;
+        QString line;
+    } cases[] = {
+        {"'" + path + "' is a truncated JPEG file", "cut.jpg is a truncated JPEG file"},
+        {"'" + path + "': greyscale and CMYK images are not supported",
+         "cut.jpg: greyscale and CMYK images are not supported"},
+        {"the raw data of '" + path + "' is damaged: tile 2 of 4", "the raw data of 'cut.jpg' is damaged: tile 2 of 4"},
+        {"cannot save '/out/cut_Lumivant.jpg': the disk is full", "cut.jpg: cannot save '/out/cut_Lumivant.jpg': the disk is full"},
+        {"cancelled", "cut.jpg: cancelled"},
+        // Another photograph's path is not this one's.
+        {"'/photos/cut.jpg' is a truncated JPEG file", "cut.jpg: '/photos/cut.jpg' is a truncated JPEG file"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveFilesTask::summaryLine({path, c.reason}), c.line);
 }
 
 TEST_F(StandaloneSave, ThreeImagesWithACustomNameAndCounter)
@@ -284,8 +424,9 @@ TEST_F(StandaloneSave, UnusableCustomFolderSavesNothing)
         ASSERT_EQ(r.notSaved.size(), 2);
         for (const SaveFilesTask::NotSaved& one : r.notSaved) {
             EXPECT_TRUE(one.writeFailed) << one.reason.toStdString();
-            if (!folder.startsWith('/'))
+            if (!folder.startsWith('/')) {
                 EXPECT_EQ(one.reason, "the save folder \"" + folder + "\" is not a full folder path");
+            }
         }
         EXPECT_EQ(r.notSaved[0].fromPath, dir.filePath("src/a.jpg"));
         EXPECT_EQ(r.notSaved[1].fromPath, dir.filePath("src/b.png"));

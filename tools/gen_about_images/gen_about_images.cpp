@@ -17,7 +17,7 @@
 namespace {
 
 const QColor kBlue(34, 89, 143);
-const QColor kGrey(150, 150, 150);
+const QColor kGrey(110, 110, 110);  // 5.1:1 on the about box's white
 
 // The companion program's button: a hub with six spokes ending in dots, 20 by 24 pixels.
 QImage companionIcon()
@@ -40,7 +40,8 @@ QImage companionIcon()
     return image;
 }
 
-// The credit of the face layer: a face outline and the layer's name, grey on transparent.
+// The credit of the face layer: a face outline and the layer's name, grey on transparent (it reads
+// on the box's white as its other small texts do).
 QImage faceLayerCredit()
 {
     QImage image(220, 40, QImage::Format_ARGB32_Premultiplied);

@@ -848,10 +848,16 @@ int main(int argc, char** argv)
         return generate(args[1]) == 0 ? 0 : fail("the DNG could not be written");
     bool ok = true;
     const int mip = args.size() >= 3 ? args[2].toInt(&ok) : 0;
-    if (args.size() < 2 || args.size() > 4 || !ok || mip < 0 || mip >= VersionAsset::kMips) {
+    if (args.size() < 2 || args.size() > 4) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!ok || mip < 0 || mip >= VersionAsset::kMips)
+        return fail(QStringLiteral("the MIP level '%1' is not one of 0 (full size) to %2")
+                        .arg(args[2], QString::number(VersionAsset::kMips - 1))
+                        .toUtf8()
+                        .constData(),
+                    2);
     if (lmv::sameFile(raw[0].toStdString(), raw[1].toStdString()))
         return fail("the output is the raw file itself; name another TIFF", 2);
     // What is written is a TIFF: under another extension a viewer would take it for something else.

@@ -804,7 +804,7 @@ int import(DbIndex db, const QString& folderPath)
     const int unread = report(entries, Entry::UnreadKind);
     skipped += report(entries, Entry::NotRegular);
     refusedFiles += report(entries, Entry::Unwalkable);
-    out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
+    out() << "imported " << imported << " files: " << deported << " re-imported, " << unchanged << " unchanged, "
           << skipped << " skipped";
     if (unread)
         out() << ", " << unread << " of a kind that is not read";

@@ -16,7 +16,7 @@ grep -Eq '^imported 0 .* (3|4) unchanged' "$work/again.txt"
 sleep 1
 touch "$work/photos/photo01.tif"
 "$program" import "$work/cat" "$work/photos" | tee "$work/changed.txt"
-grep -Eq '^imported 1 .* 1 deported, (2|3) unchanged' "$work/changed.txt"
+grep -Eq '^imported 1 .* 1 re-imported, (2|3) unchanged' "$work/changed.txt"
 "$program" check "$work/cat" "$work/photos" | tee "$work/check2.txt"
 grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check2.txt"
 # A name that is not valid UTF-8 is reported, not left out in silence; the others still import.

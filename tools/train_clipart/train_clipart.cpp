@@ -678,7 +678,7 @@ const char* const kHelp =
     "                     [--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N]\n"
     "                     [--show-misses 0|1] [--dump DIR] [--C C]\n"
     "Trains the clip-art classifier on icons, drawings, photographs and generated scenes and writes\n"
-    "it to OUT.inc (engine/ClipartModel.inc; see the README for the command that made it).\n"
+    "it to OUT.inc (engine/ClipartModel.inc; see docs/DEVELOPERS.md for the command that made it).\n"
     "\n"
     "  --icons DIR         an icon theme folder (its PNGs of 48 pixels and more)\n"
     "  --photo FILE        a photograph to make variants of\n"
@@ -856,7 +856,7 @@ int main(int argc, char** argv)
     auto addPhoto = [&](const std::string& name, const std::string& path, int kind) {
         cv::Mat photo = readPhoto(path);
         if (photo.empty()) {
-            fprintf(stderr, "cannot read %s (is the package that ships it installed? see the README)\n", path.c_str());
+            fprintf(stderr, "cannot read %s (is the package that ships it installed? see docs/DEVELOPERS.md)\n", path.c_str());
             exit(1);
         }
         add(photo, -1, name, false, kind);

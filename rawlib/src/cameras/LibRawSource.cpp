@@ -491,7 +491,7 @@ public:
             const unsigned level = imgdata.color.maximum;
             if (nikon)
                 imgdata.color.maximum = 65535;
-            (this->*libRawLoader)();
+            loadWithLibRaw();
             imgdata.color.maximum = level;
         };
         if (W <= 0 || H <= 0 || !out || at <= 0) {
@@ -558,6 +558,9 @@ public:
         else if (r == CanonLosslessJpeg::Result::Damaged && dataReason.isEmpty())
             dataReason = QString::fromStdString(why);
     }
+
+    // LibRaw's own loader of the file's kind, as unpack chose it.
+    void loadWithLibRaw() { (this->*libRawLoader)(); }
 
     static void dataError(void* self, const char*, const int offset)
     {

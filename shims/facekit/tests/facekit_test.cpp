@@ -1611,8 +1611,9 @@ TEST(RetouchingEdges, TheSurroundingsOfTheSkinReachEveryEdgeOfTheFace)
         // Nothing outside the face moves.
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x)
-                if (x < left || x >= left + size || y < top || y >= top + size)
+                if (x < left || x >= left + size || y < top || y >= top + size) {
                     ASSERT_EQ(img.Y(x, y), before.data[size_t(y) * 100 + size_t(x)]) << x << "," << y;
+                }
     }
 }
 

@@ -42,7 +42,7 @@ int loadWith(const Device& d)
         const bool gpu = std::string(d.type) == "gpu";
         if (cv::ocl::useOpenCL() != d.inUse ||
             (d.inUse && cv::ocl::Device::getDefault().type() !=
-                            (gpu ? cv::ocl::Device::TYPE_GPU : cv::ocl::Device::TYPE_CPU)))
+                            int(gpu ? cv::ocl::Device::TYPE_GPU : cv::ocl::Device::TYPE_CPU)))
             _exit(kOtherDevice);
         StumpCascade scan;
         _exit(scan.load(FaceDetector::defaultCascadeFolder() + "/haarcascade_frontalface_default.xml") ? kRead

@@ -23,6 +23,9 @@ bool readProfile(const char* path, std::vector<uint8_t>& icc)
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info && !setjmp(png_jmpbuf(png))) {
+        // The profile wanted is the one libpng knows as an incorrect sRGB and warns of on every
+        // read (the build's only line that is no step): its check is of no use here.
+        png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
         png_init_io(png, f);
         png_read_info(png, info);
         png_charp name = nullptr;

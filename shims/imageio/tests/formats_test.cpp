@@ -623,8 +623,9 @@ TEST(Formats, EachMetadataWishAloneIsWritten)
             } else {
                 EXPECT_EQ(software, exif.end());
             }
-            if (type == io::FileType::Jpeg && !c.orientation)
+            if (type == io::FileType::Jpeg && !c.orientation) {
                 EXPECT_EQ(orientation, exif.end());
+            }
         }
 }
 
@@ -713,9 +714,10 @@ TEST(Formats, EveryCutOfABitmapIsRefused)
             io::SourceInfo info;
             error.clear();
             ASSERT_FALSE(io::readImage(dir / "cut.bmp", img, info, error)) << "cut to " << n << " of " << bytes.size();
-            if (n >= 2)  // "BM": shorter is no bitmap at all
+            if (n >= 2) {  // "BM": shorter is no bitmap at all
                 EXPECT_EQ(error.rfind("'" + (dir / "cut.bmp") + "' is not a readable BMP file: ", 0), 0u)
                     << n << ": " << error;
+            }
             EXPECT_EQ(img.width, 0) << n;
         }
     }

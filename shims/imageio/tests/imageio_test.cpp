@@ -453,8 +453,9 @@ TEST(WriteImage, AMalformedPictureIsRefusedAndTheEarlierFileKept)
         wide.stride += 5;
         wide.pixels.resize(wide.stride * size_t(wide.height));
         EXPECT_TRUE(io::writeImage(path, wide, type, {}, error)) << name << ": " << error;
-        if (type == io::FileType::Png || type == io::FileType::Tiff)
+        if (type == io::FileType::Png || type == io::FileType::Tiff) {
             EXPECT_TRUE(io::writeImage(path, picture(4, 16), type, {}, error)) << name << ": " << error;
+        }
     }
 }
 

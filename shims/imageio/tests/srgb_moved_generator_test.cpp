@@ -126,7 +126,8 @@ TEST(SrgbMovedGenerator, WritesTheTableTheBuildCompiles)
     TempDir dir;
     const Outcome r = runGenerator({kPhoto, dir / "moved.inc"}, dir / "err");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("gen_srgb_moved"), std::string::npos) << r.err;
+    // A build step says nothing when it goes well: not even libpng's warning of the profile.
+    EXPECT_EQ(r.err, "");
     const std::string made = fileText(dir / "moved.inc");
     EXPECT_NE(made.find("kBuiltMovedIn[]"), std::string::npos);
     EXPECT_NE(made.find("kBuiltMovedOut[]"), std::string::npos);

@@ -859,8 +859,9 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
         }
         ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
         ASSERT_EQ(::chmod(name.constData(), 0777), 0);
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_EQ(::chown(name.constData(), OtherUid, OtherGid), 0);
+        }
     }
     QString why;
     const QString own = cache + "/" + SingleApplication::privateFolderName();

@@ -66,8 +66,9 @@ TEST_F(KeptThreads, FourThreadsStartAFewMoreThreadsNotSomeForEachStep)
         const long one = started(c.one, "1"), four = started(c.four, "4");
         ASSERT_GT(one, 0);
         ASSERT_GT(four, 0);
-        if (c.grows)
+        if (c.grows) {
             EXPECT_GT(four, one) << "four threads work";
+        }
         EXPECT_LE(four - one, c.most) << one << " on one thread, " << four << " on four";
     }
 }

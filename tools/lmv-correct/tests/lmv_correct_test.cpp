@@ -715,8 +715,9 @@ TEST_F(LmvCorrect, PlatformModeWritesATurnedFlatPictureUpright)
     EXPECT_EQ(written.width, 300);
     EXPECT_EQ(written.height, 400);
     io::Metadata tags;
-    if (io::readMetadata(out, tags))
+    if (io::readMetadata(out, tags)) {
         EXPECT_EQ(tags.orientation, 1);
+    }
 }
 
 // A flat picture (a blank page: all white or all black, a uniform grey) gives the analysis too few

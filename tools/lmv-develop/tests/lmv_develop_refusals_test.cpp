@@ -135,8 +135,9 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
         for (const char* misleading : {"does not exist", "tile could not be rendered", "Tiffer"})
-            if (!c.says.contains(misleading))
+            if (!c.says.contains(misleading)) {
                 EXPECT_FALSE(r.err.contains(misleading)) << r.err.constData();
+            }
         EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
     }
 }
@@ -171,12 +172,9 @@ TEST_F(LmvDevelopRefusals, AnOutputNamedAsAnotherKindIsRefused)
 
 TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
 {
-    // Too few or too many arguments, a MIP that is no number or past the last level (4), and a
-    // help option that "--" made a file's name.
+    // Too few or too many arguments, and a help option that "--" made a file's name.
     for (const std::vector<QByteArray>& args :
-         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"},
-          std::vector<QByteArray>{"a.dng", "b.tif", "5"}, std::vector<QByteArray>{"a.dng", "b.tif", "two"},
-          std::vector<QByteArray>{"a.dng", "b.tif", "2x"}, std::vector<QByteArray>{"a.dng", "b.tif", "0", "Step", "x"},
+         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "0", "Step", "x"},
           std::vector<QByteArray>{"--", "--help"}, std::vector<QByteArray>{}}) {
         const Outcome r = run(dir, args);
         QByteArray line;
@@ -195,13 +193,19 @@ TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
         EXPECT_EQ(beside.status, 2) << help.constData();
         EXPECT_TRUE(beside.err.startsWith("lmv-develop: unknown option '" + help + "'")) << beside.err.constData();
     }
-    // An unknown option is named, wherever it stands; a negative mip is no option.
+    // An unknown option is named, wherever it stands; a MIP that is no number or past the last
+    // level (4) is named with the levels there are (a negative one is no option).
+    const QByteArray levels = "' is not one of 0 (full size) to 4\n";
     const struct {
         std::vector<QByteArray> args;
         QByteArray says;
     } named[] = {{{"--bogus", "a.dng", "b.tif"}, "lmv-develop: unknown option '--bogus' (usage: lmv-develop"},
                  {{"a.dng", "b.tif", "-x"}, "lmv-develop: unknown option '-x' (usage: lmv-develop"},
-                 {{"a.dng", "b.tif", "-1"}, "usage: lmv-develop"}};
+                 {{"a.dng", "b.tif", "-1"}, "lmv-develop: the MIP level '-1" + levels},
+                 {{"a.dng", "b.tif", "5"}, "lmv-develop: the MIP level '5" + levels},
+                 {{"a.dng", "b.tif", "7"}, "lmv-develop: the MIP level '7" + levels},
+                 {{"a.dng", "b.tif", "two"}, "lmv-develop: the MIP level 'two" + levels},
+                 {{"a.dng", "b.tif", "2x", "Demosaic"}, "lmv-develop: the MIP level '2x" + levels}};
     for (const auto& c : named) {
         const Outcome r = run(dir, c.args);
         EXPECT_EQ(r.status, 2) << c.says.constData();

@@ -62,7 +62,7 @@ done
 grep -qx "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; $((2 + devices)) other files skipped" "$work/out" ||
     fault "the job's count: $(cat "$work/out")"
 "$import" import "$work/fifo-import" "$work/fifos" 2>/dev/null |
-    grep -qx "imported 0 files: 0 deported, 4 unchanged, $((2 + devices)) skipped" || fault "the import's count of FIFOs"
+    grep -qx "imported 0 files: 0 re-imported, 4 unchanged, $((2 + devices)) skipped" || fault "the import's count of FIFOs"
 
 # A source file that cannot be read (by a user other than its owner): named as it is, status 1.
 if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then

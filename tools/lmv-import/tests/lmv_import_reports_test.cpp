@@ -143,14 +143,14 @@ TEST_F(LmvImportReports, PhotographsAloneImportWithStatusZeroAndAgainUnchanged)
                                "photo01.tif: master \\d+, version \\d+, GenericTiff, 48x64, EXIF, thumbnail",
                                "photo02.jpg: master \\d+, version \\d+, GenericJpeg, 80x60, EXIF, thumbnail",
                                "photo03.dng: master \\d+, version \\d+, DngReader, 56x40, EXIF, thumbnail",
-                               "imported 4 files: 0 deported, 0 unchanged, 0 skipped"};
+                               "imported 4 files: 0 re-imported, 0 unchanged, 0 skipped"};
     ASSERT_EQ(first.out.size(), kinds.size()) << first.out.join('\n').toStdString();
     for (int i = 0; i < kinds.size(); ++i)
         EXPECT_TRUE(QRegularExpression("^" + kinds[i] + "$").match(first.out[i]).hasMatch())
             << first.out[i].toStdString();
     const Outcome again = run({"import", path("cat"), path("photos")});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out, QStringList({"imported 0 files: 0 deported, 4 unchanged, 0 skipped"}));
+    EXPECT_EQ(again.out, QStringList({"imported 0 files: 0 re-imported, 4 unchanged, 0 skipped"}));
     EXPECT_EQ(again.err, QStringList());
     const Outcome check = run({"check", path("cat"), path("photos")});
     EXPECT_EQ(check.status, 0);
@@ -202,12 +202,12 @@ TEST_F(LmvImportReports, EachFileLeftOutIsNamedAndCountedWithStatusOne)
     EXPECT_EQ(import.status, 1);
     EXPECT_EQ(import.err, QStringList({notes, x3f, other, pipe}));
     ASSERT_FALSE(import.out.isEmpty());
-    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 2 skipped, 2 of a kind that is not read");
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 re-imported, 0 unchanged, 2 skipped, 2 of a kind that is not read");
     const Outcome importAgain = run({"import", path("cat"), mix});
     EXPECT_EQ(importAgain.status, 1);
     EXPECT_EQ(importAgain.err, QStringList({notes, x3f, other, pipe}));
     EXPECT_EQ(importAgain.out,
-              QStringList({"imported 0 files: 0 deported, 4 unchanged, 2 skipped, 2 of a kind that is not read"}));
+              QStringList({"imported 0 files: 0 re-imported, 4 unchanged, 2 skipped, 2 of a kind that is not read"}));
 
     const Outcome job = run({"job", path("jobcat"), mix});
     EXPECT_EQ(job.status, 1);
@@ -257,7 +257,7 @@ TEST_F(LmvImportReports, APhotographOfAKindNotReadIsNamedNotPassedOver)
     EXPECT_EQ(import.status, 1);
     EXPECT_EQ(import.err, said);
     ASSERT_FALSE(import.out.isEmpty());
-    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 9 of a kind that is not read");
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 re-imported, 0 unchanged, 0 skipped, 9 of a kind that is not read");
     const Outcome job = run({"job", path("jobcat"), kinds});
     EXPECT_EQ(job.status, 1);
     EXPECT_EQ(job.err, said);
@@ -413,7 +413,7 @@ TEST_F(LmvImportReports, ALinkIsTakenForWhatItNames)
                     .match(r.out.value(0))
                     .hasMatch())
         << r.out.join('\n').toStdString();
-    EXPECT_EQ(r.out.last(), "imported 5 files: 0 deported, 0 unchanged, 3 skipped");
+    EXPECT_EQ(r.out.last(), "imported 5 files: 0 re-imported, 0 unchanged, 3 skipped");
 }
 
 // The first "--", wherever it stands (first of all too), ends the options and is no argument: a
@@ -501,7 +501,7 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
         EXPECT_TRUE(err[0].endsWith("; not imported")) << err[0].toStdString();
         const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         if (std::string(mode) == "import")
-            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 re-imported, 0 unchanged, 0 skipped, 1 not readable");
         else
             EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
                                         "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
@@ -534,7 +534,7 @@ TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
     EXPECT_EQ(import.status, 1);
     EXPECT_EQ(import.err, QStringList({"lmv-import: bad.jpg: " + badWhy, "lmv-import: cut.dng: " + cutWhy}));
     ASSERT_FALSE(import.out.isEmpty());
-    EXPECT_EQ(import.out.last(), "imported 4 files: 0 deported, 0 unchanged, 0 skipped, 2 not readable");
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 re-imported, 0 unchanged, 0 skipped, 2 not readable");
 
     const Outcome job = run({"job", path("jobcat"), folder});
     EXPECT_EQ(job.status, 1);
@@ -628,14 +628,14 @@ TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven
         QStringList err, first, again;
     } cases[] = {
         {"import", path("tree"), importErr,
-         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+         {"imported 5 files: 0 re-imported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
           "their names"},
-         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+         {"imported 0 files: 0 re-imported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
           "their names"}},
         {"import", "tree", importErr,
-         {"imported 5 files: 0 deported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+         {"imported 5 files: 0 re-imported, 0 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
           "their names"},
-         {"imported 0 files: 0 deported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
+         {"imported 0 files: 0 re-imported, 5 unchanged, 1 skipped, 2 of a kind that is not read, 2 not imported for "
           "their names"}},
         {"job", path("tree"), jobErr,
          {"import job done, 1 not readable, 3 of a kind that is not read, 2 skipped, 4 not imported for their names",
@@ -1090,7 +1090,7 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         EXPECT_FALSE(err[0].contains("damaged") || err[0].contains("Unknown error")) << err[0].toStdString();
         const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         if (std::string(mode) == "import")
-            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 deported, 0 unchanged, 0 skipped, 1 not readable");
+            EXPECT_EQ(out.value(out.size() - 1), "imported 3 files: 0 re-imported, 0 unchanged, 0 skipped, 1 not readable");
         else
             EXPECT_EQ(out, QStringList({"import job done, 1 not readable",
                                         "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 0 other files skipped"}));
@@ -1315,7 +1315,7 @@ TEST_F(LmvImportReports, ACatalogueFolderThatCannotBeWrittenIsRefusedWithTheSyst
     const QString deep = path("new/deeper/cat");
     const Outcome made = run({"import", deep, path("photos")});
     EXPECT_EQ(made.status, 0) << made.err.join('\n').toStdString();
-    EXPECT_EQ(made.out.value(made.out.size() - 1), "imported 4 files: 0 deported, 0 unchanged, 0 skipped");
+    EXPECT_EQ(made.out.value(made.out.size() - 1), "imported 4 files: 0 re-imported, 0 unchanged, 0 skipped");
     EXPECT_TRUE(QFileInfo(deep + "/base").isFile());
 }
 

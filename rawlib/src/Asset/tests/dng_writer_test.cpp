@@ -386,10 +386,12 @@ TEST_F(DngWriterTest, FailuresEndWithACodeAndLeaveNoFile)
         QString written;
         EXPECT_NE(write(c.master, c.target, &written), 0);
         EXPECT_TRUE(written.isEmpty());
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.lines().contains(QString::fromLatin1(c.line))) << log.lines().join('\n').toStdString();
-        if (!c.target.isEmpty())
+        }
+        if (!c.target.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.target));
+        }
         EXPECT_TRUE(leftovers().isEmpty());
     }
 }

@@ -145,8 +145,9 @@ TEST_F(HealTile, TilesTogetherEqualAWholeImageRunOfTheSamePasses)
         EXPECT_NE(out.at(256, 120, 1), src.at(256, 120, 1));
         for (int y = 0; y < src.h; y += 3)
             for (int x = 0; x < src.w; x += 3)
-                if (!inside(circles, x, y))
+                if (!inside(circles, x, y)) {
                     ASSERT_EQ(out.at(x, y, 0), src.at(x, y, 0)) << x << "," << y;
+                }
     }
 }
 

@@ -236,8 +236,9 @@ TEST(HistogramData, ValuesBeyondTheScaleMarkTheExtremesButNoBin)
             return n;
         };
         EXPECT_EQ(total(0), c.redBin < 0 ? 0u : 2u);
-        if (c.redBin >= 0)
+        if (c.redBin >= 0) {
             EXPECT_EQ(d.bins[0][c.redBin], 2u);
+        }
         EXPECT_EQ(d.peak[0], c.redBin < 0 ? 0u : 2u);
         EXPECT_EQ(d.bins[1][c.greenBin], 2u);
         EXPECT_EQ(d.high[0], c.highRed);
@@ -247,8 +248,9 @@ TEST(HistogramData, ValuesBeyondTheScaleMarkTheExtremesButNoBin)
             continue;
         }
         EXPECT_EQ(total(3), c.lumaBin < 0 ? 0u : 2u);
-        if (c.lumaBin >= 0)
+        if (c.lumaBin >= 0) {
             EXPECT_EQ(d.bins[3][c.lumaBin], 2u);
+        }
         EXPECT_EQ(d.high[3], c.highLuma);
     }
 }

@@ -876,7 +876,7 @@ TEST_F(ImportTemplates, FilesTheTemplateNamesAlikeGetNumberedNames)
 
     EXPECT_EQ(filesBelow(library), (QStringList{"X-100 II.jpg", "X-100 II_1.jpg", "X-100 II_1.xmp", "X-100 II_2.jpg"}));
     QSet<QByteArray> contents;
-    for (const QString& name : {"X-100 II.jpg", "X-100 II_1.jpg", "X-100 II_2.jpg"}) {
+    for (const QString name : {"X-100 II.jpg", "X-100 II_1.jpg", "X-100 II_2.jpg"}) {
         EXPECT_EQ(versionsOf(name), 1) << name.toStdString();
         contents.insert(digest(library + "/" + name));
     }

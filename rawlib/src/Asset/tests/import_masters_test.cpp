@@ -168,8 +168,9 @@ TEST_F(ImportMasters, ATracingMutexLogsTheLocksOfAMasterOnly)
         mutex.unlock();
         const QStringList traced = log.lines().filter(QStringLiteral("<"));
         EXPECT_EQ(traced.size(), isMaster ? 4 : 0) << traced.join(QLatin1Char('\n')).toStdString();
-        if (isMaster)
+        if (isMaster) {
             EXPECT_TRUE(traced.value(0).startsWith(QStringLiteral("<+> Locked")));
+        }
     }
 }
 

@@ -399,18 +399,21 @@ TEST(NoiseProfileParts, ExifIsoAndModel)
     for (const Case& c : cases) {
         ExifAsset exif{AssetPtr<ImageMasterAsset>()};
         exif.exifList = new ExifList;
-        if (c.iso >= 0)
+        if (c.iso >= 0) {
             ASSERT_TRUE(exif.exifList->setInt(ExifId::kIso, 0, c.iso, false));
-        if (c.model)
+        }
+        if (c.model) {
             ASSERT_TRUE(exif.exifList->setString(ExifId::kModel, 0, QString::fromLatin1(c.model), false));
+        }
         int iso = 0;
         QByteArray model;
         bool hasModel = true;
         AutoNoiseProfileAsset::exifParameters(&exif, iso, model, hasModel);
         EXPECT_EQ(iso, c.expectedIso) << c.iso;
         EXPECT_EQ(hasModel, c.model != nullptr) << c.iso;
-        if (c.model)
+        if (c.model) {
             EXPECT_EQ(model, QByteArray(c.model));
+        }
     }
     int iso = 0;
     QByteArray model("old");

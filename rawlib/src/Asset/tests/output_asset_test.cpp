@@ -564,8 +564,9 @@ TEST(SafeFileCommit, ATemporaryOfAnotherSizeThanWrittenIsNeverCommitted)
             EXPECT_FALSE(QFile::exists(tempPath));
             EXPECT_TRUE(leftovers(dir.path()).isEmpty());
             EXPECT_EQ(readAll(target), overwrite && right ? cut : good);
-            if (!right)
+            if (!right) {
                 EXPECT_EQ(name, target);
+            }
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), overwrite || !right ? 1 : 2);
         }
     }

@@ -128,8 +128,9 @@ TEST_F(OutputMetadata, ProfileIsTheWorkingSpaceThePixelsAreIn)
     for (const Case& c : cases)
         for (bool jpeg : {true, false}) {
             OptionList options(true); // bare: only what is set is held
-            if (c.workingSpace >= 0)
+            if (c.workingSpace >= 0) {
                 ASSERT_TRUE(options.setInt(QStringLiteral("workingspace"), 0, c.workingSpace));
+            }
             ASSERT_EQ(options.contains(OptionId::kWorkingspace, 0), c.workingSpace >= 0);
             const QString name = dir.path() + QString("/p%1.%2").arg(n++).arg(jpeg ? "jpg" : "tif");
             AssetPtr<OutputAsset> out(jpeg ? static_cast<OutputAsset*>(new WithOptions<JpegOutputAsset>(&options))

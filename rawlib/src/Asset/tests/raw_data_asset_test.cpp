@@ -295,8 +295,9 @@ TEST_F(RawDataAssets, EveryFailureEndsTheRunWithItsCodeAndSaysWhy)
                                       << got.join(QLatin1Char('\n')).toStdString();
             ++at;
         }
-        if (auto* u = dynamic_cast<UnCompressedRawDataAsset*>(asset))
+        if (auto* u = dynamic_cast<UnCompressedRawDataAsset*>(asset)) {
             EXPECT_TRUE(u->rawData.isNull()) << "a failed decode keeps no raw bytes";
+        }
         if (QFile::exists(path + QStringLiteral(".away")))
             QFile::rename(path + QStringLiteral(".away"), path);
         keep.reset();

@@ -559,8 +559,9 @@ TEST_F(VersionThumbs, FallBackChainEndsInNone)
         VersionTableItem row = v->row();
         row.thumbID = DbID(db, 987654); // names no row
         v->setRow(row);
-        if (c.masterThumb.isEmpty())
+        if (c.masterThumb.isEmpty()) {
             ASSERT_TRUE(QFile::remove(folderPath + QLatin1Char('/') + name));
+        }
         AssetPtr<VersionThumbAsset> t = thumbOf(v);
         for (int i = 0; i < 4 && !t->valid(); ++i)
             runBlocking(t.get());

@@ -161,8 +161,9 @@ protected:
         EXPECT_TRUE(QFile::copy(image, path));
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", master->pathId()));
         EXPECT_FALSE(m.isNull());
-        if (!m.isNull())
+        if (!m.isNull()) {
             EXPECT_EQ(m->runInline(), 0);
+        }
         return m;
     }
 

@@ -254,8 +254,9 @@ TEST(CameraReaderDelegation, PluginAnswersOneZeroMinusOne)
         EXPECT_EQ(e.reader->fileType(), QLatin1String(c.fileType));
         int temp = 0, tint = 0;
         // With -1 the profile-less default runs and succeeds: checked separately.
-        if (c.answer != -1)
+        if (c.answer != -1) {
             EXPECT_EQ(e.reader->calcTemp(1, 1, 1, &temp, &tint), c.calcTemp);
+        }
     }
     // readExif: 1 succeeds without any engine maker parsing; 0 fails.
     Engine one(nullptr, &group);

@@ -131,7 +131,7 @@ TEST_F(SideFiles, ADamagedSideFileIsRefusedInEveryModeAndNothingIsWritten)
         {"meta", "emptied", [](const QByteArray&) { return QByteArray(); }},
     };
     for (const Damage& d : damages)
-        for (const QString mode : {QStringLiteral("import"), QStringLiteral("job"), QStringLiteral("check")}) {
+        for (const QString& mode : {QStringLiteral("import"), QStringLiteral("job"), QStringLiteral("check")}) {
             SCOPED_TRACE((QLatin1String(d.file) + QLatin1Char(' ') + QLatin1String(d.how) + QLatin1Char(' ') + mode)
                              .toStdString());
             const QString catalogue = dir.filePath(QStringLiteral("%1-%2").arg(QLatin1String(d.file), mode));
@@ -229,7 +229,7 @@ TEST_F(SideFiles, ADamagedPageIsNamedByTheCheckAndStopsAnImportBeforeItWrites)
     quint32 seed = 1;
     for (const char* name : kFiles)
         for (const bool last : {false, true})
-            for (const QString mode : {QStringLiteral("check"), QStringLiteral("import"), QStringLiteral("job")}) {
+            for (const QString& mode : {QStringLiteral("check"), QStringLiteral("import"), QStringLiteral("job")}) {
                 const QString where = QStringLiteral("%1-%2-%3").arg(QLatin1String(name), last ? "last" : "middle", mode);
                 SCOPED_TRACE(where.toStdString());
                 const QString catalogue = dir.filePath(where);
@@ -254,7 +254,7 @@ TEST_F(SideFiles, ADamagedMainFileIsNamedInEveryMode)
 {
     const QString good = dir.filePath(QStringLiteral("good"));
     ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
-    for (const QString mode : {QStringLiteral("import"), QStringLiteral("job"), QStringLiteral("check")}) {
+    for (const QString& mode : {QStringLiteral("import"), QStringLiteral("job"), QStringLiteral("check")}) {
         SCOPED_TRACE(mode.toStdString());
         const QString catalogue = dir.filePath(QStringLiteral("base-") + mode);
         ASSERT_TRUE(copyFolder(good, catalogue));

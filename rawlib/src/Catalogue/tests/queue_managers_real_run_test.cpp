@@ -333,8 +333,9 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
     for (auto it = said.sidecars.begin(); it != said.sidecars.end(); ++it) {
         const QFileInfo file(it.value());
         EXPECT_TRUE(file.exists()) << it.value().toStdString();
-        if (before.contains(it.value()) && !sidecarRows.contains(it.key()))
+        if (before.contains(it.value()) && !sidecarRows.contains(it.key())) {
             EXPECT_EQ(file.lastModified(), before.value(it.value())) << "written before the kill: left alone";
+        }
     }
     EXPECT_TRUE(queued(said.root, "ImportPreview").isEmpty());
     EXPECT_TRUE(queued(said.root, "XmpExport").isEmpty());

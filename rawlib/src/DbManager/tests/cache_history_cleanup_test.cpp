@@ -25,7 +25,7 @@ const int kWithHistory = AssetDB::idsPerStatement + 7;
 const int kWithout = 3;
 const qlonglong kVersion = 100000, kSettings = 200000, kImport = 300000;
 
-bool run(DbIndex db, const QString& sql, const QVariantList& values = {})
+[[maybe_unused]] bool run(DbIndex db, const QString& sql, const QVariantList& values = {})
 {
     BSqlQuery q(db, true);
     return AssetDB::run(q, sql, values);

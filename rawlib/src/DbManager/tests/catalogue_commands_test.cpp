@@ -893,8 +893,9 @@ TEST_F(CatalogueCommands, AnOldLayoutsFileThatCannotTakeItsNameIsSkipped)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("contents of " + old[i].toUtf8());
         }
-        if (c.blocked >= 0)
+        if (c.blocked >= 0) {
             ASSERT_TRUE(QDir().mkpath(folder + "/" + current[c.blocked] + "/inside"));
+        }
         const QString url = folder + "/cachedb";
         DbSpec spec(0, 0, BString("cachedb"), BString("cachedb"), QUuid::createUuid(), BString(url));
         Answers answers;
@@ -1187,8 +1188,9 @@ TEST_F(CatalogueCommands, ReleasingAllLocksReleasesEveryCatalogueOpenHere)
     for (const QString& lock : locks)
         EXPECT_FALSE(QFile::exists(lock)) << lock.toStdString();
     for (DbIndex i = 1; i < m->slotCount(); ++i)
-        if (QDir(QString(m->spec(i).url)).exists())
+        if (QDir(QString(m->spec(i).url)).exists()) {
             EXPECT_TRUE(m->lockCatalog(m->spec(i)));
+        }
 }
 
 // Ending the library releases the locks of the catalogues this process opened and no other: a

@@ -145,8 +145,9 @@ TEST(StatementLayer, ALevelGuardRollsBackUnlessCommitted)
             BSqlQuery q(db, true);
             TransactionLevel level(q, true);
             EXPECT_TRUE(q.connection().exec(q, kInsert));
-            if (commit)
+            if (commit) {
                 EXPECT_TRUE(level.commit());
+            }
         }
         EXPECT_EQ(count(), commit ? 1 : 0);
     }

@@ -950,8 +950,9 @@ TEST(MatrixKernels, NothingToConvertOrNoTableLeavesTheImageAlone)
                 EXPECT_TRUE(contents(img) == before) << "converted without its output table";
             }
             k.kernel(&img, id, half.data(), half.data(), 65535, 65535, -1, -1);
-            if (k.inTable || k.outTable)
+            if (k.inTable || k.outTable) {
                 EXPECT_NE(at(img, 3, 1, 0), 40000);
+            }
         }
     }
     CLabbyConversion::s_nSIMDVersion = saved;
@@ -1031,8 +1032,9 @@ TEST(WhitePoint, TintIsTheDistanceFromTheLocusSignedByV)
             const int expected = int(std::trunc((p.sign < 0 ? -d : d) / 0.02 * 100.0));
             // The fixture is what it claims: its side of the locus in v, and well off it.
             ASSERT_TRUE(p.sign == 0 || (p.sign < 0) == (v < lv));
-            if (p.sign != 0)
+            if (p.sign != 0) {
                 ASSERT_GE(std::abs(expected), 10);
+            }
             cmsCIExyY white = {p.x, p.y, 1.0};
             int temperature = T, tint = -12345;
             ICCManager::identifyTint(white, temperature, tint);
@@ -1137,9 +1139,10 @@ TEST(GammaLut, CurvesThatDifferAtAnyCodeGiveNoTable)
         qInstallMessageHandler(previous);
         EXPECT_EQ(t != nullptr, k.table);
         EXPECT_EQ(s_logged.count(kLine), k.logged ? 1 : 0) << s_logged.join('\n').toStdString();
-        if (t)
+        if (t) {
             for (int i : {0, 1, 32768, 65535})
                 EXPECT_EQ(t[size_t(i)], cmsEvalToneCurve16(a, cmsUInt16Number(i))) << i;
+        }
     }
     for (cmsToneCurve* k : {a, b, c})
         cmsFreeToneCurve(k);
@@ -1205,8 +1208,9 @@ TEST(ProfileParams, ACopyIsWholeAndItsOwn)
             EXPECT_EQ(copy->gammaLutCL(), nullptr);
         }
         // The last channel's table is the one a short copy would lose.
-        if (tables == 3)
+        if (tables == 3) {
             EXPECT_NE(bytes(original->gammaLut + 65536, 65536 * 2), bytes(original->gammaLut + 2 * 65536, 65536 * 2));
+        }
         original.reset();
         EXPECT_TRUE(snap(made) == before);
         EXPECT_TRUE(snap(assigned) == before);

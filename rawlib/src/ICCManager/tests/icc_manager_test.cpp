@@ -1041,10 +1041,12 @@ TEST(IccSupportHome, BesideTheProgramFirstThenItsInstallation)
         ASSERT_TRUE(top.isValid());
         QDir d(top.path());
         ASSERT_TRUE(d.mkpath(QStringLiteral("bin")));
-        if (l.beside)
+        if (l.beside) {
             ASSERT_TRUE(d.mkpath(QStringLiteral("bin/supportfiles")));
-        if (l.installed)
+        }
+        if (l.installed) {
             ASSERT_TRUE(d.mkpath(QStringLiteral("lib/lumivant/supportfiles")));
+        }
         const QString program = d.filePath(QStringLiteral("bin/icc_home"));
         ASSERT_TRUE(QFile::link(self, program));
         QProcess child;

@@ -252,8 +252,9 @@ TEST_F(ColourTest, PathChoiceByToneExponentAndErimm)
         ASSERT_EQ(chain.size(), c.chain) << c.file;
         EXPECT_EQ(chain.front(), p);
         EXPECT_EQ(chain.back()->m_name.toQString(), QStringLiteral("Kestravon Linear RGB.icc"));
-        if (c.erimm)
+        if (c.erimm) {
             EXPECT_EQ(chain.at(1)->m_name.toQString(), QStringLiteral("DCSProductLookRed.icm"));
+        }
     }
 }
 
@@ -351,8 +352,9 @@ TEST_F(ColourTest, MatrixPathOfARawImage)
         Render r = renderThrough(plane, {new CameraRgbToWsFilter(CameraRgbToWsFilter::Raw)}, size, "NIKON", &ps,
                                  reader.reader.get());
         ASSERT_EQ(r.error, 0);
-        if (size == 512)
+        if (size == 512) {
             EXPECT_TRUE(out.v == r.out.v);
+        }
         out = r.out;
     }
     const uint16_t* tone = CameraToneCurve::instance()->curve(10)->lut();
@@ -625,8 +627,9 @@ TEST_F(ColourTest, CoffeeDevelopedAndWrittenAsSixteenBitTiff)
                                   new ExposureFilter, new FillLightFilter, new SDKCMFilter},
                                  size, "GenericTiff", &ps, reader.reader.get());
         ASSERT_EQ(r.error, 0);
-        if (size == 512)
+        if (size == 512) {
             EXPECT_TRUE(out.v == r.out.v); // tiles equal the whole image at both sizes
+        }
         out = r.out;
     }
     EXPECT_GT(mean(out, 1), mean(plane, 1) * 1.05);                                // brighter

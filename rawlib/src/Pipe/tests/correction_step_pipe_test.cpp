@@ -147,10 +147,12 @@ protected:
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         OptionList* o = settings.layerByID(0)->options;
-        if (enabled >= 0)
+        if (enabled >= 0) {
             EXPECT_TRUE(o->setBool(OptionId::kLvenabled, 0, enabled == 1, false));
-        if (tint >= 0)
+        }
+        if (tint >= 0) {
             EXPECT_TRUE(o->setInt(OptionId::kLvtintmeta, 0, tint, false));
+        }
         settings.toSettingsItems(rows, vid, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(vid)));

@@ -371,8 +371,9 @@ TEST_F(HealingCloneStep, AHardRegionReplacesAndUntouchedTilesAreCopies)
                 // Exactly the healed pixels where the hard mask is set, the input elsewhere.
                 ASSERT_EQ(out.at(x, y, c), healed.at(x, y, c)) << x << "," << y;
                 changed += out.at(x, y, c) != src.at(x, y, c);
-                if (x >= 512 || y >= 256)
+                if (x >= 512 || y >= 256) {
                     ASSERT_EQ(out.at(x, y, c), src.at(x, y, c)); // tiles no region touches
+                }
             }
     EXPECT_GT(changed, 1000);
 }
@@ -416,10 +417,11 @@ TEST_F(HealingCloneStep, AFeatheredRegionBlendsThroughItsAlpha)
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < src.h; ++y)
             for (int x = 0; x < src.w; ++x) {
-                if (insideDisc(x, y, centre, 20)) // alpha 65535
+                if (insideDisc(x, y, centre, 20)) { // alpha 65535
                     ASSERT_EQ(out.at(x, y, c), uint16_t((65535u * healed.at(x, y, c)) >> 16)) << x << "," << y;
-                else if (!insideDisc(x, y, centre, 40)) // alpha 0
+                } else if (!insideDisc(x, y, centre, 40)) { // alpha 0
                     ASSERT_EQ(out.at(x, y, c), src.at(x, y, c)) << x << "," << y;
+                }
             }
     // Between the radii the result lies between the input and the healed pixel.
     const int x = centre.x() + 30, y = centre.y();

@@ -77,13 +77,15 @@ TEST(KMeansSizes, EveryAccessorByIndexHoldsToItsRange)
         double out[2] = {-7, -7};
         k.getVector(c.index, out);
         EXPECT_EQ(out[0] != -7, c.vector);
-        if (c.vector)
+        if (c.vector) {
             EXPECT_EQ(out[1], v[c.index * 2 + 1]);
+        }
         out[0] = out[1] = -7;
         k.getMean(c.index, out);
         EXPECT_EQ(out[0] != -7, c.mean);
-        if (c.mean)
+        if (c.mean) {
             EXPECT_EQ(out[1], m[c.index * 2 + 1]);
+        }
         EXPECT_EQ(k.getMeanID(c.index) >= 0, c.id);
     }
     EXPECT_EQ(k.getVectorPtr(2), k.getVectorPtr(0) + 4) << "slots lie a vector apart";

@@ -468,8 +468,9 @@ TEST_F(TileRunTest, ATileHeldFromBeforeTheImageShrankFailsInsteadOfRunningWithou
         AssetPtr<StackTile> corner = s->tileAt(2, 1); // 3 x 2 tiles
         ASSERT_FALSE(corner.isNull());
         AutoUser u;
-        if (renderedFirst)
+        if (renderedFirst) {
             ASSERT_EQ(corner->waitBlock(u), 0);
+        }
         source->width = 300; // 2 x 1 tiles
         source->height = 200;
         s->versionSettingsChanged(0);

@@ -115,8 +115,9 @@ TEST_F(PostImage, UpsamplingCopiesWholePositionsAndNeverWraps)
     // Between a black and a white pixel the value lies between them: no wrap to the other end.
     for (int x = 1; x < r.out.w - 1; x += 2) {
         const uint16_t a = src.at(x / 2, 30, 0), b = src.at(x / 2 + 1, 30, 0);
-        if (a == 0 && b == 65535)
+        if (a == 0 && b == 65535) {
             EXPECT_LT(r.out.at(x, 60, 0), 65535 / 2 + 20000) << x;
+        }
     }
 }
 

@@ -112,8 +112,9 @@ TEST(RawDevelopmentMirror, FarBeyondANarrowAreaStillLandsInsideWithItsParity)
             const int m = UncompressedRawDataFilter::mirrorEven(i, n);
             ASSERT_GE(m, 0) << i << " of " << n;
             ASSERT_LT(m, n) << i << " of " << n;
-            if (n > 1)
+            if (n > 1) {
                 ASSERT_EQ((m - i) & 1, 0) << i << " of " << n;
+            }
         }
     for (int n : {0, -3})
         EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(7, n), 0);

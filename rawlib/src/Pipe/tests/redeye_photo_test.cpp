@@ -216,8 +216,9 @@ protected:
         old->dissociate();
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(QFileInfo(file).fileName()), "Master", folderId));
         EXPECT_FALSE(m.isNull());
-        if (!m.isNull())
+        if (!m.isNull()) {
             EXPECT_EQ(m->runInline(), 0);
+        }
         return m;
     }
 
@@ -453,8 +454,9 @@ TEST_F(RedeyePhoto, WatermarksOnATiffAreCompositedOnce)
             EXPECT_EQ(at.bottom(), 299);
             EXPECT_NEAR(mark.height(), 30, 1) << "10 % of the image height";
         }
-        if (c.mode == 0)
+        if (c.mode == 0) {
             EXPECT_EQ(mark.size(), QSize(75, 30)) << "the picture scaled to 10 % of the height";
+        }
         const float aop = c.opacity / 100.0f;
         int differ = 0, changed = 0;
         for (int y = 0; y < on.h; ++y)

@@ -181,8 +181,9 @@ TEST_F(RendererLinks, QueuedTilesAreTakenRowByRowFromTheLeft)
         ASSERT_FALSE(tile.isNull());
         EXPECT_EQ(tile.get(), stack->getCachedBuffer(step, cell.first, cell.second).get());
         taken.push_back({cell.first, cell.second});
-        if (taken.size() == 3)
+        if (taken.size() == 3) {
             EXPECT_EQ(renderer->firstQueuedRow(0), 1) << "the first row is all taken";
+        }
     }
     const std::vector<std::pair<int, int>> order = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
     EXPECT_EQ(taken, order);

@@ -338,8 +338,9 @@ TEST_F(WatermarkStep, PicturePixelsFollowTheCompositingFormula)
                 }
         EXPECT_EQ(differ, 0) << "alignment " << c.ui << " opacity " << c.opacity;
         // The opaque first column at full opacity writes v * 256, not the 16-bit maximum.
-        if (c.opacity >= 100)
+        if (c.opacity >= 100) {
             EXPECT_EQ(out.at(at.left(), at.top(), 2), 200 * 256);
+        }
     }
     // Opacity 0 leaves every sample.
     main->options->setInt(OptionId::kWatermarkOpacity, 0, 0, false);

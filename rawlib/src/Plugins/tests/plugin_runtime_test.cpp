@@ -206,8 +206,9 @@ protected:
         const DbID vid = m->createVersion(DbID(db, id), DbID(db, id + 1));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
-        if (rotation != 0)
+        if (rotation != 0) {
             EXPECT_TRUE(settings.layerByID(0)->options->setDouble(OptionId::kRotateangle, 0, rotation, false));
+        }
         settings.toSettingsItems(rows, vid, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(vid)));

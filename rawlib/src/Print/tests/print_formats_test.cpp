@@ -632,8 +632,9 @@ TEST_F(PrintFormats, TheShippedSizesListsParse)
             // What the panel's spin boxes (two decimals, 0.5 to 999.99) can show exactly.
             EXPECT_EQ(std::round(d->size().width() * 100) / 100, d->size().width());
         }
-        if (code == QLatin1String("ja"))
+        if (code == QLatin1String("ja")) {
             EXPECT_TRUE(names.contains(QString::fromUtf8("L判 89 x 127 mm")));
+        }
         // A round trip writes the same text.
         ASSERT_TRUE(c.saveData());
         EXPECT_EQ(bytes(home.path() + "/locale/" + code + "/printFixedSizes.txt"), text) << code.toStdString();

@@ -573,8 +573,9 @@ TEST_F(LayersPanel, TheFactoryNamesEveryKind)
         EXPECT_EQ(LayerContextViewFactory::type(k.object), k.kind);
         std::unique_ptr<ILayerContextView> panel(LayerContextViewFactory::createContexView(k.object, true));
         EXPECT_EQ(panel ? panel->contextViewType() : 0, k.kind < 2 ? 0 : k.kind);
-        if (panel)
+        if (panel) {
             EXPECT_EQ(panel->parentWidget(), nullptr);
+        }
     }
 }
 

@@ -189,8 +189,9 @@ TEST_F(SettingsLayers, TakeLayerById)
         s->curLayer = 10;
         std::unique_ptr<SettingsLayer> taken(s->takeLayerByID(c.take));
         EXPECT_EQ(taken != nullptr, c.take != 99);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(taken->layerId, c.take);
+        }
         EXPECT_EQ(s->curLayer, c.current) << c.take;
         EXPECT_EQ(idsByPosition(*s), c.order);
         EXPECT_EQ(positionKeys(*s).size(), c.order.size());

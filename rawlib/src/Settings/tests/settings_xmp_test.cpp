@@ -364,8 +364,9 @@ TEST_F(SettingsXmp, DamagedTextsNeverCrash)
         MessageCatcher catcher;
         Settings back(false);
         const bool ok = back.readFromString(XQString(QString::fromUtf8(bad)));
-        if (!ok)
+        if (!ok) {
             EXPECT_FALSE(catcher.messages().isEmpty()) << "round " << round;
+        }
         for (SettingsLayer* l : back.layersByPosition)
             ASSERT_EQ(back.layers.value(l->layerId), l) << "round " << round;
     }

@@ -174,8 +174,9 @@ TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)
     }
     EXPECT_GE(at, 0) << "no later window gave the thread its time again";
     // The window began inside the first poll, so no clock, however loaded the machine, ends it sooner.
-    if (at >= 0)
+    if (at >= 0) {
         EXPECT_GE(at, GuiMangler::s_waitTime + GuiMangler::s_runTime);
+    }
     while (ran() < 30)
         TMMangler::instance()->processTasks(gui.resource(), 1000);
     GuiMangler::s_runTime = savedRun;

@@ -315,8 +315,9 @@ TEST(CameraDataOverrideTables, EveryTextIsAPerIsoText)
             if (entries.size() != 2 || entries[1].section(',', 0, 0).toInt() != entries[0].section(',', 0, 0).toInt() + 1)
                 continue;
             ++profilePairs;
-            if (m.key() != "NIKON D750")
+            if (m.key() != "NIKON D750") {
                 EXPECT_TRUE(stemPair.match(m.value()).hasMatch()) << qPrintable(m.key() + ": " + m.value());
+            }
         }
     EXPECT_EQ(profilePairs, 29);
     EXPECT_EQ(profiles["OrfReader"]["E-600"], profiles["OrfReader"]["E-620"]);

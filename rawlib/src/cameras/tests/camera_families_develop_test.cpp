@@ -169,8 +169,9 @@ TEST_P(CameraFamiliesDevelop, DevelopsBackToThePhotographWithItsColours)
                 CameraRawFixture::camera(c.family)->model, fit.meanError, fit.curveError, fit.hueError, fit.saturated);
     RecordProperty("curveError", std::to_string(fit.curveError));
     RecordProperty("hueError", std::to_string(fit.hueError));
-    if (c.softContrast)
+    if (c.softContrast) {
         EXPECT_LE(fit.meanError, 5.0);
+    }
     EXPECT_LE(fit.curveError, 5.0);
     EXPECT_GT(fit.saturated, 1000);
     EXPECT_LE(fit.hueError, 5.0);

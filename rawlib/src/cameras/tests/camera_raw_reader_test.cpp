@@ -205,8 +205,9 @@ TEST_F(CameraRawReaders, TheEnginesIsoIsTheFilesWhereItHasOne)
         reader->readExif(wrapper);
         reader->parseMaker(&wrapper);
         reader->setupFromExif(&wrapper);
-        if (f.iso)
+        if (f.iso) {
             EXPECT_EQ(reader->iso(), f.iso);
+        }
         for (const int held : {640, 50}) {
             reader->setISO(held);
             ASSERT_EQ(reader->plugin()->setupFromExif(&wrapper), 1);
@@ -1218,8 +1219,9 @@ TEST(LibRawSourceOrder, NothingIsUnpackedWithoutAnOpenedFile)
         const LibRawSource::Failure failure = source.failure();
         const QString error = source.error();
         ASSERT_NE(failure, LibRawSource::Failure::None);
-        if (c.failure != LibRawSource::Failure::None)
+        if (c.failure != LibRawSource::Failure::None) {
             EXPECT_EQ(failure, c.failure);
+        }
         ASSERT_FALSE(error.isEmpty());
         EXPECT_FALSE(source.unpack());
         EXPECT_EQ(source.failure(), failure);

@@ -195,8 +195,9 @@ TEST_P(DngAnyCameraVariants, DevelopsFromItsOwnTagsWithTheColoursOfThePhotograph
                 v.name, fit.meanError, fit.curveError, fit.hueError, fit.saturated);
     // The default tone curve is an S-curve on each channel: a gain and offset undo it only on
     // photographs of soft contrast; a per-channel curve fit takes it out of any.
-    if (v.softContrast)
+    if (v.softContrast) {
         EXPECT_LE(fit.meanError, 5.0);
+    }
     EXPECT_LE(fit.curveError, 5.0);
     EXPECT_GT(fit.saturated, 1000);
     EXPECT_LE(fit.hueError, 5.0);
@@ -465,8 +466,9 @@ TEST_F(DngAnyCamera, APiecesFirstFrameMarkerTellsALossyJpeg)
         error.clear();
         const bool read = DngLayoutReader::read(device, l, error);
         EXPECT_EQ(error.contains(QLatin1String("a DCT frame under compression 7")), c.lossy) << error.toStdString();
-        if (!c.lossy)
+        if (!c.lossy) {
             EXPECT_TRUE(read) << error.toStdString();
+        }
     }
 }
 

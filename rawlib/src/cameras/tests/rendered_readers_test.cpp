@@ -349,8 +349,9 @@ TEST(RenderedJpegSegments, ASegmentEndingWithTheFileIsRead)
         const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(device);
         EXPECT_EQ(s.valid, c.valid);
         EXPECT_EQ(s.exif, c.exif ? tiff : QByteArray());
-        if (c.exif)
+        if (c.exif) {
             EXPECT_EQ(s.exifStart, 2 + 4 + 6);
+        }
     }
 }
 

@@ -80,7 +80,7 @@ protected:
             {";EXIF;Camera Make;Orvalis", 20},
         };
         QMap<QString, bool> children;
-        for (const QString& p : {";Rating", ";Color Label", ";Tag", ";Keywords", ";Keywords;Animals", ";EXIF",
+        for (const QString p : {";Rating", ";Color Label", ";Tag", ";Keywords", ";Keywords;Animals", ";EXIF",
                                  ";EXIF;Camera Make"})
             children.insert(p, true);
         const QMap<QString, QString> types = {

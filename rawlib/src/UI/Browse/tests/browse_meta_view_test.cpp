@@ -41,8 +41,9 @@ protected:
             BSqlQuery q(db, true);
             q.prepare(QStringLiteral("delete from MetaData where path = ?"));
             q.addBindValue(kRoot + QStringLiteral(";Keywords;Animals"));
-            if (db == dbs[1])
+            if (db == dbs[1]) {
                 EXPECT_TRUE(q.exec());
+            }
         }
         for (const auto& row : QList<QPair<int, QPair<int, QString>>>{
                  {12, {5, "4"}}, {12, {6, "5"}}, {41, {6, "Mike's"}}, {40, {5, "Dogs"}}, {40, {6, "Cats"}}}) {

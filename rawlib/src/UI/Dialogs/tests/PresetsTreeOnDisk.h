@@ -30,14 +30,14 @@ void writePresetsTree()
     }
 }
 
-CPresetsItem* presetsRoot()
+[[maybe_unused]] CPresetsItem* presetsRoot()
 {
     if (!g_presets)
         g_presets.reset(new CPresetsController(nullptr));
     return g_presets->getPresetsRoot();
 }
 
-CPresetsItem* find(CPresetsItem* below, const QString& relative)
+[[maybe_unused]] CPresetsItem* find(CPresetsItem* below, const QString& relative)
 {
     return g_presets ? g_presets->findItem(below, relative) : nullptr;
 }

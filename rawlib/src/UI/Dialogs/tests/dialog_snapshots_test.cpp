@@ -20,7 +20,6 @@
 
 namespace {
 
-QString folder() { return shotcheck::folder(); }
 
 void snap(QWidget& window, const QString& name)
 {

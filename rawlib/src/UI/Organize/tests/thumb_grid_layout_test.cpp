@@ -347,8 +347,9 @@ TEST_F(Grid, PlacingMakesItemsForTheCellsOnScreenOnly)
                 ++inside;
                 EXPECT_TRUE(placed) << "cell " << i << " is on screen";
             }
-            if (cell.top() >= c.visible.bottom() + view->m_margin || cell.bottom() <= c.visible.top() - view->m_margin)
+            if (cell.top() >= c.visible.bottom() + view->m_margin || cell.bottom() <= c.visible.top() - view->m_margin) {
                 EXPECT_FALSE(placed) << "cell " << i << " lies off screen";
+            }
         }
         EXPECT_GT(inside, 0);
     }

@@ -56,10 +56,12 @@ void walk(QWidget* form, const std::vector<Cell>& cells, QGridLayout* inner = nu
         ASSERT_EQ(found.size(), 1);
         QWidget* w = found.first();
         EXPECT_TRUE(w->inherits(c.cls)) << w->metaObject()->className();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(textOf(w), QString::fromUtf8(c.text));
-        if (c.tip)
+        }
+        if (c.tip) {
             EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tip));
+        }
         if (c.row < 0)
             continue; // placed by geometry
         QGridLayout* grid = (inner && innerParent && w->parentWidget()->objectName() == QLatin1String(innerParent))
@@ -91,8 +93,9 @@ void expectPage(QWidget* page, const char* name, QSize size, int weight)
     EXPECT_EQ(page->size(), size);
     EXPECT_EQ(page->windowTitle(), QStringLiteral("Form"));
     EXPECT_EQ(page->font().pointSize(), 10);
-    if (weight >= 0)
+    if (weight >= 0) {
         EXPECT_EQ(page->font().weight(), weight);
+    }
 }
 
 struct OutputForms : ::testing::Test {

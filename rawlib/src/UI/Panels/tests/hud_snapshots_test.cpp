@@ -40,8 +40,9 @@ void checkScreen(const QImage& shot, const char* name)
     SCOPED_TRACE(name);
     EXPECT_TRUE(shotcheck::notBlank(shot));
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible())
+        if (top->isVisible()) {
             EXPECT_EQ(shotcheck::cutLabels(top), "") << top->metaObject()->className();
+        }
 }
 
 

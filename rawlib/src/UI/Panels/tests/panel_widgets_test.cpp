@@ -616,8 +616,9 @@ TEST(IconButton, GroupOutlineIsTwoPixelsOnEverySideInsideTheWidget)
         for (const Probe& p : probes) {
             EXPECT_GT(contrast(shot, p.frame1.x(), p.frame1.y(), window), 40) << p.side;
             EXPECT_GT(contrast(shot, p.frame2.x(), p.frame2.y(), window), 40) << p.side;
-            if (p.outside.x() >= 0)
+            if (p.outside.x() >= 0) {
                 EXPECT_LT(contrast(shot, p.outside.x(), p.outside.y(), window), 8) << p.side;
+            }
         }
     }
 }

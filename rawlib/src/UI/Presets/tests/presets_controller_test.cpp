@@ -279,8 +279,9 @@ TEST_F(PresetsController, AppliedToAnAdjustmentLayerThePresetLandsThereWithoutMa
         SettingsLayer* got = copy.layers.first();
         EXPECT_EQ(got->layerPos, c.expectedLayer == 3 ? 1 : 0);
         EXPECT_EQ(copy.layersByPosition.value(got->layerPos), got);
-        if (c.expectedLayer == 3)
+        if (c.expectedLayer == 3) {
             EXPECT_EQ(got->name.toQString(), QStringLiteral("Sky"));
+        }
         bool found = false;
         EXPECT_DOUBLE_EQ(got->options->getDouble(OptionId::kExposureval, 0, found), 0.75);
         EXPECT_TRUE(found);

@@ -122,8 +122,9 @@ TEST_F(BatchSettings, FormHoldsItsControls)
         // The tab widget declares no meta-object of its own.
         EXPECT_TRUE(qstrcmp(c.cls, "ExportTabWidget") == 0 ? dynamic_cast<ExportTabWidget*>(w) != nullptr
                                                           : w->inherits(c.cls));
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(w->property("text").toString(), QString::fromLatin1(c.text));
+        }
         EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.tip));
     }
     EXPECT_FALSE(d.m_batchLabel->wordWrap());

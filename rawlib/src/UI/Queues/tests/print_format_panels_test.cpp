@@ -90,8 +90,9 @@ void walk(QWidget* root, const std::vector<Control>& table)
             EXPECT_EQ(d->maximum(), c.high) << c.name;
         } else if (auto* e = qobject_cast<QLineEdit*>(o))
             text = e->text();
-        if (!c.text.isNull())
+        if (!c.text.isNull()) {
             EXPECT_EQ(text, c.text) << c.name;
+        }
     }
 }
 
@@ -417,8 +418,9 @@ TEST_F(Panels, TheCaptionDialogCarriesLineBreaksAndCancelChangesNothing)
     EXPECT_EQ(sheet->caption, "line one\nline two");
     EXPECT_EQ(queue->saves, 1);
     for (const PrintCell* c : queue->layout()->cells)
-        if (c->caption)
+        if (c->caption) {
             EXPECT_EQ(c->renameString, "line one\nline two");
+        }
 }
 
 LMV_XDG_SANDBOX_MAIN

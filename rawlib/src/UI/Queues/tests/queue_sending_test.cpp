@@ -209,8 +209,9 @@ TEST_F(Send, DestinationModesAskAsTheyShould)
             EXPECT_EQ(starts, QStringList({"/catalogues/main", "/chosen/1"}));
             EXPECT_EQ(globals->settings.value("/LastPrompt/destDirName").toString(), "/chosen/2");
         }
-        if (c.mode == 3)
+        if (c.mode == 3) {
             EXPECT_EQ(q->lastDestination, "/chosen/1") << "ask once: kept for the next send";
+        }
     }
     globals->catalogFolder = BString();
 }

@@ -171,8 +171,8 @@ TEST_F(RenameModels, AddingAndRemovingTemplates)
         int row, count;
         bool below;
     };
-    const Case refused[] = {{"before the first", -1, 1}, {"no rows", 0, 0}, {"fewer than none", 0, -1},
-                            {"one past the last", 1, 2}, {"below a row", 0, 1, true}};
+    const Case refused[] = {{"before the first", -1, 1, false}, {"no rows", 0, 0, false}, {"fewer than none", 0, -1, false},
+                            {"one past the last", 1, 2, false}, {"below a row", 0, 1, true}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(model.removeRows(c.row, c.count, c.below ? model.index(0, 0) : QModelIndex()));

@@ -147,12 +147,14 @@ TEST(ToolLayout, LinesOfTheLayoutFile)
                                                          QStringLiteral("/t/"), c.small, tabs, tools);
         EXPECT_EQ(gave, c.gives);
         EXPECT_EQ(titles(tabs), c.tabs);
-        if (!c.tabs.isEmpty())
+        if (!c.tabs.isEmpty()) {
             EXPECT_EQ(tab(tools, c.tabs.first()), c.firstTab);
+        }
         for (int i = 0; i < tabs.size(); ++i)
             EXPECT_EQ(tabs[i].second, qMakePair(i, 0));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(m.any(QString::fromLatin1(c.message)));
+        }
     }
     TabList tabs;
     ToolMap tools;

@@ -252,8 +252,9 @@ TEST_F(ToolForms, EveryControlRoundTripsItsOptionThroughTheVersionAndUndo)
             stack()->undo();
             // The form shows the restored value again before the next control is edited. (The font
             // list, whose items are the system's fonts, is left out of the display check.)
-            if (!qobject_cast<QFontComboBox*>(w))
+            if (!qobject_cast<QFontComboBox*>(w)) {
                 EXPECT_TRUE(spinUntil([&] { return shown(w) == shownBefore; }, 10000)) << shown(w).toStdString();
+            }
             ++checked;
         }
     }

@@ -55,8 +55,9 @@ TEST(SlideshowLayout, GeometryTable)
         const QRect roi(QPoint(0, 0), QPoint(c.picture.width() - 1, c.picture.height() - 1));
         const double z = zoom(v, c.picture);
         EXPECT_DOUBLE_EQ(z, c.zoom) << c.picture.width();
-        if (!c.scaled.isNull())
+        if (!c.scaled.isNull()) {
             EXPECT_EQ(scaledImageRect(roi, z), c.scaled);
+        }
     }
 }
 

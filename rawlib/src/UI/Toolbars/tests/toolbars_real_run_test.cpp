@@ -505,8 +505,9 @@ TEST_F(ToolbarsRealRun, ALayerChoiceSendsTheChosenLayerWithTheSwitch)
         EXPECT_EQ(cmd->settings->curLayer, c.layerId);
         ASSERT_EQ(cmd->settings->layers.keys(), QList<int>{c.layerId});
         const SettingsLayer* sent = cmd->settings->layerByID(c.layerId);
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(QString(sent->name), QLatin1String(c.name));
+        }
         ASSERT_NE(sent->options, nullptr);
         EXPECT_TRUE(sent->options->similar(s->settings.layerByID(c.layerId)->options));
         EXPECT_EQ(settingsOf(a)->settings.curLayer, c.layerId);

@@ -59,7 +59,7 @@ void touch(const QString& path)
     f.write("x");
 }
 
-QStringList childNames(QTreeWidgetItem* item)
+[[maybe_unused]] QStringList childNames(QTreeWidgetItem* item)
 {
     QStringList names;
     for (int i = 0; i < item->childCount(); ++i)
