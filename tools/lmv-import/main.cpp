@@ -993,9 +993,11 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     // A level whose commit failed holds its worker, and the catalogue's connection with it, for
     // good: the folder's look-up would wait for that connection for ever.
     AssetPtr<ContainerAsset> library;
-    if (FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), libraryPath, true, db, false) &&
+    // Recorded relative to the catalogue: a job resumed after the catalogue moved copies into it.
+    const QString libraryRecord = FolderImportAsset::storedFolder(db, libraryPath);
+    if (FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), libraryRecord, true, db, false) &&
         Database::lastWriteFailure() == 0)
-        library = FolderImportAsset::madeFolderContainer(libraryPath, db, false, held);
+        library = FolderImportAsset::madeFolderContainer(libraryRecord, db, false, held);
     else if (Database::lastWriteFailure() != 0)
         s_workerHeld = true;
     s_quietCriticals = false;

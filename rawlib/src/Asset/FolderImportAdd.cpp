@@ -269,7 +269,9 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         bool link = false;
         {
             QReadLocker hold(&PathAsset::s_rwlock);
-            const QString base = QString(m_destinationPath->getPath());
+            // In the catalogue's stored form: a job resumed after the catalogue moved places its
+            // files in the catalogue, never where the catalogue lay.
+            const QString base = destinationBase(QString(m_destinationPath->getPath()));
             const QString sourceRoot = m_sourcePath.isNull() ? QString() : QString(m_sourcePath->getPath());
             QString sub;
             if (!templateFolder.isEmpty()) {
@@ -299,7 +301,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             } else {
                 destination = base;
                 AssetPtr<ContainerAsset> library = libraryContainer();
-                if (!library.isNull() && library->valid() && QString(library->pathName()) == base &&
+                if (!library.isNull() && library->valid() && destinationBase(QString(library->pathName())) == base &&
                     library->dbId().id == 1)
                     destination += QStringLiteral("/Flat Import");
             }

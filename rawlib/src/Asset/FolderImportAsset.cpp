@@ -177,6 +177,30 @@ AssetPtr<ContainerAsset> FolderImportAsset::libraryContainer()
     return AssetPtr<ContainerAsset>(AssetManager::instance()->getAsset(DbID(db, m_settings.libraryID), "", false));
 }
 
+QString FolderImportAsset::storedFolder(unsigned long long db, const QString& folder)
+{
+    DbManager* manager = DbManager::instance();
+    if (!manager || !folder.startsWith(QLatin1Char('/')))
+        return folder;
+    const QString stored = QString(manager->compressFilesystemPath(db, BString(folder)));
+    if (stored.isEmpty() || stored.startsWith(QLatin1Char('/')))
+        return folder;
+    // The marker keeps the rest's leading "/": the Paths rows take no empty level.
+    return stored.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+QString FolderImportAsset::destinationBase(const QString& base) const
+{
+    const unsigned long long db = m_destinationRecord.db;
+    const QString stored = storedFolder(db, base);
+    if (stored != base || m_registeredLocation.isEmpty() || !base.startsWith(m_registeredLocation) ||
+        (base.size() > m_registeredLocation.size() && base.at(m_registeredLocation.size()) != QLatin1Char('/')))
+        return stored;
+    DbManager* manager = DbManager::instance();
+    const QString here = manager ? QString(manager->spec(db).url) : QString();
+    return here.isEmpty() ? stored : storedFolder(db, here + base.mid(m_registeredLocation.size()));
+}
+
 QString FolderImportAsset::errorText(int error)
 {
     switch (error) {
@@ -277,6 +301,24 @@ TMReturnStatus FolderImportAsset::run()
             QReadLocker hold(&PathAsset::s_rwlock);
             QMutexLocker lock(container->dataLock());
             m_destinationRecord = container->item.pathID;
+        }
+        // Where the catalogue was registered, for a destination that an earlier build recorded
+        // by absolute path before the catalogue was moved.
+        if (DbManager* manager = DbManager::instance()) {
+            const DbSpec spec = manager->spec(m_destinationRecord.db);
+            BSqlQuery query(manager->rootConnection(), false);
+            QString registered;
+            if (AssetDB::run(query, QStringLiteral("select url from DB where guid = ?"), {spec.guid.toString()}) &&
+                query.next())
+                registered = query.value(0).toString();
+            while (registered.size() > 1 && registered.endsWith(QLatin1Char('/')))
+                registered.chop(1);
+            QString here = QString(spec.url);
+            while (here.size() > 1 && here.endsWith(QLatin1Char('/')))
+                here.chop(1);
+            m_registeredLocation = registered.startsWith(QLatin1Char('/')) && registered != here && registered != QLatin1String("/")
+                                       ? registered
+                                       : QString();
         }
         m_inPlace = m_settings.moveCopy > 1;
         m_whereTheyLie = m_settings.moveCopy == 2;

@@ -98,6 +98,10 @@ public:
     // container; `pathAsset`, when given, receives the path's asset.
     static AssetPtr<ContainerAsset> madeFolderContainer(const QString& path, unsigned long long db, bool reference,
                                                         AutoUser& held, AssetPtr<PathAsset>* pathAsset = nullptr);
+    // The stored form of `folder` in catalogue `db`, one "/" between levels: a folder inside the
+    // catalogue's folder (or a remapped location) relative to its marker, so that it follows the
+    // catalogue when it moves; any other folder, and text already stored, as it is.
+    static QString storedFolder(unsigned long long db, const QString& folder);
 
     // The master of a file the import has placed: the existing one of that name in that folder
     // of catalogue `db`, or a new one with its row. A file the import does not take (folder, dot
@@ -123,6 +127,10 @@ private:
     // Whether the last blocking wait ended with an error on `asset`.
     bool lastWaitFailed(Asset* asset) const;
     AssetPtr<ContainerAsset> libraryContainer();
+    // The destination folder `base` (a path asset's stored text) as this catalogue stores it now.
+    // A catalogue of earlier builds recorded its own folders by absolute path: one inside where
+    // the catalogue lies, or inside where it was registered before it was moved, is its own.
+    QString destinationBase(const QString& base) const;
     // Whether the scanner ended without becoming valid (it can no longer become valid).
     bool scannerFailed() const;
     TMReturnStatus finishJob();
@@ -157,6 +165,8 @@ private:
     AssetPtr<PathAsset> m_sourcePath;
     AssetPtr<PathAsset> m_destinationPath;
     DbID m_destinationRecord;
+    // Where the root database registered the job's catalogue, when it lies elsewhere now.
+    QString m_registeredLocation;
     AssetPtr<ContainerAsset> m_destinationContainer;
     AssetPtr<ImageMasterAsset> m_currentMaster;
     bool m_inPlace = false;
