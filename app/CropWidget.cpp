@@ -3,6 +3,7 @@
 #include "CropCustomRatioDialog.h"
 #include "CropWidgetForm.h"
 #include "CropWidgetUtils.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -38,7 +39,7 @@ CropWidget::CropWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui_C
     qRegisterMetaType<CropSettings>("CropSettings");
     ui->setupUi(this);
     setFixedWidth(305);
-    m_frameStyle = QSettings().value(QLatin1String(kStyleKey), 1).toInt();
+    m_frameStyle = lmv::readWhole(QSettings(), QLatin1String(kStyleKey), 1, CropOverlay::Grid, CropOverlay::GoldenSpiral);
 
     QFile css(QStringLiteral(":/Style/crop-tool-styles.css"));
     if (css.open(QIODevice::ReadOnly))
