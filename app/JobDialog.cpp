@@ -514,7 +514,8 @@ void JobDialog::loadSettings()
     select(ui->lastOriginalFoldersComboBox, lmv::readText(settings, "lastChosenOriginalFolder"));
     select(ui->lastOutputFoldersComboBox, lmv::readText(settings, "lastChosenOutputFolder"));
 
-    switch (lmv::readWhole(settings, "outputMode", 1, 0, 2)) {
+    // A choice outside the known ones (-1) leaves the form's own.
+    switch (lmv::readEnum(settings, "outputMode", 1, 0, 2, -1)) {
     case 0:
         ui->outSpecifyFolderRadioButton->setChecked(true);
         break;
@@ -528,7 +529,7 @@ void JobDialog::loadSettings()
         break;
     }
     ui->outputFolderLineEdit->setText(lmv::readText(settings, "outputFolder", tr("Corrected")));
-    switch (lmv::readWhole(settings, "backupMode", 1, 0, 3)) {
+    switch (lmv::readEnum(settings, "backupMode", 1, 0, 3, -1)) {
     case 0:
         ui->origSpecifyFolderRadioButton->setChecked(true);
         break;
@@ -556,7 +557,8 @@ void JobDialog::loadSettings()
 
     ui->uploadHalcynePriorityComboBox->addItems({"REGULAR", "REWORK", "RUSH", "DIY"});
     // -1 changes nothing.
-    const int priority = lmv::readWhole(settings, "lastHalcynePriority", 0, -1, ui->uploadHalcynePriorityComboBox->count() - 1);
+    const int priority =
+        lmv::readEnum(settings, "lastHalcynePriority", 0, 0, ui->uploadHalcynePriorityComboBox->count() - 1, -1);
     if (priority != -1)
         ui->uploadHalcynePriorityComboBox->setCurrentIndex(priority);
 
@@ -579,7 +581,8 @@ void JobDialog::loadSettings()
     ui->uploadHalcyneServerComboBox->addItem(QString::fromLatin1(DEFAULT_UPLOAD_SERVER));
     ui->uploadHalcyneServerComboBox->addItem(QString::fromLatin1(EUROPEAN_UPLOAD_SERVER));
     ui->uploadHalcyneServerComboBox->addItem(lmv::readText(settings, "lastHalcyneCustomServer", "+"));
-    const int server = lmv::readWhole(settings, "lastHalcyneServer", 0, -1, ui->uploadHalcyneServerComboBox->count() - 1);
+    const int server = lmv::readEnum(settings, "lastHalcyneServer", 0, 0, ui->uploadHalcyneServerComboBox->count() - 1,
+                                     -1);
     if (server != -1)
         ui->uploadHalcyneServerComboBox->setCurrentIndex(server);
     ui->uploadHalcyneServerButton->setVisible(ui->uploadHalcyneServerComboBox->itemText(2) != "+");
@@ -596,7 +599,8 @@ void JobDialog::loadSettings()
         ui->radioButtonFill->setChecked(true);
     else
         ui->radioButtonFit->setChecked(true);
-    ui->comboBoxSizes->setCurrentIndex(lmv::readWhole(settings, "Prepress.sizeMode", 0, 0, ui->comboBoxSizes->count() - 1));
+    ui->comboBoxSizes->setCurrentIndex(lmv::readEnum(settings, "Prepress.sizeMode", 0, 0,
+                                                     ui->comboBoxSizes->count() - 1));
     onComboBoxSizeChanged(ui->comboBoxSizes->currentIndex());
 
     const bool sharpen = lmv::readFlag(settings, "Prepress.bSharpen", false);
@@ -604,7 +608,8 @@ void JobDialog::loadSettings()
     for (QWidget* w : {static_cast<QWidget*>(ui->sliderSharpen), static_cast<QWidget*>(ui->spinBoxSharpen),
                        static_cast<QWidget*>(ui->checkBoxAutoSharpen)})
         w->setEnabled(sharpen);
-    const int amount = lmv::readWhole(settings, "Prepress.iSharpen", 0, ui->sliderSharpen->minimum(), ui->sliderSharpen->maximum());
+    const int amount =
+        lmv::readWhole(settings, "Prepress.iSharpen", 0, ui->sliderSharpen->minimum(), ui->sliderSharpen->maximum());
     ui->sliderSharpen->setValue(amount);
     ui->spinBoxSharpen->setValue(amount);
     ui->checkBoxAutoSharpen->setChecked(lmv::readFlag(settings, "Prepress.bAutoSharpen", false));

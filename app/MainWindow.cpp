@@ -708,7 +708,8 @@ void MainWindow::wireViews()
         m_ui->pageGridView->toggleZoomLock(m_ui->zoomLockButton->isChecked());
         m_ui->zoomLockButton->setEnabled(true);
         m_ui->toggleQuickCorrectButton->setEnabled(true);
-        m_ui->toggleQuickCorrectButton->setChecked(lmv::readFlag(QSettings(), QStringLiteral("ShowAllQuickCorrect"), true));
+        m_ui->toggleQuickCorrectButton->setChecked(lmv::readFlag(QSettings(), QStringLiteral("ShowAllQuickCorrect"),
+                                                                 true));
         applyCurrentZoomMode();
         storeMode(2);
     });
@@ -807,8 +808,8 @@ void MainWindow::restoreUiState()
 
 void MainWindow::selectInitialView()
 {
-    // 0 single, 1 before and after, 2 the grid.
-    switch (lmv::readWhole(QSettings(), QStringLiteral("ViewMode"), 0, 0, 2)) {
+    // 0 single, 1 before and after, 2 the grid; another value (-1) keeps the form's view.
+    switch (lmv::readEnum(QSettings(), QStringLiteral("ViewMode"), 0, 0, 2, -1)) {
     case 0:
         m_ui->singleViewButton->click();
         break;
@@ -818,6 +819,8 @@ void MainWindow::selectInitialView()
     case 2:
         if (m_options->supportsMultipleMotifsOnScreen)
             m_ui->nUpViewButton->click();
+        break;
+    default:
         break;
     }
 }
@@ -906,8 +909,8 @@ void MainWindow::handleRawFiles(QStringList files)
 
 void MainWindow::openRawEditorDialog(QList<QSharedPointer<LmvImage>> images)
 {
-    // 0 always the editor, 1 never, 2 ask.
-    const int choice = lmv::readWhole(QSettings(), QStringLiteral("AlwaysOpenRawEditor"), 2, 0, 2);
+    // 0 always the editor, 1 never, 2 (and any other value) ask.
+    const int choice = lmv::readEnum(QSettings(), QStringLiteral("AlwaysOpenRawEditor"), 2, 0, 2);
     if (choice == 0) {
         openRawEditor(images);
         return;

@@ -269,7 +269,7 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered)
     if (enabled) {
         if (userTriggered)
             settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
-                              lmv::readWhole(settings, QStringLiteral("ViewMode"), 0, 0, 2));
+                              lmv::readEnum(settings, QStringLiteral("ViewMode"), 0, 0, 2, -1));
         m_ui->zoomToFillButton->setChecked(false);
         if (area)
             area->setZoomMode(AbstractImageArea::Fit);
@@ -277,7 +277,7 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered)
         if ((area = activeImageArea()))
             area->setDisplayMode(AbstractImageArea::EditedImageOnly);
     } else {
-        if (userTriggered && lmv::readWhole(settings, QStringLiteral("LastViewModeBeforeCropping"), 0, 0, 2) == 2) {
+        if (userTriggered && lmv::readEnum(settings, QStringLiteral("LastViewModeBeforeCropping"), 0, 0, 2, -1) == 2) {
             m_ui->nUpViewButton->setEnabled(true);
             m_ui->nUpViewButton->click();
         }

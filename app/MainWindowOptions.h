@@ -55,6 +55,7 @@ struct MainWindowOptions {
     // preload cache holds would only push out what was preloaded.
     static qint32 preloadSizeRatioSetting()
     {
-        return lmv::readWhole(QSettings(), QStringLiteral("preloadSizeRatio"), 3, 0, MainWindowOptions().preloadCacheSize);
+        return lmv::readWhole(QSettings(), QStringLiteral("preloadSizeRatio"), 3, 0,
+                              MainWindowOptions().preloadCacheSize);
     }
 };

@@ -378,7 +378,8 @@ void PresetWidget::importPreset()
 {
     QSettings settings;
     const QString start =
-        lmv::readText(settings, QStringLiteral("presetSavePath"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        lmv::readText(settings, QStringLiteral("presetSavePath"),
+                      QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     const QStringList files =
         QFileDialog::getOpenFileNames(nullptr, tr("Import presets"), start, QStringLiteral("*.preset *.xml"));
     if (files.isEmpty())

@@ -73,7 +73,8 @@ RAWAdjustmentsWidget::RAWAdjustmentsWidget(QWidget* parent)
     m_rawMenu->addAction(createTextSeparator(tr("Action to take when loading RAW files:")));
     for (const auto& choice : choices)
         m_rawMenu->addAction(choice.first);
-    const int stored = lmv::readWhole(QSettings(), QLatin1String(kOpenSetting), ASK, ALWAYS, ASK);
+    // A choice outside the three marks none.
+    const int stored = lmv::readEnum(QSettings(), QLatin1String(kOpenSetting), ASK, ALWAYS, ASK, -1);
     for (const auto& choice : choices)
         if (choice.second == stored)
             choice.first->setChecked(true);

@@ -124,7 +124,8 @@ void WaitingSpinnerWidget::updateSize()
 
 bool WaitingSpinnerWidget::turns() const
 {
-    return m_numberOfLines > 0 && m_revolutionsPerSecond > 0.0 && std::isfinite(m_numberOfLines * m_revolutionsPerSecond);
+    return m_numberOfLines > 0 && m_revolutionsPerSecond > 0.0 &&
+           std::isfinite(m_numberOfLines * m_revolutionsPerSecond);
 }
 
 void WaitingSpinnerWidget::updateTimer()

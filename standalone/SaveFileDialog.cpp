@@ -377,7 +377,8 @@ void SaveFileDialog::initializeFileCountLabel()
 void SaveFileDialog::populateDialog()
 {
     QSettings settings;
-    const int location = lmv::readWhole(settings, "iSaveLocationOption", 0, 0, ui->saveLocation->count() - 1);
+    // A position outside a list leaves the list as it is made (-1).
+    const int location = lmv::readEnum(settings, "iSaveLocationOption", 0, 0, ui->saveLocation->count() - 1, -1);
     if (location >= 0 && location < ui->saveLocation->count())
         ui->saveLocation->setCurrentIndex(location);
     for (const QVariant& folder : SettingsStore::readLast(10, "customSaveLocations"))
@@ -394,14 +395,15 @@ void SaveFileDialog::populateDialog()
     ui->putInSubFolder->setChecked(lmv::readFlag(settings, "bSubFolder", false));
     ui->customSubfolderName->setText(lmv::readText(settings, "sSubfolder", tr("Corrected")));
     ui->customSubfolderName->setEnabled(ui->putInSubFolder->isChecked());
-    const int rule = lmv::readWhole(settings, "iPresetFileNameOption", 0, 0, ui->fileNamePredefinedOptions->count() - 1);
+    const int rule = lmv::readEnum(settings, "iPresetFileNameOption", 0, 0, ui->fileNamePredefinedOptions->count() - 1,
+                                   -1);
     if (rule >= 0 && rule < ui->fileNamePredefinedOptions->count())
         ui->fileNamePredefinedOptions->setCurrentIndex(rule);
     ui->customFileName->setText(lmv::readText(settings, "sCustomName"));
     const bool customOn = ui->fileNamePredefinedOptions->currentIndex() != 0;
     ui->customFileName->setEnabled(customOn);
     ui->customLabel->setEnabled(customOn);
-    switch (lmv::readWhole(settings, "iOverwriteMode", 0, 0, 2)) {
+    switch (lmv::readEnum(settings, "iOverwriteMode", 0, 0, 2, -1)) {
     case 1:
         ui->radioKeepBoth->setChecked(true);
         break;
@@ -417,7 +419,7 @@ void SaveFileDialog::populateDialog()
     populateFileType();
     populateOutputColorSpace();
     ui->reduceSize->setChecked(lmv::readFlag(settings, "bResize", false));
-    const int size = lmv::readWhole(settings, "iResizeMode", 0, 0, ui->sizeReductionOptions->count() - 1);
+    const int size = lmv::readEnum(settings, "iResizeMode", 0, 0, ui->sizeReductionOptions->count() - 1, -1);
     if (size >= 0 && size < ui->sizeReductionOptions->count())
         ui->sizeReductionOptions->setCurrentIndex(size);
     ui->sizeReductionOptions->setEnabled(ui->reduceSize->isChecked());
@@ -428,7 +430,7 @@ void SaveFileDialog::populateFileType()
     ui->saveFileType->clear();
     ui->saveFileType->addItems(getSaveTypeOptionsTexts());
     const QList<int> options = getSaveTypeOptions();
-    const int stored = lmv::readWhole(QSettings(), "iSaveTypeOption", options.first(), 0, kSaveTypes - 1);
+    const int stored = lmv::readEnum(QSettings(), "iSaveTypeOption", options.first(), 0, kSaveTypes - 1, -1);
     const int at = options.indexOf(stored);
     if (at >= 0)
         ui->saveFileType->setCurrentIndex(at);
@@ -438,7 +440,7 @@ void SaveFileDialog::populateOutputColorSpace()
 {
     ui->outputColorSpaceComboBox->clear();
     ui->outputColorSpaceComboBox->addItems(getSaveColorSpaceOptionsTexts());
-    const int stored = lmv::readWhole(QSettings(), "iSaveColorSpaceOption", 3, 0, kColorSpaces - 1);
+    const int stored = lmv::readEnum(QSettings(), "iSaveColorSpaceOption", 3, 0, kColorSpaces - 1, -1);
     if (stored >= 0 && stored <= 5)
         ui->outputColorSpaceComboBox->setCurrentIndex(stored);
 }
@@ -552,19 +554,21 @@ SaveDialogOptions SaveFileDialog::loadOptionsFromSettings()
     QSettings settings;
     SaveDialogOptions options;
     // Each choice within the dialog's lists: a save goes by these without showing the dialog.
-    options.saveLocationOption = lmv::readWhole(settings, "iSaveLocationOption", 0, 0, 1);
+    options.saveLocationOption = lmv::readEnum(settings, "iSaveLocationOption", 0, 0, 1);
     options.putInSubFolder = lmv::readFlag(settings, "bSubFolder", false);
-    options.fileNameOption = lmv::readWhole(settings, "iPresetFileNameOption", 0, 0, 2);
-    options.saveTypeOption = lmv::readWhole(settings, "iSaveTypeOption", 0, 0, kSaveTypes - 1);
-    options.colorSpaceOption = lmv::readWhole(settings, "iSaveColorSpaceOption", 0, 0, kColorSpaces - 1);
-    options.overwriteMode = lmv::readWhole(settings, "iOverwriteMode", 0, 0, 2);
+    options.fileNameOption = lmv::readEnum(settings, "iPresetFileNameOption", 0, 0, 2);
+    options.saveTypeOption = lmv::readEnum(settings, "iSaveTypeOption", 0, 0, kSaveTypes - 1);
+    options.colorSpaceOption = lmv::readEnum(settings, "iSaveColorSpaceOption", 0, 0, kColorSpaces - 1);
+    options.overwriteMode = lmv::readEnum(settings, "iOverwriteMode", 0, 0, 2);
     options.subfolderName = lmv::readText(settings, "sSubfolder");
     options.customFileName = lmv::readText(settings, "sCustomName");
     options.customSaveLocation = lmv::readText(settings, "sCustomSaveLocation");
     options.lmvSaveSettings = LMVSaveSettings{};
     options.lmvSaveSettings.bResize = lmv::readFlag(settings, "bResize", false);
-    options.lmvSaveSettings.iResizeMode = lmv::readWhole(settings, "iResizeMode", 0, 0, kSizeReductions - 1);
-    options.lmvSaveSettings.fJpegQuality = float(lmv::readReal(settings, "fJpegQuality", 0.93, 0.1, 1.0));
+    options.lmvSaveSettings.iResizeMode = lmv::readEnum(settings, "iResizeMode", 0, 0, kSizeReductions - 1);
+    // 0.1 to 1; nothing stored, or anything else, is 0: the mode's own quality.
+    options.lmvSaveSettings.fJpegQuality = float(lmv::readReal(settings, "fJpegQuality", 0.0, 0.1, 1.0,
+                                                               lmv::Outside::Default));
     options.lmvSaveSettings.iColorSpace = options.colorSpaceOption;
     return options;
 }

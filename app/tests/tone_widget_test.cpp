@@ -157,9 +157,9 @@ static QStringList controlsOf(QWidget& panel)
     return out;
 }
 
-// A stack without blocks, or no stack, changes no control and no parameter; postApply without a
-// block or without a detector forgets the automatic exposure it showed, so the next pass shows
-// the stored strength again.
+// A stack without blocks, or no stack, changes no control and no parameter (the controls keep what
+// they show); postApply without a block or without a detector forgets the automatic exposure it
+// showed, so the next pass shows the stored strength again.
 TEST(ToneWidget, NothingHappensWithoutABlock)
 {
     ToneWidget panel;
@@ -179,7 +179,7 @@ TEST(ToneWidget, NothingHappensWithoutABlock)
         const char* name;
         std::function<void(ToneWidget&, QLMVParams*)> call;
     } withoutABlock[] = {
-        {"postApply on an empty stack", [](ToneWidget& w, QLMVParams* e) { w.postApply(e, nullptr); }},
+        {"postApply on an empty stack", [&](ToneWidget& w, QLMVParams* e) { w.postApply(e, &detector); }},
         {"postApply on no stack", [&](ToneWidget& w, QLMVParams*) { w.postApply(nullptr, &detector); }},
         {"postApply without a detector", [&](ToneWidget& w, QLMVParams*) { w.postApply(&stack, nullptr); }},
     };
@@ -192,14 +192,15 @@ TEST(ToneWidget, NothingHappensWithoutABlock)
         const QLMVParams kept(&stack);
         QSignalSpy changed(&panel, SIGNAL(changed(bool)));
 
-        QLMVParams empty(0);
+        LMVParamsStack none{};  // a stack without blocks
+        QLMVParams empty(&none);
         panel.readParams(&empty);
         panel.readParams(nullptr);
         panel.fillParams(&empty);
         panel.fillParams(nullptr);
         EXPECT_EQ(empty.count(), 0);
         c.call(panel, &empty);
-        EXPECT_EQ(controlsOf(panel), before);
+        EXPECT_EQ(controlsOf(panel).join('\n').toStdString(), before.join('\n').toStdString());
         EXPECT_TRUE(sameBlocks(stack, kept));
         settle();
         EXPECT_EQ(changed.count(), 0);

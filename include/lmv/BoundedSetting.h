@@ -283,7 +283,9 @@ inline int readWhole(const QSettings& s, const QString& key, int def, int low, i
 {
     const QString k = bounded::fullKey(s, key);
     const int v = bounded::whole(s.value(key), k, def, low, high);
-    bounded::traced(&s, k, "whole", QString::number(low), QString::number(high), QString::number(v));
+    // What the read may hand out: the range, and the default of a missing key.
+    bounded::traced(&s, k, "whole", QString::number(std::min(low, def)), QString::number(std::max(high, def)),
+                    QString::number(v));
     return v;
 }
 
@@ -301,8 +303,8 @@ inline int readEnum(const QSettings& s, const QString& key, int def, int low, in
         if (v != n || !whole)
             bounded::held(k, stored, QString::number(v));
     }
-    bounded::traced(&s, k, "whole", QString::number(std::min(low, outside)), QString::number(std::max(high, outside)),
-                    QString::number(v));
+    bounded::traced(&s, k, "whole", QString::number(std::min({low, outside, def})),
+                    QString::number(std::max({high, outside, def})), QString::number(v));
     return v;
 }
 
@@ -315,7 +317,8 @@ inline qlonglong readWhole64(const QSettings& s, const QString& key, qlonglong d
 {
     const QString k = bounded::fullKey(s, key);
     const qlonglong v = bounded::whole64(s.value(key), k, def, low, high);
-    bounded::traced(&s, k, "whole", QString::number(low), QString::number(high), QString::number(v));
+    bounded::traced(&s, k, "whole", QString::number(std::min(low, def)), QString::number(std::max(high, def)),
+                    QString::number(v));
     return v;
 }
 
@@ -327,7 +330,8 @@ inline double readReal(const QSettings& s, const QString& key, double def, doubl
 {
     const QString k = bounded::fullKey(s, key);
     const double v = bounded::real(s.value(key), k, def, low, high, outside == Outside::Default);
-    bounded::traced(&s, k, "real", bounded::numberText(low), bounded::numberText(high), bounded::numberText(v));
+    bounded::traced(&s, k, "real", bounded::numberText(std::min(low, def)), bounded::numberText(std::max(high, def)),
+                    bounded::numberText(v));
     return v;
 }
 
@@ -400,12 +404,14 @@ inline QPoint readPoint(const QSettings& s, const QString& key, const QPoint& de
 {
     const QString k = bounded::fullKey(s, key);
     const QPoint v = bounded::point(s.value(key), k, def, area);
-    auto text = [](const QPoint& p) { return QStringLiteral("%1,%2").arg(QString::number(p.x()), QString::number(p.y())); };
+    auto text = [](const QPoint& p) { return QStringLiteral("%1,%2").arg(QString::number(p.x()),
+                                                                         QString::number(p.y())); };
     bounded::traced(&s, k, "point", text(area.topLeft()), text(area.bottomRight()), text(v));
     return v;
 }
 
-inline QRect readRect(const QSettings& s, const QString& key, const QRect& def = QRect(), const QRect& area = screenArea())
+inline QRect readRect(const QSettings& s, const QString& key, const QRect& def = QRect(),
+                      const QRect& area = screenArea())
 {
     const QString k = bounded::fullKey(s, key);
     const QRect v = bounded::rect(s.value(key), k, def, area);

@@ -196,8 +196,11 @@ void startsOnEveryPoison(const QString& program, const char* windowClass, int fe
         // A key that only a start on poisoned values reads is poisoned in the next round.
         for (int round = 0; round < 4; ++round) {
             sandbox.poison(keys, QString::fromLatin1(poison));
+            // A picture of the window on the first poison (kept where LMV_SETTINGS_START_PICTURES
+            // names a folder, to look at).
+            const QString folder = qEnvironmentVariable("LMV_SETTINGS_START_PICTURES", sandbox.path());
             const QString picture =
-                round == 0 && QByteArray(poison) == "-1" ? sandbox.path() + QLatin1Char('/') + pictureName : QString();
+                round == 0 && QByteArray(poison) == "-1" ? folder + QLatin1Char('/') + pictureName : QString();
             const Start s = sandbox.run(program, windowClass, picture);
             ASSERT_TRUE(s.finished) << "no end after the window was closed:\n" << s.output.toStdString();
             ASSERT_EQ(s.status, QProcess::NormalExit) << s.output.toStdString();

@@ -47,7 +47,8 @@ Settings::Settings(QSettings* store) : m_store(store)
             m_selectedEditorIndex = 0;
         }
     } else {
-        m_selectedEditorIndex = lmv::readWhole(*m_store, QStringLiteral("selectedEditorIndex"), -1, -1, std::numeric_limits<int>::max());
+        m_selectedEditorIndex = lmv::readWhole(*m_store, QStringLiteral("selectedEditorIndex"), -1, -1,
+                                               std::numeric_limits<int>::max());
         m_apps = App::Serializer::readCollection<QList<App>>(*m_store, QStringLiteral("apps"));
         if (m_selectedEditorIndex < 0 || m_selectedEditorIndex >= m_apps.size())
             m_selectedEditorIndex = -1;

@@ -107,7 +107,8 @@ const char* Globals::developerModeKey()
 
 bool Globals::developerMode() const
 {
-    return lmv::readWhole(settings, QLatin1String(developerModeKey()), 0, 0, std::numeric_limits<int>::max()) == kDeveloperAccessCode;
+    return lmv::readWhole(settings, QLatin1String(developerModeKey()), 0, 0,
+                          std::numeric_limits<int>::max()) == kDeveloperAccessCode;
 }
 
 Globals::~Globals()

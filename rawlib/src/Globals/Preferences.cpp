@@ -70,7 +70,8 @@ void Globals::lateInit()
     resourceUsage = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/resourceUsage"), 0, 0, 1);
     // 0 leaves the count to the resource manager.
     maxIO = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/maxIO"), 0, 0, ResourceManager::maxIoThreads());
-    maxCPU = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/maxCPU"), 0, 0, ResourceManager::maxCpuThreads());
+    maxCPU = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/maxCPU"), 0, 0,
+                            ResourceManager::maxCpuThreads());
     resourceSettingsRead = true;
 
     settings.beginGroup(kGeneral);
@@ -100,7 +101,8 @@ void Globals::lateInit()
     magRound = lmv::readFlag(settings, QStringLiteral("magRound"), true);
     altRowColor = lmv::readFlag(settings, QStringLiteral("altRowColor"), false);
     smallUI = lmv::readFlag(settings, QStringLiteral("smallUI"), false);
-    metadataViewerUpdatesOnMouseOver = lmv::readFlag(settings, QStringLiteral("metadataViewerUpdatesOnMouseOver"), false);
+    metadataViewerUpdatesOnMouseOver = lmv::readFlag(settings, QStringLiteral("metadataViewerUpdatesOnMouseOver"),
+                                                     false);
     // Read as an integer and kept bit for bit: an opaque colour is beyond the signed range.
     imageBackground = uint(lmv::readWhole64(settings, QStringLiteral("imageBackground"), 0xFF000000u, 0, 0xFFFFFFFFu));
     exifToolIptcDataSet = lmv::readText(settings, QStringLiteral("exifToolIptcDataSet"), QStringLiteral("Small"));

@@ -181,7 +181,8 @@ double HealingCloneRenderer::algorithmEpsilon()
     static const double s_epsilon = [] {
         BSettings2 store(Product::LibraryType);
         // Above 0 and at most 1: a tiny one would keep the sweeps going as a zero one never ends them.
-        return lmv::readReal(store, QStringLiteral("HealingClone/AlgorithmEpsilon"), HealingClone::kDefaultEpsilon, 1e-4,
+        return lmv::readReal(store, QStringLiteral("HealingClone/AlgorithmEpsilon"), HealingClone::kDefaultEpsilon,
+                             1e-4,
                              1.0, lmv::Outside::Default);
     }();
     return s_epsilon;

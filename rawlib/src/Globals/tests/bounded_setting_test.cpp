@@ -176,7 +176,8 @@ TEST(BoundedSetting, SecondsBecomeATimersMilliseconds)
     const struct {
         double seconds;
         int ms;
-    } cases[] = {{2.5, 2500}, {0.0009, 10}, {0, 10}, {-1, 10}, {NAN, 10}, {1e300, 30000}, {INFINITY, 30000}, {31, 30000}};
+    } cases[] = {{2.5, 2500}, {0.0009, 10}, {0, 10}, {-1, 10}, {NAN, 10}, {1e300, 30000}, {INFINITY, 30000},
+                 {31, 30000}};
     for (const auto& c : cases)
         EXPECT_EQ(lmv::milliseconds(c.seconds, 10, 30000), c.ms) << c.seconds;
     EXPECT_EQ(lmv::milliseconds(3e6, 0, std::numeric_limits<int>::max()), std::numeric_limits<int>::max());

@@ -545,11 +545,13 @@ TEST_F(GlobalsTest, PreferenceEdgeCases)
              EXPECT_EQ(g.maxMultiviewImages, 6);
              EXPECT_EQ(g.settings.value(display + "maxMultiviewImages").toInt(), 6);
          }, false},
-        {"stored multiview held to the page's range", [&](BSettings2& s) { s.setValue(display + "maxMultiviewImages", 10); },
+        {"stored multiview held to the page's range",
+         [&](BSettings2& s) { s.setValue(display + "maxMultiviewImages", 10); },
          nullptr, [](Globals& g) { EXPECT_EQ(g.maxMultiviewImages, 6); }, false},
         {"click size capped", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", 7); }, nullptr,
          [](Globals& g) { EXPECT_EQ(g.clicktoolsize, 2); }, false},
-        {"negative click size read as large", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", -1); },
+        {"negative click size read as large", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize",
+                                                                             -1); },
          nullptr, [](Globals& g) { EXPECT_EQ(g.clicktoolsize, 0); }, false},
         {"monitor profile ignored with system profile",
          [&](BSettings2& s) {

@@ -107,7 +107,8 @@ bool CopyOutputFormat::checkImportLocation()
         if (DbIndex remembered = usableCatalogue(uuid)) {
             s.libraryUuid = QUuid(uuid).toString();
             // Written as 64 bits, so read as 64 bits: a container id above 2^31 must come back.
-            s.libraryID = quint64(lmv::readWhole64(*store, QLatin1String(kIdKey), 1, 0, std::numeric_limits<qlonglong>::max()));
+            s.libraryID = quint64(lmv::readWhole64(*store, QLatin1String(kIdKey), 1, 0,
+                                                   std::numeric_limits<qlonglong>::max()));
             s.libraryLoc = lmv::readText(*store, QLatin1String(kLocKey));
             container = s.libraryID;
             catalogue = remembered;

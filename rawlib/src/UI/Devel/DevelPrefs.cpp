@@ -28,9 +28,11 @@ QString (*DevelPrefs::s_chooseFolder)(QWidget*, const QString&) = systemChooser;
 DevelPrefs::DevelPrefs(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
-    chkWheelUpZoomsIn->setChecked(lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"), true));
+    chkWheelUpZoomsIn->setChecked(lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                true));
     chkAdvancedColorCorrection->setChecked(
-        lmv::readFlag(globals->settings, QStringLiteral("/Preferences/SelectiveColorWidget/showAdvancedControls"), false));
+        lmv::readFlag(globals->settings, QStringLiteral("/Preferences/SelectiveColorWidget/showAdvancedControls"),
+                      false));
     const QString home = QString(globals->systemHome);
     const QPixmap folder = QIcon(home + QStringLiteral("/images/folder.svg")).pixmap(20, 20, QIcon::Normal, QIcon::Off);
     btnBin->setIcon(QIcon(folder));

@@ -75,7 +75,8 @@ void DevelStats::loadSettings()
     applyGains->setChecked(globals && globals->applyGains);
     inputScale->setChecked(globals && globals->inputScale);
     chkHighlightRecovery->setChecked(globals->hrON);
-    processCenter->setChecked(!globals || lmv::readFlag(globals->settings, QStringLiteral("/DevelSettings/processCenter"), true));
+    processCenter->setChecked(!globals || lmv::readFlag(globals->settings,
+                                                        QStringLiteral("/DevelSettings/processCenter"), true));
     blockSignals(was);
 }
 

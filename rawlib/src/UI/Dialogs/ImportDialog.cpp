@@ -191,7 +191,8 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& sourceFolder) : QDial
         if (spec != DbSpec::Invalid && manager->mounted().contains(spec.index)) {
             const QString location = lmv::readText(store(), key("LibraryLoc"), tr("Choose Location"));
             m_locationDb = spec.index;
-            m_locationContainer = quint64(lmv::readWhole64(store(), key("LibraryID"), 0, 0, std::numeric_limits<qlonglong>::max()));
+            m_locationContainer = quint64(lmv::readWhole64(store(), key("LibraryID"), 0, 0,
+                                                           std::numeric_limits<qlonglong>::max()));
             m_locationChosen = true;
             catalogButton->setText(section1(location));
         }
@@ -350,7 +351,8 @@ void ImportDialog::on_sourceFolderButton_clicked()
 {
     QString start = m_importSettings.importPath;
     if (start.isEmpty())
-        start = lmv::readText(store(), QStringLiteral("/LastPrompt/importSrcDirName"), QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0));
+        start = lmv::readText(store(), QStringLiteral("/LastPrompt/importSrcDirName"),
+                              QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0));
     const QString caption = tr("Select a directory to import from");
     const QString folder = s_getDirectory ? s_getDirectory(this, caption, start)
                                           : QFileDialog::getExistingDirectory(

@@ -363,7 +363,8 @@ void DorrinMenuBar::FileImportFolder()
     if (!senderAction(sender()))
         return;
     BSettings2* s = globals ? &globals->settings : nullptr;
-    const QString start = s ? lmv::readText(*s, QStringLiteral("/Browser/lastselectedpath"), QString(globals->catalogFolder))
+    const QString start = s ? lmv::readText(*s, QStringLiteral("/Browser/lastselectedpath"),
+                                            QString(globals->catalogFolder))
                             : QString();
     const QString folder = QFileDialog::getExistingDirectory(
         mainWindow(), tr("Select a folder containing photos that you want to import into a catalog."), start,

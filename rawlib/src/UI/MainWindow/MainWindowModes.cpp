@@ -91,7 +91,8 @@ void DorrinMainWindow::setViewMode(viewModes mode)
         if (globals->settings.contains(splitterKey) && globals->settings.contains(modeKey)) {
             if (top->m_inner)
                 top->m_inner->restoreState(lmv::readBytes(globals->settings, splitterKey));
-            const int thumbMode = lmv::readWhole(globals->settings, modeKey, 0, ThumbView::Grid, ThumbView::VerticalStrip);
+            const int thumbMode = lmv::readWhole(globals->settings, modeKey, 0, ThumbView::Grid,
+                                                 ThumbView::VerticalStrip);
             if ((thumbMode == 1 || thumbMode == 2) && top->m_thumbView)
                 top->m_thumbView->setMode(ThumbView::Mode(thumbMode));
         }

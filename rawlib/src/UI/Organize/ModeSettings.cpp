@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 
 QString keyOf(int mode)
@@ -86,10 +88,11 @@ void ModeSettings::loadAllModes(ModeSettings* table)
             continue;
         }
         r.mode = i;
-        // Layouts 0 to 3, the panels' priorities 0 and 1, sizes in pixels.
+        // Layouts 0 to 3, the panels' priorities 0 and 1, flags, sizes in pixels.
         const int most = lmv::largestWindow().width();
         r.layout = number(list, 1, 0, 3);
-        r.spare = number(list, 2, 0, 3);
+        // A spare entry nothing reads: kept as a whole number.
+        r.spare = number(list, 2, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         r.windowSize = QSize(number(list, 3, 0, most), number(list, 4, 0, most));
         r.priority[0] = number(list, 5, 0, 1);
         r.hidden[0] = number(list, 6, 0, 1) != 0;

@@ -61,7 +61,8 @@ ThumbView::ThumbView(QWidget* parent, UberWindow* window)
     setBasePriority(160000);
     setFrameShape(QFrame::NoFrame);
     const QSettings* s = settings();
-    setMode(Mode(s ? lmv::readEnum(*s, QStringLiteral("/Browser/ThumbViewMode"), HorizontalStrip, Grid, VerticalStrip) : 1));
+    setMode(Mode(s ? lmv::readEnum(*s, QStringLiteral("/Browser/ThumbViewMode"), HorizontalStrip, Grid,
+                                   VerticalStrip) : 1));
 
     m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(&m_scene);

@@ -43,7 +43,8 @@ void ThumbView::importSelectedFiles(SelectionList& selection, int action)
     try {
         QSettings* store = thumbview::settings();
         ImportSettings settings;
-        const QString stored = store ? lmv::readText(*store, QStringLiteral("/LastRun/SelectiveImportSettings")) : QString();
+        const QString stored = store ? lmv::readText(*store,
+                                                     QStringLiteral("/LastRun/SelectiveImportSettings")) : QString();
         bool quick = !stored.isEmpty();
         if (quick) {
             settings.fromString(stored);

@@ -226,7 +226,8 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
 
     if (QSettings* s = store()) {
         // Windows open at once: a count no run could reach is taken as the most there could be.
-        s->setValue(QStringLiteral("/UberWindow/count"), lmv::readWhole(*s, QStringLiteral("/UberWindow/count"), 0, 0, 9999) + 1);
+        s->setValue(QStringLiteral("/UberWindow/count"), lmv::readWhole(*s, QStringLiteral("/UberWindow/count"), 0, 0,
+                                                                        9999) + 1);
         // Nothing reads it (the tool box keeps its tab under its own name); kept for older runs.
         if (!s->contains(QStringLiteral("LastRun/Organize/currentTab")))
             s->setValue(QStringLiteral("LastRun/Organize/currentTab"), 1);

@@ -136,7 +136,8 @@ void AdditionalImageWidget::on_m_settingColor_currentIndexChanged(int index)
     }
     if (index == count - 1) {
         QSettings* store = globals ? &globals->settings : nullptr;
-        QString start = store ? lmv::readText(*store, QStringLiteral("/LastPrompt/ProfileFolder"), supportFolder() + QStringLiteral("/Profiles"))
+        QString start = store ? lmv::readText(*store, QStringLiteral("/LastPrompt/ProfileFolder"),
+                                              supportFolder() + QStringLiteral("/Profiles"))
                               : supportFolder() + QStringLiteral("/Profiles");
         if (QFileInfo(start).exists())
             start = QFileInfo(start).absoluteFilePath();

@@ -137,7 +137,8 @@ void SettingsDialog::applyViewerPreference()
 {
     QSettings* store = preferences();
     const QString path = store ? lmv::readText(*store, QStringLiteral("/Preferences/externalviewer")) : QString();
-    const QString args = store ? lmv::readText(*store, QStringLiteral("/Preferences/externalviewerArgs"), QStringLiteral("%1"))
+    const QString args = store ? lmv::readText(*store, QStringLiteral("/Preferences/externalviewerArgs"),
+                                               QStringLiteral("%1"))
                                : QStringLiteral("%1");
     m_postProcessing->m_viewerCheck->setChecked(false);
     m_postProcessing->setApplication(path, args);

@@ -40,7 +40,8 @@ int readChoice(const char* key, int fallback, std::initializer_list<int> allowed
 {
     if (!globals)
         return fallback;
-    const int v = lmv::readEnum(globals->settings, QStringLiteral("%1/%2").arg(QLatin1String(kGroup), QLatin1String(key)),
+    const int v = lmv::readEnum(globals->settings, QStringLiteral("%1/%2").arg(QLatin1String(kGroup),
+                                                                               QLatin1String(key)),
                                 fallback, std::min(allowed), std::max(allowed));
     for (int a : allowed)
         if (a == v)

@@ -249,7 +249,8 @@ void DWidget::savePinnedOrder(int order)
 int DWidget::getSavedPinnedOrder(int defaultOrder)
 {
     // -1 for none; the order of a few pinned panels.
-    return globals ? lmv::readWhole(globals->settings, settingsKey() + QLatin1String(PinnedOrderKey), defaultOrder, -1, 999)
+    return globals ? lmv::readWhole(globals->settings, settingsKey() + QLatin1String(PinnedOrderKey), defaultOrder, -1,
+                                    999)
                    : defaultOrder;
 }
 
@@ -285,7 +286,8 @@ void DWidget::restorePinnedSize()
 {
     if (!globals)
         return;
-    const QSize s = lmv::readSize(globals->settings, settingsKey() + QLatin1String(PinnedSizeKey), QSize(0, 0), QSize(0, 0),
+    const QSize s = lmv::readSize(globals->settings, settingsKey() + QLatin1String(PinnedSizeKey), QSize(0, 0),
+                                  QSize(0, 0),
                                   lmv::largestWindow());
     if (s.width() > 0 && s.height() > 0)
         resize(s);

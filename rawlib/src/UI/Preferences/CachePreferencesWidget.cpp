@@ -25,7 +25,8 @@ void CachePreferencesWidget::loadSettings()
         return;
     m_makeImportPreviews->setChecked(globals->makeImportPreviews);
     QSettings& s = globals->settings;
-    sessionsSpin->setValue(lmv::readWhole(s, QLatin1String(kSessions), 1, sessionsSpin->minimum(), sessionsSpin->maximum()));
+    sessionsSpin->setValue(lmv::readWhole(s, QLatin1String(kSessions), 1, sessionsSpin->minimum(),
+                                          sessionsSpin->maximum()));
     timeSpin->setValue(lmv::readWhole(s, QLatin1String(kTime), 2, timeSpin->minimum(), timeSpin->maximum()));
     timeCombo->setCurrentIndex(lmv::readWhole(s, QLatin1String(kTimeUnits), 1, 0, timeCombo->count() - 1));
     sizeSpin->setValue(lmv::readWhole(s, QLatin1String(kSizeLimit), 2048, sizeSpin->minimum(), sizeSpin->maximum()));

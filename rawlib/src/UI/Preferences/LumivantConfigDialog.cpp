@@ -21,22 +21,28 @@ LumivantConfigDialog::LumivantConfigDialog(QWidget* parent, const char* name, bo
     if (globals) {
         QSettings& s = globals->settings;
         s.beginGroup(QLatin1String(settingsGroup()));
+        // Each held to its control's range; a choice outside a list selects none of it.
         tint_checkbox->setChecked(lmv::readFlag(s, QStringLiteral("tinton"), false));
-        tint_comboBox->setCurrentIndex(lmv::readWhole(s, QStringLiteral("tinttype"), 2, 0, tint_comboBox->count() - 1));
-        tintscale_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("tintscale"), 1.0, tintscale_doubleSpinBox->minimum(),
-                                                         tintscale_doubleSpinBox->maximum()));
-        strength_combo->setCurrentIndex(lmv::readWhole(s, QStringLiteral("aggressiveness"), 1, 0, strength_combo->count() - 1));
-        autostrceil_spinBox->setValue(lmv::readWhole(s, QStringLiteral("autostrceil"), 65, autostrceil_spinBox->minimum(),
-                                                     autostrceil_spinBox->maximum()));
+        tint_comboBox->setCurrentIndex(
+            lmv::readEnum(s, QStringLiteral("tinttype"), 2, 0, tint_comboBox->count() - 1, -1));
+        tintscale_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("tintscale"), 1.0,
+                                                        tintscale_doubleSpinBox->minimum(),
+                                                        tintscale_doubleSpinBox->maximum()));
+        strength_combo->setCurrentIndex(
+            lmv::readEnum(s, QStringLiteral("aggressiveness"), 1, 0, strength_combo->count() - 1, -1));
+        autostrceil_spinBox->setValue(lmv::readWhole(s, QStringLiteral("autostrceil"), 65,
+                                                     autostrceil_spinBox->minimum(), autostrceil_spinBox->maximum()));
         autostr_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("autostr"), true));
         contrast_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("contrast"), true));
-        contrast_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("contrastdeg"), 0.95, contrast_doubleSpinBox->minimum(),
-                                                        contrast_doubleSpinBox->maximum()));
+        contrast_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("contrastdeg"), 0.95,
+                                                       contrast_doubleSpinBox->minimum(),
+                                                       contrast_doubleSpinBox->maximum()));
         sharpen_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("sharpen"), false));
         vibrancy_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("vibrancy"), true));
         vibrancy_spinBox->setValue(lmv::readWhole(s, QStringLiteral("vibrancyval"), 5, vibrancy_spinBox->minimum(),
                                                   vibrancy_spinBox->maximum()));
-        blackenhance_spinBox->setValue(lmv::readWhole(s, QStringLiteral("blackenhance"), 12, blackenhance_spinBox->minimum(),
+        blackenhance_spinBox->setValue(lmv::readWhole(s, QStringLiteral("blackenhance"), 12,
+                                                      blackenhance_spinBox->minimum(),
                                                       blackenhance_spinBox->maximum()));
         s.endGroup();
     }

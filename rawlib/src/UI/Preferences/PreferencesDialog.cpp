@@ -131,7 +131,8 @@ void PreferencesDialog::init()
         m_devel->loadSettings();
     }
 
-    const int row = globals ? lmv::readEnum(globals->settings, QLatin1String(lastRowKey()), 0, 0, m_listBox->count() - 1) : 0;
+    const int row = globals ? lmv::readEnum(globals->settings, QLatin1String(lastRowKey()), 0, 0,
+                                            m_listBox->count() - 1) : 0;
     m_listBox->setCurrentRow(row);
     m_widgetStack->setCurrentIndex(row);
 }

@@ -508,7 +508,8 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
         fallback = supportFolder() + QStringLiteral("/Profiles/");
     BSettings2 settings(Product::LibraryType);
     const QString start =
-        lmv::readText(settings, QStringLiteral("/LastPrompt/PrintProfileFolder"), QFileInfo(fallback).absoluteFilePath());
+        lmv::readText(settings, QStringLiteral("/LastPrompt/PrintProfileFolder"),
+                      QFileInfo(fallback).absoluteFilePath());
     const QString caption = tr("Select a printer profile");
     const QString filter = tr("Color Profiles (*.icc *.icm)");
     const QString path = s_getProfileFileName ? s_getProfileFileName(this, caption, start, filter)

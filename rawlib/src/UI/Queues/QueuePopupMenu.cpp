@@ -189,7 +189,8 @@ void QueuePopupMenu::doSetJob()
     auto* b = dynamic_cast<BatchQueue*>(currentQueue);
     if (!isBatch() || !b || !globals)
         return;
-    const QString last = lmv::readText(globals->settings, QStringLiteral("/Dialogs/JobNamePrompt/jobName"), QStringLiteral("jobname"));
+    const QString last = lmv::readText(globals->settings, QStringLiteral("/Dialogs/JobNamePrompt/jobName"),
+                                       QStringLiteral("jobname"));
     const bool reset = lmv::readFlag(globals->settings, QStringLiteral("/Dialogs/JobNamePrompt/ResetJobSeq"), false);
     QString job;
     bool resetChosen;

@@ -79,7 +79,8 @@ bool settleJobName(BatchQueue* queue, QString& job)
     bool reset = lmv::readFlag(settings, QLatin1String(kResetKey), false);
     {
         JobNamePrompt prompt(nullptr, "jobname", false, Qt::WindowFlags());
-        prompt.m_JobNameCombo->setCurrentText(lmv::readText(settings, QLatin1String(kJobKey), QStringLiteral("jobname")));
+        prompt.m_JobNameCombo->setCurrentText(lmv::readText(settings, QLatin1String(kJobKey),
+                                                            QStringLiteral("jobname")));
         prompt.m_resetJobSeq->setChecked(reset);
         if (prompt.exec() != QDialog::Accepted) {
             notProcessed("batchNoJobName", QueueTableView::tr("Please enter a job name."));

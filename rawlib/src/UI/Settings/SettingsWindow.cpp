@@ -704,7 +704,8 @@ SettingsWindow* SettingsWindow::defaultSetup()
     if (auto* recent = window->findChild<QComboBox*>(QStringLiteral("watermark_recent_combo"))) {
         const bool blocked = recent->blockSignals(true);
         if (globals)
-            for (const QString& s : lmv::readList(globals->settings, QStringLiteral("/LastRun/Tools/Watermark/UserList")))
+            for (const QString& s : lmv::readList(globals->settings,
+                                                  QStringLiteral("/LastRun/Tools/Watermark/UserList")))
                 recent->addItem(s);
         recent->setCurrentIndex(-1);
         recent->blockSignals(blocked);

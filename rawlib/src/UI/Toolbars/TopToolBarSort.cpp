@@ -53,7 +53,7 @@ void TopToolBar::buildSortControls()
     bool descending = false;
     if (globals) {
         globals->settings.beginGroup(QStringLiteral("LastRun"));
-        mode = lmv::readEnum(globals->settings, QStringLiteral("SortMode"), 0, 0, m_sortBox->count() - 1);
+        mode = lmv::readEnum(globals->settings, QStringLiteral("SortMode"), 0, 0, m_sortBox->count() - 1, -1);
         descending = lmv::readFlag(globals->settings, QStringLiteral("SortDescending"), false);
         globals->settings.endGroup();
     }

@@ -459,7 +459,8 @@ void CroppingItem::wheelEvent(QGraphicsSceneWheelEvent* event)
         return;
     }
     event->accept();
-    const bool upZoomsIn = globals ? lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"), true)
+    const bool upZoomsIn = globals ? lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                   true)
                                    : true;
     int d = event->delta() / 8;
     if (!upZoomsIn)

@@ -326,7 +326,8 @@ void ImageViewportItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     announceToggleState(3);
     m_anchor = event->pos();
     int step = event->delta() > 0 ? 1 : -1;
-    const bool upZoomsIn = !globals || lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"), true);
+    const bool upZoomsIn = !globals || lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                     true);
     if (!upZoomsIn)
         step = -step;
     int index = m_zoomIndex + step;

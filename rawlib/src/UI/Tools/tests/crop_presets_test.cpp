@@ -62,7 +62,8 @@ TEST(CropSettingsText, ReadsFiveFieldsAndRefusesOtherCounts)
         {"l;3;2;0;Size", false, "", 0, 0, 0, false},
         {"m;1e30;2;300;Size", false, "", 0, 0, 0, false},
         {"n;3;2;inf;Aspect", false, "", 0, 0, 0, false},
-        {"o;100000;100000;100000;Size", true, "o", 100000, 100000, 100000, false},
+        {"o;1e+07;100000;100000;Size", true, "o", 1e7, 100000, 100000, false},
+        {"p;3;2;1.1e7;Size", false, "", 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         CropSettings s = record(QStringLiteral("before"), 7, 7, 7, true);
