@@ -3,6 +3,7 @@
 #include "CropCustomRatioDialog.h"
 #include "CropWidgetForm.h"
 #include "CropWidgetUtils.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -38,7 +39,9 @@ CropWidget::CropWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui_C
     qRegisterMetaType<CropSettings>("CropSettings");
     ui->setupUi(this);
     setFixedWidth(305);
-    m_frameStyle = QSettings().value(QLatin1String(kStyleKey), 1).toInt();
+    // A style that names none of the four forms (another version's, a hand edit) is none: -1.
+    m_frameStyle = lmv::readEnum(QSettings(), QLatin1String(kStyleKey), 1, CropOverlay::Grid,
+                                 CropOverlay::GoldenSpiral, -1);
 
     QFile css(QStringLiteral(":/Style/crop-tool-styles.css"));
     if (css.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 #include "FilmStripThumbsCache.h"
 #include "FilmStripWidgetForm.h"
 #include "OpenFileManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,7 +44,7 @@ FilmStripWidget::FilmStripWidget(QWidget* parent)
     connect(m_cache.data(), &FilmStripThumbsCache::shouldProcess, this, &FilmStripWidget::shouldProcess);
     ui->filmStrip->setItemDelegate(new FilmStripItemDelegate(m_cache, this));
     setNavigationsButtonsVisibility();
-    const bool shown = QSettings().value(QStringLiteral("filmStripBar"), true).toBool();
+    const bool shown = lmv::readFlag(QSettings(), QStringLiteral("filmStripBar"), true);
     ui->filmStripToggle->setChecked(shown);
     onFilmStripToggleChecked(shown);
     setupKeyboardShortcut();

@@ -3,6 +3,7 @@
 #include "Environment.h"
 #include "LookGroup.h"
 #include "ParameterHelpers.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,7 +113,7 @@ bool GenericToolWidget::enableClickable(QAbstractButton* button)
 
 void GenericToolWidget::setupShowButton(const QString& settingsKey, QAction* action, QToolButton* button, bool)
 {
-    const bool shown = QSettings().value(settingsKey, true).toBool();
+    const bool shown = lmv::readFlag(QSettings(), settingsKey, true);
     action->setCheckable(true);
     action->setChecked(shown);
     button->setChecked(shown);

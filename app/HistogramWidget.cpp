@@ -1,6 +1,7 @@
 #include "HistogramWidget.h"
 
 #include "HistogramWidgetForm.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QSettings>
 
@@ -10,7 +11,7 @@ HistogramWidget::HistogramWidget(QWidget* parent) : QWidget(parent), ui(new Ui_H
     connect(ui->showButton, &QToolButton::toggled, this, &HistogramWidget::showToggled);
     connect(ui->checkBoxBlacks, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
     connect(ui->checkBoxWhites, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
-    ui->showButton->setChecked(QSettings().value(QStringLiteral("ShowHistogram"), true).toBool());
+    ui->showButton->setChecked(lmv::readFlag(QSettings(), QStringLiteral("ShowHistogram"), true));
     clear();
 }
 

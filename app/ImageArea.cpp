@@ -68,6 +68,11 @@ void ImageArea::createSpinner()
     m_failure->hide();
 }
 
+// The spinner follows the document's load at every turn: set, status change and view switch.
+// A switch does not end a load, so a document still loading gets its spinner back over the new
+// view (and the area stays closed to input until it is shown). No document hides it: with none
+// followed, nothing would ever stop a spinner left from the previous one, and the area would
+// stay disabled.
 void ImageArea::showLoadState()
 {
     const LmvImage::LoadStatus status = m_image ? m_image->loadStatus() : LmvImage::NOT_LOADED;

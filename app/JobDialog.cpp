@@ -7,6 +7,7 @@
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "SettingsStore.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -416,6 +417,10 @@ QString cleanUrlText(QString text)
     return url.isValid() ? url.host(QUrl::FullyDecoded) : QString();
 }
 
+// The print resolution and the custom size a stored setting may give.
+constexpr int kMostDpi = 9600;
+constexpr int kMostPixels = 65535;
+
 int decimal(const QString& text)
 {
     bool ok = false;
@@ -506,10 +511,11 @@ void JobDialog::loadSettings()
         if (at >= 0)
             box->setCurrentIndex(at);
     };
-    select(ui->lastOriginalFoldersComboBox, settings.value("lastChosenOriginalFolder").toString());
-    select(ui->lastOutputFoldersComboBox, settings.value("lastChosenOutputFolder").toString());
+    select(ui->lastOriginalFoldersComboBox, lmv::readText(settings, "lastChosenOriginalFolder"));
+    select(ui->lastOutputFoldersComboBox, lmv::readText(settings, "lastChosenOutputFolder"));
 
-    switch (settings.value("outputMode", 1).toInt()) {
+    // A choice outside the known ones (-1) leaves the form's own.
+    switch (lmv::readEnum(settings, "outputMode", 1, 0, 2, -1)) {
     case 0:
         ui->outSpecifyFolderRadioButton->setChecked(true);
         break;
@@ -522,8 +528,8 @@ void JobDialog::loadSettings()
     default:
         break;
     }
-    ui->outputFolderLineEdit->setText(settings.value("outputFolder", tr("Corrected")).toString());
-    switch (settings.value("backupMode", 1).toInt()) {
+    ui->outputFolderLineEdit->setText(lmv::readText(settings, "outputFolder", tr("Corrected")));
+    switch (lmv::readEnum(settings, "backupMode", 1, 0, 3, -1)) {
     case 0:
         ui->origSpecifyFolderRadioButton->setChecked(true);
         break;
@@ -539,28 +545,30 @@ void JobDialog::loadSettings()
     default:
         break;
     }
-    ui->backupFolderLineEdit->setText(settings.value("backupFolder", tr("Originals")).toString());
-    ui->includeSubfoldersCheckBox->setChecked(settings.value("includeSubfolders", false).toBool());
+    ui->backupFolderLineEdit->setText(lmv::readText(settings, "backupFolder", tr("Originals")));
+    ui->includeSubfoldersCheckBox->setChecked(lmv::readFlag(settings, "includeSubfolders", false));
 
-    select(ui->presetGroupComboBox, settings.value("chosenPresetGroup").toString());
-    select(ui->presetComboBox, settings.value("chosenPreset").toString());
+    select(ui->presetGroupComboBox, lmv::readText(settings, "chosenPresetGroup"));
+    select(ui->presetComboBox, lmv::readText(settings, "chosenPreset"));
 
-    const bool upload = settings.value("bUploadHalcyne", false).toBool();
+    const bool upload = lmv::readFlag(settings, "bUploadHalcyne", false);
     ui->bUploadHalcyne_CheckBox->setChecked(upload);
     ui->uploadHalcyneGroupBox->setVisible(upload);
 
     ui->uploadHalcynePriorityComboBox->addItems({"REGULAR", "REWORK", "RUSH", "DIY"});
-    const int priority = settings.value("lastHalcynePriority", 0).toInt();
+    // -1 changes nothing.
+    const int priority =
+        lmv::readEnum(settings, "lastHalcynePriority", 0, 0, ui->uploadHalcynePriorityComboBox->count() - 1, -1);
     if (priority != -1)
         ui->uploadHalcynePriorityComboBox->setCurrentIndex(priority);
 
-    ui->uploadHalcyneUserNameLineEdit->setText(settings.value("lastHalcyneUserName").toString());
+    ui->uploadHalcyneUserNameLineEdit->setText(lmv::readText(settings, "lastHalcyneUserName"));
     QString password;
     CredentialStore* store = CredentialStore::defaultStore();
     const CredentialStore::Status found = store->read(PASSWORD_KEY, &password);
     if (found != CredentialStore::Status::Ok && settings.contains("lastHalcynePassword")) {
         // A password that an earlier version kept in the settings moves to the store.
-        password = settings.value("lastHalcynePassword").toString();
+        password = lmv::readText(settings, "lastHalcynePassword");
         if (found == CredentialStore::Status::NotFound &&
             store->write(PASSWORD_KEY, password) == CredentialStore::Status::Ok)
             settings.remove("lastHalcynePassword");
@@ -568,39 +576,43 @@ void JobDialog::loadSettings()
             qWarning() << "The upload password stays where it was: the credential store is not reachable";
     }
     ui->uploadHalcynePasswordLineEdit->setText(password);
-    ui->uploadHalcyneOrderIDLineEdit->setText(settings.value("lastHalcyneOrderid").toString());
+    ui->uploadHalcyneOrderIDLineEdit->setText(lmv::readText(settings, "lastHalcyneOrderid"));
 
     ui->uploadHalcyneServerComboBox->addItem(QString::fromLatin1(DEFAULT_UPLOAD_SERVER));
     ui->uploadHalcyneServerComboBox->addItem(QString::fromLatin1(EUROPEAN_UPLOAD_SERVER));
-    ui->uploadHalcyneServerComboBox->addItem(settings.value("lastHalcyneCustomServer", "+").toString());
-    const int server = settings.value("lastHalcyneServer", 0).toInt();
+    ui->uploadHalcyneServerComboBox->addItem(lmv::readText(settings, "lastHalcyneCustomServer", "+"));
+    const int server = lmv::readEnum(settings, "lastHalcyneServer", 0, 0, ui->uploadHalcyneServerComboBox->count() - 1,
+                                     -1);
     if (server != -1)
         ui->uploadHalcyneServerComboBox->setCurrentIndex(server);
     ui->uploadHalcyneServerButton->setVisible(ui->uploadHalcyneServerComboBox->itemText(2) != "+");
 
-    const bool resize = settings.value("Prepress.bResize", false).toBool();
+    const bool resize = lmv::readFlag(settings, "Prepress.bResize", false);
     ui->checkBoxResize->setChecked(resize);
     for (QWidget* w : {static_cast<QWidget*>(ui->lineEditW), static_cast<QWidget*>(ui->lineEditH),
                        static_cast<QWidget*>(ui->comboBoxSizes), static_cast<QWidget*>(ui->lineEditDPI),
                        static_cast<QWidget*>(ui->radioButtonFill), static_cast<QWidget*>(ui->radioButtonFit)})
         w->setEnabled(resize);
-    ui->lineEditDPI->setText(settings.value("Prepress.DPI", "300").toString());
-    if (settings.value("Prepress.bFill", true).toBool())
+    // A print resolution, as its decimal text.
+    ui->lineEditDPI->setText(QString::number(lmv::readWhole(settings, "Prepress.DPI", 300, 1, kMostDpi)));
+    if (lmv::readFlag(settings, "Prepress.bFill", true))
         ui->radioButtonFill->setChecked(true);
     else
         ui->radioButtonFit->setChecked(true);
-    ui->comboBoxSizes->setCurrentIndex(settings.value("Prepress.sizeMode", 0).toInt());
+    ui->comboBoxSizes->setCurrentIndex(lmv::readEnum(settings, "Prepress.sizeMode", 0, 0,
+                                                     ui->comboBoxSizes->count() - 1));
     onComboBoxSizeChanged(ui->comboBoxSizes->currentIndex());
 
-    const bool sharpen = settings.value("Prepress.bSharpen", false).toBool();
+    const bool sharpen = lmv::readFlag(settings, "Prepress.bSharpen", false);
     ui->checkBoxSharpen->setChecked(sharpen);
     for (QWidget* w : {static_cast<QWidget*>(ui->sliderSharpen), static_cast<QWidget*>(ui->spinBoxSharpen),
                        static_cast<QWidget*>(ui->checkBoxAutoSharpen)})
         w->setEnabled(sharpen);
-    const int amount = settings.value("Prepress.iSharpen", 0).toInt();
+    const int amount =
+        lmv::readWhole(settings, "Prepress.iSharpen", 0, ui->sliderSharpen->minimum(), ui->sliderSharpen->maximum());
     ui->sliderSharpen->setValue(amount);
     ui->spinBoxSharpen->setValue(amount);
-    ui->checkBoxAutoSharpen->setChecked(settings.value("Prepress.bAutoSharpen", false).toBool());
+    ui->checkBoxAutoSharpen->setChecked(lmv::readFlag(settings, "Prepress.bAutoSharpen", false));
 }
 
 void JobDialog::connectCheckInputValidity()
@@ -665,8 +677,8 @@ void JobDialog::checkInputValidity()
 void JobDialog::onComboBoxSizeChanged(int index)
 {
     QSettings settings;
-    int width = decimal(settings.value("Prepress.iCustomW", "1800").toString());
-    int height = decimal(settings.value("Prepress.iCustomH", "1200").toString());
+    int width = lmv::readWhole(settings, "Prepress.iCustomW", 1800, 1, kMostPixels);
+    int height = lmv::readWhole(settings, "Prepress.iCustomH", 1200, 1, kMostPixels);
     if (index > 0) {
         const QStringList parts = ui->comboBoxSizes->itemText(index).split("x", Qt::KeepEmptyParts, Qt::CaseSensitive);
         if (parts.size() == 2) {

@@ -3,6 +3,7 @@
 #include "JobPostprocessingWidgetForm.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -30,7 +31,7 @@ JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
 
     m_haloAction = new QAction(tr("Halo Reduction"), this);
     m_haloAction->setCheckable(true);
-    const bool halo = QSettings().value(QStringLiteral("ShowBGBalHaloTool"), false).toBool();
+    const bool halo = lmv::readFlag(QSettings(), QStringLiteral("ShowBGBalHaloTool"), false);
     m_haloAction->setChecked(halo);
     ui->showHaloControls->setChecked(halo);
     ui->showHaloControls->setArrowType(halo ? Qt::DownArrow : Qt::LeftArrow);

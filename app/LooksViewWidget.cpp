@@ -8,6 +8,7 @@
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDesktopServices>
 #include <cstring>
@@ -33,7 +34,7 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
     setAccessibleName(QStringLiteral("looksViewWidget"));
 
     QSettings settings;
-    if (settings.value(QLatin1String(kViewKey), 0).toInt() == 0)
+    if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
         ui->thumbnailViewButton->click();
     else
         ui->listViewButton->click();
@@ -55,7 +56,7 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
         ui->showButton->setArrowType(checked ? Qt::DownArrow : Qt::RightArrow);
         QSettings().setValue(QLatin1String(kShowKey), checked);
     });
-    ui->showButton->setChecked(settings.value(QLatin1String(kShowKey), true).toBool());
+    ui->showButton->setChecked(lmv::readFlag(settings, QLatin1String(kShowKey), true));
     connect(ui->helpButton, &QPushButton::clicked, this, &LooksViewWidget::helpButtonClicked);
 }
 
@@ -214,7 +215,7 @@ void LooksViewWidget::loadFavorites()
         QSettings settings;
         settings.beginGroup(QLatin1String(kFavoritesGroup));
         for (const QString& key : settings.childKeys())
-            values << settings.value(key).toString();
+            values << lmv::readText(settings, key);
     }
     for (const QString& value : values) {
         Look* look = LooksFavoritesManager::findStoredLook(m_model, value);

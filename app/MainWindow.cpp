@@ -29,6 +29,7 @@
 #include "MissingDataFile.h"
 #include "RawEditorWindow.h"
 #include "SFBFacesModel.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -709,7 +710,8 @@ void MainWindow::wireViews()
         m_ui->pageGridView->toggleZoomLock(m_ui->zoomLockButton->isChecked());
         m_ui->zoomLockButton->setEnabled(true);
         m_ui->toggleQuickCorrectButton->setEnabled(true);
-        m_ui->toggleQuickCorrectButton->setChecked(QSettings().value(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
+        m_ui->toggleQuickCorrectButton->setChecked(lmv::readFlag(QSettings(), QStringLiteral("ShowAllQuickCorrect"),
+                                                                 true));
         applyCurrentZoomMode();
         storeMode(2);
     });
@@ -789,15 +791,15 @@ void MainWindow::restoreUiState()
 {
     restoreToolBarToggleStates();
     QSettings settings;
-    const bool blacks = settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool();
-    const bool whites = settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool();
-    const bool navigator = settings.value(QStringLiteral("ShowNavigator"), true).toBool();
+    const bool blacks = lmv::readFlag(settings, QStringLiteral("ShowBlacksClipping"), false);
+    const bool whites = lmv::readFlag(settings, QStringLiteral("ShowWhitesClipping"), false);
+    const bool navigator = lmv::readFlag(settings, QStringLiteral("ShowNavigator"), true);
     m_ui->histogram->setClippingButtonsState(whites, blacks);
     on_histogramClippingChanged(whites, blacks);
     m_ui->showButton->setChecked(navigator);
-    m_ui->toggleQuickCorrectButton->setChecked(settings.value(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
-    const QByteArray geometry = settings.value(QStringLiteral("WindowGemetry")).toByteArray();
-    const QByteArray state = settings.value(QStringLiteral("WindowState")).toByteArray();
+    m_ui->toggleQuickCorrectButton->setChecked(lmv::readFlag(settings, QStringLiteral("ShowAllQuickCorrect"), true));
+    const QByteArray geometry = lmv::readBytes(settings, QStringLiteral("WindowGemetry"));
+    const QByteArray state = lmv::readBytes(settings, QStringLiteral("WindowState"));
     if (!geometry.isEmpty() && !state.isEmpty()) {
         restoreGeometry(geometry);
         restoreState(state, 0);
@@ -808,7 +810,8 @@ void MainWindow::restoreUiState()
 
 void MainWindow::selectInitialView()
 {
-    switch (QSettings().value(QStringLiteral("ViewMode"), 0).toInt()) {
+    // 0 single, 1 before and after, 2 the grid; another value (-1) keeps the form's view.
+    switch (lmv::readEnum(QSettings(), QStringLiteral("ViewMode"), 0, 0, 2, -1)) {
     case 0:
         m_ui->singleViewButton->click();
         break;
@@ -820,7 +823,7 @@ void MainWindow::selectInitialView()
             m_ui->nUpViewButton->click();
         break;
     default:
-        break;  // an unknown value keeps the form's view
+        break;
     }
 }
 
@@ -857,9 +860,8 @@ void MainWindow::openFilesDialog()
         filter += QStringLiteral("*.") + extension + QLatin1Char(' ');
     filter = filter.trimmed() + QLatin1Char(')');
     QSettings settings;
-    const QString start = settings.value(QStringLiteral("LastOpenPath"),
-                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                              .toString();
+    const QString start = lmv::readText(settings, QStringLiteral("LastOpenPath"),
+                                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     const QStringList chosen =
         QFileDialog::getOpenFileNames(this, tr("Select one or more files to open"), start, filter);
     if (!chosen.isEmpty())
@@ -909,7 +911,8 @@ void MainWindow::handleRawFiles(QStringList files)
 
 void MainWindow::openRawEditorDialog(QList<QSharedPointer<LmvImage>> images)
 {
-    const int choice = QSettings().value(QStringLiteral("AlwaysOpenRawEditor"), 2).toInt();
+    // 0 always the editor, 1 never, 2 (and any other value) ask.
+    const int choice = lmv::readEnum(QSettings(), QStringLiteral("AlwaysOpenRawEditor"), 2, 0, 2);
     if (choice == 0) {
         openRawEditor(images);
         return;
@@ -1056,8 +1059,8 @@ void MainWindow::pageSettled(const QList<SharedLmvImage>& page)
         applyCurrentZoomMode();
         m_ui->pageGridView->setupFaceLayers();
         QSettings settings;
-        on_histogramClippingChanged(settings.value(QStringLiteral("ShowWhitesClipping"), 0).toBool(),
-                                    settings.value(QStringLiteral("ShowBlacksClipping"), 0).toBool());
+        on_histogramClippingChanged(lmv::readFlag(settings, QStringLiteral("ShowWhitesClipping"), false),
+                                    lmv::readFlag(settings, QStringLiteral("ShowBlacksClipping"), false));
     }
     emit pageLoaded(page);
 }
@@ -1066,7 +1069,8 @@ QList<SharedLmvImage> MainWindow::getImagesToPreload(QList<SharedLmvImage> image
 {
     QList<SharedLmvImage> result;
     const QList<SharedLmvImage> open = m_fileManager->images();
-    const int budget = m_options->preloadSizeRatio * m_options->largestPageSize();
+    // In 64 bits: the ratio comes from the options as a plain number.
+    const qint64 budget = qint64(m_options->preloadSizeRatio) * m_options->largestPageSize();
     if (open.isEmpty() || imagesOnPage.isEmpty())
         return result;
     const int last = open.indexOf(imagesOnPage.last());

@@ -15,6 +15,7 @@
 #include "QLMVParams.h"
 #include "SmallWidgets.h"
 #include "waitingspinnerwidget.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -85,8 +86,8 @@ void MainWindow::on_rightToolBarToggled(bool checked)
 void MainWindow::restoreToolBarToggleStates()
 {
     QSettings settings;
-    const bool left = settings.value(QStringLiteral("leftToolBar"), true).toBool();
-    const bool right = settings.value(QStringLiteral("rightToolBar"), true).toBool();
+    const bool left = lmv::readFlag(settings, QStringLiteral("leftToolBar"), true);
+    const bool right = lmv::readFlag(settings, QStringLiteral("rightToolBar"), true);
     m_ui->left_toolbar->setVisible(left);
     m_ui->leftToolBarToggle->setChecked(left);
     m_ui->right_toolbar->setVisible(right);
@@ -268,7 +269,7 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered)
     if (enabled) {
         if (userTriggered)
             settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
-                              settings.value(QStringLiteral("ViewMode"), 0).toInt());
+                              lmv::readEnum(settings, QStringLiteral("ViewMode"), 0, 0, 2, -1));
         m_ui->zoomToFillButton->setChecked(false);
         if (area)
             area->setZoomMode(AbstractImageArea::Fit);
@@ -276,7 +277,7 @@ void MainWindow::onCropModeChange(bool enabled, bool userTriggered)
         if ((area = activeImageArea()))
             area->setDisplayMode(AbstractImageArea::EditedImageOnly);
     } else {
-        if (userTriggered && settings.value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
+        if (userTriggered && lmv::readEnum(settings, QStringLiteral("LastViewModeBeforeCropping"), 0, 0, 2, -1) == 2) {
             m_ui->nUpViewButton->setEnabled(true);
             m_ui->nUpViewButton->click();
         }

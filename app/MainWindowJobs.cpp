@@ -6,6 +6,7 @@
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,10 +19,8 @@
 
 void MainWindow::openJobFolderDialog()
 {
-    const QString start = QSettings()
-                              .value(QStringLiteral("LastOpenPath"),
-                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                              .toString();
+    const QString start = lmv::readText(QSettings(), QStringLiteral("LastOpenPath"),
+                                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     configureJob(QFileDialog::getExistingDirectory(this, tr("Select Source folder"), start,
                                                    QFileDialog::ShowDirsOnly));
 }

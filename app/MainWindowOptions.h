@@ -4,7 +4,9 @@
 #pragma once
 
 #include "JobConfiguration.h"
+#include "lmv/BoundedSetting.h"
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -48,4 +50,12 @@ struct MainWindowOptions {
 
     // The largest number of images on one page.
     int largestPageSize() const { return supportsMultipleMotifsOnScreen ? N_UP_VIEW_PAGE_SIZE : 1; }
+
+    // The shells' setting "preloadSizeRatio" (default 3): 0 preloads nothing, and more than the
+    // preload cache holds would only push out what was preloaded.
+    static qint32 preloadSizeRatioSetting()
+    {
+        return lmv::readWhole(QSettings(), QStringLiteral("preloadSizeRatio"), 3, 0,
+                              MainWindowOptions().preloadCacheSize);
+    }
 };

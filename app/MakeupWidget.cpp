@@ -4,6 +4,7 @@
 #include "QLMVPlatform.h"
 #include "ui_ColorSamplerWidget.h"
 #include "ui_MakeupWidget.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -43,7 +44,7 @@ MakeupWidget::MakeupWidget(QWidget* parent) : GenericToolWidget(parent), ui(new 
     m_showAction->setShortcut(QKeySequence(Qt::Key_M));
     m_showAction->setShortcutContext(Qt::WindowShortcut);
     m_showAction->setCheckable(true);
-    const bool shown = QSettings().value(QLatin1String(kShowKey), true).toBool();
+    const bool shown = lmv::readFlag(QSettings(), QLatin1String(kShowKey), true);
     m_showAction->setChecked(shown);
     ui->showButton->setChecked(shown);
     ui->showButton->setArrowType(shown ? Qt::DownArrow : Qt::LeftArrow);

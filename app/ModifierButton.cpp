@@ -10,7 +10,7 @@ ModifierButton::ModifierButton(QWidget* parent) : QPushButton(parent) { register
 void ModifierButton::setValue(const QVariant& value)
 {
     m_value = value;
-    setText(m_format.arg(value.toString()));
+    setText(m_label.isNull() ? m_format.arg(value.toString()) : m_format.arg(m_label, value.toString()));
 }
 
 void ModifierButton::mousePressEvent(QMouseEvent* event)

@@ -10,10 +10,18 @@ class ModifierButton : public QPushButton {
 public:
     explicit ModifierButton(QWidget* parent = nullptr);
 
-    // The text shown changes at the next setValue.
-    void setTextFormat(const QString& format) { m_format = format; }
+    // The text shown changes at the next setValue. With a label, the format's "%1" is the label
+    // and "%2" the value, both filled in one call, so that a label holding a place marker of
+    // its own (a translation) is shown as it is.
+    void setTextFormat(const QString& format, const QString& label = QString())
+    {
+        m_format = format;
+        m_label = label;
+    }
     QString textFormat() const { return m_format; }
-    // The format with its lowest open place marker replaced by the value's text.
+    QString textLabel() const { return m_label; }
+    // The format with the label and the value's text in it (without a label, the value takes
+    // the lowest place marker).
     void setValue(const QVariant& value);
     QVariant value() const { return m_value; }
 
@@ -26,5 +34,6 @@ private slots:
 
 private:
     QString m_format;
+    QString m_label;
     QVariant m_value;
 };

@@ -26,8 +26,8 @@ ImageArea* PageItemWidget::area() const { return ui->imageArea; }
 
 void PageItemWidget::connectButtons()
 {
-    ui->strengthButton->setTextFormat(QStringLiteral("%1: %2").arg(tr("S")));
-    ui->exposureButton->setTextFormat(QStringLiteral("%1: %2").arg(tr("E")));
+    ui->strengthButton->setTextFormat(QStringLiteral("%1: %2"), tr("S"));
+    ui->exposureButton->setTextFormat(QStringLiteral("%1: %2"), tr("E"));
     for (ModifierButton* b : {ui->redChannelButton, ui->greenChannelButton, ui->blueChannelButton})
         b->setTextFormat(QStringLiteral("%2"));
     const ModifierButton* buttons[] = {ui->strengthButton, ui->exposureButton, ui->redChannelButton,

@@ -3,6 +3,7 @@
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QLMVParams.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,8 +21,8 @@ PluginMainWindow::PluginMainWindow(QLMVPlatform* platform, QLMVParams* params, M
     connect(this, &MainWindow::applyActivated, this, &PluginMainWindow::slotApplyActivated);
     connect(this, &MainWindow::cancelActivated, this, &PluginMainWindow::slotCancelActivated);
     QSettings settings;
-    restoreGeometry(settings.value(QLatin1String(kGeometryKey)).toByteArray());
-    restoreState(settings.value(QLatin1String(kStateKey)).toByteArray(), 0);
+    restoreGeometry(lmv::readBytes(settings, QLatin1String(kGeometryKey)));
+    restoreState(lmv::readBytes(settings, QLatin1String(kStateKey)), 0);
 }
 
 void PluginMainWindow::slotApplyActivated()

@@ -6,6 +6,7 @@
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "SmallWidgets.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -255,7 +256,7 @@ void PresetCarousel::insertGroup(PresetGroup* group, int position)
     populatePresetComboBox();
     if (before >= position && before + 1 < ui->groupComboBox->count())
         ui->groupComboBox->setCurrentIndex(before + 1);
-    if (QSettings().value(QLatin1String(kFavoritesSetting), false).toBool()) {
+    if (lmv::readFlag(QSettings(), QLatin1String(kFavoritesSetting), false)) {
         for (PresetGroup* g : m_groups) {
             if (isFavorites(g)) {
                 setCurrentPresetGroup(g, false);

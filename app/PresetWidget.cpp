@@ -13,6 +13,7 @@
 #include "GroupNameCollisionDialog.h"
 #include "PresetFile.h"
 #include "PresetNameCollisionDialog.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -75,7 +76,7 @@ PresetWidget::PresetWidget(QWidget* parent)
     list->setSelectionBehavior(QAbstractItemView::SelectItems);
 
     QSettings settings;
-    if (settings.value(QLatin1String(kViewKey), 0).toInt() == 0)
+    if (lmv::readWhole(settings, QLatin1String(kViewKey), 0, 0, 1) == 0)
         ui->thumbnailViewButton->click();
     else
         ui->listViewButton->click();
@@ -111,7 +112,7 @@ PresetWidget::PresetWidget(QWidget* parent)
     connect(m_delegate, &PresetDelegate::requestDeletePreset, this, &PresetWidget::requestDeletePreset);
     connect(m_delegate, &PresetDelegate::requestCategoryPreset, this, &PresetWidget::requestCategoryPreset);
 
-    ui->showButton->setChecked(settings.value(QLatin1String(kShowKey), true).toBool());
+    ui->showButton->setChecked(lmv::readFlag(settings, QLatin1String(kShowKey), true));
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("presetMenu"));
@@ -377,8 +378,8 @@ void PresetWidget::importPreset()
 {
     QSettings settings;
     const QString start =
-        settings.value(QStringLiteral("presetSavePath"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-            .toString();
+        lmv::readText(settings, QStringLiteral("presetSavePath"),
+                      QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     const QStringList files =
         QFileDialog::getOpenFileNames(nullptr, tr("Import presets"), start, QStringLiteral("*.preset *.xml"));
     if (files.isEmpty())
@@ -569,7 +570,7 @@ void PresetWidget::loadFavorites()
         QSettings settings;
         settings.beginGroup(QLatin1String(kFavoritesGroup));
         for (const QString& key : settings.childKeys())
-            entries.append(qMakePair(key, settings.value(key).toString()));
+            entries.append(qMakePair(key, lmv::readText(settings, key)));
     }
     for (const auto& entry : entries) {
         const bool found = entry.second.contains(kUnitSeparator) ? loadFavoriteV2(entry.second)

@@ -5,6 +5,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QuickCorrectWidgetForm.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -32,7 +33,7 @@ QuickCorrectWidget::QuickCorrectWidget(QWidget* parent) : GenericToolWidget(pare
     auto* show = new QAction(tr("Quick Corrections"), this);
     show->setCheckable(true);
     show->setShortcutContext(Qt::WindowShortcut);
-    const bool shown = QSettings().value(QLatin1String(kShowKey), true).toBool();
+    const bool shown = lmv::readFlag(QSettings(), QLatin1String(kShowKey), true);
     ui->showButton->setChecked(shown);
     ui->showButton->setArrowType(shown ? Qt::DownArrow : Qt::LeftArrow);
     show->setChecked(shown);
@@ -65,7 +66,7 @@ void QuickCorrectWidget::connectQCButtons()
     };
     for (int i = 0; i < 5; ++i) {
         ModifierButton* b = buttons[i].first;
-        b->setTextFormat(QStringLiteral("%1: %2").arg(tr(buttons[i].second)));
+        b->setTextFormat(QStringLiteral("%1: %2"), tr(buttons[i].second));
         const auto action = QuickCorrectAction(i);
         connect(b, &ModifierButton::clicked, this, [this, action](Qt::MouseButton button, Qt::KeyboardModifiers mods) {
             emit quickCorrectChanged(action, button, mods);

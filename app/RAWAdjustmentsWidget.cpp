@@ -1,6 +1,7 @@
 #include "RAWAdjustmentsWidget.h"
 
 #include "RAWAdjustmentsWidgetForm.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -72,7 +73,8 @@ RAWAdjustmentsWidget::RAWAdjustmentsWidget(QWidget* parent)
     m_rawMenu->addAction(createTextSeparator(tr("Action to take when loading RAW files:")));
     for (const auto& choice : choices)
         m_rawMenu->addAction(choice.first);
-    const int stored = QSettings().value(QLatin1String(kOpenSetting), int(ASK)).toInt();
+    // A choice outside the three marks none.
+    const int stored = lmv::readEnum(QSettings(), QLatin1String(kOpenSetting), ASK, ALWAYS, ASK, -1);
     for (const auto& choice : choices)
         if (choice.second == stored)
             choice.first->setChecked(true);

@@ -1,4 +1,5 @@
 #include "SettingsStore.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QSettings>
 
@@ -20,9 +21,10 @@ QList<QVariant> SettingsStore::readLast(int n, QString key)
     QSettings settings;
     QList<QVariant> out;
     for (int i = n - 1; i >= 0; --i) {
-        const QVariant value = settings.value(KEY_FORMATTING.arg(key, QString::number(i)));
-        if (value.isValid() && !value.isNull())
-            out.append(value);
+        // The entries are folder texts; an index left unwritten holds none.
+        const QString entry = KEY_FORMATTING.arg(key, QString::number(i));
+        if (settings.contains(entry))
+            out.append(lmv::readText(settings, entry));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "ui_ToneWidget.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -45,7 +46,7 @@ ToneWidget::ToneWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui::
     m_showAction->setShortcut(QKeySequence(Qt::Key_T));
     m_showAction->setShortcutContext(Qt::WindowShortcut);
     m_showAction->setCheckable(true);
-    const bool shown = QSettings().value(QLatin1String(kShowKey), true).toBool();
+    const bool shown = lmv::readFlag(QSettings(), QLatin1String(kShowKey), true);
     m_showAction->setChecked(shown);
     ui->showButton->setChecked(shown);
     ui->showButton->setArrowType(shown ? Qt::DownArrow : Qt::LeftArrow);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 WaitingSpinnerWidget::WaitingSpinnerWidget(QWidget* parent, bool centerOnParent, bool disableParentWhenSpinning)
     : QWidget(parent), m_centerOnParent(centerOnParent), m_disableParentWhenSpinning(disableParentWhenSpinning)
@@ -79,6 +80,8 @@ void WaitingSpinnerWidget::setFont(QFont font)
 
 int WaitingSpinnerWidget::timerInterval() const { return m_timer->interval(); }
 
+bool WaitingSpinnerWidget::timerRunning() const { return m_timer->isActive(); }
+
 void WaitingSpinnerWidget::start()
 {
     updatePosition();
@@ -86,7 +89,7 @@ void WaitingSpinnerWidget::start()
     show();
     if (parentWidget() && m_disableParentWhenSpinning)
         parentWidget()->setEnabled(false);
-    if (!m_timer->isActive()) {
+    if (!m_timer->isActive() && turns()) {
         m_timer->start();
         m_currentCounter = 0;
     }
@@ -119,11 +122,27 @@ void WaitingSpinnerWidget::updateSize()
     setFixedSize(std::max(s, t.width()), s + t.height());
 }
 
+bool WaitingSpinnerWidget::turns() const
+{
+    return m_numberOfLines > 0 && m_revolutionsPerSecond > 0.0 &&
+           std::isfinite(m_numberOfLines * m_revolutionsPerSecond);
+}
+
 void WaitingSpinnerWidget::updateTimer()
 {
-    // A speed or line count of zero would divide by zero; the spinner then stands still.
-    const double perSecond = m_numberOfLines * m_revolutionsPerSecond;
-    m_timer->setInterval(perSecond > 0.0 ? int(1000.0 / perSecond) : 0);
+    // No steps per second (a speed or line count of zero or less, NaN) stands the spinner still:
+    // a 0 ms timer would run flat out. Any other speed steps at least every millisecond and at
+    // most as rarely as a timer can wait.
+    if (!turns()) {
+        m_timer->stop();
+        m_timer->setInterval(0);
+        return;
+    }
+    const double ms = 1000.0 / (m_numberOfLines * m_revolutionsPerSecond);
+    const double most = double(std::numeric_limits<int>::max());
+    m_timer->setInterval(ms >= most ? std::numeric_limits<int>::max() : ms < 1.0 ? 1 : int(ms));
+    if (m_isSpinning && !m_timer->isActive())
+        m_timer->start();
 }
 
 void WaitingSpinnerWidget::updatePosition()

@@ -46,6 +46,9 @@ public:
     QColor fontColor() const { return m_fontColor; }
     int currentCounter() const { return m_currentCounter; }
     int timerInterval() const;
+    // Whether the bars turn: a speed and a line count above zero.
+    bool turns() const;
+    bool timerRunning() const;
 
     // How far bar `line` trails the bright bar `current`, and the colour at that distance.
     static int lineCountDistanceFromPrimary(int line, int current, int totalNrOfLines);

@@ -5,7 +5,6 @@
 #include "Preset.h"
 #include "PresetLookup.h"
 
-#include <QSettings>
 
 namespace {
 
@@ -15,7 +14,7 @@ MainWindowOptions* commonOptions()
     auto* options = new MainWindowOptions;
     options->hasFileControls = true;
     options->preloadImages = true;
-    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    options->preloadSizeRatio = MainWindowOptions::preloadSizeRatioSetting();
     return options;
 }
 

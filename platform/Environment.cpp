@@ -1,6 +1,7 @@
 #include "Environment.h"
 
 #include "FileTypes.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -223,7 +224,7 @@ QString Environment::getHWLPath()
 QString Environment::getPhotoshopPath()
 {
     // Linux has no installed editor to find: the user names the program in the settings.
-    const QString editor = QSettings().value(QStringLiteral("ExternalEditorPath")).toString();
+    const QString editor = lmv::readText(QSettings(), QStringLiteral("ExternalEditorPath"));
     const QFileInfo info(editor);
     if (editor.isEmpty() || !info.isFile() || !info.isExecutable())
         return QString();
@@ -375,8 +376,8 @@ QUrl Environment::appCastUrl()
 
 QLocale Environment::locale()
 {
-    const QVariant stored = companionSettings().value("SelectedLocale");
-    return stored.isValid() ? QLocale(stored.toString()) : QLocale::system();
+    const QSettings store = companionSettings();
+    return store.contains("SelectedLocale") ? QLocale(lmv::readText(store, "SelectedLocale")) : QLocale::system();
 }
 
 void Environment::setLocale(const QLocale& locale)
@@ -575,10 +576,8 @@ bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes)
 {
     QSettings settings;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    bool ok = false;
-    qint64 last = settings.value(key).toString().toLongLong(&ok);
-    if (!ok)
-        last = 0;
+    // A time after now (a clock set back, a hand edit) counts as now: it never waits longer.
+    const qint64 last = lmv::readWhole64(settings, key, 0, 0, now);
     // 64-bit: an interval of more than 35791 minutes must not wrap into the past.
     if (now - last <= static_cast<qint64>(minutes) * 60000)
         return false;
@@ -593,7 +592,7 @@ void Environment::saveLastSaveFolder(const QString& path)
 
 QString Environment::getLastSaveFolder()
 {
-    return QSettings().value("sLastSaveFolder").toString();
+    return lmv::readText(QSettings(), "sLastSaveFolder");
 }
 
 QPair<bool, QString> Environment::readFile(const QString& path)
@@ -625,5 +624,5 @@ QString Environment::getRegValue(const QString& path, const QString& name, bool 
     if (store.split('/').contains(QStringLiteral("..")))
         return QString();
     QSettings settings(QSettings::NativeFormat, machineWide ? QSettings::SystemScope : QSettings::UserScope, store);
-    return settings.value(name).toString();
+    return lmv::readText(settings, name);
 }

@@ -13,6 +13,12 @@ fault: in (name + " %1").arg(n), or in a variable so joined and filled later, a 
 is replaced. Outside text is joined to the filled literal, never filled in with it. A joined
 pattern whose parts are all the program's own may stay on the same list.
 
+The same holds wherever the text filled first goes before it is filled again: through a
+conditional or a constructor, (c ? a.arg(x) : b.arg(x)).arg(y) and QString(a.arg(x)).arg(y); across
+statements, t = a.arg(x); ... t.arg(y); and through a call, when a literal pattern is filled with
+fewer values than it has placeholders, f(QStringLiteral("%1: %2").arg(x)), so that some other code
+fills the rest.
+
 A chain whose values are all numbers cannot meet a placeholder in them; such a chain may stay if
 the list (scripts/chained_arg_allowed.txt) names it, with its file, the chain's text without
 blanks, and why. An entry that no chain matches any more fails the check as well, so the list
@@ -123,6 +129,204 @@ def chains(text):
             line = text.count("\n", 0, m.start()) + 1
             found.append((line, squeeze(text, code, m.start(), end)))
         pos = end
+    return found
+
+
+
+# What may stand before the parenthesis of a group that is no call's own: a keyword or an operator.
+KEYWORDS_BEFORE_GROUP = {"return", "co_return", "throw", "case", "else", "do", "and", "or", "not"}
+# Calls that hand back the text they are given, so that an arg inside one goes on through it.
+PASS_THROUGH_CALLS = {"QString", "std::move", "qMove"}
+IDENT_BEFORE = re.compile(r"([A-Za-z_][A-Za-z0-9_:]*)\s*$")
+
+
+def opening_of(code, close):
+    """The offset of the parenthesis that the one at close closes, or -1."""
+    depth, j = 0, close
+    while j >= 0:
+        if code[j] == ")":
+            depth += 1
+        elif code[j] == "(":
+            depth -= 1
+            if depth == 0:
+                return j
+        j -= 1
+    return -1
+
+
+def receiver_group(code, arg_start):
+    """(open, close) of the parenthesis right before an .arg call, or None."""
+    i = arg_start - 1
+    while i >= 0 and (code[i].isspace() or code[i] == COMMENT):
+        i -= 1
+    if i < 0 or code[i] != ")":
+        return None
+    j = opening_of(code, i)
+    return (j, i) if j >= 0 else None
+
+
+def name_before(code, offset):
+    """The name (with its scopes) that ends just before offset, or ''."""
+    m = IDENT_BEFORE.search(code, max(0, offset - 200), offset)
+    return m.group(1) if m else ""
+
+
+def top_level_arg_calls(code, a, b):
+    """The offsets of the .arg calls between a and b that are not inside a parenthesis there."""
+    found, depth, i = [], 0, a
+    while i < b:
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "." and depth == 0:
+            m = ARG.match(code, i)
+            if m and m.end() <= b:
+                found.append(i)
+        i += 1
+    return found
+
+
+def hidden_chains(text):
+    """(line, text without blanks) for each arg call whose receiver is a group or a pass-through
+    call holding an arg call of its own: a chain through a conditional or a constructor."""
+    code = blank_literals(text)
+    found = []
+    for m in ARG.finditer(code):
+        group = receiver_group(code, m.start())
+        if not group:
+            continue
+        j, i = group
+        name = name_before(code, j)
+        if name and name not in KEYWORDS_BEFORE_GROUP and name not in PASS_THROUGH_CALLS:
+            continue  # a call's own parentheses: what it hands back is its own text
+        if top_level_arg_calls(code, j + 1, i):
+            start = j - len(name) if name in PASS_THROUGH_CALLS else j
+            found.append((text.count("\n", 0, start) + 1, squeeze(text, code, start, call_end(code, m.end()))))
+    return found
+
+
+def statement_end(code, start):
+    """The offset of the ; that ends the statement going on at start (at its own depth)."""
+    depth, i = 0, start
+    while i < len(code):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                return i
+            depth -= 1
+        elif c == ";" and depth == 0:
+            return i
+        i += 1
+    return i
+
+
+def block_end(code, offset):
+    """The offset of the brace that closes the block holding offset (the end of the text at the
+    top level)."""
+    depth, i = 0, offset
+    while i >= 0:
+        c = code[i]
+        if c == "}":
+            depth += 1
+        elif c == "{":
+            if depth == 0:
+                break
+            depth -= 1
+        i -= 1
+    if i < 0:
+        return len(code)
+    depth = 0
+    while i < len(code):
+        if code[i] == "{":
+            depth += 1
+        elif code[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+        i += 1
+    return len(code)
+
+
+def fills_across_statements(text):
+    """(line, text without blanks) for each variable given text that an arg call filled, and
+    filled again by an arg call of its own later in the same block."""
+    code = blank_literals(text)
+    found = []
+    starts = [(m.group(1), m.start(), m.end()) for m in ASSIGNED.finditer(code)]
+    # QString t(a.arg(x)); and QString t{a.arg(x)};
+    for m in re.finditer(r"\bQString\s+([A-Za-z_][A-Za-z0-9_]*)\s*[({]", code):
+        starts.append((m.group(1), m.start(1), m.end()))
+    for name, first, begin in starts:
+        end = statement_end(code, begin)
+        # Only text that leaves the statement filled: an arg call at the statement's own depth,
+        # not one inside the arguments of another call.
+        if not top_level_arg_calls(code, begin, end):
+            continue
+        use = re.compile(r"(?<![A-Za-z0-9_.>])" + re.escape(name) + r"\s*\.\s*arg\s*\(")
+        if use.search(code, end, block_end(code, first)):
+            found.append((text.count("\n", 0, first) + 1, squeeze(text, code, first, end)))
+    return found
+
+
+# Calls that make a text of the literal they are given; for translate the text is the second one.
+PATTERN_CALLS = {"QStringLiteral": 0, "tr": 0, "QObject::tr": 0, "QLatin1String": 0, "QString": 0,
+                 "QString::fromLatin1": 0, "QString::fromUtf8": 0, "QCoreApplication::translate": 1,
+                 "QApplication::translate": 1, "translate": 1}
+MARKER = re.compile(r"%L?([0-9]{1,2})")
+
+
+def top_level_arguments(code, a, b):
+    """The spans of the comma-separated arguments between a and b."""
+    spans, depth, start = [], 0, a
+    for i in range(a, b):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            spans.append((start, i))
+            start = i + 1
+    if code[start:b].strip():
+        spans.append((start, b))
+    return spans
+
+
+def partial_fills(text):
+    """(line, text without blanks) for each literal pattern that one arg call fills with fewer
+    values than it has placeholders, leaving the rest to a later call."""
+    code = blank_literals(text)
+    found = []
+    for m in ARG.finditer(code):
+        group = receiver_group(code, m.start())
+        if not group:
+            continue
+        j, i = group
+        name = name_before(code, j)
+        if name not in PATTERN_CALLS:
+            continue
+        parts = top_level_arguments(code, j + 1, i)
+        which = PATTERN_CALLS[name]
+        if len(parts) <= which:
+            continue
+        x, y = parts[which]
+        if LITERAL not in code[x:y]:
+            continue
+        literal = "".join(t for t, c in zip(text[x:y], code[x:y]) if c == LITERAL)
+        markers = set(MARKER.findall(literal))
+        end = call_end(code, m.end())
+        values = len(top_level_arguments(code, m.end(), end - 1))
+        if 0 < values < len(markers):
+            # A chain that fills the rest at once is reported as a chain.
+            rest = code[end:]
+            if ARG.match(code, end + len(rest) - len(rest.lstrip(" \t\r\n\f\v" + COMMENT))):
+                continue
+            start = j - len(name)
+            found.append((text.count("\n", 0, start) + 1, squeeze(text, code, start, end)))
     return found
 
 
@@ -271,6 +475,18 @@ def main():
                 continue
             errors.append("%s:%d: outside text joined to a pattern that is then filled: %s: join it to the "
                           "filled text instead" % (name, line, joined))
+        for finder, what in ((hidden_chains, "chained arg through a conditional or a constructor"),
+                             (fills_across_statements, "text filled by an arg call and filled again later"),
+                             (partial_fills, "a pattern filled partly, its other placeholders left to a later call")):
+            for line, shape in finder(text):
+                key = (name, shape)
+                if args.show:
+                    print("%s:%d: %s%s" % (name, line, shape, "  (allowed)" if key in allowed else ""))
+                if key in allowed:
+                    used.add(key)
+                    continue
+                errors.append("%s:%d: %s: %s: fill the pattern in one call (arg(a, b, ...) with "
+                              "QString::number for numbers)" % (name, line, what, shape))
     for key in sorted(set(allowed) - used):
         errors.append("%s: the entry %s | %s matches no chain any more: take it off the list"
                       % (list_path, key[0], key[1]))

@@ -3,6 +3,7 @@
 #include "LmvSaveFilesTask.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -31,7 +32,7 @@ MainWindowOptions* standaloneWindowOptions(const QStringList& fileList)
     options->hasFileControls = true;
     options->showCropTool = true;
     options->hideToolRaw = false;
-    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    options->preloadSizeRatio = MainWindowOptions::preloadSizeRatioSetting();
     return options;
 }
 
@@ -163,7 +164,7 @@ void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog)
     images.removeAll(SharedLmvImage());
     if (images.isEmpty())
         return;
-    const bool preserved = QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
+    const bool preserved = lmv::readFlag(QSettings(), QStringLiteral("bShouldUsePreservedSettings"), false);
     if (preserved && !forceDialog) {
         saveCorrectedImages(SaveFileDialog::loadOptionsFromSettings(), images);
         return;

@@ -4,6 +4,7 @@
 #include "FileTypes.h"
 #include "FolderChooser.h"
 #include "SettingsStore.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -187,6 +188,10 @@ const char* const kSaveTypeTexts[] = {QT_TRANSLATE_NOOP("SaveFileDialog", "JPEG"
                                       QT_TRANSLATE_NOOP("SaveFileDialog", "To original format"),
                                       QT_TRANSLATE_NOOP("SaveFileDialog", "RAW to TIFF 16bpp, others to JPEG"),
                                       QT_TRANSLATE_NOOP("SaveFileDialog", "PNG")};
+constexpr int kSaveTypes = int(sizeof kSaveTypeTexts / sizeof kSaveTypeTexts[0]);
+// The colour spaces and size reductions the dialog offers.
+constexpr int kColorSpaces = 6;
+constexpr int kSizeReductions = 6;
 
 QString readStyleSheet()
 {
@@ -372,12 +377,13 @@ void SaveFileDialog::initializeFileCountLabel()
 void SaveFileDialog::populateDialog()
 {
     QSettings settings;
-    const int location = settings.value("iSaveLocationOption", 0).toInt();
+    // A position outside a list leaves the list as it is made (-1).
+    const int location = lmv::readEnum(settings, "iSaveLocationOption", 0, 0, ui->saveLocation->count() - 1, -1);
     if (location >= 0 && location < ui->saveLocation->count())
         ui->saveLocation->setCurrentIndex(location);
     for (const QVariant& folder : SettingsStore::readLast(10, "customSaveLocations"))
         ui->customSaveLocation->addItem(folder.toString());
-    const QString custom = settings.value("sCustomSaveLocation").toString();
+    const QString custom = lmv::readText(settings, "sCustomSaveLocation");
     if (!custom.isEmpty()) {
         const int at = ui->customSaveLocation->findText(custom);
         if (at >= 0)
@@ -386,17 +392,18 @@ void SaveFileDialog::populateDialog()
         ui->customSaveLocation->setEnabled(on);
         ui->choose->setEnabled(on);
     }
-    ui->putInSubFolder->setChecked(settings.value("bSubFolder", false).toBool());
-    ui->customSubfolderName->setText(settings.value("sSubfolder", tr("Corrected")).toString());
+    ui->putInSubFolder->setChecked(lmv::readFlag(settings, "bSubFolder", false));
+    ui->customSubfolderName->setText(lmv::readText(settings, "sSubfolder", tr("Corrected")));
     ui->customSubfolderName->setEnabled(ui->putInSubFolder->isChecked());
-    const int rule = settings.value("iPresetFileNameOption", 0).toInt();
+    const int rule = lmv::readEnum(settings, "iPresetFileNameOption", 0, 0, ui->fileNamePredefinedOptions->count() - 1,
+                                   -1);
     if (rule >= 0 && rule < ui->fileNamePredefinedOptions->count())
         ui->fileNamePredefinedOptions->setCurrentIndex(rule);
-    ui->customFileName->setText(settings.value("sCustomName").toString());
+    ui->customFileName->setText(lmv::readText(settings, "sCustomName"));
     const bool customOn = ui->fileNamePredefinedOptions->currentIndex() != 0;
     ui->customFileName->setEnabled(customOn);
     ui->customLabel->setEnabled(customOn);
-    switch (settings.value("iOverwriteMode", 0).toInt()) {
+    switch (lmv::readEnum(settings, "iOverwriteMode", 0, 0, 2, -1)) {
     case 1:
         ui->radioKeepBoth->setChecked(true);
         break;
@@ -411,8 +418,8 @@ void SaveFileDialog::populateDialog()
     }
     populateFileType();
     populateOutputColorSpace();
-    ui->reduceSize->setChecked(settings.value("bResize", false).toBool());
-    const int size = settings.value("iResizeMode", 0).toInt();
+    ui->reduceSize->setChecked(lmv::readFlag(settings, "bResize", false));
+    const int size = lmv::readEnum(settings, "iResizeMode", 0, 0, ui->sizeReductionOptions->count() - 1, -1);
     if (size >= 0 && size < ui->sizeReductionOptions->count())
         ui->sizeReductionOptions->setCurrentIndex(size);
     ui->sizeReductionOptions->setEnabled(ui->reduceSize->isChecked());
@@ -423,7 +430,7 @@ void SaveFileDialog::populateFileType()
     ui->saveFileType->clear();
     ui->saveFileType->addItems(getSaveTypeOptionsTexts());
     const QList<int> options = getSaveTypeOptions();
-    const int stored = QSettings().value("iSaveTypeOption", options.first()).toInt();
+    const int stored = lmv::readEnum(QSettings(), "iSaveTypeOption", options.first(), 0, kSaveTypes - 1, -1);
     const int at = options.indexOf(stored);
     if (at >= 0)
         ui->saveFileType->setCurrentIndex(at);
@@ -433,7 +440,7 @@ void SaveFileDialog::populateOutputColorSpace()
 {
     ui->outputColorSpaceComboBox->clear();
     ui->outputColorSpaceComboBox->addItems(getSaveColorSpaceOptionsTexts());
-    const int stored = QSettings().value("iSaveColorSpaceOption", 3).toInt();
+    const int stored = lmv::readEnum(QSettings(), "iSaveColorSpaceOption", 3, 0, kColorSpaces - 1, -1);
     if (stored >= 0 && stored <= 5)
         ui->outputColorSpaceComboBox->setCurrentIndex(stored);
 }
@@ -546,19 +553,22 @@ SaveDialogOptions SaveFileDialog::loadOptionsFromSettings()
 {
     QSettings settings;
     SaveDialogOptions options;
-    options.saveLocationOption = settings.value("iSaveLocationOption", QVariant()).toInt();
-    options.putInSubFolder = settings.value("bSubFolder", QVariant()).toBool();
-    options.fileNameOption = settings.value("iPresetFileNameOption", QVariant()).toInt();
-    options.saveTypeOption = settings.value("iSaveTypeOption", QVariant()).toInt();
-    options.colorSpaceOption = settings.value("iSaveColorSpaceOption", QVariant()).toInt();
-    options.overwriteMode = settings.value("iOverwriteMode", QVariant()).toInt();
-    options.subfolderName = settings.value("sSubfolder", QVariant()).toString();
-    options.customFileName = settings.value("sCustomName", QVariant()).toString();
-    options.customSaveLocation = settings.value("sCustomSaveLocation", QVariant()).toString();
+    // Each choice within the dialog's lists: a save goes by these without showing the dialog.
+    options.saveLocationOption = lmv::readEnum(settings, "iSaveLocationOption", 0, 0, 1);
+    options.putInSubFolder = lmv::readFlag(settings, "bSubFolder", false);
+    options.fileNameOption = lmv::readEnum(settings, "iPresetFileNameOption", 0, 0, 2);
+    options.saveTypeOption = lmv::readEnum(settings, "iSaveTypeOption", 0, 0, kSaveTypes - 1);
+    options.colorSpaceOption = lmv::readEnum(settings, "iSaveColorSpaceOption", 0, 0, kColorSpaces - 1);
+    options.overwriteMode = lmv::readEnum(settings, "iOverwriteMode", 0, 0, 2);
+    options.subfolderName = lmv::readText(settings, "sSubfolder");
+    options.customFileName = lmv::readText(settings, "sCustomName");
+    options.customSaveLocation = lmv::readText(settings, "sCustomSaveLocation");
     options.lmvSaveSettings = LMVSaveSettings{};
-    options.lmvSaveSettings.bResize = settings.value("bResize", QVariant()).toBool();
-    options.lmvSaveSettings.iResizeMode = settings.value("iResizeMode", QVariant()).toInt();
-    options.lmvSaveSettings.fJpegQuality = settings.value("fJpegQuality", QVariant()).toFloat();
+    options.lmvSaveSettings.bResize = lmv::readFlag(settings, "bResize", false);
+    options.lmvSaveSettings.iResizeMode = lmv::readEnum(settings, "iResizeMode", 0, 0, kSizeReductions - 1);
+    // 0.1 to 1; nothing stored, or anything else, is 0: the mode's own quality.
+    options.lmvSaveSettings.fJpegQuality = float(lmv::readReal(settings, "fJpegQuality", 0.0, 0.1, 1.0,
+                                                               lmv::Outside::Default));
     options.lmvSaveSettings.iColorSpace = options.colorSpaceOption;
     return options;
 }

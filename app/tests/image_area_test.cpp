@@ -257,6 +257,35 @@ TEST_F(AreaFixture, SpinnerShowsWhileTheDocumentLoads)
     EXPECT_FALSE(spinner->isSpinning());
 }
 
+// A view switch does not end a load: the spinner comes back over the new view until the
+// document is shown. Setting no document stops a spinner that nothing else would end.
+TEST_F(AreaFixture, TheSpinnerFollowsTheLoadAcrossASwitchAndStopsWithNoDocument)
+{
+    ASSERT_EQ(doc->loadStatus(), LmvImage::NOT_LOADED);
+    area.setLmvImage(doc);
+    ASSERT_TRUE(area.spinner()->isSpinning());
+    for (ImageArea::ViewMode mode : {ImageArea::Double, ImageArea::Single}) {
+        area.setViewMode(mode);
+        EXPECT_TRUE(area.spinner()->isSpinning());
+        EXPECT_TRUE(area.spinner()->isVisible());
+        EXPECT_FALSE(area.isEnabled());
+    }
+    doc->setLoadStatus(LmvImage::EDITED_LOADED);
+    EXPECT_FALSE(area.spinner()->isSpinning());
+    EXPECT_TRUE(area.isEnabled());
+
+    SharedLmvImage loading = viewtest::document();
+    area.setLmvImage(loading);
+    ASSERT_TRUE(area.spinner()->isSpinning());
+    area.setLmvImage(SharedLmvImage());
+    EXPECT_FALSE(area.spinner()->isSpinning());
+    EXPECT_FALSE(area.spinner()->isVisible());
+    EXPECT_TRUE(area.isEnabled());
+    area.setViewMode(ImageArea::Double);
+    EXPECT_FALSE(area.spinner()->isSpinning());
+    EXPECT_TRUE(area.isEnabled());
+}
+
 // A file that cannot be decoded ends the spinner and says, where the photograph would be, which
 // file it is and the reader's reason; in either view, and gone for a document that loads.
 TEST_F(AreaFixture, ABrokenFileSaysWhyWhereItWouldBeShown)

@@ -73,6 +73,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <cstdio>
 
@@ -454,6 +455,8 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
                                photo("chelsea_orient6.jpg"), photo("rocket_sky.png")};
     auto* o = standaloneOptions(files);
     o->supportsMultipleMotifsOnScreen = true;
+    // The largest ratio the record holds: times six it is still a budget, not a negative number.
+    o->preloadSizeRatio = std::numeric_limits<qint32>::max();
     MainWindow w(nullptr, nullptr, o);
     w.showNormal();
     w.resize(1400, 860);
@@ -476,8 +479,8 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
         EXPECT_FALSE(view->showsBlacksClipping());
     }
     EXPECT_EQ(w.form()->pageGridView->imageAreas().size(), 6);
-    // Six to a page: the preload budget is the ratio times six (18), not three, so the walk from
-    // one photograph takes the five others.
+    // Six to a page: the preload budget is the ratio times six, so the walk from one photograph
+    // takes the five others.
     const QList<SharedLmvImage> open = w.fileManager()->images();
     EXPECT_EQ(w.getImagesToPreload({open.at(0)}), open.mid(1));
     EXPECT_EQ(w.getImagesToPreload(w.fileManager()->imagesOnCurrentPage()), open.mid(0, 5));

@@ -11,8 +11,10 @@
 #include "QuickCorrectWidgetForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,36 @@ TEST(ModifierButton, ShowsTheValueThroughItsFormat)
     b.setValue(-5);
     EXPECT_EQ(b.text(), QStringLiteral("-5"));
     EXPECT_EQ(b.value().toInt(), -5);
+}
+
+namespace {
+// A translation whose words hold a place marker of their own, as a translated text may.
+struct MarkerTranslator : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QLatin1String(context) == QLatin1String("QuickCorrectWidget") ? QString::fromUtf8(source) + "%1"
+                                                                             : QString();
+    }
+};
+}  // namespace
+
+// The word and the value go into the format at once: a marker in the word stays as it is and
+// the value lands where the format puts it.
+TEST(QuickCorrectWidget, AWordHoldingAMarkerIsShownAsItIs)
+{
+    MarkerTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QuickCorrectWidget bar;
+    QCoreApplication::removeTranslator(&translator);
+    bar.setQuickCorrectValue(QC_STRENGTH, 100);
+    bar.setQuickCorrectValue(QC_RED, -5);
+    EXPECT_EQ(bar.form()->strengthBigButton->text(), QStringLiteral("Strength%1: 100"));
+    EXPECT_EQ(bar.form()->redChannelButton->text(), QStringLiteral("R%1: -5"));
+
+    ModifierButton b;
+    b.setTextFormat(QStringLiteral("%1: %2"), QStringLiteral("E%2"));
+    b.setValue(7);
+    EXPECT_EQ(b.text(), QStringLiteral("E%2: 7"));
 }
 
 TEST(QuickCorrectWidget, EachButtonReportsItsActionThenAChange)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 using paneltest::makeStack;
@@ -131,22 +133,85 @@ TEST(ToneWidget, EveryDepthComesBackAsItWasSet)
     }
 }
 
-TEST(ToneWidget, NothingHappensWithoutABlock)
-{
-    ToneWidget panel;
-    QLMVParams empty(0);
-    panel.readParams(&empty);
-    panel.fillParams(&empty);
-    panel.postApply(&empty, nullptr);
-    panel.readParams(nullptr);
-}
-
 // The tone group's automatic exposure on, at `level`.
 static void autoExposureOn(LMVParams* p, int level)
 {
     p->bGroupTone = p->exposureOn = p->ASSOn = true;
     p->aggressive = level;
 }
+
+// What the user sees of the panel: every control's value, check state, enabled and hidden state.
+static QStringList controlsOf(QWidget& panel)
+{
+    QStringList out;
+    for (QWidget* w : panel.findChildren<QWidget*>()) {
+        QString line = w->objectName() + (w->isEnabled() ? " on" : " off") + (w->isHidden() ? " hidden" : "");
+        if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+            line += " " + QString::number(slider->value());
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            line += " " + QString::number(spin->value());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            line += button->isChecked() ? " checked" : " unchecked";
+        out << line;
+    }
+    return out;
+}
+
+// A stack without blocks, or no stack, changes no control and no parameter (the controls keep what
+// they show); postApply without a block or without a detector forgets the automatic exposure it
+// showed, so the next pass shows the stored strength again.
+TEST(ToneWidget, NothingHappensWithoutABlock)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) {
+        autoExposureOn(p, 2);
+        p->strength = 40;
+        p->contrastOn = true;
+        p->contrast = 0.37f;
+    });
+    panel.readParams(&stack);
+    LMVDetector detector{};
+    detector.bAutoExposureDone = true;
+    detector.nAutoexposure = 87;
+    const struct {
+        const char* name;
+        std::function<void(ToneWidget&, QLMVParams*)> call;
+    } withoutABlock[] = {
+        {"postApply on an empty stack", [&](ToneWidget& w, QLMVParams* e) { w.postApply(e, &detector); }},
+        {"postApply on no stack", [&](ToneWidget& w, QLMVParams*) { w.postApply(nullptr, &detector); }},
+        {"postApply without a detector", [&](ToneWidget& w, QLMVParams*) { w.postApply(&stack, nullptr); }},
+    };
+    for (const auto& c : withoutABlock) {
+        SCOPED_TRACE(c.name);
+        panel.postApply(&stack, &detector);
+        panel.readParams(&stack);
+        ASSERT_EQ(ui->exposureSpinBox->value(), 87);
+        const QStringList before = controlsOf(panel);
+        const QLMVParams kept(&stack);
+        QSignalSpy changed(&panel, SIGNAL(changed(bool)));
+
+        LMVParamsStack none{};  // a stack without blocks
+        QLMVParams empty(&none);
+        panel.readParams(&empty);
+        panel.readParams(nullptr);
+        panel.fillParams(&empty);
+        panel.fillParams(nullptr);
+        EXPECT_EQ(empty.count(), 0);
+        c.call(panel, &empty);
+        EXPECT_EQ(controlsOf(panel).join('\n').toStdString(), before.join('\n').toStdString());
+        EXPECT_TRUE(sameBlocks(stack, kept));
+        settle();
+        EXPECT_EQ(changed.count(), 0);
+
+        // The automatic exposure shown is forgotten: the stored strength comes back.
+        panel.readParams(&stack);
+        EXPECT_EQ(ui->exposureSpinBox->value(), 40);
+        EXPECT_EQ(ui->exposureToneSlider->value(), 40);
+    }
+}
+
 
 TEST(ToneWidget, AutomaticExposureIsShownAfterAnalysisAndStoredOnTheNextChange)
 {

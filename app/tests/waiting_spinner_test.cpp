@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 TEST(WaitingSpinner, StartsHiddenWithItsInitialValues)
@@ -102,4 +105,49 @@ TEST(WaitingSpinner, TrailFadesOverSixteenBarsThenStaysAtTheMinimum)
         EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary(bar, bar, 20), 0);
         EXPECT_EQ(WaitingSpinnerWidget::lineCountDistanceFromPrimary((bar + 1) % 20, bar, 20), 19);
     }
+}
+
+// A speed or a line count that gives no steps per second stands the spinner still (a 0 ms timer
+// ran flat out); any other steps at least every millisecond and no later than a timer can wait,
+// and painting with it is defined.
+TEST(WaitingSpinner, EverySpeedAndLineCountGivesATimerThatCanRun)
+{
+    const double speeds[] = {-1, 0, 1e-9, 0.75, 1e300, NAN, INFINITY, -INFINITY};
+    const int lines[] = {-1, 0, 1, 20, 1000000};
+    for (double speed : speeds)
+        for (int n : lines) {
+            SCOPED_TRACE(testing::Message() << speed << " rev/s, " << n << " lines");
+            QWidget parent;
+            parent.resize(200, 200);
+            WaitingSpinnerWidget spinner(&parent, true, true);
+            spinner.setRevolutionsPerSecond(speed);
+            spinner.setNumberOfLines(n);
+            spinner.start();
+            const double perSecond = speed * n;
+            if (speed > 0 && n > 0 && std::isfinite(perSecond)) {
+                EXPECT_TRUE(spinner.turns());
+                EXPECT_TRUE(spinner.timerRunning());
+                EXPECT_GE(spinner.timerInterval(), 1);
+                EXPECT_EQ(spinner.timerInterval(),
+                          perSecond < 1000.0 / std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                          : perSecond > 1000.0                                  ? 1
+                                                                                : int(1000.0 / perSecond));
+            } else {
+                EXPECT_FALSE(spinner.turns());
+                EXPECT_FALSE(spinner.timerRunning());
+            }
+            EXPECT_TRUE(spinner.isSpinning());
+            if (n <= 1000)
+                spinner.grab();  // paints every bar
+            spinner.stop();
+            EXPECT_FALSE(spinner.timerRunning());
+        }
+    // A speed that becomes usable while spinning starts the turning.
+    WaitingSpinnerWidget spinner;
+    spinner.setRevolutionsPerSecond(0);
+    spinner.start();
+    EXPECT_FALSE(spinner.timerRunning());
+    spinner.setRevolutionsPerSecond(1.0);
+    EXPECT_TRUE(spinner.timerRunning());
+    EXPECT_EQ(spinner.timerInterval(), 50);
 }

@@ -91,6 +91,53 @@ class ChainedArg(unittest.TestCase):
                 self.assertIn(expected, err)
 
 
+class HiddenChain(unittest.TestCase):
+    def test_a_fill_that_goes_on_elsewhere_is_found(self):
+        cases = {
+            "through a conditional": ('QString s = (c ? tr("%1 a").arg(x) : tr("%1 b").arg(x)).arg(y);\n',
+                                      "through a conditional"),
+            "through a returned group": ('QString f() { return (p.arg(x)).arg(y); }\n', "through a conditional"),
+            "through a constructor": ('QString s = QString(tr("%1 and %2").arg(x)).arg(y);\n',
+                                      "through a conditional or a constructor"),
+            "across statements": ('QString t = tr("%1 and %2").arg(x, 2);\nint k = 0;\nu = t.arg(y);\n',
+                                  "filled again later"),
+            "across statements, assigned": ('t = p.arg(x);\nf(t . arg (y));\n', "filled again later"),
+            "across statements, constructed": ('QString t(p.arg(x));\nf(t.arg(y));\n', "filled again later"),
+            "a pattern left for a call": ('b->setTextFormat(QStringLiteral("%1: %2").arg(tr("S")));\n',
+                                          "filled partly"),
+            "a translated pattern left": ('f(tr("%1 of %2", "pages").arg(n));\n', "filled partly"),
+            "a member filled later": ('const QString p = QStringLiteral("%1,%2").arg(iso);\nq = p.arg(name);\n',
+                                      "filled again later"),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                status, err = run({"lib/a.cpp": text})
+                self.assertEqual(status, 1, err)
+                self.assertIn("lib/a.cpp:1: ", err)
+                self.assertIn(expected, err)
+
+    def test_fills_in_one_place_pass(self):
+        text = '''
+            QString a = (c ? tr("%1 a") : tr("%1 b")).arg(x);
+            QString b = f(p.arg(x)).arg(y, z);
+            QString c = QString("%1 and %2").arg(x, y);
+            QString d = QStringLiteral("%1: %2").arg(QStringLiteral("%1").arg(n), m);
+            QString e = QStringLiteral("%1,%2").arg(iso, value);
+            b->setTextFormat(QStringLiteral("%1: %2"), tr("S"));
+            void g() { QString t = p.arg(x); use(t); }
+            void h() { u = t.arg(y); }
+            QString k = tr("%n files", nullptr, n);
+            QString m = QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0'));
+        '''
+        status, err = run({"app/b.cpp": text})
+        self.assertEqual((status, err), (0, ""))
+
+    def test_a_listed_shape_passes(self):
+        text = 'f(QStringLiteral("%1 %2").arg(n));\n'
+        allowed = 'a.cpp | QStringLiteral("%1 %2").arg(n) | a number first, the rest by the caller\n'
+        self.assertEqual(run({"a.cpp": text}, allowed), (0, ""))
+
+
 class JoinedPattern(unittest.TestCase):
     def test_outside_text_joined_to_a_pattern_then_filled_is_found(self):
         cases = {

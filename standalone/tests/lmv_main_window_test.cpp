@@ -458,7 +458,14 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
 TEST(StandaloneWindow, StartOptionsOfTheProgram)
 {
     const MainWindowOptions defaults;
-    for (const QVariant& stored : {QVariant(), QVariant(7)}) {
+    // What the file holds: nothing, a ratio, and what a hand edit may leave (held to 0 to the
+    // preload cache's size, a word to the default).
+    const std::pair<QVariant, int> ratios[] = {{QVariant(), 3},           {QVariant(7), 7},
+                                               {QVariant(-1), 0},         {QVariant("99999999999"),
+                                                                           defaults.preloadCacheSize},
+                                               {QVariant("nan"), 3},      {QVariant("text"), 3}};
+    for (const auto& ratio : ratios) {
+        const QVariant& stored = ratio.first;
         QSettings().clear();
         if (stored.isValid())
             QSettings().setValue("preloadSizeRatio", stored);
@@ -471,7 +478,7 @@ TEST(StandaloneWindow, StartOptionsOfTheProgram)
         EXPECT_TRUE(o->hasFileControls);
         EXPECT_TRUE(o->showCropTool);
         EXPECT_FALSE(o->hideToolRaw);
-        EXPECT_EQ(o->preloadSizeRatio, stored.isValid() ? 7 : 3);
+        EXPECT_EQ(o->preloadSizeRatio, ratio.second) << stored.toString().toStdString();
         EXPECT_EQ(o->jpegQuality, defaults.jpegQuality);
         EXPECT_EQ(o->hasQuickCorrectButtons, defaults.hasQuickCorrectButtons);
         EXPECT_EQ(o->hasJobs, defaults.hasJobs);

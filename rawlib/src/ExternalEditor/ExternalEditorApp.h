@@ -2,6 +2,7 @@
 // An outside image editor, identified by the absolute path of its program, and the lookup of
 // installed editors through the desktop entries of the XDG application folders.
 
+#include "lmv/BoundedSetting.h"
 #include <QIcon>
 #include <QList>
 #include <QMetaType>
@@ -42,7 +43,7 @@ public:
         template <class Container> static Container readCollection(QSettings& store, const QString& key)
         {
             Container result;
-            for (const QString& path : store.value(key).toStringList())
+            for (const QString& path : lmv::readList(store, key))
                 result.push_back(App(path));
             return result;
         }

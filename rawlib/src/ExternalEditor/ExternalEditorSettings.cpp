@@ -2,6 +2,7 @@
 
 #include "Globals/Globals.h"
 #include "Utilities/SystemUtilities.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -46,19 +47,17 @@ Settings::Settings(QSettings* store) : m_store(store)
             m_selectedEditorIndex = 0;
         }
     } else {
-        m_selectedEditorIndex = m_store->value(QStringLiteral("selectedEditorIndex")).toInt();
+        m_selectedEditorIndex = lmv::readWhole(*m_store, QStringLiteral("selectedEditorIndex"), -1, -1,
+                                               std::numeric_limits<int>::max());
         m_apps = App::Serializer::readCollection<QList<App>>(*m_store, QStringLiteral("apps"));
         if (m_selectedEditorIndex < 0 || m_selectedEditorIndex >= m_apps.size())
             m_selectedEditorIndex = -1;
         removeSelectedAppIfItIsNotOnDisk();
         m_removedApps = App::Serializer::readCollection<std::vector<App>>(*m_store, QStringLiteral("removedApps"));
     }
-    const int format = m_store->value(QStringLiteral("fileFormat"), 2).toInt();
-    m_imageOptions.fileFormat = format == 1 || format == 2 ? format : 2;
-    const int space = m_store->value(QStringLiteral("colorSpace"), 1).toInt();
-    m_imageOptions.colorSpace = space >= 0 && space <= 13 ? space : 0;
-    const int dpi = m_store->value(QStringLiteral("dpi"), 150).toInt();
-    m_imageOptions.dpi = qBound(1, dpi, 20000);
+    m_imageOptions.fileFormat = lmv::readEnum(*m_store, QStringLiteral("fileFormat"), 2, 1, 2);
+    m_imageOptions.colorSpace = lmv::readEnum(*m_store, QStringLiteral("colorSpace"), 1, 0, 13, 0);
+    m_imageOptions.dpi = lmv::readWhole(*m_store, QStringLiteral("dpi"), 150, 1, 20000);
     m_store->endGroup();
 }
 
@@ -66,7 +65,7 @@ App Settings::readAppFromOldSettings(QSettings& store)
 {
     if (!store.contains(QStringLiteral("identifier")))
         return App();
-    return appFromIdentifier(store.value(QStringLiteral("identifier")).toString());
+    return appFromIdentifier(lmv::readText(store, QStringLiteral("identifier")));
 }
 
 void Settings::set(const QList<App>& apps, int selectedIndex, const ImageOptions& options)

@@ -3,6 +3,7 @@
 #include "Globals/Globals.h"
 #include "Launch.h"
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,7 +26,7 @@ const QString& HdrEditor::programSettingKey()
 QString HdrEditor::programPath()
 {
     if (globals) {
-        const QString configured = globals->settings.value(programSettingKey()).toString();
+        const QString configured = lmv::readText(globals->settings, programSettingKey());
         if (!configured.isEmpty())
             return configured;
     }

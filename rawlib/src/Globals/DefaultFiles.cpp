@@ -5,6 +5,7 @@
 #include "Globals/Globals.h"
 
 #include "Utilities/Hashes.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ void copyFiles(QString source, QString target, bool force)
         relative.remove(prefix);
         const QString key = QStringLiteral("/DefaultFiles/") + relative;
         const bool known = globals->settings.contains(key);
-        const QString stored = globals->settings.value(key).toString();
+        const QString stored = lmv::readText(globals->settings, key);
         const bool targetExists = QFileInfo::exists(destination);
 
         bool copy = force;

@@ -9,6 +9,7 @@
 #include "Options/OptionList.h"
 #include "Tasks/ResourceManager.h"
 #include "Utilities/SystemUtilities.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,8 +81,8 @@ Globals::Globals()
     const QString defaultUserFolder =
         macUserApplicationSupportPath() + QLatin1Char('/') + Product::applicationNameWithVersion();
     const QString defaultCatalogFolder = QDir::homePath() + QLatin1String("/Pictures/") + catalogName();
-    userHome = settings.value(userFolderKey, defaultUserFolder).toString();
-    catalogFolder = settings.value(QLatin1String(kCatalogFolderKey), defaultCatalogFolder).toString();
+    userHome = lmv::readText(settings, userFolderKey, defaultUserFolder);
+    catalogFolder = lmv::readText(settings, QLatin1String(kCatalogFolderKey), defaultCatalogFolder);
 
     QString system = QStringLiteral("../../../supportfiles");
     const QString resources = resourcesFolder();
@@ -95,7 +96,7 @@ Globals::Globals()
 
     CurrentLanguage::initFromSettings(settings);
     if (developerMode())
-        profilerMode = settings.value(QStringLiteral("/Preferences/Devel/profilerMode"), false).toBool();
+        profilerMode = lmv::readFlag(settings, QStringLiteral("/Preferences/Devel/profilerMode"), false);
     lensDb = GlobalsServices::createLensDB();
 }
 
@@ -106,7 +107,8 @@ const char* Globals::developerModeKey()
 
 bool Globals::developerMode() const
 {
-    return settings.value(QLatin1String(developerModeKey()), 0).toInt() == kDeveloperAccessCode;
+    return lmv::readWhole(settings, QLatin1String(developerModeKey()), 0, 0,
+                          std::numeric_limits<int>::max()) == kDeveloperAccessCode;
 }
 
 Globals::~Globals()
@@ -184,7 +186,7 @@ void Globals::setupPaths(bool loadAppCameraModules)
 
 QString Globals::readUserHome(const QSettings& store) const
 {
-    return store.value(userFolderKey, QStringLiteral("nopath")).toString();
+    return lmv::readText(store, userFolderKey, QStringLiteral("nopath"));
 }
 
 void Globals::setupCommonFolder()

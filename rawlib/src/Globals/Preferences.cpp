@@ -13,6 +13,7 @@
 #include "Tasks/ResourceManager.h"
 #include "Asset/SettingsRequestor.h"
 #include "Utilities/Image/TileSize.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -51,76 +52,83 @@ QString Globals::defaultSoftProofingProfile() const
 
 void Globals::lateInit()
 {
-    const QStringList types = settings.value(QStringLiteral("/Preferences/browsetypes")).toStringList();
-    copySelectedList = settings.value(QStringLiteral("/Preferences/CopySelectedList")).toStringList();
-    copyMasterList = settings.value(QStringLiteral("/Preferences/CopyMasterList")).toStringList();
+    // Each value is held to what its page's control allows (or its use, where no page edits
+    // it), so that a file edited by hand gives no count, size or time the library cannot take.
+    const QStringList types = lmv::readList(settings, QStringLiteral("/Preferences/browsetypes"));
+    copySelectedList = lmv::readList(settings, QStringLiteral("/Preferences/CopySelectedList"));
+    copyMasterList = lmv::readList(settings, QStringLiteral("/Preferences/CopyMasterList"));
     {
         QMutexLocker hold(&browseTypesLock);
         browseTypes += types;
     }
 
-    importFileTypes = settings.value(QStringLiteral("/Preferences/filetype"), 0).toInt();
-    batchFlight = settings.value(QStringLiteral("/Preferences/Devel/batchFlight"), ResourceManager::defaultBatchItems()).toInt();
-    if (batchFlight > ResourceManager::maxBatchItems())
-        batchFlight = ResourceManager::maxBatchItems();
-    resourceUsage = settings.value(QStringLiteral("/Preferences/Devel/resourceUsage"), 0).toInt();
-    maxIO = settings.value(QStringLiteral("/Preferences/Devel/maxIO"), 0).toInt();
-    maxCPU = settings.value(QStringLiteral("/Preferences/Devel/maxCPU"), 0).toInt();
+    // 0 all, 1 all but JPG, 2 the browse types; 3 stands for every other value: none.
+    importFileTypes = lmv::readWhole(settings, QStringLiteral("/Preferences/filetype"), 0, 0, 3);
+    // At least one: a batch with no slot (or a negative count) never runs or cannot be built.
+    batchFlight = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/batchFlight"),
+                                 ResourceManager::defaultBatchItems(), 1, ResourceManager::maxBatchItems());
+    resourceUsage = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/resourceUsage"), 0, 0, 1);
+    // 0 leaves the count to the resource manager.
+    maxIO = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/maxIO"), 0, 0, ResourceManager::maxIoThreads());
+    maxCPU = lmv::readWhole(settings, QStringLiteral("/Preferences/Devel/maxCPU"), 0, 0,
+                            ResourceManager::maxCpuThreads());
     resourceSettingsRead = true;
 
     settings.beginGroup(kGeneral);
-    clicktoolsize = settings.value(QStringLiteral("clicktoolsize"), 0).toInt();
-    if (clicktoolsize > 2)
-        clicktoolsize = 2;
-    allowHover = settings.value(QStringLiteral("allowHover"), false).toBool();
-    hovertime = settings.value(QStringLiteral("hovertime"), 500).toInt();
-    AllowBatchOverwrite = settings.value(QStringLiteral("AllowBatchOverwrite"), false).toBool();
-    DoAllowCatalogXMPCreation = settings.value(QStringLiteral("DoAllowCatalogXMPCreation"), true).toBool();
-    DoCheckForUpdatesOnStartup = settings.value(QStringLiteral("DoCheckForUpdatesOnStartup"), true).toBool();
-    defaultJPEGProfile = settings.value(QStringLiteral("defaultJPEGProfile"), QStringLiteral("srgb.icm")).toString();
-    defaultTIFFProfile = settings.value(QStringLiteral("defaultTIFFProfile"), QStringLiteral("srgb.icm")).toString();
+    // 0 large, 1 medium, 2 small: a negative size would sample the whole image.
+    clicktoolsize = lmv::readWhole(settings, QStringLiteral("clicktoolsize"), 0, 0, 2);
+    allowHover = lmv::readFlag(settings, QStringLiteral("allowHover"), false);
+    // Milliseconds; the page offers 0 to 10 seconds.
+    hovertime = lmv::readWhole(settings, QStringLiteral("hovertime"), 500, 0, 10000);
+    AllowBatchOverwrite = lmv::readFlag(settings, QStringLiteral("AllowBatchOverwrite"), false);
+    DoAllowCatalogXMPCreation = lmv::readFlag(settings, QStringLiteral("DoAllowCatalogXMPCreation"), true);
+    DoCheckForUpdatesOnStartup = lmv::readFlag(settings, QStringLiteral("DoCheckForUpdatesOnStartup"), true);
+    defaultJPEGProfile = lmv::readText(settings, QStringLiteral("defaultJPEGProfile"), QStringLiteral("srgb.icm"));
+    defaultTIFFProfile = lmv::readText(settings, QStringLiteral("defaultTIFFProfile"), QStringLiteral("srgb.icm"));
     settings.endGroup();
 
     settings.beginGroup(kDisplay);
-    maxMultiviewImages = settings.value(QStringLiteral("maxMultiviewImages"), 6).toInt();
-    shadowWarn = settings.value(QStringLiteral("shadowWarn"), 1).toInt();
-    highlightWarn = settings.value(QStringLiteral("highlightWarn"), 254).toInt();
-    useSystemProfile = settings.value(QStringLiteral("useSystemProfile"), true).toBool();
+    maxMultiviewImages = lmv::readWhole(settings, QStringLiteral("maxMultiviewImages"), 6, 2, 6);
+    shadowWarn = lmv::readWhole(settings, QStringLiteral("shadowWarn"), 1, 0, 255);
+    highlightWarn = lmv::readWhole(settings, QStringLiteral("highlightWarn"), 254, 0, 255);
+    useSystemProfile = lmv::readFlag(settings, QStringLiteral("useSystemProfile"), true);
     if (useSystemProfile)
         monitorProfile = GlobalsServices::defaultMonitorProfileName();
     else
-        monitorProfile = settings.value(QStringLiteral("monitorProfile"), QString()).toString();
-    lockZoom = settings.value(QStringLiteral("lockZoom"), true).toBool();
-    multiView = settings.value(QStringLiteral("multiView"), false).toBool();
-    magRound = settings.value(QStringLiteral("magRound"), true).toBool();
-    altRowColor = settings.value(QStringLiteral("altRowColor"), false).toBool();
-    smallUI = settings.value(QStringLiteral("smallUI"), false).toBool();
-    metadataViewerUpdatesOnMouseOver = settings.value(QStringLiteral("metadataViewerUpdatesOnMouseOver"), false).toBool();
+        monitorProfile = lmv::readText(settings, QStringLiteral("monitorProfile"));
+    lockZoom = lmv::readFlag(settings, QStringLiteral("lockZoom"), true);
+    multiView = lmv::readFlag(settings, QStringLiteral("multiView"), false);
+    magRound = lmv::readFlag(settings, QStringLiteral("magRound"), true);
+    altRowColor = lmv::readFlag(settings, QStringLiteral("altRowColor"), false);
+    smallUI = lmv::readFlag(settings, QStringLiteral("smallUI"), false);
+    metadataViewerUpdatesOnMouseOver = lmv::readFlag(settings, QStringLiteral("metadataViewerUpdatesOnMouseOver"),
+                                                     false);
     // Read as an integer and kept bit for bit: an opaque colour is beyond the signed range.
-    imageBackground = uint(settings.value(QStringLiteral("imageBackground"), 0xFF000000u).toLongLong());
-    exifToolIptcDataSet = settings.value(QStringLiteral("exifToolIptcDataSet"), QStringLiteral("Small")).toString();
-    dateFormat = settings.value(QStringLiteral("dateFormat"), QStringLiteral("yyyy-MM-dd h:mm:ss a")).toString();
-    maintainZoomWhenSwitchingImages = settings.value(QStringLiteral("maintainZoomWhenSwitchingImages"), false).toBool();
-    doImageViewZoomAnimation = settings.value(QStringLiteral("doImageViewZoomAnimation"), true).toBool();
-    doOnlyShowHighQualityPreviews = settings.value(QStringLiteral("doOnlyShowHighQualityPreviews"), false).toBool();
-    alwaysDisplayFilename = settings.value(QStringLiteral("alwaysDisplayFilename"), true).toBool();
+    imageBackground = uint(lmv::readWhole64(settings, QStringLiteral("imageBackground"), 0xFF000000u, 0, 0xFFFFFFFFu));
+    exifToolIptcDataSet = lmv::readText(settings, QStringLiteral("exifToolIptcDataSet"), QStringLiteral("Small"));
+    dateFormat = lmv::readText(settings, QStringLiteral("dateFormat"), QStringLiteral("yyyy-MM-dd h:mm:ss a"));
+    maintainZoomWhenSwitchingImages = lmv::readFlag(settings, QStringLiteral("maintainZoomWhenSwitchingImages"), false);
+    doImageViewZoomAnimation = lmv::readFlag(settings, QStringLiteral("doImageViewZoomAnimation"), true);
+    doOnlyShowHighQualityPreviews = lmv::readFlag(settings, QStringLiteral("doOnlyShowHighQualityPreviews"), false);
+    alwaysDisplayFilename = lmv::readFlag(settings, QStringLiteral("alwaysDisplayFilename"), true);
     const QString defaultProof = defaultSoftProofingProfile();
-    softProofingProfile = settings.value(QStringLiteral("softProofingProfile"), defaultProof).toString();
-    useSoftProofing = settings.value(QStringLiteral("useSoftProofing"), false).toBool();
+    softProofingProfile = lmv::readText(settings, QStringLiteral("softProofingProfile"), defaultProof);
+    useSoftProofing = lmv::readFlag(settings, QStringLiteral("useSoftProofing"), false);
     settings.endGroup();
     if (!softProofingProfile.isEmpty() && !QFileInfo::exists(softProofingProfile)) {
         setSoftProofingProfile(defaultProof);
         setUseSoftProofing(false);
     }
 
-    makeImportPreviews = settings.value(QStringLiteral("/Preferences/Cache/makeImportPreviews"), true).toBool();
+    makeImportPreviews = lmv::readFlag(settings, QStringLiteral("/Preferences/Cache/makeImportPreviews"), true);
 
     settings.beginGroup(kCropping);
-    CropOpacity = settings.value(QStringLiteral("CropOpacity"), 50.0).toFloat();
-    cropGridOn = settings.value(QStringLiteral("cropGridOn"), 0).toInt();
-    cropShowSize = settings.value(QStringLiteral("cropShowSize"), 0).toInt();
-    cropFrameOn = settings.value(QStringLiteral("cropFrameOn"), 0).toInt();
-    cropGridSize = settings.value(QStringLiteral("cropGridSize"), 3).toInt();
+    // Per cent; the grid's sections as the page's spin box offers them (one paint draws each).
+    CropOpacity = float(lmv::readReal(settings, QStringLiteral("CropOpacity"), 50.0, 0.0, 100.0));
+    cropGridOn = lmv::readWhole(settings, QStringLiteral("cropGridOn"), 0, 0, 2);
+    cropShowSize = lmv::readWhole(settings, QStringLiteral("cropShowSize"), 0, 0, 2);
+    cropFrameOn = lmv::readWhole(settings, QStringLiteral("cropFrameOn"), 0, 0, 2);
+    cropGridSize = lmv::readWhole(settings, QStringLiteral("cropGridSize"), 3, 1, 10);
     settings.endGroup();
 
     // The task threads work on these resources until the process ends, so a library started

@@ -3,10 +3,11 @@
 
 #include "Globals/Globals.h"
 #include "Utilities/TextConversions.h"
+#include "lmv/BoundedSetting.h"
 
 QString UtilitiesServices::redirectHost(const QString& fallback)
 {
-    return globals ? globals->settings.value(QLatin1String(Utilities::redirectHostKey()), fallback).toString() : fallback;
+    return globals ? lmv::readText(globals->settings, QLatin1String(Utilities::redirectHostKey()), fallback) : fallback;
 }
 
 void UtilitiesServices::languageChosen(int index, const QString& settingsKey, bool systemOnly)

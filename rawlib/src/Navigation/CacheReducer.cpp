@@ -4,6 +4,7 @@
 #include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -20,6 +21,8 @@ const char* const kSessions = "/Preferences/Cache/sessions";
 const char* const kSizeLimit = "/Preferences/Cache/sizeLimit";
 const char* const kTime = "/Preferences/Cache/time";
 const char* const kTimeUnits = "/Preferences/Cache/timeUnits";
+// Far above the most sessions the page offers between two cleanings (50).
+constexpr int kMostRuns = 1 << 20;
 const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 
 QString userHome()
@@ -76,7 +79,8 @@ void countCacheRun()
     if (!globals)
         return;
     QSettings& store = globals->settings;
-    store.setValue(QLatin1String(kRuns), store.value(QLatin1String(kRuns), 0).toInt() + 1);
+    // Sessions since the last cleaning: counted up to where no comparison with the sessions page needs more.
+    store.setValue(QLatin1String(kRuns), lmv::readWhole(store, QLatin1String(kRuns), 0, 0, kMostRuns - 1) + 1);
 }
 
 bool reduceCache(const DbSpec& catalogue)
@@ -84,22 +88,22 @@ bool reduceCache(const DbSpec& catalogue)
     if (!globals)
         return false;
     QSettings& store = globals->settings;
-    const int runs = store.value(QLatin1String(kRuns), 0).toInt();
-    const int sessions = store.value(QLatin1String(kSessions), 1).toInt();
+    const int runs = lmv::readWhole(store, QLatin1String(kRuns), 0, 0, kMostRuns);
+    const int sessions = lmv::readWhole(store, QLatin1String(kSessions), 1, 0, 50);
     if (sessions == 0 || runs < sessions)
         return false;
     qDebug("Scheduled Cache Cleaning");
 
     bool reduced = false;
     unsigned long megabytes = folderSize(QString(), 0) >> 20;
-    const unsigned long limit = (unsigned long)qMax(0, store.value(QLatin1String(kSizeLimit), 1024).toInt());
+    const unsigned long limit = (unsigned long)lmv::readWhole(store, QLatin1String(kSizeLimit), 1024, 0, 50000);
     if (limit == 0)
         megabytes <<= 1;
     if (megabytes > limit)
         reduced = reduceCacheBySize((unsigned int)(megabytes - limit), catalogue) || reduced;
 
-    int days = store.value(QLatin1String(kTime), 14).toInt();
-    const int units = store.value(QLatin1String(kTimeUnits), 0).toInt();
+    int days = lmv::readWhole(store, QLatin1String(kTime), 14, 0, 99);
+    const int units = lmv::readWhole(store, QLatin1String(kTimeUnits), 0, 0, 2);
     if (units == 1)
         days *= 7;
     else if (units == 2)

@@ -6,6 +6,7 @@
 #include "Utilities/Image/TileSize.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -73,12 +74,12 @@ void CLManager::initializeCL()
 {
     BSettings2 settings(Product::LibraryType);
     settings.beginGroup(kGroup);
-    const bool wanted = settings.value(QStringLiteral("Enabled"), false).toBool();
-    m_lowMem = settings.value(QStringLiteral("LowMem"), true).toBool();
-    m_utilization = settings.value(QStringLiteral("CLUtilization"), 0).toInt();
+    const bool wanted = lmv::readFlag(settings, QStringLiteral("Enabled"), false);
+    m_lowMem = lmv::readFlag(settings, QStringLiteral("LowMem"), true);
+    m_utilization = lmv::readWhole(settings, QStringLiteral("CLUtilization"), 0, 0, 3);
     const QString preferredPlatform =
-        settings.value(QStringLiteral("PreferredPlatform"), QStringLiteral("no_platform")).toString();
-    const QString preferredDevice = settings.value(QStringLiteral("DeviceEnabled"), QString()).toString();
+        lmv::readText(settings, QStringLiteral("PreferredPlatform"), QStringLiteral("no_platform"));
+    const QString preferredDevice = lmv::readText(settings, QStringLiteral("DeviceEnabled"));
     settings.endGroup();
 
     const QList<CLPlatformEntry> listed = m_source->platforms();

@@ -15,6 +15,7 @@
 #include "Utilities/Image/TileProcessingRect.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -179,7 +180,10 @@ double HealingCloneRenderer::algorithmEpsilon()
 {
     static const double s_epsilon = [] {
         BSettings2 store(Product::LibraryType);
-        return epsilonFromSetting(store.value(QStringLiteral("HealingClone/AlgorithmEpsilon"), 0.01));
+        // Above 0 and at most 1: a tiny one would keep the sweeps going as a zero one never ends them.
+        return lmv::readReal(store, QStringLiteral("HealingClone/AlgorithmEpsilon"), HealingClone::kDefaultEpsilon,
+                             1e-4,
+                             1.0, lmv::Outside::Default);
     }();
     return s_epsilon;
 }

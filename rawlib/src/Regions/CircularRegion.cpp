@@ -16,6 +16,7 @@
 #include "Pipe/StackTile.h"
 #include "Pipe/TileStack.h"
 #include "Options/XmpNamespaces.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -24,6 +25,11 @@
 #include <QTransform>
 
 #include <cmath>
+
+namespace {
+// A remembered radius, in full-resolution pixels: no image is wider.
+constexpr int kMostRadius = 65535;
+}
 
 CircularSettingsRegion::CircularSettingsRegion() : SettingsRegion(Circular) { m_revision = 1; }
 
@@ -137,8 +143,8 @@ void CircularSettingsRegion::savePrefs(int mode) const
 void CircularSettingsRegion::loadPrefs()
 {
     const QString group = QStringLiteral("regions/") + QLatin1String(regionText()) + QLatin1Char('/');
-    rad1 = globals ? globals->settings.value(group + QStringLiteral("rad1"), 75).toInt() : 75;
-    rad2 = globals ? globals->settings.value(group + QStringLiteral("rad2"), 200).toInt() : 200;
+    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 75, 1, kMostRadius) : 75;
+    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 200, 1, kMostRadius) : 200;
 }
 
 // ---- pipe ----
@@ -352,9 +358,10 @@ void CircularCloneRegion::savePrefs(int which) const
 void CircularCloneRegion::loadPrefs()
 {
     const QString group = QStringLiteral("regions/CircleClone/");
-    rad1 = globals ? globals->settings.value(group + QStringLiteral("rad1"), 25).toInt() : 25;
-    rad2 = globals ? globals->settings.value(group + QStringLiteral("rad2"), 45).toInt() : 45;
-    m_mode = eCompositionMode(globals ? globals->settings.value(group + QStringLiteral("compositionMode"), 0).toInt()
+    rad1 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad1"), 25, 1, kMostRadius) : 25;
+    rad2 = globals ? lmv::readWhole(globals->settings, group + QStringLiteral("rad2"), 45, 1, kMostRadius) : 45;
+    m_mode = eCompositionMode(globals ? lmv::readEnum(globals->settings, group + QStringLiteral("compositionMode"),
+                                                      Clone, Clone, Blemish)
                                       : 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Globals/Globals.h"
 #include "Regions/RegionXmp.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QTextStream>
@@ -19,7 +20,7 @@ void CloneRegionBase::loadPrefs(const char* word)
     if (!globals)
         return;
     const QString key = QStringLiteral("regions/") + QLatin1String(word) + QStringLiteral("/compositionMode");
-    m_mode = eCompositionMode(globals->settings.value(key, 0).toInt());
+    m_mode = eCompositionMode(lmv::readEnum(globals->settings, key, Clone, Clone, Blemish));
 }
 
 void CloneRegionBase::savePrefs(const char* word) const

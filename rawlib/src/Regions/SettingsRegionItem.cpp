@@ -9,6 +9,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Regions/SettingsRegion.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
@@ -93,6 +94,6 @@ bool wheelUpZoomsIn()
 {
     if (!globals)
         return true;
-    return globals->settings.value(QStringLiteral("/Preferences/wheelUpZoomsIn"), true).toBool();
+    return lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"), true);
 }
 }

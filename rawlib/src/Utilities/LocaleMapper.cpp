@@ -3,6 +3,7 @@
 #include "Utilities/LocaleMapper.h"
 
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -36,7 +37,7 @@ LocaleMapper::LocaleMapper(QString folder, QString extension) : m_folder(folder)
         settings.beginGroup(group);
         QMap<QString, QString> names;
         for (const QString& key : settings.childKeys())
-            names.insert(key, settings.value(key).toString());
+            names.insert(key, lmv::readText(settings, key));
         settings.endGroup();
         if (!names.isEmpty())
             m_names.insert(group, names);

@@ -3,6 +3,7 @@
 #include "Utilities/Product.h"
 
 #include "Utilities/UtilitiesServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -193,6 +194,5 @@ int CurrentLanguage::defaultIndexForLocale(const QString& localeName)
 void CurrentLanguage::initFromSettings(const QSettings& settings)
 {
     const int def = defaultIndexForLocale(QLocale::system().name());
-    const int stored = settings.value(settingsKey(), def).toInt();
-    s_currentLanguage.store(stored >= 0 && stored < Language::count ? stored : 0);
+    s_currentLanguage.store(lmv::readEnum(settings, settingsKey(), def, 0, Language::count - 1, 0));
 }

@@ -112,7 +112,9 @@ bool sampleNeutral(const AssetPtr<TileStack>& stack, int x, int y, int clickSize
     // Output back to the source, then on to the step.
     const QPointF p = (output.inverted() * atStep).map(QPointF(x, y));
     const int px = int(std::lround(p.x())), py = int(std::lround(p.y()));
-    const int e = 16 - 4 * clickSize;
+    // 0 large, 1 medium, 2 small: the side of the square is 17, 13 or 9 pixels; a size from
+    // elsewhere is taken as the nearest of them, never as a square past the image.
+    const int e = 16 - 4 * qBound(0, clickSize, 2);
     const int half = e / 2;
     // A square reaching past the image is cut to it: the pixels outside have no tile.
     const QSize size = stack->sizeAt(step);

@@ -226,7 +226,9 @@ QString CameraDataExporter::completeAppName()
 
 Attributes CameraDataExporter::fixAttributeValues(CameraReaderFactory* family, CameraDescriptor& descriptor)
 {
-    const QString pattern = QStringLiteral("%1,%2").arg(descriptor.baseISO());
+    // The base ISO and one value, filled in one call: a name never meets a placeholder.
+    const QString iso = QString::number(descriptor.baseISO());
+    const auto isoAnd = [&iso](const QString& value) { return QStringLiteral("%1,%2").arg(iso, value); };
     Attributes a;
     a.type = descriptor.type();
     a.subType = descriptor.subType();
@@ -263,13 +265,13 @@ Attributes CameraDataExporter::fixAttributeValues(CameraReaderFactory* family, C
         if (a.cameraProfiles.isEmpty()) {
             QString name;
             plugin->getCameraProfileNew(0, name);
-            a.cameraProfiles = pattern.arg(name);
+            a.cameraProfiles = isoAnd(name);
         }
         if (a.exposureBiasValues.isEmpty()) {
             double bias = -0.3;
             if (plugin->getExposureBias(bias) != 1)
                 bias = -0.3;
-            a.exposureBiasValues = pattern.arg(QString::number(bias, 'g', 6));
+            a.exposureBiasValues = isoAnd(QString::number(bias, 'g', 6));
         }
         if (descriptor.hasBinary() || !(descriptor.whiteG() > 0.01f)) {
             float r = 0, g = 0, b = 0;

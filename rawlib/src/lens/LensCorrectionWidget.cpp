@@ -22,6 +22,7 @@
 #include "UI/Settings/SettingsReceiver.h"
 #include "Asset/VersionAsset.h"
 #include "Settings/XmpOptions.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ QString lastUsedFolder()
 {
     QString folder;
     if (globals)
-        folder = globals->settings.value(LensCorrectionWidget::lastDirSettingsKey(), QString()).toString();
+        folder = lmv::readText(globals->settings, LensCorrectionWidget::lastDirSettingsKey());
     if (QFileInfo(folder).isDir())
         return folder;
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);

@@ -12,6 +12,9 @@
 #include "XdgSandbox.h"
 
 #include <QComboBox>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QSet>
 #include <QCoreApplication>
 #include <QListView>
 #include <QStyle>
@@ -303,7 +306,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     initialise(sandboxPath("system4"), sandboxPath("user4"), sandboxPath("cat"));
     Globals& g = *globals;
     EXPECT_EQ(g.clicktoolsize, 2);
-    EXPECT_EQ(g.hovertime, 0); // a text that is no number reads as 0
+    EXPECT_EQ(g.hovertime, 500); // a text that is no number reads as the default
     EXPECT_EQ(g.batchFlight, ResourceManager::maxBatchItems());
     EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName())); // system profile in use
     EXPECT_EQ(QString(g.softProofingProfile), sandboxPath("system4/Profiles/srgb.icm"));
@@ -316,7 +319,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     g.setBrowserFileTypes(more);
     EXPECT_EQ(g.browseTypes.size(), 3);
 
-    g.setClickSize(-1);
+    g.setClickSize(1);
     g.setUseSystemProfile(false);
     g.setMonitorProfile("mine.icc");
     g.setImageBackground(0xFF102030u);
@@ -325,7 +328,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     delete globals;
     globals = new Globals;
     globals->lateInit();
-    EXPECT_EQ(globals->clicktoolsize, -1);
+    EXPECT_EQ(globals->clicktoolsize, 1);
     EXPECT_EQ(QString(globals->monitorProfile), QString("mine.icc"));
     EXPECT_EQ(globals->imageBackground, 0xFF102030u);
     EXPECT_FLOAT_EQ(globals->CropOpacity, 12.5f);
@@ -542,12 +545,14 @@ TEST_F(GlobalsTest, PreferenceEdgeCases)
              EXPECT_EQ(g.maxMultiviewImages, 6);
              EXPECT_EQ(g.settings.value(display + "maxMultiviewImages").toInt(), 6);
          }, false},
-        {"stored multiview used until set", [&](BSettings2& s) { s.setValue(display + "maxMultiviewImages", 10); },
-         nullptr, [](Globals& g) { EXPECT_EQ(g.maxMultiviewImages, 10); }, false},
+        {"stored multiview held to the page's range",
+         [&](BSettings2& s) { s.setValue(display + "maxMultiviewImages", 10); },
+         nullptr, [](Globals& g) { EXPECT_EQ(g.maxMultiviewImages, 6); }, false},
         {"click size capped", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", 7); }, nullptr,
          [](Globals& g) { EXPECT_EQ(g.clicktoolsize, 2); }, false},
-        {"negative click size kept", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", -1); },
-         nullptr, [](Globals& g) { EXPECT_EQ(g.clicktoolsize, -1); }, false},
+        {"negative click size read as large", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize",
+                                                                             -1); },
+         nullptr, [](Globals& g) { EXPECT_EQ(g.clicktoolsize, 0); }, false},
         {"monitor profile ignored with system profile",
          [&](BSettings2& s) {
              s.setValue(display + "useSystemProfile", true);
@@ -606,6 +611,92 @@ TEST_F(GlobalsTest, PreferenceEdgeCases)
         delete globals;
         globals = nullptr;
     }
+}
+
+// ---- every preference the start-up reads, over what a file edited by hand may hold ----
+
+namespace {
+
+// The reads the bounded reader traced: file, key, kind, low, high, value.
+QList<QStringList> g_reads;
+void traceReads(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (qstrcmp(context.category, "lmv.settings.reads") == 0 && message.startsWith(QLatin1String("settings-read\t")))
+        g_reads << message.split(QLatin1Char('\t')).mid(1);
+}
+
+// Whether the value handed out lies in the range the read named.
+bool inRange(const QStringList& r)
+{
+    const QString& kind = r.at(2);
+    if (kind == QLatin1String("whole") || kind == QLatin1String("real")) {
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const double low = r.at(3).toDouble(&ok1), high = r.at(4).toDouble(&ok2), v = r.at(5).toDouble(&ok3);
+        return ok1 && ok2 && ok3 && v >= low && v <= high;
+    }
+    if (kind == QLatin1String("flag"))
+        return r.at(5) == QLatin1String("true") || r.at(5) == QLatin1String("false");
+    return true;
+}
+
+} // namespace
+
+// The keys come from the reads themselves: a key a later change reads at start-up joins by itself.
+TEST_F(GlobalsTest, EveryPreferenceReadAtStartUpStaysInItsRange)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lmv.settings.reads.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(traceReads);
+    g_reads.clear();
+    initialise(sandboxPath("system6"), sandboxPath("user6"), sandboxPath("cat"));
+    delete globals;
+    globals = nullptr;
+    QMap<QString, QStringList> keys;  // key: the first read of it
+    for (const QStringList& r : g_reads)
+        keys.insert(r.at(1), r);
+    // The table of Preferences reads: every group of the page keys is there.
+    for (const char* key : {"Preferences/Devel/batchFlight", "Preferences/General/clicktoolsize",
+                            "Preferences/Cropping/cropGridSize", "Preferences/Cropping/CropOpacity",
+                            "Preferences/Display/imageBackground", "Preferences/browsetypes"})
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
+    EXPECT_GT(keys.size(), 40);
+
+    for (const char* poison : {"-1", "0", "99999999999", "1e300", "nan", "text"}) {
+        SCOPED_TRACE(poison);
+        clearStore();
+        {
+            BSettings2 store(Product::LibraryType);
+            for (const QString& key : keys.keys())
+                store.setValue(key, QString::fromLatin1(poison));
+            store.sync();
+        }
+        g_reads.clear();
+        initialise(sandboxPath("system6"), sandboxPath("user6"), sandboxPath("cat"));
+        QSet<QString> read;
+        for (const QStringList& r : g_reads) {
+            read.insert(r.at(1));
+            EXPECT_TRUE(inRange(r)) << r.join(QLatin1Char(' ')).toStdString();
+        }
+        for (const QString& key : keys.keys()) {
+            if (key != QLatin1String("Preferences/Display/monitorProfile")) {  // read only without the system's
+                EXPECT_TRUE(read.contains(key)) << key.toStdString();
+            }
+        }
+        // What the library builds from them: a batch of at least one, a square inside the image.
+        EXPECT_GE(globals->batchFlight, 1);
+        EXPECT_LE(globals->batchFlight, ResourceManager::maxBatchItems());
+        EXPECT_GE(globals->clicktoolsize, 0);
+        EXPECT_LE(globals->clicktoolsize, 2);
+        EXPECT_GE(globals->cropGridSize, 1);
+        EXPECT_LE(globals->cropGridSize, 10);
+        EXPECT_GE(globals->CropOpacity, 0.0f);
+        EXPECT_LE(globals->CropOpacity, 100.0f);
+        EXPECT_GE(globals->hovertime, 0);
+        EXPECT_LE(globals->hovertime, 10000);
+        delete globals;
+        globals = nullptr;
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 LMV_XDG_SANDBOX_MAIN

@@ -9,6 +9,7 @@
 #include "UI/Queues/QueueWidget.h"
 #include "UI/Organize/UberWindow.h"
 #include "UI/Organize/TopWindowServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -34,7 +35,7 @@ void BatchQueue::runDialog()
 {
     auto* download = dynamic_cast<FileDownloadBatch*>(this);
     if (download) {
-        QString start = globals ? globals->settings.value(QLatin1String(kDownloadKey)).toString() : QString();
+        QString start = globals ? lmv::readText(globals->settings, QLatin1String(kDownloadKey)) : QString();
         if (start.isEmpty() && globals)
             start = globals->catalogFolder.toQString();
         const QString folder = QFileDialog::getExistingDirectory(

@@ -6,6 +6,7 @@
 #include "UI/Trees/DBView.h"
 #include "DbManager/DbManager.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -102,12 +103,13 @@ bool CopyOutputFormat::checkImportLocation()
         catalogue = own;
         found = true;
     } else if (QSettings* store = settings()) {
-        const QString uuid = store->value(QLatin1String(kUuidKey)).toString();
+        const QString uuid = lmv::readText(*store, QLatin1String(kUuidKey));
         if (DbIndex remembered = usableCatalogue(uuid)) {
             s.libraryUuid = QUuid(uuid).toString();
             // Written as 64 bits, so read as 64 bits: a container id above 2^31 must come back.
-            s.libraryID = store->value(QLatin1String(kIdKey), 1).toULongLong();
-            s.libraryLoc = store->value(QLatin1String(kLocKey)).toString();
+            s.libraryID = quint64(lmv::readWhole64(*store, QLatin1String(kIdKey), 1, 0,
+                                                   std::numeric_limits<qlonglong>::max()));
+            s.libraryLoc = lmv::readText(*store, QLatin1String(kLocKey));
             container = s.libraryID;
             catalogue = remembered;
             found = true;

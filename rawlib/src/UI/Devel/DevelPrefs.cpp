@@ -1,6 +1,7 @@
 #include "UI/Devel/DevelPrefs.h"
 
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,9 +28,11 @@ QString (*DevelPrefs::s_chooseFolder)(QWidget*, const QString&) = systemChooser;
 DevelPrefs::DevelPrefs(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
-    chkWheelUpZoomsIn->setChecked(globals->settings.value(QStringLiteral("/Preferences/wheelUpZoomsIn"), true).toBool());
+    chkWheelUpZoomsIn->setChecked(lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                true));
     chkAdvancedColorCorrection->setChecked(
-        globals->settings.value(QStringLiteral("/Preferences/SelectiveColorWidget/showAdvancedControls"), false).toBool());
+        lmv::readFlag(globals->settings, QStringLiteral("/Preferences/SelectiveColorWidget/showAdvancedControls"),
+                      false));
     const QString home = QString(globals->systemHome);
     const QPixmap folder = QIcon(home + QStringLiteral("/images/folder.svg")).pixmap(20, 20, QIcon::Normal, QIcon::Off);
     btnBin->setIcon(QIcon(folder));
@@ -45,12 +48,12 @@ void DevelPrefs::loadSettings()
     hr_checkbox->setChecked(globals->hrON);
     chkProfilerMode->setChecked(globals->profilerMode);
     globals->settings.beginGroup(QStringLiteral("ArgyllCms"));
-    bin = globals->settings.value(QStringLiteral("binPath"), QString()).toString();
-    ref = globals->settings.value(QStringLiteral("refPath"), QString()).toString();
+    bin = lmv::readText(globals->settings, QStringLiteral("binPath"));
+    ref = lmv::readText(globals->settings, QStringLiteral("refPath"));
     globals->settings.endGroup();
     txtBin->setText(bin);
     txtRef->setText(ref);
-    m_lowMemCheck->setChecked(globals->settings.value(QStringLiteral("/Preferences/OpenCL/LowMem"), true).toBool());
+    m_lowMemCheck->setChecked(lmv::readFlag(globals->settings, QStringLiteral("/Preferences/OpenCL/LowMem"), true));
 }
 
 void DevelPrefs::saveSettings()

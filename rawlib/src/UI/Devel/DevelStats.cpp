@@ -9,6 +9,7 @@
 #include "Globals/GlobalsServices.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -74,7 +75,8 @@ void DevelStats::loadSettings()
     applyGains->setChecked(globals && globals->applyGains);
     inputScale->setChecked(globals && globals->inputScale);
     chkHighlightRecovery->setChecked(globals->hrON);
-    processCenter->setChecked(!globals || globals->settings.value(QStringLiteral("/DevelSettings/processCenter"), true).toBool());
+    processCenter->setChecked(!globals || lmv::readFlag(globals->settings,
+                                                        QStringLiteral("/DevelSettings/processCenter"), true));
     blockSignals(was);
 }
 

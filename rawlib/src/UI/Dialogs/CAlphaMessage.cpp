@@ -3,6 +3,7 @@
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "UI/Kit/DorrinMainWindow.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -41,7 +42,8 @@ void CAlphaMessage::doShowMessage(const QString& sMsg, double dDuration)
     resize(viewSize());
     positionInParent();
     show();
-    m_timer.start(int(dDuration * 1000));
+    // Any time a caller gives (negative, NaN, past what a timer can wait) is a timer's interval.
+    m_timer.start(lmv::milliseconds(dDuration, 0, std::numeric_limits<int>::max()));
     update();
 }
 

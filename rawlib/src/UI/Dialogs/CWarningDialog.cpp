@@ -1,6 +1,7 @@
 #include "UI/Dialogs/CWarningDialog.h"
 
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ void CWarningDialog::on_btnAccept_clicked() { done(1); }
 
 bool CWarningDialog::runWarning()
 {
-    if (m_ignoreWarning && !store().value(settingsKey(m_id), true).toBool()) {
+    if (m_ignoreWarning && !lmv::readFlag(store(), settingsKey(m_id), true)) {
         qDebug().noquote() << QStringLiteral("Hidden warning dialog: %1 - %2").arg(m_id, lblInfoText->text());
         return true;
     }
@@ -134,8 +135,8 @@ bool CDualWarningDialog::runWarning(bool& option)
 {
     QSettings& settings = store();
     settings.beginGroup(QStringLiteral("WarningDialog/") + m_id);
-    option = settings.value(m_optionKey, false).toBool();
-    if (m_ignoreWarning && !settings.value(QStringLiteral("ShowWarning"), true).toBool()) {
+    option = lmv::readFlag(settings, m_optionKey, false);
+    if (m_ignoreWarning && !lmv::readFlag(settings, QStringLiteral("ShowWarning"), true)) {
         settings.endGroup();
         return true;
     }

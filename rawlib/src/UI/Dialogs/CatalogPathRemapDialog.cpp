@@ -5,6 +5,7 @@
 #include "Globals/Globals.h"
 #include "Catalogue/InfoTable.h"
 #include "Catalogue/PathTable.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -213,9 +214,8 @@ QString CatalogPathRemapDialog::askDirectory(const QString& start)
 void CatalogPathRemapDialog::addClicked()
 {
     QSettings& settings = globals->settings;
-    const QString start = settings.value(QLatin1String(kLastMovable),
-                                         settings.value(QStringLiteral("/Browser/lastselectedpath"), QString()))
-                              .toString();
+    const QString start = lmv::readText(settings, QLatin1String(kLastMovable),
+                                        lmv::readText(settings, QStringLiteral("/Browser/lastselectedpath")));
     const QString answer = askDirectory(start);
     if (!answer.isEmpty()) {
         remapData data;
@@ -233,7 +233,7 @@ void CatalogPathRemapDialog::browseClicked()
     QObject* button = sender();
     const int offset = button->property("offset").toInt();
     const QString key = button->property("key").toString();
-    const QString answer = askDirectory(globals->settings.value(QLatin1String(kLastMovable), QString()).toString());
+    const QString answer = askDirectory(lmv::readText(globals->settings, QLatin1String(kLastMovable)));
     if (answer.isEmpty())
         return;
     if (QLayoutItem* item = m_gridLayout->itemAtPosition(4 * offset + 3, 0))

@@ -4,6 +4,7 @@
 #include "Globals/Globals.h"
 #include "Utilities/Product.h"
 #include "Utilities/TextConversions.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
@@ -13,7 +14,7 @@
 namespace {
 QString setting(const char* key)
 {
-    return globals ? globals->settings.value(QLatin1String(key), QString()).toString() : QString();
+    return globals ? lmv::readText(globals->settings, QLatin1String(key)) : QString();
 }
 
 QWidget* parentWindow()

@@ -9,6 +9,7 @@
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/UberWindow.h"
 #include "UI/Organize/TopWindowServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -148,9 +149,9 @@ void ExportFilesDialog::on_m_exportCombo_currentIndexChanged(int index) { setDst
 void ExportFilesDialog::on_m_browseButton_pressed()
 {
     QSettings* store = globals ? &globals->settings : nullptr;
-    QString start = store ? store->value(QStringLiteral("/BatchDir")).toString() : QString();
+    QString start = store ? lmv::readText(*store, QStringLiteral("/BatchDir")) : QString();
     if (start.isEmpty() && store)
-        start = store->value(QStringLiteral("/LastPrompt/destDirName"), QString()).toString();
+        start = lmv::readText(*store, QStringLiteral("/LastPrompt/destDirName"));
     if (start.isEmpty() && globals)
         start = globals->defaultsFolder.toQString();
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Select a destination"), start, QFileDialog::ShowDirsOnly);

@@ -3,6 +3,7 @@
 #include "UI/Dialogs/CheckForUpdatesDialog.h"
 #include "Globals/Globals.h"
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 namespace {
 QString setting(const char* key)
 {
-    return globals ? globals->settings.value(QLatin1String(key), QString()).toString() : QString();
+    return globals ? lmv::readText(globals->settings, QLatin1String(key)) : QString();
 }
 } // namespace
 

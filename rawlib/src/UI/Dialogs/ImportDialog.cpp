@@ -10,6 +10,7 @@
 #include "Globals/GlobalsServices.h"
 #include "Utilities/LegacyFiles.h"
 #include "UI/Presets/SimplePresetsView.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -184,13 +185,14 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& sourceFolder) : QDial
 
     // The remembered catalogue when it is mounted, else the first mounted one.
     DbManager* manager = DbManager::instance();
-    const QString uuid = store().value(key("LibraryUuid"), QString()).toString();
+    const QString uuid = lmv::readText(store(), key("LibraryUuid"));
     if (!uuid.isEmpty()) {
         const DbSpec spec = manager->spec(QUuid(uuid));
         if (spec != DbSpec::Invalid && manager->mounted().contains(spec.index)) {
-            const QString location = store().value(key("LibraryLoc"), tr("Choose Location")).toString();
+            const QString location = lmv::readText(store(), key("LibraryLoc"), tr("Choose Location"));
             m_locationDb = spec.index;
-            m_locationContainer = store().value(key("LibraryID"), 0).toULongLong();
+            m_locationContainer = quint64(lmv::readWhole64(store(), key("LibraryID"), 0, 0,
+                                                           std::numeric_limits<qlonglong>::max()));
             m_locationChosen = true;
             catalogButton->setText(section1(location));
         }
@@ -209,9 +211,9 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& sourceFolder) : QDial
     m_addPresetButton->setIcon(QIcon(images + QStringLiteral("addButton.svg")));
     m_removePresetButton->setIcon(QIcon(images + QStringLiteral("removeButton.svg")));
 
-    importOptions->setChecked(store().value(key("importOptions"), false).toBool());
-    recurseSubfolders->setChecked(store().value(key("Recurse"), true).toBool());
-    keywordEdit->setText(trimKeywordList(store().value(key("KeywordEdit"), QString()).toString()));
+    importOptions->setChecked(lmv::readFlag(store(), key("importOptions"), false));
+    recurseSubfolders->setChecked(lmv::readFlag(store(), key("Recurse"), true));
+    keywordEdit->setText(trimKeywordList(lmv::readText(store(), key("KeywordEdit"))));
 
     if (!m_locationChosen) {
         // The form's catalogue name would read as if a catalogue were there.
@@ -220,7 +222,7 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& sourceFolder) : QDial
         m_warningTimer.start(500);
     }
     buildPresetPicker();
-    setPresets(store().value(key("Presets"), QString()).toString());
+    setPresets(lmv::readText(store(), key("Presets")));
 
     m_importSettings.importPath = sourceFolder;
     if (!sourceFolder.isEmpty() && sourceFolder == QLatin1String(kSelectedFiles)) {
@@ -349,10 +351,8 @@ void ImportDialog::on_sourceFolderButton_clicked()
 {
     QString start = m_importSettings.importPath;
     if (start.isEmpty())
-        start = store()
-                    .value(QStringLiteral("/LastPrompt/importSrcDirName"),
-                           QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0))
-                    .toString();
+        start = lmv::readText(store(), QStringLiteral("/LastPrompt/importSrcDirName"),
+                              QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0));
     const QString caption = tr("Select a directory to import from");
     const QString folder = s_getDirectory ? s_getDirectory(this, caption, start)
                                           : QFileDialog::getExistingDirectory(

@@ -12,6 +12,7 @@
 #include "Utilities/Product.h"
 #include "UI/Preferences/ShortcutSettingsDelegate.h"
 #include "UI/Preferences/ShortcutSettingsModel.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -70,7 +71,8 @@ void readSize(QWidget* window, const QString& group)
     if (!globals)
         return;
     globals->settings.beginGroup(group);
-    const QSize size = globals->settings.value(QStringLiteral("size"), QSize(0, 0)).toSize();
+    const QSize size = lmv::readSize(globals->settings, QStringLiteral("size"), QSize(0, 0), QSize(0, 0),
+                                     lmv::largestWindow());
     globals->settings.endGroup();
     if (size.width() > 0 && size.height() > 0)
         window->resize(size);

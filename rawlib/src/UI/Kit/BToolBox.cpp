@@ -8,6 +8,7 @@
 #include "UI/Panels/DWidget.h"
 #include "Globals/Globals.h"
 #include "UI/Kit/KestravonStyle.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ void BToolBox::discloseAction(QAction* action)
         m_hoverArmed = false;
         return;
     }
-    const bool visible = !globals || globals->settings.value(settingsKey("isVisible"), true).toBool();
+    const bool visible = !globals || lmv::readFlag(globals->settings, settingsKey("isVisible"), true);
     if (visible)
         undisclose();
     else
@@ -252,7 +253,7 @@ void BToolBox::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
     // "currentTab" holds a page index (what tabChanged stores), so it is found by page index.
-    const int stored = globals ? globals->settings.value(settingsKey("currentTab"), 0).toInt() : 0;
+    const int stored = globals ? lmv::readWhole(globals->settings, settingsKey("currentTab"), 0, 0, 999) : 0;
     if (m_tabBar->pageIndexForCurrentTab() == stored)
         return;
     for (int i = 0; i < m_tabBar->tabStrip()->count(); ++i)

@@ -4,6 +4,7 @@
 
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,7 +145,7 @@ void BToolBoxTabBar::addTab(QString name, QPair<int, int> indexes)
 
 QString BToolBoxTabBar::captionFor(const Tab& tab) const
 {
-    QString caption = globals ? globals->settings.value(settingsKey(tab.name), tab.name).toString() : tab.name;
+    QString caption = globals ? lmv::readText(globals->settings, settingsKey(tab.name), tab.name) : tab.name;
     if (tab.indexes.second & 1)
         caption += QLatin1Char('*');
     return caption;
@@ -272,7 +273,7 @@ void BToolBoxTabBar::installEventFilterOnTabBar(QObject* filter)
 
 void BToolBoxTabBar::finishedAddingTabs()
 {
-    const QByteArray stored = globals ? globals->settings.value(settingsKey(QLatin1String(kOrderKey))).toByteArray()
+    const QByteArray stored = globals ? lmv::readBytes(globals->settings, settingsKey(QLatin1String(kOrderKey)))
                                       : QByteArray();
     QDataStream in(stored);
     const bool blocked = m_tabs->blockSignals(true);

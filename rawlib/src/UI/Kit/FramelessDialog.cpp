@@ -8,6 +8,7 @@
 #include "UI/Kit/IconUtilities.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,9 +29,19 @@ void Utilities::minimizeFramelessWindow(QWidget& window)
 }
 
 namespace {
-QVariant setting(const char* key, const QVariant& fallback = QVariant())
+bool flagSetting(const char* key, bool fallback)
 {
-    return globals ? globals->settings.value(QLatin1String(key), fallback) : fallback;
+    return globals ? lmv::readFlag(globals->settings, QLatin1String(key), fallback) : fallback;
+}
+
+QByteArray bytesSetting(const char* key)
+{
+    return globals ? lmv::readBytes(globals->settings, QLatin1String(key)) : QByteArray();
+}
+
+QRect rectSetting(const char* key)
+{
+    return globals ? lmv::readRect(globals->settings, QLatin1String(key)) : QRect();
 }
 
 bool hasSetting(const char* key)
@@ -75,7 +86,7 @@ FramelessDialog::FramelessDialog(QWidget* parent)
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->setSpacing(0);
-    const bool notMaximized = setting("FramelessWindow/Maximize", true).toBool();
+    const bool notMaximized = flagSetting("FramelessWindow/Maximize", true);
     m_closeButton = new QToolButton(box);
     m_maxButton = new QToolButton(box);
     m_maxButton->setVisible(notMaximized);
@@ -121,9 +132,9 @@ FramelessDialog::FramelessDialog(QWidget* parent)
     stripLayout->addWidget(expanding(m_titleStrip));
     stripLayout->addWidget(right);
 
-    if (setting("FramelessWindow/fullscreen", false).toBool()) {
+    if (flagSetting("FramelessWindow/fullscreen", false)) {
         m_titleStrip->hide();
-        m_normalGeometry = setting("FramelessWindow/normalGeometry").toByteArray();
+        m_normalGeometry = bytesSetting("FramelessWindow/normalGeometry");
     }
     m_contentLayout->addWidget(m_titleStrip);
 
@@ -141,14 +152,14 @@ FramelessDialog::FramelessDialog(QWidget* parent)
     }
 
     if (hasSetting("FramelessWindow/preRect"))
-        m_preRect = setting("FramelessWindow/preRect").toRect();
+        m_preRect = rectSetting("FramelessWindow/preRect");
     else
         initPreRect();
 
-    if (setting("FramelessWindow/fullscreen", false).toBool() && hasSetting("FramelessWindow/Geometry"))
-        restoreGeometry(setting("FramelessWindow/Geometry").toByteArray());
+    if (flagSetting("FramelessWindow/fullscreen", false) && hasSetting("FramelessWindow/Geometry"))
+        restoreGeometry(bytesSetting("FramelessWindow/Geometry"));
     else if (hasSetting("FramelessWindow/rect"))
-        setGeometry(setting("FramelessWindow/rect").toRect());
+        setGeometry(rectSetting("FramelessWindow/rect"));
     else
         maxWnd(true);
 }

@@ -31,6 +31,7 @@
 #include "UI/Organize/UberWindow.h"
 #include "UI/Organize/TopWindowServices.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -207,7 +208,7 @@ DorrinMainWindow::DorrinMainWindow()
     applyStyle(bar);
     if (globals && globals->style)
         bar->setPalette(globals->style->palette());
-    bar->setVisible(!globals || globals->settings.value(QStringLiteral("/MainWindow/StatusBar"), true).toBool());
+    bar->setVisible(!globals || lmv::readFlag(globals->settings, QStringLiteral("/MainWindow/StatusBar"), true));
     setStatusBar(bar);
 
     topToolBar = new TopToolBar(this);

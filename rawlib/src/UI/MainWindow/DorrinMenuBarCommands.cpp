@@ -53,6 +53,7 @@
 #include "UI/Organize/UberWindow.h"
 #include "UI/Trees/DirectoryView.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,8 +315,8 @@ void DorrinMenuBar::fileOpen()
             folder = top->m_folderView->getLastDir();
     if (folder.isEmpty())
         folder = QDir::homePath();
-    const QString start = s ? s->value(QStringLiteral("/Dialogs/FileOpen/LastFolder"), folder).toString() : folder;
-    QString filter = s ? s->value(QStringLiteral("/Dialogs/FileOpen/LastFilter"), filters.last()).toString()
+    const QString start = s ? lmv::readText(*s, QStringLiteral("/Dialogs/FileOpen/LastFolder"), folder) : folder;
+    QString filter = s ? lmv::readText(*s, QStringLiteral("/Dialogs/FileOpen/LastFilter"), filters.last())
                        : filters.last();
     const QStringList files = QFileDialog::getOpenFileNames(mainWindow(), tr("Select files to open"), start,
                                                             filters.join(QStringLiteral(";;")), &filter);
@@ -362,8 +363,8 @@ void DorrinMenuBar::FileImportFolder()
     if (!senderAction(sender()))
         return;
     BSettings2* s = globals ? &globals->settings : nullptr;
-    const QString start = s ? s->value(QStringLiteral("/Browser/lastselectedpath"),
-                                       QString(globals->catalogFolder)).toString()
+    const QString start = s ? lmv::readText(*s, QStringLiteral("/Browser/lastselectedpath"),
+                                            QString(globals->catalogFolder))
                             : QString();
     const QString folder = QFileDialog::getExistingDirectory(
         mainWindow(), tr("Select a folder containing photos that you want to import into a catalog."), start,
@@ -622,14 +623,14 @@ void DorrinMenuBar::newBrowser()
     if (!w)
         return;
     const bool maximized =
-        globals->windows.isEmpty() && globals->settings.value(QStringLiteral("/LastRun/Maximized"), false).toBool();
+        globals->windows.isEmpty() && lmv::readFlag(globals->settings, QStringLiteral("/LastRun/Maximized"), false);
     auto* uber = new UberWindow(w->innerWindow(), Qt::WindowFlags());
     w->innerWindow()->setCentralWidget(uber);
     globals->addWindow(uber);
     if (globals->programArguments && !globals->programArguments->filenamesList().isEmpty())
         uber->m_openArgumentFiles = true;
     uber->setView(1, false);
-    if (globals->settings.value(QStringLiteral("/UberWindow/alt1"), true).toBool())
+    if (lmv::readFlag(globals->settings, QStringLiteral("/UberWindow/alt1"), true))
         uber->toggleOrientation();
     // The last run's geometries, splitters, selection and hot version.
     uber->restoreSettings();
@@ -749,7 +750,7 @@ void DorrinMenuBar::gotoLearningCenter()
 {
     // The redirect service's host is the help link setting; the product code is the one the
     // help link sends.
-    const QString host = globals ? globals->settings.value(QString::fromLatin1(GetHelp::linkHostKey())).toString()
+    const QString host = globals ? lmv::readText(globals->settings, QString::fromLatin1(GetHelp::linkHostKey()))
                                  : QString();
     QUrl url = QUrl::fromEncoded(QByteArray("http://") + host.toUtf8() + QByteArray("/link"));
     QUrlQuery query;

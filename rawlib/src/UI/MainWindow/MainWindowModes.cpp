@@ -28,6 +28,7 @@
 #include "UI/Organize/UberWindow.h"
 #include "UI/Organize/TopWindowServices.h"
 #include "UI/Dialogs/WaitForShutDownDialog.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -89,8 +90,9 @@ void DorrinMainWindow::setViewMode(viewModes mode)
         const QString modeKey = QStringLiteral("/UberWindow/thumbViewModeViewStandard");
         if (globals->settings.contains(splitterKey) && globals->settings.contains(modeKey)) {
             if (top->m_inner)
-                top->m_inner->restoreState(globals->settings.value(splitterKey).toByteArray());
-            const int thumbMode = globals->settings.value(modeKey, 0).toInt();
+                top->m_inner->restoreState(lmv::readBytes(globals->settings, splitterKey));
+            const int thumbMode = lmv::readWhole(globals->settings, modeKey, 0, ThumbView::Grid,
+                                                 ThumbView::VerticalStrip);
             if ((thumbMode == 1 || thumbMode == 2) && top->m_thumbView)
                 top->m_thumbView->setMode(ThumbView::Mode(thumbMode));
         }
@@ -215,7 +217,7 @@ void DorrinMainWindow::toggleVisible(int i)
 void DorrinMainWindow::hideAllTools(int)
 {
     const QString key = QStringLiteral("/Preferences/m_hideTools");
-    m_toolsHidden = globals && globals->settings.value(key, false).toBool();
+    m_toolsHidden = globals && lmv::readFlag(globals->settings, key, false);
     if (m_toolsHidden) {
         revealAllTools(0);
         m_toolsHidden = false;
@@ -386,7 +388,7 @@ void DorrinMainWindow::openSig(QString str)
 bool DorrinMainWindow::openPluginDialog(const QString& key, const QString& title, const QString& filter,
                                         QStringList& files)
 {
-    const QString folder = globals ? globals->settings.value(key, QString()).toString() : QString();
+    const QString folder = globals ? lmv::readText(globals->settings, key) : QString();
     files = QFileDialog::getOpenFileNames(this, title, folder, filter);
     if (files.isEmpty())
         return false;
@@ -481,12 +483,12 @@ void DorrinMainWindow::restoreSettings()
     if (!globals)
         return;
     BSettings2& s = globals->settings;
-    restoreGeometry(s.value(QStringLiteral("/MainWindow/Geometry")).toByteArray());
-    restoreState(s.value(QStringLiteral("/MainWindow/State")).toByteArray(), 0);
+    restoreGeometry(lmv::readBytes(s, QStringLiteral("/MainWindow/Geometry")));
+    restoreState(lmv::readBytes(s, QStringLiteral("/MainWindow/State")), 0);
     // The stored view mode is not applied: the organize window restores its own.
     viewMode = StandardViewMode;
-    m_theWindow->restoreGeometry(s.value(QStringLiteral("/theWindow/Geometry")).toByteArray());
-    m_theWindow->restoreState(s.value(QStringLiteral("/theWindow/State")).toByteArray(), 0);
+    m_theWindow->restoreGeometry(lmv::readBytes(s, QStringLiteral("/theWindow/Geometry")));
+    m_theWindow->restoreState(lmv::readBytes(s, QStringLiteral("/theWindow/State")), 0);
 }
 
 // ---- window activation ----

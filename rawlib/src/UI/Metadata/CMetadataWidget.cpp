@@ -7,6 +7,7 @@
 #include "UI/Panels/DWidget.h"
 #include "Globals/Globals.h"
 #include "UI/Kit/KestravonStyle.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -97,7 +98,7 @@ void CMetadataWidget::showEvent(QShowEvent* event)
     const QString key = registryKey();
     if (!key.isEmpty() && globals) {
         const QString last =
-            globals->settings.value(key + QLatin1String(kLastSelected), QStringLiteral("Default")).toString();
+            lmv::readText(globals->settings, key + QLatin1String(kLastSelected), QStringLiteral("Default"));
         const int at = m_combo->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (at >= 0)
             m_combo->setCurrentIndex(at);

@@ -2,11 +2,14 @@
 
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QMainWindow>
 #include <QStringList>
+
+#include <limits>
 
 namespace {
 
@@ -25,9 +28,12 @@ QSize baseSize()
     return primary ? primary->availableGeometry().size() : QSize(0, 0);
 }
 
-int number(const QStringList& list, int index)
+// Entry `index` of a stored layout, held to [low, high]; 0 when the list lacks it.
+int number(const QStringList& list, int index, int low, int high)
 {
-    return index < list.size() ? list.at(index).toInt() : 0;
+    return index < list.size()
+               ? lmv::bounded::whole(list.at(index), QStringLiteral("layout entry %1").arg(index), 0, low, high)
+               : 0;
 }
 
 // A list cut or padded to two values: the reader takes exactly two of each.
@@ -76,24 +82,26 @@ void ModeSettings::loadAllModes(ModeSettings* table)
         return;
     for (int i = 0; i < kModeCount; ++i) {
         ModeSettings& r = table[i];
-        const QVariant value = globals->settings.value(keyOf(i));
-        const QStringList list = value.toStringList();
-        if (!value.isValid() || list.value(0).toInt() != 1 || list.size() < 12) {
+        const QStringList list = lmv::readList(globals->settings, keyOf(i));
+        if (list.value(0).toInt() != 1 || list.size() < 12) {
             r.loadDefaultConfig(i);
             continue;
         }
         r.mode = i;
-        r.layout = number(list, 1);
-        r.spare = number(list, 2);
-        r.windowSize = QSize(number(list, 3), number(list, 4));
-        r.priority[0] = number(list, 5);
-        r.hidden[0] = number(list, 6) != 0;
-        r.priority[1] = number(list, 7);
-        r.hidden[1] = number(list, 8) != 0;
-        r.outerSizes = {number(list, 9), number(list, 10)};
+        // Layouts 0 to 3, the panels' priorities 0 and 1, flags, sizes in pixels.
+        const int most = lmv::largestWindow().width();
+        r.layout = number(list, 1, 0, 3);
+        // A spare entry nothing reads: kept as a whole number.
+        r.spare = number(list, 2, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        r.windowSize = QSize(number(list, 3, 0, most), number(list, 4, 0, most));
+        r.priority[0] = number(list, 5, 0, 1);
+        r.hidden[0] = number(list, 6, 0, 1) != 0;
+        r.priority[1] = number(list, 7, 0, 1);
+        r.hidden[1] = number(list, 8, 0, 1) != 0;
+        r.outerSizes = {number(list, 9, 0, most), number(list, 10, 0, most)};
         r.innerSizes.clear();
         for (int k = 11; k < list.size() && k < 13 && !list.at(k).isNull(); ++k)
-            r.innerSizes << list.at(k).toInt();
+            r.innerSizes << number(list, k, 0, most);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Organize/ThumbViewPrivate.h"
 #include "UI/Toolbars/ThumbZoomBar.h"
 #include "UI/Organize/UberWindow.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -60,7 +61,8 @@ ThumbView::ThumbView(QWidget* parent, UberWindow* window)
     setBasePriority(160000);
     setFrameShape(QFrame::NoFrame);
     const QSettings* s = settings();
-    setMode(Mode(s ? s->value(QStringLiteral("/Browser/ThumbViewMode"), 1).toInt() : 1));
+    setMode(Mode(s ? lmv::readEnum(*s, QStringLiteral("/Browser/ThumbViewMode"), HorizontalStrip, Grid,
+                                   VerticalStrip) : 1));
 
     m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(&m_scene);
@@ -101,8 +103,8 @@ ThumbView::ThumbView(QWidget* parent, UberWindow* window)
         connect(none, SIGNAL(triggered(bool)), this, SLOT(selectNone()));
     connect(&m_selection, SIGNAL(selectionChanged()), Commander::instance(), SLOT(handleSelectionListChange()));
 
-    const int stored = s ? s->value(QStringLiteral("/Browser/thumbIndex"), 14).toInt() : 14;
-    m_thumbSize = std::max(95, std::min(500, stored));
+    // Pixels, as the zoom bar offers them.
+    m_thumbSize = s ? lmv::readWhole(*s, QStringLiteral("/Browser/thumbIndex"), 95, 95, 500) : 95;
     m_controller.setSize(QSize(m_thumbSize, m_thumbSize));
     if (window && window->m_thumbZoomBar)
         m_zoomBar = window->m_thumbZoomBar;
@@ -415,7 +417,7 @@ void ThumbView::wheelEvent(QWheelEvent* e)
 {
     if (e->modifiers() != Qt::NoModifier) {
         const QSettings* s = settings();
-        const bool up = s ? s->value(QStringLiteral("/Preferences/wheelUpZoomsIn"), true).toBool() : true;
+        const bool up = s ? lmv::readFlag(*s, QStringLiteral("/Preferences/wheelUpZoomsIn"), true) : true;
         const int delta = up ? e->angleDelta().y() : -e->angleDelta().y();
         int size = int(m_thumbSize + 0.125 * delta);
         const int minimum = m_zoomBar ? m_zoomBar->slider()->minimum() : 95;

@@ -15,6 +15,7 @@
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/ThumbViewPrivate.h"
 #include "Asset/VersionAllocator.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -42,7 +43,8 @@ void ThumbView::importSelectedFiles(SelectionList& selection, int action)
     try {
         QSettings* store = thumbview::settings();
         ImportSettings settings;
-        const QString stored = store ? store->value(QStringLiteral("/LastRun/SelectiveImportSettings")).toString() : QString();
+        const QString stored = store ? lmv::readText(*store,
+                                                     QStringLiteral("/LastRun/SelectiveImportSettings")) : QString();
         bool quick = !stored.isEmpty();
         if (quick) {
             settings.fromString(stored);
@@ -56,7 +58,7 @@ void ThumbView::importSelectedFiles(SelectionList& selection, int action)
             ImportDialog dialog(globals ? reinterpret_cast<QWidget*>(globals->mainWindow) : nullptr,
                                 QString::fromLatin1(ImportDialog::kSelectedFiles));
             dialog.importSettings().importPath =
-                store ? store->value(QStringLiteral("/Browser/lastselectedpath")).toString() : QString();
+                store ? lmv::readText(*store, QStringLiteral("/Browser/lastselectedpath")) : QString();
             if (dialog.recurseSubfolders)
                 dialog.recurseSubfolders->setEnabled(true);
             const int result = g_thumbRunImportDialog ? g_thumbRunImportDialog(dialog) : dialog.exec();

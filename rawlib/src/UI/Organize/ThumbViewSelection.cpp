@@ -6,6 +6,7 @@
 #include "Browse/ThumbFilter.h"
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/ThumbViewPrivate.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -195,7 +196,7 @@ void ThumbView::keyPressEvent(QKeyEvent* e)
     const int p = positioned ? m_indexOfHid.value(hot) : -1;
     const int n = m_hids.size();
     const QSettings* s = thumbview::settings();
-    const int lines = s ? s->value(QStringLiteral("/Preferences/General/ScrollLines"), 10).toInt() : 10;
+    const int lines = s ? lmv::readWhole(*s, QStringLiteral("/Preferences/General/ScrollLines"), 10, 1, 1000) : 10;
     const int start = positioned ? p : 0;
     switch (key) {
     case Qt::Key_Home:

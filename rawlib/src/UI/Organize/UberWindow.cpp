@@ -34,6 +34,7 @@
 #include "UI/Preferences/ShortcutSettingsModel.h"
 #include "UI/Organize/ThumbView.h"
 #include "UI/Toolbars/ThumbZoomBar.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -224,7 +225,9 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
     m_built = true;
 
     if (QSettings* s = store()) {
-        s->setValue(QStringLiteral("/UberWindow/count"), s->value(QStringLiteral("/UberWindow/count"), 0).toInt() + 1);
+        // Windows open at once: a count no run could reach is taken as the most there could be.
+        s->setValue(QStringLiteral("/UberWindow/count"), lmv::readWhole(*s, QStringLiteral("/UberWindow/count"), 0, 0,
+                                                                        9999) + 1);
         // Nothing reads it (the tool box keeps its tab under its own name); kept for older runs.
         if (!s->contains(QStringLiteral("LastRun/Organize/currentTab")))
             s->setValue(QStringLiteral("LastRun/Organize/currentTab"), 1);
@@ -252,7 +255,7 @@ UberWindow::~UberWindow()
     if (globals)
         globals->removeWindow(this);
     if (QSettings* s = store()) {
-        const int count = s->value(QStringLiteral("/UberWindow/count"), 0).toInt();
+        const int count = lmv::readWhole(*s, QStringLiteral("/UberWindow/count"), 0, 0, 10000);
         if (count > 0)
             s->setValue(QStringLiteral("/UberWindow/count"), count - 1);
     }

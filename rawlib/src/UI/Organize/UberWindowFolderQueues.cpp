@@ -18,6 +18,7 @@
 #include "Print/PrintQueue.h"
 #include "UI/Queues/QueueWindowLinks.h"
 #include "Rename/Rename.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,7 +90,7 @@ bool settleJobName(BatchQueue* queue)
     {
         JobNamePrompt prompt(nullptr, "jobname", true, Qt::WindowFlags());
         prompt.m_JobNameCombo->setCurrentText(
-            settings.value(QLatin1String(kJobNameKey), QStringLiteral("jobname")).toString());
+            lmv::readText(settings, QLatin1String(kJobNameKey), QStringLiteral("jobname")));
         if (prompt.exec() != QDialog::Accepted)
             return false;
         job = prompt.m_JobNameCombo->currentText();
@@ -110,7 +111,7 @@ bool settleDestination(BatchQueue* queue)
     QSettings& settings = globals->settings;
     QString start = queue->dstdir.toQString();
     if (start.isEmpty())
-        start = settings.value(QLatin1String(kDestDirKey), QString()).toString();
+        start = lmv::readText(settings, QLatin1String(kDestDirKey));
     if (start.isEmpty())
         start = globals->catalogFolder.toQString();
     const QString chosen =

@@ -6,6 +6,7 @@
 #include "Globals/Globals.h"
 #include "UI/Organize/QueueToolBox.h"
 #include "UI/Organize/ThumbView.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QMainWindow>
 #include <QSplitter>
@@ -96,30 +97,30 @@ void UberWindow::restoreSettings()
     if (!s)
         return;
     // An absent key gives an empty value, which restores nothing.
-    restoreGeometry(s->value(kGeometry).toByteArray());
+    restoreGeometry(lmv::readBytes(*s, kGeometry));
     if (m_thumbMainWindow) {
-        m_thumbMainWindow->restoreGeometry(s->value(kToolBarGeometry).toByteArray());
-        m_thumbMainWindow->restoreState(s->value(kToolBarState).toByteArray(), 0);
+        m_thumbMainWindow->restoreGeometry(lmv::readBytes(*s, kToolBarGeometry));
+        m_thumbMainWindow->restoreState(lmv::readBytes(*s, kToolBarState), 0);
     }
     if (m_thumbView)
-        m_thumbView->restoreGeometry(s->value(kThumbGeometry).toByteArray());
+        m_thumbView->restoreGeometry(lmv::readBytes(*s, kThumbGeometry));
     if (m_viewerPanel)
-        m_viewerPanel->restoreGeometry(s->value(kViewerGeometry).toByteArray());
+        m_viewerPanel->restoreGeometry(lmv::readBytes(*s, kViewerGeometry));
     if (m_outer)
-        m_outer->restoreState(s->value(kOuter).toByteArray());
+        m_outer->restoreState(lmv::readBytes(*s, kOuter));
     if (m_inner)
-        m_inner->restoreState(s->value(kInner).toByteArray());
+        m_inner->restoreState(lmv::readBytes(*s, kInner));
 
     if (m_thumbView && s->contains(kSelection)) {
         int added = 0;
-        for (const QString& part : s->value(kSelection).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        for (const QString& part : lmv::readText(*s, kSelection).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             HID hid;
             if (readEntry(part, hid)) {
                 m_thumbView->m_specialVersions << hid;
                 ++added;
             }
         }
-        const QString hot = s->value(kHotness).toString();
+        const QString hot = lmv::readText(*s, kHotness);
         HID hotHid;
         if (!hot.isEmpty() && added > 0 && readEntry(hot, hotHid))
             m_thumbView->m_specialHot = hotHid;
@@ -129,7 +130,7 @@ void UberWindow::restoreSettings()
         main->setViewMode(DorrinMainWindow::viewModes(main->viewMode));
 
     if (m_toolBox) {
-        if (s->value(QStringLiteral("LastRun/%1/isVisible").arg(m_toolBox->objectName()), true).toBool())
+        if (lmv::readFlag(*s, QStringLiteral("LastRun/%1/isVisible").arg(m_toolBox->objectName()), true))
             m_toolBox->disclose();
         else
             m_toolBox->undisclose();
@@ -140,7 +141,7 @@ bool UberWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && (watched == m_panels[0] || watched == m_panels[1]) && m_saveTimer == 0) {
         QSettings* s = store();
-        if (!s || !s->value(QStringLiteral("/Preferences/layout"), false).toBool())
+        if (!s || !lmv::readFlag(*s, QStringLiteral("/Preferences/layout"), false))
             m_saveTimer = startTimer(0, Qt::CoarseTimer);
     }
     return false;

@@ -9,6 +9,7 @@
 #include "ICCManager/ICCManager.h"
 #include "Utilities/Product.h"
 #include "UI/Presets/SimplePresetsView.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -135,7 +136,8 @@ void AdditionalImageWidget::on_m_settingColor_currentIndexChanged(int index)
     }
     if (index == count - 1) {
         QSettings* store = globals ? &globals->settings : nullptr;
-        QString start = store ? store->value(QStringLiteral("/LastPrompt/ProfileFolder"), supportFolder() + QStringLiteral("/Profiles")).toString()
+        QString start = store ? lmv::readText(*store, QStringLiteral("/LastPrompt/ProfileFolder"),
+                                              supportFolder() + QStringLiteral("/Profiles"))
                               : supportFolder() + QStringLiteral("/Profiles");
         if (QFileInfo(start).exists())
             start = QFileInfo(start).absoluteFilePath();

@@ -11,6 +11,7 @@
 #include "UI/Output/OutputNameWidget.h"
 #include "UI/Output/PostProcessingWidget.h"
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -128,15 +129,16 @@ QSettings* preferences() { return globals ? &globals->settings : nullptr; }
 int preferredJpegQuality()
 {
     QSettings* store = preferences();
-    return store ? store->value(QStringLiteral("/Preferences/jpeglevel"), 80).toInt() : 80;
+    return store ? lmv::readWhole(*store, QStringLiteral("/Preferences/jpeglevel"), 80, 0, 100) : 80;
 }
 } // namespace
 
 void SettingsDialog::applyViewerPreference()
 {
     QSettings* store = preferences();
-    const QString path = store ? store->value(QStringLiteral("/Preferences/externalviewer"), QString()).toString() : QString();
-    const QString args = store ? store->value(QStringLiteral("/Preferences/externalviewerArgs"), QStringLiteral("%1")).toString()
+    const QString path = store ? lmv::readText(*store, QStringLiteral("/Preferences/externalviewer")) : QString();
+    const QString args = store ? lmv::readText(*store, QStringLiteral("/Preferences/externalviewerArgs"),
+                                               QStringLiteral("%1"))
                                : QStringLiteral("%1");
     m_postProcessing->m_viewerCheck->setChecked(false);
     m_postProcessing->setApplication(path, args);

@@ -8,6 +8,7 @@
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/ImageViewportItem.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +35,8 @@ QSize boundedSize(QSize s)
 
 CAntKillerView::CAntKillerView(QWidget* parent) : QGraphicsView(parent)
 {
-    m_zoomIndex = globals ? globals->settings.value(kZoomKey, 0).toInt() : 0;
+    // An index into the viewport item's zoom steps; the item holds it to the steps it has.
+    m_zoomIndex = globals ? lmv::readWhole(globals->settings, kZoomKey, 0, 0, 64) : 0;
     m_hud = qobject_cast<CHudWidget*>(parent);
 
     setScene(&m_scene);
@@ -46,7 +48,9 @@ CAntKillerView::CAntKillerView(QWidget* parent) : QGraphicsView(parent)
     setFrameStyle(0);
 
     const QSize size =
-        boundedSize(globals ? globals->settings.value(kSizeKey, QSize(300, 300)).toSize() : QSize(300, 300));
+        boundedSize(globals ? lmv::readSize(globals->settings, kSizeKey, QSize(300, 300), QSize(kMinSize, kMinSize),
+                                            QSize(kMaxSize, kMaxSize))
+                            : QSize(300, 300));
     if (parent)
         parent->resize(size);
     resize(size);

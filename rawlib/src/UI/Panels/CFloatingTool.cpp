@@ -2,6 +2,7 @@
 
 #include "UI/Panels/CIconButton.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,8 +14,8 @@ CFloatingTool::CFloatingTool(const QString& title, const QString& name, QWidget*
     : CHudWidget(title, name, parent, flags), m_animator(this, false)
 {
     if (globals) {
-        m_atDefaultPos = globals->settings.value(defaultPosKey(m_name), true).toBool();
-        m_storedPos = globals->settings.value(positionKey(m_name), QPoint(-100, -100)).toPoint();
+        m_atDefaultPos = lmv::readFlag(globals->settings, defaultPosKey(m_name), true);
+        m_storedPos = lmv::readPoint(globals->settings, positionKey(m_name), QPoint(-100, -100));
     } else {
         m_storedPos = QPoint(-100, -100);
     }

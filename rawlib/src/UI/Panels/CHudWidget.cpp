@@ -3,6 +3,7 @@
 #include "UI/Panels/CIconButton.h"
 #include "Globals/Globals.h"
 #include "UI/Kit/KestravonStyle.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -168,7 +169,7 @@ QPoint CHudWidget::centerOnScreen(QSize size, int screen)
 
 void CHudWidget::restorePosition()
 {
-    QPoint p = globals ? globals->settings.value(positionKey(m_name), QPoint(-100, -100)).toPoint()
+    QPoint p = globals ? lmv::readPoint(globals->settings, positionKey(m_name), QPoint(-100, -100))
                        : QPoint(-100, -100);
     if (!isOnScreen(p))
         p = centerOnScreen(size(), -1);

@@ -16,6 +16,7 @@
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAsset.h"
 #include "Pipe/Zizevadi.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -39,11 +40,11 @@ int readChoice(const char* key, int fallback, std::initializer_list<int> allowed
 {
     if (!globals)
         return fallback;
-    bool ok = false;
-    const int v = globals->settings.value(QStringLiteral("%1/%2").arg(QLatin1String(kGroup), QLatin1String(key)), fallback)
-                      .toInt(&ok);
+    const int v = lmv::readEnum(globals->settings, QStringLiteral("%1/%2").arg(QLatin1String(kGroup),
+                                                                               QLatin1String(key)),
+                                fallback, std::min(allowed), std::max(allowed));
     for (int a : allowed)
-        if (ok && a == v)
+        if (a == v)
             return v;
     return fallback;
 }

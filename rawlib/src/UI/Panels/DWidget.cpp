@@ -4,6 +4,7 @@
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "UI/Kit/KestravonStyle.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -247,9 +248,10 @@ void DWidget::savePinnedOrder(int order)
 
 int DWidget::getSavedPinnedOrder(int defaultOrder)
 {
-    const int order = globals ? globals->settings.value(settingsKey() + QLatin1String(PinnedOrderKey), defaultOrder).toInt()
-                              : defaultOrder;
-    return order < -1 ? -1 : order;
+    // -1 for none; the order of a few pinned panels.
+    return globals ? lmv::readWhole(globals->settings, settingsKey() + QLatin1String(PinnedOrderKey), defaultOrder, -1,
+                                    999)
+                   : defaultOrder;
 }
 
 void DWidget::savePinnedState(bool pinned)
@@ -260,7 +262,7 @@ void DWidget::savePinnedState(bool pinned)
 
 bool DWidget::getSavedPinnedState()
 {
-    return globals && globals->settings.value(settingsKey() + QLatin1String(PinnedKey), false).toBool();
+    return globals && lmv::readFlag(globals->settings, settingsKey() + QLatin1String(PinnedKey), false);
 }
 
 void DWidget::saveOpenedState(bool opened)
@@ -271,7 +273,7 @@ void DWidget::saveOpenedState(bool opened)
 
 bool DWidget::getSavedOpenedState()
 {
-    return !globals || globals->settings.value(settingsKey() + QLatin1String(OpenedKey), true).toBool();
+    return !globals || lmv::readFlag(globals->settings, settingsKey() + QLatin1String(OpenedKey), true);
 }
 
 void DWidget::writePinnedSize()
@@ -284,7 +286,9 @@ void DWidget::restorePinnedSize()
 {
     if (!globals)
         return;
-    const QSize s = globals->settings.value(settingsKey() + QLatin1String(PinnedSizeKey), QSize(0, 0)).toSize();
+    const QSize s = lmv::readSize(globals->settings, settingsKey() + QLatin1String(PinnedSizeKey), QSize(0, 0),
+                                  QSize(0, 0),
+                                  lmv::largestWindow());
     if (s.width() > 0 && s.height() > 0)
         resize(s);
 }

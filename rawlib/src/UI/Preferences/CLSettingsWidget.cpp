@@ -1,6 +1,7 @@
 #include "UI/Preferences/CLSettingsWidget.h"
 
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -18,9 +19,14 @@ CLPlatformSource* driverSource()
     return new CLDriverSource;
 }
 
-QVariant stored(const char* key, const QVariant& fallback)
+bool storedFlag(const char* key, bool fallback)
 {
-    return globals ? globals->settings.value(QLatin1String(key), fallback) : fallback;
+    return globals ? lmv::readFlag(globals->settings, QLatin1String(key), fallback) : fallback;
+}
+
+QString storedText(const char* key)
+{
+    return globals ? lmv::readText(globals->settings, QLatin1String(key)) : QString();
 }
 } // namespace
 
@@ -36,8 +42,11 @@ CLSettingsWidget::~CLSettingsWidget() = default;
 
 void CLSettingsWidget::loadSettings()
 {
-    m_enableCheck->setChecked(stored(kEnabled, false).toBool());
-    m_CLUtilizationSlider->setValue(stored(kUtilization, 2).toInt());
+    m_enableCheck->setChecked(storedFlag(kEnabled, false));
+    m_CLUtilizationSlider->setValue(globals ? lmv::readWhole(globals->settings, QLatin1String(kUtilization), 2,
+                                                             m_CLUtilizationSlider->minimum(),
+                                                             m_CLUtilizationSlider->maximum())
+                                             : 2);
     updateUtilizationLabel(m_CLUtilizationSlider->value());
 
     m_source.reset(s_makeSource ? s_makeSource() : nullptr);
@@ -49,7 +58,7 @@ void CLSettingsWidget::loadSettings()
         }
         m_platforms[p.vendor] = p;
     }
-    const QString preferred = stored(kPlatform, QString()).toString();
+    const QString preferred = storedText(kPlatform);
     for (auto it = m_platforms.constBegin(); it != m_platforms.constEnd(); ++it) {
         m_platformCombo->addItem(it.key());
         if (it.key() == preferred)
@@ -103,9 +112,9 @@ void CLSettingsWidget::populateDeviceList(QMap<QString, CLDeviceEntry> devices)
     m_deviceGroupBox->setEnabled(true);
     for (QWidget* w : levelControls)
         w->setEnabled(true);
-    m_enableCheck->setChecked(stored(kEnabled, false).toBool());
+    m_enableCheck->setChecked(storedFlag(kEnabled, false));
     m_enableCheck->setToolTip(QString());
-    QString selected = stored(kDevice, QString()).toString();
+    QString selected = storedText(kDevice);
     if (!devices.contains(selected))
         selected = devices.firstKey();
     auto* group = new QButtonGroup(m_deviceGroupBox);

@@ -2,6 +2,7 @@
 
 #include "Navigation/CacheReducer.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 namespace {
 const char* const kSessions = "/Preferences/Cache/sessions";
@@ -24,10 +25,11 @@ void CachePreferencesWidget::loadSettings()
         return;
     m_makeImportPreviews->setChecked(globals->makeImportPreviews);
     QSettings& s = globals->settings;
-    sessionsSpin->setValue(s.value(QLatin1String(kSessions), 1).toInt());
-    timeSpin->setValue(s.value(QLatin1String(kTime), 2).toInt());
-    timeCombo->setCurrentIndex(s.value(QLatin1String(kTimeUnits), 1).toInt());
-    sizeSpin->setValue(s.value(QLatin1String(kSizeLimit), 2048).toInt());
+    sessionsSpin->setValue(lmv::readWhole(s, QLatin1String(kSessions), 1, sessionsSpin->minimum(),
+                                          sessionsSpin->maximum()));
+    timeSpin->setValue(lmv::readWhole(s, QLatin1String(kTime), 2, timeSpin->minimum(), timeSpin->maximum()));
+    timeCombo->setCurrentIndex(lmv::readWhole(s, QLatin1String(kTimeUnits), 1, 0, timeCombo->count() - 1));
+    sizeSpin->setValue(lmv::readWhole(s, QLatin1String(kSizeLimit), 2048, sizeSpin->minimum(), sizeSpin->maximum()));
 
     const QString cache = cacheFolder();
     const unsigned long size = folderSize(cache, 0) / 1048576;

@@ -10,6 +10,7 @@
 #include "Commands/SettingsChangedCmd.h"
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -233,7 +234,7 @@ void InputProfileWidget::on_btnChoose_clicked()
 {
     QString start = QString(globals ? QString(globals->systemHome) : QString()) + QStringLiteral("/Profiles/Cameras");
     if (globals && globals->settings.contains(QLatin1String(kLastDirKey)))
-        start = globals->settings.value(QLatin1String(kLastDirKey)).toString();
+        start = lmv::readText(globals->settings, QLatin1String(kLastDirKey));
     const QString chosen = s_chooseFile(globals ? globals->dialogParent() : nullptr, tr("Select a Profile"), start,
                                         tr("Color Profiles (*.icc *.icm)"));
     if (chosen.isEmpty() || !QFileInfo::exists(chosen))

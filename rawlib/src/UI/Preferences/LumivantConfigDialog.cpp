@@ -1,6 +1,7 @@
 #include "UI/Preferences/LumivantConfigDialog.h"
 
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -20,18 +21,29 @@ LumivantConfigDialog::LumivantConfigDialog(QWidget* parent, const char* name, bo
     if (globals) {
         QSettings& s = globals->settings;
         s.beginGroup(QLatin1String(settingsGroup()));
-        tint_checkbox->setChecked(s.value(QStringLiteral("tinton"), false).toBool());
-        tint_comboBox->setCurrentIndex(s.value(QStringLiteral("tinttype"), 2).toInt());
-        tintscale_doubleSpinBox->setValue(s.value(QStringLiteral("tintscale"), 1.0).toDouble());
-        strength_combo->setCurrentIndex(s.value(QStringLiteral("aggressiveness"), 1).toInt());
-        autostrceil_spinBox->setValue(s.value(QStringLiteral("autostrceil"), 65).toInt());
-        autostr_checkBox->setChecked(s.value(QStringLiteral("autostr"), true).toBool());
-        contrast_checkBox->setChecked(s.value(QStringLiteral("contrast"), true).toBool());
-        contrast_doubleSpinBox->setValue(s.value(QStringLiteral("contrastdeg"), 0.95).toDouble());
-        sharpen_checkBox->setChecked(s.value(QStringLiteral("sharpen"), false).toBool());
-        vibrancy_checkBox->setChecked(s.value(QStringLiteral("vibrancy"), true).toBool());
-        vibrancy_spinBox->setValue(s.value(QStringLiteral("vibrancyval"), 5).toInt());
-        blackenhance_spinBox->setValue(s.value(QStringLiteral("blackenhance"), 12).toInt());
+        // Each held to its control's range; a choice outside a list selects none of it.
+        tint_checkbox->setChecked(lmv::readFlag(s, QStringLiteral("tinton"), false));
+        tint_comboBox->setCurrentIndex(
+            lmv::readEnum(s, QStringLiteral("tinttype"), 2, 0, tint_comboBox->count() - 1, -1));
+        tintscale_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("tintscale"), 1.0,
+                                                        tintscale_doubleSpinBox->minimum(),
+                                                        tintscale_doubleSpinBox->maximum()));
+        strength_combo->setCurrentIndex(
+            lmv::readEnum(s, QStringLiteral("aggressiveness"), 1, 0, strength_combo->count() - 1, -1));
+        autostrceil_spinBox->setValue(lmv::readWhole(s, QStringLiteral("autostrceil"), 65,
+                                                     autostrceil_spinBox->minimum(), autostrceil_spinBox->maximum()));
+        autostr_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("autostr"), true));
+        contrast_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("contrast"), true));
+        contrast_doubleSpinBox->setValue(lmv::readReal(s, QStringLiteral("contrastdeg"), 0.95,
+                                                       contrast_doubleSpinBox->minimum(),
+                                                       contrast_doubleSpinBox->maximum()));
+        sharpen_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("sharpen"), false));
+        vibrancy_checkBox->setChecked(lmv::readFlag(s, QStringLiteral("vibrancy"), true));
+        vibrancy_spinBox->setValue(lmv::readWhole(s, QStringLiteral("vibrancyval"), 5, vibrancy_spinBox->minimum(),
+                                                  vibrancy_spinBox->maximum()));
+        blackenhance_spinBox->setValue(lmv::readWhole(s, QStringLiteral("blackenhance"), 12,
+                                                      blackenhance_spinBox->minimum(),
+                                                      blackenhance_spinBox->maximum()));
         s.endGroup();
     }
     if (QPushButton* resetButton = buttonBox->button(QDialogButtonBox::Reset))

@@ -18,6 +18,7 @@
 #include "UI/Preferences/SequencesPreferencesWidget.h"
 #include "UI/Preferences/ShortcutWidget.h"
 #include "UI/Preferences/SoftProofingPreferencesWidget.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 
@@ -130,9 +131,8 @@ void PreferencesDialog::init()
         m_devel->loadSettings();
     }
 
-    int row = globals ? globals->settings.value(QLatin1String(lastRowKey()), 0).toInt() : 0;
-    if (row < 0 || row >= m_listBox->count())
-        row = 0;
+    const int row = globals ? lmv::readEnum(globals->settings, QLatin1String(lastRowKey()), 0, 0,
+                                            m_listBox->count() - 1) : 0;
     m_listBox->setCurrentRow(row);
     m_widgetStack->setCurrentIndex(row);
 }

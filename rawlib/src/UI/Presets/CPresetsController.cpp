@@ -21,6 +21,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Utilities/SystemUtilities.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ QStringList getSettingsPathItems(const QString& key)
     const int n = s.beginReadArray(key);
     for (int i = 0; i < n; ++i) {
         s.setArrayIndex(i);
-        paths << s.value(QStringLiteral("path")).toString();
+        paths << lmv::readText(s, QStringLiteral("path"));
     }
     s.endArray();
     s.endGroup();

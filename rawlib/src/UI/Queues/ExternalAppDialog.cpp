@@ -1,6 +1,7 @@
 #include "UI/Queues/ExternalAppDialog.h"
 
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QFileDialog>
 
@@ -25,7 +26,7 @@ void ExternalAppDialog::on_m_defaultButton_pressed() { m_argsEdit->setText(kDefa
 void ExternalAppDialog::on_m_pickButton_pressed()
 {
     // The folder is only read here; whoever keeps it writes it.
-    const QString folder = globals ? globals->settings.value(QStringLiteral("/ExternalAppFolder")).toString() : QString();
+    const QString folder = globals ? lmv::readText(globals->settings, QStringLiteral("/ExternalAppFolder")) : QString();
     const QString chosen =
         QFileDialog::getOpenFileName(this, tr("Please choose an External Applicataion to use."), folder, QStringLiteral("*"));
     if (!chosen.isEmpty())

@@ -6,6 +6,7 @@
 #include "Globals/Globals.h"
 #include "UI/Queues/QueueWindowLinks.h"
 #include "UI/Output/SettingsDialog.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -107,9 +108,9 @@ void NewBatchSettingsDialog::on_m_dstBrowseButton_pressed()
 {
     QString start;
     if (globals) {
-        start = globals->settings.value(QStringLiteral("/BatchDir"), QString()).toString();
+        start = lmv::readText(globals->settings, QStringLiteral("/BatchDir"));
         if (start.isEmpty())
-            start = globals->settings.value(QStringLiteral("/LastPrompt/destDirName"), QString()).toString();
+            start = lmv::readText(globals->settings, QStringLiteral("/LastPrompt/destDirName"));
         if (start.isEmpty())
             start = globals->catalogFolder.toQString();
     }

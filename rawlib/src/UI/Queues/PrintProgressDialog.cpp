@@ -14,6 +14,7 @@
 #include "Browser/SelectionList.h"
 #include "UI/Presets/SimplePresetsView.h"
 #include "Utilities/SystemUtilities.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -507,7 +508,8 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
         fallback = supportFolder() + QStringLiteral("/Profiles/");
     BSettings2 settings(Product::LibraryType);
     const QString start =
-        settings.value(QStringLiteral("/LastPrompt/PrintProfileFolder"), QFileInfo(fallback).absoluteFilePath()).toString();
+        lmv::readText(settings, QStringLiteral("/LastPrompt/PrintProfileFolder"),
+                      QFileInfo(fallback).absoluteFilePath());
     const QString caption = tr("Select a printer profile");
     const QString filter = tr("Color Profiles (*.icc *.icm)");
     const QString path = s_getProfileFileName ? s_getProfileFileName(this, caption, start, filter)

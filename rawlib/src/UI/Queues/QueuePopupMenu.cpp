@@ -12,6 +12,7 @@
 #include "UI/Queues/QueueWindowLinks.h"
 #include "Rename/Rename.h"
 #include "UI/Organize/UberWindow.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -188,8 +189,9 @@ void QueuePopupMenu::doSetJob()
     auto* b = dynamic_cast<BatchQueue*>(currentQueue);
     if (!isBatch() || !b || !globals)
         return;
-    const QString last = globals->settings.value(QStringLiteral("/Dialogs/JobNamePrompt/jobName"), QStringLiteral("jobname")).toString();
-    const bool reset = globals->settings.value(QStringLiteral("/Dialogs/JobNamePrompt/ResetJobSeq"), false).toBool();
+    const QString last = lmv::readText(globals->settings, QStringLiteral("/Dialogs/JobNamePrompt/jobName"),
+                                       QStringLiteral("jobname"));
+    const bool reset = lmv::readFlag(globals->settings, QStringLiteral("/Dialogs/JobNamePrompt/ResetJobSeq"), false);
     QString job;
     bool resetChosen;
     {
@@ -261,7 +263,7 @@ void QueuePopupMenu::doFolder()
     auto* trigger = qobject_cast<QAction*>(sender());
     const bool subfolders = trigger ? trigger->data().toBool() : true;
     const int flags = subfolders ? 1 : 0;
-    const QString remembered = globals->settings.value(QStringLiteral("/Browser/lastselectedpath")).toString();
+    const QString remembered = lmv::readText(globals->settings, QStringLiteral("/Browser/lastselectedpath"));
     QWidget* parent = globals->dialogParent();
     QString folder;
     auto* b = dynamic_cast<BatchQueue*>(currentQueue);

@@ -15,6 +15,7 @@
 #include "Print/PrintQueue.h"
 #include "UI/Queues/QueueWindowLinks.h"
 #include "Rename/Rename.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -75,10 +76,11 @@ bool settleJobName(BatchQueue* queue, QString& job)
         return true;
     }
     QSettings& settings = globals->settings;
-    bool reset = settings.value(QLatin1String(kResetKey), false).toBool();
+    bool reset = lmv::readFlag(settings, QLatin1String(kResetKey), false);
     {
         JobNamePrompt prompt(nullptr, "jobname", false, Qt::WindowFlags());
-        prompt.m_JobNameCombo->setCurrentText(settings.value(QLatin1String(kJobKey), QStringLiteral("jobname")).toString());
+        prompt.m_JobNameCombo->setCurrentText(lmv::readText(settings, QLatin1String(kJobKey),
+                                                            QStringLiteral("jobname")));
         prompt.m_resetJobSeq->setChecked(reset);
         if (prompt.exec() != QDialog::Accepted) {
             notProcessed("batchNoJobName", QueueTableView::tr("Please enter a job name."));
@@ -108,7 +110,7 @@ bool settleDestination(BatchQueue* queue, QString& destination)
     QSettings& settings = globals->settings;
     QString start = queue->dstdir.toQString();
     if (start.isEmpty())
-        start = settings.value(QLatin1String(kDestKey), QString()).toString();
+        start = lmv::readText(settings, QLatin1String(kDestKey));
     if (start.isEmpty())
         start = globals->catalogFolder.toQString();
     const QString chosen =

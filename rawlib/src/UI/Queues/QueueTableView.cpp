@@ -19,6 +19,7 @@
 #include "Catalogue/ContainerChildItem.h"
 #include "Batch/PrintControllerAsset.h"
 #include "UI/Organize/UberWindow.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -65,7 +66,7 @@ QueueTableView::QueueTableView(QWidget* parent)
 void QueueTableView::fill(const QList<Queue*>& queues)
 {
     // The filling selects rows; the name remembered from before must survive it.
-    const QString remembered = globals ? globals->settings.value(selectionKey(), QString()).toString() : QString();
+    const QString remembered = globals ? lmv::readText(globals->settings, selectionKey()) : QString();
     m_filling = true;
     for (Queue* q : queues)
         itemAdded(q);

@@ -10,6 +10,7 @@
 #include "Rename/RenameFormats.h"
 #include "Browser/SelectionList.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QIcon>
@@ -107,7 +108,7 @@ void RenameDialog::init(const SelectionList& selection)
     renameCombo->setCurrentIndex(0);
 
     QSettings* settings = globals ? &globals->settings : nullptr;
-    childVersionsCheck->setChecked(settings ? settings->value(groupKey("IncludeVersions"), true).toBool() : true);
+    childVersionsCheck->setChecked(settings ? lmv::readFlag(*settings, groupKey("IncludeVersions"), true) : true);
     m_needsOriginalExtension = childVersionsCheck->isChecked() || m_hasMasters;
 
     Rename* renamer = globals ? globals->rename : nullptr;
@@ -124,7 +125,7 @@ void RenameDialog::init(const SelectionList& selection)
     renamer->sessionEnd();
     if (!jobs.isEmpty())
         m_JobNameCombo->addItems(jobs);
-    m_JobNameCombo->setEditText(settings ? settings->value(groupKey("JobName"), QString()).toString() : QString());
+    m_JobNameCombo->setEditText(settings ? lmv::readText(*settings, groupKey("JobName")) : QString());
 
     m_validator = new QRegExpValidator(QRegExp(QStringLiteral("[^\\\\/:*?\"|]+"), Qt::CaseSensitive,
                                                QRegExp::RegExp),
@@ -169,7 +170,7 @@ void RenameDialog::on_renameCombo_currentIndexChanged(QString s)
     {
         const QSignalBlocker block(renameStringEdit);
         if (s == tr("last format used")) {
-            renameStringEdit->setText(globals ? globals->settings.value(groupKey("LastRenameString"), QString()).toString()
+            renameStringEdit->setText(globals ? lmv::readText(globals->settings, groupKey("LastRenameString"))
                                               : QString());
         } else if (s == tr("default")) {
             renameStringEdit->setText(QStringLiteral("[vname]"));

@@ -7,6 +7,7 @@
 #include "Globals/Globals.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Settings/SettingsWidget.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,7 +61,7 @@ CSelectiveColorWidget::CSelectiveColorWidget(QWidget* parent) : QWidget(parent)
 {
     // 1. Data, setting, name, the one dropper and the swatch group.
     if (globals)
-        m_showAdvanced = globals->settings.value(QLatin1String(kAdvancedKey), false).toBool();
+        m_showAdvanced = lmv::readFlag(globals->settings, QLatin1String(kAdvancedKey), false);
     setObjectName(QStringLiteral("selective_color_widget"));
     m_dropper = new CColorDropper(nullptr);
     m_swatches = new QButtonGroup(this);

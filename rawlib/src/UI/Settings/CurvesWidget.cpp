@@ -16,6 +16,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAsset.h"
 #include "Pipe/Zizevadi.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -726,7 +727,7 @@ void CurvesWidget::showEvent(QShowEvent* event)
                 combo->setCurrentIndex(0);
                 combo->blockSignals(blocked);
             }
-            const QString stored = globals->settings.value(QLatin1String(kTypeKey), QStringLiteral("After")).toString();
+            const QString stored = lmv::readText(globals->settings, QLatin1String(kTypeKey), QStringLiteral("After"));
             // The combo's index 0 is after the Curves step, 1 before it, as changeHistogramType reads them.
             const CurvesType t = stored == QLatin1String("Before") ? before : after;
             if (auto* combo = formChild<QComboBox>(this, "histogramType_combo")) {

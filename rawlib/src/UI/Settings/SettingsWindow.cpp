@@ -22,6 +22,7 @@
 #include "Asset/VersionAsset.h"
 #include "Pipe/Watermark.h"
 #include "Settings/XmpOptions.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -696,14 +697,15 @@ SettingsWindow* SettingsWindow::defaultSetup()
         host->addDockWidget(Qt::RightDockWidgetArea, window);
     window->show();
     const QString visibleKey = QStringLiteral("LastRun/") + window->toolBox->objectName() + QStringLiteral("/isVisible");
-    if (!globals || globals->settings.value(visibleKey, true).toBool())
+    if (!globals || lmv::readFlag(globals->settings, visibleKey, true))
         window->toolBox->disclose();
     else
         window->toolBox->undisclose();
     if (auto* recent = window->findChild<QComboBox*>(QStringLiteral("watermark_recent_combo"))) {
         const bool blocked = recent->blockSignals(true);
         if (globals)
-            for (const QString& s : globals->settings.value(QStringLiteral("/LastRun/Tools/Watermark/UserList")).toStringList())
+            for (const QString& s : lmv::readList(globals->settings,
+                                                  QStringLiteral("/LastRun/Tools/Watermark/UserList")))
                 recent->addItem(s);
         recent->setCurrentIndex(-1);
         recent->blockSignals(blocked);

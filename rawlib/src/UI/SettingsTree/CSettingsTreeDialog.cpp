@@ -9,6 +9,7 @@
 #include "UI/SettingsTree/CSettingsTreeController.h"
 #include "UI/SettingsTree/CSettingsTreeWidget.h"
 #include "Globals/Globals.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -242,8 +243,8 @@ void CSettingsTreeDialog::readSettings()
         return;
     QSettings& s = globals->settings;
     s.beginGroup(QLatin1String(kGroup));
-    m_tabs->setCurrentIndex(s.value(QStringLiteral("tab"), 0).toInt());
-    const QSize size = s.value(QStringLiteral("size"), QSize()).toSize();
+    m_tabs->setCurrentIndex(lmv::readWhole(s, QStringLiteral("tab"), 0, 0, m_tabs->count() - 1));
+    const QSize size = lmv::readSize(s, QStringLiteral("size"), QSize(), QSize(0, 0), lmv::largestWindow());
     s.endGroup();
     if (size.width() > 0 && size.height() > 0)
         resize(size);

@@ -19,6 +19,7 @@
 #include "Pipe/TileStack.h"
 #include "UI/Viewer/ViewImage.h"
 #include "Options/XMPPropertyScribe.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QFile>
@@ -238,7 +239,7 @@ void CSlideshowController::startShow()
     if (playState == 1)
         return;
     if (m_settings.doesAutoAdvance())
-        slideTimer.start(int(m_settings.slideTime() * 1000.0));
+        slideTimer.start(slideInterval());
     playState = 1;
     emit slideShowStarted();
 }
@@ -250,6 +251,12 @@ void CSlideshowController::stopShow()
     slideTimer.stop();
     playState = 0;
     emit slideShowStopped();
+}
+
+int CSlideshowController::slideInterval()
+{
+    // A time of 0 (or the panel's smallest) still waits its 10 ms: a 0 ms timer runs flat out.
+    return lmv::milliseconds(m_settings.slideTime(), kLeastSlideMs, int(CSlideshowSettings::kMostSeconds * 1000));
 }
 
 bool CSlideshowController::isPlaying()
@@ -313,7 +320,7 @@ void CSlideshowController::settingsUpdated()
     if (playState == 1) {
         slideTimer.stop();
         if (m_settings.doesAutoAdvance())
-            slideTimer.start(int(m_settings.slideTime() * 1000.0));
+            slideTimer.start(slideInterval());
     }
     if (!saveSettings(settingsPath()))
         qDebug("Error saving slideshow settings.");
@@ -373,6 +380,8 @@ bool CSlideshowController::loadSettings(const QString& path)
             TXMPMeta<XQString> packet;
             packet.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
             result = scribe.importXMP(&m_settings, packet) && readSomething;
+            // The file may hold any number under a name: each is held to the panel's range.
+            m_settings.holdToRanges();
         } catch (const XMP_Error& e) {
             qDebug().noquote()
                 << QStringLiteral("XMP Error: %1, %2")

@@ -101,6 +101,10 @@ public:
     CSlideshowImgData& slideB() { return imageB; }
     int index() const { return currentIndex; }
     const QTimer& timer() const { return slideTimer; }
+    // The advance timer's interval: the slide time in milliseconds, truncated, from 10 ms (the
+    // panel's smallest step) to the panel's 30 seconds.
+    int slideInterval();
+    static constexpr int kLeastSlideMs = 10;
     QWidget* display() const { return displayView; }
 
 signals:

@@ -1,6 +1,10 @@
 #include "UI/Slideshow/CSlideshowSettings.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <iterator>
 
 CSlideshowSettings::CSlideshowSettings() : QObject(nullptr)
 {
@@ -431,4 +435,40 @@ void CSlideshowSettings::init()
     m_keywordsPosition = kBottomRight;
     m_keywordsVisible = false;
     m_keywordsInset = true;
+}
+
+void CSlideshowSettings::holdToRanges()
+{
+    using namespace lmv::bounded;
+    const CSlideshowSettings defaults;
+    auto seconds = [](const char* name, double v, double def) {
+        return real(QVariant(v), QStringLiteral("slideshow/%1").arg(QLatin1String(name)), def, 0.0, kMostSeconds);
+    };
+    auto pixels = [](const char* name, int v, int def, int most) {
+        return whole(QVariant(v), QStringLiteral("slideshow/%1").arg(QLatin1String(name)), def, 0, most);
+    };
+    auto place = [](const char* name, ePosition v, ePosition def) {
+        static const int kPlaces[] = {kTopLeft, kTopCenter, kTopRight, kMidLeft, kMidCenter,
+                                      kMidRight, kBottomLeft, kBottomCenter, kBottomRight};
+        if (std::find(std::begin(kPlaces), std::end(kPlaces), int(v)) != std::end(kPlaces))
+            return v;
+        held(QStringLiteral("slideshow/%1").arg(QLatin1String(name)), int(v), QString::number(def));
+        return def;
+    };
+    auto colour = [](QColor v, const QColor& def) { return v.isValid() ? v : def; };
+    m_transitionEffect = m_transitionEffect == kFade ? kFade : kNone;
+    m_transitionTime = seconds("transitionTime", m_transitionTime, defaults.m_transitionTime);
+    m_slideTime = seconds("slideTime", m_slideTime, defaults.m_slideTime);
+    m_topPad = pixels("topPad", m_topPad, defaults.m_topPad, kMostPad);
+    m_bottomPad = pixels("bottomPad", m_bottomPad, defaults.m_bottomPad, kMostPad);
+    m_leftPad = pixels("leftPad", m_leftPad, defaults.m_leftPad, kMostPad);
+    m_rightPad = pixels("rightPad", m_rightPad, defaults.m_rightPad, kMostPad);
+    m_frameWidth = pixels("frameWidth", m_frameWidth, defaults.m_frameWidth, kMostFrame);
+    m_frameHeight = pixels("frameHeight", m_frameHeight, defaults.m_frameHeight, kMostFrame);
+    m_titlePosition = place("titlePosition", m_titlePosition, defaults.m_titlePosition);
+    m_exifPosition = place("exifPosition", m_exifPosition, defaults.m_exifPosition);
+    m_backgroundColor = colour(m_backgroundColor, defaults.m_backgroundColor);
+    m_frameColor = colour(m_frameColor, defaults.m_frameColor);
+    m_titleColor = colour(m_titleColor, defaults.m_titleColor);
+    m_exifColor = colour(m_exifColor, defaults.m_exifColor);
 }

@@ -137,6 +137,15 @@ public:
     virtual QStringList& exifProperties();
     virtual QStringList& exifValues();
     virtual void init();
+    // Holds every value to what the panel offers (times 0 to 30 seconds, pads 0 to 300 and frame
+    // borders 0 to 99 pixels, a position of the grid, a colour): a settings file may have given
+    // anything. A value that is no number of its kind takes its default.
+    void holdToRanges();
+
+    // The panel's limits.
+    static constexpr double kMostSeconds = 30.0;
+    static constexpr int kMostPad = 300;
+    static constexpr int kMostFrame = 99;
 
 signals:
     void settingsChanged();

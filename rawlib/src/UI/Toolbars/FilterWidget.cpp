@@ -4,6 +4,7 @@
 #include "Globals/Globals.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "UI/Toolbars/ToolbarServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QListView>
@@ -58,7 +59,7 @@ FilterWidget::FilterWidget(QWidget* parent) : QWidget(parent)
             m_flags[i] = false;
     }
 
-    selectionOn->setChecked(globals ? globals->settings.value(QLatin1String(kSelectionKey), false).toBool() : false);
+    selectionOn->setChecked(globals ? lmv::readFlag(globals->settings, QLatin1String(kSelectionKey), false) : false);
     for (QComboBox* box : {ratingCombo, labelCombo, pickCombo})
         if (globals)
             box->setView(globals->getComboListView(box));

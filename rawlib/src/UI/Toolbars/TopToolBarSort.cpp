@@ -9,6 +9,7 @@
 #include "Globals/Globals.h"
 #include "Browser/SortFields.h"
 #include "UI/Toolbars/ToolbarServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -52,8 +53,8 @@ void TopToolBar::buildSortControls()
     bool descending = false;
     if (globals) {
         globals->settings.beginGroup(QStringLiteral("LastRun"));
-        mode = globals->settings.value(QStringLiteral("SortMode"), 0).toInt();
-        descending = globals->settings.value(QStringLiteral("SortDescending"), false).toBool();
+        mode = lmv::readEnum(globals->settings, QStringLiteral("SortMode"), 0, 0, m_sortBox->count() - 1, -1);
+        descending = lmv::readFlag(globals->settings, QStringLiteral("SortDescending"), false);
         globals->settings.endGroup();
     }
     // A stored field that the list lacks would leave nothing selected: the first field stands in.

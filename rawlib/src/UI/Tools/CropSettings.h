@@ -9,8 +9,10 @@ class CropSettings
 {
 public:
     QString toString() const;
-    // Fills the record from a text form; false (record untouched) unless it has five fields.
+    // Fills the record from a text form; false (record untouched) unless it has five fields,
+    // sizes from 0 and a resolution above 0, each a number up to kMostSize.
     bool fromString(const QString& text);
+    static constexpr double kMostSize = 1e7;
 
     // Locale-free, 6 significant digits, trailing zeros dropped (300, 2.5, 1e-05).
     static QString number(double v);

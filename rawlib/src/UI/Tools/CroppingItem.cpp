@@ -13,6 +13,7 @@
 #include "Pipe/TileStack.h"
 #include "UI/Tools/ToolAssets.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QGraphicsSceneHoverEvent>
@@ -458,7 +459,8 @@ void CroppingItem::wheelEvent(QGraphicsSceneWheelEvent* event)
         return;
     }
     event->accept();
-    const bool upZoomsIn = globals ? globals->settings.value(QStringLiteral("/Preferences/wheelUpZoomsIn"), true).toBool()
+    const bool upZoomsIn = globals ? lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                   true)
                                    : true;
     int d = event->delta() / 8;
     if (!upZoomsIn)

@@ -14,6 +14,7 @@
 #include "UI/Toolbars/ToolbarServices.h"
 #include "UI/Toolbars/TopToolBar.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,13 +50,17 @@ void connectIfSlot(QObject* sender, const char* signal, QObject* receiver, const
         QObject::connect(sender, signal, receiver, slot);
 }
 
+// One of the modes: the tools' -1 to 10, or the colour pickers' 100 to 102.
 QVariant storedMode(int fallback)
 {
     if (!globals)
         return fallback;
     globals->settings.beginGroup(QStringLiteral("LastRun"));
-    const QVariant v = globals->settings.value(QStringLiteral("CursorMode"), fallback);
+    int v = lmv::readEnum(globals->settings, QStringLiteral("CursorMode"), fallback, DorrinToolBar::CUR_NONE,
+                          DorrinToolBar::CUR_CBLACK);
     globals->settings.endGroup();
+    if (v > DorrinToolBar::CUR_BRUSH && v < DorrinToolBar::CUR_CWHITE)
+        v = fallback;
     return v;
 }
 

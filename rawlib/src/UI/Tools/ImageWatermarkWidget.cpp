@@ -9,6 +9,7 @@
 #include "Asset/VersionAsset.h"
 #include "Pipe/Watermark.h"
 #include "Settings/XmpOptions.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -158,7 +159,7 @@ bool ImageWatermarkWidget::replaceImagePathInTheUi(const QString& path, bool kee
 
 void ImageWatermarkWidget::showImportDialog()
 {
-    QString folder = globals ? globals->settings.value(QLatin1String(kLastImportDir)).toString() : QString();
+    QString folder = globals ? lmv::readText(globals->settings, QLatin1String(kLastImportDir)) : QString();
     if (folder.isEmpty())
         folder = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0);
     QStringList formats;

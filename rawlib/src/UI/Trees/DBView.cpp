@@ -24,6 +24,7 @@
 #include "Asset/PathAsset.h"
 #include "Browser/SelectionList.h"
 #include "Catalogue/XmpManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,7 +109,7 @@ DBView::DBView(QWidget* parent, const char* name) : QTreeView(parent), Oner(QStr
     recurseButton->setCheckable(true);
     recurseButton->setObjectName(QStringLiteral("dbRecurse"));
     recurseButton->setFocusPolicy(Qt::NoFocus);
-    recurseButton->setChecked(settingsStore().value(QLatin1String(kRecursiveKey), false).toBool());
+    recurseButton->setChecked(lmv::readFlag(settingsStore(), QLatin1String(kRecursiveKey), false));
     recursive = recurseButton->isChecked();
     auto* layout = new QHBoxLayout(titleWidget);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "UI/Queues/QueueWindowLinks.h"
 #include "UI/Organize/UberWindow.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -205,7 +206,7 @@ void DirectoryView::setVisibleDir(const QString& path)
 
 QString DirectoryView::getLastDir()
 {
-    return globals ? globals->settings.value(QStringLiteral("/Browser/dir")).toString() : QString();
+    return globals ? lmv::readText(globals->settings, QStringLiteral("/Browser/dir")) : QString();
 }
 
 QString DirectoryView::cleanDir() { return currentFolder; }
@@ -305,7 +306,7 @@ void DirectoryView::refresh()
     if (!node)
         return;
     const QString active =
-        globals ? globals->settings.value(QStringLiteral("LastSelection/active")).toString() : QString();
+        globals ? lmv::readText(globals->settings, QStringLiteral("LastSelection/active")) : QString();
     if (active == QLatin1String("Library")) {
         makeCurrentUnselected(node);
     } else if (active == QLatin1String("FileSystem")) {

@@ -27,6 +27,7 @@
 #include "UI/Viewer/ViewImage.h"
 #include "UI/Viewer/ViewTile.h"
 #include "UI/Viewer/ViewTileList.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QGraphicsSceneHoverEvent>
@@ -69,8 +70,8 @@ public:
     {
         if (!globals || !globals->profilerMode)
             return;
-        const QString bin = globals->settings.value(QStringLiteral("ArgyllCms/binPath"), QString()).toString();
-        const QString ref = globals->settings.value(QStringLiteral("ArgyllCms/refPath"), QString()).toString();
+        const QString bin = lmv::readText(globals->settings, QStringLiteral("ArgyllCms/binPath"));
+        const QString ref = lmv::readText(globals->settings, QStringLiteral("ArgyllCms/refPath"));
         // An unusable program or reference folder leaves the item without a profiler: its
         // profiling menu then does nothing.
         try {

@@ -7,6 +7,7 @@
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/MultiImageView.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -325,7 +326,8 @@ void ImageViewportItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     announceToggleState(3);
     m_anchor = event->pos();
     int step = event->delta() > 0 ? 1 : -1;
-    const bool upZoomsIn = !globals || globals->settings.value(QStringLiteral("/Preferences/wheelUpZoomsIn"), true).toBool();
+    const bool upZoomsIn = !globals || lmv::readFlag(globals->settings, QStringLiteral("/Preferences/wheelUpZoomsIn"),
+                                                     true);
     if (!upZoomsIn)
         step = -step;
     int index = m_zoomIndex + step;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QPoint expectedAt(int position, QSize area, QSize box)
@@ -108,6 +111,24 @@ TEST(AlphaMessage, ShowSizeMaskAndTimer)
     // Rounded corners: the corner pixel is outside the mask, the centre inside.
     EXPECT_FALSE(box.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(box.mask().contains(QPoint(box.width() / 2, box.height() / 2)));
+}
+
+// Any time a caller gives is a timer's interval: negative and NaN hide at once, a time past what a
+// timer can wait waits that long.
+TEST(AlphaMessage, AnyTimeGivesATimerInterval)
+{
+    kitApp();
+    CAlphaMessage box(nullptr, QFont(), CAlphaMessage::Center);
+    const struct {
+        double seconds;
+        int ms;
+    } cases[] = {{-1, 0}, {0, 0}, {double(NAN), 0}, {2.2e6, std::numeric_limits<int>::max()},
+                 {1e300, std::numeric_limits<int>::max()}, {double(INFINITY), std::numeric_limits<int>::max()}};
+    for (const auto& c : cases) {
+        box.doShowMessage("Saved", c.seconds);
+        EXPECT_EQ(box.hideTimer().interval(), c.ms) << c.seconds;
+        EXPECT_TRUE(box.hideTimer().isActive()) << c.seconds;
+    }
 }
 
 TEST(AlphaMessage, NewMessageDuringTheFadeRestoresOpacity)

@@ -20,7 +20,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QMetaProperty>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -205,9 +207,16 @@ TEST_F(SlideshowController, PlayingRunsTheTimerForTheSlideTime)
     EXPECT_FALSE(c.timer().isActive());
     EXPECT_EQ(stopped.count(), 1);
 
-    c.settings()->setSlideTime(0.0009);
+    // A time below the panel's smallest step still waits that step: a 0 ms timer runs flat out.
+    for (double seconds : {0.0009, 0.0, -1.0, double(NAN)}) {
+        c.settings()->setSlideTime(seconds);
+        c.startShow();
+        EXPECT_EQ(c.timer().interval(), CSlideshowController::kLeastSlideMs) << seconds;
+        c.stopShow();
+    }
+    c.settings()->setSlideTime(1e300);
     c.startShow();
-    EXPECT_EQ(c.timer().interval(), 0);
+    EXPECT_EQ(c.timer().interval(), 30000);
     c.stopShow();
 
     // Without auto advance the show plays but no timer runs.
@@ -215,7 +224,7 @@ TEST_F(SlideshowController, PlayingRunsTheTimerForTheSlideTime)
     c.startShow();
     EXPECT_TRUE(c.isPlaying());
     EXPECT_FALSE(c.timer().isActive());
-    EXPECT_EQ(started.count(), 3);
+    EXPECT_EQ(started.count(), 7);
     c.stopShow();
 }
 
@@ -277,6 +286,75 @@ TEST_F(SlideshowController, ANonAsciiTitleRoundTripsThroughTheFile)
     EXPECT_EQ(c.settings()->exifProperties(), (QStringList{"TIFFTAG_ISO", "TIFFTAG_FNUMBER"}));
     EXPECT_FALSE(c.settings()->isFrameVisible());
     EXPECT_GT(changed.count(), 0);
+}
+
+// Every number and colour the file holds, over what a hand edit may leave there: each property of
+// the settings object (listed from its meta-object) comes back inside the panel's range.
+TEST_F(SlideshowController, AFileOfAnyNumbersGivesSettingsInTheirRanges)
+{
+    const QString path = dir.path() + QStringLiteral("/show.xmp");
+    {
+        CSlideshowController c;
+        ASSERT_TRUE(c.saveSettings(path));
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(f.readAll());
+    f.close();
+    QStringList poisoned;  // the properties whose stored text is replaced
+    const QMetaObject* meta = &CSlideshowSettings::staticMetaObject;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        const int type = p.userType();
+        if (p.isEnumType() || type == QMetaType::Int || type == QMetaType::Double || type == QMetaType::QColor)
+            poisoned << QLatin1String(p.name());
+    }
+    ASSERT_GE(poisoned.size(), 15);
+    for (const char* poison : {"-1", "0", "99999999999", "1e300", "nan", "text"}) {
+        SCOPED_TRACE(poison);
+        QString text = saved;
+        int replaced = 0;
+        for (const QString& name : poisoned) {
+            // Written as an attribute or as an element of the packet.
+            const QRegularExpression attribute(QStringLiteral("(:%1=\")[^\"]*(\")").arg(name));
+            const QRegularExpression element(QStringLiteral("(:%1>)[^<]*(</)").arg(name));
+            for (const QRegularExpression& form : {attribute, element}) {
+                if (text.contains(form)) {
+                    text.replace(form, QStringLiteral("\\1%1\\2").arg(QLatin1String(poison)));
+                    ++replaced;
+                }
+            }
+        }
+        EXPECT_EQ(replaced, poisoned.size()) << text.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8() + '\0');
+        f.close();
+        CSlideshowController c;
+        c.loadSettings(path);
+        CSlideshowSettings* s = c.settings();
+        for (double t : {s->slideTime(), s->transitionTime()}) {
+            EXPECT_GE(t, 0.0);
+            EXPECT_LE(t, CSlideshowSettings::kMostSeconds);
+        }
+        for (int pad : {s->topPad(), s->bottomPad(), s->leftPad(), s->rightPad()}) {
+            EXPECT_GE(pad, 0);
+            EXPECT_LE(pad, CSlideshowSettings::kMostPad);
+        }
+        for (int border : {s->frameWidth(), s->frameHeight()}) {
+            EXPECT_GE(border, 0);
+            EXPECT_LE(border, CSlideshowSettings::kMostFrame);
+        }
+        for (int place : {int(s->titlePosition()), int(s->exifPosition())})
+            EXPECT_TRUE(QList<int>({9, 17, 33, 10, 18, 34, 12, 20, 36}).contains(place)) << place;
+        EXPECT_TRUE(s->transitionEffect() == CSlideshowSettings::kNone ||
+                    s->transitionEffect() == CSlideshowSettings::kFade);
+        for (const QColor& colour : {s->backgroundColor(), s->frameColor(), s->titleColor(), s->exifColor()})
+            EXPECT_TRUE(colour.isValid());
+        c.startShow();
+        EXPECT_GE(c.timer().interval(), CSlideshowController::kLeastSlideMs);
+        EXPECT_LE(c.timer().interval(), 30000);
+        c.stopShow();
+    }
 }
 
 TEST_F(SlideshowController, MissingOrBadFilesKeepTheSettings)

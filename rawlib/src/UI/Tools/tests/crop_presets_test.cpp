@@ -54,6 +54,16 @@ TEST(CropSettingsText, ReadsFiveFieldsAndRefusesOtherCounts)
         {" e ;1.1;2;300;Aspect", true, " e ", double(1.1f), 2, 300, true},  // single precision, name untrimmed
         {"f;3;2;Aspect", false, "", 0, 0, 0, false},
         {"g;3;2;300;Aspect;x", false, "", 0, 0, 0, false},
+        // Sizes and a resolution the tool cannot multiply into pixels.
+        {"h;inf;2;300;Size", false, "", 0, 0, 0, false},
+        {"i;3;nan;300;Aspect", false, "", 0, 0, 0, false},
+        {"j;3;2;-300;Aspect", false, "", 0, 0, 0, false},
+        {"k;-3;2;300;Size", false, "", 0, 0, 0, false},
+        {"l;3;2;0;Size", false, "", 0, 0, 0, false},
+        {"m;1e30;2;300;Size", false, "", 0, 0, 0, false},
+        {"n;3;2;inf;Aspect", false, "", 0, 0, 0, false},
+        {"o;1e+07;100000;100000;Size", true, "o", 1e7, 100000, 100000, false},
+        {"p;3;2;1.1e7;Size", false, "", 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         CropSettings s = record(QStringLiteral("before"), 7, 7, 7, true);

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""check_settings_reads.py over small source trees: which reads of a settings store it takes as
+direct, which it leaves, the folders it skips, and how the list of allowed reads is read."""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check_settings_reads.py")
+
+
+def run(files, allowed=None):
+    """(exit status, error output) of the check over a tree holding files {path: text}."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(textwrap.dedent(text))
+        listed = os.path.join(root, "allowed.txt")
+        with open(listed, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(allowed or ""))
+        done = subprocess.run([sys.executable, SCRIPT, "--root", root, "--list", listed],
+                              capture_output=True, text=True)
+        return done.returncode, done.stderr
+
+
+class DirectReads(unittest.TestCase):
+    def test_every_way_to_a_store_is_found(self):
+        cases = {
+            "a local store": "QSettings settings;\nint n = settings.value(\"n\", 3).toInt();\n",
+            "a temporary": "bool b = QSettings().value(\"b\", true).toBool();\n",
+            "the library's store": "int n = globals->settings.value(QStringLiteral(\"n\")).toInt();\n",
+            "a reference to it": "QSettings& s = globals->settings;\nint n = s.value(\"n\").toInt();\n",
+            "a pointer to it": "auto* s = &globals->settings;\nint n = s->value(\"n\").toInt();\n",
+            "a parameter": "void f(const QSettings& store) { int n = store.value(\"n\").toInt(); }\n",
+            "a store of its own file": "BSettings2 store(Product::LibraryType);\nauto e = store.value(\"e\");\n",
+            "inside the globals' methods": "void Globals::lateInit() { hovertime = settings.value(\"h\").toInt(); }\n",
+            "split over lines": "QSettings s;\nint n = s\n    . value (\"n\", 1)\n    .toInt();\n",
+            "what a function hands back": "QSettings* store();\nvoid f() { int n = store()->value(\"n\").toInt(); }\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                status, err = run({"lib/a.cpp": text})
+                self.assertEqual(status, 1, err)
+                self.assertIn("lib/a.cpp:", err)
+                self.assertIn("reads a setting as it stands", err)
+
+    def test_a_store_named_in_the_files_header_or_returned_elsewhere(self):
+        status, err = run({"lib/a.h": "class A { QSettings* m_store; };\n",
+                           "lib/a.cpp": "void A::f() { int n = m_store->value(\"n\").toInt(); }\n"})
+        self.assertEqual(status, 1, err)
+        self.assertIn("lib/a.cpp:1:", err)
+        status, err = run({"lib/s.h": "QSettings& settingsStore();\n",
+                           "lib/b.cpp": "bool r = settingsStore().value(\"r\", false).toBool();\n"})
+        self.assertEqual(status, 1, err)
+        self.assertIn("lib/b.cpp:1:", err)
+
+    def test_bounded_reads_and_look_alikes_pass(self):
+        text = '''
+            QSettings settings;
+            int n = lmv::readWhole(settings, "n", 3, 0, 10);
+            QHash<QString, int> counts; int c = counts.value("c");
+            QVariant v; QColor k = v.value<QColor>();
+            int w = ui->spinBox->value();
+            QString t = QStringLiteral("settings.value(x)");   // a text: settings.value(x)
+            /* QSettings().value("old") */
+            Settings* image = version->settings(); auto o = image->options.value("x");
+        '''
+        status, err = run({"app/b.cpp": text})
+        self.assertEqual((status, err), (0, ""))
+
+    def test_tests_folders_and_the_reader_are_not_checked(self):
+        status, err = run({"app/tests/x_test.cpp": "int n = QSettings().value(\"n\").toInt();\n",
+                           "include/lmv/BoundedSetting.h": "inline QVariant r(const QSettings& s) { return s.value(k); }\n",
+                           "app/testing.cpp": "int n = QSettings().value(\"n\").toInt();\n"})
+        self.assertEqual(status, 1)
+        self.assertIn("app/testing.cpp:1:", err)
+        self.assertNotIn("tests/", err)
+        self.assertNotIn("include/lmv/BoundedSetting.h:", err)
+
+    def test_the_list_is_kept_honest(self):
+        text = "bool b = QSettings().value(\"b\", false).toBool();\n"
+        allowed = "a.cpp | QSettings().value(\"b\",false) | a flag\n"
+        self.assertEqual(run({"a.cpp": text}, allowed), (0, ""))
+        cases = {
+            "an entry that matches nothing": ("a.cpp | QSettings().value(\"c\") | a flag\n", "matches no read"),
+            "an entry without its reason": ("a.cpp | QSettings().value(\"b\",false)\n", "why it may stay"),
+        }
+        for name, (listed, expected) in cases.items():
+            with self.subTest(name):
+                status, err = run({"a.cpp": text}, listed)
+                self.assertEqual(status, 1, err)
+                self.assertIn(expected, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
