@@ -573,8 +573,12 @@ QString Environment::FavoritesName()
 
 bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes)
 {
+    return doOnceaNumerOfMinutes(key, minutes, QDateTime::currentMSecsSinceEpoch());
+}
+
+bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes, qint64 now)
+{
     QSettings settings;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     bool ok = false;
     qint64 last = settings.value(key).toString().toLongLong(&ok);
     if (!ok)

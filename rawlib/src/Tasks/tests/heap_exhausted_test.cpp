@@ -43,7 +43,7 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
             return false;
         hungry.m_list.lock()->unlock();
         return true;
-    }, 20000);
+    });
     ASSERT_TRUE(blocking.load());
     // The close is timed from the failure: start the clock before it, since a loaded machine can
     // spend most of that second before the event loop below runs.
