@@ -34,6 +34,9 @@ STAGES = {
             # the image layer
             "imageio_formats_test", "imageio_hostile_files_test", "imageio_safe_write_test",
             "imageio_jpeg_bands_test",  # bits read and stored past a band's end if unchecked
+            # bit-field masks by header size, and runs longer than their row: on the last row a run
+            # one pixel too long writes past the picture, silent without the checks
+            "imageio_bmp_masks_runs_test",
             # TIFF, DNG and JPEG readers of the raw library
             "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
             "rawlib_jpeg_test",

@@ -345,21 +345,22 @@ TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsR
     ASSERT_GE(words.size(), 10u) << "the list was not found in the reader's source";
     ASSERT_EQ(srgbProfile().size() > 132, true) << "no profile to damage";
     const std::map<std::string, WordCase> table = cases();
+    for (const std::string& word : words)
+        EXPECT_NE(table.find(word), table.end()) << "'" << word << "': a word of the list without a file here";
+    // Every file of the table is refused for its word, whether or not the list still has it.
     TempDir dir;
     int files = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
+    for (const auto& row : table) {
+        const std::string& word = row.first;
+        const WordCase& c = row.second;
         SCOPED_TRACE(word);
-        const auto found = table.find(word);
-        ASSERT_NE(found, table.end()) << "a word of the list without a file that makes libpng say it";
-        const WordCase& c = found->second;
         if (!c.file) {
             EXPECT_NE(c.never, nullptr);
             continue;
         }
         if (c.room && kSanitized)
             continue;  // a sanitizer's runtime needs address space of its own
-        const std::string path = dir / ("word" + std::to_string(i) + ".png");
+        const std::string path = dir / ("word" + std::to_string(files) + ".png");
         ASSERT_TRUE(damaged::writeFile(path, c.file()));
         ++files;
         if (!c.room) {
@@ -371,9 +372,9 @@ TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsR
             if (c.asWarning) {
                 EXPECT_TRUE(said.error.empty()) << said.error;
                 for (const std::string& w : said.warnings)
-                    for (const std::string& other : words)
-                        if (other != word && w.find(other) != std::string::npos)
-                            ADD_FAILURE() << "'" << w << "' also holds the word '" << other << "'";
+                    for (const auto& other : table)
+                        if (other.first != word && w.find(other.first) != std::string::npos)
+                            ADD_FAILURE() << "'" << w << "' also holds the word '" << other.first << "'";
             }
         }
         std::string error;
@@ -388,7 +389,4 @@ TEST(PngDamageWords, EveryWordOfTheReadersListHasAFileThatMakesLibpngSayItAndIsR
         EXPECT_NE(error.find(word), std::string::npos) << error;
     }
     EXPECT_GT(files, 10);
-    // A word of the table that the list no longer has is a row to remove.
-    for (const auto& row : table)
-        EXPECT_NE(std::find(words.begin(), words.end(), row.first), words.end()) << row.first;
 }
