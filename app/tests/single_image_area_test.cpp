@@ -635,7 +635,7 @@ TEST_F(Masks, ShowThenHideDrawsNothingAndTheNextShowOnlyResets)
     emit doc->showMask();
     ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
     gate->go.release();
-    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }, 5000));
+    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }));
     EXPECT_EQ(gate->calls.load(), 2);
 }
 
@@ -644,11 +644,11 @@ TEST_F(Masks, WithoutAPlatformAnEarlierMaskIsClearedNotKept)
     emit doc->showMask();
     ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
     gate->go.release();
-    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }, 5000));
+    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }));
     SingleImageArea::setMaskComputation(nullptr);  // the platform's: this document has none
     viewtest::spin(20);
     emit doc->showMask();
-    EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }, 5000));
+    EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }));
 }
 
 // A request still pending when the view's document went is computed without one: no parameters
@@ -681,7 +681,7 @@ TEST(MaskDisplay, ARequestLeftWhenTheDocumentWentIsComputedWithoutIt)
         emit doc->showMask();  // waits for the running one
         view.setLmvImage(SharedLmvImage());
         seen->gate.go.release();
-        EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }, 10000));
+        EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }));
         seen->gate.go.release(10);
         QThreadPool::globalInstance()->waitForDone();
         viewtest::spin(20);
@@ -776,7 +776,7 @@ TEST_F(MaskPlatform, AMaskJobNeverWorksOnAReleasedPlatform)
     emit doc->showMask();
     ASSERT_TRUE(g->started.tryAcquire(1, 10000));
     ASSERT_TRUE(loadertest::settle(loader.unload(doc, true)));
-    ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); }, 10000)) << "the unload frees it";
+    ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); })) << "the unload frees it";
     g->go.release();
     QThreadPool::globalInstance()->waitForDone();
     viewtest::spin(50);
@@ -827,8 +827,7 @@ TEST_F(MaskPlatform, TheViewsMaskPlatformGoesWithItsLastHolderOnItsOwnThread)
                 [&] {
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     return gone->load();
-                },
-                5000))
+                }))
                 << "but by the GUI thread";
         }
     }

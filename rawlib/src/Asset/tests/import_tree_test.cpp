@@ -161,7 +161,7 @@ TEST(ImportTreeChild, Import)
     requestor.setBasePriority(1000);
     requestor.addAsset(job, 0);
     requestor.startAsset(job);
-    ASSERT_TRUE(spinUntil([&] { return job->valid(); }, 300000));
+    ASSERT_TRUE(spinUntil([&] { return job->valid(); }));
     requestor.removeAsset(job);
     EXPECT_EQ(job->waitList()->error(), 0);
 }

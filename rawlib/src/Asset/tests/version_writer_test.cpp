@@ -195,7 +195,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         ImportJob::TearDown();
     }
 
@@ -831,7 +831,7 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
         QThread::usleep(300 + unsigned(i * 7919) % 3000);
         ::kill(pid_t(pid), SIGSTOP);
         // A writer inside a file sync stops only when the sync returns, which a busy disk delays.
-        ASSERT_TRUE(spinUntil(stopped, 30000));
+        ASSERT_TRUE(spinUntil(stopped));
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             inodes.insert(quint64(info.st_ino));
@@ -957,8 +957,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
                 storedAt = clock.elapsed();
             return storedAt >= 0 && !version->isDirty() && QFileInfo::exists(sidecar) &&
                    QFileInfo(previewFile).lastModified() != previewBefore;
-        },
-        30000));
+        }));
     // The change waited for the settings requestor's timer.
     EXPECT_GE(storedAt, 1900);
     globals->DoAllowCatalogXMPCreation = allowed;

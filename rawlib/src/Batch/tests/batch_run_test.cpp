@@ -494,7 +494,7 @@ protected:
     void waitIdle()
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
     }
 
     void setFlight(int flight)
@@ -970,7 +970,7 @@ TEST_F(BatchRun, RoundTripComesBackAsImportedSixteenBitTiffs)
         EXPECT_EQ(tiff.bits, 16);
         EXPECT_EQ(versionsNamed(base(p.file) + "_edit.tif"), 1);
     }
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(editor + ".log"); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(editor + ".log"); }));
     const QString runs = QString::fromUtf8(fileBytes(editor + ".log"));
     for (const Photo& p : photos)
         EXPECT_TRUE(runs.contains(base(p.file) + "_edit.tif")) << qPrintable(runs);
@@ -983,7 +983,7 @@ TEST_F(BatchRun, CancellingDropsWaitingItemsAndLetsActiveOnesFinishWhole)
     setFlight(1);
     const QString out = dir.path() + "/out";
     queueAll(queue, out, photos);
-    ASSERT_TRUE(spinUntil([&] { return queue->activeCount() > 0 && QFileInfo::exists(out + "/jpg"); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return queue->activeCount() > 0 && QFileInfo::exists(out + "/jpg"); }));
     queue->cancel();
     EXPECT_EQ(queue->totalCount(), 0) << "waiting items are gone at once";
     runToEnd({queue});
@@ -1020,7 +1020,7 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     runToEnd({queue});
     EXPECT_EQ(fileBytes(out + "/v/img00 x.jpg"), present);
     ASSERT_TRUE(spinUntil(
-        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 30000));
+        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }));
     const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
@@ -1051,7 +1051,8 @@ TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
     runToEnd({queue});
     EXPECT_TRUE(QFileInfo(taken + "/inside").isDir());
     EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 1);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log"))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
 }
 
@@ -1087,7 +1088,7 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     const QString written = out + "/t/big.tif";
     AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
     queueAll(queue, out, {photo});
-    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().active == 1; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().active == 1; }));
     QMutex* gate = controller->waitList()->lock();
     gate->lock();
     const bool early = QFileInfo::exists(written);
@@ -1100,7 +1101,8 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     ASSERT_FALSE(early) << "the output was written before the item could be held";
     ASSERT_TRUE(placed);
     runToEnd({queue}, 60000);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log"))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
     EXPECT_FALSE(QFileInfo::exists(written));
 }
@@ -1258,7 +1260,8 @@ TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
     const BatchControllerAsset::Snapshot s = BatchControllerAsset::instance()->snapshot();
     EXPECT_EQ(s.failed, 3) << "each failure is shown";
     EXPECT_TRUE(s.lastReportFailed);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500)) << "the viewer ran for no file";
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log")) << "the viewer ran for no file";
 }
 
 TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
@@ -1293,8 +1296,7 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
         [&] {
             return QDir(out + "/tif").entryList(QDir::Files).size() >= 6
                    && QDir(out + "/jpg").entryList(QDir::Files).size() >= 6;
-        },
-        60000);
+        });
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
     ASSERT_TRUE(writing);

@@ -109,7 +109,7 @@ QList<DbID> importPhotos(DbIndex db, const QString& work)
         for (quint64 id : column(db, "select id from Version where remove = 0 order by id"))
             versions << DbID(db, id);
         return versions.size() >= kPhotos;
-    }, 120000);
+    });
     return versions;
 }
 
@@ -201,8 +201,7 @@ int host(const QString& run)
     playController(5, [&](const DbID&) { ++built; });
     const bool emptied = spinUntil(
         [&] { return assets->importPreviewTable.count() == 0 && assets->xmpExportTable.count() == 0 &&
-                     sidecars->writing() == DbID(); },
-        120000);
+                     sidecars->writing() == DbID(); });
     say(QString("rebuilt=%1").arg(built));
     return emptied ? 0 : 8;
 }

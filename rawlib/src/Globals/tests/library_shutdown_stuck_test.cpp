@@ -22,7 +22,7 @@ TEST_F(Catalogue, AWorkerThatDoesNotStopFailsTheShutdownAndKeepsThePools)
             QThread::msleep(5);
     });
     stuck.start();
-    spinUntil([&] { return started.load(); }, 10000);
+    spinUntil([&] { return started.load(); });
     ASSERT_TRUE(started.load());
 
     EXPECT_FALSE(LibraryShutdown::run(100));

@@ -184,7 +184,7 @@ protected:
         DoneRequestor requestor;
         requestor.addAsset(page, 0);
         requestor.startAsset(page);
-        const bool ended = spinUntil([&] { return requestor.done || (page->stage == 5 && !page->isActive()); }, 120000);
+        const bool ended = spinUntil([&] { return requestor.done || (page->stage == 5 && !page->isActive()); });
         requestor.removeAsset(page);
         if (kept)
             *kept = page;
