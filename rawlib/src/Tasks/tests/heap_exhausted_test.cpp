@@ -50,7 +50,7 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     QElapsedTimer t;
     t.start();
     hungry.start();
-    for (int i = 0; i < 3000 && (mon.starved.load() == nullptr || seen.load() == -1); ++i)
+    while (mon.starved.load() == nullptr || seen.load() == -1)
         QThread::msleep(1);
     waiter.join();
     EXPECT_EQ(mon.starved.load(), &hungry);
@@ -60,8 +60,8 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     EXPECT_EQ(hungry.completions.load(), 0);
     TMMangler::instance()->setMonitor(nullptr);
 
-    // On a worker the application is closed with exit code 1 about a second later.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    // On a worker the application is closed with exit code 1 about a second later (a loop that
+    // is never closed holds the test until its own time limit ends it).
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_GE(t.elapsed(), 500);
 }

@@ -308,7 +308,8 @@ TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
     owner.m_list.lock()->lock();
     owner.m_list.setError(TMMangler::kDeadError);
     TMMangler::instance()->wake(&owner.m_list);
-    QThread::msleep(30);
+    // Told its list is dead, the waiter is released without running again.
+    waitUntil([&] { return !waiter2.isBlocked(); });
     EXPECT_EQ(waiter2.runs.load(), 1);
     EXPECT_EQ(waiter2.wakeError(), 0xDEAD);
     EXPECT_FALSE(waiter2.isBlocked());
