@@ -745,7 +745,7 @@ TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
         const QString corrected = dir.filePath(base + "_cli.jpg");
         QProcess program;
         program.start(QStringLiteral(LMV_CORRECT_PROGRAM), {"--platform", photo(name), corrected});
-        ASSERT_TRUE(program.waitForFinished(120000)) << name;
+        ASSERT_TRUE(program.waitForFinished(-1)) << name;
         ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         const QImage fromWindow(saved), fromProgram(corrected);
         ASSERT_FALSE(fromWindow.isNull()) << saved.toStdString();

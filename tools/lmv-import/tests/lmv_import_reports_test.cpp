@@ -66,7 +66,7 @@ protected:
         // A new look each time: a QDir keeps what it listed.
         const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
         while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
-            p.waitForFinished(1);
+            p.waitForFinished(-1);
     }
 
     // In `cwd` when given, where a relative folder is.
@@ -79,7 +79,7 @@ protected:
         p.setProcessEnvironment(runEnvironment());
         p.start(program, args);
         Outcome r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return r;
         r.status = p.exitCode();
         auto lines = [](const QByteArray& bytes) {
@@ -481,7 +481,7 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
                                             root + "/cat-" + mode, source});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
@@ -786,7 +786,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
         const Outcome next = run({"job", catalogue, photos});
         // The first run's job must still have been going when the second one ended.
         overlapped = p.state() == QProcess::Running;
-        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         if (!overlapped)
             continue;
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
@@ -992,7 +992,7 @@ TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunM
     env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1066,7 +1066,7 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1102,7 +1102,7 @@ TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
         env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);

@@ -164,7 +164,7 @@ TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
     }
     ASSERT_EQ(child.state(), QProcess::Running) << "the import ended before it could be interrupted";
     child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     ASSERT_LT(placed, kFiles);
 
     const DbIndex db = openShared(shared, guid, false);

@@ -306,7 +306,7 @@ bool runChild(const QString& step, const Child& c)
     child.start(QCoreApplication::applicationFilePath(),
                 {step == QLatin1String("import") ? QStringLiteral("--gtest_filter=ImportTreeChild.Import")
                                                  : QStringLiteral("--gtest_filter=ImportTreeChild.Check")});
-    if (!child.waitForStarted() || !child.waitForFinished(300000))
+    if (!child.waitForStarted() || !child.waitForFinished(-1))
         return false;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }

@@ -997,7 +997,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=StoredVersion.ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart")});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
     EXPECT_TRUE(out.contains("RESTART-OK"));

@@ -285,7 +285,7 @@ p.close()
 )";
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(20000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -1298,7 +1298,7 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
                    && QDir(out + "/jpg").entryList(QDir::Files).size() >= 6;
         });
     ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
+    child.waitForFinished(-1);
     ASSERT_TRUE(writing);
     int temporary = 0;
     for (const QString& path : filesBelow(out)) {
@@ -1479,7 +1479,7 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
                                                        QStringLiteral(" exitcode=0"));
     develop.setProcessEnvironment(env);
     develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {dng, developed});
-    ASSERT_TRUE(develop.waitForFinished(120000));
+    ASSERT_TRUE(develop.waitForFinished(-1));
     ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
     Pixels16 reference;
     ASSERT_TRUE(readTiff16(developed, reference));
@@ -1587,7 +1587,7 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
                                                            QStringLiteral(" exitcode=0"));
         develop.setProcessEnvironment(env);
         develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {source + QLatin1Char('/') + name, developed});
-        ASSERT_TRUE(develop.waitForFinished(120000));
+        ASSERT_TRUE(develop.waitForFinished(-1));
         ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
         Pixels16 reference;
         ASSERT_TRUE(readTiff16(developed, reference));

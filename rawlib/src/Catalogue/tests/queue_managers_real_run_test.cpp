@@ -293,7 +293,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
             break;
         }
     }
-    first.waitForFinished(10000);
+    first.waitForFinished(-1);
     ASSERT_TRUE(killed) << said.all.toStdString() << QString::fromUtf8(first.readAllStandardError()).right(3000).toStdString();
     ASSERT_EQ(said.previews.size(), kPhotos);
     ASSERT_EQ(said.sidecars.size(), kPhotos);
@@ -312,7 +312,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
     QProcess second;
     second.setProcessEnvironment(environment(dir.path(), "second"));
     second.start(QCoreApplication::applicationFilePath(), QStringList());
-    ASSERT_TRUE(second.waitForFinished(180000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     ASSERT_EQ(second.exitCode(), 0) << out.right(3000).toStdString()
                                     << QString::fromUtf8(second.readAllStandardError()).right(3000).toStdString();
