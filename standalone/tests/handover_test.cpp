@@ -106,7 +106,7 @@ struct VirtualScreen {
         display = QStringLiteral(":%1").arg(n);
         server.start(program, QStringList{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         return server.waitForStarted() &&
-               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000);
+               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); });
     }
     ~VirtualScreen()
     {
@@ -223,7 +223,7 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     first.setWorkingDirectory(dir.path());
     first.start(program, {photos + "/rocket.jpg"});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(home).contains("rocket.jpg' detected"); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return readLog(home).contains("rocket.jpg' detected"); }));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -232,7 +232,7 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(second.waitForFinished(-1));
     EXPECT_EQ(second.exitCode(), 0);
     const QByteArray wanted = QFile::encodeName(photos + "/coffee.png' detected");
-    EXPECT_TRUE(waitFor([&] { return readLog(home).contains(wanted); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return readLog(home).contains(wanted); }));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();
@@ -319,7 +319,7 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
                      "-nolisten", "tcp"});
     ASSERT_TRUE(x.waitForStarted());
     const QString screenFile = screenDir + "/Xvfb_screen0";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }));
 
     QProcessEnvironment env = stage.env;
     env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
@@ -359,7 +359,7 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
         return n;
     };
     int seen = 0;
-    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; }, 20000)) << seen;
+    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; })) << seen;
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
     x.terminate();
@@ -405,7 +405,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {large});
     ASSERT_TRUE(running.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }));
     EXPECT_FALSE(stage.opened({large}, 0)) << "the load ended before the window closed";
     ASSERT_GT(askWindowsToClose(screen.display.toLatin1(), running.processId()), 0);
     const bool ended = running.waitForFinished(-1);
@@ -511,7 +511,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringASaveEndsTheProgramOnlyOnceTheSaveIs
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(stage.opened({shot}));
     QFile(go).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }));
     EXPECT_TRUE(QFile::exists(held)) << "the save never came to its rename";
     const bool ended = running.waitForFinished(-1);
     if (!ended)
@@ -669,14 +669,14 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
             ::execve(exe.constData(), argv, envp.data());
             _exit(127);
         }
-        const bool wasHeld = waitFor([&] { return QFile::exists(held); }, 60000);
+        const bool wasHeld = waitFor([&] { return QFile::exists(held); });
         QProcess later;
         if (wasHeld) {
             later.setProcessEnvironment(stage.env);
             later.start(stage.program, {shot});
             EXPECT_TRUE(later.waitForStarted());
             // Until it opens the photograph, or ends (having handed the photograph over).
-            waitFor([&] { return later.state() != QProcess::Running || stage.opened({shot}, 0); }, 60000);
+            waitFor([&] { return later.state() != QProcess::Running || stage.opened({shot}, 0); });
             EXPECT_EQ(later.state(), QProcess::Running) << "it handed its file to the ending start and ended with "
                                                         << later.exitCode();
             EXPECT_TRUE(stage.opened({shot}, 0));

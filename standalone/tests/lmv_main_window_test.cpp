@@ -240,7 +240,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     });
     QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                               Q_ARG(bool, true));
-    ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }));
     watch.stop();
     SaveFilesTask::savePool()->waitForDone();
     SaveFilesTask::savePool()->setMaxThreadCount(threads);
@@ -284,13 +284,13 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     spin(50);
     EXPECT_TRUE(w.fileManager()->images().isEmpty());  // still collecting
     // Both arrive together once the period is over, however long a loaded machine takes to get there.
-    ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }));
     EXPECT_EQ(w.fileManager()->images().size(), 2);
     // Each batch shows its first photograph.
     EXPECT_EQ(w.fileManager()->currentFile(), first);
     w.openFile(late);  // a new period
     EXPECT_EQ(w.fileManager()->images().size(), 2);
-    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }));
     EXPECT_EQ(w.fileManager()->images().size(), 3);
     EXPECT_EQ(w.fileManager()->currentFile(), late);
     w.cancelPreloading();
@@ -563,7 +563,7 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
         QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(bool, force));
         if (offerExpected)
-            waitFor([&] { return !offered.isEmpty(); }, 30000);
+            waitFor([&] { return !offered.isEmpty(); });
         spin(200);
         return std::make_pair(dialogs, offered);
     };
@@ -681,7 +681,7 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         });
         QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(bool, true));
-        const bool offered = waitFor([&] { return !text.isEmpty(); }, 60000);
+        const bool offered = waitFor([&] { return !text.isEmpty(); });
         SaveFilesTask::savePool()->waitForDone();
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, oldHandler);
@@ -736,7 +736,7 @@ TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
     });
     QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                               Q_ARG(bool, true));
-    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }));
     EXPECT_EQ(offered, "Corrections complete, 2 photo(s) saved.");
 
     for (const char* name : names) {

@@ -13,13 +13,6 @@ using namespace printpages;
 
 namespace {
 
-void spinFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    spinUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
-
 class Preview : public Fixture
 {
 protected:
