@@ -141,15 +141,19 @@ struct Stage {
         if (!env.contains("QT_QPA_PLATFORM"))
             env.insert("QT_QPA_PLATFORM", "offscreen");
     }
-    bool opened(const QStringList& paths, int ms = 60000) const
+    // Whether the log says every one of `paths` opened, now.
+    bool isOpened(const QStringList& paths) const
     {
-        return waitFor([&] {
-            const QByteArray log = readLog(home);
-            for (const QString& path : paths)
-                if (!log.contains(QFile::encodeName(path + "' detected")))
-                    return false;
-            return true;
-        }, ms);
+        const QByteArray log = readLog(home);
+        for (const QString& path : paths)
+            if (!log.contains(QFile::encodeName(path + "' detected")))
+                return false;
+        return true;
+    }
+    // Once the log says so.
+    bool opened(const QStringList& paths) const
+    {
+        return waitFor([&] { return isOpened(paths); });
     }
 };
 
@@ -406,7 +410,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     running.start(stage.program, {large});
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }));
-    EXPECT_FALSE(stage.opened({large}, 0)) << "the load ended before the window closed";
+    EXPECT_FALSE(stage.isOpened({large})) << "the load ended before the window closed";
     ASSERT_GT(askWindowsToClose(screen.display.toLatin1(), running.processId()), 0);
     const bool ended = running.waitForFinished(-1);
     if (!ended)
@@ -676,10 +680,10 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
             later.start(stage.program, {shot});
             EXPECT_TRUE(later.waitForStarted());
             // Until it opens the photograph, or ends (having handed the photograph over).
-            waitFor([&] { return later.state() != QProcess::Running || stage.opened({shot}, 0); });
+            waitFor([&] { return later.state() != QProcess::Running || stage.isOpened({shot}); });
             EXPECT_EQ(later.state(), QProcess::Running) << "it handed its file to the ending start and ended with "
                                                         << later.exitCode();
-            EXPECT_TRUE(stage.opened({shot}, 0));
+            EXPECT_TRUE(stage.isOpened({shot}));
         }
         QFile(go).open(QIODevice::WriteOnly);
         int status = 0;

@@ -469,7 +469,7 @@ protected:
 
     // Runs until the queues are empty and the controller is idle; the controller's own record of
     // the run, since sampling from here misses short overlaps on a loaded machine.
-    Watch runToEnd(const QList<BatchQueue*>& queues, int ms = 30000)
+    Watch runToEnd(const QList<BatchQueue*>& queues)
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
         const bool done = spinUntil(
@@ -480,8 +480,7 @@ protected:
                 // Not running: its summary is made after the last item leaves.
                 const BatchControllerAsset::Snapshot s = controller->snapshot();
                 return s.staged == 0 && !s.running;
-            },
-            ms);
+            });
         EXPECT_TRUE(done) << "the batch did not end";
         const BatchControllerAsset::Snapshot s = controller->snapshot();
         Watch w;
@@ -1100,7 +1099,7 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     gate->unlock();
     ASSERT_FALSE(early) << "the output was written before the item could be held";
     ASSERT_TRUE(placed);
-    runToEnd({queue}, 60000);
+    runToEnd({queue});
     spinFor(1500);  // the viewer would start after the batch
     EXPECT_FALSE(QFileInfo::exists(viewer + ".log"))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
@@ -1427,7 +1426,7 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
     item->queueName = BString(queue->name());
     item->queue = queue;
     ASSERT_TRUE(queue->queueItem(item));
-    runToEnd({queue}, 120000);
+    runToEnd({queue});
     Pixels16 exported;
     ASSERT_TRUE(readTiff16(out + QStringLiteral("/tif/sky.tif"), exported));
     ASSERT_EQ(QSize(exported.width, exported.height), QSize(320, 200));
@@ -1573,7 +1572,7 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
         item->queue = queue;
         ASSERT_TRUE(queue->queueItem(item));
     }
-    runToEnd({queue}, 300000);
+    runToEnd({queue});
     for (const QString& name : qAsConst(files)) {
         SCOPED_TRACE(name.toStdString());
         const QString base = QFileInfo(name).completeBaseName();

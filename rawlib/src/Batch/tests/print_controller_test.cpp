@@ -89,14 +89,13 @@ protected:
     }
 
     // Starts the queue as its print button does and waits until the controller has left it.
-    bool printAll(int ms = 120000)
+    bool printAll()
     {
         queue->hitPrintButton();
         queue->doPause();
         AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
         return spinUntil([&] { return !c->isActive() && !c->currentQueue() && !c->previousQueue() &&
-                                      (queue->totalCount() == 0 || queue->paused); },
-                         ms);
+                                      (queue->totalCount() == 0 || queue->paused); });
     }
 
     const QStringList files{QStringLiteral("rocket.jpg"), QStringLiteral("coffee_rgb16.tif"),

@@ -258,7 +258,7 @@ TEST_F(FileOpener, AnOpenerIsReleasedWhenItsJobsEndedEvenIfAFileNeverArrived)
     ASSERT_EQ(opener->jobs().size(), 1);
     EXPECT_EQ(opener->snoop()->waitingCount(), 1);
     ASSERT_TRUE(QFile::remove(one + "/a.jpg"));
-    spinUntil([] { return false; }, 3 * CFileOpener::kJobPollMs);
+    spinFor(3 * CFileOpener::kJobPollMs);
     EXPECT_FALSE(alive.isNull()) << "kept while its job is queued";
     runQueuedJobs();
     EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));

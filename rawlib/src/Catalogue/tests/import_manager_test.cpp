@@ -64,7 +64,7 @@ TEST_F(Manager, BeforeInitNothingRuns)
     ImportManager* m = ImportManager::instance();
     const QUuid uid = job(false);
     QCoreApplication::processEvents();
-    spinUntil([] { return false; });
+    spinFor(50);
     EXPECT_TRUE(m->runningJobs().isEmpty());
     EXPECT_TRUE(queued(uid));
     m->setTopJob(uid);
@@ -184,7 +184,7 @@ TEST_F(Manager, AJobStoppedByAFailedCommitIsReportedAndKept)
     // The disk is still full when another job is queued.
     Database::failCommitsAfter(0);
     m->doJobAdded();
-    spinUntil([] { return false; });
+    spinFor(500);
     const bool runAgain = m->runningJobs().contains(uid);
     Database::failCommitsAfter(-1);
     QObject::disconnect(seen);
@@ -211,7 +211,7 @@ TEST_F(Manager, AClaimedJobIsLeftToItsCreator)
     row.data = BString(settings(1, container).toString());
     assets->importJobTable.createJob(row, uid);
     m->doJobAdded();
-    spinUntil([] { return false; });
+    spinFor(100);
     EXPECT_FALSE(m->runningJobs().contains(uid));
     EXPECT_TRUE(queued(uid)) << "not imported a second time";
     // The creator runs it, deletes it and lets go.

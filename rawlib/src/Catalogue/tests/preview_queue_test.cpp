@@ -222,7 +222,7 @@ TEST_F(Previews, BlocksOfTwentyWhenFiveOrFewerWait)
 TEST_F(Previews, ARefillThatFindsTheLockTakenRunsAgainLater)
 {
     // The removal timer is announced only when it is not running (an earlier test's removals start it).
-    ASSERT_TRUE(spinUntil([&] { return !pm->removeTimerActive(); }, PreviewManager::kRemoveDelayMs + 2000));
+    ASSERT_TRUE(spinUntil([&] { return !pm->removeTimerActive(); }));
     queueVersions(1, 30);
     pm->doPreviewAdded();
     ASSERT_EQ(pm->totalCount(), 20);

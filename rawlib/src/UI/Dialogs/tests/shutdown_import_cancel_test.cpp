@@ -102,7 +102,7 @@ TEST_F(ShutdownImports, AClaimedJobIsLeftToItsCreator)
     m->doJobAdded();
     ASSERT_FALSE(m->runningJobs().contains(uid));
     shutDown();
-    spinUntil([] { return false; });
+    spinFor(100);
     EXPECT_TRUE(queued(uid)) << "no importer of the manager's to cancel: the creator ends it";
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     m->releaseJob(uid);

@@ -128,7 +128,7 @@ TEST_F(Dialog, TheDialogShowsTheQueueAndPreviewsItsContactSheet)
     d->resize(1000, 700);
     d->show();
     ASSERT_TRUE(spinUntil([&] { return !f.m_previewWidget->previewImage.isNull() && f.m_previewWidget->pageTask.isNull(); }));
-    spinUntil([] { return false; });
+    spinFor(300);
     ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }));
     d->grab().save(QDir::tempPath() + QStringLiteral("/print_settings_dialog.png"));
     f.m_previewWidget->previewImage.save(QDir::tempPath() + QStringLiteral("/print_settings_preview.png"));
