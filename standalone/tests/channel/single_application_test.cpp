@@ -1374,10 +1374,8 @@ TEST(Channel, AnEndingPrimaryHoldsNoByteOfItsLockBeforeTheLockCloses)
     };
     EXPECT_EQ(holder(1), primary.process.processId()) << "the role is seen while the primary runs";
     primary.process.terminate();
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(held) && primary.process.state() != QProcess::NotRunning && t.elapsed() < 20000)
-        primary.process.waitForFinished(-1);
+    while (!QFile::exists(held) && primary.process.state() != QProcess::NotRunning)
+        primary.process.waitForFinished(20);
     ASSERT_TRUE(QFile::exists(held)) << "the primary never closed its lock";
     EXPECT_EQ(holder(1), 0) << "the role is still held";
     EXPECT_EQ(holder(0), 0) << "the decision is still held";

@@ -145,7 +145,7 @@ protected:
     void stopTheSaves()
     {
         w->stopSaving();
-        while (!SaveFilesTask::savePool()->waitForDone(-1))
+        while (!SaveFilesTask::savePool()->waitForDone(20))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents();
     }

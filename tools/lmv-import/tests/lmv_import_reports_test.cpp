@@ -66,7 +66,7 @@ protected:
         // A new look each time: a QDir keeps what it listed.
         const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
         while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
-            p.waitForFinished(-1);
+            p.waitForFinished(1);
     }
 
     // In `cwd` when given, where a relative folder is.
