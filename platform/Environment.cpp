@@ -574,8 +574,12 @@ QString Environment::FavoritesName()
 
 bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes)
 {
+    return doOnceaNumerOfMinutes(key, minutes, QDateTime::currentMSecsSinceEpoch());
+}
+
+bool Environment::doOnceaNumerOfMinutes(const QString& key, int minutes, qint64 now)
+{
     QSettings settings;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // A time after now (a clock set back, a hand edit) counts as now: it never waits longer.
     const qint64 last = lmv::readWhole64(settings, key, 0, 0, now);
     // 64-bit: an interval of more than 35791 minutes must not wrap into the past.

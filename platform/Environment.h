@@ -115,6 +115,8 @@ public:
 
     // small services
     static bool doOnceaNumerOfMinutes(const QString& key, int minutes);
+    // The same, at the moment `nowMs` (milliseconds since the epoch) instead of the clock's.
+    static bool doOnceaNumerOfMinutes(const QString& key, int minutes, qint64 nowMs);
     static void saveLastSaveFolder(const QString& path);
     static QString getLastSaveFolder();
     static QPair<bool, QString> readFile(const QString& path);

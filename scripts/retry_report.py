@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Names the test cases that failed and then passed on a retry, from ctest's console output.
 
-    retry_report.py [--title TITLE] LOG...
+    retry_report.py [--title TITLE] [--fail] LOG...
 
 Each LOG is what a `ctest --output-on-failure --repeat until-pass:N` run printed. A case that
 failed once and passed on its retry leaves the run green, so its failure would go unseen: each
 is printed with the way it failed (the signal, a time-out) and the first line of its output that
 says why (a test's failure line, a sanitizer's report). Cases that failed every try are named by
-ctest itself. Prints nothing else and exits 0 when no case was hidden by a retry; 0 as well
-otherwise (the retry policy decides whether the run passes), 2 on a log that cannot be read.
+ctest itself. Prints nothing else and exits 0 when no case was hidden by a retry; otherwise 0 as
+well (the retry policy decides whether the run passes), or 1 with --fail: a run whose cases must
+each pass at their first try (a sanitizer stage, where a race or a leak shows in one run of two).
+2 on a log that cannot be read.
 """
 import argparse
 import re
@@ -94,6 +96,7 @@ def hidden(runs):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--title", default="")
+    ap.add_argument("--fail", action="store_true", help="exit 1 when a case passed only on a retry")
     ap.add_argument("logs", nargs="+")
     a = ap.parse_args()
     runs = []
@@ -108,13 +111,13 @@ def main():
     if not found:
         return 0
     title = (a.title + ": ") if a.title else ""
-    print("%s%d case%s failed and then passed on a retry (each is a fault to find):" %
-          (title, len(found), "" if len(found) == 1 else "s"))
+    print("%s%d case%s failed and then passed on a retry (each is a fault to find%s):" %
+          (title, len(found), "" if len(found) == 1 else "s", "; the run fails" if a.fail else ""))
     for name, failures in found:
         for kind, reason in failures:
             print("  %s: %s: %s" % (name, kind, reason))
     sys.stdout.flush()
-    return 0
+    return 1 if a.fail else 0
 
 
 if __name__ == "__main__":

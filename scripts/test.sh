@@ -12,20 +12,14 @@ if [ -f "$standins" ]; then
 fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
-# A case that fails runs once more before it counts: a few window tests wait for renderings that a
-# machine loaded by the parallel run can still be finishing. A failure that its retry hides would
-# leave no trace in a green run: the run ends by naming each such case, with how and why it failed,
-# from the console output of every ctest run (the sanitizer stages keep theirs as well).
+# A case that fails runs once more before it counts. A failure that its retry hides would leave no
+# trace in a green run: the run ends by naming each such case, with how and why it failed, from the
+# console output of the main ctest run. The sanitizer stages name theirs themselves, and there a
+# case that passed only on its retry fails the stage (scripts/sanitizers/ci-stage.py).
 console="$build/Testing/console.log"
-asan_console="${LMV_ASAN_DIR:-$root/build-asan}/Testing/console.log"
-tsan_console="${LMV_TSAN_DIR:-$root/build-tsan}/Testing/console.log"
-rm -f "$console" "$asan_console" "$tsan_console"
+rm -f "$console"
 retry_report() {
-  local title log
-  for title in "main run:$console" "asan stage:$asan_console" "tsan stage:$tsan_console"; do
-    log=${title#*:}
-    [ -f "$log" ] && python3 "$root/scripts/retry_report.py" --title "${title%%:*}" "$log"
-  done
+  [ -f "$console" ] && python3 "$root/scripts/retry_report.py" --title "main run" "$console"
   return 0
 }
 trap retry_report EXIT

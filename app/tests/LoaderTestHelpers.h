@@ -34,22 +34,18 @@ inline void useStagedEngine()
     Environment::setWorkDirectory(QDir::tempPath());
 }
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
+// Until `done` holds, with no time limit (the test's own ends a wait for what never comes).
+inline bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     return true;
 }
 
 template <typename T>
-bool settle(const QFuture<T>& f, int ms = 60000)
+bool settle(const QFuture<T>& f)
 {
-    return waitFor([f] { return f.isFinished(); }, ms);
+    return waitFor([f] { return f.isFinished(); });
 }
 
 inline void spin(int ms)

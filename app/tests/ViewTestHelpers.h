@@ -28,15 +28,11 @@ inline SharedLmvImage document(QSize full = QSize(4000, 3000), QSize low = QSize
     return image;
 }
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
+// Until `done` holds, with no time limit (the test's own ends a wait for what never comes).
+inline bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     return true;
 }
 

@@ -35,7 +35,7 @@ protected:
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         QProcess bus;
         bus.start(dbus, {"--session", "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"});
-        ASSERT_TRUE(bus.waitForFinished(10000));
+        ASSERT_TRUE(bus.waitForFinished(-1));
         const QStringList lines = QString::fromLocal8Bit(bus.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         ASSERT_GE(lines.size(), 2) << bus.readAllStandardError().toStdString();
         busAddress = lines.at(0).trimmed();
@@ -44,10 +44,10 @@ protected:
         // An unlocked login keyring whose password comes on standard input.
         QProcess daemon;
         daemon.start(keyring, {"--unlock", "--components=secrets", "--daemonize"});
-        ASSERT_TRUE(daemon.waitForStarted(10000));
+        ASSERT_TRUE(daemon.waitForStarted(-1));
         daemon.write("test-keyring-password");
         daemon.closeWriteChannel();
-        ASSERT_TRUE(daemon.waitForFinished(10000));
+        ASSERT_TRUE(daemon.waitForFinished(-1));
         for (const QString& line : QString::fromLocal8Bit(daemon.readAllStandardOutput()).split('\n'))
             if (line.startsWith("GNOME_KEYRING_PID="))
                 keyringPid = line.mid(18).toLongLong();

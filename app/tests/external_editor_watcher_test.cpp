@@ -114,7 +114,7 @@ TEST_F(ExternalEditorTest, TwoSavesInTheEditorReloadTwiceWithTheCropReset)
     int steps = image->undoStack()->count();
     prepareTurn(file);
     watcher.startEditing(image);
-    ASSERT_TRUE(waitFor([&] { return reloads == 1 && reloaded.isFinished(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return reloads == 1 && reloaded.isFinished(); }));
     EXPECT_EQ(image->loadStatus(), LmvImage::EDITED_LOADED);
     EXPECT_EQ(image->sizeFullRes(), QSize(300, 451));
     EXPECT_FALSE(image->cropSettings() != CropSettings());
@@ -125,7 +125,7 @@ TEST_F(ExternalEditorTest, TwoSavesInTheEditorReloadTwiceWithTheCropReset)
     steps = image->undoStack()->count();
     prepareTurn(file);
     ASSERT_EQ(QProcess::execute(m_editor, {file}), 0);
-    ASSERT_TRUE(waitFor([&] { return reloads == 2 && reloaded.isFinished(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return reloads == 2 && reloaded.isFinished(); }));
     EXPECT_EQ(image->sizeFullRes(), QSize(451, 300));
     ASSERT_NE(image->imageModel(), nullptr);
     EXPECT_FALSE(image->cropSettings() != CropSettings());
@@ -182,14 +182,14 @@ TEST_F(ExternalEditorTest, EverySaveReloadsOnceWhicheverWayTheEditorSaves)
             if (c.way == DeleteThenWriteAnew) {
                 ASSERT_TRUE(QFile::remove(file));
                 // The watcher has seen the file go before the new one is there.
-                ASSERT_TRUE(waitFor([&] { return watch->files().isEmpty(); }, 30000));
+                ASSERT_TRUE(waitFor([&] { return watch->files().isEmpty(); }));
                 ASSERT_TRUE(QFile::copy(file + ".next", file + ".tmp"));
                 ASSERT_EQ(std::rename(QFile::encodeName(file + ".tmp").constData(), QFile::encodeName(file).constData()),
                           0);
             } else {
                 ASSERT_EQ(QProcess::execute(m_editor, {file}), 0);
             }
-            const bool seen = waitFor([&] { return reloads >= save && reloaded.isFinished(); }, 30000);
+            const bool seen = waitFor([&] { return reloads >= save && reloaded.isFinished(); });
             EXPECT_TRUE(seen) << reloads << " reloads";
             if (!seen)
                 break;  // the next way still gets its turn
@@ -215,7 +215,7 @@ TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
     ASSERT_NO_FATAL_FAILURE(edit.start(file));
 
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(waitFor([&] { return !edit.reloaded.isEmpty(); }, 30000)) << "the reload never came";
+    ASSERT_TRUE(waitFor([&] { return !edit.reloaded.isEmpty(); })) << "the reload never came";
     EXPECT_EQ(edit.reloaded.first(), edit.image);
     EXPECT_TRUE(edit.watch->files().isEmpty());
     spin(300);
@@ -292,14 +292,14 @@ TEST_F(ExternalEditorTest, AFileWrittenAnewIsWatchedAgainUntilTheLastLookThenGiv
         });
         watcher.startEditing(image);
         ASSERT_TRUE(QFile::remove(file));
-        ASSERT_TRUE(waitFor([&] { return reloads == 1; }, 30000)) << "the reload never came";
+        ASSERT_TRUE(waitFor([&] { return reloads == 1; })) << "the reload never came";
         EXPECT_EQ(looksAtReload, c.looks);
         EXPECT_EQ(watch->files().contains(file), c.watched);
         if (!c.watched)
             continue;
         // The next save, through a rename, is seen.
         writeAnew();
-        EXPECT_TRUE(waitFor([&] { return reloads == 2; }, 30000)) << "the next save went unnoticed";
+        EXPECT_TRUE(waitFor([&] { return reloads == 2; })) << "the next save went unnoticed";
         EXPECT_EQ(counter.fired(), c.looks);
     }
 }

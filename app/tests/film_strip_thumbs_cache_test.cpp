@@ -40,7 +40,7 @@ protected:
     {
         cache.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThreadPool::globalInstance()->waitForDone(10000);
+        QThreadPool::globalInstance()->waitForDone(-1);
         QCoreApplication::processEvents();
     }
     QString key(int row) const { return QDir::toNativeSeparators(model.item(row)->text()); }
@@ -265,7 +265,7 @@ TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTasksWaitingForTheGuiThrea
     QThread::msleep(200);  // the tasks have asked and wait; this thread does not answer
     cache.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(-1));
     QCoreApplication::processEvents();  // the questions left behind find no cache
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -278,7 +278,7 @@ TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTheWaitsBeforeItsDeferredD
         cache->cacheImageAsync(model.item(row)->text(), item(row));
     QThread::msleep(200);
     cache.reset();
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(-1));
 }
 
 TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
@@ -287,7 +287,7 @@ TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
     const QMetaObject::Connection atQuit =
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [&poolDone] {
             // A program's final wait, with the GUI thread no longer answering.
-            poolDone = QThreadPool::globalInstance()->waitForDone(5000);
+            poolDone = QThreadPool::globalInstance()->waitForDone(-1);
         });
     QTimer::singleShot(0, &context, [this] {
         for (int row = 0; row < 3; ++row)

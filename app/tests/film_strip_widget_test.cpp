@@ -128,7 +128,7 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     const int before = preload.size();
     spin(300);
     EXPECT_EQ(preload.size(), before);
-    ASSERT_TRUE(waitFor([&] { return preload.size() > before; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return preload.size() > before; }));
     EXPECT_EQ(files.imagesVisibleOnFilmstrip().first(), files.images().at(strip.visibleRange().first));
 
     files.selectFileByIndex(4);

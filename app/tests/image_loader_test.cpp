@@ -483,7 +483,7 @@ TEST_F(ImageLoaderTest, BurstOfDelayedChangesRendersTheLastStackOnceAndUndoesInO
 
     EXPECT_EQ(d->undoStack()->count(), undoBefore + 1);
     d->undoStack()->undo();
-    ASSERT_TRUE(waitFor([&] { return ImageLoaderProbe::lowResRecords(loader) == 0 && d->image(LmvImage::EDITED_LOW_RES) == before; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return ImageLoaderProbe::lowResRecords(loader) == 0 && d->image(LmvImage::EDITED_LOW_RES) == before; }));
     ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
 }
 
@@ -665,7 +665,7 @@ TEST_F(ImageLoaderTest, ClosingManyDocumentsWithLoadsPendingIsClean)
             QCoreApplication::processEvents();  // some loads get under way first
         closing << loader.unloadForDisplay(docs[i]);
     }
-    ASSERT_TRUE(settle(cont::allSettled(closing), 120000));
+    ASSERT_TRUE(settle(cont::allSettled(closing)));
     spin(20);
     EXPECT_EQ(loader.numPendingLoads(), 0);
     EXPECT_TRUE(loader.imagesInCache().isEmpty());
@@ -728,7 +728,7 @@ TEST_F(ImageLoaderTest, AFullSizeRequestThePlatformCannotQueueDoesNotHoldUpUnloa
     loader.applyFullResCorrections(d);
     EXPECT_EQ(ImageLoaderProbe::fullResRecords(loader), 0);
     QFuture<void> unloaded = loader.unload(d, true);
-    ASSERT_TRUE(settle(unloaded, 5000));
+    ASSERT_TRUE(settle(unloaded));
     EXPECT_EQ(d->loadStatus(), LmvImage::UNLOADED);
 }
 
@@ -785,7 +785,7 @@ TEST_F(ImageLoaderTest, AFullResolutionUpgradeOutlivesItsLoader)
             busy.fetchAndAddOrdered(1);
             gate.acquire();
         });
-    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }));
     spin(200);  // the decode's end is heard: the render is queued
     delete loader;
     gate.release(threads);
@@ -808,7 +808,7 @@ TEST_F(ImageLoaderTest, ARenderOutlivesItsLoader)
             busy.fetchAndAddOrdered(1);
             gate.acquire();
         });
-    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }));
     loader->applyLowResCorrections(d);
     delete loader;
     gate.release(threads);
@@ -873,7 +873,7 @@ TEST_F(ImageLoaderTest, ACorrectionChangeRendersTheFullSizeAgain)
     d->setCorrectionParams(toned(*d, 0.8f), QStringLiteral("contrast"), IMMEDIATE);
     const bool rendered = waitFor([&] {
         return nothingToRender(loader) && d->image(LmvImage::EDITED_LOW_RES) != lowBefore && d->image(LmvImage::EDITED_FULL_RES) != fullBefore;
-    }, 20000);
+    });
     EXPECT_TRUE(rendered) << "the full size kept the earlier correction";
     const QImage full = d->image(LmvImage::EDITED_FULL_RES);
     const QImage low = d->image(LmvImage::EDITED_LOW_RES);

@@ -45,7 +45,7 @@ QString recorder(const QTemporaryDir& dir, const QString& name)
 QString recorded(const QString& program)
 {
     QFile f(program + ".args");
-    return waitFor([&f] { return f.exists(); }, 5000) && f.open(QIODevice::ReadOnly)
+    return waitFor([&f] { return f.exists(); }) && f.open(QIODevice::ReadOnly)
                ? QString::fromUtf8(f.readAll())
                : QString("<not started>");
 }
@@ -261,7 +261,7 @@ TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
         return w.currentImage() && w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED && !w.pageLoading();
     }));
     w.form()->actionPrint->trigger();
-    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, "QPrintDialog");
     EXPECT_TRUE(w.currentImage()->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));
 }

@@ -51,7 +51,7 @@ TEST_F(PageControls, EachControlMovesToItsPhotograph)
         manager->setCurrentFileIndex(c.from);
         ASSERT_EQ(manager->currentFileIndex(), c.from);
         c.use();
-        EXPECT_TRUE(waitFor([&] { return manager->currentFileIndex() == c.to; }, 10000))
+        EXPECT_TRUE(waitFor([&] { return manager->currentFileIndex() == c.to; }))
             << "at " << manager->currentFileIndex() << " instead of " << c.to;
     }
     ASSERT_TRUE(settled(w));

@@ -292,7 +292,7 @@ TEST_F(SaveFixture, CloseAndSaveOnTheLastPageSavesAndSettlesThePendingCount)
         EXPECT_TRUE(w.fileManager()->images().isEmpty());
         // The save starts when the emptied page has settled; once it has finished, nothing being
         // open any more, the file-list job leaves its trigger file (skipped image or not).
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(job.triggerFilePath).exists(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(job.triggerFilePath).exists(); }));
         EXPECT_EQ(readAll(job.triggerFilePath), "");
         EXPECT_EQ(w.pendingSaves(), 0);
         EXPECT_EQ(w.form()->progressLabel->text(), "");
@@ -316,7 +316,7 @@ TEST_F(SaveFixture, WaitingForPendingSavesShowsTheCountAndEndsWhenTheyAreDone)
     {
         PoolOrder held;  // the save's work waits for the pool's one thread
         w.form()->closeAndSaveButton->click();
-        ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1; }));
         EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
         // Goes with this block: the save may end before it fires, and a later test's stack is not held's.
         QTimer release;
@@ -372,16 +372,16 @@ TEST_F(SaveFixture, APageSettlingWhileASaveIsPendingShowsTheSavingCount)
         saves->setMaxThreadCount(threads);
     });
     w.form()->closeAndSaveButton->click();
-    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1 && w.form()->progressLabel->text() == "Saving: 1"; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1 && w.form()->progressLabel->text() == "Saving: 1"; }));
     const SharedLmvImage second = w.currentImage();
     w.form()->actionNextPage->trigger();
-    ASSERT_TRUE(waitFor([&] { return w.currentImage() != second && w.currentImage(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() != second && w.currentImage(); }));
     ASSERT_TRUE(loaded(w, 2));
     spin(200);
     EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
     EXPECT_EQ(w.pendingSaves(), 1);
     release();
-    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 0; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 0; }));
     EXPECT_EQ(w.form()->progressLabel->text(), "");
     EXPECT_TRUE(QFileInfo(dir.filePath("out/one.jpg")).size() > 0);
 }

@@ -796,7 +796,7 @@ TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
     QSettings().remove("checkupdate");
     {
         MainWindow w(nullptr, nullptr, standaloneOptions({}));
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }));
         spin(200);
     }
     {
@@ -925,7 +925,7 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     // The page's own loads outrank everything queued before.
     EXPECT_GT(priorityWhileLoading, 1000);
     ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
-                                     w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }, 30000));
+                                     w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }));
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.fileManager()->files().size(), 3);
     EXPECT_EQ(w.form()->pageGridView->pageImages(), w.fileManager()->imagesOnCurrentPage());
@@ -933,12 +933,12 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     // The preload pass after the page unloads the closed image. The pass gives way while loads are
     // pending, and under load the settled page's own pass can meet the closed image's load still
     // winding down: once nothing is pending, the page's settling is announced again.
-    ASSERT_TRUE(waitFor([&] { return w.imageLoader()->numPendingLoads() == 0 && !w.pageLoading(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return w.imageLoader()->numPendingLoads() == 0 && !w.pageLoading(); }));
     emit w.pageLoaded(w.fileManager()->imagesOnCurrentPage());
     EXPECT_TRUE(waitFor([&] {
         const SharedLmvImage c = closed.toStrongRef();
         return (!c || !w.imageLoader()->imagesInCache().contains(c)) && w.imageLoader()->numPendingLoads() == 0;
-    }, 30000));
+    }));
     const SharedLmvImage c = closed.toStrongRef();
     EXPECT_TRUE(!c || !w.imageLoader()->imagesInCache().contains(c));
 }
@@ -2045,7 +2045,7 @@ TEST_F(MainWindowFixture, AddingPhotosKeepsThePresetThumbnailsOfTheFirst)
         const QSharedPointer<ThumbnailProcessor> processor = w.form()->presetWidget->model()->thumbnailProcessor();
         return processor ? processor->thumbnailFilePath() : QStringLiteral("<none>");
     };
-    ASSERT_TRUE(waitFor([&] { return presetsFrom() == first->filePath(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return presetsFrom() == first->filePath(); }));
     w.fileManager()->addFiles({photo("coffee.png")}, false, false);
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
     spin(300);
@@ -2073,7 +2073,7 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
         const QSharedPointer<ThumbnailProcessor> processor = w.form()->presetWidget->model()->thumbnailProcessor();
         return processor ? processor->thumbnailFilePath() : QStringLiteral("<none>");
     };
-    ASSERT_TRUE(waitFor([&] { return presetsFrom() == before->filePath(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return presetsFrom() == before->filePath(); }));
     ASSERT_EQ(w.form()->navigator->lmvImage(), before);
     ASSERT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
     ASSERT_TRUE(w.form()->toneWidget->isVisible());
@@ -2220,7 +2220,7 @@ TEST_F(MainWindowFixture, ACutOffJpegsTileGivesItsReasonBeforeItIsShown)
     EXPECT_TRUE(waitFor([&] {
         return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened &&
                tip().contains("cannot be opened: ") && tip().contains("truncated");
-    }, 20000)) << tip().toStdString();
+    })) << tip().toStdString();
     EXPECT_EQ(w.fileManager()->currentFileIndex(), 0);  // never shown
 }
 
@@ -2294,7 +2294,7 @@ TEST_F(MainWindowFixture, EditOriginalReloadsTheEditedFileWithItsCorrectionsKept
     ASSERT_TRUE(waitFor([&] {
         return !seen.empty() && seen.back() == LmvImage::EDITED_LOADED && image->sizeFullRes() == QSize(300, 451);
     }));
-    ASSERT_TRUE(waitFor([&] { return w.form()->cropWidget->transformedImageSize() == QSizeF(300, 451); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return w.form()->cropWidget->transformedImageSize() == QSizeF(300, 451); }));
     // The new pixels, corrected as before.
     EXPECT_EQ(image->preset()->paramsStack()->params(0)->iDeltaR, 80);
     ASSERT_TRUE(waitFor([&] { return image->image(LmvImage::EDITED_LOW_RES).size() == QSize(300, 451); }));

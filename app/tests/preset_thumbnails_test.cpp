@@ -200,9 +200,9 @@ TEST_F(ThumbnailsTest, WithNoPhotoOpenTheThumbnailsRest)
                 return false;
         return true;
     };
-    ASSERT_TRUE(waitFor([&] { return atRest(groups[0]); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return atRest(groups[0]); }));
     groups[1]->expand();
-    ASSERT_TRUE(waitFor([&] { return atRest(groups[1]); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return atRest(groups[1]); }));
 }
 
 // A group open when the image loaded was rendered with the load, not asked for: closed and

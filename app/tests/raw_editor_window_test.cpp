@@ -409,10 +409,10 @@ TEST_F(RawEditor, ACancelledDisplayLoadDoesNotStopLaterPages)
             busy.fetchAndAddOrdered(1);
             gate.acquire();
         });
-    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }));
     const SharedLmvImage second = copy(1);
     window->fileManager()->setCurrentFileIndex(1);
-    const bool queued = waitFor([&] { return window->loader()->numPendingLoads() > 0; }, 5000);
+    const bool queued = waitFor([&] { return window->loader()->numPendingLoads() > 0; });
     window->loader()->unloadForDisplay(second);  // the display load of the second image ends cancelled
     gate.release(threads);
     ASSERT_TRUE(queued);
@@ -637,7 +637,7 @@ TEST_F(RawEditor, TemperatureFollowsTheWhiteBalancePreset)
         SCOPED_TRACE(p[0]);
         raw->RawWBComboBox->setCurrentIndex(p[0]);
         ASSERT_TRUE(quiet(copy(0)));
-        EXPECT_TRUE(waitFor([&] { return raw->RawTempSpinBox->value() == p[1]; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return raw->RawTempSpinBox->value() == p[1]; }));
         EXPECT_EQ(raw->RawTempSlider->value(), p[1]);
         EXPECT_EQ(raw->RawWBComboBox->currentIndex(), p[0]) << "the row stays";
     }
@@ -665,13 +665,13 @@ TEST_F(RawEditor, EveryPhotographIsAPageOfItsOwn)
     QApplication::setActiveWindow(window);
     ui()->openButton->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return files->currentFileIndex() != 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return files->currentFileIndex() != 0; }));
     EXPECT_EQ(files->currentFileIndex(), 1);
     ASSERT_TRUE(ready(1));
     EXPECT_EQ(ui()->pageGridView->pageImages(), QList<SharedLmvImage>{copy(1)});
     emit ui()->openFileBrowser->requestNextPage();
-    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 2; }, 10000)) << files->currentFileIndex();
+    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 2; })) << files->currentFileIndex();
     emit ui()->openFileBrowser->requestPreviousPage();
-    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 1; }, 10000)) << files->currentFileIndex();
+    EXPECT_TRUE(waitFor([&] { return files->currentFileIndex() == 1; })) << files->currentFileIndex();
     ASSERT_TRUE(ready(1));
 }

@@ -608,7 +608,7 @@ struct Masks : ViewFixture {
 TEST_F(Masks, RequestsDuringAComputationGiveExactlyOneMore)
 {
     emit doc->showMask();
-    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->started.acquire(1);
     for (int i = 0; i < 10; ++i)
         emit doc->showMask();
     gate->go.release();
@@ -622,7 +622,7 @@ TEST_F(Masks, RequestsDuringAComputationGiveExactlyOneMore)
 TEST_F(Masks, ShowThenHideDrawsNothingAndTheNextShowOnlyResets)
 {
     emit doc->showMask();
-    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->started.acquire(1);
     emit doc->hideMask();
     viewtest::spin(20);  // the deferred hide
     gate->go.release();
@@ -633,22 +633,22 @@ TEST_F(Masks, ShowThenHideDrawsNothingAndTheNextShowOnlyResets)
     viewtest::spin(100);
     EXPECT_EQ(gate->calls.load(), 1);
     emit doc->showMask();
-    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->started.acquire(1);
     gate->go.release();
-    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }, 5000));
+    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }));
     EXPECT_EQ(gate->calls.load(), 2);
 }
 
 TEST_F(Masks, WithoutAPlatformAnEarlierMaskIsClearedNotKept)
 {
     emit doc->showMask();
-    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->started.acquire(1);
     gate->go.release();
-    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }, 5000));
+    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }));
     SingleImageArea::setMaskComputation(nullptr);  // the platform's: this document has none
     viewtest::spin(20);
     emit doc->showMask();
-    EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }, 5000));
+    EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }));
 }
 
 // A request still pending when the view's document went is computed without one: no parameters
@@ -675,13 +675,13 @@ TEST(MaskDisplay, ARequestLeftWhenTheDocumentWentIsComputedWithoutIt)
         SharedLmvImage doc = viewtest::document();
         view.setLmvImage(doc);
         emit doc->showMask();
-        ASSERT_TRUE(seen->gate.started.tryAcquire(1, 10000));
+        seen->gate.started.acquire(1);
         EXPECT_TRUE(seen->lastHadParams.load());
         EXPECT_TRUE(seen->lastHadSize.load());
         emit doc->showMask();  // waits for the running one
         view.setLmvImage(SharedLmvImage());
         seen->gate.go.release();
-        EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }, 10000));
+        EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }));
         seen->gate.go.release(10);
         QThreadPool::globalInstance()->waitForDone();
         viewtest::spin(20);
@@ -704,7 +704,7 @@ TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
     auto* view = new SingleImageArea();
     view->setLmvImage(doc);
     emit doc->showMask();
-    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->started.acquire(1);
     emit doc->showMask();  // pending
     emit doc->hideMask();  // deferred
     delete view;
@@ -774,9 +774,9 @@ TEST_F(MaskPlatform, AMaskJobNeverWorksOnAReleasedPlatform)
     SingleImageArea view;
     view.setLmvImage(doc);
     emit doc->showMask();
-    ASSERT_TRUE(g->started.tryAcquire(1, 10000));
+    g->started.acquire(1);
     ASSERT_TRUE(loadertest::settle(loader.unload(doc, true)));
-    ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); }, 10000)) << "the unload frees it";
+    ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); })) << "the unload frees it";
     g->go.release();
     QThreadPool::globalInstance()->waitForDone();
     viewtest::spin(50);
@@ -807,7 +807,7 @@ TEST_F(MaskPlatform, TheViewsMaskPlatformGoesWithItsLastHolderOnItsOwnThread)
         auto* view = new SingleImageArea();
         view->setLmvImage(doc);
         emit doc->showMask();
-        ASSERT_TRUE(g->started.tryAcquire(1, 10000));
+        g->started.acquire(1);
         ASSERT_FALSE(used->isNull());
         if (viewLast) {
             g->go.release();
@@ -827,8 +827,7 @@ TEST_F(MaskPlatform, TheViewsMaskPlatformGoesWithItsLastHolderOnItsOwnThread)
                 [&] {
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     return gone->load();
-                },
-                5000))
+                }))
                 << "but by the GUI thread";
         }
     }

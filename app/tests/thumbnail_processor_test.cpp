@@ -247,7 +247,7 @@ TEST_F(ThumbnailProcessorTest, ReleasingTheLastOwnerEndsTheRunQuietly)
         EXPECT_TRUE(waitFor([&] {  // deleted later on this thread
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return watch.isNull();
-        }, 5000));
+        }));
     }
     EXPECT_TRUE(inside) << "the owner never went before the run's end";
 }

@@ -44,7 +44,7 @@ struct Sandbox {
         for (const QPointer<QProcess>& p : started)
             if (p) {
                 p->kill();
-                p->waitForFinished(10000);
+                p->waitForFinished(-1);
                 delete p;
             }
     }
@@ -77,7 +77,7 @@ struct Sandbox {
         p->setWorkingDirectory(dir.path());
         p->start(program, args);
         if (waitForStart)
-            p->waitForStarted(10000);
+            p->waitForStarted(-1);
         return p;
     }
     static int finish(QProcess* p, int ms = 120000)
@@ -149,7 +149,7 @@ bool gone(qint64 pid)
 // (it was meant for no session still starting).
 void expectEndWaitedForNoSession(QProcess* end)
 {
-    ASSERT_TRUE(end->waitForFinished(60000));
+    ASSERT_TRUE(end->waitForFinished(-1));
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(end->exitCode(), 0) << err.toStdString();
@@ -254,7 +254,7 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
     for (int i = 0; i < pairs; ++i) {
         QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
         QProcess* end = box.start({"-s"}, false);
-        ASSERT_TRUE(session->waitForStarted(10000));
+        ASSERT_TRUE(session->waitForStarted(-1));
         const qint64 pid = session->processId();
         EXPECT_EQ(Sandbox::finish(end), 0) << "pair " << i;
         if (!gone(pid)) {
@@ -296,7 +296,7 @@ TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
     QElapsedTimer t;
     t.start();
     QProcess* end = box.start({"-s"});
-    ASSERT_TRUE(end->waitForFinished(60000));
+    ASSERT_TRUE(end->waitForFinished(-1));
     const qint64 waited = t.elapsed();
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
@@ -413,7 +413,7 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     ASSERT_TRUE(endHeldIt) << "the end never held the start-up lock";
     ASSERT_TRUE(taken) << "the end never let go of the start-up lock";
 
-    ASSERT_TRUE(end->waitForFinished(60000));
+    ASSERT_TRUE(end->waitForFinished(-1));
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(end->exitCode(), 255) << err.toStdString();
@@ -505,7 +505,7 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
         const Case& c = cases[i];
         Run& run = runs[i];
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(run.end->waitForFinished(60000));
+        ASSERT_TRUE(run.end->waitForFinished(-1));
         const QByteArray err = run.end->readAllStandardError().trimmed();
         EXPECT_EQ(run.end->exitStatus(), QProcess::NormalExit);
         if (c.meant) {
@@ -546,7 +546,7 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess* p = box.start(c.args);
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(-1));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), LRStatus::BadCommandLine);
         EXPECT_EQ(p->readAllStandardError(), c.says);
@@ -598,8 +598,8 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
         ASSERT_TRUE(lockAsThisTest(held));
         QProcess* end = box.start({"-s"}, false);
         QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
-        ASSERT_TRUE(end->waitForStarted(10000));
-        ASSERT_TRUE(session->waitForStarted(10000));
+        ASSERT_TRUE(end->waitForStarted(-1));
+        ASSERT_TRUE(session->waitForStarted(-1));
         const qint64 pid = session->processId(), endPid = end->processId();
         ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
         if (startTicks(pid) == startTicks(endPid) && pid > endPid)

@@ -100,7 +100,7 @@ struct Sandbox {
         for (const QPointer<QProcess>& p : started)
             if (p) {
                 p->kill();
-                p->waitForFinished(10000);
+                p->waitForFinished(-1);
                 delete p;
             }
     }
@@ -138,7 +138,7 @@ struct Sandbox {
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(folder.isEmpty() ? dir.path() : folder);
         p->start(program, args);
-        p->waitForStarted(10000);
+        p->waitForStarted(-1);
         return p;
     }
     // Starts the session and returns once it has its start-up lock (a later process waits
@@ -183,7 +183,7 @@ struct Sandbox {
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start("/bin/sh", QStringList{"-c", script, program} + args);
-        p->waitForStarted(10000);
+        p->waitForStarted(-1);
         return p;
     }
     // Runs the program on arguments given as bytes, which QProcess would re-encode; its exit status.
@@ -374,7 +374,7 @@ TEST(ExportSessionFlow, NoPrivateFolderForTheChannelEndsWithTheFailingStatus)
     for (const QStringList& args : {QStringList{photo}, QStringList{"-p", "Zentro '21", "-q", "0.9"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess* p = box.start(args);
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(-1));
         const QByteArray said = p->readAllStandardError();
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 255);
@@ -398,7 +398,7 @@ TEST(ExportSessionFlow, ACameraRawIsRefusedWithTheReason)
     ASSERT_EQ(session->state(), QProcess::Running);
 
     QProcess* sender = box.start({raw});
-    ASSERT_TRUE(sender->waitForFinished(120000));
+    ASSERT_TRUE(sender->waitForFinished(-1));
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sender->exitCode(), 255);
@@ -556,7 +556,7 @@ TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
 
     // Each sender says in one line that nobody answered.
     for (QProcess* sender : {firstSender, second}) {
-        ASSERT_TRUE(sender->waitForFinished(20000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         EXPECT_EQ(sender->readAllStandardError(), "LumivantOmnisLR: the export session ended without answering\n");
         EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sender->exitCode(), LRStatus::NoAnswer);
@@ -1104,7 +1104,7 @@ TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess* sender = box.start({box.photo(c.name)});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitCode();
         delete sender;
@@ -1175,7 +1175,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFull)
             before = pngBefore;
         }
         QProcess* sender = box.start({photo});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255);
         delete sender;
@@ -1242,7 +1242,7 @@ TEST(ExportSessionFlow, ASenderBlamesTheDiskOnlyBelowTwiceThePhotographsSize)
         ASSERT_EQ(::statvfs(m.constData(), &disk), 0);
         ASSERT_EQ(qint64(disk.f_bavail) * qint64(disk.f_frsize), c.free);
         QProcess* sender = box.start({QFile::decodeName(photo)});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255) << said.constData();
         delete sender;
@@ -1295,7 +1295,7 @@ TEST(ExportSessionFlow, ASenderSaysTheDiskIsFullForAPhotographInTheRootFolder)
                QStringLiteral("-c"), script, QStringLiteral("sh"), root, out, box.program,
                QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"),
                box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db"});
-    ASSERT_TRUE(run.waitForFinished(240000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     EXPECT_TRUE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << "the memory disk stays in its namespace";
@@ -1359,7 +1359,7 @@ TEST(ExportSessionFlow, AWholeJpegWithATrailerIsNotCalledCutOff)
                      QByteArray::number(qint64(content.size()) / 4096 * 4096) + " '" + m + "/filler'")
                         .constData());
         QProcess* sender = box.start({QFile::decodeName(photo)});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         EXPECT_EQ(sender->exitCode(), 255) << said.constData();
         delete sender;
@@ -1391,7 +1391,7 @@ TEST(ExportSessionFlow, ASenderSaysWhyAReadOnlyFolderCannotBeWritten)
     QProcess* session = box.startSession();
     ASSERT_EQ(session->state(), QProcess::Running);
     QProcess* sender = box.start({photo});
-    ASSERT_TRUE(sender->waitForFinished(120000));
+    ASSERT_TRUE(sender->waitForFinished(-1));
     const QByteArray said = sender->readAllStandardError();
     EXPECT_EQ(sender->exitCode(), 255);
     delete sender;
@@ -1728,7 +1728,7 @@ TEST(ExportSessionFlow, ADamagedPhotographIsLeftAsItWasAndItsSenderSaysSo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess* sender = box.start({box.photo(c.name)});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
         delete sender;
@@ -1824,7 +1824,7 @@ TEST(ExportSessionFlow, APipeADeviceAndAFileCutWhileItIsReadStopNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QProcess* sender = box.start({c.path});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         const QByteArray said = sender->readAllStandardError();
         const int status = sender->exitStatus() == QProcess::NormalExit ? sender->exitCode() : -1;
         delete sender;

@@ -348,20 +348,28 @@ TEST_F(EnvironmentTest, OncePerInterval)
 {
     QSettings settings;
     settings.remove("check");
+    // The clock's own moment: a run stamps it.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
     EXPECT_TRUE(Environment::doOnceaNumerOfMinutes("check", 1440));
     EXPECT_FALSE(Environment::doOnceaNumerOfMinutes("check", 1440));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    EXPECT_LE(std::abs(settings.value("check").toString().toLongLong() - now), 5000);
+    const qint64 stamp = settings.value("check").toString().toLongLong();
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, QDateTime::currentMSecsSinceEpoch());
 
+    const qint64 now = 1700000000000;
     struct Case { QString stored; int minutes; bool expected; };
     const Case cases[] = {
         {QString::number(now - 61000), 1, true}, {QString::number(now - 30000), 1, false},
         {"not a number", 1440, true}, {QString::number(now - 1000), 100000, false},
+        // Stamped in the future (a clock set back): too soon until the span has passed from it.
+        {QString::number(now + 1000), 1, false},
     };
     for (const auto& c : cases) {
         settings.setValue("check", c.stored);
         settings.sync();
-        EXPECT_EQ(Environment::doOnceaNumerOfMinutes("check", c.minutes), c.expected) << c.stored.toStdString();
+        EXPECT_EQ(Environment::doOnceaNumerOfMinutes("check", c.minutes, now), c.expected) << c.stored.toStdString();
+        EXPECT_EQ(settings.value("check").toString(), c.expected ? QString::number(now) : c.stored)
+            << "a run stamps its moment, a refusal leaves the last one";
     }
 
     Environment::saveLastSaveFolder("/photos/out");
@@ -369,31 +377,20 @@ TEST_F(EnvironmentTest, OncePerInterval)
     EXPECT_TRUE(QFile::exists(root() + "/config/Orvalis/Lumivant Omnis v3.conf"));
 }
 // The interval is "at least N minutes since": exactly N minutes after the stored moment is still
-// too soon, one millisecond more is not. The clock moves: a refusal can only be the exact span (a
-// later call is past it), and a run stamps its own moment, which tells whether it ran at the
-// exact span.
+// too soon, one millisecond more is not. The moment is given, so each boundary is met exactly;
+// 100000 minutes is past what 32 bits of milliseconds hold.
 TEST_F(EnvironmentTest, OncePerIntervalBoundsAreExact)
 {
     QSettings settings;
-    for (int minutes : {1, 1440}) {
+    const qint64 last = 1700000000000;
+    for (int minutes : {1, 1440, 100000}) {
         const qint64 span = static_cast<qint64>(minutes) * 60000;
-        bool refused = false;
-        for (int attempt = 0; attempt < 20000 && !refused; ++attempt) {
-            const qint64 before = QDateTime::currentMSecsSinceEpoch();
-            settings.setValue("check", QString::number(before - span));  // seen at once in this process
-            if (!Environment::doOnceaNumerOfMinutes("check", minutes)) {
-                refused = true;
-                continue;
-            }
-            const qint64 stamp = settings.value("check").toString().toLongLong();
-            ASSERT_GT(stamp, before) << "ran exactly " << minutes << " minutes after the last run";
+        for (const qint64 after : {span - 1, span, span + 1}) {
+            settings.setValue("check", QString::number(last));
+            const bool ran = Environment::doOnceaNumerOfMinutes("check", minutes, last + after);
+            EXPECT_EQ(ran, after > span) << minutes << " minutes, " << after << " ms since the last run";
+            EXPECT_EQ(settings.value("check").toString().toLongLong(), ran ? last + after : last);
         }
-        EXPECT_TRUE(refused) << "never refused at the exact span of " << minutes << " minutes";
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        settings.setValue("check", QString::number(now - span - 1));
-        settings.sync();
-        EXPECT_TRUE(Environment::doOnceaNumerOfMinutes("check", minutes)) << minutes << " minutes and 1 ms since";
-        EXPECT_GE(settings.value("check").toString().toLongLong(), now);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "../tests/fakeengine/FakeEngine.h"
@@ -33,7 +34,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -406,6 +409,25 @@ size_t HeapFreeResident()
     return resident > used ? resident - used : 0;
 }
 
+// The share of the pages at `pages` that are resident (present in the process's page table).
+double ResidentShare(const std::vector<uintptr_t>& pages)
+{
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0)
+        return 1.0;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    size_t resident = 0, seen = 0;
+    for (const uintptr_t at : pages) {
+        uint64_t entry = 0;
+        if (::pread(fd, &entry, sizeof entry, off_t(at / page * sizeof entry)) == ssize_t(sizeof entry)) {
+            ++seen;
+            resident += (entry >> 63) & 1;
+        }
+    }
+    ::close(fd);
+    return seen ? double(resident) / double(seen) : 1.0;
+}
+
 // A photograph's save frees thousands of small blocks (rows, bands, tables) among a few that stay:
 // their pages go back to the kernel, so the next photograph of a session or a batch does not find
 // the process holding what this one left.
@@ -426,11 +448,51 @@ TEST_F(ImageFiles, ASaveLeavesNoFreedMemoryResident)
     std::string error;
     ASSERT_TRUE(io::writeImage(path("big.jpg"), big, io::FileType::Jpeg, io::WriteOptions{}, error)) << error;
     big = io::Image();
+    {
+        QFile cut(QString::fromStdString(path("big.jpg")));
+        ASSERT_TRUE(cut.copy(QString::fromStdString(path("cut.jpg"))));
+        QFile half(QString::fromStdString(path("cut.jpg")));
+        ASSERT_TRUE(half.resize(half.size() / 2));
+    }
     SaveSettings settings;
-    for (const char* out : {"out.jpg", "out.tif", "out.png"}) {
-        SCOPED_TRACE(out);
-        ASSERT_EQ(save(path("big.jpg"), path(out), settings, false), 0);
+    // Every way a save ends: written in each type, or refused at each of its steps (a type it does
+    // not write, a source it cannot decode, a folder it cannot write into).
+    const struct {
+        const char* name;
+        std::string source, target;
+        bool written;
+    } saves[] = {
+        {"jpeg", path("big.jpg"), path("out.jpg"), true},
+        {"tiff", path("big.jpg"), path("out.tif"), true},
+        {"png", path("big.jpg"), path("out.png"), true},
+        {"a type it does not write", path("big.jpg"), path("out.gif"), false},
+        {"a source cut short", path("cut.jpg"), path("cut-out.jpg"), false},
+        {"a folder that is not there", path("big.jpg"), path("missing/out.jpg"), false},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.name);
+        // The heap holds freed pages before the save too (a block still in use above them keeps
+        // free() from giving them back), so a save that ends early is seen to let them go as well.
+        std::vector<void*> blocks(40000);
+        std::vector<uintptr_t> pages(blocks.size());
+        for (void*& b : blocks) {
+            b = std::malloc(1000);
+            std::memset(b, 1, 1000);
+        }
+        // The last block made stays: it lies above the others.
+        void* above = blocks.back();
+        blocks.pop_back();
+        pages.pop_back();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            pages[i] = uintptr_t(blocks[i]);
+            std::free(blocks[i]);
+        }
+        ASSERT_GT(ResidentShare(pages), 0.75) << "the freed blocks' pages are not resident to begin with";
+        EXPECT_EQ(save(c.source, c.target, settings, false) == 0, c.written);
         EXPECT_LT(HeapFreeResident(), size_t(2) << 20);
+        // What the save took of them it gave back too; the rest went back to the kernel.
+        EXPECT_LT(ResidentShare(pages), 0.25) << "of the pages freed before the save, still resident";
+        std::free(above);
     }
 }
 

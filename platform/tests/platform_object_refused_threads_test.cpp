@@ -86,6 +86,6 @@ TEST_F(RefusedThreadsPlatform, AFullSizeRequestNoWorkerWouldRunFailsAndTheNextOn
     }
     ASSERT_EQ(p->ApplyCorrectionFullAsync(&r.stack, &Reports::callback, &reports), LMVSTATUS_OK);
     std::unique_lock<std::mutex> lock(reports.m);
-    EXPECT_TRUE(reports.cv.wait_for(lock, std::chrono::seconds(30), [&] { return reports.finished > 0; }))
-        << "the request after the refusal never finished";
+    // A request that never finishes is ended by the test's own time limit.
+    reports.cv.wait(lock, [&] { return reports.finished > 0; });
 }

@@ -647,7 +647,7 @@ struct Progress {
     void waitFor(int count)
     {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return finished + skipped >= count; }));
+        cv.wait(lock, [&] { return finished + skipped >= count; });
     }
 };
 
@@ -671,9 +671,9 @@ TEST_F(PlatformTest, OnlyTheNewestOfABurstCompletesAndEqualsASynchronousRender)
         progress.gateOpen = true;
     }
     progress.cv.notify_all();
+    // The queue is serial: once the newest request has finished, every one before it has run or
+    // gone, and the count is final.
     progress.waitFor(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    p->getMac()->cancelAndWaitFullProcessingQueue();
     EXPECT_EQ(progress.finished, 1);
     LMVImageTransfer async{};
     ASSERT_EQ(p->GetImage(&async, false, true), LMVSTATUS_OK);
@@ -728,10 +728,10 @@ struct Reports {
         r->cv.notify_all();
         return false;
     }
-    bool waitPast(int seen)
+    void waitPast(int seen)
     {
         std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return count > seen; });
+        cv.wait(lock, [&] { return count > seen; });
     }
 };
 
@@ -830,20 +830,17 @@ TEST_F(PlatformTest, FaceEditsDuringAFullSizeRenderNeitherHangNorLeaveItRunning)
         }
         ASSERT_EQ(p->ApplyCorrectionFullAsync(&r.stack, &Reports::callback, &reports), LMVSTATUS_OK);
         // Edit while the render is between two of its reports.
-        ASSERT_TRUE(reports.waitPast(seen));
-        auto edit = std::async(std::launch::async, edits[round % 3], p.p, &face);
-        if (edit.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            std::fprintf(stderr, "a face edit during a full-size render hung (round %d)\n", round);
-            std::abort();  // the blocked threads cannot be released: end the program here
-        }
-        edit.get();
-        // The edit waited for the render to stop: no report comes after it.
+        reports.waitPast(seen);
+        // A hang is ended by the test's own time limit, with this case named.
+        edits[round % 3](p.p, &face);
+        // The edit waited for the render to stop: no report comes after it, also once the queue
+        // has run everything it still held.
         int after;
         {
             std::lock_guard<std::mutex> lock(reports.m);
             after = reports.count;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(round % 10 == 0 ? 5 : 0));
+        p->getMac()->cancelAndWaitFullProcessingQueue();
         std::lock_guard<std::mutex> lock(reports.m);
         ASSERT_EQ(reports.count, after);
     }

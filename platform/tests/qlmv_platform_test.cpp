@@ -213,8 +213,8 @@ TEST_F(WrapperTest, SavesUnderTheJpegNameAndRelaysProgress)
             ++finals;
     });
     ASSERT_EQ(w->applyCorrectionFullAsync(&params), LMVSTATUS_OK);
-    for (int i = 0; i < 2000 && finals == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (finals == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(finals.load(), 1);
 }
 

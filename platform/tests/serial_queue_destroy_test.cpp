@@ -15,9 +15,8 @@ TEST(SerialQueueDestroy, CancelsTheQueuedAndFlagsTheRunningOperation)
     auto queue = std::make_unique<SerialQueue>();
     queue->addOperation([&] {
         started = true;
-        // Bounded so that a queue that never cancels fails the test instead of hanging it.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!SerialQueue::currentOperationIsCancelled() && std::chrono::steady_clock::now() < end)
+        // A queue that never cancels hangs here until the test's own time limit ends it.
+        while (!SerialQueue::currentOperationIsCancelled())
             std::this_thread::yield();
         sawCancel = SerialQueue::currentOperationIsCancelled();
     });

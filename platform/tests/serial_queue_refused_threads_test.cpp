@@ -97,11 +97,10 @@ TEST(SerialQueueWithoutWorker, AnAddOnceThreadsStartAgainGivesTheQueueItsWorker)
         ranOn = std::this_thread::get_id();
         ++done;
     });
-    // No wait: only a worker runs them now.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (done.load() < 2 && std::chrono::steady_clock::now() < end)
+    // No wait: only a worker runs them now (queued work that waits for a worker that never came
+    // holds the test here until its own time limit ends it).
+    while (done.load() < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(done.load(), 2) << "queued work waits for a worker that never came";
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(order, (std::vector<int>{0, 1}));
     EXPECT_NE(ranOn, std::this_thread::get_id());

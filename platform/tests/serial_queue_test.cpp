@@ -77,12 +77,17 @@ TEST(SerialQueueDeathTest, DestroyingTheQueueFromItsOwnOperationIsRefused)
 {
     // The worker thread must not be forked mid-run: the child starts the statement afresh.
     testing::FLAGS_gtest_death_test_style = "threadsafe";
+    static std::atomic<bool> deleted{false};
     EXPECT_DEATH(
         {
             auto* queue = new SerialQueue;
-            queue->addOperation([queue] { delete queue; });
+            queue->addOperation([queue] {
+                delete queue;
+                deleted = true;
+            });
             // Without the refusal the deletion returns and this process exits normally.
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            while (!deleted)
+                std::this_thread::yield();
             std::exit(0);
         },
         "destroyed from one of its own operations");

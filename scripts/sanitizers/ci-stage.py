@@ -34,6 +34,9 @@ STAGES = {
             # the image layer
             "imageio_formats_test", "imageio_hostile_files_test", "imageio_safe_write_test",
             "imageio_jpeg_bands_test",  # bits read and stored past a band's end if unchecked
+            # bit-field masks by header size, and runs longer than their row: on the last row a run
+            # one pixel too long writes past the picture, silent without the checks
+            "imageio_bmp_masks_runs_test",
             # TIFF, DNG and JPEG readers of the raw library
             "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
             "rawlib_jpeg_test",
@@ -205,19 +208,26 @@ def main():
     failed_file = os.path.join(build, "Testing/Temporary/LastTestsFailed.log")
     if os.path.exists(failed_file):
         os.remove(failed_file)
-    # As in the normal run, a failed case runs once more before it counts.
+    # A failed case runs once more, so that its report tells a fault that shows in every run from
+    # one that shows in some; either fails the stage: a race or a leak is a fault however seldom
+    # it shows, and a retry that passes must not hide it.
+    console = os.path.join(build, "Testing", "console.log")
     tested = run_logged(["ctest", "-I", "0,0,0," + ",".join(str(n) for n in numbers), "-j", str(a.jobs),
                          "--repeat", "until-pass:2",
                          "--timeout", "900", "--output-on-failure"],
-                        os.path.join(build, "Testing", "console.log"), cwd=build, env=env)
+                        console, cwd=build, env=env)
+    hidden = run([sys.executable, os.path.join(ROOT, "scripts/retry_report.py"), "--fail",
+                  "--title", "%s stage" % a.stage, console])
+    passed = tested.returncode == 0 and hidden.returncode == 0
     print("%s stage: %d programs, %d tests, build %.0f s, tests %.0f s, %s" % (
         a.stage, len(stage["programs"]), len(numbers), built_at - started, time.time() - built_at,
-        "passed" if tested.returncode == 0 else "FAILED"), flush=True)
+        "passed" if passed else "FAILED (a case passed only on its retry)" if tested.returncode == 0
+        else "FAILED"), flush=True)
     if not a.keep:
         for p in paths:
             if os.path.exists(p):
                 os.remove(p)
-    return tested.returncode
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":

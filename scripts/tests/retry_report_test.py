@@ -53,7 +53,14 @@ class RetryReport(unittest.TestCase):
                 f.write(ran.stdout)
             report = subprocess.run([sys.executable, SCRIPT, "--title", "main run", log], capture_output=True,
                                     text=True)
+            # A sanitizer stage's run: each case must pass at its first try.
+            strict = subprocess.run([sys.executable, SCRIPT, "--fail", "--title", "tsan stage", log],
+                                    capture_output=True, text=True)
         self.assertEqual(report.returncode, 0, report.stderr)
+        self.assertEqual(strict.returncode, 1, strict.stderr)
+        self.assertEqual(strict.stdout.splitlines()[0], "tsan stage: 5 cases failed and then passed on a retry "
+                         "(each is a fault to find; the run fails):")
+        self.assertEqual(strict.stdout.splitlines()[1:], report.stdout.splitlines()[1:])
         lines = report.stdout.splitlines()
         self.assertEqual(lines[0], "main run: 5 cases failed and then passed on a retry (each is a fault to find):",
                          report.stdout)
@@ -75,9 +82,11 @@ class RetryReport(unittest.TestCase):
             f.write("    Start 1: A.B\n1/1 Test #1: A.B ....   Passed    0.01 sec\n\n100% tests passed, 0 tests failed\n")
         try:
             report = subprocess.run([sys.executable, SCRIPT, f.name], capture_output=True, text=True)
+            strict = subprocess.run([sys.executable, SCRIPT, "--fail", f.name], capture_output=True, text=True)
         finally:
             os.remove(f.name)
         self.assertEqual((report.returncode, report.stdout), (0, ""))
+        self.assertEqual((strict.returncode, strict.stdout), (0, ""))
 
     def test_a_log_that_cannot_be_read_is_an_error(self):
         report = subprocess.run([sys.executable, SCRIPT, "/nonexistent/console.log"], capture_output=True, text=True)

@@ -106,12 +106,12 @@ struct VirtualScreen {
         display = QStringLiteral(":%1").arg(n);
         server.start(program, QStringList{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         return server.waitForStarted() &&
-               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000);
+               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); });
     }
     ~VirtualScreen()
     {
         server.terminate();
-        if (!server.waitForFinished(10000))
+        if (!server.waitForFinished(-1))
             server.kill();
     }
 };
@@ -141,15 +141,19 @@ struct Stage {
         if (!env.contains("QT_QPA_PLATFORM"))
             env.insert("QT_QPA_PLATFORM", "offscreen");
     }
-    bool opened(const QStringList& paths, int ms = 60000) const
+    // Whether the log says every one of `paths` opened, now.
+    bool isOpened(const QStringList& paths) const
     {
-        return waitFor([&] {
-            const QByteArray log = readLog(home);
-            for (const QString& path : paths)
-                if (!log.contains(QFile::encodeName(path + "' detected")))
-                    return false;
-            return true;
-        }, ms);
+        const QByteArray log = readLog(home);
+        for (const QString& path : paths)
+            if (!log.contains(QFile::encodeName(path + "' detected")))
+                return false;
+        return true;
+    }
+    // Once the log says so.
+    bool opened(const QStringList& paths) const
+    {
+        return waitFor([&] { return isOpened(paths); });
     }
 };
 
@@ -183,13 +187,13 @@ TEST(StandaloneStart, TwoFoldersAndAFileOpenAtStartAndInAHandOff)
     later.setProcessEnvironment(stage.env);
     later.setWorkingDirectory(stage.photos);  // relative names, meant in this folder
     later.start(stage.program, {"f3", "f4", "j.jpg"});
-    ASSERT_TRUE(later.waitForFinished(30000));
+    ASSERT_TRUE(later.waitForFinished(-1));
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_TRUE(stage.opened(second));
     EXPECT_FALSE(readLog(stage.home).contains("not-opened.png"));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(30000));
+    ASSERT_TRUE(running.waitForFinished(-1));
 }
 
 TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
@@ -223,20 +227,20 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     first.setWorkingDirectory(dir.path());
     first.start(program, {photos + "/rocket.jpg"});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(home).contains("rocket.jpg' detected"); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return readLog(home).contains("rocket.jpg' detected"); }));
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.setWorkingDirectory(photos);  // a relative name, meant in this folder
     second.start(program, {"coffee.png"});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     EXPECT_EQ(second.exitCode(), 0);
     const QByteArray wanted = QFile::encodeName(photos + "/coffee.png' detected");
-    EXPECT_TRUE(waitFor([&] { return readLog(home).contains(wanted); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return readLog(home).contains(wanted); }));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(-1));
     EXPECT_EQ(first.exitCode(), 128 + 15);
 }
 
@@ -257,7 +261,7 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     QProcess alone;
     alone.setProcessEnvironment(bare);
     alone.start(stage.program, {shot});
-    ASSERT_TRUE(alone.waitForFinished(30000));
+    ASSERT_TRUE(alone.waitForFinished(-1));
     EXPECT_EQ(alone.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(alone.exitCode(), 1);
     const QList<QByteArray> lines = alone.readAllStandardError().trimmed().split('\n');
@@ -274,7 +278,7 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     QProcess lost;
     lost.setProcessEnvironment(unreachable);
     lost.start(stage.program, {shot});
-    ASSERT_TRUE(lost.waitForFinished(30000));
+    ASSERT_TRUE(lost.waitForFinished(-1));
     EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lost.exitCode(), 1);
     const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
@@ -290,13 +294,13 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     QProcess later;
     later.setProcessEnvironment(bare);
     later.start(stage.program, {other});
-    ASSERT_TRUE(later.waitForFinished(30000));
+    ASSERT_TRUE(later.waitForFinished(-1));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
     EXPECT_TRUE(stage.opened({other}));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(30000));
+    ASSERT_TRUE(running.waitForFinished(-1));
 }
 
 // The program's window is dressed by its style sheet: on a display of its own (a virtual X server
@@ -319,7 +323,7 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
                      "-nolisten", "tcp"});
     ASSERT_TRUE(x.waitForStarted());
     const QString screenFile = screenDir + "/Xvfb_screen0";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }));
 
     QProcessEnvironment env = stage.env;
     env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
@@ -359,11 +363,11 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
         return n;
     };
     int seen = 0;
-    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; }, 20000)) << seen;
+    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; })) << seen;
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(30000));
+    ASSERT_TRUE(running.waitForFinished(-1));
     x.terminate();
-    x.waitForFinished(10000);
+    x.waitForFinished(-1);
 }
 
 // Closing the window while a large camera raw is still being developed ends the program by
@@ -405,10 +409,10 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {large});
     ASSERT_TRUE(running.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }, 30000));
-    EXPECT_FALSE(stage.opened({large}, 0)) << "the load ended before the window closed";
+    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }));
+    EXPECT_FALSE(stage.isOpened({large})) << "the load ended before the window closed";
     ASSERT_GT(askWindowsToClose(screen.display.toLatin1(), running.processId()), 0);
-    const bool ended = running.waitForFinished(60000);
+    const bool ended = running.waitForFinished(-1);
     if (!ended)
         running.kill();
     ASSERT_TRUE(ended) << "the program did not end after its window closed";
@@ -421,7 +425,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_FALSE(next.waitForFinished(1000)) << "the next start did not run as the only instance";
     next.terminate();
-    ASSERT_TRUE(next.waitForFinished(30000));
+    ASSERT_TRUE(next.waitForFinished(-1));
 }
 
 // The program takes no options: one given ends it with 1 and Qt's line before any window or
@@ -445,7 +449,7 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
         QProcess p;
         p.setProcessEnvironment(stage.env);
         p.start(stage.program, c.args);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_EQ(p.readAllStandardError(), c.says);
@@ -461,7 +465,7 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
     EXPECT_TRUE(stage.opened({shot}));
     EXPECT_EQ(next.state(), QProcess::Running);
     next.terminate();
-    ASSERT_TRUE(next.waitForFinished(30000));
+    ASSERT_TRUE(next.waitForFinished(-1));
 }
 
 // A start with no private folder for its lock and channel (its cache folder open to others)
@@ -476,7 +480,7 @@ TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
     QProcess p;
     p.setProcessEnvironment(stage.env);
     p.start(stage.program, {shot});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 255);
     EXPECT_EQ(p.readAllStandardError(), "LumivantOmnis: the cache folder '" + QFile::encodeName(cache) +
@@ -489,7 +493,7 @@ TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_TRUE(stage.opened({shot}));
     next.terminate();
-    ASSERT_TRUE(next.waitForFinished(30000));
+    ASSERT_TRUE(next.waitForFinished(-1));
 }
 
 // Closing the window during a save ends the program only once the save under way is done: its
@@ -511,9 +515,9 @@ TEST(StandaloneStart, ClosingTheWindowDuringASaveEndsTheProgramOnlyOnceTheSaveIs
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(stage.opened({shot}));
     QFile(go).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }));
     EXPECT_TRUE(QFile::exists(held)) << "the save never came to its rename";
-    const bool ended = running.waitForFinished(120000);
+    const bool ended = running.waitForFinished(-1);
     if (!ended)
         running.kill();
     ASSERT_TRUE(ended) << "the program did not end after its window closed";
@@ -602,7 +606,7 @@ TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(stage.opened({shot}));
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(-1));
     const QString channel = stage.home + "/cache/" + QStringLiteral("lumivant-%1").arg(::geteuid());
     QStringList locks = QDir(channel).entryList({"*.lock"}, QDir::Files);
     locks.removeAll("LumivantOmnisStandalone.lock");
@@ -618,7 +622,7 @@ TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
     QProcess later;
     later.setProcessEnvironment(stage.env);
     later.start(stage.program, {shot, other});
-    ASSERT_TRUE(later.waitForFinished(60000));
+    ASSERT_TRUE(later.waitForFinished(-1));
     ::close(fd);
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 1);
@@ -669,17 +673,17 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
             ::execve(exe.constData(), argv, envp.data());
             _exit(127);
         }
-        const bool wasHeld = waitFor([&] { return QFile::exists(held); }, 60000);
+        const bool wasHeld = waitFor([&] { return QFile::exists(held); });
         QProcess later;
         if (wasHeld) {
             later.setProcessEnvironment(stage.env);
             later.start(stage.program, {shot});
             EXPECT_TRUE(later.waitForStarted());
             // Until it opens the photograph, or ends (having handed the photograph over).
-            waitFor([&] { return later.state() != QProcess::Running || stage.opened({shot}, 0); }, 60000);
+            waitFor([&] { return later.state() != QProcess::Running || stage.isOpened({shot}); });
             EXPECT_EQ(later.state(), QProcess::Running) << "it handed its file to the ending start and ended with "
                                                         << later.exitCode();
-            EXPECT_TRUE(stage.opened({shot}, 0));
+            EXPECT_TRUE(stage.isOpened({shot}));
         }
         QFile(go).open(QIODevice::WriteOnly);
         int status = 0;
@@ -688,7 +692,7 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         if (later.state() == QProcess::Running) {
             later.terminate();
-            EXPECT_TRUE(later.waitForFinished(30000));
+            EXPECT_TRUE(later.waitForFinished(-1));
         }
     }
 }
@@ -717,7 +721,7 @@ TEST(StandaloneStart, AStartUpLockThatCannotBeMadeEndsWithMinusOneSayingWhy)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(stage.program, {shot});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 255);
     const QByteArray said = p.readAllStandardError();

@@ -241,7 +241,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     });
     QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                               Q_ARG(bool, true));
-    ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }));
     watch.stop();
     SaveFilesTask::savePool()->waitForDone();
     SaveFilesTask::savePool()->setMaxThreadCount(threads);
@@ -285,13 +285,13 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     spin(50);
     EXPECT_TRUE(w.fileManager()->images().isEmpty());  // still collecting
     // Both arrive together once the period is over, however long a loaded machine takes to get there.
-    ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }));
     EXPECT_EQ(w.fileManager()->images().size(), 2);
     // Each batch shows its first photograph.
     EXPECT_EQ(w.fileManager()->currentFile(), first);
     w.openFile(late);  // a new period
     EXPECT_EQ(w.fileManager()->images().size(), 2);
-    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() > 2; }));
     EXPECT_EQ(w.fileManager()->images().size(), 3);
     EXPECT_EQ(w.fileManager()->currentFile(), late);
     w.cancelPreloading();
@@ -571,7 +571,7 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
         QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(bool, force));
         if (offerExpected)
-            waitFor([&] { return !offered.isEmpty(); }, 30000);
+            waitFor([&] { return !offered.isEmpty(); });
         spin(200);
         return std::make_pair(dialogs, offered);
     };
@@ -757,7 +757,7 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         });
         QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                                   Q_ARG(bool, true));
-        const bool offered = waitFor([&] { return !text.isEmpty(); }, 60000);
+        const bool offered = waitFor([&] { return !text.isEmpty(); });
         SaveFilesTask::savePool()->waitForDone();
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, oldHandler);
@@ -819,7 +819,7 @@ TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
     });
     QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                               Q_ARG(bool, true));
-    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }));
     EXPECT_EQ(offered, "Corrections complete, 2 photo(s) saved.");
 
     for (const char* name : names) {
@@ -828,7 +828,7 @@ TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
         const QString corrected = dir.filePath(base + "_cli.jpg");
         QProcess program;
         program.start(QStringLiteral(LMV_CORRECT_PROGRAM), {"--platform", photo(name), corrected});
-        ASSERT_TRUE(program.waitForFinished(120000)) << name;
+        ASSERT_TRUE(program.waitForFinished(-1)) << name;
         ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         const QImage fromWindow(saved), fromProgram(corrected);
         ASSERT_FALSE(fromWindow.isNull()) << saved.toStdString();

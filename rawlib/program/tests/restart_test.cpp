@@ -73,8 +73,8 @@ TEST(Restart, KeepsTheWindowsGeometryAndTheCatalogue)
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(QStringLiteral(LMV_STAGE_DIR "/bin/dorrin_restart_check"), QStringList());
-    ASSERT_TRUE(first.waitForStarted(30000));
-    ASSERT_TRUE(first.waitForFinished(240000));
+    ASSERT_TRUE(first.waitForStarted(-1));
+    ASSERT_TRUE(first.waitForFinished(-1));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 

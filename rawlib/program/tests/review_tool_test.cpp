@@ -157,7 +157,7 @@ TEST(DorrinReviewTool, WithoutAFolderThePicturesGoIntoTheCurrentFolder)
         child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
                     {QStringLiteral("--gtest_filter=DorrinReviewTool.WithoutAFolder*")});
         ASSERT_TRUE(child.waitForStarted());
-        const bool finished = child.waitForFinished(120000);
+        const bool finished = child.waitForFinished(-1);
         if (!finished) {
             child.kill();
             child.waitForFinished();

@@ -4,6 +4,7 @@
 // manager's monitor.
 
 #include "Asset/Asset.h"
+#include "Utilities/SanitizerAnnotations.h"
 
 #include <QEvent>
 #include <QObject>
@@ -20,7 +21,13 @@ class EnvelopeEvent : public QEvent
 public:
     static const int kType = 4242;
     explicit EnvelopeEvent(AssetNotification* n) : QEvent(QEvent::Type(kType)), m_notification(n) {}
-    ~EnvelopeEvent() override { delete m_notification; }
+    // Dropped undelivered (the hub or the application going), it goes on the hub's thread too:
+    // the hand-over from the sending thread is told to the thread checker here as on delivery.
+    ~EnvelopeEvent() override
+    {
+        DORRIN_TSAN_ACQUIRE(this);
+        delete m_notification;
+    }
     AssetNotification* notification() const { return m_notification; }
 
 private:

@@ -22,6 +22,24 @@ const int kPreflightLead = 10000;
 
 QString tr(const char* text) { return QCoreApplication::translate("BatchControllerAsset", text); }
 
+// The receiver of the reports on the application's thread: an object of the library's own, which
+// lives there from its making on (only its making thread may move it) and is never deleted, so a
+// report's call is delivered, or dropped with the application, on that thread.
+class ReportReceiver : public QObject
+{
+};
+
+QObject* reportReceiver(QCoreApplication* app)
+{
+    static QObject* s_receiver = [app] {
+        auto* receiver = new ReportReceiver;
+        if (receiver->thread() != app->thread())
+            receiver->moveToThread(app->thread());
+        return receiver;
+    }();
+    return s_receiver;
+}
+
 } // namespace
 
 AssetPtr<BatchControllerAsset> BatchControllerAsset::instance()
@@ -316,10 +334,13 @@ void BatchControllerAsset::report()
     m_lastReport = message;
     m_lastReportFailed = failed;
     m_running = false;
-    // The commander is a GUI-thread object: it is made and told there.
+    // The commander is a GUI-thread object: it is made and told there. The call reads a copy of
+    // its own, which shares no buffer with the kept report that this thread goes on changing.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [message, failed] { Commander::instance()->showMessage(message, 10, failed); },
-                                  Qt::QueuedConnection);
+        const QString own(message.constData(), message.size());
+        QMetaObject::invokeMethod(
+            reportReceiver(app), [own, failed] { Commander::instance()->showMessage(own, 10, failed); },
+            Qt::QueuedConnection);
     } else {
         qDebug().noquote() << message;
     }

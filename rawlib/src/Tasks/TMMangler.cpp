@@ -611,6 +611,17 @@ void TMMangler::wakeAllForStop()
 
 bool TMMangler::waitForWorkers(int ms)
 {
+    struct SystemWait : WorkerWait {
+        QElapsedTimer waited;
+        SystemWait() { waited.start(); }
+        qint64 elapsedMs() override { return waited.elapsed(); }
+        bool waitFor(QThread* worker, unsigned long ms) override { return worker->wait(ms); }
+    } wait;
+    return waitForWorkers(ms, wait);
+}
+
+bool TMMangler::waitForWorkers(int ms, WorkerWait& wait)
+{
     if (!isStopRequested())
         return false;
     QList<TMThread*> workers;
@@ -618,14 +629,12 @@ bool TMMangler::waitForWorkers(int ms)
         QMutexLocker tl(&d->threadLock);
         workers = d->workers;
     }
-    QElapsedTimer waited;
-    waited.start();
     bool allEnded = true;
     for (TMThread* w : qAsConst(workers)) {
         if (w == QThread::currentThread())
             continue;
-        const qint64 left = qMax<qint64>(0, ms - waited.elapsed());
-        allEnded = w->wait(static_cast<unsigned long>(left)) && allEnded;
+        const qint64 left = qMax<qint64>(0, ms - wait.elapsedMs());
+        allEnded = wait.waitFor(w, static_cast<unsigned long>(left)) && allEnded;
     }
     return allEnded;
 }

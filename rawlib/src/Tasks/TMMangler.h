@@ -152,6 +152,13 @@ public:
     // After a stop: waits up to `ms` for every worker thread to end; false when one still runs
     // (a worker held inside a wait that the stop keeps closed).
     bool waitForWorkers(int ms);
+    // The clock and the wait for one thread that waitForWorkers uses: the system's, or a test's.
+    struct WorkerWait {
+        virtual ~WorkerWait() = default;
+        virtual qint64 elapsedMs() = 0;                           // since the wait began
+        virtual bool waitFor(QThread* worker, unsigned long ms) = 0;  // true: it ended
+    };
+    bool waitForWorkers(int ms, WorkerWait& wait);
 
     int workerCount() const;
 

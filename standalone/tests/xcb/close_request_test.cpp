@@ -85,7 +85,7 @@ void deliverNative(const QByteArray& type, void* message)
         << "the event was kept from Qt";
     bool passed = false;
     QTimer::singleShot(0, [&passed] { passed = true; });
-    waitFor([&passed] { return passed; }, 10000);
+    waitFor([&passed] { return passed; });
 }
 
 // Sends WM_DELETE_WINDOW to `window`, as a window manager does when its close box is pressed.
@@ -212,7 +212,7 @@ TEST_F(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     ASSERT_TRUE(waitFor([&] {
         auto* progress = w->findChild<QProgressDialog*>();
         return offers == 1 && progress && !progress->isVisible();
-    }, 60000));
+    }));
     {
         xcb_client_message_event_t event = closeRequestEvent(id, atoms);
         deliverNative("xcb_generic_event_t", &event);
@@ -225,7 +225,7 @@ TEST_F(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
     ASSERT_TRUE(waitFor([&] {
         auto* progress = w->findChild<QProgressDialog*>();
         return progress && progress->isVisible() && written() >= 1;
-    }, 60000));
+    }));
     dialogtest::screenshot(w->findChild<QProgressDialog*>(), "close-request-progress");
     // During the save only a whole close request of the window manager for this window closes it:
     // none of these does, nor an event of another kind or none at all.
@@ -258,7 +258,7 @@ TEST_F(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
         EXPECT_TRUE(w->isVisible()) << "closed by no event";
     }
     ASSERT_TRUE(sendCloseRequest(xcb_window_t(w->winId())));
-    EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 20000)) << "the close request was dropped";
+    EXPECT_TRUE(waitFor([&] { return !w->isVisible(); })) << "the close request was dropped";
     // What the program does once its window is closed: stop what has not begun, wait for the rest.
     stopTheSaves();
     spin(200);
@@ -309,7 +309,7 @@ TEST_F(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
     ASSERT_TRUE(waitFor([&] {
         auto* progress = w->findChild<QProgressDialog*>();
         return progress && progress->isVisible();
-    }, 60000));
+    }));
     const int before = openSockets();
     // A request of another protocol: the filter looks the atoms up, and the window stays.
     xcb_client_message_event_t event = closeRequestEvent(xcb_window_t(w->winId()), atoms);

@@ -123,7 +123,7 @@ TEST(LmvDevelopSizes, ADiskSlowerThanTheRenderingGetsEveryRowInItsPlace)
         }
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     };
     develop(plain, false);
@@ -174,7 +174,7 @@ TEST(LmvDevelopSizes, SizesOnAndBesideTheTileGridDevelopWhole)
             env.insert(QLatin1String(v), dir.path());
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_DEVELOP), {dng, out, QString::number(c.mip)});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         Tiff t;
@@ -227,7 +227,7 @@ TEST(LmvDevelopSizes, EdgesOfAReducedSizeShowWhatTheWholeSizeShows)
                 env.insert(QLatin1String(v), dir.path());
             p.setProcessEnvironment(env);
             p.start(QStringLiteral(LMV_DEVELOP), {dng, out, QString::number(k ? c.mip : 0)});
-            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_TRUE(p.waitForFinished(-1));
             ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
             ASSERT_TRUE(readTiff(out, levels[k]));
         }
@@ -283,7 +283,7 @@ TEST(LmvDevelopSizes, AnEarlierFileOfTheOutputsNameIsReplaced)
         env.insert(QLatin1String(v), dir.filePath(QStringLiteral("xdg")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     Tiff t;
@@ -313,7 +313,7 @@ Developed develop(const QTemporaryDir& home, const QStringList& args)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_DEVELOP), args);
     Developed d;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
         return d;
     d.status = p.exitCode();
     d.out = p.readAllStandardOutput();

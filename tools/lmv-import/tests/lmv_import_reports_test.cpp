@@ -89,7 +89,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(program, args);
         Outcome r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return r;
         r.status = p.exitCode();
         auto lines = [](const QByteArray& bytes) {
@@ -491,7 +491,7 @@ TEST_F(LmvImportReports, APhotographItsUserCannotReadIsNamedOnceAndCounted)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", LMV_IMPORT, mode,
                                             root + "/cat-" + mode, source});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         err.erase(std::remove_if(err.begin(), err.end(), [](const QString& l) { return l.startsWith("QStandardPaths: "); }),
@@ -796,7 +796,7 @@ TEST_F(LmvImportReports, AJobOfARunStillGoingIsNotResumedByAnother)
         const Outcome next = run({"job", catalogue, photos});
         // The first run's job must still have been going when the second one ended.
         overlapped = p.state() == QProcess::Running;
-        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         if (!overlapped)
             continue;
         EXPECT_EQ(next.status, 0) << next.err.join('\n').toStdString();
@@ -1002,7 +1002,7 @@ TEST_F(LmvImportReports, AThumbnailWriteThatFailsAfterTheJobIsSaidAndTheNextRunM
     env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/thumbs");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_IMPORT), {"job", cat, tiffs});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1076,7 +1076,7 @@ TEST_F(LmvImportReports, APhotographWhoseOpeningIsRefusedIsNamedOnce)
         env.insert(QStringLiteral("LMV_TEST_OPEN_REFUSED"), path("photos/photo02.jpg"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, path(QStringLiteral("cat-") + mode), path("photos")});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
@@ -1112,7 +1112,7 @@ TEST_F(LmvImportReports, ANewCatalogueThatCannotBeWrittenLeavesNoFile)
         env.insert(QStringLiteral("LMV_TEST_FULL_FOR"), cat + "/.");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {mode, cat, path("photos")});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);

@@ -284,7 +284,7 @@ protected:
         requestor.setBasePriority(priority);
         requestor.addAsset(job, 0);
         requestor.startAsset(job);
-        const bool ended = spinUntil([&] { return job->valid(); }, 60000);
+        const bool ended = spinUntil([&] { return job->valid(); });
         requestor.removeAsset(job);
         if (keep)
             *keep = job;

@@ -69,24 +69,20 @@ public:
     std::atomic<int> purges{0};
 };
 
-inline bool waitFor(const std::function<bool()>& cond, int ms = 5000)
+// Until `cond` holds, with no time limit (the test's own ends a wait for what never comes).
+inline bool waitFor(const std::function<bool()>& cond)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
+    while (!cond())
         QThread::msleep(1);
-    }
     return true;
 }
 
 // Whether every test asset is gone and has left `alloc`: the test kinds count down in their own
 // destructors, before the asset's base leaves its allocator, so the count alone may reach zero
 // while a worker still writes to an allocator the fixture is about to destroy.
-inline bool assetsGone(AnonAllocator& alloc, int ms = 5000)
+inline bool assetsGone(AnonAllocator& alloc)
 {
-    return waitFor([&] { return liveTestAssets().load() == 0 && alloc.count() == 0; }, ms);
+    return waitFor([&] { return liveTestAssets().load() == 0 && alloc.count() == 0; });
 }
 
 // Worker pools for the tests of one program.

@@ -150,7 +150,7 @@ TEST_F(AllocatorTest, CachingAllocatorKeepsRecentAssetsAlive)
     alloc.derefAll();
     EXPECT_EQ(alloc.derefQueueSize(), 0);
     pd.reset();
-    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 100));
+    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }));
 }
 
 TEST_F(AllocatorTest, UnregisteringACachedAssetRefillsTheZone)

@@ -37,11 +37,11 @@ TEST(HubShutdown, ANotificationSentWhileTheApplicationGoesLetsItExit)
     env.insert(QStringLiteral("LMV_HUB_SHUTDOWN_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool ended = child.waitForFinished(20000);
+    ASSERT_TRUE(child.waitForStarted(-1));
+    const bool ended = child.waitForFinished(-1);
     if (!ended) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(-1);
     }
     EXPECT_TRUE(ended) << "the exit hung";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

@@ -46,7 +46,7 @@ struct HubTest : ::testing::Test
     {
         QCoreApplication::processEvents();
         TMMangler::instance()->setMonitor(nullptr);
-        EXPECT_TRUE(assetsGone(alloc, 1000));
+        EXPECT_TRUE(assetsGone(alloc));
     }
 };
 

@@ -135,7 +135,7 @@ TEST_F(Masters, AHintDuringARunThatHasLookedAlreadyRunsItAgain)
         master->fileExistsHint(false);
     };
     m->fileExistsHint(false);
-    EXPECT_TRUE(spinUntil([&] { return !first && !m->fileExists(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !first && !m->fileExists(); }));
     EXPECT_FALSE(first) << "the run looked at the file";
     ImageMasterAsset::s_afterFileCheck = nullptr;
     QFile::rename(file + QStringLiteral(".away"), file);
@@ -384,7 +384,7 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     EXPECT_EQ(m->exifID(), stored) << "nothing stored a second time";
     EXPECT_EQ(again->exifList->getInt(ExifId::kBitspersample, 0, found), bits);
     // The reader told the master its file is gone: let that run end before the catalogue goes.
-    EXPECT_TRUE(waitFor([&] { return !m->isActive(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !m->isActive(); }));
     EXPECT_FALSE(m->fileExists());
 }
 

@@ -68,14 +68,14 @@ TEST_F(FolderGone, TheWalkEndsWhenItsFolderOrAFolderAboveCannotLoad)
         user.record(scanner.get());
         TMMangler::instance()->run(scanner.get(), true);
         // Before the mend this never ends: the walk and the folder load each other in turn.
-        EXPECT_TRUE(spinUntil([&] { return !scanner->isActive(); }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return !scanner->isActive(); }));
         // Ended as a failure, so the job is told; the job row stays unscanned for a later walk.
         EXPECT_FALSE(scanner->valid());
         EXPECT_NE(scanner->waitList()->error(), 0);
         EXPECT_FALSE(folder->valid());
         EXPECT_EQ(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).size(), 0);
         EXPECT_EQ(assets->importJobTable.job(job).state, 0);
-        EXPECT_TRUE(spinUntil([&] { return !folder->isActive() && !top->isActive(); }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return !folder->isActive() && !top->isActive(); }));
         assets->importJobTable.removeJob(assets->importJobTable.job(job));
     }
 }

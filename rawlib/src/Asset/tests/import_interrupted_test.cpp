@@ -71,14 +71,14 @@ QUuid copyJob(const QString& shared, DbIndex db, unsigned long long container)
     return AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid()).uid;
 }
 
-bool runToEnd(const QUuid& uid, int ms)
+bool runToEnd(const QUuid& uid)
 {
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
     AssetRequestor requestor;
     requestor.setBasePriority(1000);
     requestor.addAsset(job, 0);
     requestor.startAsset(job);
-    const bool ended = spinUntil([&] { return job->valid(); }, ms);
+    const bool ended = spinUntil([&] { return job->valid(); });
     requestor.removeAsset(job);
     return ended && job->waitList()->error() == 0;
 }
@@ -113,7 +113,7 @@ TEST(ImportInterruptedChild, Import)
     ASSERT_TRUE(uid.open(QIODevice::WriteOnly));
     uid.write(job.toString().toLatin1());
     uid.close();
-    runToEnd(job, 600000);
+    runToEnd(job);
 }
 
 TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
@@ -164,7 +164,7 @@ TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
     }
     ASSERT_EQ(child.state(), QProcess::Running) << "the import ended before it could be interrupted";
     child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     ASSERT_LT(placed, kFiles);
 
     const DbIndex db = openShared(shared, guid, false);
@@ -211,12 +211,12 @@ TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
     ASSERT_TRUE(uidFile.open(QIODevice::ReadOnly));
     const QUuid job(QString::fromLatin1(uidFile.readAll()));
     ASSERT_FALSE(job.isNull());
-    ASSERT_TRUE(runToEnd(job, 600000));
+    ASSERT_TRUE(runToEnd(job));
     checkCatalogue(true);
 
     const unsigned long long container = libraryContainer(library, db);
     ASSERT_NE(container, 0u);
-    ASSERT_TRUE(runToEnd(copyJob(shared, db, container), 600000));
+    ASSERT_TRUE(runToEnd(copyJob(shared, db, container)));
     checkCatalogue(true);
 }
 

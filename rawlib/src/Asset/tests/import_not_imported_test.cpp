@@ -70,7 +70,7 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
                      [&ended](const QUuid& uid, const QStringList& files) { ended.append(qMakePair(uid, files)); });
     const QUuid uid = newJob(settings(2, containerFor(library, db)));
     manager->jobAdded();
-    ASSERT_TRUE(spinUntil([&] { return !ended.isEmpty(); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(ended.first().first, uid);
     const QStringList left = ended.first().second;
     ASSERT_EQ(left.size(), 1);
@@ -81,7 +81,7 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
     ASSERT_TRUE(writeJpeg(source + "/second.jpg", "Acme Co.", "X-100 II", 1, QStringLiteral("2021:06:05 10:20:31"), 4));
     newJob(settings(2, containerFor(library, db)));
     manager->jobAdded();
-    ASSERT_TRUE(spinUntil([&] { return ended.size() == 2; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return ended.size() == 2; }));
     EXPECT_TRUE(ended.at(1).second.isEmpty());
 }
 

@@ -161,7 +161,7 @@ TEST(ImportTreeChild, Import)
     requestor.setBasePriority(1000);
     requestor.addAsset(job, 0);
     requestor.startAsset(job);
-    ASSERT_TRUE(spinUntil([&] { return job->valid(); }, 300000));
+    ASSERT_TRUE(spinUntil([&] { return job->valid(); }));
     requestor.removeAsset(job);
     EXPECT_EQ(job->waitList()->error(), 0);
 }
@@ -306,7 +306,7 @@ bool runChild(const QString& step, const Child& c)
     child.start(QCoreApplication::applicationFilePath(),
                 {step == QLatin1String("import") ? QStringLiteral("--gtest_filter=ImportTreeChild.Import")
                                                  : QStringLiteral("--gtest_filter=ImportTreeChild.Check")});
-    if (!child.waitForStarted() || !child.waitForFinished(300000))
+    if (!child.waitForStarted() || !child.waitForFinished(-1))
         return false;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }

@@ -57,7 +57,7 @@ struct IoTest : ::testing::Test
         ensureResources();
         MemoryManager::instance(); // registers "Asset", which JPEG pixmaps live in
     }
-    void TearDown() override { EXPECT_TRUE(assetsGone(alloc, 1000)); }
+    void TearDown() override { EXPECT_TRUE(assetsGone(alloc)); }
 };
 
 } // namespace

@@ -47,7 +47,7 @@ struct NamedTest : ::testing::Test
         MemoryManager::s_sizePreference = 1.0;
         MemoryManager::s_cachePreference = 1.0;
     }
-    void TearDown() override { EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 500)); }
+    void TearDown() override { EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; })); }
 };
 
 } // namespace

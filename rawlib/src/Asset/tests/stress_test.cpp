@@ -97,7 +97,7 @@ TEST(Stress, ThousandsOfShortAssetsOnEightThreads)
     EXPECT_EQ(failures.load(), 0);
     caching.derefAll();
     keyed.derefAll();
-    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 5000)) << liveTestAssets().load();
+    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; })) << liveTestAssets().load();
     EXPECT_EQ(keyed.namedCount(), 0);
     EXPECT_EQ(plain.count(), 0);
     for (Asset* a : plain.listFromHead())

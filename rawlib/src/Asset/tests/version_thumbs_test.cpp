@@ -363,7 +363,7 @@ TEST(VersionThumbRun, ResetDuringARunOnlyMarksItAndTheRunEndsAgain)
     AssetPtr<RunCountingThumb> t(new RunCountingThumb(AssetPtr<VersionAsset>(v.get())));
     t->waitRedispatch()->lock()->unlock();
     // The thumbnail's run waits for the version, whose run is held.
-    ASSERT_TRUE(v->started.tryAcquire(1, 5000));
+    v->started.acquire(1);
     ASSERT_TRUE(spinUntil([&] { return t->runs.load() == 1 && t->isBlocked(); }));
     ASSERT_TRUE(t->isActive());
     t->reset(VersionAsset::SettingsEdited);

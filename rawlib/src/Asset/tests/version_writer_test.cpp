@@ -196,7 +196,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         ImportJob::TearDown();
     }
 
@@ -832,7 +832,7 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
         QThread::usleep(300 + unsigned(i * 7919) % 3000);
         ::kill(pid_t(pid), SIGSTOP);
         // A writer inside a file sync stops only when the sync returns, which a busy disk delays.
-        ASSERT_TRUE(spinUntil(stopped, 30000));
+        ASSERT_TRUE(spinUntil(stopped));
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             inodes.insert(quint64(info.st_ino));
@@ -958,8 +958,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
                 storedAt = clock.elapsed();
             return storedAt >= 0 && !version->isDirty() && QFileInfo::exists(sidecar) &&
                    QFileInfo(previewFile).lastModified() != previewBefore;
-        },
-        30000));
+        }));
     // The change waited for the settings requestor's timer.
     EXPECT_GE(storedAt, 1900);
     globals->DoAllowCatalogXMPCreation = allowed;
@@ -999,7 +998,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=StoredVersion.ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart")});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
     EXPECT_TRUE(out.contains("RESTART-OK"));

@@ -47,12 +47,12 @@ protected:
     {
         controller->setActiveCount(1);
         controller->setInflight(3);
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 10000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
         // Those calls woke the controller, whose run may still be reading the queues: they leave
         // the list first and are deleted only once that run is over.
         const QList<BatchQueue*> queues = *globals->batchQueues;
         globals->batchQueues->clear();
-        spinUntil([&] { return !controller->isActive(); }, 10000);
+        spinUntil([&] { return !controller->isActive(); });
         *globals->batchQueues = queues;
         BatchTest::TearDown();
     }
@@ -77,7 +77,7 @@ protected:
     {
         controller->setActiveCount(0);
         controller->setInflight(0);
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 10000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
     }
     bool finished(const QList<BatchQueue*>& queues)
     {
@@ -89,8 +89,7 @@ protected:
                 // The summary comes after the last item has left the staged list.
                 const BatchControllerAsset::Snapshot s = controller->snapshot();
                 return s.staged == 0 && !s.running;
-            },
-            10000);
+            });
     }
 
     AssetPtr<BatchControllerAsset> controller;
@@ -136,7 +135,7 @@ TEST_F(Controller, QueuesTakeTurnsAndFailuresShowInTheSummary)
     QThread::msleep(50);
     EXPECT_EQ(controller->snapshot().staged, 0) << "nothing is staged beyond the staging limit";
     controller->setInflight(4);
-    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().staged == 4; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().staged == 4; }));
     QThread::msleep(50);
     BatchControllerAsset::Snapshot s = controller->snapshot();
     EXPECT_EQ(s.stagedQueues, QStringList({"A", "B", "A", "B"}));
@@ -201,13 +200,13 @@ TEST_F(Controller, AnItemThatNeverRanStaysQueuedOneWithoutVersionFails)
     requestor.setBasePriority(1000);
     requestor.addAsset(direct, 0);
     requestor.startAsset(direct);
-    ASSERT_TRUE(spinUntil([&] { return !direct->isActive() && direct->state() == BatchAsset::SettingUp; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !direct->isActive() && direct->state() == BatchAsset::SettingUp; }));
     EXPECT_EQ(direct->waitList()->error(), 1);
     EXPECT_FALSE(direct->valid());
     requestor.removeAsset(direct);
     a->makeActiveItem(item);
     direct = AssetPtr<BatchAsset>();
-    EXPECT_TRUE(spinUntil([&] { return a->activeCount() == 0; }, 5000)) << "an asset that ran takes its item away";
+    EXPECT_TRUE(spinUntil([&] { return a->activeCount() == 0; })) << "an asset that ran takes its item away";
 }
 
 // Queues added and dropped on this thread while the controller's run, woken each time, scans the
@@ -229,7 +228,7 @@ TEST_F(Controller, QueuesAddedAndDroppedWhileItsRunScansThem)
         BatchQueueFiles::drop(coming);
         coming = next;
     }
-    EXPECT_TRUE(spinUntil([&] { return !controller->isActive(); }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return !controller->isActive(); }));
     EXPECT_EQ(globals->batchQueues->size(), 201);
     EXPECT_EQ(controller->snapshot().staged, 0);
 }
@@ -251,10 +250,11 @@ TEST_F(Controller, ADroppedQueueGoesOnlyWhenItsRunningItemHasLeft)
     EXPECT_FALSE(globals->batchQueues->contains(q));
     ASSERT_FALSE(gone);
     EXPECT_EQ(q->totalCount(), 0) << "the waiting item goes with the queue's place in the list";
-    EXPECT_FALSE(spinUntil([&] { return gone; }, 200)) << "deleted under its running item";
+    spinFor(200);
+    EXPECT_FALSE(gone) << "deleted under its running item";
 
     q->removeItem(running);
-    EXPECT_TRUE(spinUntil([&] { return gone; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return gone; }));
 }
 
 // A scan (what the controller's run holds while it uses the listed queues) keeps a queue on the

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
         for (BatchQueue* q : *globals->batchQueues)
             if (!BatchQueue::isExcluded(q) && q != RoundtripQueue::instance())
                 delete q;
@@ -110,13 +110,13 @@ TEST_F(BatchHandover, TheNextItemRendersWhileTheEarlierOneStillFinishes)
         ASSERT_TRUE(queue->queueItem(item));
     }
     const bool both = spinUntil(
-        [&] { return QFileInfo::exists(out + "/v/img0.jpg") && QFileInfo::exists(out + "/v/img1.jpg"); }, 30000);
+        [&] { return QFileInfo::exists(out + "/v/img0.jpg") && QFileInfo::exists(out + "/v/img1.jpg"); });
     const BatchControllerAsset::Snapshot held = controller->snapshot();
     externalAppLock.unlock();
     EXPECT_TRUE(both) << "one item held while finishing kept the other from rendering";
     EXPECT_EQ(held.active, 0) << "both items have written their output";
     EXPECT_EQ(held.finishing, 2);
-    EXPECT_TRUE(spinUntil([&] { return controller->snapshot().staged == 0 && !controller->snapshot().running; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return controller->snapshot().staged == 0 && !controller->snapshot().running; }));
     EXPECT_EQ(controller->snapshot().failed, 0);
 }
 

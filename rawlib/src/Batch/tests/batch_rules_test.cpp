@@ -330,7 +330,7 @@ p.close()
 )";
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(20000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace

@@ -285,7 +285,7 @@ p.close()
 )";
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(20000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -469,7 +469,7 @@ protected:
 
     // Runs until the queues are empty and the controller is idle; the controller's own record of
     // the run, since sampling from here misses short overlaps on a loaded machine.
-    Watch runToEnd(const QList<BatchQueue*>& queues, int ms = 30000)
+    Watch runToEnd(const QList<BatchQueue*>& queues)
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
         const bool done = spinUntil(
@@ -480,8 +480,7 @@ protected:
                 // Not running: its summary is made after the last item leaves.
                 const BatchControllerAsset::Snapshot s = controller->snapshot();
                 return s.staged == 0 && !s.running;
-            },
-            ms);
+            });
         EXPECT_TRUE(done) << "the batch did not end";
         const BatchControllerAsset::Snapshot s = controller->snapshot();
         Watch w;
@@ -494,7 +493,7 @@ protected:
     void waitIdle()
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
     }
 
     void setFlight(int flight)
@@ -970,7 +969,7 @@ TEST_F(BatchRun, RoundTripComesBackAsImportedSixteenBitTiffs)
         EXPECT_EQ(tiff.bits, 16);
         EXPECT_EQ(versionsNamed(base(p.file) + "_edit.tif"), 1);
     }
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(editor + ".log"); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(editor + ".log"); }));
     const QString runs = QString::fromUtf8(fileBytes(editor + ".log"));
     for (const Photo& p : photos)
         EXPECT_TRUE(runs.contains(base(p.file) + "_edit.tif")) << qPrintable(runs);
@@ -983,7 +982,7 @@ TEST_F(BatchRun, CancellingDropsWaitingItemsAndLetsActiveOnesFinishWhole)
     setFlight(1);
     const QString out = dir.path() + "/out";
     queueAll(queue, out, photos);
-    ASSERT_TRUE(spinUntil([&] { return queue->activeCount() > 0 && QFileInfo::exists(out + "/jpg"); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return queue->activeCount() > 0 && QFileInfo::exists(out + "/jpg"); }));
     queue->cancel();
     EXPECT_EQ(queue->totalCount(), 0) << "waiting items are gone at once";
     runToEnd({queue});
@@ -1020,7 +1019,7 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     runToEnd({queue});
     EXPECT_EQ(fileBytes(out + "/v/img00 x.jpg"), present);
     ASSERT_TRUE(spinUntil(
-        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 30000));
+        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }));
     const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
@@ -1051,7 +1050,8 @@ TEST_F(BatchRun, NoViewerIsStartedForAnOutputThatFailed)
     runToEnd({queue});
     EXPECT_TRUE(QFileInfo(taken + "/inside").isDir());
     EXPECT_EQ(BatchControllerAsset::instance()->snapshot().failed, 1);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log"))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
 }
 
@@ -1087,7 +1087,7 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     const QString written = out + "/t/big.tif";
     AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
     queueAll(queue, out, {photo});
-    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().active == 1; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().active == 1; }));
     QMutex* gate = controller->waitList()->lock();
     gate->lock();
     const bool early = QFileInfo::exists(written);
@@ -1099,8 +1099,9 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     gate->unlock();
     ASSERT_FALSE(early) << "the output was written before the item could be held";
     ASSERT_TRUE(placed);
-    runToEnd({queue}, 60000);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500))
+    runToEnd({queue});
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log"))
         << qPrintable(QString::fromUtf8(fileBytes(viewer + ".log")));
     EXPECT_FALSE(QFileInfo::exists(written));
 }
@@ -1258,7 +1259,8 @@ TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
     const BatchControllerAsset::Snapshot s = BatchControllerAsset::instance()->snapshot();
     EXPECT_EQ(s.failed, 3) << "each failure is shown";
     EXPECT_TRUE(s.lastReportFailed);
-    EXPECT_FALSE(spinUntil([&] { return QFileInfo::exists(viewer + ".log"); }, 1500)) << "the viewer ran for no file";
+    spinFor(1500);  // the viewer would start after the batch
+    EXPECT_FALSE(QFileInfo::exists(viewer + ".log")) << "the viewer ran for no file";
 }
 
 TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
@@ -1293,10 +1295,9 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
         [&] {
             return QDir(out + "/tif").entryList(QDir::Files).size() >= 6
                    && QDir(out + "/jpg").entryList(QDir::Files).size() >= 6;
-        },
-        60000);
+        });
     ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
+    child.waitForFinished(-1);
     ASSERT_TRUE(writing);
     int temporary = 0;
     for (const QString& path : filesBelow(out)) {
@@ -1425,7 +1426,7 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
     item->queueName = BString(queue->name());
     item->queue = queue;
     ASSERT_TRUE(queue->queueItem(item));
-    runToEnd({queue}, 120000);
+    runToEnd({queue});
     Pixels16 exported;
     ASSERT_TRUE(readTiff16(out + QStringLiteral("/tif/sky.tif"), exported));
     ASSERT_EQ(QSize(exported.width, exported.height), QSize(320, 200));
@@ -1477,7 +1478,7 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
                                                        QStringLiteral(" exitcode=0"));
     develop.setProcessEnvironment(env);
     develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {dng, developed});
-    ASSERT_TRUE(develop.waitForFinished(120000));
+    ASSERT_TRUE(develop.waitForFinished(-1));
     ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
     Pixels16 reference;
     ASSERT_TRUE(readTiff16(developed, reference));
@@ -1571,7 +1572,7 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
         item->queue = queue;
         ASSERT_TRUE(queue->queueItem(item));
     }
-    runToEnd({queue}, 300000);
+    runToEnd({queue});
     for (const QString& name : qAsConst(files)) {
         SCOPED_TRACE(name.toStdString());
         const QString base = QFileInfo(name).completeBaseName();
@@ -1585,7 +1586,7 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
                                                            QStringLiteral(" exitcode=0"));
         develop.setProcessEnvironment(env);
         develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {source + QLatin1Char('/') + name, developed});
-        ASSERT_TRUE(develop.waitForFinished(120000));
+        ASSERT_TRUE(develop.waitForFinished(-1));
         ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
         Pixels16 reference;
         ASSERT_TRUE(readTiff16(developed, reference));

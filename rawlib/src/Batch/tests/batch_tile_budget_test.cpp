@@ -158,7 +158,7 @@ protected:
     void TearDown() override
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
         for (BatchQueue* q : *globals->batchQueues)
             if (!BatchQueue::isExcluded(q))
                 delete q;
@@ -243,8 +243,7 @@ TEST_P(BatchTileBudget, FullSizeOutputsComeOutAtFlightOneAndThree)
                 const BatchControllerAsset::Snapshot s = controller->snapshot();
                 mostActive = std::max(mostActive, s.active);
                 return queue->totalCount() + queue->activeCount() == 0 && s.staged == 0;
-            },
-            300000);
+            });
         ASSERT_TRUE(done) << "the batch stalled; written: " << QDir(out).entryList(QDir::Files).join(' ').toStdString();
         EXPECT_LE(mostActive, flight);
         EXPECT_GE(mostActive, std::min(flight, 2)) << "stacks rendered side by side";

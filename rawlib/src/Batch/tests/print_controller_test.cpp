@@ -89,14 +89,13 @@ protected:
     }
 
     // Starts the queue as its print button does and waits until the controller has left it.
-    bool printAll(int ms = 120000)
+    bool printAll()
     {
         queue->hitPrintButton();
         queue->doPause();
         AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
         return spinUntil([&] { return !c->isActive() && !c->currentQueue() && !c->previousQueue() &&
-                                      (queue->totalCount() == 0 || queue->paused); },
-                         ms);
+                                      (queue->totalCount() == 0 || queue->paused); });
     }
 
     const QStringList files{QStringLiteral("rocket.jpg"), QStringLiteral("coffee_rgb16.tif"),
@@ -230,14 +229,14 @@ TEST_F(PrintControllerDelete, AQueueDeletedWhileItsPageIsPrintingGoesWhenThePage
     q->hitPrintButton();
     q->doPause();
     AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
-    ASSERT_TRUE(spinUntil([&] { return c->currentQueue() == q; }, 60000)) << "the first page never started";
+    ASSERT_TRUE(spinUntil([&] { return c->currentQueue() == q; })) << "the first page never started";
 
     DeletePrintQueueCommand command({file});
     EXPECT_FALSE(QFileInfo::exists(file)) << "the file went to the trash";
     EXPECT_FALSE(globals->printQueueList().contains(q));
     EXPECT_FALSE(gone) << "its page is still printing from it";
-    ASSERT_TRUE(spinUntil([&] { return gone; }, 120000)) << "kept after its page ended";
-    ASSERT_TRUE(spinUntil([&] { return !c->isActive(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return gone; })) << "kept after its page ended";
+    ASSERT_TRUE(spinUntil([&] { return !c->isActive(); }));
     EXPECT_EQ(c->currentQueue(), nullptr);
     EXPECT_EQ(c->previousQueue(), nullptr);
     // The page in flight was printed and its document ended; the second page never started.

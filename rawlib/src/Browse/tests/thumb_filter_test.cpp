@@ -773,7 +773,7 @@ TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
             const HeardMessages heard({QStringLiteral("SQL Error")});
             container->snoopedSettingsChanged(QList<DbID>{photos[3].version, photos[27].version}, nullptr);
             // The look waits for the lock (Qt's five seconds) and then fails.
-            spinUntil([&] { return heard.count() > 0; }, 60000);
+            spinUntil([&] { return heard.count() > 0; });
             failures = heard.messages();
         }
         EXPECT_TRUE(hold.exec(QStringLiteral("commit")));

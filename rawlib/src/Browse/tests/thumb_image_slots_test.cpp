@@ -112,7 +112,7 @@ TEST(ImageSlots, APassWaitingToFinishHoldsNoItemLock)
         loader->onScreen = t.visible({});
     }
     loader->restart();
-    ASSERT_TRUE(inPass.tryAcquire(1, 10000)) << "the pass starts";
+    inPass.acquire(1);  // the pass starts
     QMutex* list = loader->waitList()->lock();
     list->lock();
     listTaken.release();

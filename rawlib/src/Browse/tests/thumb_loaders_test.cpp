@@ -41,7 +41,7 @@ TEST_F(DataLoader, OnScreenItemsFirstAndTheLoaderEndsForAnItemNeverAnswered)
         loader->onScreen = t.visible(on);
     }
     loader->restart();
-    ASSERT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }, 20000)) << "the loader ends";
+    ASSERT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); })) << "the loader ends";
     QCoreApplication::processEvents();
     EXPECT_GE(updates, 2) << "one scene update per pass";
 

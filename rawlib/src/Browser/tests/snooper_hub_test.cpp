@@ -168,7 +168,7 @@ TEST(SnooperHubs, OnlyTheFinalSettingsNoticeReachesTheSnoopers)
     NotifySettingsChanged{AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &settings, false};
     NotifySettingsChanged{AssetPtr<SettingsAsset>(), AssetPtr<VersionAsset>(), &settings, true};
     ASSERT_TRUE(spinUntil([&] { return !g_log.isEmpty(); }));
-    spinUntil([] { return false; }, 200);
+    spinFor(200);
     EXPECT_EQ(g_log, QStringList{"A settings one"});
 }
 

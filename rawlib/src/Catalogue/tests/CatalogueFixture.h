@@ -18,29 +18,24 @@
 #include <gtest/gtest.h>
 
 // Runs the event loop until no background task is left (some run on this thread) and the sidecar
-// writers have written what they were given, for at most `ms`: masters writing sidecars or
-// catalogue rows must be done before the test's folder goes.
+// writers have written what they were given: masters writing sidecars or catalogue rows must be
+// done before the test's folder goes. No time limit: work that never ends holds the test until its
+// own limit ends it, with the case named.
 // No task counts as idle only once the events already posted have been delivered: one of them may
 // queue the next task (a count refresh after a print controller's run), and the count of tasks is
 // zero in between.
-inline bool waitForBackgroundWork(int ms = 30000)
+inline bool waitForBackgroundWork()
 {
     const auto idle = [] {
         return TmTask::activeCount() == 0 && XmpManager::instanceStandard()->isIdle() &&
                XmpManager::instanceDorrin()->isIdle();
     };
-    QElapsedTimer clock;
-    clock.start();
     for (;;) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return idle();
-        if (spinUntil(idle, int(left))) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            if (idle())
-                return true;
-        }
+        spinUntil(idle);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (idle())
+            return true;
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(Catalogue, WrittenInOneProcessReadsBackInAnother)
 {
     const QString folder = dir.path() + QStringLiteral("/other");
     QScopedPointer<QProcess> child(startChild(QStringLiteral("write"), folder));
-    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_TRUE(child->waitForFinished(-1));
     ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
 
     const DbIndex other = registerTestCatalogue(folder, false);
@@ -167,13 +167,13 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     // The child is another station (a root database of its own): this one lets the catalogue go.
     DbManager::instance()->unlockAllCatalogs();
     QScopedPointer<QProcess> child(startChild(QStringLiteral("kill"), dir.path() + QStringLiteral("/cat")));
-    ASSERT_TRUE(child->waitForStarted(10000));
+    ASSERT_TRUE(child->waitForStarted(-1));
     QByteArray out;
     while (!out.contains("ready") && child->waitForReadyRead(30000))
         out += child->readAllStandardOutput();
     ASSERT_TRUE(out.contains("ready")) << out.toStdString();
     child->kill(); // SIGKILL
-    ASSERT_TRUE(child->waitForFinished(10000));
+    ASSERT_TRUE(child->waitForFinished(-1));
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
     // The killed station's lock is left behind, naming a process that is gone: it is taken over.

@@ -362,7 +362,7 @@ TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
     env.insert(QLatin1String(kChildFolder), folder);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FoldersChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 
     const DbIndex other = registerTestCatalogue(folder + QStringLiteral("/cat"), false);

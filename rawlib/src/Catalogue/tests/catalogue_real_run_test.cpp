@@ -424,7 +424,7 @@ ChildRun runChildProcess(const QString& home, const QString& folder, const QStri
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home, folder, mode));
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    child.waitForFinished(120000);
+    child.waitForFinished(-1);
     ChildRun run = parse(child);
     if (run.exitCode != 0)
         run.all += QString::fromUtf8(child.readAllStandardError()).right(3000);
@@ -483,13 +483,13 @@ QString killedMidImport(const QString& home, const QString& folder)
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home, folder, "kill"));
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForStarted(10000))
+    if (!child.waitForStarted(-1))
         return QString();
     QByteArray said;
     while (!said.contains("inside") && child.waitForReadyRead(60000))
         said += child.readAllStandardOutput();
     child.kill();
-    child.waitForFinished(10000);
+    child.waitForFinished(-1);
     if (!said.contains("batch 1"))
         return QString();
     const int rowAt = said.indexOf("row=");

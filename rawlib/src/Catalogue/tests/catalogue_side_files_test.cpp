@@ -61,7 +61,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-import"), args);
         Outcome r;
-        if (!p.waitForFinished(300000)) {
+        if (!p.waitForFinished(-1)) {
             p.kill();
             p.waitForFinished();
             return r;

@@ -86,7 +86,7 @@ protected:
             EXPECT_EQ(job.db, DbManager::instance()->spec(db).guid);
         }
         runQueuedJobs();
-        EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+        EXPECT_TRUE(spinUntil([&] { return alive.isNull(); })) << "the opener is released";
         return settings;
     }
 
@@ -187,7 +187,7 @@ TEST_F(FileOpener, AWaitThatTimesOutIsWaitedAgain)
         opened = opener->snoop()->openedFiles()->dbId();
     const QList<ImportJobTable::ImportJob> jobs = assets->importJobTable.jobs(-1);
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); })) << "the opener is released";
     EXPECT_EQ(jobs.size(), 1);
     EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
 }
@@ -246,7 +246,7 @@ TEST_F(FileOpener, AFileImportedIntoAWaitedFolderButNotAskedForIsNotOpened)
     EXPECT_FALSE(alive.isNull()) << "still waiting for a.jpg";
 
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
 }
 
@@ -258,10 +258,10 @@ TEST_F(FileOpener, AnOpenerIsReleasedWhenItsJobsEndedEvenIfAFileNeverArrived)
     ASSERT_EQ(opener->jobs().size(), 1);
     EXPECT_EQ(opener->snoop()->waitingCount(), 1);
     ASSERT_TRUE(QFile::remove(one + "/a.jpg"));
-    spinUntil([] { return false; }, 3 * CFileOpener::kJobPollMs);
+    spinFor(3 * CFileOpener::kJobPollMs);
     EXPECT_FALSE(alive.isNull()) << "kept while its job is queued";
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
 }
 
 // An opener done listening takes no file any more, from the moment it says so: a notice that comes
@@ -276,7 +276,7 @@ TEST_F(FileOpener, AnOpenerDoneListeningOpensNothingMore)
     ASSERT_FALSE(alive.isNull()) << "deleted later, not at once";
     EXPECT_FALSE(opener->snoop()->listening);
     EXPECT_EQ(opener->snoop()->waitingCount(), 1);
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
     runQueuedJobs();
     EXPECT_EQ(versions(), 1);
     EXPECT_TRUE(openedNames().isEmpty());
@@ -305,7 +305,7 @@ TEST_F(FileOpener, DroppedFilesAndTheCommandLineAreOpened)
     opened = opener->snoop()->openedFiles()->dbId();
     EXPECT_EQ(openedNames(), QStringList()) << "emptied first";
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(openedNames(), QStringList{"c.jpg"});
 }
 
@@ -362,6 +362,6 @@ TEST_F(FileOpener, OpenedFilesWhoseParentHasGoneAreHungUnderTheTopAgain)
     opened = shown->dbId();
     EXPECT_EQ(opened, record.id) << "its own record, not a second one";
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); })) << "the opener is released";
     EXPECT_EQ(openedNames(), QStringList{"a.jpg"});
 }

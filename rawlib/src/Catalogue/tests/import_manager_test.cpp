@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        spinUntil([] { return ImportManager::instance()->runningJobs().isEmpty(); }, 30000);
+        spinUntil([] { return ImportManager::instance()->runningJobs().isEmpty(); });
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
     }
@@ -64,7 +64,7 @@ TEST_F(Manager, BeforeInitNothingRuns)
     ImportManager* m = ImportManager::instance();
     const QUuid uid = job(false);
     QCoreApplication::processEvents();
-    spinUntil([] { return false; }, 50);
+    spinFor(50);
     EXPECT_TRUE(m->runningJobs().isEmpty());
     EXPECT_TRUE(queued(uid));
     m->setTopJob(uid);
@@ -74,7 +74,7 @@ TEST_F(Manager, BeforeInitNothingRuns)
 
     startedImportManager();
     EXPECT_EQ(m->basePriority(), ImportManager::kBasePriority);
-    EXPECT_TRUE(spinUntil([&] { return !queued(uid); }, 30000)) << "init starts the jobs left in the table";
+    EXPECT_TRUE(spinUntil([&] { return !queued(uid); })) << "init starts the jobs left in the table";
 }
 
 TEST_F(Manager, CastsByName)
@@ -108,8 +108,7 @@ TEST_F(Manager, AtMostTwoTemporaryJobsAtATime)
             most = std::max(most, int(std::count_if(temporary.begin(), temporary.end(),
                                                     [&](const QUuid& u) { return now.contains(u); })));
             return allDone(temporary + QList<QUuid>{ordinary});
-        },
-        60000);
+        });
     EXPECT_TRUE(done);
     EXPECT_EQ(most, 2);
     EXPECT_FALSE(queued(held)) << "the third ran once one of the first two completed";
@@ -124,7 +123,7 @@ TEST_F(Manager, OrdinaryJobsAllStartAtOnce)
     m->doJobAdded();
     for (const QUuid& u : uids)
         EXPECT_TRUE(m->runningJobs().contains(u));
-    EXPECT_TRUE(spinUntil([&] { return allDone(uids); }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return allDone(uids); }));
 }
 
 TEST_F(Manager, TheTopJobRunsAheadAt1000)
@@ -141,7 +140,7 @@ TEST_F(Manager, TheTopJobRunsAheadAt1000)
     EXPECT_EQ(m->jobPriority(first), ImportManager::kTopJobPriority);
     EXPECT_EQ(m->jobPriority(second), 0) << "the previous top job drops back";
     EXPECT_EQ(m->topJob(), first);
-    EXPECT_TRUE(spinUntil([&] { return allDone({first, second}); }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return allDone({first, second}); }));
     EXPECT_EQ(m->topJob(), first) << "stays set after its job completed";
 }
 
@@ -154,7 +153,7 @@ TEST_F(Manager, CompletedAndCancelledJobsGoWithTheirFileRows)
     const QUuid cancelled = job(false, source + "/big");
     m->doJobAdded();
     m->cancelJob(cancelled);
-    EXPECT_TRUE(spinUntil([&] { return allDone({done, cancelled}); }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return allDone({done, cancelled}); }));
     EXPECT_EQ(fileRows(done), 0);
     EXPECT_EQ(fileRows(cancelled), 0) << "a cancelled job ends like any other";
     EXPECT_TRUE(m->runningJobs().isEmpty());
@@ -180,12 +179,12 @@ TEST_F(Manager, AJobStoppedByAFailedCommitIsReportedAndKept)
     const QUuid uid = job(false, source + "/full");
     Database::failCommitsAfter(8);
     m->doJobAdded();
-    const bool reported = spinUntil([&] { return !reports.isEmpty(); }, 60000);
-    EXPECT_TRUE(spinUntil([&] { return !m->runningJobs().contains(uid); }, 30000));
+    const bool reported = spinUntil([&] { return !reports.isEmpty(); });
+    EXPECT_TRUE(spinUntil([&] { return !m->runningJobs().contains(uid); }));
     // The disk is still full when another job is queued.
     Database::failCommitsAfter(0);
     m->doJobAdded();
-    spinUntil([] { return false; }, 500);
+    spinFor(500);
     const bool runAgain = m->runningJobs().contains(uid);
     Database::failCommitsAfter(-1);
     QObject::disconnect(seen);
@@ -212,7 +211,7 @@ TEST_F(Manager, AClaimedJobIsLeftToItsCreator)
     row.data = BString(settings(1, container).toString());
     assets->importJobTable.createJob(row, uid);
     m->doJobAdded();
-    spinUntil([] { return false; }, 100);
+    spinFor(100);
     EXPECT_FALSE(m->runningJobs().contains(uid));
     EXPECT_TRUE(queued(uid)) << "not imported a second time";
     // The creator runs it, deletes it and lets go.

@@ -222,7 +222,7 @@ TEST_F(Previews, BlocksOfTwentyWhenFiveOrFewerWait)
 TEST_F(Previews, ARefillThatFindsTheLockTakenRunsAgainLater)
 {
     // The removal timer is announced only when it is not running (an earlier test's removals start it).
-    ASSERT_TRUE(spinUntil([&] { return !pm->removeTimerActive(); }, PreviewManager::kRemoveDelayMs + 2000));
+    ASSERT_TRUE(spinUntil([&] { return !pm->removeTimerActive(); }));
     queueVersions(1, 30);
     pm->doPreviewAdded();
     ASSERT_EQ(pm->totalCount(), 20);
@@ -241,7 +241,7 @@ TEST_F(Previews, ARefillThatFindsTheLockTakenRunsAgainLater)
     // Now few enough wait for a refill; nothing else asks for one.
     ASSERT_EQ(start(16).size(), 16);
     ASSERT_EQ(pm->totalCount(), 3);
-    EXPECT_TRUE(spinUntil([&] { return pm->totalCount() > 3; }, 2000)) << "the refill asked under the lock was lost";
+    EXPECT_TRUE(spinUntil([&] { return pm->totalCount() > 3; })) << "the refill asked under the lock was lost";
     EXPECT_EQ(pm->totalCount(), 13) << "the ten rows left join the three waiting";
     finish(pm->activeItems());
 }
@@ -275,7 +275,7 @@ TEST_F(Previews, AnItemFinishedOnAnotherThreadStartsTheTimerOnTheManagersThread)
     std::thread controller([&] { pm->removeItem(items.first()); });
     controller.join();
     EXPECT_EQ(pm->doneList(), QList<DbID>{DbID(db, 1)});
-    EXPECT_TRUE(spinUntil([&] { return pm->removeTimerActive(); }, 2000)) << "delivered through the event loop";
+    EXPECT_TRUE(spinUntil([&] { return pm->removeTimerActive(); })) << "delivered through the event loop";
     EXPECT_EQ(pm->completed(), 1);
 }
 

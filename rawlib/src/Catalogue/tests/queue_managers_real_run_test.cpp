@@ -109,7 +109,7 @@ QList<DbID> importPhotos(DbIndex db, const QString& work)
         for (quint64 id : column(db, "select id from Version where remove = 0 order by id"))
             versions << DbID(db, id);
         return versions.size() >= kPhotos;
-    }, 120000);
+    });
     return versions;
 }
 
@@ -201,8 +201,7 @@ int host(const QString& run)
     playController(5, [&](const DbID&) { ++built; });
     const bool emptied = spinUntil(
         [&] { return assets->importPreviewTable.count() == 0 && assets->xmpExportTable.count() == 0 &&
-                     sidecars->writing() == DbID(); },
-        120000);
+                     sidecars->writing() == DbID(); });
     say(QString("rebuilt=%1").arg(built));
     return emptied ? 0 : 8;
 }
@@ -294,7 +293,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
             break;
         }
     }
-    first.waitForFinished(10000);
+    first.waitForFinished(-1);
     ASSERT_TRUE(killed) << said.all.toStdString() << QString::fromUtf8(first.readAllStandardError()).right(3000).toStdString();
     ASSERT_EQ(said.previews.size(), kPhotos);
     ASSERT_EQ(said.sidecars.size(), kPhotos);
@@ -313,7 +312,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
     QProcess second;
     second.setProcessEnvironment(environment(dir.path(), "second"));
     second.start(QCoreApplication::applicationFilePath(), QStringList());
-    ASSERT_TRUE(second.waitForFinished(180000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     ASSERT_EQ(second.exitCode(), 0) << out.right(3000).toStdString()
                                     << QString::fromUtf8(second.readAllStandardError()).right(3000).toStdString();

@@ -212,7 +212,7 @@ protected:
     void TearDown() override
     {
         for (XmpManager* m : {XmpManager::instanceStandard(), XmpManager::instanceDorrin()})
-            spinUntil([m] { return m->writing() == DbID(); }, 30000);
+            spinUntil([m] { return m->writing() == DbID(); });
         XmpQueue::TearDown();
     }
     int inflight(const XmpExportTable& t) { return queue(t).filter(QRegularExpression(":1$")).size(); }
@@ -252,10 +252,9 @@ TEST_F(XmpManagers, OneWriterAtATimeAndEveryRowGoes)
         [&] {
             most = std::max(most, inflight(own()));
             return own().count() == 0;
-        },
-        30000));
+        }));
     EXPECT_EQ(most, 1);
-    EXPECT_TRUE(spinUntil([d] { return d->writing() == DbID(); }, 5000));
+    EXPECT_TRUE(spinUntil([d] { return d->writing() == DbID(); }));
     EXPECT_EQ(d->completed(), 6);
     EXPECT_EQ(d->remaining(), 0);
     EXPECT_TRUE(d->isComplete());
@@ -265,7 +264,7 @@ TEST_F(XmpManagers, OneWriterAtATimeAndEveryRowGoes)
     addRange(own(), db, 7, 7);
     d->itemAdded();
     EXPECT_EQ(d->completed(), 0) << "a new run";
-    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }));
 }
 
 namespace {
@@ -292,17 +291,16 @@ struct PostedStates : QObject
 TEST_F(XmpManagers, TheProgressOfARunIsPostedAsItGoes)
 {
     XmpManager* d = XmpManager::instanceDorrin();
-    ASSERT_TRUE(spinUntil([d] { return d->writing() == DbID() && d->remaining() == 0; }, 30000));
+    ASSERT_TRUE(spinUntil([d] { return d->writing() == DbID() && d->remaining() == 0; }));
     PostedStates posted(d->id());
     addRange(own(), db, 1, 4);
     d->itemAdded();
-    ASSERT_TRUE(spinUntil([&] { return own().count() == 0 && d->writing() == DbID(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return own().count() == 0 && d->writing() == DbID(); }));
     ASSERT_TRUE(spinUntil(
         [&] {
             QCoreApplication::processEvents();
             return !posted.states.isEmpty() && posted.states.last().remaining == 0;
-        },
-        10000));
+        }));
     EXPECT_EQ(posted.states.first().remaining, 4);
     // The run's size is what is left and what is done together, from its start to its end.
     for (const WorkStatus& s : posted.states)
@@ -325,8 +323,8 @@ TEST_F(XmpManagers, CancellingTheStandardManager)
     s->cancel();
     EXPECT_TRUE(s->isCancelled());
     EXPECT_EQ(queue(standard()), QStringList{row(db, running.id, 1)}) << "the waiting rows are gone at once";
-    EXPECT_TRUE(spinUntil([&] { return standard().count() == 0; }, 30000)) << "the running writer finishes";
-    EXPECT_TRUE(spinUntil([s] { return s->remaining() == 0; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return standard().count() == 0; })) << "the running writer finishes";
+    EXPECT_TRUE(spinUntil([s] { return s->remaining() == 0; }));
     EXPECT_TRUE(s->isCancelled()) << "until the next notice";
     s->itemAdded();
     EXPECT_FALSE(s->isCancelled());
@@ -338,7 +336,7 @@ TEST_F(XmpManagers, TheCommandsQueueTheLibrarysOwnSidecars)
     EXPECT_EQ(own().count(), 2);
     EXPECT_EQ(standard().count(), 0);
     CommandServices::wakeXmpWriter();
-    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }));
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(CommanderTest, OneChangeSettlesAfterTheShortWait)
     c.setHotness(AssetPtr<VersionAsset>());
     EXPECT_EQ(now.count(), 1) << "told at once, also when the version did not change";
     EXPECT_EQ(settled.count(), 0);
-    ASSERT_TRUE(spinUntil([&] { return settled.count() == 1; }, 1500)) << "the first change settles by itself";
+    ASSERT_TRUE(spinUntil([&] { return settled.count() == 1; })) << "the first change settles by itself";
     EXPECT_GE(clock.elapsed(), Commander::kSettleMs);
 }
 
@@ -106,13 +106,13 @@ TEST_F(CommanderTest, TwoChangesHalfASecondApartSettleTwoSecondsAfterTheFirst)
     QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << clock.elapsed(); });
     clock.start();
     c.setHotness(AssetPtr<VersionAsset>());
-    spinUntil([&] { return clock.elapsed() >= 500; }, 1000);
+    spinUntil([&] { return clock.elapsed() >= 500; });
     const qint64 second = clock.elapsed();
     c.setHotness(AssetPtr<VersionAsset>());
     for (qint64 t : qAsConst(settled))
         EXPECT_GE(t, Commander::kSettleMs) << "the first change alone settles after the short wait";
     const int before = settled.size();
-    ASSERT_TRUE(spinUntil([&] { return settled.size() > before; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return settled.size() > before; }));
     EXPECT_GE(settled.last(), Commander::kPreviousGapMs) << "the second settles two seconds after the first";
     EXPECT_GE(settled.last(), second + Commander::kSettleMs);
 }

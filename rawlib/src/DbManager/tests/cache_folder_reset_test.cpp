@@ -83,7 +83,7 @@ Start resetStart(const QString& home, const QString& writer)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CacheResetChild.Start")});
     Start start;
-    start.finished = child.waitForFinished(60000); // a start takes well under a second
+    start.finished = child.waitForFinished(-1); // a start takes well under a second
     if (!start.finished) {
         child.kill();
         child.waitForFinished();

@@ -103,7 +103,7 @@ TEST(CacheHistory, TheNextStartMakesTheCurrentSettingsTheImportSettings)
     env.insert(QLatin1String(kChildHome), dir.path());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CacheHistoryChild.Prepare")});
-    const bool finished = child.waitForFinished(120000);
+    const bool finished = child.waitForFinished(-1);
     if (!finished) {
         child.kill();
         child.waitForFinished();

@@ -514,7 +514,7 @@ TEST_F(CatalogueCommands, AForeignLockIsTakenOverOnlyWhenItsProcessIsCertainlyGo
     own.close();
     QProcess ended;
     ended.start(QStringLiteral("true"), QStringList());
-    ASSERT_TRUE(ended.waitForFinished(30000));
+    ASSERT_TRUE(ended.waitForFinished(-1));
     const QByteArray gone = QByteArray::number(ended.processId() != 0 ? qint64(ended.processId()) : qint64(999999));
     QByteArray host = QSysInfo::machineHostName().toUtf8().replace(' ', '_');
     if (host.isEmpty())
@@ -581,7 +581,7 @@ TEST_F(CatalogueCommands, TemporaryLocksOfEndedProcessesAreRemoved)
 {
     QProcess ended;
     ended.start(QStringLiteral("true"), QStringList());
-    ASSERT_TRUE(ended.waitForFinished(30000));
+    ASSERT_TRUE(ended.waitForFinished(-1));
     const qint64 gone = ended.processId() != 0 ? qint64(ended.processId()) : qint64(999999);
     const QString prefix = source + "/" + DbManager::kLockFileName + ".";
     const QString stale = prefix + QString::number(gone) + ".part";

@@ -50,7 +50,7 @@ struct ConnectionWait : ::testing::Test
     {
         qInstallMessageHandler(s_previous);
         SimpleDbConnection::s_acquireTimeoutMs.store(savedTimeout);
-        EXPECT_TRUE(assetsGone(alloc, 5000));
+        EXPECT_TRUE(assetsGone(alloc));
     }
 };
 
@@ -76,11 +76,11 @@ TEST_F(ConnectionWait, ATaskNeedingTheConnectionThatItsWaiterHoldsFailsInsteadOf
         TMMangler::instance()->run(task.get(), true);
         // Bounded here only to keep a failure from hanging the suite: without the connection's
         // own limit the task never ends while `held` lives.
-        EXPECT_TRUE(waitFor([&] { return ended.load(); }, 30000)) << "the task still waits for the connection";
+        EXPECT_TRUE(waitFor([&] { return ended.load(); })) << "the task still waits for the connection";
     }
-    ASSERT_TRUE(waitFor([&] { return ended.load(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return ended.load(); }));
     EXPECT_FALSE(selected.load());
-    EXPECT_TRUE(waitFor([&] { return task->waitList()->error() != 0; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return task->waitList()->error() != 0; }));
     ASSERT_FALSE(s_critical.isEmpty());
     EXPECT_TRUE(s_critical.first().contains(QStringLiteral("connection was not free")))
         << s_critical.first().toStdString();

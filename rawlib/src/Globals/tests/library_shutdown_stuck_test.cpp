@@ -8,6 +8,7 @@
 #include "Tasks/ResourceManager.h"
 #include "Tasks/TMMangler.h"
 
+#include <limits>
 #include <QThread>
 
 #include <atomic>
@@ -22,7 +23,7 @@ TEST_F(Catalogue, AWorkerThatDoesNotStopFailsTheShutdownAndKeepsThePools)
             QThread::msleep(5);
     });
     stuck.start();
-    spinUntil([&] { return started.load(); }, 10000);
+    spinUntil([&] { return started.load(); });
     ASSERT_TRUE(started.load());
 
     EXPECT_FALSE(LibraryShutdown::run(100));
@@ -32,6 +33,6 @@ TEST_F(Catalogue, AWorkerThatDoesNotStopFailsTheShutdownAndKeepsThePools)
     EXPECT_NE(ResourceManager::cpu(), nullptr) << "the pools stay for the worker";
 
     release = true;
-    EXPECT_TRUE(TMMangler::instance()->waitForWorkers(10000));
+    EXPECT_TRUE(TMMangler::instance()->waitForWorkers(std::numeric_limits<int>::max()));
     assets = nullptr;
 }

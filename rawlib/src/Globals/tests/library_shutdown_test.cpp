@@ -84,7 +84,7 @@ TEST_F(Catalogue, ShutdownEndsTheTasksBeforeTheCatalogueAndThePools)
     first.start();
     second.start();
     third.start();
-    spinUntil([&] { return started.load() == 2; }, 10000);
+    spinUntil([&] { return started.load() == 2; });
     ASSERT_EQ(started.load(), 2);
 
     EXPECT_FALSE(LibraryShutdown::started());

@@ -55,7 +55,7 @@ TEST(Quiesce, WithNoTimeToWaitItAnswersAtOnce)
         release.acquire();
     });
     running.start();
-    ASSERT_TRUE(started.tryAcquire(1, 10000)) << "the task runs";
+    started.acquire(1);  // the task runs
     ASSERT_NE(TmTask::activeCount(), 0);
 
     s_release = &release;

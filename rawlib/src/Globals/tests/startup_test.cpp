@@ -66,7 +66,7 @@ TEST(StartUp, LateInitMakesTheProcessServicesOnTheGuiThread)
         EXPECT_EQ(asset->result(), 8) << "the run happened";
         listener.removeAsset(asset);
     }
-    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 1000));
+    EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }));
 
     globals->earlyCleanup();
     delete globals;

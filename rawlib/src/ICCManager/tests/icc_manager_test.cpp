@@ -1054,7 +1054,7 @@ TEST(IccSupportHome, BesideTheProgramFirstThenItsInstallation)
         env.insert(QStringLiteral("LMV_ICC_HOME_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(program, {QStringLiteral("--gtest_filter=IccSupportHome.BesideTheProgramFirstThenItsInstallation")});
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(-1));
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         const QString want = QStringLiteral("home=") + QDir::cleanPath(d.filePath(QLatin1String(l.expected))) + '\n';

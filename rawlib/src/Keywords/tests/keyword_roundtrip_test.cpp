@@ -60,7 +60,7 @@ bool answerPostedDiskError()
     poll.start(5);
     bool reached = false;
     QMetaObject::invokeMethod(AssetHub::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-    return spinUntil([&reached] { return reached; }, 30000);
+    return spinUntil([&reached] { return reached; });
 }
 
 class KeywordRoundTrip : public BulkSettings
@@ -363,7 +363,7 @@ TEST_F(KeywordRoundTrip, AnExifFieldThatCouldNotBeReadIsReadAgain)
     IptcDataDisplay display;
     display.getDisplayValue("TIFFTAG_MAKE", version);
     ASSERT_TRUE(monitor->putBack()) << "the first read did not fail";
-    EXPECT_TRUE(spinUntil([&] { return exif->valid(); }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return exif->valid(); }));
     EXPECT_EQ(display.getDisplayValue("TIFFTAG_MAKE", version), "Acme");
 }
 

@@ -32,7 +32,7 @@ protected:
         const bool done = spinUntil([this] {
             return counter->valid() && !counter->restartPending() && !counter->isActive() &&
                    !counter->quietTimer()->isActive();
-        }, 20000);
+        });
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         return done;

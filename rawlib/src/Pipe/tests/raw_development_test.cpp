@@ -910,7 +910,7 @@ TEST_F(RawDevelopment, AdaptersMadeInATaskKeepTheirAssetsInUseWhileTheyLive)
         finished.release();
     });
     task.start();
-    ASSERT_TRUE(finished.tryAcquire(1, 120000)) << "the task never ran";
+    finished.acquire(1);  // the task runs (a task that never runs holds the test to its time limit)
     ASSERT_TRUE(inTask.load()) << "the body ran outside a scheduler task";
     EXPECT_GT(exifDuring.load(), exifIdle);
     EXPECT_GT(rawDuring.load(), rawIdle);

@@ -376,7 +376,7 @@ TEST_F(RedeyePhoto, PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize)
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=RedeyePhoto.PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize")});
-    ASSERT_TRUE(child.waitForFinished(600000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
     const int at = out.indexOf("TINY-OK limit ");

@@ -40,7 +40,7 @@ inline QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -184,7 +184,7 @@ protected:
         DoneRequestor requestor;
         requestor.addAsset(page, 0);
         requestor.startAsset(page);
-        const bool ended = spinUntil([&] { return requestor.done || (page->stage == 5 && !page->isActive()); }, 120000);
+        const bool ended = spinUntil([&] { return requestor.done || (page->stage == 5 && !page->isActive()); });
         requestor.removeAsset(page);
         if (kept)
             *kept = page;

@@ -360,8 +360,7 @@ TEST_F(PrintPages, AContinuousQueuePrintsWhatItsNewGridTakesOnceTheJobEnds)
     ASSERT_EQ(queue->layout()->numImages(), 4) << "the layout is regenerated at the job's end";
     wakePrintController();
     AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
-    spinUntil([&] { return queue->totalCount() == 0 && !c->isActive() && !c->currentQueue() && !c->previousQueue(); },
-              120000);
+    spinUntil([&] { return queue->totalCount() == 0 && !c->isActive() && !c->currentQueue() && !c->previousQueue(); });
     EXPECT_EQ(queue->totalCount(), 0) << queue->waitCount() << " waiting";
     EXPECT_EQ(queue->completedCount(), 7);
     EXPECT_EQ(queue->layout()->numImages(), 1);

@@ -567,7 +567,7 @@ TEST_F(PrintRun, AnErrorNoticeShowsTheDialogBeforeTheWarning)
     });
     poll.start(5);
     NotifyPrintQueueError(BString("Err"), BString("A printing error has occurred. Printing cancelled."));
-    spinUntil([&] { return !text.isEmpty(); }, 5000);
+    spinUntil([&] { return !text.isEmpty(); });
     EXPECT_TRUE(dialogShownFirst);
     EXPECT_EQ(text, QStringLiteral("A printing error has occurred. Printing cancelled."));
     EXPECT_TRUE(q->paused);

@@ -121,6 +121,7 @@ protected:
         photo(QStringLiteral("IMG_0042.NEF"), "JPG");
         photo(QStringLiteral("IMG_7.JPG"), "JPG");
         photo(QStringLiteral("scan.tif"), "TIFF");
+        photo(QStringLiteral("0001.jpg"), "JPG");
         auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
         folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
         AutoUser user;
@@ -171,7 +172,8 @@ TEST_F(RenameMasters, TokensOfFileMetadataAndDate)
     AssetPtr<ImageMasterAsset> nef = master(QStringLiteral("IMG_0042.NEF"));
     AssetPtr<ImageMasterAsset> jpg = master(QStringLiteral("IMG_7.JPG"));
     AssetPtr<ImageMasterAsset> tif = master(QStringLiteral("scan.tif"));
-    ASSERT_FALSE(nef.isNull() || jpg.isNull() || tif.isNull());
+    AssetPtr<ImageMasterAsset> digits = master(QStringLiteral("0001.jpg"));
+    ASSERT_FALSE(nef.isNull() || jpg.isNull() || tif.isNull() || digits.isNull());
     ASSERT_TRUE(jpg->exifAsset()->valid()) << "the JPEG's EXIF is read";
 
     std::unique_ptr<ProcessingSettings> dated(
@@ -192,6 +194,10 @@ TEST_F(RenameMasters, TokensOfFileMetadataAndDate)
         {"[6onum]", &nef, nullptr, QStringLiteral("000042")},
         {"[onum6]", &nef, nullptr, QStringLiteral("004200")},
         {"[onum]", &tif, nullptr, QStringLiteral("scan")},
+        // A name of digits only is its own number, every digit of it.
+        {"[onum]", &digits, nullptr, QStringLiteral("0001")},
+        {"[6onum]", &digits, nullptr, QStringLiteral("000001")},
+        {"[onum2]", &digits, nullptr, QStringLiteral("01")},
         {"[3oname]", &nef, nullptr, QStringLiteral("IMG")},
         {"[oname4]", &nef, nullptr, QStringLiteral("0042")},
         {"[12oname]", &nef, nullptr, QStringLiteral("IMG_0042")},

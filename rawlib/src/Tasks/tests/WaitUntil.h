@@ -1,14 +1,13 @@
 #pragma once
-// Waits, without running an event loop, until a condition holds or the time is up.
+// Waits, without running an event loop, until a condition holds. There is no time limit: a
+// condition that never comes holds the test until its own time limit ends it, with the case named,
+// and a busy machine only makes the wait longer.
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <functional>
 
-inline void waitUntil(const std::function<bool()>& cond, int ms = 5000)
+inline void waitUntil(const std::function<bool()>& cond)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
+    while (!cond())
         QThread::msleep(1);
 }

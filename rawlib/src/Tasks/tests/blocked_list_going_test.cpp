@@ -46,9 +46,9 @@ struct LongBlocks
     ~LongBlocks() { TMMangler::s_blockTimeoutMs = before; }
 };
 
-bool holdUntilTrue(const std::function<bool()>& cond, int ms)
+bool holdUntilTrue(const std::function<bool()>& cond)
 {
-    waitUntil(cond, ms);
+    waitUntil(cond);
     return cond();
 }
 
@@ -65,6 +65,7 @@ struct BlockedThread
 {
     explicit BlockedThread(TMWaitList* list)
         : thread([this, list] {
+              tid = pid_t(syscall(SYS_gettid));
               list->lock()->lock();
               blocking = true;
               bool w = false;
@@ -87,6 +88,7 @@ struct BlockedThread
     }
 
     std::atomic<bool> blocking{false}, returned{false}, went{false};
+    std::atomic<pid_t> tid{0};
     std::thread thread;
 };
 
@@ -138,13 +140,13 @@ void goWhileBlocked(const GoingCase& c)
     if (c.goesOnTheOnlySlot) {
         goer.reset(new FnTask(&res, QStringLiteral("goer"), [&](FnTask&) { delete owner; }));
         goer->start();
-        waitUntil([&] { return goer->done(); }, 20000);
+        waitUntil([&] { return goer->done(); });
         EXPECT_TRUE(goer->done()) << "the list's going waited for a worker that waits for its slot";
     } else {
         delete owner;
     }
 
-    waitUntil([&] { return blockReturned.load(); }, 20000);
+    waitUntil([&] { return blockReturned.load(); });
     EXPECT_TRUE(blockReturned.load()) << "the thread blocked on the list that went was left waiting";
     if (waiter) {
         waitUntil([&] { return waiter->done(); });
@@ -212,7 +214,7 @@ TEST(BlockedListGoingOnOneProcessor, TheGoingWaitsForTheWokenThreadToLetGo)
         list->~TMWaitList();
         auto* stand = new (lockAt) QMutex;
         stand->lock();
-        waitUntil([&] { return returned.load(); }, 20000);
+        waitUntil([&] { return returned.load(); });
         EXPECT_TRUE(returned.load()) << "the woken thread came back to the list after it went";
         stand->unlock();
         waiter.join();
@@ -250,7 +252,7 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     delete list;
     const bool heldUntilTheListWent = letGo.load();
     holder.join();
-    waitUntil([&] { return waiter.returned.load(); }, 20000);
+    waitUntil([&] { return waiter.returned.load(); });
     EXPECT_TRUE(heldUntilTheListWent) << "the list went while the thread it woke still had to take its lock";
     EXPECT_TRUE(waiter.returned.load());
     waiter.thread.join();
@@ -410,14 +412,14 @@ TEST(BlockedListGoingWhileComingBack, TheThreadTellsItsCallerTheListWent)
         if (!armed.exchange(false))
             return;
         slotSem->release(1);
-        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), list->lock()); }, 20000);
+        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), list->lock()); });
     };
     g_previousHandler = qInstallMessageHandler(onParkedWarning);
     delete owner;
     qInstallMessageHandler(g_previousHandler);
     g_onParkedWarning = nullptr;
 
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(cameBack) << "the waiter never came back for the list's lock";
     EXPECT_TRUE(returned.load());
     EXPECT_TRUE(went.load()) << "the list went while the waiter came back, and it was handed back as if it stayed";
@@ -480,7 +482,7 @@ TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
         if (!armed.exchange(false))
             return;
         slotSem->release(1);
-        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), lockAt); }, 20000);
+        cameBack = holdUntilTrue([&] { return sleepsOn(tid.load(), lockAt); });
     };
     g_previousHandler = qInstallMessageHandler(onParkedWarning);
     list->~TMWaitList();
@@ -489,11 +491,12 @@ TEST(BlockedListGoingWhileComingBack, TheGoingWaitsForTheThreadBackOnItsLock)
     qInstallMessageHandler(g_previousHandler);
     g_onParkedWarning = nullptr;
 
-    waitUntil([&] { return returned.load(); }, 20000);
+    // A going that did not wait for the thread leaves it asleep on the mutex now in the list's place.
+    waitUntil([&] { return returned.load() || sleepsOn(tid.load(), lockAt); });
     EXPECT_TRUE(cameBack) << "the waiter never came back for the list's lock";
     EXPECT_TRUE(returned.load()) << "the list went while the thread back on its lock still had to take it";
     stand->unlock();
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(went.load());
     TMMangler::instance()->processTasks(&other, 5000);
     EXPECT_TRUE(parked.done()) << "the task parked on the list that went was not released";
@@ -530,16 +533,16 @@ TEST(BlockedListGoingWhileAway, TheGoingDoesNotWaitForAThreadThatWaitsForASlot)
         delete owner;
         *gone = true;
     });
-    waitUntil([&] { return gone->load(); }, 10000);
+    waitUntil([&] { return gone->load(); });
     const bool goneWhileAway = gone->load();
     const bool backBeforeItsSlot = returned.load();
     slotSem->release(taken);
-    waitUntil([&] { return gone->load(); }, 10000);
+    waitUntil([&] { return gone->load(); });
     if (gone->load())
         goer.join();
     else
         goer.detach();
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(goneWhileAway) << "the list's going waited for a thread away from it, waiting for a slot";
     EXPECT_FALSE(backBeforeItsSlot);
     EXPECT_TRUE(returned.load());
@@ -596,7 +599,7 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
     ASSERT_FALSE(waiter.isInBlock());
     list->~TMWaitList();
     slotSem->release(taken);
-    waitUntil([&] { return filled.load(); }, 20000);
+    waitUntil([&] { return filled.load(); });
     ASSERT_TRUE(returned.load());
     EXPECT_TRUE(went.load());
 
@@ -608,7 +611,7 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentLeavesNoTraceForTheN
         next->~TMWaitList();
         *gone = true;
     });
-    waitUntil([&] { return gone->load(); }, 10000);
+    waitUntil([&] { return gone->load(); });
     EXPECT_TRUE(gone->load()) << "the list made where one went waited for a thread that left that one";
     go = true;
     if (gone->load())
@@ -643,10 +646,10 @@ TEST(BlockedListGoingWhileAway, TheThreadBackToAListThatWentTouchesNothingOfIt)
     auto* stand = new (lockAt) QMutex;
     stand->lock();
     slotSem->release(taken);
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(returned.load()) << "the thread came back for the lock of the list that went";
     stand->unlock();
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(went.load());
     plain.join();
     stand->~QMutex();
@@ -762,9 +765,11 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
     std::thread holder([&] {
         lockAt->lock();
         held = true;
-        holdUntilTrue([&] { return gone.load(); }, 60000);
-        // The woken thread can only get the lock from under this holder, and would leave at once.
-        returnedWhileHeld = holdUntilTrue([&] { return waiter.returned.load(); }, 3000);
+        holdUntilTrue([&] { return gone.load(); });
+        // The woken thread can only get the lock from under this holder, and would leave at once;
+        // left to the holder, it sleeps on the lock's word.
+        waitUntil([&] { return waiter.returned.load() || sleepsOn(waiter.tid.load(), lockAt); });
+        returnedWhileHeld = waiter.returned.load();
         // A lock this thread holds is not free to it; one freed behind its back is.
         ownLockFree = lockAt->tryLock();
         if (ownLockFree)
@@ -776,7 +781,7 @@ TEST(BlockedListGoingUnderAHolder, TheGoingLeavesTheHoldersLockHeld)
     list->~TMWaitList();
     gone = true;
     holder.join();
-    waitUntil([&] { return waiter.returned.load(); }, 20000);
+    waitUntil([&] { return waiter.returned.load(); });
     waiter.thread.join();
     EXPECT_FALSE(returnedWhileHeld.load()) << "the woken thread took the lock while its holder held it";
     EXPECT_FALSE(ownLockFree.load()) << "the going let go of the holder's lock";
@@ -821,10 +826,10 @@ TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
         delete owner;
         *gone = true;
     });
-    waitUntil([&] { return gone->load(); }, 10000);
+    waitUntil([&] { return gone->load(); });
     const bool goneWhileAway = gone->load();
     slotSem->release(taken);
-    waitUntil([&] { return gone->load(); }, 10000);
+    waitUntil([&] { return gone->load(); });
     if (gone->load())
         goer.join();
     else
@@ -832,7 +837,7 @@ TEST(BlockedListGoingWhileAway, TheGoingWaitsForNoThreadOfAnotherList)
     EXPECT_TRUE(goneWhileAway) << "the list's going waited for threads that were not its own to wait for";
     sleeper.thread.join();
     EXPECT_TRUE(sleeper.went.load());
-    waitUntil([&] { return returned.load(); }, 20000);
+    waitUntil([&] { return returned.load(); });
     EXPECT_TRUE(returned.load());
     EXPECT_TRUE(went.load());
     for (int i = 0; i < kOthers; ++i) {

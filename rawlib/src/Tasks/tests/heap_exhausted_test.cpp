@@ -43,14 +43,14 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
             return false;
         hungry.m_list.lock()->unlock();
         return true;
-    }, 20000);
+    });
     ASSERT_TRUE(blocking.load());
     // The close is timed from the failure: start the clock before it, since a loaded machine can
     // spend most of that second before the event loop below runs.
     QElapsedTimer t;
     t.start();
     hungry.start();
-    for (int i = 0; i < 3000 && (mon.starved.load() == nullptr || seen.load() == -1); ++i)
+    while (mon.starved.load() == nullptr || seen.load() == -1)
         QThread::msleep(1);
     waiter.join();
     EXPECT_EQ(mon.starved.load(), &hungry);
@@ -60,8 +60,8 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     EXPECT_EQ(hungry.completions.load(), 0);
     TMMangler::instance()->setMonitor(nullptr);
 
-    // On a worker the application is closed with exit code 1 about a second later.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    // On a worker the application is closed with exit code 1 about a second later (a loop that
+    // is never closed holds the test until its own time limit ends it).
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_GE(t.elapsed(), 500);
 }

@@ -40,11 +40,7 @@ TEST(SchedulerHeapExhausted, TheApplicationClosesOnTheFourthTickOfItsStopTimer)
     app.installEventFilter(&counter);
     TMResource& res = keep(new TMResource(2, 2, nullptr));
     FnTask hungry(&res, "hungry", [](FnTask&) { throw std::bad_alloc(); });
-    // A timer object of its own (not a single shot), so that it is not counted.
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    fallback.start(20000);
+    // A loop that is never closed holds the test until its own time limit ends it.
     QElapsedTimer t;
     t.start();
     hungry.start();

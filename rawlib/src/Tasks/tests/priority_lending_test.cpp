@@ -373,7 +373,7 @@ TEST(PriorityLending, AWakeEndsABlockingWaitAsAReleaseNotATimeout)
     owner.m_list.lock()->lock();
     owner.m_list.setError(7);
     TMMangler::instance()->wake(&owner.m_list);
-    waitUntil([&] { return returned.load() && waiter.done(); }, 15000);
+    waitUntil([&] { return returned.load() && waiter.done(); });
     ASSERT_TRUE(returned.load());
     EXPECT_TRUE(completeAfter.load());
     EXPECT_EQ(errorAfter.load(), 7);
@@ -661,7 +661,7 @@ TEST(WaitListTeardown, AListHeldByAnotherThreadGoesWithoutWaitingForIt)
     std::thread holder([&] {
         list->lock()->lock();
         held = true;
-        waitUntil([&] { return gone.load(); }, 10000);
+        waitUntil([&] { return gone.load(); });
         letGoAfterTheListWent = gone.load();
         list->lock()->unlock();
     });
@@ -925,7 +925,7 @@ TEST(PriorityLending, AChangeKeepsWaitingForAListHeldThroughManyTries)
     waitUntil([&] { return changer.load() != 0 && waiter.priority() > before && threadSleeps(changer.load()); });
     const long asleep = voluntarySleeps(changer.load());
     // Many sleeps later, or the change gave up and ended.
-    waitUntil([&] { return applied.load() || voluntarySleeps(changer.load()) >= asleep + 4; }, 60000);
+    waitUntil([&] { return applied.load() || voluntarySleeps(changer.load()) >= asleep + 4; });
     EXPECT_FALSE(applied.load()) << "the change went past a list it could not lock";
     owner.m_list.lock()->unlock();
     t.join();

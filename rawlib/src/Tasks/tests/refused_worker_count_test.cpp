@@ -31,7 +31,7 @@ TEST(RefusedWorker, ARefusedWorkerIsNotKeptAmongTheWorkers)
     // are counted: no more than the resource's two slots.
     FnTask third(&res, "third", body);
     third.start();
-    ASSERT_TRUE(done.tryAcquire(3, 20000)) << "tasks queued while workers were refused never ran";
+    done.acquire(3);  // tasks queued while workers were refused run
     EXPECT_GE(m->workerCount(), before + 1);
     EXPECT_LE(m->workerCount(), before + 2);
 }

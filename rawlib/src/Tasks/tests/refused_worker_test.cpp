@@ -38,7 +38,7 @@ TEST(RefusedWorker, RefusedStartsGiveTheirSlotsBackAndTheQueuedTasksRunLater)
     }
     EXPECT_EQ(done.available(), 0);
     third.start();
-    ASSERT_TRUE(done.tryAcquire(3, 20000)) << "tasks queued while workers were refused never ran";
+    done.acquire(3);  // tasks queued while workers were refused run
     EXPECT_TRUE(first.done());
     EXPECT_TRUE(second.done());
     EXPECT_TRUE(third.done());

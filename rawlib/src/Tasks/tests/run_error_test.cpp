@@ -36,16 +36,16 @@ TEST(RunError, AnErrorLeavingARunOnAWorkerFailsItsListWithTheErrorsCodeAndTheWor
                 return false;
             failing.m_list.lock()->unlock();
             return true;
-        }, 20000);
+        });
         ASSERT_TRUE(blocking.load());
         failing.start();
         waiter.join();
         EXPECT_EQ(seen.load(), c.code) << c.code;
-        waitUntil([&] { return !failing.isActive(); }, 20000);
+        waitUntil([&] { return !failing.isActive(); });
         EXPECT_FALSE(failing.isActive());
         EXPECT_EQ(failing.completions.load(), 0);
         next.start();
-        waitUntil([&] { return next.done(); }, 20000);
+        waitUntil([&] { return next.done(); });
         EXPECT_TRUE(next.done()) << "the worker ended with the error";
         EXPECT_FALSE(TMMangler::instance()->isStopRequested());
     }

@@ -308,7 +308,8 @@ TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
     owner.m_list.lock()->lock();
     owner.m_list.setError(TMMangler::kDeadError);
     TMMangler::instance()->wake(&owner.m_list);
-    QThread::msleep(30);
+    // Told its list is dead, the waiter is released without running again.
+    waitUntil([&] { return !waiter2.isBlocked(); });
     EXPECT_EQ(waiter2.runs.load(), 1);
     EXPECT_EQ(waiter2.wakeError(), 0xDEAD);
     EXPECT_FALSE(waiter2.isBlocked());
@@ -583,7 +584,7 @@ TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
                 for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
                 }
                 // Each waits (a while at most) until all are running side by side.
-                waitUntil([&] { return most.load() == kChildren; }, 3000);
+                waitUntil([&] { return most.load() == kChildren; });
                 --running;
             }));
         FnTask parent(&res, "parent", [&](FnTask&) {
@@ -593,7 +594,7 @@ TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
             if (released) {
                 parentDone = true;
                 defer.release();
-                waitUntil([&] { return most.load() > 0; }, 3000);
+                waitUntil([&] { return most.load() > 0; });
                 EXPECT_GT(most.load(), 0) << "release() dispatched nothing";
             } else {
                 QThread::msleep(50);
@@ -603,7 +604,7 @@ TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
         parent.start();
         waitUntil([&] {
             return parent.done() && std::all_of(children.begin(), children.end(), [](auto& c) { return c->done(); });
-        }, 20000);
+        });
         ASSERT_TRUE(parent.done());
         for (auto& c : children)
             EXPECT_TRUE(c->done()) << c->m_name.toStdString();
@@ -625,11 +626,11 @@ TEST(Scheduler, ADeferredDispatchEndsWithItsScope)
             TMMangler::DeferDispatch defer;
         }
         later.start();
-        waitUntil([&] { return started.load(); }, 3000);
+        waitUntil([&] { return started.load(); });
         seenWhileRunning = started.load();
     });
     parent.start();
-    waitUntil([&] { return parent.done() && later.done(); }, 10000);
+    waitUntil([&] { return parent.done() && later.done(); });
     ASSERT_TRUE(parent.done());
     EXPECT_TRUE(later.done());
     EXPECT_TRUE(seenWhileRunning) << "the task queued after the scope waited for its parent's end";
@@ -654,12 +655,12 @@ TEST(Scheduler, ADeferredDispatchHoldsBackOnlyItsOwnResourcesTasks)
         TMMangler::DeferDispatch defer;
         beside.start();
         elsewhere.start();
-        waitUntil([&] { return otherStarted.load(); }, 3000);
+        waitUntil([&] { return otherStarted.load(); });
         seenWhileRunning = otherStarted.load();
         parentDone = true;
     });
     parent.start();
-    waitUntil([&] { return parent.done() && beside.done() && elsewhere.done(); }, 10000);
+    waitUntil([&] { return parent.done() && beside.done() && elsewhere.done(); });
     ASSERT_TRUE(parent.done());
     EXPECT_TRUE(seenWhileRunning) << "the other resource's task waited for the deferring task's end";
     EXPECT_TRUE(elsewhere.done());

@@ -20,9 +20,8 @@ TEST(SchedulerStop, NothingIsQueuedOrRequeuedAfterStop)
         return TMReturnStatus(-1, nullptr);
     };
     parked.start();
-    for (int i = 0; i < 2000 && !parked.isBlocked(); ++i)
+    while (!parked.isBlocked())
         QThread::msleep(1);
-    ASSERT_TRUE(parked.isBlocked());
 
     TMMangler::instance()->requestStop();
     EXPECT_TRUE(TMMangler::instance()->isStopRequested());
@@ -33,7 +32,9 @@ TEST(SchedulerStop, NothingIsQueuedOrRequeuedAfterStop)
 
     owner.m_list.lock()->lock();
     TMMangler::instance()->wake(&owner.m_list);
-    QThread::msleep(30);
+    // Woken after the stop, it is released without running or being queued again.
+    while (parked.isBlocked())
+        QThread::msleep(1);
     EXPECT_EQ(parked.runs.load(), 1);
     EXPECT_FALSE(res.isQueued(&parked));
     EXPECT_FALSE(parked.isBlocked());

@@ -4,6 +4,7 @@
 #include "Utilities/BUuid.h"
 #include "DbManager/DbManager.h"
 #include "Catalogue/ImportSettings.h"
+#include "Utilities/SanitizerAnnotations.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +16,21 @@
 namespace {
 QMutex s_WatcherLock;
 FileWatcher* s_pWatcher = nullptr;
+
+// Work for the watcher's thread from another one. Made on the posting thread and deleted on the
+// watcher's, whether it ran or was dropped with the watcher or the application: both sides tell
+// the thread checker of the hand-over, which goes through the toolkit's uninstrumented queue.
+class WorkEvent : public QEvent
+{
+public:
+    static const QEvent::Type kType = QEvent::Type(QEvent::User + 0x0F17);
+    explicit WorkEvent(std::function<void()> work) : QEvent(kType), m_work(std::move(work)) {}
+    ~WorkEvent() override { DORRIN_TSAN_ACQUIRE(this); }
+    void run() const { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
 } // namespace
 
 FileWatcher& FileWatcher::instance()
@@ -32,24 +48,18 @@ void FileWatcher::destroy()
     s_pWatcher = nullptr;
 }
 
-FileWatcher::FileWatcher() : QObject(nullptr), m_updateTimer(this), m_ignoreTimer(this)
+FileWatcher::FileWatcher() : QObject(nullptr)
 {
-    m_updateTimer.setInterval(1000);
-    m_updateTimer.setSingleShot(true);
-    m_ignoreTimer.setInterval(1000);
-    m_ignoreTimer.setSingleShot(true);
     QCoreApplication* app = QCoreApplication::instance();
-    if (app) {
-        m_watcher = new QFileSystemWatcher;
-        connect(m_watcher, SIGNAL(fileChanged(const QString&)), this, SLOT(fileChanged(const QString&)));
-        // The first caller may be a task thread; notifications and timers belong to the main thread.
-        if (thread() != app->thread()) {
-            m_watcher->moveToThread(app->thread());
-            moveToThread(app->thread());
-        }
-    }
-    connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(updateFiles()));
-    connect(&m_ignoreTimer, SIGNAL(timeout()), this, SLOT(updateIgnoredFiles()));
+    if (!app)
+        return;
+    m_onApplication = true;
+    // The first caller may be a task thread; notifications and timers belong to the main thread,
+    // and are made there (only the making thread may move an object, and it has none yet).
+    if (thread() != app->thread())
+        moveToThread(app->thread());
+    else
+        makeParts();
 }
 
 FileWatcher::~FileWatcher()
@@ -57,14 +67,43 @@ FileWatcher::~FileWatcher()
     delete m_watcher;
 }
 
+void FileWatcher::makeParts()
+{
+    if (m_watcher || !m_onApplication || QThread::currentThread() != thread())
+        return;
+    m_watcher = new QFileSystemWatcher;
+    connect(m_watcher, SIGNAL(fileChanged(const QString&)), this, SLOT(fileChanged(const QString&)));
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(1000);
+    m_updateTimer->setSingleShot(true);
+    m_ignoreTimer = new QTimer(this);
+    m_ignoreTimer->setInterval(1000);
+    m_ignoreTimer->setSingleShot(true);
+    connect(m_updateTimer, SIGNAL(timeout()), this, SLOT(updateFiles()));
+    connect(m_ignoreTimer, SIGNAL(timeout()), this, SLOT(updateIgnoredFiles()));
+}
+
 void FileWatcher::onOwnThread(std::function<void()> work)
 {
-    if (!m_watcher)
+    if (!m_onApplication)
         return;
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
+        makeParts();
         work();
-    else
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        return;
+    }
+    auto* event = new WorkEvent(std::move(work));
+    DORRIN_TSAN_RELEASE(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+void FileWatcher::customEvent(QEvent* event)
+{
+    if (event->type() != WorkEvent::kType)
+        return;
+    DORRIN_TSAN_ACQUIRE(event);
+    makeParts();
+    static_cast<WorkEvent*>(event)->run();
 }
 
 void FileWatcher::watch(const QString& path)
@@ -126,7 +165,7 @@ void FileWatcher::ignoreXmp(const QString& xmpPath)
     if (!isSidecar(xmpPath))
         return;
     QMutexLocker lock(&m_mutex);
-    m_ignored.insert(xmpPath, QDateTime::currentMSecsSinceEpoch());
+    m_ignored.insert(xmpPath, m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch());
     auto record = m_paths.constFind(imagePathOf(xmpPath));
     if (record != m_paths.constEnd() && !record->xmpPath.isEmpty())
         unwatch(xmpPath);
@@ -138,8 +177,8 @@ void FileWatcher::noticeXmp(const QString& xmpPath)
         return;
     QMutexLocker lock(&m_mutex);
     onOwnThread([this] {
-        if (!m_ignoreTimer.isActive())
-            m_ignoreTimer.start();
+        if (!m_ignoreTimer->isActive())
+            m_ignoreTimer->start();
     });
     auto record = m_paths.constFind(imagePathOf(xmpPath));
     if (record != m_paths.constEnd() && !record->xmpPath.isEmpty())
@@ -149,15 +188,15 @@ void FileWatcher::noticeXmp(const QString& xmpPath)
 void FileWatcher::updateIgnoredFiles()
 {
     QMutexLocker lock(&m_mutex);
-    const long long now = QDateTime::currentMSecsSinceEpoch();
+    const long long now = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_ignored.begin(); it != m_ignored.end();) {
         if (now - it.value() > 1000)
             it = m_ignored.erase(it);
         else
             ++it;
     }
-    if (!m_ignored.isEmpty() && !m_ignoreTimer.isActive())
-        m_ignoreTimer.start();
+    if (!m_ignored.isEmpty() && m_ignoreTimer && !m_ignoreTimer->isActive())
+        m_ignoreTimer->start();
 }
 
 void FileWatcher::fileChanged(const QString& reported)
@@ -169,9 +208,13 @@ void FileWatcher::fileChanged(const QString& reported)
             return;
         path = imagePathOf(path);
     }
-    m_changed.insert(path);
-    if (!m_updateTimer.isActive())
-        m_updateTimer.start();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_changed.insert(path);
+    }
+    makeParts();
+    if (m_updateTimer && !m_updateTimer->isActive())
+        m_updateTimer->start();
 }
 
 void FileWatcher::updateFiles()
@@ -258,3 +301,26 @@ bool FileWatcher::isRegistered(HID hid) const
     QMutexLocker lock(&m_mutex);
     return m_hidPaths.contains(hid);
 }
+
+void FileWatcher::setClock(std::function<qint64()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+QStringList FileWatcher::pendingChanges() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList changed = m_changed.values();
+    changed.sort();
+    return changed;
+}
+
+bool FileWatcher::followsFile(const QString& path) const
+{
+    return m_watcher && m_watcher->files().contains(path);
+}
+
+bool FileWatcher::updateArmed() const { return m_updateTimer && m_updateTimer->isActive(); }
+
+bool FileWatcher::ignoreTimerArmed() const { return m_ignoreTimer && m_ignoreTimer->isActive(); }

@@ -4,8 +4,9 @@
 // and folder; the library's own sidecar writes are bracketed by ignoreXmp and noticeXmp.
 //
 // The watcher lives on the application's main thread, where its timers and file notifications
-// are delivered; calls from other threads reach the timers and the file-system watcher through
-// queued calls. Without an application object it only keeps its records.
+// are delivered; the file-system watcher and the timers are made there too, whichever thread asked
+// for the watcher first, and die there with it. Calls from other threads reach them through events
+// posted to the watcher. Without an application object it only keeps its records.
 
 #include "Catalogue/DbID.h"
 
@@ -49,11 +50,22 @@ public:
     QStringList watchedPaths() const;
     bool isIgnored(const QString& xmpPath) const;
     bool isRegistered(HID hid) const;
+    // For tests: the clock of the ignore window (milliseconds since the epoch; the system's unless
+    // set), the images whose changes wait for the update, whether the file system is asked about
+    // `path`, and whether the update and the ignore timers are armed (on the watcher's thread).
+    void setClock(std::function<qint64()> clock);
+    QStringList pendingChanges() const;
+    bool followsFile(const QString& path) const;
+    bool updateArmed() const;
+    bool ignoreTimerArmed() const;
 
 public slots:
     void fileChanged(const QString& sPath);
     void updateFiles();
     void updateIgnoredFiles();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     FileWatcher();
@@ -61,17 +73,21 @@ private:
 
     static bool isSidecar(const QString& path);
     static QString imagePathOf(const QString& xmpPath);
-    // On the watcher's thread: at once; from another thread: queued to it.
+    // On the watcher's thread: at once; from another thread: posted to it.
     void onOwnThread(std::function<void()> work);
+    // The file-system watcher and the timers, made on the watcher's thread when first needed.
+    void makeParts();
     void watch(const QString& path);
     void unwatch(const QString& path);
 
+    bool m_onApplication = false;
     QFileSystemWatcher* m_watcher = nullptr;
     QMap<HID, QString> m_hidPaths;
     QMap<QString, PathData> m_paths;
     QSet<QString> m_changed;
     QMap<QString, long long> m_ignored;
-    QTimer m_updateTimer;
-    QTimer m_ignoreTimer;
+    QTimer* m_updateTimer = nullptr;
+    QTimer* m_ignoreTimer = nullptr;
+    std::function<qint64()> m_clock;
     mutable QMutex m_mutex{QMutex::Recursive};
 };

@@ -422,7 +422,7 @@ bool developedInSrgb(const QString& dng, const QString& tif, Rgb& out, int mip =
     QProcess develop;
     develop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     develop.start(QStringLiteral(LMV_DEVELOP), {dng, tif, QString::number(mip)});
-    if (!develop.waitForFinished(120000) || develop.exitCode() != 0)
+    if (!develop.waitForFinished(-1) || develop.exitCode() != 0)
         return false;
     io::Image image;
     io::SourceInfo info;

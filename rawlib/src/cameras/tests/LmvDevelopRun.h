@@ -36,7 +36,7 @@ inline Developed developWithLmvDevelop(const QString& raw, const QString& home)
     p.setProcessEnvironment(env);
     const QString out = raw + QStringLiteral(".tif");
     p.start(QStringLiteral(LMV_DEVELOP), {raw, out});
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(-1)) {
         p.kill();
         p.waitForFinished();
         return d;

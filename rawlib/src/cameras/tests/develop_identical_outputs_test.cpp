@@ -84,7 +84,7 @@ QByteArray develop(const QString& raw, const QString& home, const QByteArray& co
     const QString out = raw + QStringLiteral(".tif");
     QFile::remove(out);
     p.start(QStringLiteral(LMV_DEVELOP), {raw, out});
-    if (!p.waitForFinished(300000)) {
+    if (!p.waitForFinished(-1)) {
         p.kill();
         p.waitForFinished();
     }

@@ -60,7 +60,7 @@ protected:
             env.insert(QLatin1String(v), dir.path());
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_DEVELOP), {raf, out, QString::number(mip)});
-        if (!p.waitForFinished(120000)) {
+        if (!p.waitForFinished(-1)) {
             p.kill();
             p.waitForFinished();
             return d;

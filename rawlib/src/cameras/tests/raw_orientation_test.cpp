@@ -207,7 +207,7 @@ TEST_P(RawOrientation, ImportedVersionsCarryTheAutoRotateValue)
     p.setProcessEnvironment(env);
     const QString catalogue = dir.filePath(QStringLiteral("catalogue"));
     p.start(QStringLiteral(LMV_IMPORT), {QStringLiteral("import"), catalogue, photos});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_EQ(p.exitCode(), 0) << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
 

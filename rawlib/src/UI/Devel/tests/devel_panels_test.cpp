@@ -279,7 +279,7 @@ TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
     ASSERT_EQ(c->count(), 1);
     EXPECT_EQ(c->undoText(), QStringLiteral("RAW Exposure"));
     EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 1.5);
-    ASSERT_TRUE(spinUntil([&] { return std::abs(spin->value() - 1.5) < 1e-9; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return std::abs(spin->value() - 1.5) < 1e-9; }));
     EXPECT_EQ(spin->text(), QStringLiteral("1.50"));
     EXPECT_EQ(c->count(), 1) << "the refresh posted a command";
 
@@ -290,7 +290,7 @@ TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
     spin->setValue(5.0);
     ASSERT_EQ(c->count(), 3);
     EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 5.0);
-    ASSERT_TRUE(spinUntil([&] { return slider->value() == 300; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == 300; }));
     EXPECT_EQ(spin->text(), QStringLiteral("5.00"));
     EXPECT_EQ(c->count(), 3);
 
@@ -298,7 +298,7 @@ TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
     auto* change = new Settings(true);
     change->layerByID(0)->options->setDouble(QStringLiteral("rawExposure"), 0, -0.255);
     w.postSettings(change, QStringLiteral("RAW Exposure"));
-    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; }, 5000)) << slider->value();
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; })) << slider->value();
 
     equalizer->setChecked(false);
     ASSERT_EQ(c->undoText(), QStringLiteral("Disable Equalizer"));
@@ -307,7 +307,7 @@ TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
     EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 0.0);
     c->undo();
     EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), -0.255);
-    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; }));
 
     const int before = c->index(); // the undone step is dropped by the next push
     equalizer->setChecked(true);
@@ -328,13 +328,13 @@ TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
     QFileSystemModel* model = w.profilesModel();
     model->setRootPath(profiles);
     w.findChild<QListView*>("lstGeneratedProfiles")->setRootIndex(model->index(profiles));
-    ASSERT_TRUE(spinUntil([&] { return model->index(profiles + "/made.icc").isValid(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return model->index(profiles + "/made.icc").isValid(); }));
     w.findChild<QListView*>("lstGeneratedProfiles")->selectionModel()->select(model->index(profiles + "/made.icc"),
                                                                               QItemSelectionModel::Select);
     EXPECT_EQ(c->undoText(), QStringLiteral("Input Profile"));
     EXPECT_EQ(mainOption(v, "inputProfile").toString(), QFileInfo(icc).absoluteFilePath());
     EXPECT_TRUE(mainOption(v, "enableInputProfile").toBool());
-    ASSERT_TRUE(spinUntil([&] { return w.findChild<QLineEdit*>("txtInputProfile")->text() == "made.icc"; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return w.findChild<QLineEdit*>("txtInputProfile")->text() == "made.icc"; }));
 
     // Without a version nothing is posted and the box stays as toggled.
     w.hotnessChanged(AssetPtr<VersionAsset>());

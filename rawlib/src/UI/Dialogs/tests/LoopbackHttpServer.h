@@ -68,14 +68,13 @@ private:
     QList<QUrl> m_requests;
 };
 
-// Runs the event loop until `done` holds or two seconds pass.
-inline bool waitFor(const std::function<bool()>& done, int ms = 2000)
+// Runs the event loop until `done` holds, with no time limit (the test's own ends a wait for what
+// never comes).
+inline bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return true;
 }
 
 // A port on which nobody listens.

@@ -136,7 +136,7 @@ TEST(AlphaMessage, NewMessageDuringTheFadeRestoresOpacity)
     kitApp();
     CAlphaMessage box(nullptr, QFont(), CAlphaMessage::BottomCenter);
     box.doShowMessage("First", 0);
-    ASSERT_TRUE(spinUntil([&] { return box.windowOpacity() < 0.7; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return box.windowOpacity() < 0.7; }));
     EXPECT_EQ(box.fade().state(), QTimeLine::Running);
     box.doShowMessage("Second, longer message", 5);
     EXPECT_EQ(box.fade().state(), QTimeLine::NotRunning);
@@ -148,7 +148,7 @@ TEST(AlphaMessage, NewMessageDuringTheFadeRestoresOpacity)
     box.fadeOut(0.5);
     EXPECT_NEAR(box.windowOpacity(), 0.375, 1.0 / 255);
     box.beginHide();
-    ASSERT_TRUE(spinUntil([&] { return !box.isVisible(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !box.isVisible(); }));
 }
 
 TEST(AlphaMessage, RequestFromWorkerShowsOnGuiThread)
@@ -174,7 +174,7 @@ TEST(AlphaMessage, RequestFromWorkerShowsOnGuiThread)
     worker->wait();
     delete worker;
     EXPECT_FALSE(box.isVisible()) << "nothing happens before the GUI thread runs its queue";
-    ASSERT_TRUE(spinUntil([&] { return box.isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return box.isVisible(); }));
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(box.message(), QString("From a worker"));
 }

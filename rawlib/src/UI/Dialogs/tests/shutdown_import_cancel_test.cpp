@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        spinUntil([] { return ImportManager::instance()->runningJobs().isEmpty(); }, 30000);
+        spinUntil([] { return ImportManager::instance()->runningJobs().isEmpty(); });
         WaitForShutDownDialog::s_pollMs = WaitForShutDownDialog::kPollMs;
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
@@ -84,9 +84,8 @@ TEST_F(ShutdownImports, RunningImportsAreCancelledAndGoWithTheirFileRows)
         ASSERT_EQ(m->runningJobs().size(), 3);
         shutDown();
     }
-    EXPECT_TRUE(spinUntil([&] { return std::none_of(jobs.begin(), jobs.end(), [&](const QUuid& u) { return queued(u); }); },
-                          60000));
-    EXPECT_TRUE(spinUntil([&] { return m->runningJobs().isEmpty(); }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return std::none_of(jobs.begin(), jobs.end(), [&](const QUuid& u) { return queued(u); }); }));
+    EXPECT_TRUE(spinUntil([&] { return m->runningJobs().isEmpty(); }));
     for (const QUuid& uid : jobs)
         EXPECT_EQ(fileRows(uid), 0) << "a cancelled job's file rows go with it";
     EXPECT_EQ(QDir(library + "/big").entryList(QDir::Files).size(), 0) << "the running imports copied nothing";
@@ -103,7 +102,7 @@ TEST_F(ShutdownImports, AClaimedJobIsLeftToItsCreator)
     m->doJobAdded();
     ASSERT_FALSE(m->runningJobs().contains(uid));
     shutDown();
-    spinUntil([] { return false; }, 100);
+    spinFor(100);
     EXPECT_TRUE(queued(uid)) << "no importer of the manager's to cancel: the creator ends it";
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     m->releaseJob(uid);

@@ -81,7 +81,7 @@ protected:
     void TearDown() override
     {
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
-        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+        spinUntil([&] { return controller->snapshot().staged == 0; });
         globals->batchQueues->clear();
         globals->mainWindow = nullptr;
         g_topWindow = nullptr;
@@ -143,11 +143,10 @@ TEST_F(EditRoundtrip, SelectedVersionsReachTheEditorAsConvertedTiffs)
     EXPECT_EQ(file->fileformat, 2);
     edit->trigger();
 
-    ASSERT_TRUE(spinUntil([&] { return queue->totalCount() + queue->activeCount() == 0 && controller->snapshot().staged == 0; },
-                          60000))
+    ASSERT_TRUE(spinUntil([&] { return queue->totalCount() + queue->activeCount() == 0 && controller->snapshot().staged == 0; }))
         << "the round trip did not end";
     const QString record = editor + QStringLiteral(".args");
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(record); }, 30000)) << "the editor never ran";
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(record); })) << "the editor never ran";
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList args;

@@ -168,7 +168,7 @@ TEST_F(SettingsHistory, ChoosingARowPushesOneHistoryCommandAndTheListFollows)
     EXPECT_EQ(stack()->text(0), QStringLiteral("Revert History"));
     EXPECT_EQ(settingsOf(v)->currentHistory, 2);
     // The final notice arrives through the asset hub and rebuilds the list on the new row.
-    spinUntil([&] { return widget.listView()->currentIndex().row() == 3; }, 3000);
+    spinUntil([&] { return widget.listView()->currentIndex().row() == 3; });
     EXPECT_EQ(widget.listView()->currentIndex().row(), 3);
     EXPECT_EQ(stack()->count(), 1) << "selecting the new current row pushes nothing";
     EXPECT_EQ(rows(widget).size(), 4);

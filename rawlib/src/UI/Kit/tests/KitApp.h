@@ -20,8 +20,9 @@ inline QApplication* kitApp()
     return app;
 }
 
-// Runs the event loop until `done` holds or `ms` pass.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
+// Runs the event loop until `done` holds. There is no time limit: a state that never comes holds
+// the test until its own limit ends it, with the case named, and a busy machine only waits longer.
+inline bool spinUntil(const std::function<bool()>& done)
 {
     QEventLoop loop;
     QTimer poll;
@@ -29,7 +30,6 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
         if (done())
             loop.quit();
     });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     poll.start(1);
     if (!done())
         loop.exec();

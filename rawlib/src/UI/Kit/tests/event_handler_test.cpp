@@ -297,7 +297,7 @@ TEST_F(Handler, DiskFullFromTwoThreadsAsksInTurnAndEachWaitsForItsOwnBox)
             answers[i] = handler->diskIsFull(paths[i]);
             ++finished;
         });
-    EXPECT_TRUE(spinUntil([&] { return finished.load() == 2; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return finished.load() == 2; }));
     for (auto& t : callers)
         t.join();
     ASSERT_EQ(closer.texts.size(), 2);

@@ -85,10 +85,10 @@ protected:
     // Waits until the imports are done, and done again once whatever their ends started has run.
     bool waitForImports()
     {
-        if (!spinUntil([this] { return importsDone(); }, 60000))
+        if (!spinUntil([this] { return importsDone(); }))
             return false;
         waitForBackgroundWork();
-        return spinUntil([this] { return importsDone(); }, 60000);
+        return spinUntil([this] { return importsDone(); });
     }
 
     // The live container of the user's catalogue that holds the version of `file`.

@@ -105,7 +105,7 @@ protected:
             imports->releaseJob(job.uid);
         }
         // The imports read the photographs and write the catalogue until they end.
-        spinUntil([imports] { return imports->runningJobs().isEmpty(); }, 30000);
+        spinUntil([imports] { return imports->runningJobs().isEmpty(); });
         waitForBackgroundWork();
         browsefixture::topWindow() = nullptr;
         window.reset();

@@ -118,7 +118,7 @@ protected:
         c->initialize(folder);
         view->setContainer(AssetPtr<NContainerAsset>(c));
         // The grid marks records it does not show as hidden: wait until it shows the folder.
-        ASSERT_TRUE(spinUntil([&] { return view->count() >= 18; }, 30000)) << view->count();
+        ASSERT_TRUE(spinUntil([&] { return view->count() >= 18; })) << view->count();
     }
     void select(const QList<int>& which)
     {

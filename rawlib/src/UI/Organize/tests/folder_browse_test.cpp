@@ -65,9 +65,9 @@ TEST_F(FolderBrowse, AFolderIsMirroredLinkedAndImportedInPlaceIntoTheGrid)
                      .isEmpty());
 
     // The in-place import fills the grid with the three photographs; the subfolder stays out.
-    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; }))
         << window->m_thumbView->count();
-    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }));
     EXPECT_EQ(window->m_thumbView->count(), 3);
     EXPECT_TRUE(QFile::exists(trip + "/rocket.jpg")) << "in place: the photographs stay";
 }
@@ -148,8 +148,8 @@ TEST_F(FolderBrowse, AnotherFolderCancelsTheRunningJobAndGoesFirst)
     EXPECT_EQ(manager->topJob(), second);
     EXPECT_EQ(window->m_browseDir, other);
 
-    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 2; }, 30000)) << window->m_thumbView->count();
-    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 2; })) << window->m_thumbView->count();
+    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Container where id = %1 and type = 2 and remove = 0")
                          .arg(tripFolder->dbId().id))
                   .toInt(),
@@ -232,9 +232,9 @@ TEST_F(FolderBrowse, ARefreshBeforeTheFirstJobRanEndsBothJobs)
     const QUuid first = window->m_importJob.uid;
     window->refresh();
     ASSERT_NE(window->m_importJob.uid, first);
-    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }))
         << manager->runningJobs().size() << " running, " << jobCount() << " filed";
-    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; }, 30000)) << window->m_thumbView->count();
+    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; })) << window->m_thumbView->count();
 }
 
 TEST_F(FolderBrowse, TheViewEndsAStripOfItsOrientation)

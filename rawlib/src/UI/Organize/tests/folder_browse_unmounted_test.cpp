@@ -11,9 +11,9 @@ TEST_F(FolderBrowse, TheGridFillsFromTheTemporaryCatalogueThatIsNotMounted)
     ASSERT_FALSE(DbManager::instance()->mounted().contains(db));
     window->setBrowseDir(trip, true);
     ASSERT_FALSE(window->m_thumbView->m_container.isNull());
-    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return window->m_thumbView->count() == 3; }))
         << window->m_thumbView->count();
-    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }));
     EXPECT_EQ(window->m_thumbView->count(), 3);
     DbManager::instance()->mount(db);
 }

@@ -193,9 +193,9 @@ TEST_F(FolderQueues, TwoSendsInARowKeepBothCopiesUntilTheirImportsAreDone)
     EXPECT_EQ(second->name(), QStringLiteral("Web ^^^copy_1"));
 
     ImportManager* manager = startedImportManager();
-    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }));
     // The recursive send of the first folder brings four photographs, the other folder two.
-    EXPECT_TRUE(spinUntil([&] { return first->totalCount() == 4 && second->totalCount() == 2; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return first->totalCount() == 4 && second->totalCount() == 2; }))
         << first->totalCount() << " " << second->totalCount();
     ASSERT_EQ(copies(), (QList<BatchQueue*>{first, second}));
 

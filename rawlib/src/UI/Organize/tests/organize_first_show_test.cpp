@@ -70,7 +70,7 @@ protected:
         ASSERT_EQ(opener->error(), 0);
         opened = opener->snoop()->openedFiles()->dbId();
         runQueuedJobs();
-        ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }));
         QStringList names;
         for (const QString& p : paths)
             names << QFileInfo(p).fileName();
@@ -139,7 +139,7 @@ TEST_F(FirstShow, ArgumentFilesAreOpenedInPlaceOfTheLastRunsWhenTheCreatorAsks)
     s.fromString(QString(jobs[0].data));
     EXPECT_EQ(s.folderFilter, QStringList{"chelsea_orient6.jpg"});
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return openedNames() == QStringList{"chelsea_orient6.jpg"}; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return openedNames() == QStringList{"chelsea_orient6.jpg"}; }))
         << openedNames().join(',').toStdString();
 }
 
@@ -227,7 +227,7 @@ TEST_F(FirstShow, DroppedFilesAreOpenedAndDroppedFoldersAreNot)
     w->dropEvent(&dropFiles);
     ASSERT_EQ(assets->importJobTable.jobs(-1).size(), 1);
     runQueuedJobs();
-    EXPECT_TRUE(spinUntil([&] { return scalar("select count(*) from Version").toInt() == 1; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return scalar("select count(*) from Version").toInt() == 1; }));
 }
 
 TEST_F(FirstShow, TheGridsVisibleSelectionGoesToTheChosenPrintQueueInListOrder)

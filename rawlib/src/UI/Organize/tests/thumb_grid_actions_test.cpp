@@ -149,7 +149,7 @@ TEST_F(Actions, ADerivedVersionGoesWithoutAskingAndItsMasterBecomesActive)
     trigger(W::ACT_NEW_VERSION_FROM_CURRENT);
     ASSERT_EQ(view->m_specialVersions.size(), 1);
     const HID derived = view->m_specialVersions.first();
-    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }));
     Commander* commander = Commander::instance();
     const int steps = commander->count();
     DialogAnswer none([](QDialog* d) { d->reject(); });
@@ -236,7 +236,7 @@ TEST_F(Actions, MergeReadsEachMasterOnceAndACancelMergesNone)
     trigger(W::ACT_NEW_VERSION_FROM_CURRENT);
     ASSERT_EQ(view->m_specialVersions.size(), 1);
     const HID derived = view->m_specialVersions.first();
-    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }));
     Commander* commander = Commander::instance();
     commander->clear();
     qInstallMessageHandler(keepMessage);

@@ -99,7 +99,7 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
     show(folders[0]);
     // 20 files, three of them in a stack: 18 positions while it is closed, 20 (maybe with
     // gaps before it) while it is open.
-    ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->m_filter->isAStack(stack) && view->count() >= 18; }, 30000))
+    ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->m_filter->isAStack(stack) && view->count() >= 18; }))
         << view->count();
     const bool open = view->m_filter->stackIsOpen(stack);
     int placed = 0;
@@ -116,8 +116,7 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
                 if (!item->hasSettings())
                     return false;
             return true;
-        },
-        30000));
+        }));
     int checked = 0;
     for (const Photo& p : qAsConst(photos)) {
         ThumbItem* item = view->m_items.value(p.hid);
@@ -138,13 +137,13 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
     EXPECT_EQ(badges, 1) << "only the stack's first member shows the count";
     // Closing (or opening) the stack from its frame: one toggle command, and the layout follows.
     view->toggleStack(stack);
-    ASSERT_TRUE(spinUntil([&] { return view->m_filter->stackIsOpen(stack) != open; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_filter->stackIsOpen(stack) != open; }));
     EXPECT_TRUE(spinUntil([&] {
         int now = 0;
         for (const HID& h : qAsConst(view->m_hids))
             now += h.isValid();
         return now == (open ? 18 : 20);
-    }, 30000));
+    }));
     // Pictures arrive through the image loader.
     auto pictures = [&] {
         int n = 0;
@@ -156,7 +155,7 @@ TEST_F(CatalogueGrid, LoadersFillThePlacedItemsAndStacksShowOneMember)
     int jpegs = 0;
     for (const Photo& p : qAsConst(photos))
         jpegs += p.jpeg && view->m_items.contains(p.hid);
-    EXPECT_TRUE(spinUntil([&] { return pictures() >= jpegs; }, 30000)) << pictures() << " of " << jpegs;
+    EXPECT_TRUE(spinUntil([&] { return pictures() >= jpegs; })) << pictures() << " of " << jpegs;
     view->grab(); // paints every item with the loaders' values
     view->hide();
     QCoreApplication::processEvents();
@@ -176,13 +175,12 @@ TEST_F(CatalogueGrid, ASnoopedSettingsChangeReachesOnlyItsVersionsThumbnail)
                 if (!item->hasSettings())
                     return false;
             return true;
-        },
-        30000));
+        }));
     // With the stack closed, the photos after it sit two places earlier in the grid than in the
     // folder's list. Each shown photo in turn.
     ASSERT_TRUE(view->m_filter->stackIsOpen(stack));
     view->toggleStack(stack);
-    ASSERT_TRUE(spinUntil([&] { return view->m_positions.size() == 18; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_positions.size() == 18; }));
     QSet<const Photo*> changed;
     for (const Photo& target : qAsConst(photos)) {
         if (!view->m_items.value(target.hid) || target.rating == 5 || stacked.contains(target.version))

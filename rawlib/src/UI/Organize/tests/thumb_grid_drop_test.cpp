@@ -87,17 +87,17 @@ protected:
         c->initialize(RefinementStrings(), QList<DbID>() << folders[0], false);
         ASSERT_TRUE(c->isSingleContainer);
         view->setContainer(AssetPtr<NContainerAsset>(c));
-        ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->m_filter->isAStack(stack) && view->count() >= 18; }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->m_filter->isAStack(stack) && view->count() >= 18; }));
         view->m_filter->setSort1(sort);
         ASSERT_EQ(view->m_filter->sort1, sort);
-        ASSERT_TRUE(spinUntil([&] { return shownOrder() == catalogueOrder() || sort != 5; }, 30000))
+        ASSERT_TRUE(spinUntil([&] { return shownOrder() == catalogueOrder() || sort != 5; }))
             << "a custom sort shows the catalogue's user order";
     }
     void openStack()
     {
         if (!view->m_filter->stackIsOpen(stack))
             view->toggleStack(stack);
-        ASSERT_TRUE(spinUntil([&] { return view->m_filter->stackIsOpen(stack) && view->m_stackTopHid.contains(stack); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->m_filter->stackIsOpen(stack) && view->m_stackTopHid.contains(stack); }));
         Commander::instance()->clear();
     }
 
@@ -300,16 +300,16 @@ TEST_F(DropGrid, DropsBetweenThumbnailsRenumberTheFolderAsOneStepAndUndoRestores
         EXPECT_EQ(commander->undoText(), "Thumbnail Order");
         const QList<HID> want = movedBefore(folded, {a, b}, c.beforeRow);
         EXPECT_EQ(catalogueOrder(), want);
-        EXPECT_TRUE(spinUntil([&] { return shownOrder() == want; }, 30000)) << "the grid follows the new user order";
+        EXPECT_TRUE(spinUntil([&] { return shownOrder() == want; })) << "the grid follows the new user order";
         EXPECT_EQ(containerOf(stackRow()), folders[0]) << "the stack moved as one child";
         commander->undo();
         EXPECT_EQ(userOrders(), before);
-        EXPECT_TRUE(spinUntil([&] { return shownOrder() == folded; }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return shownOrder() == folded; }));
         commander->redo();
         EXPECT_EQ(catalogueOrder(), want);
         commander->undo();
         commander->clear();
-        ASSERT_TRUE(spinUntil([&] { return shownOrder() == folded; }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return shownOrder() == folded; }));
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(DropGrid, ADropOverAStackMemberMovesTheThumbnailIntoThatStack)
         EXPECT_EQ(containerOf(moved), folders[0]);
         EXPECT_EQ(userOrders(), before);
         commander->clear();
-        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(moved); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(moved); }));
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(DropGrid, ADropBetweenTheMembersOfAStackAtTheGridsStartGoesBetweenThem)
         EXPECT_EQ(containerOf(d.moved), folders[0]);
         EXPECT_EQ(userOrders(), d.before);
         Commander::instance()->clear();
-        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(d.moved); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->m_stackOfHid.size() == 3 && !view->m_stackOfHid.contains(d.moved); }));
     }
 }
 

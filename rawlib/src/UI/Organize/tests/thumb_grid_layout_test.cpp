@@ -1021,7 +1021,7 @@ TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
     ASSERT_TRUE(arriving);
     EXPECT_DOUBLE_EQ(arriving->alpha(), 0.0);
     EXPECT_EQ(view->m_tweeners.size(), 7) << "six glide one cell on, one fades in";
-    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }));
     EXPECT_TRUE(view->m_tweeners.isEmpty());
     EXPECT_DOUBLE_EQ(arriving->alpha(), 1.0);
     EXPECT_EQ(view->m_items.value(HID(db, 1))->pos(), view->rectOfIndex(1).topLeft());
@@ -1035,7 +1035,7 @@ TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
     view->assignPositions();
     EXPECT_TRUE(view->m_reassignPending);
     EXPECT_EQ(view->count(), 0);
-    ASSERT_TRUE(spinUntil([&] { return !view->m_clearing && view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !view->m_clearing && view->m_timeLine.state() != QTimeLine::Running; }));
     EXPECT_FALSE(view->m_reassignPending);
     EXPECT_EQ(view->count(), 1) << "the held-back rebuild ran";
 }
@@ -1067,7 +1067,7 @@ TEST_F(Grid, ItemsLeavingAClosedStackGlideOntoItsFirstCell)
     EXPECT_EQ(fourth->pos(), stackCell);
     EXPECT_NE(fourthFrom, stackCell);
     EXPECT_DOUBLE_EQ(fourth->alpha(), 0.0);
-    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }));
     EXPECT_FALSE(view->m_items.contains(HID(db, 3))) << "the leaving items are gone";
     EXPECT_EQ(view->m_items.value(HID(db, 5))->pos(), view->rectOfIndex(2).topLeft());
 }
@@ -1098,7 +1098,7 @@ TEST_F(Grid, ARebuildDuringAnAnimationLeavesTheSelectionToItsEnd)
     EXPECT_EQ(view->m_specialVersions, QList<HID>{HID(db, 3)}) << "nothing selected at the restart";
     EXPECT_TRUE(selectedHids().isEmpty());
     EXPECT_EQ(Commander::instance()->count(), steps);
-    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }));
     EXPECT_EQ(selectedHids(), QList<quint64>{3});
     EXPECT_EQ(Commander::instance()->count(), steps + 1);
     EXPECT_TRUE(view->m_specialVersions.isEmpty());

@@ -119,7 +119,7 @@ TEST_F(MenuGrid, MainMenuActionsRunThroughTheGridDispatcher)
 TEST_F(MenuGrid, DoubleClickOnThePictureSwitchesToImageOnlyMode)
 {
     show(folders[0]);
-    ASSERT_TRUE(spinUntil([&] { return !view->m_items.isEmpty(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !view->m_items.isEmpty(); }));
     ThumbItem* item = nullptr;
     for (int i : plainPhotos(20))
         if ((item = view->m_items.value(photos[i].hid)))
@@ -174,7 +174,7 @@ namespace {
 TEST_F(MenuGrid, AReleaseNoItemTookSelectsTheThumbnailUnderItOrNone)
 {
     show(folders[0]);
-    ASSERT_TRUE(spinUntil([&] { return !view->m_items.isEmpty(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !view->m_items.isEmpty(); }));
     const QList<int> two = plainPhotos(2);
     ASSERT_EQ(two.size(), 2);
     ThumbItem* item = view->m_items.value(photos[two[1]].hid);

@@ -17,14 +17,14 @@ TEST_F(RemovalScroll, TheThumbnailActiveAfterARemovalIsScrolledWhollyIntoView)
     show(folders[0]);
     const QRectF cell = view->rectOfIndex(0);
     view->resize(int(cell.width()) + 60, 500);
-    ASSERT_TRUE(spinUntil([&] { return view->m_columns == 1; }, 10000)) << view->m_columns;
+    ASSERT_TRUE(spinUntil([&] { return view->m_columns == 1; })) << view->m_columns;
     // Taller than a thumbnail by less than the margin the grid keeps above the one it shows.
     view->setMinimumHeight(0);
     view->resize(view->width(), view->height() - view->viewport()->height() + int(cell.height()) + 10);
     ASSERT_TRUE(spinUntil([&] {
         const int h = view->viewport()->height();
         return h > view->rectOfIndex(0).height() && h < view->rectOfIndex(0).height() + 32;
-    }, 10000)) << view->viewport()->height() << " for a cell " << view->rectOfIndex(0).height() << " high";
+    })) << view->viewport()->height() << " for a cell " << view->rectOfIndex(0).height() << " high";
     const QList<int> at = threeInARow(4);  // rows below the first, whatever the removal drops
     ASSERT_EQ(at.size(), 3);
     const HID a = view->m_hids[at[0]], b = view->m_hids[at[1]], after = view->m_hids[at[2]];
@@ -43,7 +43,7 @@ TEST_F(RemovalScroll, TheThumbnailActiveAfterARemovalIsScrolledWhollyIntoView)
     }
     ASSERT_EQ(view->m_selection.hotness().hid, after);
     ASSERT_TRUE(view->m_indexOfHid.contains(after));
-    EXPECT_TRUE(spinUntil([&] { return shown(after); }, 10000))
+    EXPECT_TRUE(spinUntil([&] { return shown(after); }))
         << "the new active thumbnail is not wholly in view: " << view->verticalScrollBar()->value();
 }
 

@@ -73,7 +73,7 @@ TEST_F(ScrolledGrid, ScrollingZoomingAndResortingWhileThumbnailsLoad)
     auto* c = new NContainerAsset;
     c->initialize(folder);
     view->setContainer(AssetPtr<NContainerAsset>(c));
-    ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->count() >= 46; }, 30000)) << view->count();
+    ASSERT_TRUE(spinUntil([&] { return view->m_filter && view->count() >= 46; })) << view->count();
 
     QScrollBar* bar = view->verticalScrollBar();
     int most = 0, fewest = 1 << 30;
@@ -91,7 +91,7 @@ TEST_F(ScrolledGrid, ScrollingZoomingAndResortingWhileThumbnailsLoad)
             view->resize(round % 8 == 1 ? 340 : 400, 300);
         // The reversed order moves every thumbnail: the grid animates them to their places.
         view->m_filter->setOrder1(round % 2 ? ThumbFilter::Ascending : ThumbFilter::Descending);
-        const bool glides = spinUntil([&] { return view->m_timeLine.state() == QTimeLine::Running; }, 5000);
+        const bool glides = spinUntil([&] { return view->m_timeLine.state() == QTimeLine::Running; });
         animations += glides;
         for (int k = 0; k < 10; ++k) {
             bar->setValue(bar->maximum() * ((round + k) % 5) / 4);
@@ -104,7 +104,7 @@ TEST_F(ScrolledGrid, ScrollingZoomingAndResortingWhileThumbnailsLoad)
     ASSERT_EQ(view->m_mode, ThumbView::Grid);
     EXPECT_GT(animations, 0) << "reversing animated the grid";
     EXPECT_LT(fewest, view->count()) << "scrolling places only the rows near the visible ones";
-    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }));
 
     // Every placed item gets its settings and its picture.
     bar->setValue(0);
@@ -117,8 +117,7 @@ TEST_F(ScrolledGrid, ScrollingZoomingAndResortingWhileThumbnailsLoad)
                 if (!item->hasSettings() || item->getImage().isNull())
                     return false;
             return true;
-        },
-        30000));
+        }));
     view->grab();
     view->hide();
     QCoreApplication::processEvents();

@@ -39,15 +39,11 @@ inline void spin(int ms = 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
+// Until `done` holds, with no time limit (the test's own ends a wait for what never comes).
+inline bool spinUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     return true;
 }
 

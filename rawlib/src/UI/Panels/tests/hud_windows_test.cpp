@@ -418,7 +418,7 @@ struct FloatingFixture : HudFixture {
     }
     static bool settle(CFloatingTool& t)
     {
-        return spinUntil([&] { return !t.animator().animating(); }, 3000);
+        return spinUntil([&] { return !t.animator().animating(); });
     }
     std::unique_ptr<QWidget> host;
     QPushButton* target = nullptr;

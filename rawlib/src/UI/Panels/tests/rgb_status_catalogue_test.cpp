@@ -145,7 +145,7 @@ protected:
         const QString expected = QString::asprintf("X %4.4d  Y %4.4d", x, y);
         w.imageStatus->setText(QString());
         Commander::instance()->sendMouseHover(v->dbId(), QPointF(x, y));
-        return spinUntil([&] { return w.imageStatus->text() == expected; }, 20000);
+        return spinUntil([&] { return w.imageStatus->text() == expected; });
     }
 
     QString folderPath;
@@ -179,7 +179,7 @@ TEST_F(CatalogueReadout, SixteenBitTiff)
     // x equal to the width leaves the labels.
     const QString before = w.label_RVal->text();
     Commander::instance()->sendMouseHover(v->dbId(), QPointF(64, 3));
-    spinUntil([] { return false; }, 50);
+    spinFor(50);
     EXPECT_EQ(w.imageStatus->text(), QStringLiteral("X 0020  Y 0003"));
     EXPECT_EQ(w.label_RVal->text(), before);
 }

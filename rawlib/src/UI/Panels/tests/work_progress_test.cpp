@@ -134,7 +134,7 @@ TEST_F(WorkListTest, TimerRemovesDueLines)
     WorkProgressWidget::s_clock = saved; // the real monotonic clock
     WorkProgressWidget list;
     list.updateJob(status(9, 0, 0, true));
-    ASSERT_TRUE(spinUntil([&] { return list.line(9) == nullptr; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return list.line(9) == nullptr; }));
 }
 
 TEST_F(WorkListTest, LineTexts)

@@ -128,7 +128,7 @@ protected:
     static bool listed(InputProfileWidget& w, int entries)
     {
         QFileSystemModel* m = w.profilesModel();
-        return spinUntil([&] { return m->rowCount(m->index(m->rootPath())) == entries; }, 30000);
+        return spinUntil([&] { return m->rowCount(m->index(m->rootPath())) == entries; });
     }
 
     QString folderPath;
@@ -202,7 +202,7 @@ TEST_F(InputProfilePanel, ShowsTheVersionsProfileAndRecordsEachChange)
     EXPECT_EQ(w.cbbProfiles->currentIndex(), -1);
     EXPECT_TRUE(w.chkInputProfile->isEnabled());
     c->setHotness(v);
-    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == QStringLiteral("Studio.icc"); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == QStringLiteral("Studio.icc"); }));
     EXPECT_TRUE(w.chkInputProfile->isChecked());
     EXPECT_TRUE(w.chkInputProfile->isEnabled() && w.cbbProfiles->isEnabled() && w.btnChoose->isEnabled());
     EXPECT_EQ(c->count(), 0) << "showing the version recorded a change";
@@ -219,7 +219,7 @@ TEST_F(InputProfilePanel, ShowsTheVersionsProfileAndRecordsEachChange)
     EXPECT_EQ(c->undoText(), QStringLiteral("Set Camera Profile :Daylight.ICM"));
     EXPECT_EQ(mainOption(v, "inputProfile").toString(), QStringLiteral("Daylight.ICM"));
     EXPECT_TRUE(mainOption(v, "enableInputProfile").toBool());
-    ASSERT_TRUE(spinUntil([&] { return w.chkInputProfile->isChecked(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return w.chkInputProfile->isChecked(); }));
 
     w.chkInputProfile->setChecked(false);
     ASSERT_EQ(c->count(), 3);
@@ -233,11 +233,11 @@ TEST_F(InputProfilePanel, ShowsTheVersionsProfileAndRecordsEachChange)
     c->undo();
     EXPECT_EQ(mainOption(v, "inputProfile").toString(), QStringLiteral("studio.ICC"));
     EXPECT_FALSE(mainOption(v, "enableInputProfile").toBool());
-    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == QStringLiteral("Studio.icc"); }, 30000));
-    ASSERT_TRUE(spinUntil([&] { return !w.chkInputProfile->isChecked(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == QStringLiteral("Studio.icc"); }));
+    ASSERT_TRUE(spinUntil([&] { return !w.chkInputProfile->isChecked(); }));
     c->undo();
     EXPECT_TRUE(mainOption(v, "enableInputProfile").toBool());
-    ASSERT_TRUE(spinUntil([&] { return w.chkInputProfile->isChecked(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return w.chkInputProfile->isChecked(); }));
     const int steps = c->count();
     while (c->canRedo())
         c->redo();
@@ -249,7 +249,7 @@ TEST_F(InputProfilePanel, ShowsTheVersionsProfileAndRecordsEachChange)
     InputProfileWidget again;
     ASSERT_TRUE(listed(again, 3));
     again.hotnessChanged(v);
-    ASSERT_TRUE(spinUntil([&] { return again.cbbProfiles->currentText() == QStringLiteral("Daylight.ICM"); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return again.cbbProfiles->currentText() == QStringLiteral("Daylight.ICM"); }));
     EXPECT_TRUE(again.chkInputProfile->isChecked());
     EXPECT_EQ(c->count(), steps);
 }
@@ -322,7 +322,7 @@ TEST_F(InputProfilePanel, ImportingAProfileFile)
     InputProfileWidget w;
     ASSERT_TRUE(listed(w, 1));
     c->setHotness(v);
-    ASSERT_TRUE(spinUntil([&] { return !w.chkInputProfile->isEnabled(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !w.chkInputProfile->isEnabled(); }));
 
     // Cancelled: nothing stored, the start is the system folder's camera profiles.
     answer.clear();
@@ -357,7 +357,7 @@ TEST_F(InputProfilePanel, ImportingAProfileFile)
         EXPECT_EQ(f.readAll(), existing);
     }
     ASSERT_TRUE(listed(w, 2));
-    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == given; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return w.cbbProfiles->currentText() == given; }));
     EXPECT_EQ(c->count(), 1) << "the folder's new entry recorded a change";
 
     // A file of the folder itself is copied once more.

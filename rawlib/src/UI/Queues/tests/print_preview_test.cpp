@@ -13,13 +13,6 @@ using namespace printpages;
 
 namespace {
 
-void spinFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    spinUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
-
 class Preview : public Fixture
 {
 protected:
@@ -49,7 +42,7 @@ protected:
     }
     static bool waitIdle(PrintPreviewWidget* p)
     {
-        return spinUntil([p] { return p->pageTask.isNull(); }, 120000);
+        return spinUntil([p] { return p->pageTask.isNull(); });
     }
     // A cell's rectangle on the preview image, less an inset.
     QRect cellOnPreview(const PrintPreviewWidget* p, int index, int inset) const
@@ -201,7 +194,7 @@ TEST_F(Preview, ARegenerationWhileRenderingRunsOnceAfterIt)
     EXPECT_TRUE(p->pendingRegen);
     EXPECT_EQ(p->pageTask, first) << "still the first task";
     EXPECT_EQ(p->previewImage.width(), 400);
-    ASSERT_TRUE(spinUntil([&] { return p->pageTask != first; }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return p->pageTask != first; }));
     EXPECT_FALSE(p->pendingRegen);
     EXPECT_FALSE(p->pageTask.isNull()) << "the second run started at once";
     EXPECT_EQ(p->previewImage.width(), 500);
@@ -221,7 +214,7 @@ TEST_F(Preview, AWidgetDestroyedWhileItsPageRendersStopsThePageFirst)
     spinFor(30); // let it begin a cell
     p.reset();
     EXPECT_EQ(task->stage, 5);
-    EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }));
     spinFor(200); // nothing left to draw into the freed image
     task.reset();
 }

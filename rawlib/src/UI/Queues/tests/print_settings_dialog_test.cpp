@@ -127,9 +127,9 @@ TEST_F(Dialog, TheDialogShowsTheQueueAndPreviewsItsContactSheet)
     EXPECT_FALSE(f.m_nextPageButton->isEnabled());
     d->resize(1000, 700);
     d->show();
-    ASSERT_TRUE(spinUntil([&] { return !f.m_previewWidget->previewImage.isNull() && f.m_previewWidget->pageTask.isNull(); }, 120000));
-    spinUntil([] { return false; }, 300);
-    ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return !f.m_previewWidget->previewImage.isNull() && f.m_previewWidget->pageTask.isNull(); }));
+    spinFor(300);
+    ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }));
     d->grab().save(QDir::tempPath() + QStringLiteral("/print_settings_dialog.png"));
     f.m_previewWidget->previewImage.save(QDir::tempPath() + QStringLiteral("/print_settings_preview.png"));
     EXPECT_EQ(queue->preview.size(), 3);
@@ -137,7 +137,7 @@ TEST_F(Dialog, TheDialogShowsTheQueueAndPreviewsItsContactSheet)
     f.m_contactFormatWidget->m_colsSpin->setValue(3);
     EXPECT_TRUE(fileText().contains("cols=3")) ;
     d->hide();
-    ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }));
 }
 
 TEST_F(Dialog, TheProfileEntriesFollowTheQueueAndTheListedOneKeepsItsFile)
@@ -282,12 +282,12 @@ TEST_F(Dialog, AQueueDeletedWhileItsPreviewRendersTakesTheDialogWithIt)
     QPointer<PrintProgressDialog> guard(d);
     d->resize(1000, 700);
     d->show();
-    ASSERT_TRUE(spinUntil([&] { return !d->m_progressWidget.m_previewWidget->pageTask.isNull(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !d->m_progressWidget.m_previewWidget->pageTask.isNull(); }));
     AssetPtr<PrintPageAsset> task = d->m_progressWidget.m_previewWidget->pageTask;
     queue.reset();
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(task->stage, 5);
-    EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }));
     task.reset();
 }
 

@@ -401,7 +401,7 @@ TEST_F(Lists, APanelWithItsMenuOpenCanBeLookedAt)
     const QRect row = table->visualRect(table->queueModel()->index(1, 1));
     emit table->customContextMenuRequested(row.center());
     QueuePopupMenu* menu = table->queuePopupMenu();
-    ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }));
     EXPECT_EQ(menu->currentQueue->name(), "Contact sheets");
     QueuePopupMenu* batchMenu = view(&b)->queuePopupMenu();
     batchMenu->currentQueue = view(&b)->queueModel()->queueForRow(0);
@@ -434,7 +434,7 @@ TEST_F(Lists, TheEmptyAreaMenuOnlyMakesNewQueues)
         EXPECT_EQ(menu->parentWidget(), table);
         EXPECT_EQ(texts(menu), QStringList({"New...", "-"}));
         emit table->customContextMenuRequested(QPoint(5, table->viewport()->height() - 3));
-        ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }));
         EXPECT_FALSE(table->queuePopupMenu()->isVisible());
         menu->hide();
     }
@@ -446,11 +446,11 @@ TEST_F(Lists, TheEmptyAreaMenuOnlyMakesNewQueues)
     // openMenu with a queue opens the row menu on it, without one the empty-area menu.
     auto* printTable = static_cast<PrintQueueTableView*>(view(&p));
     printTable->openMenu(globals->printQueues->first(), p.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(spinUntil([&] { return printTable->queuePopupMenu()->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return printTable->queuePopupMenu()->isVisible(); }));
     EXPECT_EQ(printTable->queuePopupMenu()->currentQueue, globals->printQueues->first());
     printTable->queuePopupMenu()->hide();
     printTable->openMenu(nullptr, p.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(spinUntil([&] { return printTable->queueUberPopupMenu()->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return printTable->queueUberPopupMenu()->isVisible(); }));
     printTable->queueUberPopupMenu()->hide();
 }
 

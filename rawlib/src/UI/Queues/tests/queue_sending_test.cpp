@@ -549,7 +549,7 @@ TEST_F(Send, ImportNoticesReachANamedQueueOnly)
     });
     poster.join();
     BatchQueue* other = batchQueues[2];
-    EXPECT_TRUE(spinUntil([&] { return other->waitingItems().size() == 1 && mine->totalCount() == 2; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return other->waitingItems().size() == 1 && mine->totalCount() == 2; }));
     EXPECT_EQ(other->waitingItems()[0]->versionId, versions[2]);
 }
 
@@ -580,7 +580,7 @@ TEST_F(Send, AQueueEntrysProgressFollowsItsRun)
         web->makeActiveItem(item);
         web->removeItem(item);
         const QString expected = done < 3 ? QStringLiteral("SaveAs (%1 of 3)").arg(done) : QStringLiteral("SaveAs");
-        EXPECT_TRUE(spinUntil([&] { return drawn.contains(expected); }, 10000))
+        EXPECT_TRUE(spinUntil([&] { return drawn.contains(expected); }))
             << expected.toStdString() << " never drawn; drawn: " << drawn.join(" | ").toStdString();
     }
 }

@@ -46,7 +46,7 @@ protected:
         if (cw && !cw->histogram().isNull()) {
             AutoUser user;
             cw->histogram()->waitBlock(user);
-            spinUntil([&] { return !cw->histogram()->isActive(); }, 30000);
+            spinUntil([&] { return !cw->histogram()->isActive(); });
         }
     }
 

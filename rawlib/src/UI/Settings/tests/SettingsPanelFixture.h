@@ -91,7 +91,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         for (const AssetPtr<VersionAsset>& v : {jpeg, dng})
             if (!v.isNull() && !v->imageMaster().isNull())
                 for (Asset* a : {static_cast<Asset*>(v->imageMaster().get()),

@@ -389,7 +389,7 @@ TEST_F(Curves, APassiveWidgetIgnoresTheMouseAndTheChannel)
     // Its first showing leaves it on the master channel, after the Curves step.
     passive.setParent(nullptr);
     passive.show();
-    ASSERT_TRUE(spinUntil([&] { return passive.isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return passive.isVisible(); }));
     EXPECT_EQ(passive.mode(), 0);
     EXPECT_EQ(passive.type(), CurvesWidget::after);
     EXPECT_EQ(stack()->count(), 0);
@@ -397,7 +397,7 @@ TEST_F(Curves, APassiveWidgetIgnoresTheMouseAndTheChannel)
     EXPECT_EQ(cw->sizeHint(), QSize(224, 224));
     AutoUser user;
     passive.histogram()->waitBlock(user);
-    spinUntil([&] { return !passive.histogram()->isActive(); }, 30000);
+    spinUntil([&] { return !passive.histogram()->isActive(); });
 }
 
 TEST_F(Curves, AutoContrastSetsTheInputLevelsFromTheClipping)
@@ -619,7 +619,7 @@ TEST_F(Curves, DroppersAndTheDeveloperCopyButton)
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("x = { 0, 65535 }")));
     AutoUser user;
     dev->histogram()->waitBlock(user);
-    spinUntil([&] { return !dev->histogram()->isActive(); }, 30000);
+    spinUntil([&] { return !dev->histogram()->isActive(); });
 }
 
 LMV_XDG_SANDBOX_MAIN

@@ -305,7 +305,7 @@ TEST_F(SelectiveColorOption, TheTextRoundTripsThroughTheVersion)
     auto* panel = form.findChild<CSelectiveColorWidget*>(QStringLiteral("selective_color_widget"));
     ASSERT_NE(panel, nullptr);
     makeHot(dng);
-    ASSERT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->isEnabled(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->isEnabled(); }));
     const int steps = stack()->index();
     panel->rangeForm(0).sc_hue_slider->setValue(45);
     EXPECT_EQ(stack()->index(), steps + 1);
@@ -315,9 +315,9 @@ TEST_F(SelectiveColorOption, TheTextRoundTripsThroughTheVersion)
     EXPECT_TRUE(text.contains(QStringLiteral("Hue = 45"))) << text.toStdString();
     EXPECT_EQ(text, panel->data().data());
     stack()->undo();
-    EXPECT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->value() == 0; }, 10000)) << "the form hands the text back";
+    EXPECT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->value() == 0; })) << "the form hands the text back";
     stack()->redo();
-    EXPECT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->value() == 45; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return panel->rangeForm(0).sc_hue_slider->value() == 45; }));
     makeHot(AssetPtr<VersionAsset>());
 }
 

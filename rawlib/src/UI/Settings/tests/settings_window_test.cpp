@@ -370,7 +370,7 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
         l.setString(OptionId::kWatermarkText, 0, QStringLiteral("mark"), false);
         return true;
     });
-    EXPECT_TRUE(spinUntil([&] { return add->isEnabled(); }, 10000)) << "enabled with text and the switch on";
+    EXPECT_TRUE(spinUntil([&] { return add->isEnabled(); })) << "enabled with text and the switch on";
     // The tab's save button works as the form's first action: the list is found in this window.
     QFile::remove(Watermark::getSavedWatermarksUserHome() + "Watermark.xmp");
     recent->setCurrentIndex(-1);
@@ -394,7 +394,7 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
     XmpOptions::Helper(dng.get(), -1).setOptions("off",
                        [](OptionList& l) { return l.resetToDefaults(OptionId::kWatermarkEnabled,
                        OptionId::kWatermarkVstretch + 1, 0); });
-    EXPECT_TRUE(spinUntil([&] { return !add->isEnabled(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !add->isEnabled(); }));
     makeHot(AssetPtr<VersionAsset>());
     EXPECT_FALSE(add->isEnabled());
 }
@@ -591,13 +591,13 @@ TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
     makeHot(jpeg);
     auto* curves = w->findChild<CurvesWidget*>("curvesWidget");
     ASSERT_NE(curves, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return curves->version() == jpeg; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return curves->version() == jpeg; }));
     ASSERT_FALSE(curves->histogram().isNull());
     {
         AutoUser user;
         curves->histogram()->waitBlock(user);
     }
-    spinUntil([&] { return !curves->histogram()->isActive(); }, 30000);
+    spinUntil([&] { return !curves->histogram()->isActive(); });
     // A curve with a lifted middle.
     const int W = curves->width(), H = curves->height();
     auto press = [&](QEvent::Type type, QPoint pos) {

@@ -235,7 +235,7 @@ TEST_F(ToolForms, EveryControlRoundTripsItsOptionThroughTheVersionAndUndo)
             SCOPED_TRACE((file + " " + name).toStdString());
             w->setEnabled(true);
             // Edits of the other control of the option reach this one through the form.
-            EXPECT_TRUE(spinUntil([&] { return showsStored(w, mainOf(dng), id); }, 10000));
+            EXPECT_TRUE(spinUntil([&] { return showsStored(w, mainOf(dng), id); }));
             const QString before = valueText(mainOf(dng), id);
             const QString shownBefore = shown(w);
             // Each edit its own step: consecutive edits of one option would fold into one.
@@ -253,7 +253,7 @@ TEST_F(ToolForms, EveryControlRoundTripsItsOptionThroughTheVersionAndUndo)
             // The form shows the restored value again before the next control is edited. (The font
             // list, whose items are the system's fonts, is left out of the display check.)
             if (!qobject_cast<QFontComboBox*>(w)) {
-                EXPECT_TRUE(spinUntil([&] { return shown(w) == shownBefore; }, 10000)) << shown(w).toStdString();
+                EXPECT_TRUE(spinUntil([&] { return shown(w) == shownBefore; })) << shown(w).toStdString();
             }
             ++checked;
         }

@@ -118,7 +118,7 @@ protected:
         return w;
     }
 
-    static bool settle(const std::function<bool()>& done) { return spinUntil(done, 10000); }
+    static bool settle(const std::function<bool()>& done) { return spinUntil(done); }
 
     // The sharpening slider of `f`, shown over the hot JPEG, moved to 300 as the user would.
     QSlider* sharpeningMovedTo300(SettingsForm& f)

@@ -50,7 +50,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         globals->userHome = savedHome;
         ImportJob::TearDown();
     }
@@ -625,8 +625,7 @@ TEST_F(SlideshowController, TheSlideshowWindowShowsThePhotographBesideItsPanel)
             const QRect v = c.imageViewRect().translated(view->pos());
             const QRgb px = shot.pixel(v.center());
             return v.isValid() && px != QColor(240, 240, 240).rgb() && px != QColor(95, 95, 95).rgb();
-        },
-        30000);
+        });
     EXPECT_TRUE(drawn) << "the photograph never showed";
     saveShot(shot, "slideshow_window");
     delete view;

@@ -137,7 +137,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         // Quiet for a while, not just at one look: a render asked before the view went may start
         // a master again after both looked idle.
         // Tile tasks count too: a view's last tiles may still be in the colour pipe.
@@ -158,7 +158,7 @@ protected:
             if (busy())
                 quiet.restart();
             return quiet.elapsed() >= 500;
-        }, 30000);
+        });
         globals = nullptr;
         owned.reset();
         Catalogue::TearDown();

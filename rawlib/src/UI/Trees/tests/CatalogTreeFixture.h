@@ -81,8 +81,7 @@ protected:
     // loaded yet have their names.
     static QStringList dump(QAbstractItemModel& model, const QModelIndex& at)
     {
-        spinUntil([&] { return !rows(model, at).join('|').endsWith(' ') && !rows(model, at).contains(QString()); },
-                  3000);
+        spinUntil([&] { return !rows(model, at).join('|').endsWith(' ') && !rows(model, at).contains(QString()); });
         return rows(model, at);
     }
     static QStringList rows(QAbstractItemModel& model, const QModelIndex& at, const QString& indent = QString())

@@ -194,7 +194,7 @@ TEST_F(TreeView, TheContextMenuFollowsTheRowKind)
 
     // A plain empty folder of the catalogue.
     const DbID plain = newFolder(DbID(db, 1), "Plain");
-    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     makeCurrent(row("Plain"));
     EXPECT_EQ(menuAt(row("Plain")), (QStringList{"Remove Empty Folder", "Send to batch", "-", kCatalogMenu}));
     EXPECT_EQ(view()->contextId, plain);
@@ -206,7 +206,7 @@ TEST_F(TreeView, TheContextMenuFollowsTheRowKind)
 TEST_F(TreeView, RemoveEmptyFolderIsOneNamedStepOnTheMenusFolder)
 {
     newFolder(DbID(db, 1), "Plain");
-    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     view()->expand(row("Plain"));
     makeCurrent(row("Plain"));
     menuAt(row("Plain"));
@@ -217,9 +217,9 @@ TEST_F(TreeView, RemoveEmptyFolderIsOneNamedStepOnTheMenusFolder)
     EXPECT_EQ(commander->undoText(), QStringLiteral("Remove Empty Folder"));
     EXPECT_FALSE(row("Plain").isValid()) << "the tree shows the removal as soon as the step is done";
     commander->undo();
-    EXPECT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     commander->redo();
-    EXPECT_TRUE(spinUntil([&] { return !row("Plain").isValid(); }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return !row("Plain").isValid(); }));
 
     // The menu's folder is gone from the catalogue now.
     LogCapture log;
@@ -234,7 +234,7 @@ TEST_F(TreeView, RemoveEmptyFolderIsOneNamedStepOnTheMenusFolder)
 TEST_F(TreeView, NewLibraryFolderMakesTheAnsweredNameInsideTheMenusFolder)
 {
     newFolder(DbID(db, 1), "Plain");
-    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     const struct {
         const char* answer;
         bool accept;
@@ -263,7 +263,7 @@ TEST_F(TreeView, NewLibraryFolderMakesTheAnsweredNameInsideTheMenusFolder)
         if (a.made) {
             EXPECT_EQ(commander->undoText(), QStringLiteral("Create Folder (Shoots)"));
             EXPECT_TRUE(view()->isExpanded(row("Plain")));
-            EXPECT_TRUE(spinUntil([&] { return dump(*proxy(), row("Plain")) == QStringList{"Shoots"}; }, 3000))
+            EXPECT_TRUE(spinUntil([&] { return dump(*proxy(), row("Plain")) == QStringList{"Shoots"}; }))
                 << dump(*proxy(), row("Plain")).join('|').toStdString();
         } else {
             EXPECT_EQ(proxy()->rowCount(row("Plain")), 0);
@@ -302,7 +302,7 @@ TEST_F(TreeView, CloseCatalogActsOnTheContextCatalogThenOnTheSelection)
             if (proxy()->index(r, 0).data().toString() == "Second")
                 second = proxy()->index(r, 0);
         return second.isValid();
-    }, 3000);
+    });
     ASSERT_TRUE(second.isValid());
     makeCurrent(second);
     menuAt(second);
@@ -418,7 +418,7 @@ TEST_F(TreeView, OpenInFileManagerOpensTheFolderItselfWhateverItsName)
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "open");
     view()->expandAll();
-    ASSERT_TRUE(spinUntil([&] { return row("a#b").isValid() && row("c?d").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("a#b").isValid() && row("c?d").isValid(); }));
     for (const QString& name : {QStringLiteral("a#b"), QStringLiteral("c?d")}) {
         view()->contextIndex = row(name);
         view()->ShowLocation();
@@ -486,7 +486,7 @@ protected:
 TEST_F(VersionDrops, FromADiskLinkedFolderMoveOnlyIntoOneCopyAnywhere)
 {
     const DbID plain = newFolder(DbID(db, 1), "Plain");
-    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     view()->expandAll();
     SelectionMime data(*pick("a.jpg"));
     ASSERT_EQ(data.list().selectedRecords().size(), 1);
@@ -551,7 +551,7 @@ TEST_F(VersionDrops, ACopyWhoseEveryFileIsAlreadyThereSaysSoAndPushesNothing)
 TEST_F(TreeView, ADeclinedFolderMoveKeepsTheHistoryACompletedOneClearsIt)
 {
     const DbID plain = newFolder(DbID(db, 1), "Plain");
-    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return row("Plain").isValid(); }));
     ASSERT_GT(Commander::instance()->count(), 0);
     view()->expandAll();
     const int steps = Commander::instance()->count();
@@ -640,7 +640,7 @@ TEST_F(VersionDrops, AMoveDropOnTheModelTakesThePhotographAlongACopyDropLeavesIt
             EXPECT_TRUE(model->dropMimeData(&data, c.action, -1, -1, target));
         }
         EXPECT_EQ(Commander::instance()->count(), steps + 1);
-        ASSERT_TRUE(spinUntil([&] { return held(q2, c.name) == 1; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return held(q2, c.name) == 1; }));
         EXPECT_EQ(held(q1, c.name), c.leftInQ1);
     }
 }

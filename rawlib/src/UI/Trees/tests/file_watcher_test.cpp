@@ -12,10 +12,22 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+
+// Runs the events until `done` holds: the file system's reports and the calls posted to the
+// watcher come as events. No time limit: what never comes ends the test at its own.
+void runUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 class Watcher : public Catalogue
 {
@@ -72,18 +84,18 @@ protected:
         }
         return result;
     }
-    // The update timer runs 1000 ms after the first change.
-    QList<ImportSettings> jobsAfterUpdate(int expected)
+    // Once the file system has reported a change of each of `images`, the update the timer would
+    // run: the jobs it filed. The timer itself is armed by the first change, for a second.
+    QList<ImportSettings> jobsAfterUpdate(const QStringList& images)
     {
-        spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= expected; }, 3000);
-        spinFor(300);
+        runUntil([&] {
+            const QStringList pending = FileWatcher::instance().pendingChanges();
+            return std::all_of(images.begin(), images.end(), [&](const QString& i) { return pending.contains(i); });
+        });
+        EXPECT_TRUE(FileWatcher::instance().updateArmed());
+        FileWatcher::instance().updateFiles();
+        EXPECT_TRUE(FileWatcher::instance().pendingChanges().isEmpty());
         return jobs();
-    }
-    static void spinFor(int ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
     }
     QString folder(const char* name) { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
 
@@ -96,9 +108,9 @@ TEST_F(Watcher, TwoChangesOfOneImageWithinASecondGiveOnePairInOneJob)
     const QString image = folder("a/IMG_1.JPG");
     watch(image, place(image));
     write(image, "changed once");
-    spinFor(200);
+    runUntil([&] { return FileWatcher::instance().pendingChanges().contains(image); });
     write(image, "changed twice");
-    const auto found = jobsAfterUpdate(1);
+    const auto found = jobsAfterUpdate({image});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].moveCopy, 2);
     EXPECT_EQ(found[0].importPath, folder("a"));
@@ -109,9 +121,12 @@ TEST_F(Watcher, TwoChangesOfOneImageWithinASecondGiveOnePairInOneJob)
     EXPECT_EQ(found[0].libraryID, 1u);
     EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("IMG_1.JPG"))});
     // Handed on: no longer watched, so a further change gives no job until registered again.
+    EXPECT_FALSE(FileWatcher::instance().watchedPaths().contains(image));
+    EXPECT_FALSE(FileWatcher::instance().followsFile(image));
     assets->importJobTable.cleanUp(false);
     write(image, "changed again");
-    spinFor(1500);
+    FileWatcher::instance().fileChanged(image);  // as a late report would
+    FileWatcher::instance().updateFiles();
     EXPECT_TRUE(jobs().isEmpty());
 }
 
@@ -127,7 +142,7 @@ TEST_F(Watcher, ChangesInTwoFoldersAndTwoCataloguesGiveAJobForEach)
     write(a, "x");
     write(b, "x");
     write(c, "x");
-    const auto found = jobsAfterUpdate(3);
+    const auto found = jobsAfterUpdate({a, b, c});
     ASSERT_EQ(found.size(), 3);
     QStringList seen;
     for (const auto& s : found)
@@ -154,9 +169,9 @@ TEST_F(Watcher, RemovedItemsAndRepeatRegistrationsChangeNothing)
     EXPECT_FALSE(FileWatcher::instance().isIgnored(folder("a/gone.txt")));
     EXPECT_TRUE(FileWatcher::instance().isRegistered(hid));
     write(image, "changed");
-    spinFor(100);
+    runUntil([&] { return FileWatcher::instance().pendingChanges().contains(image); });
     FileWatcher::instance().removeItem(hid); // the thumbnail went before the update
-    spinFor(1500);
+    FileWatcher::instance().updateFiles();
     EXPECT_TRUE(jobs().isEmpty());
 }
 
@@ -167,7 +182,7 @@ TEST_F(Watcher, UpperCaseSidecarChangeIsAChangeOfItsImage)
     write(folder("a/IMG.CR2.XMP"), "<x/>");
     watch(image, place(image), xmp);
     write(xmp, "<x:xmpmeta/>");
-    const auto found = jobsAfterUpdate(1);
+    const auto found = jobsAfterUpdate({image});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("IMG.CR2"))});
 }
@@ -182,7 +197,7 @@ TEST_F(Watcher, DeletedFileInTheTemporaryCatalogueDropsTheFilter)
     write(kept, "x");
     QFile::remove(deleted);
     // In another catalogue the missing file is left out of the filter.
-    auto found = jobsAfterUpdate(1);
+    auto found = jobsAfterUpdate({kept, deleted});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("kept.jpg"))});
     EXPECT_EQ(found[0].libraryID, 1u);
@@ -194,7 +209,7 @@ TEST_F(Watcher, DeletedFileInTheTemporaryCatalogueDropsTheFilter)
     watch(deleted, deletedHid);
     write(kept, "y");
     QFile::remove(deleted);
-    found = jobsAfterUpdate(1);
+    found = jobsAfterUpdate({kept, deleted});
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found[0].folderFilter.isEmpty());
     EXPECT_EQ(found[0].libraryID, 41u);
@@ -206,18 +221,32 @@ TEST_F(Watcher, OwnSidecarWritesAreIgnoredAndLaterOutsideWritesAreNot)
     const QString xmp = image + QStringLiteral(".xmp");
     write(xmp, "<x/>");
     watch(image, place(image), xmp);
+    qint64 now = 1700000000000;
+    FileWatcher::instance().setClock([&now] { return now; });
     // The library's write, reported late by the file system: still within the ignore window.
     FileWatcher::instance().ignoreXmp(xmp);
+    EXPECT_FALSE(FileWatcher::instance().followsFile(xmp)) << "the sidecar is not followed while it is written";
     write(xmp, "<own write/>");
     FileWatcher::instance().noticeXmp(xmp);
+    EXPECT_TRUE(FileWatcher::instance().followsFile(xmp));
+    EXPECT_TRUE(FileWatcher::instance().ignoreTimerArmed());
     FileWatcher::instance().fileChanged(xmp); // a report that arrives after the bracket
     EXPECT_TRUE(FileWatcher::instance().isIgnored(xmp));
-    spinFor(2500);
+    EXPECT_TRUE(FileWatcher::instance().pendingChanges().isEmpty());
+    // The window is a second from the ignore: exactly a second later it still holds.
+    now += 1000;
+    FileWatcher::instance().updateIgnoredFiles();
+    EXPECT_TRUE(FileWatcher::instance().isIgnored(xmp));
+    FileWatcher::instance().fileChanged(xmp);
+    EXPECT_TRUE(FileWatcher::instance().pendingChanges().isEmpty());
+    now += 1;
+    FileWatcher::instance().updateIgnoredFiles();
     EXPECT_FALSE(FileWatcher::instance().isIgnored(xmp));
+    FileWatcher::instance().updateFiles();
     EXPECT_TRUE(jobs().isEmpty());
-    // Another program rewrites it 2500 ms after noticeXmp: that is a change.
+    // Another program rewrites it after the window: that is a change.
     write(xmp, "<outside rating=\"4\"/>");
-    const auto found = jobsAfterUpdate(1);
+    const auto found = jobsAfterUpdate({image});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].importPath, folder("s"));
 }
@@ -234,8 +263,12 @@ TEST_F(Watcher, NoticeFromATaskThreadArmsTheTimerOnTheMainThread)
     worker->wait();
     delete worker;
     EXPECT_TRUE(FileWatcher::instance().isIgnored(xmp));
-    // The entry is erased within two periods of the ignore timer.
-    EXPECT_TRUE(spinUntil([&] { return !FileWatcher::instance().isIgnored(xmp); }, 3000));
+    // The notice's call reaches the main thread and arms the ignore timer there; once the window
+    // has passed, the timer's run erases the entry.
+    runUntil([] { return FileWatcher::instance().ignoreTimerArmed(); });
+    FileWatcher::instance().setClock([] { return QDateTime::currentMSecsSinceEpoch() + 1001; });
+    FileWatcher::instance().updateIgnoredFiles();
+    EXPECT_FALSE(FileWatcher::instance().isIgnored(xmp));
 }
 
 TEST_F(Watcher, CreatedOnATaskThreadItLivesOnTheMainThread)
@@ -291,6 +324,8 @@ TEST_F(WatchedImport, AnOutsideSidecarChangeOfAnImportedImageFilesAnInPlaceImpor
     ASSERT_TRUE(writeSidecar(xmp, 2, {}));
     const unsigned long long container = containerFor(library, db);
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    // The import's own job done, only the watcher's can be in the table.
+    assets->importJobTable.cleanUp(false);
     ASSERT_EQ(liveVersions(), 1);
     // The imported version's row, as the thumbnail view hands it to the watcher.
     BSqlQuery q(db, false);
@@ -305,8 +340,8 @@ TEST_F(WatchedImport, AnOutsideSidecarChangeOfAnImportedImageFilesAnInPlaceImpor
     FileWatcher::instance().addItems(items);
 
     ASSERT_TRUE(writeSidecar(xmp, 5, {QStringLiteral("harbour")})); // another program's edit
-    ASSERT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000));
-    spinUntil([] { return false; }, 300);
+    runUntil([&] { return FileWatcher::instance().pendingChanges().contains(image); });
+    FileWatcher::instance().updateFiles();
     const auto jobs = assets->importJobTable.jobs(-1);
     ASSERT_EQ(jobs.size(), 1);
     ImportSettings filed;
@@ -357,13 +392,20 @@ TEST_F(WatchedImport, TheLibrarysOwnSidecarWriteFilesNoImport)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().contains("versionCount")) << "the library wrote the sidecar";
     }
-    // Longer than the watcher takes to file a change (and to forget what it ignores).
-    spinUntil([] { return false; }, 2500);
+    // The own write was bracketed: the sidecar is followed again, nothing waits for the update,
+    // and what it ignores is forgotten once its window has passed.
+    runUntil([&] { return FileWatcher::instance().followsFile(xmp) && FileWatcher::instance().ignoreTimerArmed(); });
+    EXPECT_TRUE(FileWatcher::instance().pendingChanges().isEmpty());
+    FileWatcher::instance().setClock([] { return QDateTime::currentMSecsSinceEpoch() + 1001; });
+    FileWatcher::instance().updateIgnoredFiles();
+    EXPECT_FALSE(FileWatcher::instance().isIgnored(xmp));
+    FileWatcher::instance().updateFiles();
     EXPECT_EQ(assets->importJobTable.jobs(-1).size(), 0) << "the library's own write was taken for an outside one";
 
     ASSERT_TRUE(writeSidecar(xmp, 5, {QStringLiteral("harbour")})); // another program's edit
-    EXPECT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000))
-        << "the sidecar is no longer watched";
+    runUntil([&] { return FileWatcher::instance().pendingChanges().contains(image); });
+    FileWatcher::instance().updateFiles();
+    EXPECT_EQ(assets->importJobTable.jobs(-1).size(), 1);
 }
 
 // In the temporary catalogue, where the watcher follows sidecars: another program edits the
@@ -411,8 +453,9 @@ TEST_F(WatchedImport, AnEditedSidecarOfTheLibrarysNameIsReadBackByTheWatchersImp
         ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
         ASSERT_TRUE(edited.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
     }
-    ASSERT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000));
-    spinUntil([] { return false; }, 300);
+    runUntil([&] { return FileWatcher::instance().pendingChanges().contains(image); });
+    FileWatcher::instance().updateFiles();
+    ASSERT_EQ(assets->importJobTable.jobs(-1).size(), 1);
     runQueuedJobs();
     EXPECT_EQ(liveVersions(), 1);
     EXPECT_EQ(rating("IMG_1.jpg"), 5) << "the edited rating is read back";

@@ -61,7 +61,7 @@ protected:
         view.reset(new TestView);
         view->resize(size);
         view->show();
-        ASSERT_TRUE(spinUntil([&] { return view->scene()->sceneRect() == QRectF(QPointF(0, 0), QSizeF(size)); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return view->scene()->sceneRect() == QRectF(QPointF(0, 0), QSizeF(size)); }));
         view->setSelectionList(&list);
     }
     // The viewport showing photograph i, or null.
@@ -95,8 +95,7 @@ protected:
                     if (!v->isVisible() || v->boundingRect().width() < 10)
                         return false;
                 return true;
-            },
-            30000);
+            });
         if (!ok) {
             for (ImageViewportItem* v : view->viewportItems())
                 qWarning() << "viewport" << v->isVisible() << v->boundingRect() << v->pos();
@@ -223,7 +222,7 @@ TEST_F(Photos, SwitchingTheHotImageKeepsTheLastZoomOnlyWithThePreference)
         zoomTo(shown(0), 0, p);
         const QPointF centre = shown(0)->center();
         put(list, records({0, 1}, 1));
-        ASSERT_TRUE(spinUntil([&] { return shown(1) != nullptr && !shown(0); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return shown(1) != nullptr && !shown(0); }));
         ASSERT_TRUE(laidOut(1));
         if (keep) {
             EXPECT_FALSE(shown(1)->fitToScreen());
@@ -266,7 +265,7 @@ TEST_F(Photos, ALayoutAnimatesOnlyWhenAViewportMovesOrChangesSize)
     view.reset(v);
     v->resize(1000, 500);
     v->show();
-    ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect() == QRectF(0, 0, 1000, 500); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect() == QRectF(0, 0, 1000, 500); }));
     v->setSelectionList(&list);
     ASSERT_TRUE(laidOut(2));
     int starts = v->starts;
@@ -283,7 +282,7 @@ TEST_F(Photos, ALayoutAnimatesOnlyWhenAViewportMovesOrChangesSize)
         const QRectF was(first->pos(), first->boundingRect().size());
         starts = v->starts;
         v->resize(c.size);
-        ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect().size() == QSizeF(c.size); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return v->scene()->sceneRect().size() == QSizeF(c.size); }));
         ASSERT_TRUE(laidOut(2));
         ASSERT_EQ(v->viewportItems().first(), first);
         const QRectF now(first->pos(), first->boundingRect().size());

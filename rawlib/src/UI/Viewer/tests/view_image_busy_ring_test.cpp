@@ -102,7 +102,7 @@ TEST_F(BusyRing, ANewRegionTakesTheFrameSetUpLongestAgoWhenEveryFrameIsBusy)
     // Frames still queued: the image goes the way the viewer lets one go, once they are done.
     QPointer<ViewImage> gone(image);
     image->delayedDelete();
-    EXPECT_TRUE(spinUntil([&] { return gone.isNull(); }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return gone.isNull(); }));
 }
 
 } // namespace

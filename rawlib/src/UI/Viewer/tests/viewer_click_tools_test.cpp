@@ -634,8 +634,8 @@ TEST_F(ClickTools, ANewRegionIsFollowedByOneRefreshNotice)
     listener.addAsset(settings, 0);
     ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
     ASSERT_TRUE(press(DorrinToolBar::CUR_POLY, QPointF(90, 90)));
-    EXPECT_TRUE(spinUntil([&] { return listener.refreshes > 0; }, 2000)) << "no refresh after the new regions";
-    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(spinUntil([&] { return listener.refreshes > 0; })) << "no refresh after the new regions";
+    spinFor(200);
     EXPECT_EQ(listener.refreshes, 1) << "two regions in a burst, one refresh";
     listener.removeAsset(settings);
 }
@@ -646,7 +646,7 @@ TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
     bar.setCursorMode(DorrinToolBar::CUR_CIRC);
     ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
     ASSERT_TRUE(press(DorrinToolBar::CUR_BRUSH, QPointF(80, 80)));
-    spinUntil([&] { return item->getBrushItem() != nullptr; }, 5000);
+    spinUntil([&] { return item->getBrushItem() != nullptr; });
     QGraphicsItem* brush = item->getBrushItem();
     ASSERT_NE(brush, nullptr) << "no brush item after the brush region";
     QList<QGraphicsItem*> others;
@@ -719,7 +719,7 @@ TEST_F(ClickTools, TheSceneFindsTheItemOverEachNewPictureSize)
         option.exposedRect = item->boundingRect();
         item->paint(&painter, &option, &widget);
     };
-    spinUntil([&] { paintItem(); return croppedSize() == QSize(240, 120); }, 5000);
+    spinUntil([&] { paintItem(); return croppedSize() == QSize(240, 120); });
     item->cropToolEnabled(false);
     ASSERT_EQ(croppedSize(), QSize(240, 120));
     ASSERT_EQ(version->cropRect(), QRect(96, 48, 240, 120));
@@ -765,7 +765,7 @@ TEST_F(ClickTools, ARegionThatChangesTypeGetsANewItem)
         return types;
     };
     const QList<int> circle{int(SettingsRegion::Circular)}, polygon{int(SettingsRegion::Polygon)};
-    ASSERT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; }));
 
     auto* shape = new CPolygonRegion;
     shape->regionid = 0;
@@ -785,10 +785,10 @@ TEST_F(ClickTools, ARegionThatChangesTypeGetsANewItem)
         QMutexLocker lock(settings->dataLock());
         ASSERT_EQ(settings->settings.layerByID(1)->regions.value(0)->type(), SettingsRegion::Polygon);
     }
-    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == polygon; }, 5000)) << typesOfRegion0().value(0);
+    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == polygon; })) << typesOfRegion0().value(0);
 
     Commander::instance()->undo();
-    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; }, 5000)) << typesOfRegion0().value(0);
+    EXPECT_TRUE(spinUntil([&] { return typesOfRegion0() == circle; })) << typesOfRegion0().value(0);
 }
 
 
@@ -807,7 +807,7 @@ TEST_F(ClickTools, ADeletedRegionLosesItsItem)
                     ++n;
         return n;
     };
-    ASSERT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }));
 
     auto* stub = new SettingsLayer;
     stub->layerId = 1;
@@ -820,14 +820,14 @@ TEST_F(ClickTools, ADeletedRegionLosesItsItem)
         QMutexLocker lock(settings->dataLock());
         ASSERT_FALSE(settings->settings.layerByID(1)->regions.contains(0));
     }
-    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 0; }, 5000)) << itemsOfRegion0();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 0; })) << itemsOfRegion0();
     // Settled: no later notice recreates it.
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(itemsOfRegion0(), 0);
 
     Commander::instance()->undo();
-    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; }, 5000)) << itemsOfRegion0();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 1; })) << itemsOfRegion0();
 }
 
 // A change that deletes a layer takes the items of its regions off the picture, also when it is
@@ -845,7 +845,7 @@ TEST_F(ClickTools, ADeletedLayerLosesItsRegionsItems)
                     ++n;
         return n;
     };
-    ASSERT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; }));
 
     auto* change = new Settings(false);
     change->delLayers << 1;
@@ -854,13 +854,13 @@ TEST_F(ClickTools, ADeletedLayerLosesItsRegionsItems)
         QMutexLocker lock(settings->dataLock());
         ASSERT_EQ(settings->settings.layerByID(1), nullptr);
     }
-    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 0; }, 5000)) << itemsOfLayer1();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 0; })) << itemsOfLayer1();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(itemsOfLayer1(), 0);
 
     Commander::instance()->undo();
-    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; }, 5000)) << itemsOfLayer1();
+    EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 1; })) << itemsOfLayer1();
 }
 
 // The overlay of the current tool comes with the image; the tool switches make and delete

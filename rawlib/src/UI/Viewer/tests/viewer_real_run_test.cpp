@@ -149,7 +149,7 @@ protected:
         spinUntil([&] {
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
-        }, 20000);
+        });
         ImportJob::TearDown();
         TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
@@ -593,7 +593,7 @@ TEST_F(ViewerRealRun, SeveralViewImagesRenderAtOnceAndGiveEveryTileBack)
     delete images.takeFirst();
     delete images.takeFirst();
     images.takeFirst()->delayedDelete();
-    const bool back = spinUntil([] { return ViewTileList::poolSize() == ViewTileList::tilesMade(); }, 20000);
+    const bool back = spinUntil([] { return ViewTileList::poolSize() == ViewTileList::tilesMade(); });
     EXPECT_TRUE(back) << ViewTileList::poolSize() << " of " << ViewTileList::tilesMade() << " tiles in the pool";
 }
 
@@ -663,7 +663,7 @@ TEST_F(ViewerRealRun, ThePreviewIsShownBeforeItIsRefined)
     EXPECT_EQ(paintedArea(first, qRgb(255, 0, 255)), QRect(0, 0, 400, 300));
 
     // Refined once a frame of a real level is complete, however long that rendering takes.
-    EXPECT_TRUE(spinUntil([&] { return !image->previewActive; }, 120000)) << "the preview was not let go";
+    EXPECT_TRUE(spinUntil([&] { return !image->previewActive; })) << "the preview was not let go";
     const QImage refined = w.settle();
     saveShot(refined, "viewer_preview_refined");
     EXPECT_TRUE(levelsInUse().contains(0)) << "no frame of the version's full level";
@@ -776,7 +776,7 @@ TEST_F(ViewerRealRun, TurnedAndCroppedWithACircleAndABrushStrokeDrawnOnIt)
 
     bar.setCursorMode(DorrinToolBar::CUR_BRUSH);
     stroke(w.scene, w.viewport, {path.first()});
-    ASSERT_TRUE(spinUntil([&] { return w.item->getBrushItem() != nullptr; }, 5000)) << "no brush region";
+    ASSERT_TRUE(spinUntil([&] { return w.item->getBrushItem() != nullptr; })) << "no brush region";
     const int strokes = Commander::instance()->count();
     stroke(w.scene, w.viewport, path);
     ASSERT_EQ(Commander::instance()->count(), strokes + 1);
@@ -845,7 +845,7 @@ TEST_F(ViewerRealRun, AFinishedFrameStartsTheTilesAroundIt)
     for (const AssetPtr<StackTile>& near : source->tilesIn(inSource(roi).adjusted(-t.width(), -t.height(), t.width(), t.height())))
         around.removeAll(near);
     ASSERT_FALSE(around.isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return f->valid(); }, 120000)) << "the frame did not finish";
+    EXPECT_TRUE(spinUntil([&] { return f->valid(); })) << "the frame did not finish";
     // Each is rendered, or answered "ask again" when the photograph's reader had passed its rows
     // by: either way it was asked for.
     const bool asked = spinUntil([&] {
@@ -853,7 +853,7 @@ TEST_F(ViewerRealRun, AFinishedFrameStartsTheTilesAroundIt)
             if (!tile->valid() && !isAskAgainCode(tile->waitList()->error()))
                 return false;
         return true;
-    }, 60000);
+    });
     EXPECT_TRUE(asked) << "the tiles around the finished frame were not asked for";
     delete image;
 }
