@@ -331,8 +331,13 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     int64_t* B = buffers.take<int64_t>(L);
     if (!gain || !second || !A || !B)
         return 0;
-    // The lent threads have records of their own for the tinted variants, up to four in all.
-    const int lent = later && later->freeWithin ? std::max(0, std::min(later->count, 4 - threads)) : 0;
+    // The counts are sums over rows: 8-bit histograms are counted in bands on all the work threads
+    // (small records each), 16-bit ones on the caller's threads, the lent threads with records of
+    // their own for the tinted variants, up to four in all.
+    const bool wide = sizeof(Sample) == 1;
+    const int lent = !wide && later && later->freeWithin ? std::max(0, std::min(later->count, 4 - threads)) : 0;
+    if (wide)
+        threads = LmvWorkBands(H, 16);
     const int records = threads + lent;
     std::vector<int32_t*> tAll((size_t)records * kVariants), tBright((size_t)records * kVariants);
     for (int t = 0; t < records; ++t)
@@ -383,8 +388,12 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
                 bands[t] = {p + 2, p + 0, p + 1, 3, stride, bandHeight(t), W, tBright[t * kVariants + v],
                             tAll[t * kVariants + v], &results[t]};
             }
-            runBands(sizeof(Sample) == 1 ? DeepHistogramTintCorrectionFalse8 : DeepHistogramTintCorrectionFalse16,
-                     bands.data(), sizeof(bands[0]), threads, threads > 1);
+            void* (*untinted)(void*) =
+                sizeof(Sample) == 1 ? DeepHistogramTintCorrectionFalse8 : DeepHistogramTintCorrectionFalse16;
+            if (wide)
+                LmvWorkJobs(threads, [&](int t) { untinted(&bands[t]); });
+            else
+                runBands(untinted, bands.data(), sizeof(bands[0]), threads, threads > 1);
             for (int t = 0; t < threads; ++t)
                 for (int i = 0; i < L; ++i) {
                     hAll[v][i] += tAll[t * kVariants + v][i];
@@ -451,7 +460,9 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
         b.result = &tintedResults[t];
     }
     void* (*tinted)(void*) = sizeof(Sample) == 1 ? DeepHistogramTintCorrectionTrue8 : DeepHistogramTintCorrectionTrue16;
-    if (lent > 0)
+    if (wide)
+        LmvWorkJobs(threads, [&](int t) { tinted(&bands[t]); });
+    else if (lent > 0)
         countTintedInPieces(tinted, bands, threads, *later, base, stride, H);
     else
         runBands(tinted, bands.data(), sizeof(bands[0]), threads, threads > 1);

@@ -75,3 +75,28 @@ void LmvWorkJobs(int count, const Job& job)
     }
     job(0);
 }
+
+#include "LmvWorkThreads.h"
+
+// How many bands a step whose every row is its own cuts [0, height) into: one a work thread,
+// none shorter than minRows rows, at least one.
+inline int LmvWorkBands(int height, int minRows)
+{
+    const int most = minRows > 0 ? height / minRows : height;
+    const int threads = LmvWorkThreads();
+    return most < 1 ? 1 : (most < threads ? most : threads);
+}
+
+// Rows [y0, y1) of band i of `bands` over `height` rows.
+inline int LmvBandStart(int height, int bands, int i) { return int((long long)height * i / bands); }
+
+// rows(y0, y1) over LmvWorkBands(height, minRows) bands of [0, height), the first on the calling
+// thread: for a step whose bytes do not depend on where the rows are cut.
+template <typename Rows>
+void LmvWorkRows(int height, int minRows, const Rows& rows)
+{
+    if (height <= 0)
+        return;
+    const int bands = LmvWorkBands(height, minRows);
+    LmvWorkJobs(bands, [&](int i) { rows(LmvBandStart(height, bands, i), LmvBandStart(height, bands, i + 1)); });
+}
