@@ -312,6 +312,10 @@ inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoi
 
 constexpr int kBlendRows = 16;
 
+// The working planes of the strips filtered at once, together: more strips at once would raise
+// the peak of a large photograph's removal, fewer leave the small ones' strips waiting.
+constexpr size_t kStripPlanes = size_t(64) << 20;
+
 // Blends the 16 rows below a strip boundary from the upper strip's result into the lower one's.
 void blendBoundary(const unsigned char* upper, const unsigned char* lower, unsigned char* image, size_t stride,
                    size_t rowBytes, int width, int pixelBytes, bool sixteen) {
@@ -537,10 +541,16 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
     int status;
     if (strips.size() > 1) {
-        // The strips filtered at once each keep their working planes; every other work thread
-        // helps with their rows, so that all of them take part without more planes.
+        // The strips filtered at once each keep their working planes, within a bound: as many as
+        // the engine's threads, more while their planes stay within kStripPlanes together (all of
+        // a small photograph's, four of a 24 MP one's). Every other work thread helps with their
+        // rows, so that all of them take part without more planes.
         const int threads = LmvWorkThreads();
-        const int workers = std::min(threads, std::max(threadCount, 1));
+        size_t stripBytes = 0;
+        for (const NoiseStrip& s : strips)
+            stripBytes = std::max(stripBytes, NoiseFilterScratchBytes(width, s.own + s.extra, stride, true));
+        const int fit = stripBytes > 0 ? static_cast<int>(std::min<size_t>(kStripPlanes / stripBytes, 64)) : 1;
+        const int workers = std::min(threads, std::max(std::max(threadCount, 1), fit));
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
                                 workers, threads);
     } else {
