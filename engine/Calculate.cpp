@@ -596,9 +596,7 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
 
     // 12. Take the static white off every sample (each sample is shifted alone: the bytes do not
     // depend on the bands).
-    const bool lends = later.count > 0 && later.freeWithin;
-    const auto lentFree = [&] { return lends && later.freeWithin(0); };
-    const auto withLent = [&](bool free) { return free ? clampThreads(threads + later.count) : threads; };
+    (void)later;  // every step below runs on all the work threads: none waits for lent ones
     p->iStaticWhite = lowest;
     shiftBlob<uint8_t>(blob, lowest, -1);
 
@@ -613,11 +611,8 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
                     p->fTintGain[m][c] = 1.0f;
         }
 
-        // 14. Deep analysis, with the lent threads that are free by now, or else with each of them
-        // as it falls free (its counts are sums over rows).
-        const bool freeForDeep = lentFree();
-        const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
-        deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
+        // 14. Deep analysis (its counts are sums over rows, counted on all the work threads).
+        deep = DeepCalcImageParam8Lent(blob, p, threads, LaterThreads{}, 6);
     } catch (const std::bad_alloc&) {
         // The samples are the caller's: they get their static white back on this way out too, in
         // one band (which allocates nothing).
@@ -750,9 +745,12 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         free(p);
         return nullptr;
     }
+    // The kernel run's stages cut their rows on all the work threads whatever its count: it takes
+    // the lent threads' count without waiting for them to be free (the record does not depend on
+    // it); `moreThreads` is left to the caller.
     int strength = 80;
-    if (moreThreads)
-        threads += moreThreads();
+    (void)moreThreads;
+    threads += std::max(later.count, 0);
     int ok = 0;
     try {
         ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength, 1,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Core.h"
+#include "LmvWorkThreads.h"
 #include "Lumivant.h"
 
 // ---- Views and status words ----------------------------------------------------------------------
@@ -170,15 +171,10 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
             // no thread to spare: the faces are found after the statistics
         }
     }
-    int lent = 0;
-    const std::function<int()> lend = [&]() {
-        lent = moreThreads ? moreThreads() : 0;
-        return lent;
-    };
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
     void* result =
-        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend,
-                                      later)
+        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside,
+                                      moreThreads, later)
              : nullptr;
     FreeImageBlob(blob);
     if (faceThread.joinable())
@@ -195,6 +191,8 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
         FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
     PrecalcCorvaneVibDr(view, block);
     if (faceClipArt) {
+        // The face crop's check has the lent threads too, once they are free.
+        const int lent = moreThreads ? moreThreads() : 0;
         LumivantImageTransfer copy = *view;
         detectCartoonInFaceCrop(block, &copy, threads + lent);
     }
@@ -292,9 +290,12 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     }
     const bool twoDetectors = noisePreset == -1;
     char* model = const_cast<char*>(cameraModel);
+    // The measurement does not depend on its number of threads: a threaded analysis measures on
+    // all the work threads, whatever share of the engine's threads it stands for.
     auto detectNoise = [=](int workers) {
-        return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, workers)
-                            : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, workers);
+        const int measuring = workers > 1 ? LmvWorkThreads() : 1;
+        return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, measuring)
+                            : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, measuring);
     };
     auto keepNoise = [&](LMVNBLOCK* block) {
         profile->pNoise = block;
