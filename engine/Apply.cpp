@@ -337,7 +337,10 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
     // (or 0) never divides by zero.
     const float a = expf(-1.0f / ((float)r / 2.0f));
     auto* table = static_cast<uint16_t*>(scratch.Allocate((size_t)(n > 2 ? n : 2) * sizeof(uint16_t)));
-    auto* histogram = static_cast<int64_t*>(scratch.Allocate((size_t)kMapBins * (kMostWideBands + 1) * sizeof(int64_t)));
+    // The deviation, the map and its histogram: in bands (the kernel) or at once (the local-layer
+    // variant). Each pixel is its own and the histograms are counts, so the bands change no value.
+    const int bands = k.local ? 1 : WideBands(k.workers, H);
+    auto* histogram = static_cast<int64_t*>(scratch.Allocate((size_t)kMapBins * (bands + 1) * sizeof(int64_t)));
     const size_t planeBytes = (size_t)(H + 1) * W4 * sizeof(int16_t) + 16;
     auto* M = static_cast<int16_t*>(scratch.Allocate(planeBytes));
     auto* D = static_cast<int16_t*>(scratch.AllocatePersist(planeBytes));
@@ -346,17 +349,29 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
         return false;
     }
     L1NormTable(a, n > 2 ? n : 2, nullptr, table);
-    memset(D, 0, planeBytes);  // the stored map is defined in its row padding too
-    memset(histogram, 0, (size_t)kMapBins * (kMostWideBands + 1) * sizeof(int64_t));
+    // The stored map is defined in its row padding too. Fresh planes: the kernel's run clears and
+    // copies them in bands on the work threads, so that their pages are first touched side by side.
+    const bool inWideBands = !k.local && k.workers > 1;
+    const size_t rowBytes = (size_t)W4 * sizeof(int16_t);
+    if (inWideBands) {
+        LmvWorkRows(H + 1, 16, [&](int y0, int y1) {
+            memset(reinterpret_cast<char*>(D) + (size_t)y0 * rowBytes, 0, (size_t)(y1 - y0) * rowBytes);
+            const int c1 = y1 < H ? y1 : H;
+            if (y0 < c1)
+                memcpy(M + (ptrdiff_t)y0 * W4, brightness + (ptrdiff_t)y0 * W4, (size_t)(c1 - y0) * rowBytes);
+        });
+        memset(reinterpret_cast<char*>(D) + (size_t)(H + 1) * rowBytes, 0, planeBytes - (size_t)(H + 1) * rowBytes);
+    } else {
+        memset(D, 0, planeBytes);
+    }
+    memset(histogram, 0, (size_t)kMapBins * (bands + 1) * sizeof(int64_t));
 
-    memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
+    if (!inWideBands)
+        memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
     // The smoothing's rows and columns are each their own: the kernel's run smooths on all the work
     // threads, a tile or the local-layer variant on its own.
     const int smoothing = k.local || k.workers <= 1 ? k.workers : LmvWorkThreads();
     L1NormTask::DoL1NormTasks(M, W, H, W4, table, a, L1NormTask::kSigned16, smoothing);
-    // The deviation, the map and its histogram: in bands (the kernel) or at once (the local-layer
-    // variant). Each pixel is its own and the histograms are counts, so the bands change no value.
-    const int bands = k.local ? 1 : WideBands(k.workers, H);
     HistBand hb[kMostWideBands];
     MapBand mb[kMostWideBands];
     for (int i = 0; i < bands; ++i) {

@@ -26,6 +26,7 @@ LMV_WORK_POOL_API int LmvWorkIdleThreads();
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 // Runs job(0) .. job(count - 1): job 0 on the calling thread, each other on a thread of its own;
@@ -100,3 +101,33 @@ void LmvWorkRows(int height, int minRows, const Rows& rows)
     const int bands = LmvWorkBands(height, minRows);
     LmvWorkJobs(bands, [&](int i) { rows(LmvBandStart(height, bands, i), LmvBandStart(height, bands, i + 1)); });
 }
+
+// Work handed to a kept work thread beside the caller's own, waited for by wait() or on every way
+// out; started() is false when no thread could be had (the work has not run: the caller does it).
+template <typename Work>
+class LmvWorkAside {
+public:
+    explicit LmvWorkAside(Work work) : work_(std::move(work)), ticket_(LmvWorkStart(&LmvWorkAside::run, this)) {}
+    ~LmvWorkAside() { wait(); }
+    LmvWorkAside(const LmvWorkAside&) = delete;
+    LmvWorkAside& operator=(const LmvWorkAside&) = delete;
+    bool started() const { return ticket_ != nullptr || waited_; }
+    void wait()
+    {
+        if (!ticket_)
+            return;
+        LmvWorkWait(ticket_);
+        ticket_ = nullptr;
+        waited_ = true;
+    }
+
+private:
+    static void* run(void* self)
+    {
+        static_cast<LmvWorkAside*>(self)->work_();
+        return nullptr;
+    }
+    Work work_;
+    void* ticket_;
+    bool waited_ = false;
+};

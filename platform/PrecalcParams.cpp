@@ -3,7 +3,6 @@
 #include "LMVPlatformImpl.h"
 #include "PixelFormat.h"
 #include "SFB.h"
-#include "WorkPool.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -238,14 +237,17 @@ public:
     RedEyeRun(const RedEyeRun&) = delete;
     RedEyeRun& operator=(const RedEyeRun&) = delete;
 
-    // The detection on a work thread (at once here when none can be had).
+    // The detection on a thread of its own (at once here when none can be had): like the face
+    // analysis's, not a kept work thread, which would keep what the face finder's library holds
+    // for each thread that ran it.
     void start(LumivantImageTransfer* image, LumivantImageTransfer* reImage, bool bgr)
     {
-        image_ = image, reImage_ = reImage, bgr_ = bgr;
         ran = true;
-        ticket_ = LmvWorkStart(&RedEyeRun::run, this);
-        if (!ticket_)
+        try {
+            thread_ = std::thread([this, image, reImage, bgr] { detect(image, reImage, bgr); });
+        } catch (const std::system_error&) {
             detect(image, reImage, bgr);
+        }
     }
     void detect(LumivantImageTransfer* image, LumivantImageTransfer* reImage, bool bgr)
     {
@@ -288,17 +290,10 @@ public:
     bool ran = false;  // started beside the analysis
 
 private:
-    static void* run(void* self)
-    {
-        auto* r = static_cast<RedEyeRun*>(self);
-        r->detect(r->image_, r->reImage_, r->bgr_);
-        return nullptr;
-    }
     void wait()
     {
-        if (ticket_)
-            LmvWorkWait(ticket_);
-        ticket_ = nullptr;
+        if (thread_.joinable())
+            thread_.join();
     }
     // The regions of `from` (a list head) linked into `to`, `from` left empty.
     static void moveList(RE_LIST& from, RE_LIST& to)
@@ -314,15 +309,12 @@ private:
         from.next = from.prev = &from;
     }
     LMVPlatformImpl* platform_;
-    LumivantImageTransfer* image_ = nullptr;
-    LumivantImageTransfer* reImage_ = nullptr;
-    bool bgr_ = false;
     RE_LIST found_{&found_, &found_};
     RE_LIST tagFound_{&tagFound_, &tagFound_};
     uint32_t status_ = 1;
     int tagWidth_ = 0;
     bool kept_ = false;
-    void* ticket_ = nullptr;
+    std::thread thread_;
 };
 
 int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* reImage,
