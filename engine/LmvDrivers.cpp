@@ -1,5 +1,6 @@
 #include "LmvDrivers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -292,10 +293,11 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     }
     const bool twoDetectors = noisePreset == -1;
     char* model = const_cast<char*>(cameraModel);
-    // The measurement does not depend on its number of threads: a threaded analysis measures on
-    // all the work threads, whatever share of the engine's threads it stands for.
+    // The measurement does not depend on its number of threads: beside the statistics it takes
+    // twice its share of the engine's threads (each thread of it keeps rows of the full image: all
+    // the work threads raised the session's peak over a 24 MP photograph by some 20 MiB).
     auto detectNoise = [=](int workers) {
-        const int measuring = workers > 1 ? LmvWorkThreads() : 1;
+        const int measuring = std::max(1, std::min(LmvWorkThreads(), 2 * workers));
         return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, measuring)
                             : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, measuring);
     };
