@@ -486,6 +486,15 @@ std::vector<NoiseStrip> PlanNoiseStrips(int height, int stride, int workers, siz
     return strips;
 }
 
+int NoiseStripsAtOnce(const std::vector<NoiseStrip>& strips, int width, int stride, int threadCount, int threads) {
+    size_t stripBytes = 0;
+    for (const NoiseStrip& s : strips)
+        stripBytes = std::max(stripBytes, NoiseFilterScratchBytes(width, s.own + s.extra, stride, true));
+    const int fit = stripBytes > 0 ? static_cast<int>(std::min<size_t>(kStripPlanes / stripBytes, 64)) : 1;
+    const int wanted = std::max(std::max(threadCount, 1), fit);
+    return std::max(1, std::min({wanted, threads, static_cast<int>(strips.size())}));
+}
+
 int NoiseFilterMT(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
                   int width, int height, int stride, LMVNProgress progress, void* host,
                   LMVNProfile* profile) {
@@ -541,16 +550,11 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
     int status;
     if (strips.size() > 1) {
-        // The strips filtered at once each keep their working planes, within a bound: as many as
-        // the engine's threads, more while their planes stay within kStripPlanes together (all of
-        // a small photograph's, four of a 24 MP one's). Every other work thread helps with their
+        // The strips filtered at once each keep their working planes, within a bound (all of a
+        // small photograph's, four of a 24 MP one's); every other work thread helps with their
         // rows, so that all of them take part without more planes.
         const int threads = LmvWorkThreads();
-        size_t stripBytes = 0;
-        for (const NoiseStrip& s : strips)
-            stripBytes = std::max(stripBytes, NoiseFilterScratchBytes(width, s.own + s.extra, stride, true));
-        const int fit = stripBytes > 0 ? static_cast<int>(std::min<size_t>(kStripPlanes / stripBytes, 64)) : 1;
-        const int workers = std::min(threads, std::max(std::max(threadCount, 1), fit));
+        const int workers = NoiseStripsAtOnce(strips, width, stride, threadCount, threads);
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
                                 workers, threads);
     } else {
