@@ -522,7 +522,9 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
             saturation += saturationSumOf(saturationPlane.data() + first, (size_t)bands[t].rows * (size_t)W);
         }
         p->dMeanSaturation = saturation / ((double)N * 255.0);
+        std::vector<uint8_t>().swap(saturationPlane);  // each plane goes as soon as it is read
         gradientsMade = gradientDescriptorsOfBrightest(p, brightestPlane.data(), H, W);
+        std::vector<uint8_t>().swap(brightestPlane);
     };
     std::unique_ptr<Aside<decltype(measureAside)>> aside;
     if (descriptors) {
