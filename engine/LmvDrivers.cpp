@@ -295,7 +295,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     char* model = const_cast<char*>(cameraModel);
     // The measurement does not depend on its number of threads: beside the statistics it takes
     // twice its share of the engine's threads (each thread of it keeps rows of the full image: all
-    // the work threads raised the session's peak over a 24 MP photograph by some 20 MiB).
+    // the work threads raised the session's peak over a 24 MP photograph by some 10-20 MiB).
     auto detectNoise = [=](int workers) {
         const int measuring = std::max(1, std::min(LmvWorkThreads(), 2 * workers));
         return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, measuring)
