@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# export_helper_bench.sh [--install] [--photo FILE]... ROUNDS STAGE [BEFORE]
+# export_helper_bench.sh [--install] [--sizes] [--best] [--photo FILE]... ROUNDS STAGE [BEFORE]
 #
 # The export helper's time per photograph in its hidden session (one sender at a time, each
 # correcting a fresh copy in place) beside the floor (djpeg | cjpeg -quality 92 of the same file),
@@ -19,14 +19,21 @@
 # BEFORE, whether each photograph's outputs of the session and of --platform are byte for byte
 # those of BEFORE. With BEFORE (another stage) its session and --platform run in the same rounds, and the
 # ratios of STAGE to BEFORE are printed. --install installs the floor's and ImageMagick's Debian
-# packages first. A timed tool, not a test.
+# packages first. --sizes sends instead coffee at 1, 2, 6, 12 and 24 MP (1224 x 816, 1732 x 1155,
+# 3000 x 2000, 4240 x 2832, 6000 x 4000: the fixed cost of a request beside the cost of its pixels),
+# the 24 MP one also after the 48 MP one for the peak. --best prints the best (fastest) round of
+# every figure instead of the median. A timed tool, not a test.
 set -euo pipefail
-usage="usage: export_helper_bench.sh [--install] [--photo FILE]... ROUNDS STAGE [BEFORE]"
+usage="usage: export_helper_bench.sh [--install] [--sizes] [--best] [--photo FILE]... ROUNDS STAGE [BEFORE]"
 install=
+sizes=
+best=
 given=()
 while [ "$#" -gt 0 ]; do
     case $1 in
     --install) install=1; shift ;;
+    --sizes) sizes=1; shift ;;
+    --best) best=1; shift ;;
     --photo) [ "$#" -ge 2 ] || { echo "$usage" >&2; exit 2; }; given+=("$(realpath "$2")"); shift 2 ;;
     -h|--help) echo "$usage"; exit 0 ;;
     -*) echo "export_helper_bench.sh: unknown option '$1'" >&2; echo "$usage" >&2; exit 2 ;;
@@ -79,7 +86,18 @@ else
     maker=${LMV_MAKE_BENCH_PHOTO:-${stages[0]}/../bench/make-bench-photo}
     data=$(cd "$(dirname "$0")/../testdata/photos" && pwd)
     [ -x "$maker" ] || { echo "export_helper_bench.sh: build make-bench-photo (or set LMV_MAKE_BENCH_PHOTO)" >&2; exit 2; }
-    make_bench_photos export_helper_bench.sh "$maker" "$data" "${stages[0]}" "$out"
+    if [ -n "$sizes" ]; then
+        for size in 1224x816:1mp 1732x1155:2mp 3000x2000:6mp 4240x2832:12mp 6000x4000:24mp; do
+            IFS=x: read -r w h name <<< "$size"
+            "$maker" --sample "$data/coffee.png" --noise 8 "$out/coffee-$name.jpg" "$w" "$h" ||
+                { echo "export_helper_bench.sh: make-bench-photo failed at $w x $h" >&2; exit 1; }
+            photos+=("$out/coffee-$name.jpg")
+        done
+        afterPhoto=$out/coffee-24mp.jpg
+    else
+        make_bench_photos export_helper_bench.sh "$maker" "$data" "${stages[0]}" "$out"
+        afterPhoto=${photos[0]}
+    fi
     "$maker" --sample "$data/chelsea.png" --noise 8 "$out/large48.jpg" 8500 5650 ||
         { echo "export_helper_bench.sh: make-bench-photo failed on the 48 MP photograph" >&2; exit 1; }
     large=$out/large48.jpg
@@ -89,10 +107,16 @@ export QT_QPA_PLATFORM=offscreen
 now() { date +%s.%N; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# "wall cpu peakKiB" of a command under the timer, or nothing when it failed.
+# The figure of a set of rounds: the median, or with --best the smallest.
+statistic() { if [ -n "$best" ]; then sort -g | head -1; else median; fi; }
+# "wall cpu peakKiB" of a command under the timer, or nothing when it failed: the wall time from
+# the clock's nanoseconds (the timer's own counts hundredths, a floor's whole time at 2 MP).
 timed() {
+    local t0 t1
+    t0=$(now)
     "$timer" -o "$out/time.txt" -f "%e %U %S %M" "$@" > /dev/null 2>&1 || return 1
-    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$out/time.txt"
+    t1=$(now)
+    awk -v w="$(echo "$t1 - $t0" | bc)" '{ printf "%.4f %.3f %s\n", w, $2 + $3, $4 }' "$out/time.txt"
 }
 # User and system CPU seconds of a process so far.
 cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
@@ -190,7 +214,7 @@ if [ -n "${large:-}" ]; then
     for k in "${!stages[@]}"; do
         session "$k" "$large" "$out/large-$k.jpg" > /dev/null || fail 0 session "$large"
         echo 5 > "/proc/${sessions[$k]}/clear_refs"
-        session "$k" "${photos[0]}" "$out/after-large-$k.jpg" > /dev/null || fail 0 session "${photos[0]}"
+        session "$k" "$afterPhoto" "$out/after-large-$k.jpg" > /dev/null || fail 0 session "$afterPhoto"
         afterLarge[$k]=$(awk '/^VmHWM/ { print $2 }' "/proc/${sessions[$k]}/status")
     done
 fi
@@ -217,7 +241,7 @@ PY
 }
 # The median of column c (4 wall, 5 cpu) of command cmd, stage k, photograph j ("*": every one).
 fig() { awk -v j="$1" -v cmd="$2" -v k="$3" -v c="$4" '(j == "*" || $1 == j) && $2 == cmd && $3 == k { print $c }' \
-            "$out/rows" | median; }
+            "$out/rows" | statistic; }
 big() { awk -v cmd="$1" -v k="$2" '$2 == cmd && $3 == k && $6 > m { m = $6 } END { print m + 0 }' "$out/rows"; }
 div() { if [ -n "$1" ] && [ -n "$2" ]; then printf '%.2f' "$(echo "$1 / $2" | bc -l)"; else printf -- '-'; fi; }
 lo=$(printf '%s\n' "${loads[@]}" | sort -g | head -1)
@@ -228,7 +252,7 @@ for p in "${photos[@]}"; do
     [ "$(echo "$m > $biggest" | bc)" = 1 ] && biggest=$m
 done
 
-echo "$rounds rounds, medians, the photographs in turn; $(nproc) cores; load average (1 min) during the rounds" \
+echo "$rounds rounds, $([ -n "$best" ] && echo "the best of them" || echo medians), the photographs in turn; $(nproc) cores; load average (1 min) during the rounds" \
     "$lo-$hi, now $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in "${!stages[@]}"; do
     echo "${names[$k]}: ${stages[$k]}"
@@ -273,9 +297,9 @@ for k in "${!stages[@]}"; do
         "$(echo "$sp / 1024" | bc -l)" "$(echo "$sp / 1024 / $biggest" | bc -l)" "$biggest" \
         "$(echo "$pp / 1024" | bc -l)" "$(echo "$pp / 1024 / $biggest" | bc -l)"
     if [ -n "${afterLarge[$k]:-}" ]; then
-        first=$(rgba "${photos[0]}")
+        first=$(rgba "$afterPhoto")
         printf '  peak of the session over %s after a 48 MP photograph: %.0f MiB (%.2f x its RGBA image, %.0f MiB)\n' \
-            "$(basename "${photos[0]}" .jpg)" "$(echo "${afterLarge[$k]} / 1024" | bc -l)" \
+            "$(basename "$afterPhoto" .jpg)" "$(echo "${afterLarge[$k]} / 1024" | bc -l)" \
             "$(echo "${afterLarge[$k]} / 1024 / $first" | bc -l)" "$first"
     fi
 done

@@ -29,6 +29,7 @@
 #include "SimpleThread.h"
 #include "SkinTone.h"
 #include "VibDrCVX.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -270,25 +271,24 @@ void* CalcMapRows8(void* arg)
     return nullptr;
 }
 
-// Runs `count` band records of one worker; threads when more than one, each reporting through its
-// status slot. A band whose thread cannot be started runs on the calling thread, so every row is
-// always processed.
-template <typename Band>
-void RunBands(Band* bands, int count, void* (*work)(void*))
+int WorkerBands(int workerCount) { return workerCount > kMaxWorkers ? kMaxWorkers : workerCount < 1 ? 1 : workerCount; }
+
+// Bands of a pixel-local stage of a call that has workers of its own (the analysis's kernel run):
+// one a work thread, for the bands change no value; a tile or a row job (one worker) keeps its
+// rows in one band, as it already runs beside the others.
+constexpr int kMostWideBands = 64;
+int WideBands(int workers, int H)
 {
-    const bool threaded = count > 1;
-    pthread_t threads[kMaxWorkers];
-    int status[kMaxWorkers];
-    for (int i = 0; i < count; ++i) {
-        status[i] = 0;
-        threads[i] = pthread_t();
-        if (launchWorker(work, &bands[i], &threads[i], threaded) != 0)
-            work(&bands[i]);
-    }
-    joinAllWorkers(threads, status, count, threaded);
+    const int n = workers > 1 ? LmvWorkBands(H, 16) : 1;
+    return n < kMostWideBands ? n : kMostWideBands;
 }
 
-int WorkerBands(int workerCount) { return workerCount > kMaxWorkers ? kMaxWorkers : workerCount < 1 ? 1 : workerCount; }
+// Runs every band record on the work threads, the first on the calling thread.
+template <typename Band>
+void RunWideBands(Band* bands, int count, void* (*work)(void*))
+{
+    LmvWorkJobs(count, [&](int i) { work(&bands[i]); });
+}
 
 // Rows of band i of n over H rows.
 inline void BandRows(int H, int n, int i, int* first, int* rows)
@@ -337,7 +337,10 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
     // (or 0) never divides by zero.
     const float a = expf(-1.0f / ((float)r / 2.0f));
     auto* table = static_cast<uint16_t*>(scratch.Allocate((size_t)(n > 2 ? n : 2) * sizeof(uint16_t)));
-    auto* histogram = static_cast<int64_t*>(scratch.Allocate((size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t)));
+    // The deviation, the map and its histogram: in bands (the kernel) or at once (the local-layer
+    // variant). Each pixel is its own and the histograms are counts, so the bands change no value.
+    const int bands = k.local ? 1 : WideBands(k.workers, H);
+    auto* histogram = static_cast<int64_t*>(scratch.Allocate((size_t)kMapBins * (bands + 1) * sizeof(int64_t)));
     const size_t planeBytes = (size_t)(H + 1) * W4 * sizeof(int16_t) + 16;
     auto* M = static_cast<int16_t*>(scratch.Allocate(planeBytes));
     auto* D = static_cast<int16_t*>(scratch.AllocatePersist(planeBytes));
@@ -346,16 +349,31 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
         return false;
     }
     L1NormTable(a, n > 2 ? n : 2, nullptr, table);
-    memset(D, 0, planeBytes);  // the stored map is defined in its row padding too
-    memset(histogram, 0, (size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t));
+    // The stored map is defined in its row padding too. Fresh planes: the kernel's run clears and
+    // copies them in bands on the work threads, so that their pages are first touched side by side.
+    const bool inWideBands = !k.local && k.workers > 1;
+    const size_t rowBytes = (size_t)W4 * sizeof(int16_t);
+    if (inWideBands) {
+        LmvWorkRows(H + 1, 16, [&](int y0, int y1) {
+            memset(reinterpret_cast<char*>(D) + (size_t)y0 * rowBytes, 0, (size_t)(y1 - y0) * rowBytes);
+            const int c1 = y1 < H ? y1 : H;
+            if (y0 < c1)
+                memcpy(M + (ptrdiff_t)y0 * W4, brightness + (ptrdiff_t)y0 * W4, (size_t)(c1 - y0) * rowBytes);
+        });
+        memset(reinterpret_cast<char*>(D) + (size_t)(H + 1) * rowBytes, 0, planeBytes - (size_t)(H + 1) * rowBytes);
+    } else {
+        memset(D, 0, planeBytes);
+    }
+    memset(histogram, 0, (size_t)kMapBins * (bands + 1) * sizeof(int64_t));
 
-    memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
-    L1NormTask::DoL1NormTasks(M, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
-    // The deviation, the map and its histogram: in worker bands (the kernel) or at once (the
-    // local-layer variant). Each pixel is its own, so the bands change no value.
-    const int bands = k.local ? 1 : WorkerBands(k.workers);
-    HistBand hb[kMaxWorkers];
-    MapBand mb[kMaxWorkers];
+    if (!inWideBands)
+        memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
+    // The smoothing's rows and columns are each their own: the kernel's run smooths on all the work
+    // threads, a tile or the local-layer variant on its own.
+    const int smoothing = k.local || k.workers <= 1 ? k.workers : LmvWorkThreads();
+    L1NormTask::DoL1NormTasks(M, W, H, W4, table, a, L1NormTask::kSigned16, smoothing);
+    HistBand hb[kMostWideBands];
+    MapBand mb[kMostWideBands];
     for (int i = 0; i < bands; ++i) {
         int first, rows;
         BandRows(H, bands, i, &first, &rows);
@@ -363,13 +381,13 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
         hb[i] = HistBand{D + at, W, rows, W4, k.local ? 7 : 5, histogram + (size_t)kMapBins * (i + 1), 0};
         mb[i] = MapBand{brightness + at, M + at, D + at, false, nullptr, W, rows, W4};
     }
-    RunBands(mb, bands, CalcMapRows8);
-    L1NormTask::DoL1NormTasks(D, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
+    RunWideBands(mb, bands, CalcMapRows8);
+    L1NormTask::DoL1NormTasks(D, W, H, W4, table, a, L1NormTask::kSigned16, smoothing);
     for (int i = 0; i < bands; ++i) {
         mb[i].smoothed = true;
         mb[i].hist = &hb[i];
     }
-    RunBands(mb, bands, CalcMapRows8);
+    RunWideBands(mb, bands, CalcMapRows8);
     int64_t total = 0;
     for (int i = 0; i < bands; ++i) {
         total += hb[i].count;
@@ -678,7 +696,7 @@ int RunKernel(Kernel& k, const Settings& s)
         return true;
     };
     if (percentilePass) {
-        const int bands = inBands ? WorkerBands(k.workers) : 1;
+        const int bands = inBands ? WideBands(k.workers, H) : 1;
         uint8_t T[256];
         if (!tint)
             for (int i = 0; i < 256; ++i)
@@ -707,21 +725,21 @@ int RunKernel(Kernel& k, const Settings& s)
             if (!done)
                 return 0;
         } else if (tint) {
-            TintBand tb[kMaxWorkers];
+            TintBand tb[kMostWideBands];
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
                 tb[i] = tintBand(first, rows, brightness + (ptrdiff_t)first * W4);
             }
-            RunBands(tb, bands, CalcApplyTintTrue8);
+            RunWideBands(tb, bands, CalcApplyTintTrue8);
         } else {
-            TableBand tb[kMaxWorkers];
+            TableBand tb[kMostWideBands];
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
                 tb[i] = tableBand(first, rows, brightness + (ptrdiff_t)first * W4);
             }
-            RunBands(tb, bands, CalcApplyTintFalse8);
+            RunWideBands(tb, bands, CalcApplyTintFalse8);
         }
     } else {
         // Strips of rows, so that the tint, the V7 pass and the brightness read rows still in the

@@ -5,6 +5,7 @@
 #include "Calculate.h"
 
 #include "BufferSet.h"
+#include "cd_detect.h"
 
 #include "DeepCalc.h"
 #include "EngineModules.h"
@@ -15,8 +16,12 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -40,6 +45,9 @@ struct HistogramBand8 {
     int32_t* colour;  // 45
     int* result;
     bool countsOnly = false;  // the counts alone: no saturation sum
+    // With descriptors, where each pixel's saturation and brightest sample go (rows `width` apart).
+    uint8_t* saturationOut = nullptr;
+    uint8_t* brightestOut = nullptr;
 };
 
 struct HistogramBand16 {
@@ -85,7 +93,18 @@ void shiftBand(StaticWhiteBand<Sample>* b, int sign)
         const long n = 3L * b->width;
         for (int y = 0; y < b->rows; ++y) {
             Sample* row = b->blue + (long)y * b->stride;
-            for (long i = 0; i < n; ++i)
+            long i = 0;
+#ifdef __SSE2__
+            // Sixteen bytes at a time: the wrapping sums of the scalar loop.
+            constexpr long kPerVector = 16 / (long)sizeof(Sample);
+            const __m128i d = sizeof(Sample) == 1 ? _mm_set1_epi8((char)delta) : _mm_set1_epi16((short)delta);
+            for (; i + kPerVector <= n; i += kPerVector) {
+                auto* at = reinterpret_cast<__m128i*>(row + i);
+                const __m128i v = _mm_loadu_si128(at);
+                _mm_storeu_si128(at, sizeof(Sample) == 1 ? _mm_add_epi8(v, d) : _mm_add_epi16(v, d));
+            }
+#endif
+            for (; i < n; ++i)
                 row[i] = (Sample)(row[i] + delta);
         }
         *b->result = 0;
@@ -108,28 +127,25 @@ int clampThreads(int threads)
     return threads < 1 ? 1 : (threads > kMaxThreads ? kMaxThreads : threads);
 }
 
-// Lowers (sign -1) or raises (sign +1) every sample of the blob by `value`, band by band.
+// Lowers (sign -1) or raises (sign +1) every sample of the blob by `value`: in bands on the work
+// threads (each sample is shifted alone, so the bytes do not depend on the bands), or with
+// `oneBand` on the calling thread, allocating nothing.
 template <typename Sample>
-void shiftBlob(LUMIVANTIMAGEBLOB* blob, int value, int sign, int threads)
+void shiftBlob(LUMIVANTIMAGEBLOB* blob, int value, int sign, bool oneBand = false)
 {
     const int stride = sizeof(Sample) == 1 ? blob->iStride : blob->iStride / 2;
     const int H = blob->iHeight;
-    const int bandRows = H / threads;
     Sample* base = static_cast<Sample*>(blob->pData);
-    StaticWhiteBand<Sample> bands[kMaxThreads];
-    int results[kMaxThreads];
-    for (int t = 0; t < threads; ++t) {
-        Sample* p = base + (long)t * bandRows * stride;
-        results[t] = 0;
-        bands[t] = {p + 2, p + 1, p + 0, value, 3, stride,
-                    t == threads - 1 ? H - bandRows * (threads - 1) : bandRows, blob->iWidth, &results[t]};
-    }
-    void* (*worker)(void*);
-    if (sizeof(Sample) == 1)
-        worker = sign < 0 ? CalcSubtractStaticWhite8 : CalcAddStaticWhite8;
+    int result = 0;
+    auto rows = [&](int y0, int y1) {
+        Sample* p = base + (long)y0 * stride;
+        StaticWhiteBand<Sample> band{p + 2, p + 1, p + 0, value, 3, stride, y1 - y0, blob->iWidth, &result};
+        shiftBand(&band, sign);
+    };
+    if (oneBand)
+        rows(0, H);
     else
-        worker = sign < 0 ? CalcSubtractStaticWhite16 : CalcAddStaticWhite16;
-    runBands(worker, bands, sizeof(bands[0]), threads, threads > 1);
+        LmvWorkRows(H, 32, rows);
 }
 
 // Runs the tint core once for each mode and records which modes found a cast.
@@ -145,7 +161,9 @@ void analyseTint(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* p, int threads, void* (*
         runs[m] = {base + 2, base + 1, base + 0, blob->iHeight, blob->iWidth, stride, 3, m, 10, 0, 0.0f, 0.0f,
                    &p->fTintGain[m][0], &p->fTintGain[m][1], &p->fTintGain[m][2], &results[m]};
     }
-    runBands(wrapper, runs, sizeof(runs[0]), 4, threads > 1);
+    // The modes are measured apart, each into its own gains: side by side on the work threads.
+    (void)threads;
+    LmvWorkJobs(4, [&](int m) { wrapper(&runs[m]); });
     for (int m = 0; m < 4; ++m) {
         const float* g = p->fTintGain[m];
         p->bTintFound[m] = (g[0] == 1.0f && g[1] == 1.0f && g[2] == 1.0f) ? 0 : 1;
@@ -232,8 +250,11 @@ void* CalcHistogram8(void* record)
     const uint8_t* const blue = b->blue;
     const int step = b->samplesPerPixel;
     const bool descriptors = b->descriptors;
+    uint8_t* const saturationOut = descriptors ? b->saturationOut : nullptr;
+    uint8_t* const brightestOut = descriptors ? b->brightestOut : nullptr;
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
+        const long out = (long)y * b->width;
         for (int x = 0; x < b->width; ++x) {
             const long i = row + (long)x * step;
             const int R = red[i], G = green[i], B = blue[i];
@@ -265,6 +286,10 @@ void* CalcHistogram8(void* record)
             }
             if (!b->countsOnly)
                 saturationSum += (float)s;
+            if (saturationOut) {
+                saturationOut[out + x] = (uint8_t)s;
+                brightestOut[out + x] = (uint8_t)M;
+            }
             colour[tables.level[M] * 9 + c * 3 + h + 1]++;
         }
     }
@@ -279,32 +304,6 @@ void* CalcHistogram8(void* record)
     *b->result = 0;
     return nullptr;
 }
-
-namespace {
-
-// A band's saturation sum as CalcHistogram8 makes it: a float sum in the band's own order.
-float saturationOf8(const HistogramBand8& b)
-{
-    const Reciprocals& tables = reciprocals();
-    float sum = 0.0f;
-    for (int y = 0; y < b.rows; ++y) {
-        const long row = (long)y * b.stride;
-        for (int x = 0; x < b.width; ++x) {
-            const long i = row + (long)x * b.samplesPerPixel;
-            const int R = b.red[i], G = b.green[i], B = b.blue[i];
-            const int RG = R > G ? R : G;
-            const int M = RG > B ? RG : B;
-            int m = R < G ? R : G;
-            if (B <= RG)
-                m = B;
-            const int s = M != 0 ? (int)((uint64_t((M - m) * 255) * tables.of[M]) >> 32) : 0;
-            sum += (float)s;
-        }
-    }
-    return sum;
-}
-
-}  // namespace
 
 void* CalcHistogram16(void* record)
 {
@@ -379,6 +378,48 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
 }
 
 namespace {
+
+// Work run beside the caller's on a work thread (at once on the caller's when none can be had),
+// waited for by wait() or on every way out.
+template <typename Work>
+class Aside {
+public:
+    explicit Aside(Work work) : work_(std::move(work))
+    {
+        ticket_ = LmvWorkStart(&Aside::run, this);
+        if (!ticket_)
+            work_();
+    }
+    ~Aside() { wait(); }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    void wait()
+    {
+        if (ticket_)
+            LmvWorkWait(ticket_);
+        ticket_ = nullptr;
+    }
+
+private:
+    static void* run(void* self)
+    {
+        static_cast<Aside*>(self)->work_();
+        return nullptr;
+    }
+    Work work_;
+    void* ticket_ = nullptr;
+};
+
+// A band's saturation sum as CalcHistogram8 makes it, from the saturation of each of its pixels in
+// row order: a float sum in the band's own order.
+float saturationSumOf(const uint8_t* saturation, size_t pixels)
+{
+    float sum = 0.0f;
+    for (size_t i = 0; i < pixels; ++i)
+        sum += (float)saturation[i];
+    return sum;
+}
+
 int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads,
               const LaterThreads& later)
 {
@@ -416,6 +457,18 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
         bands[t] = {row + 2, row + 1, row + 0, 3, S, t == threads - 1 ? H - bandRows * (threads - 1) : bandRows,
                     W, descriptors, 0.0f, bandAll, bandBright, bandColour, &results[t]};
     }
+    // The descriptors' per-pixel measures, kept by the counting pass: each pixel's saturation, for
+    // the bands' sums, and its brightest sample, for the gradients. Both are read beside the rest
+    // of the pass, which changes the samples.
+    std::vector<uint8_t> saturationPlane, brightestPlane;
+    if (descriptors) {
+        try {
+            saturationPlane.resize((size_t)N);
+            brightestPlane.resize((size_t)N);
+        } catch (const std::bad_alloc&) {
+            return -1;  // zero descriptors would give a wrong clip-art verdict
+        }
+    }
 
     // 3. Histograms per band. The counts are sums, the same however the rows are split: they are
     // counted in pieces on the work threads and added to the first band's. Each band's saturation
@@ -433,6 +486,10 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
         const uint8_t* row = base + (long)y0 * S;
         counted[(size_t)q] = {row + 2, row + 1, row + 0, 3, S, y1 - y0, W, descriptors, 0.0f, pieceAll, pieceBright,
                               pieceColour, &pieceResults[(size_t)q], true};
+        if (descriptors) {
+            counted[(size_t)q].saturationOut = saturationPlane.data() + (size_t)y0 * W;
+            counted[(size_t)q].brightestOut = brightestPlane.data() + (size_t)y0 * W;
+        }
     }
     LmvWorkJobs(pieces, [&](int q) { CalcHistogram8(&counted[(size_t)q]); });
     for (const HistogramBand8& c : counted) {
@@ -443,29 +500,54 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
         for (int i = 0; i < kColourBins; ++i)
             bands[0].colour[i] += c.colour[i];
     }
-    if (descriptors)
-        LmvWorkJobs(threads, [&](int t) { bands[t].saturationSum = saturationOf8(bands[t]); });
 
     // 4. Merge in band order.
-    double saturation = 0.0;
     for (int t = 0; t < threads; ++t) {
         for (int i = 0; i < 256; ++i) {
             all[i] += bands[t].all[i];
             bright[i] += bands[t].bright[i];
         }
-        if (descriptors) {
+        if (descriptors)
             for (int i = 0; i < kColourBins; ++i)
                 colour[i] += bands[t].colour[i];
-            saturation += bands[t].saturationSum;
-        }
     }
 
-    // 5. Saturation and colour descriptors.
-    if (descriptors) {
+    // 5. Saturation and colour descriptors; the saturation and the gradients (8.) are measured from
+    // the kept planes beside steps 9 to 15 and waited for before their first reader.
+    bool gradientsMade = true;
+    const auto measureAside = [&] {
+        double saturation = 0.0;
+        for (int t = 0; t < threads; ++t) {
+            const size_t first = (size_t)t * (size_t)bandRows * (size_t)W;
+            saturation += saturationSumOf(saturationPlane.data() + first, (size_t)bands[t].rows * (size_t)W);
+        }
         p->dMeanSaturation = saturation / ((double)N * 255.0);
+        std::vector<uint8_t>().swap(saturationPlane);  // each plane goes as soon as it is read
+        gradientsMade = gradientDescriptorsOfBrightest(p, brightestPlane.data(), H, W);
+        std::vector<uint8_t>().swap(brightestPlane);
+    };
+    std::unique_ptr<Aside<decltype(measureAside)>> aside;
+    if (descriptors) {
         for (int i = 0; i < kColourBins; ++i)
             p->dColourHistogram[i] = colour[i] / (1.0 * W * H);
+        try {
+            aside.reset(new Aside<decltype(measureAside)>(measureAside));
+        } catch (const std::bad_alloc&) {
+            measureAside();
+        }
     }
+    // The clip-art verdict, once the aside measures are in: false when they could not be had.
+    bool verdictMade = false;
+    const auto verdict = [&] {
+        if (aside)
+            aside->wait();
+        if (!gradientsMade)
+            return false;
+        if (!verdictMade)
+            isCartoon(p, 0);
+        verdictMade = true;
+        return true;
+    };
 
     // 6.-7. Brightest-sample levels: narrow-histogram verdict, bright share, brightness bins.
     int fullLevels = 0;
@@ -482,7 +564,6 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
     p->bNarrowHistogram = fullLevels < 9;
 
     // 8. Clip-art descriptors and verdict.
-    bool clipArt = false;
     if (descriptors) {
         p->dBrightShare = brightSum / (float)N;
         for (int i = 1; i < 50; ++i) {  // ascending
@@ -496,32 +577,30 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
         }
         const float peak = bins[45] + bins[46] + bins[47] + bins[48] + bins[49];
         p->dPeakShare = peak / (float)N * 100.0f;
-        if (!calcGradientDescriptors(p, base, H, W, S))
-            return -1;  // out of memory: zero descriptors would give a wrong clip-art verdict
-        clipArt = isCartoon(p, 0);
     }
 
-    // 9.-11. Rejections.
-    if ((options & 0x02) && clipArt)
-        return -3;
-    if ((options & 0x01) && p->bNarrowHistogram)
-        return -2;
+    // 9.-11. Rejections; a failed measure of the gradients (out of memory: zero descriptors would
+    // give a wrong clip-art verdict) is reported before any of them.
     int lowest = 0;
     while (lowest < 255 && all[lowest] == 0)
         ++lowest;
     int highest = 255;
     while (highest > 0 && all[highest] == 0)
         --highest;
-    if (lowest >= highest)  // one value, or no pixel at all
+    const bool narrowRefused = (options & 0x01) && p->bNarrowHistogram;
+    const bool flat = lowest >= highest;  // one value, or no pixel at all
+    if (descriptors && ((options & 0x02) || narrowRefused || flat) && !verdict())
+        return -1;
+    if ((options & 0x02) && p->bCartoon)
+        return -3;
+    if (narrowRefused || flat)
         return -2;
 
-    // 12. Take the static white off every sample; the lent threads free by now take their share
-    // (each sample is shifted alone: the bytes do not depend on the split).
-    const bool lends = later.count > 0 && later.freeWithin;
-    const auto lentFree = [&] { return lends && later.freeWithin(0); };
-    const auto withLent = [&](bool free) { return free ? clampThreads(threads + later.count) : threads; };
+    // 12. Take the static white off every sample (each sample is shifted alone: the bytes do not
+    // depend on the bands).
+    (void)later;  // every step below runs on all the work threads: none waits for lent ones
     p->iStaticWhite = lowest;
-    shiftBlob<uint8_t>(blob, lowest, -1, withLent(lentFree()));
+    shiftBlob<uint8_t>(blob, lowest, -1);
 
     int deep = 0;
     try {
@@ -534,24 +613,19 @@ int calcOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int 
                     p->fTintGain[m][c] = 1.0f;
         }
 
-        // 14. Deep analysis, with the lent threads that are free by now, or else with each of them
-        // as it falls free (its counts are sums over rows).
-        const bool freeForDeep = lentFree();
-        const LaterThreads stillBusy = lends && !freeForDeep ? later : LaterThreads{};
-        deep = DeepCalcImageParam8Lent(blob, p, withLent(freeForDeep), stillBusy, 6);
+        // 14. Deep analysis (its counts are sums over rows, counted on all the work threads).
+        deep = DeepCalcImageParam8Lent(blob, p, threads, LaterThreads{}, 6);
     } catch (const std::bad_alloc&) {
         // The samples are the caller's: they get their static white back on this way out too, in
         // one band (which allocates nothing).
-        shiftBlob<uint8_t>(blob, lowest, +1, 1);
+        shiftBlob<uint8_t>(blob, lowest, +1, true);
         return -1;
     }
 
     // 15. Put the static white back.
-    try {
-        shiftBlob<uint8_t>(blob, lowest, +1, withLent(lentFree()));
-    } catch (const std::bad_alloc&) {
-        shiftBlob<uint8_t>(blob, lowest, +1, 1);  // refused before any band ran
-    }
+    shiftBlob<uint8_t>(blob, lowest, +1);
+    if (descriptors && !verdict())
+        return -1;
     return deep ? 0 : -1;
 }
 }  // namespace
@@ -603,7 +677,7 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
         return 0;
 
     p->iStaticWhite = lowest;
-    shiftBlob<uint16_t>(blob, lowest, -1, threads);
+    shiftBlob<uint16_t>(blob, lowest, -1);
     int deep = 0;
     try {
         analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
@@ -611,11 +685,7 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
     } catch (const std::bad_alloc&) {
         deep = 0;  // the samples still get their static white back
     }
-    try {
-        shiftBlob<uint16_t>(blob, lowest, +1, threads);
-    } catch (const std::bad_alloc&) {
-        shiftBlob<uint16_t>(blob, lowest, +1, 1);  // refused before any band ran
-    }
+    shiftBlob<uint16_t>(blob, lowest, +1);
     return deep ? 1 : 0;
 }
 
@@ -677,9 +747,12 @@ void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (
         free(p);
         return nullptr;
     }
+    // The kernel run's stages cut their rows on all the work threads whatever its count: it takes
+    // the lent threads' count without waiting for them to be free (the record does not depend on
+    // it); `moreThreads` is left to the caller.
     int strength = 80;
-    if (moreThreads)
-        threads += moreThreads();
+    (void)moreThreads;
+    threads += std::max(later.count, 0);
     int ok = 0;
     try {
         ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength, 1,

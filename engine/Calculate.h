@@ -111,11 +111,9 @@ struct LaterThreads {
     int count = 0;
     std::function<bool(int)> freeWithin;
 };
-// The same, the kernel run given `threads` and as many more as `moreThreads` returns: it is
-// called once, just before that run, and may wait until the threads it lends are free. The deep
-// analysis before it also takes the `later` threads: at once when they are free by then, else
-// each as it falls free while the pass still has rows to count. The record does not depend on
-// the number.
+// The same, the kernel run given `threads` and the `later` threads' count; every step runs on all
+// the work threads, so none waits for the lent threads to be free and `moreThreads` is not called
+// (the caller asks it when it needs those threads). The record does not depend on the number.
 void* CalcImageBlobParamLent(void* blob, int options, int tintAnalysis, int (*progress)(int, int, void*),
                              void* progressData, int threads, const std::function<int()>& moreThreads,
                              const LaterThreads& later = {});

@@ -9,6 +9,7 @@
 
 #include "Contrast.h"
 #include "SimpleThread.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -38,16 +39,16 @@ void* VerticalBand(void* p)
     return nullptr;
 }
 
-// Runs every band; a band whose thread cannot be started runs on the calling thread, so the
-// smoothing never depends on how many threads could be had.
+// Runs every band, the first on the calling thread; a band whose thread cannot be had runs there
+// too, so the smoothing never depends on how many threads could be had.
 void RunBands(L1NormBand* bands, int n, void* (*work)(void*))
 {
-    for (int i = 0; i < n; ++i)
-        if (launchWorker(work, &bands[i], &bands[i].thread, true) != 0)
-            work(&bands[i]);
-    for (int i = 0; i < n; ++i)
-        joinWorker(&bands[i].thread);
+    LmvWorkJobs(n, [&](int i) { work(&bands[i]); });
 }
+
+// Bands of at least this many rows or columns: shorter ones cost more to hand out than they take.
+constexpr int kLeastBand = 32;
+constexpr int kMostBands = 64;
 
 }  // namespace
 
@@ -60,16 +61,21 @@ void L1NormTask::DoL1NormTasks(void* plane, int width, int height, int stride, c
 void L1NormTask::DoL1NormTasksOn(void* plane, int width, int height, int stride, const void* table, float a,
                                  int dataType, int maxThreads, int cores)
 {
+    // Every row, then every column, is smoothed alone: the bands change no value, so a caller with
+    // threads to spare gives as many as the machine has.
     int n = cores;
-    if (n > 4) n = 4;
     if (n > maxThreads) n = maxThreads;
+    if (n > kMostBands) n = kMostBands;
+    if (n > height / kLeastBand) n = height / kLeastBand;
+    if (n > width / kLeastBand) n = width / kLeastBand;
     if (n < 1) n = 1;
     const auto* q15 = static_cast<const uint16_t*>(table);
 
-    if (n > 1 && height >= 256 && width >= 256 && dataType == kSigned16) {
-        auto* bands = static_cast<L1NormBand*>(calloc((size_t)n, sizeof(L1NormBand)));
-        if (!bands)
-            return;
+    // Without room for the band records the plane is smoothed in one piece: the same values.
+    auto* bands = n > 1 && height >= 256 && width >= 256 && dataType == kSigned16
+                      ? static_cast<L1NormBand*>(calloc((size_t)n, sizeof(L1NormBand)))
+                      : nullptr;
+    if (bands) {
         auto* p16 = static_cast<int16_t*>(plane);
         const int rowsPer = height / n;
         for (int i = 0; i < n; ++i) {

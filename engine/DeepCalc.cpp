@@ -9,7 +9,6 @@
 #include "Curves.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -225,84 +224,9 @@ void analyseVariant(LVIMAGEPARAM* stats, int v, int64_t N, const int32_t* all, c
     }
 }
 
-// Counts the tinted variants of every row in pieces taken in turn: the records' first `now` run
-// at once (the first on this thread), the others each on a thread that starts counting once the
-// lent threads are free, if rows are left by then. Each record keeps its own histograms.
-template <typename Sample>
-void countTintedInPieces(void* (*worker)(void*), std::vector<DeepTintedBand<Sample>>& records, int now,
-                         const LaterThreads& later, const Sample* base, int stride, int H)
-{
-    const int pieces = std::min(H, 16 * int(records.size()));
-    std::atomic<int> next{0};
-    auto count = [&](int slot) {
-        for (int k; (k = next.fetch_add(1)) < pieces;) {
-            const int y0 = int((long long)H * k / pieces), y1 = int((long long)H * (k + 1) / pieces);
-            DeepTintedBand<Sample> piece = records[slot];
-            const Sample* p = base + (long)y0 * stride;
-            piece.red = p + 2;
-            piece.blue = p + 0;
-            piece.green = p + 1;
-            piece.rows = y1 - y0;
-            worker(&piece);
-        }
-    };
-    // Each slot but the first on a work thread; a slot whose thread (or whose copy of `later`)
-    // cannot be had is left out: the slots that run count its rows.
-    using Count = decltype(count);
-    struct Slot {
-        const Count* count;
-        const std::atomic<int>* next;
-        int pieces, slot;
-        bool atOnce;
-        LaterThreads later;  // its own copy: each thread asks through one of its own
-        static void* run(void* p)
-        {
-            auto* s = static_cast<Slot*>(p);
-            if (s->atOnce) {
-                (*s->count)(s->slot);
-                return nullptr;
-            }
-            while (s->next->load() < s->pieces)
-                if (s->later.freeWithin(1)) {
-                    (*s->count)(s->slot);
-                    break;
-                }
-            return nullptr;
-        }
-    };
-    // The started slots are waited for on every way out: they read the slots and the counter.
-    struct Started {
-        std::vector<void*> tickets;
-        ~Started()
-        {
-            for (void* t : tickets)
-                LmvWorkWait(t);
-        }
-    };
-    std::vector<Slot> slots;
-    Started started;
-    try {
-        slots.reserve(records.size());
-        started.tickets.reserve(records.size());
-    } catch (const std::bad_alloc&) {
-        count(0);
-        return;
-    }
-    for (int slot = 1; slot < int(records.size()); ++slot) {
-        try {
-            slots.push_back(Slot{&count, &next, pieces, slot, slot < now, slot < now ? LaterThreads{} : later});
-        } catch (const std::bad_alloc&) {
-            continue;
-        }
-        if (void* t = LmvWorkStart(&Slot::run, &slots.back()))
-            started.tickets.push_back(t);
-    }
-    count(0);
-}
-
 template <typename Sample>
 int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
-             int (*progress)(int, int, void*), void* progressData, const LaterThreads* later = nullptr)
+             int (*progress)(int, int, void*), void* progressData)
 {
     constexpr int L = DeepTraits<Sample>::kLevels;
     if (!blob || !stats || !blob->pData)
@@ -331,9 +255,12 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     int64_t* B = buffers.take<int64_t>(L);
     if (!gain || !second || !A || !B)
         return 0;
-    // The lent threads have records of their own for the tinted variants, up to four in all.
-    const int lent = later && later->freeWithin ? std::max(0, std::min(later->count, 4 - threads)) : 0;
-    const int records = threads + lent;
+    // The counts are sums over rows: 8-bit histograms are counted in bands on all the work threads
+    // (small records each), 16-bit ones in the caller's bands.
+    const bool wide = sizeof(Sample) == 1;
+    if (wide)
+        threads = LmvWorkBands(H, 16);
+    const int records = threads;
     std::vector<int32_t*> tAll((size_t)records * kVariants), tBright((size_t)records * kVariants);
     for (int t = 0; t < records; ++t)
         for (int v = 0; v < kVariants; ++v) {
@@ -383,8 +310,12 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
                 bands[t] = {p + 2, p + 0, p + 1, 3, stride, bandHeight(t), W, tBright[t * kVariants + v],
                             tAll[t * kVariants + v], &results[t]};
             }
-            runBands(sizeof(Sample) == 1 ? DeepHistogramTintCorrectionFalse8 : DeepHistogramTintCorrectionFalse16,
-                     bands.data(), sizeof(bands[0]), threads, threads > 1);
+            void* (*untinted)(void*) =
+                sizeof(Sample) == 1 ? DeepHistogramTintCorrectionFalse8 : DeepHistogramTintCorrectionFalse16;
+            if (wide)
+                LmvWorkJobs(threads, [&](int t) { untinted(&bands[t]); });
+            else
+                runBands(untinted, bands.data(), sizeof(bands[0]), threads, threads > 1);
             for (int t = 0; t < threads; ++t)
                 for (int i = 0; i < L; ++i) {
                     hAll[v][i] += tAll[t * kVariants + v][i];
@@ -451,8 +382,8 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
         b.result = &tintedResults[t];
     }
     void* (*tinted)(void*) = sizeof(Sample) == 1 ? DeepHistogramTintCorrectionTrue8 : DeepHistogramTintCorrectionTrue16;
-    if (lent > 0)
-        countTintedInPieces(tinted, bands, threads, *later, base, stride, H);
+    if (wide)
+        LmvWorkJobs(threads, [&](int t) { tinted(&bands[t]); });
     else
         runBands(tinted, bands.data(), sizeof(bands[0]), threads, threads > 1);
     for (int v = 1; v < kVariants; ++v) {
@@ -538,10 +469,10 @@ int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int thread
     return deepCalc<uint8_t>(blob, stats, threads, curveVersion, progress, progressData);
 }
 
-int DeepCalcImageParam8Lent(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, const LaterThreads& later,
+int DeepCalcImageParam8Lent(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, const LaterThreads&,
                             int curveVersion)
 {
-    return deepCalc<uint8_t>(blob, stats, threads, curveVersion, nullptr, nullptr, &later);
+    return deepCalc<uint8_t>(blob, stats, threads, curveVersion, nullptr, nullptr);
 }
 
 int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,

@@ -15,9 +15,9 @@ struct LaterThreads;
 // `curveVersion` 6 or 18 selects the measured tone curve, any other value curve 2.
 int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
                             int (*progress)(int, int, void*), void* progressData);
-// The same without progress reports, the tinted variants' count also on the `later` threads, each
-// joining as it falls free while rows are left (the counts are sums over rows, so the fields are
-// the same whoever counts them).
+// The same without progress reports. The counts run on all the work threads whatever `threads`
+// (they are sums over rows, so the fields are the same whoever counts them): the `later` threads
+// another pass lends are not waited for.
 int DeepCalcImageParam8Lent(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, const LaterThreads& later,
                             int curveVersion);
 // The same for blobs of 16-bit samples; iExposureStrengthDark is left alone.

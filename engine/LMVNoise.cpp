@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "LmvWorkThreads.h"
+#include "WorkPool.h"
 #include "UninitializedBuffer.h"
 
 namespace {
@@ -197,46 +197,15 @@ bool runJobs(std::vector<NoiseStripJob>& jobs, int workers) {
 }
 
 // Runs task(i, who) for i in [0, count) on the calling thread (who 0) and up to `participants` - 1
-// threads of its own (who 1 ..), each taking the next index left; a thread that cannot be started
+// work threads (who 1 ..), each taking the next index left; a participant that cannot be had
 // leaves its share to the others.
 template <typename Task>
 void runParticipants(size_t count, size_t participants, Task task) {
-    struct Queue {
-        Task* task;
-        size_t count;
-        std::atomic<size_t> next{0};
-        void take(size_t who) {
-            for (size_t i = next++; i < count; i = next++) (*task)(i, who);
-        }
-    } queue;
-    queue.task = &task;
-    queue.count = count;
-    struct Start {
-        Queue* queue;
-        size_t who;
-        static void* run(void* arg) {
-            Start* s = static_cast<Start*>(arg);
-            s->queue->take(s->who);
-            return nullptr;
-        }
-    };
-    size_t n = std::max<size_t>(std::min(count, participants), 1);
-    std::vector<Start> starts;
-    std::vector<pthread_t> threads;
-    try {
-        starts.resize(n);
-        threads.resize(n);
-    } catch (const std::bad_alloc&) {
-        n = 1;  // the calling thread alone
-    }
-    size_t started = 0;
-    for (size_t who = 1; who < n; ++who) {
-        starts[who] = {&queue, who};
-        if (pthread_create(&threads[started], nullptr, Start::run, &starts[who]) != 0) break;
-        ++started;
-    }
-    queue.take(0);
-    for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    std::atomic<size_t> next{0};
+    const size_t n = std::max<size_t>(std::min(count, participants), 1);
+    LmvWorkJobs(static_cast<int>(n), [&](int who) {
+        for (size_t i = next++; i < count; i = next++) task(i, static_cast<size_t>(who));
+    });
 }
 
 // Threads beside the strips' own that take parts of the strips' row work: whichever strip asks
@@ -255,8 +224,8 @@ public:
         }
         for (size_t i = 0; i < starts_.size(); ++i) {
             starts_[i] = {this, firstWho + static_cast<int>(i)};
-            pthread_t t;
-            if (pthread_create(&t, nullptr, Start::run, &starts_[i]) != 0) break;  // the others do its share
+            void* t = LmvWorkStart(Start::run, &starts_[i]);
+            if (!t) break;  // the others do its share
             threads_.push_back(t);
         }
     }
@@ -266,7 +235,7 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
-        for (pthread_t t : threads_) pthread_join(t, nullptr);
+        for (void* t : threads_) LmvWorkWait(t);
     }
     int started() const { return static_cast<int>(threads_.size()); }
 
@@ -332,22 +301,8 @@ private:
     std::vector<Batch*> open_;  // batches with parts still to take, oldest first
     bool stop_ = false;
     std::vector<Start> starts_;
-    std::vector<pthread_t> threads_;
+    std::vector<void*> threads_;  // the work threads' tickets
 };
-
-// The cores not taken by threads running elsewhere now (the kernel's count of runnable threads,
-// the caller's own among them), at most `cores`: helpers beyond them would wait for a core while
-// the strips wait for them.
-int freeCores(int cores) {
-    FILE* f = std::fopen("/proc/loadavg", "r");
-    if (!f) return cores;
-    double one, five, fifteen;
-    int running = 0, total = 0;
-    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total);
-    std::fclose(f);
-    if (read != 5 || running < 1) return cores;
-    return std::min(std::max(cores - (running - 1), 0), cores);
-}
 
 struct RowScratchRelease {
     void operator()(NoiseRowScratch* s) const { ReleaseNoiseRowScratch(s); }
@@ -356,6 +311,10 @@ struct RowScratchRelease {
 inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoiseImageTooLarge : kNoiseRemovalFailed; }
 
 constexpr int kBlendRows = 16;
+
+// The working planes of the strips filtered at once, together: more strips at once would raise
+// the peak of a large photograph's removal, fewer leave the small ones' strips waiting.
+constexpr size_t kStripPlanes = size_t(64) << 20;
 
 // Blends the 16 rows below a strip boundary from the upper strip's result into the lower one's.
 void blendBoundary(const unsigned char* upper, const unsigned char* lower, unsigned char* image, size_t stride,
@@ -527,6 +486,15 @@ std::vector<NoiseStrip> PlanNoiseStrips(int height, int stride, int workers, siz
     return strips;
 }
 
+int NoiseStripsAtOnce(const std::vector<NoiseStrip>& strips, int width, int stride, int threadCount, int threads) {
+    size_t stripBytes = 0;
+    for (const NoiseStrip& s : strips)
+        stripBytes = std::max(stripBytes, NoiseFilterScratchBytes(width, s.own + s.extra, stride, true));
+    const int fit = stripBytes > 0 ? static_cast<int>(std::min<size_t>(kStripPlanes / stripBytes, 64)) : 1;
+    const int wanted = std::max(std::max(threadCount, 1), fit);
+    return std::max(1, std::min({wanted, threads, static_cast<int>(strips.size())}));
+}
+
 int NoiseFilterMT(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
                   int width, int height, int stride, LMVNProgress progress, void* host,
                   LMVNProfile* profile) {
@@ -582,12 +550,13 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
     if (n > 1) strips = PlanNoiseStrips(height, stride, n, nullptr);
     int status;
     if (strips.size() > 1) {
+        // The strips filtered at once each keep their working planes, within a bound (all of a
+        // small photograph's, four of a 24 MP one's); every other work thread helps with their
+        // rows, so that all of them take part without more planes.
         const int threads = LmvWorkThreads();
-        const int workers = std::min(threads, std::max(threadCount, 1));
-        // A count held by LMV_THREADS is used whole; else the helpers take only the cores free now.
-        const int all = std::getenv("LMV_THREADS") ? threads : std::max(workers, freeCores(threads));
+        const int workers = NoiseStripsAtOnce(strips, width, stride, threadCount, threads);
         status = removeInStrips(params, preset, profile, data, layout, width, stride, pixelBytes, sixteen, strips,
-                                workers, all);
+                                workers, threads);
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));

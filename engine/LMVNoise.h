@@ -78,3 +78,9 @@ struct NoiseStrip {
 // Cuts an image of `height` rows into the strips of `workers` (2..8) workers; *bytes receives
 // the size of a buffer of the strips one after another.
 std::vector<NoiseStrip> PlanNoiseStrips(int height, int stride, int workers, size_t* bytes);
+
+// How many of `strips` (of an image `width` pixels wide, rows `stride` bytes apart) are filtered
+// at once on `threads` work threads for an engine of `threadCount` threads: as many as the engine
+// has, more while their working planes stay within 64 MiB together, never more than the strips
+// or the threads.
+int NoiseStripsAtOnce(const std::vector<NoiseStrip>& strips, int width, int stride, int threadCount, int threads);

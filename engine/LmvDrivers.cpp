@@ -1,16 +1,20 @@
 #include "LmvDrivers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <chrono>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "Core.h"
+#include "LmvWorkThreads.h"
 #include "Lumivant.h"
+#include "WorkPool.h"
 
 // ---- Views and status words ----------------------------------------------------------------------
 
@@ -156,9 +160,9 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
-    // The thread is its own, not a kept work thread: what the finding's large, varying
-    // allocations grew a kept thread's memory to stayed with it for whatever it ran next (the
-    // export session's peak crept up from photograph to photograph, some 20-50 MiB in 4 rounds).
+    // The thread is its own, not a kept work thread: what the face finder's library keeps for
+    // each thread that ran it stays with a kept thread (the export session's peak crept up from
+    // photograph to photograph, some 20-50 MiB in 4 rounds, as more kept threads had run it).
     FaeFaces found;
     std::thread faceThread;
     bool facesAside = false;
@@ -170,15 +174,10 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
             // no thread to spare: the faces are found after the statistics
         }
     }
-    int lent = 0;
-    const std::function<int()> lend = [&]() {
-        lent = moreThreads ? moreThreads() : 0;
-        return lent;
-    };
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
     void* result =
-        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend,
-                                      later)
+        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside,
+                                      moreThreads, later)
              : nullptr;
     FreeImageBlob(blob);
     if (faceThread.joinable())
@@ -195,6 +194,8 @@ LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAna
         FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
     PrecalcCorvaneVibDr(view, block);
     if (faceClipArt) {
+        // The face crop's check has the lent threads too, once they are free.
+        const int lent = moreThreads ? moreThreads() : 0;
         LumivantImageTransfer copy = *view;
         detectCartoonInFaceCrop(block, &copy, threads + lent);
     }
@@ -292,9 +293,13 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     }
     const bool twoDetectors = noisePreset == -1;
     char* model = const_cast<char*>(cameraModel);
+    // The measurement does not depend on its number of threads: beside the statistics it takes
+    // twice its share of the engine's threads (each thread of it keeps rows of the full image: all
+    // the work threads raised the session's peak over a 24 MP photograph by some 10-20 MiB).
     auto detectNoise = [=](int workers) {
-        return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, workers)
-                            : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, workers);
+        const int measuring = std::max(1, std::min(LmvWorkThreads(), 2 * workers));
+        return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, measuring)
+                            : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, measuring);
     };
     auto keepNoise = [&](LMVNBLOCK* block) {
         profile->pNoise = block;
@@ -306,29 +311,32 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     // count, so without progress reports (which must come in step order) the noise analysis runs
     // beside the core analysis, the threads split between them.
     const bool coreRuns = (mask & (LMV_MASK_CORE | LMV_MASK_V8_CLIPART | LMV_MASK_SHARPNESS)) != 0;
-    // The statistics' kernel run, which comes after most of the rest, waits for the noise
-    // analysis and takes over its threads. Like the faces' thread, the noise analysis's is its
-    // own, for the same reason.
+    // The noise analysis runs on a work thread; the statistics count its share of the engine's
+    // threads as theirs once it is done (the face crop's check takes them then).
     int coreThreads = threads;
     const int noiseThreads = threads / 2;
-    std::thread noiseAside;
     LMVNBLOCK* asideBlock = nullptr;
     std::promise<void> noiseMeasured;
     std::shared_future<void> noiseDone = noiseMeasured.get_future().share();
+    const auto measureNoise = [&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
+        asideBlock = detectNoise(noiseThreads);
+        noiseMeasured.set_value();
+    };
+    std::unique_ptr<LmvWorkAside<decltype(measureNoise)>> noiseThread;
     if (noiseRuns && coreRuns && !callback && threads >= 2) {
         try {
-            noiseAside = std::thread([&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
-                asideBlock = detectNoise(noiseThreads);
-                noiseMeasured.set_value();
-            });
-            coreThreads = threads - noiseThreads;
-        } catch (const std::system_error&) {
-            // no thread to spare: one after the other
+            noiseThread.reset(new LmvWorkAside<decltype(measureNoise)>(measureNoise));
+        } catch (const std::bad_alloc&) {
         }
+        if (noiseThread && noiseThread->started())
+            coreThreads = threads - noiseThreads;
+        else
+            noiseThread.reset();  // no thread to spare: one after the other
     }
+    const bool noiseAside = noiseThread != nullptr;
     std::function<int()> noiseThreadsWhenFree;
     LaterThreads noiseThreadsLater;
-    if (noiseAside.joinable()) {
+    if (noiseAside) {
         noiseThreadsWhenFree = [noiseDone, noiseThreads] {
             noiseDone.wait();
             return noiseThreads;
@@ -338,7 +346,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             return noiseDone.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
         };
     }
-    if (noiseRuns && !noiseAside.joinable())
+    if (noiseRuns && !noiseAside)
         keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
         SetCancelled(profile);
@@ -389,8 +397,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             }
         }
     }
-    if (noiseAside.joinable()) {
-        noiseAside.join();
+    if (noiseAside) {
+        noiseThread->wait();
         keepNoise(asideBlock);
     }
     if (Cancelled(callback, 50)) {

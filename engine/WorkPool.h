@@ -26,6 +26,7 @@ LMV_WORK_POOL_API int LmvWorkIdleThreads();
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 // Runs job(0) .. job(count - 1): job 0 on the calling thread, each other on a thread of its own;
@@ -75,3 +76,58 @@ void LmvWorkJobs(int count, const Job& job)
     }
     job(0);
 }
+
+#include "LmvWorkThreads.h"
+
+// How many bands a step whose every row is its own cuts [0, height) into: one a work thread,
+// none shorter than minRows rows, at least one.
+inline int LmvWorkBands(int height, int minRows)
+{
+    const int most = minRows > 0 ? height / minRows : height;
+    const int threads = LmvWorkThreads();
+    return most < 1 ? 1 : (most < threads ? most : threads);
+}
+
+// Rows [y0, y1) of band i of `bands` over `height` rows.
+inline int LmvBandStart(int height, int bands, int i) { return int((long long)height * i / bands); }
+
+// rows(y0, y1) over LmvWorkBands(height, minRows) bands of [0, height), the first on the calling
+// thread: for a step whose bytes do not depend on where the rows are cut.
+template <typename Rows>
+void LmvWorkRows(int height, int minRows, const Rows& rows)
+{
+    if (height <= 0)
+        return;
+    const int bands = LmvWorkBands(height, minRows);
+    LmvWorkJobs(bands, [&](int i) { rows(LmvBandStart(height, bands, i), LmvBandStart(height, bands, i + 1)); });
+}
+
+// Work handed to a kept work thread beside the caller's own, waited for by wait() or on every way
+// out; started() is false when no thread could be had (the work has not run: the caller does it).
+template <typename Work>
+class LmvWorkAside {
+public:
+    explicit LmvWorkAside(Work work) : work_(std::move(work)), ticket_(LmvWorkStart(&LmvWorkAside::run, this)) {}
+    ~LmvWorkAside() { wait(); }
+    LmvWorkAside(const LmvWorkAside&) = delete;
+    LmvWorkAside& operator=(const LmvWorkAside&) = delete;
+    bool started() const { return ticket_ != nullptr || waited_; }
+    void wait()
+    {
+        if (!ticket_)
+            return;
+        LmvWorkWait(ticket_);
+        ticket_ = nullptr;
+        waited_ = true;
+    }
+
+private:
+    static void* run(void* self)
+    {
+        static_cast<LmvWorkAside*>(self)->work_();
+        return nullptr;
+    }
+    Work work_;
+    void* ticket_;
+    bool waited_ = false;
+};

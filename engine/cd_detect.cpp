@@ -36,13 +36,9 @@ bool calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
     if (!p || !rgb || width <= 0 || height <= 0)
         return true;
     const size_t n = (size_t)width * height;
-    std::vector<uint8_t> grey, module, direction;
-    const NoiseTables* tables = nullptr;
+    std::vector<uint8_t> grey;
     try {
         grey.resize(n);
-        module.resize(n);
-        direction.resize(n);
-        tables = &SharedNoiseTables();
     } catch (const std::bad_alloc&) {
         return false;  // the descriptors stay 0: no verdict can be drawn from them
     }
@@ -53,9 +49,26 @@ bool calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
         for (int x = 0; x < width; ++x)
             out[x] = std::max({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
     }
+    return gradientDescriptorsOfBrightest(p, grey.data(), height, width);
+}
+
+bool gradientDescriptorsOfBrightest(LVIMAGEPARAM* p, const uint8_t* grey, int height, int width)
+{
+    if (!p || !grey || width <= 0 || height <= 0)
+        return true;
+    const size_t n = (size_t)width * height;
+    std::vector<uint8_t> module, direction;
+    const NoiseTables* tables = nullptr;
+    try {
+        module.resize(n);
+        direction.resize(n);
+        tables = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+        return false;  // the descriptors stay 0: no verdict can be drawn from them
+    }
     // 2.-4. The shared square roots and octants (the same tables as filled here before).
-    CalcModuleAndOctantOfGradients(module.data(), direction.data(), grey.data(), width, height, width,
-                                   tables->sqrtTable, SharedOctantCentre());
+    CalcModuleAndOctantOfGradients(module.data(), direction.data(), grey, width, height, width, tables->sqrtTable,
+                                   SharedOctantCentre());
 
     // 5.-7. Bins 1 to 40 of strength level and octant; bin 40 (level 5 of octant 7) has its own
     // counter but no descriptor: it needs a module above 223, and modules stop at 99.

@@ -31,6 +31,8 @@ const cd_model& cdBuiltinModel();
 void initCartoonDetector(LVIMAGEPARAM* p);
 // Descriptors 47 to 88 from 3-byte pixels, rows rowBytes apart; false when out of memory.
 bool calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int height, int width, int rowBytes);
+// The same from the brightest sample of each pixel, rows `width` apart.
+bool gradientDescriptorsOfBrightest(LVIMAGEPARAM* p, const uint8_t* brightest, int height, int width);
 // The built-in model's verdict (true: clip art); writes the threshold, score and verdict. The
 // sensitivity (-100..100) moves the threshold between -8 and 6. False when the model cannot be built.
 bool isCartoon(LVIMAGEPARAM* p, int sensitivity);

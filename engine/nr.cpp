@@ -2065,22 +2065,42 @@ struct NoiseFilterScratch {
     ScratchBytes deferred;
     static constexpr size_t kDeferredRows = 2 * kMostSteps;
 
+    // The planes' sizes for pieces of w x p, in the block's order (see reserve).
+    static constexpr int kPlanes = 14;
+    static void planeSizes(size_t w, size_t p, bool blueApart, size_t* sizes) {
+        const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
+        // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
+        // coefficients are a quarter, those of the even levels' directions a sixteenth.
+        const size_t all[kPlanes] = {full,      full,      full,      blueApart ? full : 0,
+                                     quarter,   sixteenth, quarter,   quarter,
+                                     sixteenth, quarter + sixteenth + (w / 8) * (p / 8),
+                                     w * 11,    w * 11,    w * 11,    w * kRingRows};
+        std::copy(all, all + kPlanes, sizes);
+    }
+    static size_t aligned(size_t n) { return (n + 63) / 64 * 64; }
+    // The block's bytes for pieces of w x p.
+    static size_t blockBytes(size_t w, size_t p, bool blueApart) {
+        size_t sizes[kPlanes];
+        planeSizes(w, p, blueApart, sizes);
+        size_t total = 0;
+        for (size_t n : sizes) total += aligned(n);
+        return total;
+    }
+
     void reserve(size_t w, size_t p) {
         const size_t parts = crew && crew->parts > 1 ? static_cast<size_t>(crew->parts) : 0;
         deferred.resize(parts * kDeferredRows * std::max(w, W));
         if (w <= W && p <= P) return;
         w = std::max(w, W);
         p = std::max(p, P);
-        const size_t full = w * p, quarter = (w / 2) * (p / 2), sixteenth = (w / 4) * (p / 4);
-        // Level 0 keeps its coefficients and directions in rings of rows: the planes of a level's
-        // coefficients are a quarter, those of the even levels' directions a sixteenth.
         const bool blueApart = !(crew && crew->parts > 1);
-        const std::pair<Plane*, size_t> planes[] = {
-            {&y, full},           {&filtered, full},       {&cr, full},           {&cb, blueApart ? full : 0},
-            {&coefficients, quarter}, {&direction, sixteenth}, {&oddDirection, quarter}, {&oddSignal, quarter},
-            {&evenSignal, sixteenth}, {&levels, quarter + sixteenth + (w / 8) * (p / 8)},
-            {&keptY, w * 11},     {&keptCb, w * 11},       {&keptCr, w * 11},     {&rings, w * kRingRows}};
-        auto aligned = [](size_t n) { return (n + 63) / 64 * 64; };
+        size_t sizes[kPlanes];
+        planeSizes(w, p, blueApart, sizes);
+        Plane* const order[kPlanes] = {&y,         &filtered,  &cr,          &cb,    &coefficients,
+                                       &direction, &oddDirection, &oddSignal, &evenSignal, &levels,
+                                       &keptY,     &keptCb,    &keptCr,      &rings};
+        std::pair<Plane*, size_t> planes[kPlanes];
+        for (int i = 0; i < kPlanes; ++i) planes[i] = {order[i], sizes[i]};
         size_t total = 0;
         for (const auto& plane : planes) total += aligned(plane.second);
         // The old block goes first: its contents are not kept.
@@ -2709,6 +2729,12 @@ bool ReserveNoiseRowScratch(NoiseRowScratch* scratch, int width) {
 }
 
 void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch) { delete scratch; }
+
+size_t NoiseFilterScratchBytes(int width, int height, int stride, bool crew) {
+    if (width <= 0 || height <= 0) return 0;
+    const PiecePlan plan = planPieces(width, height, stride, kNoiseLevels, 0.0);
+    return NoiseFilterScratch::blockBytes(static_cast<size_t>(plan.W), static_cast<size_t>(plan.P), !crew);
+}
 
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
                                double stripMegabytes) {

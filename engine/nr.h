@@ -179,6 +179,9 @@ void ReleaseNoiseFilterScratch(NoiseFilterScratch* scratch);
 // when short of memory. A call within the reserved size allocates nothing of frame size.
 bool ReserveNoiseFilterScratch(NoiseFilterScratch* scratch, int width, int height, int stride,
                                double stripMegabytes);
+// The working planes' bytes that ReserveNoiseFilterScratch reserves for such a call (strip size
+// 0), with or without a crew.
+size_t NoiseFilterScratchBytes(int width, int height, int stride, bool crew);
 
 // What one thread needs of its own to filter a band of a plane's rows (rings of rows, row
 // measures), kept across the calls it helps.

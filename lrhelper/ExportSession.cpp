@@ -9,6 +9,8 @@
 #include "QLMVPlatform.h"
 #include "SaveLitter.h"
 #include "WorkPool.h"
+#include "BitmapUtils.h"
+#include "BufferPool.h"
 
 #include "Environment.h"
 #include "FileTypes.h"
@@ -165,10 +167,17 @@ void ExportSession::onMessage(quint32, const QByteArray& message, QLocalSocket* 
     }
     // A path ends at its first zero byte; bytes after it would make the request name another file.
     const int zero = message.indexOf('\0');
-    const int status = zero >= 0 ? LRStatus::PathNotCarried : process(message);
+    int status;
+    {
+        const BitmapUtils::TrimDeferred trimLater;
+        status = zero >= 0 ? LRStatus::PathNotCarried : process(message);
+    }
     const QByteArray answer = QByteArray::number(status);
     qDebug() << "response" << answer;
     SingleApplication::writeMessage(socket, answer, AnswerWriteTimeoutMs);
+    // The pages the save freed go back to the kernel once the sender has its answer, before the
+    // next request is read.
+    LmvTrimAllocator();
     // Recorded once the sender has its answer: the usage database's writes and syncs (two
     // transactions a request) are no part of its wait. The next request is read after them.
     m_tracker.EventTrackNum("import", "image_opened", 1);

@@ -36,6 +36,17 @@ struct LoadedSource {
 
 class BitmapUtils {
 public:
+    // While one lives on a thread, the saves of that thread leave the pages the allocator holds
+    // free to the caller, who gives them back (LmvTrimAllocator) once what waits for the save has
+    // its answer: an export session answers its sender first.
+    class TrimDeferred {
+    public:
+        TrimDeferred();
+        ~TrimDeferred();
+        TrimDeferred(const TrimDeferred&) = delete;
+        TrimDeferred& operator=(const TrimDeferred&) = delete;
+    };
+
     // ---- reading --------------------------------------------------------------------------
     static bool isRaw(const QString& path);
     // A camera's raw file (DNG and the makers' types) by its extension, unless its first bytes

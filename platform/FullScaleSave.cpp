@@ -317,6 +317,14 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
 // ---- the save's steps ---------------------------------------------------------------------------
 
 namespace {
+thread_local int t_trimsDeferred = 0;
+}  // namespace
+
+BitmapUtils::TrimDeferred::TrimDeferred() { ++t_trimsDeferred; }
+
+BitmapUtils::TrimDeferred::~TrimDeferred() { --t_trimsDeferred; }
+
+namespace {
 
 // One save on its way from the source file to the destination: what each step hands the next.
 struct SaveJob {
@@ -688,7 +696,11 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
     // Once the job's memory is freed, whatever way the save ends: the next photograph of a session
     // or a batch starts from what the process needs, not from what this one left resident.
     struct TrimAfter {
-        ~TrimAfter() { LmvTrimAllocator(); }
+        ~TrimAfter()
+        {
+            if (t_trimsDeferred == 0)
+                LmvTrimAllocator();
+        }
     } trimAfter;
     SaveJob job(src, dst, platform);
     if (const int failed = chooseOutputType(job))

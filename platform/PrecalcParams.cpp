@@ -221,6 +221,102 @@ int PrecalcParams::precalculateParams(LumivantImageTransfer* image, LumivantImag
     return m_analysisStatus;
 }
 
+// One analysis's red-eye detection: the eyes of the whole frame (from the reduced copy) and those
+// in the reduced copy's own coordinates, into lists of its own until they are kept.
+class PrecalcParams::RedEyeRun {
+public:
+    explicit RedEyeRun(LMVPlatformImpl* platform) : platform_(platform) {}
+    ~RedEyeRun()
+    {
+        wait();
+        if (!kept_ && platform_) {
+            platform_->fnReListEmpty(&found_);
+            platform_->fnReListEmpty(&tagFound_);
+        }
+    }
+    RedEyeRun(const RedEyeRun&) = delete;
+    RedEyeRun& operator=(const RedEyeRun&) = delete;
+
+    // The detection on a thread of its own (at once here when none can be had): like the face
+    // analysis's, not a kept work thread, which would keep what the face finder's library holds
+    // for each thread that ran it.
+    void start(LumivantImageTransfer* image, LumivantImageTransfer* reImage, bool bgr)
+    {
+        ran = true;
+        try {
+            thread_ = std::thread([this, image, reImage, bgr] { detect(image, reImage, bgr); });
+        } catch (const std::system_error&) {
+            detect(image, reImage, bgr);
+        }
+    }
+    void detect(LumivantImageTransfer* image, LumivantImageTransfer* reImage, bool bgr)
+    {
+        RE_IMAGE full, reduced;
+        fillReImage(&full, image, bgr);
+        fillReImage(&reduced, reImage, bgr);
+        reduced.frameWidth = image->iWidth;
+        reduced.frameHeight = image->iHeight;
+        const RE_EXTRA extra{sizeof(RE_EXTRA), 0, &full};
+        // Swapping one buffer twice would undo the swap.
+        const bool sameBuffer = image->pRed == reImage->pRed;
+        swapRBinBGRA16(image, bgr);
+        if (!sameBuffer)
+            swapRBinBGRA16(reImage, bgr);
+        platform_->fnReDetectAutoEx(&reduced, &extra, nullptr, nullptr, nullptr, 0x7000000, &found_);
+        reduced.frameWidth = reImage->iWidth;
+        reduced.frameHeight = reImage->iHeight;
+        status_ = platform_->fnReDetectAutoEx(&reduced, &extra, nullptr, nullptr, nullptr, 0x7000000, &tagFound_);
+        tagWidth_ = reImage->iWidth;
+        swapRBinBGRA16(image, bgr);
+        if (!sameBuffer)
+            swapRBinBGRA16(reImage, bgr);
+    }
+    // The lists become the analysis's, in place of those of before.
+    void keepIn(PrecalcParams& p)
+    {
+        wait();
+        if (p.reListsInitialised) {
+            platform_->fnReListEmpty(&p.reList);
+            platform_->fnReListEmpty(&p.tagReList);
+        }
+        moveList(found_, p.reList);
+        moveList(tagFound_, p.tagReList);
+        p.reListsInitialised = true;
+        p.reTagWidth = tagWidth_;
+        if (status_ == 0)
+            p.m_redeyeDetected = true;
+        kept_ = true;
+    }
+    bool ran = false;  // started beside the analysis
+
+private:
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // The regions of `from` (a list head) linked into `to`, `from` left empty.
+    static void moveList(RE_LIST& from, RE_LIST& to)
+    {
+        if (from.next == &from) {
+            to.next = to.prev = &to;
+            return;
+        }
+        to.next = from.next;
+        to.prev = from.prev;
+        to.next->prev = &to;
+        to.prev->next = &to;
+        from.next = from.prev = &from;
+    }
+    LMVPlatformImpl* platform_;
+    RE_LIST found_{&found_, &found_};
+    RE_LIST tagFound_{&tagFound_, &tagFound_};
+    uint32_t status_ = 1;
+    int tagWidth_ = 0;
+    bool kept_ = false;
+    std::thread thread_;
+};
+
 int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* reImage,
                            LumivantImageTransfer* sfbPreview, int isoValue, const char* camera, bool noFlash,
                            void* hostRecord, bool runAnalysis, bool noise, bool redEye, bool sfb, bool faceDetection,
@@ -292,6 +388,14 @@ int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* 
             // No thread to be had: the faces are analysed after the rest, as before.
         }
     }
+    // The red-eye detection reads the two images only (unless it swaps 16-bit samples in place)
+    // and writes only its lists: it runs beside the engine's analysis into lists of its own, kept
+    // once the analysis has succeeded (a failed one leaves the lists of before, as when the
+    // detection came after it).
+    const bool redEyeRuns = redEye && !flashNotFired && platform && image && reImage;
+    RedEyeRun redEyes(platform);
+    if (redEyeRuns && runAnalysis && !(bgr && image->iFormat == 1))
+        redEyes.start(image, reImage, bgr);
     auto failed = [&](int code) {
         aside.join();
         if (aside.ran) {
@@ -363,36 +467,12 @@ int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* 
         }
     }
 
-    if (redEye && !flashNotFired && platform && image && reImage) {
-        RE_IMAGE full, reduced;
-        fillReImage(&full, image, bgr);
-        fillReImage(&reduced, reImage, bgr);
-        reduced.frameWidth = image->iWidth;
-        reduced.frameHeight = image->iHeight;
-        const RE_EXTRA extra{sizeof(RE_EXTRA), 0, &full};
-        if (reListsInitialised) {
-            platform->fnReListEmpty(&reList);
-            platform->fnReListEmpty(&tagReList);
-        }
-        reList.next = reList.prev = &reList;
-        tagReList.next = tagReList.prev = &tagReList;
-        reListsInitialised = true;
-        // Swapping one buffer twice would undo the swap.
-        const bool sameBuffer = image->pRed == reImage->pRed;
-        swapRBinBGRA16(image, bgr);
-        if (!sameBuffer)
-            swapRBinBGRA16(reImage, bgr);
-        platform->fnReDetectAutoEx(&reduced, &extra, nullptr, nullptr, nullptr, 0x7000000, &reList);
-        reduced.frameWidth = reImage->iWidth;
-        reduced.frameHeight = reImage->iHeight;
-        const uint32_t status =
-            platform->fnReDetectAutoEx(&reduced, &extra, nullptr, nullptr, nullptr, 0x7000000, &tagReList);
-        reTagWidth = reImage->iWidth;
-        swapRBinBGRA16(image, bgr);
-        if (!sameBuffer)
-            swapRBinBGRA16(reImage, bgr);
-        if (status == 0)
-            m_redeyeDetected = true;
+    if (redEyes.ran)
+        redEyes.keepIn(*this);
+    else if (redEyeRuns)
+    {
+        redEyes.detect(image, reImage, bgr);
+        redEyes.keepIn(*this);
     }
 
     aside.join();

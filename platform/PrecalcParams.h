@@ -88,6 +88,7 @@ public:
     int faceRectCount = 0;
 
 private:
+    class RedEyeRun;
     void releaseFaceRects();
     int analyse(LumivantImageTransfer* image, LumivantImageTransfer* reImage, LumivantImageTransfer* sfbPreview,
                 int iso, const char* cameraModel, bool flashNotFired, void* filterRecord, bool runAnalysis, bool noise,

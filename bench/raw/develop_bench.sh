@@ -1,5 +1,5 @@
 #!/bin/sh
-# develop_bench.sh BUILD [ROUNDS] [--peers] [--install]
+# develop_bench.sh BUILD [ROUNDS] [--peers] [--install] [--best]
 #
 # Wall time, CPU time (user + system) and peak memory of generated 24-megapixel raw files
 # developed by the staged lmv-develop into 16-bit TIFFs: a DNG (a camera no table lists, 16-bit
@@ -17,17 +17,20 @@
 # same file (medians of the same interleaved rounds), and lmv-develop's ratio to its time on the
 # DNG. Every program writes to a tmpfs (/dev/shm, or OUTDIR given as LMV_BENCH_OUT) where
 # lmv-develop's sync of its file costs what the others' unsynced writes do; without one, each
-# program's file is synced after it in the timed command. Not part of the tests.
+# program's file is synced after it in the timed command. --best gives every figure as the best
+# (fastest) round instead of the median. Not part of the tests.
 set -eu
-usage="usage: develop_bench.sh BUILD [ROUNDS] [--peers] [--install]"
+usage="usage: develop_bench.sh BUILD [ROUNDS] [--peers] [--install] [--best]"
 BUILD=${1:?$usage}
 shift
 ROUNDS=5
 PEERS=
 INSTALL=
+BEST=
 for a in "$@"; do
     case $a in
     --peers) PEERS=--peers ;;
+    --best) BEST=1 ;;
     --install) INSTALL=--install ;;
     *[!0-9]*|'') echo "$usage" >&2; exit 2 ;;
     *) ROUNDS=$a ;;
@@ -107,10 +110,13 @@ run() { # program file round -> "seconds kilobytes cpu-seconds"
     esac
     # A peer that cannot read a file is noted and left out of that file's figures.
     [ -z "$SYNC" ] || set -- sh -c '"$@" && sync "$0"' "$out" "$@"
+    # The wall time from the clock's nanoseconds: the timer's own counts hundredths.
+    t0=$(date +%s.%N)
     /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || { echo "$1 failed:" >&2; tail -3 "$WORK/log" >&2; echo failed; return 0; }
+    t1=$(date +%s.%N)
     [ -s "$out" ] || { echo "$1 wrote no TIFF" >&2; echo failed; return 0; }
     rm -f "$out" ${copy:+"$copy"}
-    awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$WORK/time"
+    awk -v w="$(echo "$t1 - $t0" | bc)" '{printf "%.3f %s %.2f\n", w, $2, $3 + $4}' "$WORK/time"
 }
 
 : > "$WORK/loads"
@@ -124,11 +130,14 @@ for round in $(seq 1 "$ROUNDS"); do
     done
 done
 
-median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+median() {
+    if [ -n "$BEST" ]; then sort -n | head -1; return; fi
+    sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
+}
 # The median of column $3 (5 time, 6 peak, 7 CPU) of program $2 on file $1, over the rounds it did not fail.
 figure() { awk -v f="$1" -v p="$2" -v c="$3" '$3==f && $4==p && $5!="failed" {print $c}' "$WORK/rounds" | median; }
 dng=$(figure dng lmv-develop 5)
-echo "$ROUNDS rounds, medians; $(nproc) cores; load average during the rounds $(sort -g "$WORK/loads" | head -1)-$(sort -g "$WORK/loads" | tail -1), now $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$ROUNDS rounds, $([ -n "$BEST" ] && echo "the best of them" || echo medians); $(nproc) cores; load average during the rounds $(sort -g "$WORK/loads" | head -1)-$(sort -g "$WORK/loads" | tail -1), now $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(ratios: to dcraw_emu -T -6 -w -q 2, like for like (PPG); to dcraw_emu -T -6 (AHD); to lmv-develop)"
 for f in $files; do
     base=$(figure "$f" lmv-develop 5)
@@ -144,7 +153,8 @@ for f in $files; do
         m=$(figure "$f" "$p" 6)
         c=$(figure "$f" "$p" 7)
         awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v c="$c" -v b="$base" -v d="$dng" -v r="${floor:-}" -v rc="${floorCpu:-}" -v a="${ahd:-}" \
-            'BEGIN {printf "%-4s %-16s median %6.2f s  CPU %6.2f s  peak %5.0f MiB", f, p, t, c, m / 1024;
+            -v what="$([ -n "$BEST" ] && echo best || echo median)" \
+            'BEGIN {printf "%-4s %-16s %s %6.3f s  CPU %6.2f s  peak %5.0f MiB", f, p, what, t, c, m / 1024;
                     if (r != "" && r > 0) printf "  time / PPG %.2f", t / r;
                     if (rc != "" && rc > 0) printf "  CPU / PPG %.2f", c / rc;
                     if (a != "" && a > 0) printf "  time / AHD %.2f", t / a;

@@ -406,9 +406,9 @@ TEST(DeepAnalysis, SixteenBitTwinMeasuresOnItsOwnScale)
 
 namespace {
 
-// Threads lent by another pass join the deep pass: at once when they are free by then, else each
-// as it falls free while rows are left, or never. The record is the one the statistics give on
-// their own thread alone, and the image comes back as it was.
+// Threads lent by another pass are never waited for: the pass runs on all the work threads, however
+// soon the lent ones would be free (or never). The record is the one the statistics give on their
+// own thread alone, and the image comes back as it was.
 TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
 {
     Blob b(1800, 1200, [](int x, int y, uint8_t* p) {
@@ -443,7 +443,7 @@ TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
         auto* helped =
             static_cast<LVIMAGEPARAM*>(CalcImageBlobParamLent(&copy.blob, 1, 1, nullptr, nullptr, 1, {}, later));
         ASSERT_GT(reinterpret_cast<uintptr_t>(helped), 3u);
-        EXPECT_GE(asked.load(), 1);
+        EXPECT_EQ(asked.load(), 0);
         EXPECT_EQ(0, memcmp(alone->bTintFound, helped->bTintFound, sizeof alone->bTintFound));
         EXPECT_EQ(0, memcmp(alone->iPercentileLevel, helped->iPercentileLevel, sizeof alone->iPercentileLevel));
         EXPECT_EQ(0, memcmp(alone->iWhiteLevel, helped->iWhiteLevel, sizeof alone->iWhiteLevel));
@@ -459,45 +459,3 @@ TEST(DeepAnalysis, ThreadsLentToTheDeepPassChangeNoMeasurement)
 
 }  // namespace
 
-namespace {
-
-// Threads still busy when the tinted count starts are asked (on threads of their own, with a wait)
-// whether they are free, while rows are left; the record is the one the thread of the call gives
-// alone.
-TEST(DeepAnalysis, BusyLentThreadsAreAskedDuringTheTintedCount)
-{
-    Blob b(2400, 1600, [](int x, int y, uint8_t* p) {
-        p[0] = (uint8_t)((x * 7 + y) % 220 + 10);
-        p[1] = (uint8_t)((y * 3 + x / 5) % 200 + 20);
-        p[2] = (uint8_t)(((x ^ y) >> 2) % 240 + 5);
-    });
-    auto tinted = [] {
-        auto p = freshRecord();
-        analysistest::setTints(*p);
-        return p;
-    };
-    auto alone = tinted();
-    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, alone.get(), 1, 6, nullptr, nullptr));
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<int> waitsElsewhere{0}, asks{0};
-    LaterThreads later;
-    later.count = 3;
-    later.freeWithin = [&](int ms) {
-        ++asks;
-        if (ms > 0 && std::this_thread::get_id() != caller)
-            ++waitsElsewhere;
-        return true;
-    };
-    // A started thread may find every row taken already: a few passes give one the chance.
-    for (int pass = 0; pass < 30 && waitsElsewhere.load() == 0; ++pass) {
-        SCOPED_TRACE(pass);
-        auto helped = tinted();
-        ASSERT_EQ(1, DeepCalcImageParam8Lent(&b.blob, helped.get(), 1, later, 6));
-        EXPECT_EQ(0, memcmp(alone->iPercentileLevel, helped->iPercentileLevel, sizeof alone->iPercentileLevel));
-        EXPECT_EQ(0, memcmp(alone->iWhiteLevel, helped->iWhiteLevel, sizeof alone->iWhiteLevel));
-        EXPECT_EQ(0, memcmp(alone->iExposureStrength, helped->iExposureStrength, sizeof alone->iExposureStrength));
-    }
-    EXPECT_GT(waitsElsewhere.load(), 0) << asks.load() << " asks, none from a lent thread";
-}
-
-}  // namespace

@@ -320,12 +320,12 @@ TEST_F(NoiseRemoval, SixteenBitStripsKeepLowBytesOutsideTheSeams) {
     EXPECT_GT(kept, 0u);
 }
 
-// Removal in strips asks the system how busy the cores are now; a batch removes noise from
-// thousands of photographs in one process, so nothing it opens for that may stay open.
+// A batch removes noise from thousands of photographs in one process, so nothing a removal in
+// strips opens may stay open.
 TEST_F(NoiseRemoval, RemovalInStripsLeavesNoFileOpen) {
     const char* held = std::getenv("LMV_THREADS");
     const std::string kept = held ? held : "";
-    unsetenv("LMV_THREADS");  // only a count not held by the user makes removal look at the load
+    unsetenv("LMV_THREADS");  // the machine's own count of work threads
     auto openFiles = [] {
         int n = 0;
         if (DIR* d = opendir("/proc/self/fd")) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "LMVNoise.h"
@@ -147,9 +148,9 @@ TEST(NoiseRemovalFailure, AFailureAtAnyAllocationLeavesTheImage) {
     ReleaseLMVNBLOCK(block);
 }
 
-// The work threads beyond the strips filtered at once help with their rows: two strips at a time on
-// eight threads start one thread for the second strip and six helpers, and the bytes are those
-// of the same removal with no helpers.
+// The work threads beyond the strips filtered at once help with their rows: every work thread but
+// the caller's is started (this small photograph's four strips all at once on eight threads: three
+// for the strips and four helpers), and the bytes are those of the same removal with no helpers.
 TEST(NoiseRemovalHelpers, ThreadsBeyondTheStripsAreStartedAndChangeNoByte) {
     const Rgb8 clean = loadPhoto("astronaut.png");
     Rgb8 noisy = withNoise(clean, 8.0);
@@ -159,17 +160,17 @@ TEST(NoiseRemovalHelpers, ThreadsBeyondTheStripsAreStartedAndChangeNoByte) {
     const std::vector<uint8_t> before = noisy.pixels;
     struct Case {
         const char* threads;
-        int helpers;
+        int started;
     };
     std::vector<uint8_t> first;
-    for (const Case& c : {Case{"2", 0}, Case{"8", 6}, Case{"3", 1}}) {
+    for (const Case& c : {Case{"2", 1}, Case{"8", 7}, Case{"3", 2}}) {
         SCOPED_TRACE(c.threads);
         setenv("LMV_THREADS", c.threads, 1);
         noisy.pixels = before;
         const int was = threadsStarted.load();
         ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
         if (kThreadsCounted) {
-            EXPECT_EQ(threadsStarted.load() - was, 1 + c.helpers);
+            EXPECT_EQ(threadsStarted.load() - was, c.started);
         }
         if (first.empty())
             first = noisy.pixels;
@@ -199,8 +200,9 @@ TEST(NoiseRemovalFailure, WorkerReportsItsFilterStatus) {
 
 namespace {
 
-// Helpers wait for row work for as long as the strips are filtered: on eight threads with two
-// strips at a time, the six helpers (started first) all end after the strip's own thread.
+// Helpers wait for row work for as long as the strips are filtered: on eight threads, with the
+// strips filtered at once as the rule gives them, the helpers (started first) all end after every
+// strip's own thread.
 TEST(NoiseRemovalHelpers, HelpersServeUntilTheStripsAreDone) {
     if (!kThreadsCounted) GTEST_SKIP() << "thread starts are not counted in sanitizer builds";
     const Rgb8 clean = loadPhoto("astronaut.png");
@@ -208,18 +210,25 @@ TEST(NoiseRemovalHelpers, HelpersServeUntilTheStripsAreDone) {
     LMVIMAGE v{noisy.width, noisy.height, noisy.stride(), LMV_PF_RGB8, noisy.pixels.data()};
     LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
     ASSERT_EQ(block->sensitiveStatus, 0);
+    const std::vector<NoiseStrip> strips = PlanNoiseStrips(noisy.height, noisy.stride(), 4, nullptr);
+    const int atOnce = NoiseStripsAtOnce(strips, noisy.width, noisy.stride(), 2, 8);
+    ASSERT_GT(atOnce, 1);
+    ASSERT_LT(atOnce, 8);
+    const int helpers = 8 - atOnce;
     setenv("LMV_THREADS", "8", 1);
     const int first = threadsStarted.load();
     ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 2), 0);
     unsetenv("LMV_THREADS");
-    const int last = threadsStarted.load() - 1;
-    ASSERT_EQ(last - first, 6);
-    ASSERT_LT(last, kThreadsNoted);
-    const int stripEnded = threadEnds[last].load();
-    ASSERT_GT(stripEnded, 0);
-    for (int h = first; h < last; ++h) {
-        SCOPED_TRACE(h - first);
-        EXPECT_GT(threadEnds[h].load(), stripEnded);
+    const int started = threadsStarted.load() - first;
+    ASSERT_EQ(started, helpers + atOnce - 1);
+    ASSERT_LT(first + started, kThreadsNoted);
+    for (int s = first + helpers; s < first + started; ++s) {
+        const int stripEnded = threadEnds[s].load();
+        ASSERT_GT(stripEnded, 0);
+        for (int h = first; h < first + helpers; ++h) {
+            SCOPED_TRACE(std::to_string(h - first) + " after strip thread " + std::to_string(s - first - helpers));
+            EXPECT_GT(threadEnds[h].load(), stripEnded);
+        }
     }
     ReleaseLMVNBLOCK(block);
 }

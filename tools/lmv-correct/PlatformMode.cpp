@@ -9,6 +9,8 @@
 #include "PresetGroup.h"
 #include "QLMVParams.h"
 #include "lmv/PrintableText.h"
+#include "FaceDetector.h"
+#include "WorkPool.h"
 
 #include <QDir>
 
@@ -62,10 +64,26 @@ struct StartingPreset {
     StartingPreset& operator=(const StartingPreset&) = delete;
 };
 
+// The face cascade read on a work thread while the libraries load and the photograph is decoded:
+// the analysis's face finders would otherwise wait for it. Waited for on every way out.
+struct FaceCascadeRead {
+    void* ticket = LmvWorkStart(&FaceCascadeRead::read, nullptr);
+    static void* read(void*)
+    {
+        lmv::facekit::FaceDetector::shared();
+        return nullptr;
+    }
+    ~FaceCascadeRead() { LmvWorkWait(ticket); }
+    FaceCascadeRead() = default;
+    FaceCascadeRead(const FaceCascadeRead&) = delete;
+    FaceCascadeRead& operator=(const FaceCascadeRead&) = delete;
+};
+
 }  // namespace
 
 int runThroughPlatform(const std::string& libraryDir, const std::string& input, const std::string& output, bool json)
 {
+    const FaceCascadeRead faceCascade;
     logToTheLog();
     const std::string work = QDir::tempPath().toStdString();
     PlatformHandle platform{LmvPlatformCreate("lmv-correct", libraryDir.c_str(), work.c_str(), "", false, false)};
