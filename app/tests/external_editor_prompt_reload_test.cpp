@@ -31,7 +31,7 @@ TEST(ExternalEditorPromptReload, AChangeToAFileStillThereIsReportedWhenItIsSeen)
             ASSERT_TRUE(f.open(QIODevice::Append));
             ASSERT_EQ(f.write("x"), 1);
         }
-        ASSERT_TRUE(waitFor([&] { return reloadsWhenSeen.size() >= save; }, 30000)) << "the change was never seen";
+        ASSERT_TRUE(waitFor([&] { return reloadsWhenSeen.size() >= save; })) << "the change was never seen";
         EXPECT_EQ(reloadsWhenSeen.last(), save) << "the reload was not asked for when the change was seen";
         EXPECT_TRUE(edit.watch->files().contains(file)) << "watched again at once";
     }
