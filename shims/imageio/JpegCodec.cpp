@@ -52,6 +52,13 @@ struct ReadErrorManager : ErrorManager {
     bool warned = false;  // any warning, damage or not
 };
 
+}  // namespace
+
+// How many bytes before the decoder's place its source keeps readable.
+size_t bytesBehind(j_decompress_ptr cinfo);
+
+namespace {
+
 void emitMessage(j_common_ptr cinfo, int level)
 {
     auto* err = static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err));
@@ -59,7 +66,9 @@ void emitMessage(j_common_ptr cinfo, int level)
         err->warned = true;
     if (level >= 0 || err->damage != Damage::None)
         return;
-    const jpegdamage::Finding found = jpegdamage::classify(*cinfo->err);
+    const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const jpegdamage::Finding found =
+        jpegdamage::classify(*cinfo->err, d->src ? d->src->next_input_byte : nullptr, d->src ? bytesBehind(d) : 0);
     err->damage = found.kind;
     err->why = found.why;
 }
@@ -114,11 +123,16 @@ using jpegdamage::kDecoderPiece;
 
 struct FileSource {
     static constexpr size_t kPiece = size_t(1) << 16;
+    // The end of the piece before (jpegdamage::kKeptBehind bytes), then the piece.
+    static constexpr size_t kBytes = jpegdamage::kKeptBehind + kPiece;
     jpeg_source_mgr base;
     FILE* file;
     bool startOfFile;
     std::unique_ptr<JOCTET[]> buffer;
-    size_t at = 0, filled = 0;  // the part of the buffer not yet handed over
+    size_t at = 0, filled = 0;  // the part of the piece not yet handed over
+    size_t kept = 0;            // bytes of the piece before held just before this one
+    JOCTET end[2] = {0xFF, JPEG_EOI};
+    JOCTET* piece() { return buffer.get() + jpegdamage::kKeptBehind; }
 };
 
 void initFileSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true; }
@@ -127,21 +141,24 @@ boolean fillFileSource(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
     if (src->at == src->filled) {
+        const size_t keep = std::min(jpegdamage::kKeptBehind, src->filled);
+        if (keep > 0) {
+            memmove(src->piece() - keep, src->piece() + src->filled - keep, keep);
+            src->kept = keep;
+        }
         src->at = 0;
-        src->filled = fread(src->buffer.get(), 1, FileSource::kPiece, src->file);
+        src->filled = fread(src->piece(), 1, FileSource::kPiece, src->file);
     }
     if (src->filled == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = JOCTET(0xFF);
-        src->buffer[1] = JOCTET(JPEG_EOI);
-        src->base.next_input_byte = src->buffer.get();
+        src->base.next_input_byte = src->end;
         src->base.bytes_in_buffer = 2;
         return TRUE;
     }
     const size_t n = std::min(kDecoderPiece, src->filled - src->at);
-    src->base.next_input_byte = src->buffer.get() + src->at;
+    src->base.next_input_byte = src->piece() + src->at;
     src->base.bytes_in_buffer = n;
     src->at += n;
     src->startOfFile = false;
@@ -448,7 +465,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     jpeg_decompress_struct cinfo;
     FileSource source{};
     try {
-        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+        source.buffer.reset(new JOCTET[FileSource::kBytes]);
     } catch (const std::bad_alloc&) {
         fclose(f);
         r.failed = true;
@@ -843,6 +860,23 @@ boolean fillSplice(j_decompress_ptr cinfo)
 }
 
 
+}  // namespace
+
+size_t bytesBehind(j_decompress_ptr cinfo)
+{
+    const jpeg_source_mgr* s = cinfo->src;
+    if (s->fill_input_buffer == fillFileSource) {
+        auto* f = reinterpret_cast<FileSource*>(cinfo->src);
+        const JOCTET* piece = f->piece();
+        const JOCTET* at = s->next_input_byte;
+        return at >= piece && at <= piece + f->filled ? size_t(at - piece) + f->kept : 0;
+    }
+    // A spliced band is decoded again from the file's start on any warning.
+    return 0;
+}
+
+namespace {
+
 // Decodes rows [first, end) from the band's start; false (nothing said) where the band is to pass
 // over the data instead: its start not had, or anything but a clean decode of its rows.
 bool readSplicedBand(SpliceRead& s, int k, J_COLOR_SPACE space, int first, int end, bool last, Image& out,
@@ -967,7 +1001,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     } decoder{cinfo};
     FileSource source{};
     try {
-        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+        source.buffer.reset(new JOCTET[FileSource::kBytes]);
     } catch (const std::bad_alloc&) {
         error = "'" + path + "': out of memory";
         return false;

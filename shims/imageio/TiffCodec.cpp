@@ -124,7 +124,10 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         error = "cannot open '" + path + "': " + why;
         return false;
     }
-    if (!tif) {
+    // What the directory gave rise to counts as what the strips do: a tag cut off is damage.
+    if (!tif || !messages.error.empty()) {
+        if (tif)
+            TIFFClose(tif);
         error = "'" + path + "' is not a readable TIFF file: " + reason();
         return false;
     }
@@ -177,7 +180,6 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     const bool direct = (rgb || grey) && (bps == 8 || bps == 16) && planar == PLANARCONFIG_CONTIG &&
                         sampleFormat == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif);
     bool ok = false;
-    messages.readingPixels = true;
     if (direct) {
         const int channels = (spp == 4 || spp == 2) ? 4 : 3;
         ok = out.allocate(int(w), int(h), channels, bps, Image::Fill::None);

@@ -1,14 +1,19 @@
 // What libtiff says while one file is read, through handlers of that file's own (the process-wide
-// ones may be another library's): any error means data it could not read, whatever the call that
-// met it returned; a warning does while the pixels are read when it tells of damaged data (a
-// codec's, or libjpeg's inside JPEG-compressed strips and tiles, judged as for a JPEG file).
+// ones may be another library's): an error means data it could not read, whatever the call that
+// met it returned (but its note on a private tag it leaves unread); a warning does when it tells of damaged data, in whichever phase of the read it
+// comes, from the directory to the last row: a tag whose data lie past the end of the file (libtiff
+// ignores the tag and goes on: a colour profile cut off reads as none), a colour profile it cannot
+// take as stored, a codec's corrupt data (libjpeg's inside JPEG-compressed strips and tiles judged
+// as for a JPEG file).
 // Shared by every reader over libtiff; needs libtiff and libjpeg's headers only.
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -17,13 +22,44 @@
 namespace lmv::tiffdamage {
 
 struct Messages {
-    std::string error;           // the first damage met, with its module: the read's reason
-    bool readingPixels = false;  // set before the strips or tiles are read
+    std::string error;  // the first damage met, with its module: the read's reason
 };
 
-// Whether a libjpeg warning passed on by libtiff's JPEG codecs tells of data it could not decode:
-// all but notes on headers and a camera's padding before the end marker.
-inline bool jpegWarningIsDamage(const char* text)
+// Whether the JPEG data of the strip or tile being decoded end in a writer's padding of `count`
+// bytes before their end marker (see jpegdamage::paddingBeforeEnd): its raw bytes read again.
+inline bool pieceEndsInPadding(TIFF* tif, int count)
+{
+    if (!tif)
+        return false;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t piece = tiled ? TIFFCurrentTile(tif) : TIFFCurrentStrip(tif);
+    if (piece >= TIFFNumberOfStrips(tif))
+        return false;
+    const uint64_t size = TIFFGetStrileByteCount(tif, piece);
+    // The data were read whole a moment ago; a strip larger than this is no camera's padding case.
+    if (size < 2 || size > (uint64_t(64) << 20))
+        return false;
+    std::vector<uint8_t> raw;
+    try {
+        raw.resize(size_t(size));
+    } catch (...) {
+        return false;
+    }
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, piece, raw.data(), tmsize_t(size))
+                               : TIFFReadRawStrip(tif, piece, raw.data(), tmsize_t(size));
+    if (got < 2)
+        return false;
+    // The end marker the decoder stopped at: the last in the piece.
+    for (size_t at = size_t(got) - 1; at >= 1; --at)
+        if (raw[at] == JPEG_EOI && raw[at - 1] == 0xFF)
+            return jpegdamage::paddingBeforeEnd(raw.data() + at, at, count);
+    return false;
+}
+
+// Whether a libjpeg warning passed on by libtiff's JPEG codecs, decoding a strip or tile of `tif`,
+// tells of data it could not decode: all but notes on headers and a camera's padding before the
+// end marker.
+inline bool jpegWarningIsDamage(TIFF* tif, const char* text)
 {
     static const char* const kHarmless[] = {"Unknown Adobe color transform", "unknown JFIF revision",
                                             "Invalid SOS parameters", "bad ICC marker"};
@@ -32,17 +68,37 @@ inline bool jpegWarningIsDamage(const char* text)
             return false;
     unsigned count = 0, marker = 0;
     if (std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &count, &marker) == 2)
-        return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd));
+        return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd) &&
+                 pieceEndsInPadding(tif, int(count)));
     return true;
 }
 
-// Whether a warning while the pixels are read tells of damaged data: a fax line that ends early or
-// runs long, a strip whose data run out, a codec's "corrupt" (an LZW strip without its end code, or
-// a directory's notes, are no damage).
-inline bool warningIsDamage(const char* module, const char* text)
+// Whether `module` is one of libtiff's directory readers (their notes on odd tags are no codec's).
+inline bool fromDirectory(const char* module)
 {
+    static const char* const kReaders[] = {"TIFFReadDir", "TIFFFetch", "TIFFReadCustomDirectory",
+                                           "TIFFReadEXIFDirectory", "TIFFReadGPSDirectory", "_TIFFVSetField"};
+    for (const char* r : kReaders)
+        if (module && std::strncmp(module, r, std::strlen(r)) == 0)
+            return true;
+    return false;
+}
+
+// Whether a warning tells of damaged data. From any module: a tag's data that lie past the end of
+// the file or claim more than a file holds, a colour profile that cannot be read as stored. From a
+// codec: a fax line that ends early or runs long, a strip whose data run out, a codec's "corrupt"
+// (an LZW strip without its end code, or a directory's notes on odd tags, are no damage).
+inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
+{
+    static const char* const kTagDamage[] = {"IO error during reading of", "Sanity check on size of",
+                                             "\"ICC Profile\""};
+    for (const char* d : kTagDamage)
+        if (std::strstr(text, d))
+            return true;
+    if (fromDirectory(module))
+        return false;
     if (module && (std::strcmp(module, "JPEGLib") == 0 || std::strcmp(module, "LibJpeg") == 0))
-        return jpegWarningIsDamage(text);
+        return jpegWarningIsDamage(tif, text);
     static const char* const kDamage[] = {"orrupt", "remature", "mismatch", "ot enough data", "truncated",
                                           "overrun", "rong length", "ad code"};
     for (const char* d : kDamage)
@@ -51,8 +107,24 @@ inline bool warningIsDamage(const char* module, const char* text)
     return false;
 }
 
+// A warning that a tag's data could not be read, said as what happened to the file; empty for
+// any other text.
+inline std::string tagPastTheEnd(const char* text)
+{
+    const char* const io = "IO error during reading of \"";
+    const char* at = std::strstr(text, io);
+    const char* name = at ? at + std::strlen(io) : nullptr;
+    const char* end = name ? std::strchr(name, '"') : nullptr;
+    if (!end)
+        return std::string();
+    return "its \"" + std::string(name, end) + "\" data lie past the end of the file (cut off or damaged)";
+}
+
 inline std::string withModule(const char* module, const char* text)
 {
+    const std::string cut = tagPastTheEnd(text);
+    if (!cut.empty())
+        return cut;
     std::string said = module && *module ? std::string(module) + ": " + text : std::string(text);
     // Decoding a tile, libtiff names it by a strip number that is unset.
     const std::string unset = "Strip 4294967295";
@@ -62,24 +134,32 @@ inline std::string withModule(const char* module, const char* text)
     return said;
 }
 
+// Whether an error tells of damaged data: all do but libtiff's note that it leaves the value of a
+// tag it does not know, of undefined type, unread (a writer's private tag, in many a valid file).
+inline bool errorIsDamage(const char* text)
+{
+    return !std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read");
+}
+
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
 {
     auto* m = static_cast<Messages*>(data);
     if (m->error.empty()) {
         char buf[512];
         vsnprintf(buf, sizeof buf, fmt, ap);
-        m->error = withModule(module, buf);
+        if (errorIsDamage(buf))
+            m->error = withModule(module, buf);
     }
     return 1;  // told: not passed on to the process-wide handler
 }
 
-inline int onWarning(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
+inline int onWarning(TIFF* tif, void* data, const char* module, const char* fmt, va_list ap)
 {
     auto* m = static_cast<Messages*>(data);
-    if (m->readingPixels && m->error.empty()) {
+    if (m->error.empty()) {
         char buf[512];
         vsnprintf(buf, sizeof buf, fmt, ap);
-        if (warningIsDamage(module, buf))
+        if (warningIsDamage(tif, module, buf))
             m->error = withModule(module, buf);
     }
     return 1;

@@ -19,13 +19,15 @@ QString withModule(TIFF* tif, const char* module, const QString& text)
     return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), text);
 }
 
-// libtiff's first error on the handle.
+// libtiff's first error on the handle that tells of damage (see lmv::tiffdamage::errorIsDamage).
 int keepFirstError(TIFF* tif, void* reason, const char* module, const char* format, va_list ap)
 {
     auto* text = static_cast<QString*>(reason);
     if (text->isEmpty()) {
         char buffer[512];
         vsnprintf(buffer, sizeof buffer, format, ap);
+        if (!lmv::tiffdamage::errorIsDamage(buffer))
+            return 1;
         *text = withModule(tif, module, QString::fromLocal8Bit(buffer));
         if (text->isEmpty())
             *text = QStringLiteral("libtiff reported an error");
@@ -34,16 +36,19 @@ int keepFirstError(TIFF* tif, void* reason, const char* module, const char* form
 }
 
 // Most warnings (odd tags a writer left) are no damage; which ones are is the image layer's one
-// rule for TIFF reads (a JPEG strip's corrupt data, a fax line that ends early, data that run out).
+// rule for TIFF reads, in every phase (a tag whose data lie past the end, a JPEG strip's corrupt
+// data, a fax line that ends early, data that run out).
 int keepDamageWarning(TIFF* tif, void* reason, const char* module, const char* format, va_list ap)
 {
+    auto* kept = static_cast<QString*>(reason);
+    if (!kept->isEmpty())
+        return 1;
     char buffer[512];
     vsnprintf(buffer, sizeof buffer, format, ap);
-    const QString text = QString::fromLocal8Bit(buffer);
-    const bool damage = lmv::tiffdamage::warningIsDamage(module, buffer);
-    auto* kept = static_cast<QString*>(reason);
-    if (damage && kept->isEmpty())
-        *kept = withModule(tif, module, text);
+    if (lmv::tiffdamage::warningIsDamage(tif, module, buffer)) {
+        const std::string cut = lmv::tiffdamage::tagPastTheEnd(buffer);
+        *kept = cut.empty() ? withModule(tif, module, QString::fromLocal8Bit(buffer)) : QString::fromStdString(cut);
+    }
     return 1;
 }
 
