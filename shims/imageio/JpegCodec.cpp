@@ -1013,6 +1013,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo)
                                            : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
+        out = Image();  // no rows of a decode that failed
         return false;
     }
     jpeg_create_decompress(&cinfo);

@@ -2,8 +2,8 @@
 // judgement of a file, written apart from the readers' damage rules (none of their code or lists).
 //   JPEG: libjpeg as `djpeg -strict` runs it, every warning an error, fed in small pieces so that
 //     it warns of every bad code; only libjpeg's notes on headers the pixels do not depend on are
-//     let pass. Bytes it passes over before the end marker are padding only when the file without
-//     the zero bytes there decodes strictly, to the same pixels.
+//     let pass. Bytes it passes over before the end marker are padding only when they are zeros
+//     and the file without them decodes strictly, to the same pixels.
 //   TIFF: libtiff as `tiffinfo -D` and a full read run it, every error counted, and every warning
 //     while the pixels are decoded (but an LZW strip's missing end code and libjpeg's header notes;
 //     a JPEG strip's bytes before its end marker judged as for a JPEG file); besides libtiff, the
@@ -187,9 +187,8 @@ inline Decoded strictly(const uint8_t* data, size_t size, bool paddingLetPass, c
     return out;
 }
 
-// The verdict on `data`: strict, but bytes passed over before the end marker are padding when the
-// file without the zero bytes before that marker (and its fill bytes) decodes strictly to the
-// same pixels.
+// The verdict on `data`: strict, but the bytes libjpeg passed over before the end marker are
+// padding when they are zeros and the file without them decodes strictly to the same pixels.
 inline Verdict judged(const uint8_t* data, size_t size, const uint8_t* tables = nullptr, size_t tableBytes = 0)
 {
     Decoded first = strictly(data, size, true, tables, tableBytes);
@@ -205,11 +204,14 @@ inline Verdict judged(const uint8_t* data, size_t size, const uint8_t* tables = 
     size_t zeros = end;
     while (zeros > 0 && data[zeros - 1] == 0xFF)
         --zeros;
-    size_t from = zeros;
-    while (from > 0 && data[from - 1] == 0)
-        --from;
-    if (from == zeros)
+    // The bytes libjpeg counted, and no more: a scan's own data may end in zero bytes.
+    const size_t count = size_t(first.passedOver);
+    if (count > zeros)
         return v;
+    const size_t from = zeros - count;
+    for (size_t k = from; k < zeros; ++k)
+        if (data[k] != 0)
+            return v;
     std::vector<uint8_t> without(data, data + from);
     without.insert(without.end(), data + zeros, data + size);
     const Decoded again = strictly(without.data(), without.size(), false, tables, tableBytes);
@@ -346,6 +348,14 @@ inline std::string walkFirstDirectory(const uint8_t* d, uint64_t size)
         const uint64_t unit = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
         if (unit == 0)
             continue;  // a type no reader knows: passed over
+        const int k = tag == 273 || tag == 324 ? 0 : tag == 279 || tag == 325 ? 1 : -1;
+        if (k >= 0 && unit >= 2) {
+            // Checked below, as far as both arrays go (libtiff reads no further).
+            arrayAt[k] = value;
+            arrayUnit[k] = unit;
+            arrayCount[k] = count;
+            continue;
+        }
         if (count > size / unit)
             return "tag " + std::to_string(tag) + "'s data lie past the end of the file";
         const uint64_t bytes = count * unit;
@@ -354,23 +364,28 @@ inline std::string walkFirstDirectory(const uint8_t* d, uint64_t size)
             return "tag " + std::to_string(tag) + "'s data lie past the end of the file";
         if (tag == 34675 && type != 1 && type != 7)
             return "its colour profile is not stored as bytes";
-        const int k = tag == 273 || tag == 324 ? 0 : tag == 279 || tag == 325 ? 1 : -1;
-        if (k >= 0 && unit >= 2) {
+    }
+    const uint64_t pieces = std::min(arrayCount[0], arrayCount[1]);
+    if (pieces > size)
+        return "the places of its strips or tiles lie past the end of the file";
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t bytes = pieces * arrayUnit[k];
+        if (bytes > inlineBytes) {
+            const uint64_t at = big ? u64(arrayAt[k]) : u32(arrayAt[k]);
+            if (at > size || bytes > size - at)
+                return "the places of its strips or tiles lie past the end of the file";
             arrayAt[k] = at;
-            arrayUnit[k] = unit;
-            arrayCount[k] = count;
         }
     }
     const auto number = [&](int k, uint64_t i) {
         const uint64_t at = arrayAt[k] + i * arrayUnit[k];
         return arrayUnit[k] == 2 ? u16(at) : arrayUnit[k] == 4 ? u32(at) : u64(at);
     };
-    if (arrayCount[0] == arrayCount[1])
-        for (uint64_t i = 0; i < arrayCount[0]; ++i) {
-            const uint64_t at = number(0, i), bytes = number(1, i);
-            if (at > size || bytes > size - at)
-                return "strip or tile " + std::to_string(i) + " lies past the end of the file";
-        }
+    for (uint64_t i = 0; i < pieces; ++i) {
+        const uint64_t at = number(0, i), bytes = number(1, i);
+        if (at > size || bytes > size - at)
+            return "strip or tile " + std::to_string(i) + " lies past the end of the file";
+    }
     return std::string();
 }
 
