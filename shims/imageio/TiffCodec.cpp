@@ -125,6 +125,8 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     // What the directory gave rise to counts as what the strips do: a tag cut off is damage.
+    if (tif && messages.error.empty())
+        messages.error = tiffdamage::tagOutsideTheFile(tif);
     if (!tif || !messages.error.empty()) {
         if (tif)
             TIFFClose(tif);

@@ -107,6 +107,57 @@ inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
     return false;
 }
 
+// Why a tag of the directory `tif` has read claims data past the end of the file (the file cut
+// off, or the entry damaged), empty when none does: libtiff says so only of the tags it reads, and
+// of some only that it ignores them. The places of the strips and tiles are left to libtiff, which
+// fails the read of one it cannot find.
+inline std::string tagOutsideTheFile(TIFF* tif)
+{
+    thandle_t h = TIFFClientdata(tif);
+    const TIFFSeekProc seek = TIFFGetSeekProc(tif);
+    const TIFFReadWriteProc read = TIFFGetReadProc(tif);
+    const uint64_t size = uint64_t(TIFFGetSizeProc(tif)(h));
+    const bool big = TIFFIsBigTIFF(tif) != 0, msb = TIFFIsBigEndian(tif) != 0;
+    const uint64_t dir = TIFFCurrentDirOffset(tif);
+    const size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    const auto number = [&](const uint8_t* p, size_t n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < n; ++k)
+            v |= uint64_t(p[msb ? n - 1 - k : k]) << (8 * k);
+        return v;
+    };
+    uint8_t head[8];
+    if (dir > size || size - dir < countBytes || uint64_t(seek(h, toff_t(dir), SEEK_SET)) != dir ||
+        read(h, head, tmsize_t(countBytes)) != tmsize_t(countBytes))
+        return std::string();  // libtiff read the directory: it says what went wrong
+    const uint64_t entries = number(head, countBytes);
+    if (entries > 65535 || entries > (size - dir - countBytes) / entryBytes)
+        return std::string();
+    std::vector<uint8_t> table(size_t(entries) * entryBytes);
+    if (read(h, table.data(), tmsize_t(table.size())) != tmsize_t(table.size()))
+        return std::string();
+    static const uint64_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint8_t* e = table.data() + i * entryBytes;
+        const uint32_t tag = uint32_t(number(e, 2)), type = uint32_t(number(e + 2, 2));
+        const uint64_t count = number(e + 4, big ? 8 : 4);
+        const uint64_t unit = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
+        if (unit == 0 || tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS ||
+            tag == TIFFTAG_TILEBYTECOUNTS)
+            continue;
+        const uint64_t at = number(e + (big ? 12 : 8), inlineBytes);
+        if (count <= inlineBytes / unit)
+            continue;  // held in the entry
+        if (count > size / unit || at > size || count * unit > size - at) {
+            const TIFFField* field = TIFFFindField(tif, tag, TIFF_ANY);
+            const std::string name =
+                field && TIFFFieldName(field) ? TIFFFieldName(field) : "Tag " + std::to_string(tag);
+            return "its \"" + name + "\" data lie past the end of the file (cut off or damaged)";
+        }
+    }
+    return std::string();
+}
+
 // A warning that a tag's data could not be read, said as what happened to the file; empty for
 // any other text.
 inline std::string tagPastTheEnd(const char* text)

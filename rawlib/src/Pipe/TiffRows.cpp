@@ -195,6 +195,12 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
         m_damaged = true;
         return *m_errors;
     }
+    // A tag cut off with the file is damage as a strip cut off is, whether libtiff read it or not.
+    const std::string cut = lmv::tiffdamage::tagOutsideTheFile(tif);
+    if (!cut.empty()) {
+        m_damaged = true;
+        return QString::fromStdString(cut);
+    }
     return QString();
 }
 
