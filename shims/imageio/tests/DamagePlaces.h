@@ -4,15 +4,13 @@
 // chunks; a TIFF's header, first directory, each tag whose data lie outside it and each strip or
 // tile. For each place, the copies of the file damaged there: cut inside it, bytes flipped in it
 // (for a PNG also with the chunk's CRC made right again, which only zlib can then tell), a TIFF
-// tag's data pointed past the end. Shared by the tests of every reader; needs zlib only.
+// tag's data pointed past the end. Shared by the tests of every reader; needs no library.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 namespace places {
 
@@ -138,11 +136,23 @@ inline std::vector<Place> tiffPlaces(const Bytes& f)
     return out;
 }
 
+// PNG's CRC (ISO 3309) of `n` bytes.
+inline uint32_t pngCrc(const uint8_t* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
 // The copy of a PNG whose chunk holding `at` has its CRC made right again.
 inline void fixPngCrc(Bytes& f, const Place& chunk)
 {
     const size_t length = chunk.to - chunk.from - 12;
-    const uint32_t crc = uint32_t(crc32(0, f.data() + chunk.from + 4, uInt(length + 4)));
+    const uint32_t crc = pngCrc(f.data() + chunk.from + 4, length + 4);
     for (int k = 0; k < 4; ++k)
         f[chunk.from + 8 + length + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
 }
