@@ -124,9 +124,9 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         error = "cannot open '" + path + "': " + why;
         return false;
     }
-    // What the directory gave rise to counts as what the strips do: a tag cut off is damage.
+    // What the directory gave rise to counts as what the strips do: a tag or strip cut off is damage.
     if (tif && messages.error.empty())
-        messages.error = tiffdamage::tagOutsideTheFile(tif);
+        messages.error = tiffdamage::dataOutsideTheFile(tif, true);
     if (!tif || !messages.error.empty()) {
         if (tif)
             TIFFClose(tif);

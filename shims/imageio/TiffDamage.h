@@ -107,11 +107,25 @@ inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
     return false;
 }
 
+// Why strip or tile `piece` of `tif` claims bytes past the end of the file (the file cut off, or
+// its entry damaged), empty when it does not: libtiff says so only when it needs the bytes.
+inline std::string pieceOutsideTheFile(TIFF* tif, uint32_t piece)
+{
+    const uint64_t size = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+    int failed = 0;
+    const uint64_t at = TIFFGetStrileOffsetWithErr(tif, piece, &failed);
+    const uint64_t bytes = failed ? 0 : TIFFGetStrileByteCountWithErr(tif, piece, &failed);
+    if (failed || (at <= size && bytes <= size - at))
+        return std::string();
+    return std::string("its ") + (TIFFIsTiled(tif) ? "tile " : "strip ") + std::to_string(piece) + " (" +
+           std::to_string(bytes) + " bytes at offset " + std::to_string(at) +
+           ") lies past the end of the file (cut off or damaged)";
+}
+
 // Why a tag of the directory `tif` has read claims data past the end of the file (the file cut
-// off, or the entry damaged), empty when none does: libtiff says so only of the tags it reads, and
-// of some only that it ignores them. The places of the strips and tiles are left to libtiff, which
-// fails the read of one it cannot find.
-inline std::string tagOutsideTheFile(TIFF* tif)
+// off, or the entry damaged), or with `pieces` a strip or tile does, empty when none does:
+// libtiff says so only of the tags it reads, and of some only that it ignores them.
+inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
 {
     thandle_t h = TIFFClientdata(tif);
     const TIFFSeekProc seek = TIFFGetSeekProc(tif);
@@ -154,6 +168,11 @@ inline std::string tagOutsideTheFile(TIFF* tif)
                 field && TIFFFieldName(field) ? TIFFFieldName(field) : "Tag " + std::to_string(tag);
             return "its \"" + name + "\" data lie past the end of the file (cut off or damaged)";
         }
+    }
+    for (uint32_t i = 0, n = pieces ? TIFFNumberOfStrips(tif) : 0; i < n; ++i) {
+        const std::string why = pieceOutsideTheFile(tif, i);
+        if (!why.empty())
+            return why;
     }
     return std::string();
 }

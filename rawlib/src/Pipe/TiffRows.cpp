@@ -195,8 +195,9 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
         m_damaged = true;
         return *m_errors;
     }
-    // A tag cut off with the file is damage as a strip cut off is, whether libtiff read it or not.
-    const std::string cut = lmv::tiffdamage::tagOutsideTheFile(tif);
+    // A tag cut off with the file is damage, whether libtiff reads it or not (a strip is, once its
+    // rows are reached).
+    const std::string cut = lmv::tiffdamage::dataOutsideTheFile(tif, false);
     if (!cut.empty()) {
         m_damaged = true;
         return QString::fromStdString(cut);
@@ -209,10 +210,24 @@ uint32_t TiffRows::strip() const
     return m_tif ? TIFFComputeStrip(m_tif, std::min(m_row, m_height ? m_height - 1 : 0), 0) : 0;
 }
 
+bool TiffRows::stripInFile(uint32_t strip)
+{
+    const std::string why = lmv::tiffdamage::pieceOutsideTheFile(m_tif, strip);
+    if (why.empty())
+        return true;
+    // Told through the handle's own handler, as libtiff's errors are.
+    TIFFErrorExtR(m_tif, nullptr, "%s", why.c_str());
+    return false;
+}
+
 bool TiffRows::readBand()
 {
     m_bandFirst = m_row - m_row % m_rowsPerStrip;
     m_bandRows = std::min(m_rowsPerStrip, m_height - m_bandFirst);
+    // Every strip of the band: one for each plane, or (read as RGBA) the strip of the band's rows.
+    for (int s = 0; s < (m_kind == Kind::Planes ? m_fileSamples : 1); ++s)
+        if (!stripInFile(TIFFComputeStrip(m_tif, m_bandFirst, uint16_t(s))))
+            return m_bandRows = 0, false;
     try {
         if (m_kind == Kind::Rgba) {
             m_band.resize(size_t(m_width) * m_bandRows * 4);
@@ -241,6 +256,8 @@ bool TiffRows::next(uint8_t* row)
     if (!m_tif || m_row >= m_height || failed())
         return false;
     if (m_kind == Kind::Scanline) {
+        if (m_row % m_rowsPerStrip == 0 && !stripInFile(TIFFComputeStrip(m_tif, m_row, 0)))
+            return false;
         if (!m_float) {
             if (TIFFReadScanline(m_tif, row, m_row, 0) != 1 || failed())
                 return false;
