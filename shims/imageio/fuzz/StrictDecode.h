@@ -6,9 +6,9 @@
 //     and the file without them decodes strictly, to the same pixels.
 //   TIFF: libtiff as `tiffinfo -D` and a full read run it, every error counted, and every warning
 //     while the pixels are decoded (but an LZW strip's missing end code and libjpeg's header notes;
-//     a JPEG strip's bytes before its end marker judged as for a JPEG file); besides libtiff, the
-//     first directory walked here: every entry's data and every strip or tile within the file, the
-//     colour profile stored as bytes.
+//     a JPEG strip's bytes before its end marker judged as for a JPEG file), every strip or tile
+//     within the file as libtiff places them; besides libtiff, the first directory walked here:
+//     every entry's data within the file, the colour profile stored as bytes.
 //   PNG: libpng with every CRC error an error and its limits on, the whole picture read; besides
 //     libpng, every chunk walked here: its CRC, and zlib over every compressed chunk (the picture's
 //     data, which must inflate to exactly the picture's rows, the colour profile, compressed text),
@@ -316,8 +316,8 @@ inline int warning(TIFF* t, void* user, const char* module, const char* fmt, va_
     return 1;
 }
 
-// The first directory walked apart from libtiff: where it lies, every entry's data and every strip
-// or tile within the file, the colour profile stored as bytes.
+// The first directory walked apart from libtiff: where it lies, every entry's data within the file
+// (of the strips' places and sizes as far as both arrays go), the colour profile stored as bytes.
 inline std::string walkFirstDirectory(const uint8_t* d, uint64_t size)
 {
     if (size < 8)
@@ -374,17 +374,7 @@ inline std::string walkFirstDirectory(const uint8_t* d, uint64_t size)
             const uint64_t at = big ? u64(arrayAt[k]) : u32(arrayAt[k]);
             if (at > size || bytes > size - at)
                 return "the places of its strips or tiles lie past the end of the file";
-            arrayAt[k] = at;
         }
-    }
-    const auto number = [&](int k, uint64_t i) {
-        const uint64_t at = arrayAt[k] + i * arrayUnit[k];
-        return arrayUnit[k] == 2 ? u16(at) : arrayUnit[k] == 4 ? u32(at) : u64(at);
-    };
-    for (uint64_t i = 0; i < pieces; ++i) {
-        const uint64_t at = number(0, i), bytes = number(1, i);
-        if (at > size || bytes > size - at)
-            return "strip or tile " + std::to_string(i) + " lies past the end of the file";
     }
     return std::string();
 }
@@ -408,6 +398,13 @@ inline Verdict decode(const uint8_t* data, size_t bytes)
         v.damaged = true;
         v.why = m.why.empty() ? "libtiff: cannot open" : m.why;
         return v;
+    }
+    // Every strip or tile within the file, as libtiff has them (it estimates the sizes of an
+    // uncompressed file's strips where a writer gave wrong ones).
+    for (uint32_t i = 0, n = TIFFNumberOfStrips(t); i < n && m.why.empty(); ++i) {
+        const uint64_t at = TIFFGetStrileOffset(t, i), length = TIFFGetStrileByteCount(t, i);
+        if (at > bytes || length > bytes - at)
+            m.why = "strip or tile " + std::to_string(i) + " lies past the end of the file";
     }
     uint32_t w = 0, h = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
