@@ -584,7 +584,12 @@ struct SpliceRead {
     int comps = 0;
     int blocks[MAX_COMPS_IN_SCAN] = {};
     int across = 0;  // groups of blocks in a row
+    int rows = 0;    // rows of groups in the scan
     int unit = 0;    // pixel rows of a row of groups
+    // Known once the walk has passed the scan's last code: whether what lies between it and the
+    // end marker is a writer's zero padding. A band's decoder cannot tell: how many of those bytes
+    // it says it passed over depends on how far it read ahead, which depends on where it began.
+    bool endWalked = false, endIsPadding = false;
     std::unique_ptr<HuffmanCodes> dc[MAX_COMPS_IN_SCAN], ac[MAX_COMPS_IN_SCAN];
     PixelBuffer file;
     size_t header = 0;  // where the entropy-coded data begin
@@ -642,6 +647,7 @@ SpliceRead* spliceFor(const jpeg_decompress_struct& cinfo, int bands)
         }
     }
     s->across = int(cinfo.MCUs_per_row);
+    s->rows = int(cinfo.MCU_rows_in_scan);
     s->unit = s->comps == 1 ? DCTSIZE : cinfo.max_v_samp_factor * DCTSIZE;
     return s.release();
 }
@@ -652,6 +658,7 @@ struct StuffedReader : BitWindow {
     const uint8_t* data;
     size_t p, end;
     bool ended = false;
+    int padded = 0;  // zero bits at the bottom of the window that lie past the data
     StuffedReader(const uint8_t* bytes, size_t from, size_t size) : data(bytes), p(from), end(size) {}
     void fill()
     {
@@ -679,12 +686,14 @@ struct StuffedReader : BitWindow {
                     } else {
                         ended = true;
                         c = 0;
+                        padded += 8;
                     }
                 } else {
                     ++p;
                 }
             } else {
                 ended = true;
+                padded += 8;
             }
             window |= uint64_t(c) << (56 - have);
             have += 8;
@@ -708,8 +717,34 @@ struct StuffedReader : BitWindow {
     }
 };
 
-// Walks the rows of groups up to the last band's, noting each band's start; every band waits
-// for its own.
+// Whether what follows the last code the reader passed to the marker that ends the data is a
+// writer's padding: zero bytes, no more than a decoder could be told of and take (the bits of the
+// last code's byte after it are the encoder's fill).
+bool endsInPadding(const StuffedReader& r)
+{
+    const int real = r.have - r.padded;
+    if (real < 0)
+        return false;  // codes read past the data
+    const int partial = r.have % 8;
+    const int whole = real >= partial ? (real - partial) / 8 : 0;
+    if (whole > 0 && ((r.window << partial) >> (64 - 8 * whole)) != 0)
+        return false;
+    size_t left = size_t(whole);
+    for (size_t at = r.p; !r.ended && at < r.end; ++at) {
+        if (r.data[at] == 0xFF) {
+            if (at + 1 < r.end && r.data[at + 1] == 0)
+                return false;  // a stuffed 0xFF: data
+            break;             // the marker
+        }
+        if (r.data[at] != 0)
+            return false;
+        ++left;
+    }
+    return left <= size_t(jpegdamage::kPaddingBeforeEnd) + 8;
+}
+
+// Walks the rows of groups, noting each band's start (every band waits for its own), and on past
+// the last band's to the scan's end, which it judges.
 void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& at, size_t most)
 {
     const int bands = int(s.starts.size());
@@ -740,7 +775,7 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
         return;
     StuffedReader reader(s.file.data(), s.header, s.file.size());
     int64_t pred[MAX_COMPS_IN_SCAN] = {};
-    for (int row = 0; next < bands; ++row) {
+    for (int row = 0; row < s.rows; ++row) {
         // A band starts one row of groups before its first for its neighbours, and one more
         // before that for the made-up row.
         while (next < bands && at[size_t(next)] / s.unit - 1 == row) {
@@ -750,20 +785,21 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
             std::copy(pred, pred + MAX_COMPS_IN_SCAN, st.pred);
             s.publish(++next);
         }
-        if (next >= bands)
-            break;
         for (int mx = 0; mx < s.across; ++mx)
             for (int c = 0; c < s.comps; ++c) {
                 const HuffmanCodes& d = *s.dc[c];
                 const HuffmanCodes& a = *s.ac[c];
                 for (int k = 0; k < s.blocks[c]; ++k) {
                     int diff = 0;
-                    if (!walkDc(reader, d, diff) || !walkAc(reader, a) || reader.ended)
+                    if (!walkDc(reader, d, diff) || !walkAc(reader, a) || reader.have < reader.padded)
                         return;
                     pred[c] += diff;
                 }
             }
     }
+    reader.fill();
+    s.endWalked = true;
+    s.endIsPadding = endsInPadding(reader);
 }
 
 // The bits of a row of groups that decodes to nothing of use but leaves each component's DC at
@@ -1116,6 +1152,11 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
             }
             else if (results[k].failed)
                 failure = "'" + path + "' is not a readable JPEG file: " + results[k].message;
+        }
+        // Where the walk passed the scan's end, what follows its last code is judged by the walk.
+        if (err.damage == Damage::None && failure.empty() && splice && splice->endWalked && !splice->endIsPadding) {
+            err.damage = Damage::Corrupt;
+            err.why = "the decoder lost its place: bytes of no block lie before a marker";
         }
         if (err.damage != Damage::None)
             error = damageText(err.damage, err.why, path, cinfo);

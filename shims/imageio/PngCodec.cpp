@@ -83,11 +83,18 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "the file ends early");
     const uint64_t from = src->at;
     src->at += length;
-    for (PngSource::Held& held : src->profiles) {
-        const uint64_t a = std::max(from, held.from + held.bytes.size()), b = std::min(src->at, held.to);
-        if (a == held.from + held.bytes.size() && a < b)
-            held.bytes.insert(held.bytes.end(), data + (a - from), data + (b - from));
+    bool held = true;
+    try {
+        for (PngSource::Held& h : src->profiles) {
+            const uint64_t a = std::max(from, h.from + h.bytes.size()), b = std::min(src->at, h.to);
+            if (a == h.from + h.bytes.size() && a < b)
+                h.bytes.insert(h.bytes.end(), data + (a - from), data + (b - from));
+        }
+    } catch (const std::bad_alloc&) {
+        held = false;  // said below, past the handler: libpng's error jumps over C++ frames
     }
+    if (!held)
+        png_error(png, "out of memory");
     // libpng reads each chunk's length and name in one piece.
     if (from == src->nextChunk && length >= 8) {
         const uint64_t claimed = (uint64_t(data[0]) << 24) | (uint64_t(data[1]) << 16) | (uint64_t(data[2]) << 8) | data[3];
@@ -101,10 +108,17 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
         }
         src->nextChunk = src->at + claimed + 4;
         if (std::memcmp(data + 4, "iCCP", 4) == 0) {
-            src->profiles.emplace_back();
-            src->profiles.back().from = src->at;
-            src->profiles.back().to = src->at + claimed;
-            src->profiles.back().bytes.reserve(size_t(claimed));
+            bool kept = true;
+            try {
+                src->profiles.emplace_back();
+                src->profiles.back().from = src->at;
+                src->profiles.back().to = src->at + claimed;
+                src->profiles.back().bytes.reserve(size_t(claimed));
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
+            if (!kept)
+                png_error(png, "out of memory");
         }
     }
 }
@@ -118,12 +132,12 @@ std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep pro
     if (name == chunk.end() || chunk.end() - name < 2)
         return "its colour profile chunk is cut short";
     const size_t start = size_t(name - chunk.begin()) + 2;
+    std::vector<uint8_t> out(64 * 1024);  // before zlib's state: a failure leaves nothing to free
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return "out of memory";
     z.next_in = const_cast<Bytef*>(chunk.data() + start);
     z.avail_in = uInt(chunk.size() - start);
-    std::vector<uint8_t> out(64 * 1024);
     size_t made = 0;
     bool same = true;
     int ret = Z_OK;
@@ -142,14 +156,14 @@ std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep pro
         if (ret == Z_OK && n == 0 && z.avail_in == 0)
             break;
     }
-    const std::string zlib = z.msg ? z.msg : "";
+    const char* const zlib = z.msg ? z.msg : "";  // zlib's own texts: they outlive its state
     const uInt left = z.avail_in;
     inflateEnd(&z);
     if (made > (profile ? length : kMaxChunkBytes))
         return "its colour profile's compressed data are damaged (they give more than the profile holds)";
     if (ret != Z_STREAM_END)
         return "its colour profile's compressed data are damaged (" +
-               (zlib.empty() ? std::string("they end before the profile does") : zlib) + ")";
+               (*zlib ? std::string(zlib) : std::string("they end before the profile does")) + ")";
     if (left > 0)
         return "its colour profile's compressed data are damaged (data follow their end)";
     if (profile && (!same || made != length))
@@ -218,8 +232,16 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         png_uint_32 length = 0;
         const bool kept = png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0;
         for (const PngSource::Held& held : source.profiles) {
-            const std::string why = profileDamage(held.bytes, kept && &held == &source.profiles.front() ? profile : nullptr,
-                                                  kept ? length : 0);
+            std::string why;
+            try {
+                why = profileDamage(held.bytes, kept && &held == &source.profiles.front() ? profile : nullptr,
+                                    kept ? length : 0);
+            } catch (const std::bad_alloc&) {
+                // Passed on, with the file closed and libpng's state freed.
+                png_destroy_read_struct(&png, &info, nullptr);
+                fclose(f);
+                throw;
+            }
             if (!why.empty()) {
                 png_destroy_read_struct(&png, &info, nullptr);
                 fclose(f);

@@ -126,7 +126,7 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     }
     // What the directory gave rise to counts as what the strips do: a tag or strip cut off is damage.
     if (tif && messages.error.empty())
-        messages.error = tiffdamage::dataOutsideTheFile(tif, true);
+        messages.error = tiffdamage::dataOutsideTheFile(tif, false);
     if (!tif || !messages.error.empty()) {
         if (tif)
             TIFFClose(tif);
@@ -176,6 +176,15 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         error = "'" + path + "' is not a readable TIFF file: its header claims " + std::to_string(w) + " x " +
                 std::to_string(h) + " pixels, more than the file can hold";
         return false;
+    }
+    // A strip or tile cut off is damage where libtiff would need fewer of its bytes, too.
+    for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); i < n; ++i) {
+        std::string cut = tiffdamage::pieceOutsideTheFile(tif, i);
+        if (!cut.empty()) {
+            TIFFClose(tif);
+            error = "'" + path + "' is not a readable TIFF file: " + cut;
+            return false;
+        }
     }
     const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);

@@ -147,12 +147,12 @@ inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
     const uint64_t entries = number(head, countBytes);
     if (entries > 65535 || entries > (size - dir - countBytes) / entryBytes)
         return std::string();
-    std::vector<uint8_t> table(size_t(entries) * entryBytes);
-    if (read(h, table.data(), tmsize_t(table.size())) != tmsize_t(table.size()))
-        return std::string();
     static const uint64_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    // One entry at a time, nothing allocated: the read fails with a reason, not a thrown one.
+    uint8_t e[20];
     for (uint64_t i = 0; i < entries; ++i) {
-        const uint8_t* e = table.data() + i * entryBytes;
+        if (read(h, e, tmsize_t(entryBytes)) != tmsize_t(entryBytes))
+            return std::string();
         const uint32_t tag = uint32_t(number(e, 2)), type = uint32_t(number(e + 2, 2));
         const uint64_t count = number(e + 4, big ? 8 : 4);
         const uint64_t unit = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
