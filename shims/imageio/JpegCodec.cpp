@@ -52,6 +52,13 @@ struct ReadErrorManager : ErrorManager {
     bool warned = false;  // any warning, damage or not
 };
 
+}  // namespace
+
+// How many bytes before the decoder's place its source keeps readable.
+size_t bytesBehind(j_decompress_ptr cinfo);
+
+namespace {
+
 void emitMessage(j_common_ptr cinfo, int level)
 {
     auto* err = static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err));
@@ -59,7 +66,9 @@ void emitMessage(j_common_ptr cinfo, int level)
         err->warned = true;
     if (level >= 0 || err->damage != Damage::None)
         return;
-    const jpegdamage::Finding found = jpegdamage::classify(*cinfo->err);
+    const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const jpegdamage::Finding found =
+        jpegdamage::classify(*cinfo->err, d->src ? d->src->next_input_byte : nullptr, d->src ? bytesBehind(d) : 0);
     err->damage = found.kind;
     err->why = found.why;
 }
@@ -114,11 +123,16 @@ using jpegdamage::kDecoderPiece;
 
 struct FileSource {
     static constexpr size_t kPiece = size_t(1) << 16;
+    // The end of the piece before (jpegdamage::kKeptBehind bytes), then the piece.
+    static constexpr size_t kBytes = jpegdamage::kKeptBehind + kPiece;
     jpeg_source_mgr base;
     FILE* file;
     bool startOfFile;
     std::unique_ptr<JOCTET[]> buffer;
-    size_t at = 0, filled = 0;  // the part of the buffer not yet handed over
+    size_t at = 0, filled = 0;  // the part of the piece not yet handed over
+    size_t kept = 0;            // bytes of the piece before held just before this one
+    JOCTET end[2] = {0xFF, JPEG_EOI};
+    JOCTET* piece() { return buffer.get() + jpegdamage::kKeptBehind; }
 };
 
 void initFileSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource*>(cinfo->src)->startOfFile = true; }
@@ -127,21 +141,24 @@ boolean fillFileSource(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
     if (src->at == src->filled) {
+        const size_t keep = std::min(jpegdamage::kKeptBehind, src->filled);
+        if (keep > 0) {
+            memmove(src->piece() - keep, src->piece() + src->filled - keep, keep);
+            src->kept = keep;
+        }
         src->at = 0;
-        src->filled = fread(src->buffer.get(), 1, FileSource::kPiece, src->file);
+        src->filled = fread(src->piece(), 1, FileSource::kPiece, src->file);
     }
     if (src->filled == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = JOCTET(0xFF);
-        src->buffer[1] = JOCTET(JPEG_EOI);
-        src->base.next_input_byte = src->buffer.get();
+        src->base.next_input_byte = src->end;
         src->base.bytes_in_buffer = 2;
         return TRUE;
     }
     const size_t n = std::min(kDecoderPiece, src->filled - src->at);
-    src->base.next_input_byte = src->buffer.get() + src->at;
+    src->base.next_input_byte = src->piece() + src->at;
     src->base.bytes_in_buffer = n;
     src->at += n;
     src->startOfFile = false;
@@ -448,7 +465,7 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     jpeg_decompress_struct cinfo;
     FileSource source{};
     try {
-        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+        source.buffer.reset(new JOCTET[FileSource::kBytes]);
     } catch (const std::bad_alloc&) {
         fclose(f);
         r.failed = true;
@@ -567,7 +584,12 @@ struct SpliceRead {
     int comps = 0;
     int blocks[MAX_COMPS_IN_SCAN] = {};
     int across = 0;  // groups of blocks in a row
+    int rows = 0;    // rows of groups in the scan
     int unit = 0;    // pixel rows of a row of groups
+    // Known once the walk has passed the scan's last code: whether what lies between it and the
+    // end marker is a writer's zero padding. A band's decoder cannot tell: how many of those bytes
+    // it says it passed over depends on how far it read ahead, which depends on where it began.
+    bool endWalked = false, endIsPadding = false;
     std::unique_ptr<HuffmanCodes> dc[MAX_COMPS_IN_SCAN], ac[MAX_COMPS_IN_SCAN];
     PixelBuffer file;
     size_t header = 0;  // where the entropy-coded data begin
@@ -625,6 +647,7 @@ SpliceRead* spliceFor(const jpeg_decompress_struct& cinfo, int bands)
         }
     }
     s->across = int(cinfo.MCUs_per_row);
+    s->rows = int(cinfo.MCU_rows_in_scan);
     s->unit = s->comps == 1 ? DCTSIZE : cinfo.max_v_samp_factor * DCTSIZE;
     return s.release();
 }
@@ -635,6 +658,7 @@ struct StuffedReader : BitWindow {
     const uint8_t* data;
     size_t p, end;
     bool ended = false;
+    int padded = 0;  // zero bits at the bottom of the window that lie past the data
     StuffedReader(const uint8_t* bytes, size_t from, size_t size) : data(bytes), p(from), end(size) {}
     void fill()
     {
@@ -662,12 +686,14 @@ struct StuffedReader : BitWindow {
                     } else {
                         ended = true;
                         c = 0;
+                        padded += 8;
                     }
                 } else {
                     ++p;
                 }
             } else {
                 ended = true;
+                padded += 8;
             }
             window |= uint64_t(c) << (56 - have);
             have += 8;
@@ -691,8 +717,34 @@ struct StuffedReader : BitWindow {
     }
 };
 
-// Walks the rows of groups up to the last band's, noting each band's start; every band waits
-// for its own.
+// Whether what follows the last code the reader passed to the marker that ends the data is a
+// writer's padding: zero bytes, no more than a decoder could be told of and take (the bits of the
+// last code's byte after it are the encoder's fill).
+bool endsInPadding(const StuffedReader& r)
+{
+    const int real = r.have - r.padded;
+    if (real < 0)
+        return false;  // codes read past the data
+    const int partial = r.have % 8;
+    const int whole = real >= partial ? (real - partial) / 8 : 0;
+    if (whole > 0 && ((r.window << partial) >> (64 - 8 * whole)) != 0)
+        return false;
+    size_t left = size_t(whole);
+    for (size_t at = r.p; !r.ended && at < r.end; ++at) {
+        if (r.data[at] == 0xFF) {
+            if (at + 1 < r.end && r.data[at + 1] == 0)
+                return false;  // a stuffed 0xFF: data
+            break;             // the marker
+        }
+        if (r.data[at] != 0)
+            return false;
+        ++left;
+    }
+    return left <= size_t(jpegdamage::kPaddingBeforeEnd) + 8;
+}
+
+// Walks the rows of groups, noting each band's start (every band waits for its own), and on past
+// the last band's to the scan's end, which it judges.
 void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& at, size_t most)
 {
     const int bands = int(s.starts.size());
@@ -723,7 +775,7 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
         return;
     StuffedReader reader(s.file.data(), s.header, s.file.size());
     int64_t pred[MAX_COMPS_IN_SCAN] = {};
-    for (int row = 0; next < bands; ++row) {
+    for (int row = 0; row < s.rows; ++row) {
         // A band starts one row of groups before its first for its neighbours, and one more
         // before that for the made-up row.
         while (next < bands && at[size_t(next)] / s.unit - 1 == row) {
@@ -733,20 +785,21 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
             std::copy(pred, pred + MAX_COMPS_IN_SCAN, st.pred);
             s.publish(++next);
         }
-        if (next >= bands)
-            break;
         for (int mx = 0; mx < s.across; ++mx)
             for (int c = 0; c < s.comps; ++c) {
                 const HuffmanCodes& d = *s.dc[c];
                 const HuffmanCodes& a = *s.ac[c];
                 for (int k = 0; k < s.blocks[c]; ++k) {
                     int diff = 0;
-                    if (!walkDc(reader, d, diff) || !walkAc(reader, a) || reader.ended)
+                    if (!walkDc(reader, d, diff) || !walkAc(reader, a) || reader.have < reader.padded)
                         return;
                     pred[c] += diff;
                 }
             }
     }
+    reader.fill();
+    s.endWalked = true;
+    s.endIsPadding = endsInPadding(reader);
 }
 
 // The bits of a row of groups that decodes to nothing of use but leaves each component's DC at
@@ -842,6 +895,23 @@ boolean fillSplice(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+
+}  // namespace
+
+size_t bytesBehind(j_decompress_ptr cinfo)
+{
+    const jpeg_source_mgr* s = cinfo->src;
+    if (s->fill_input_buffer == fillFileSource) {
+        auto* f = reinterpret_cast<FileSource*>(cinfo->src);
+        const JOCTET* piece = f->piece();
+        const JOCTET* at = s->next_input_byte;
+        return at >= piece && at <= piece + f->filled ? size_t(at - piece) + f->kept : 0;
+    }
+    // A spliced band is decoded again from the file's start on any warning.
+    return 0;
+}
+
+namespace {
 
 // Decodes rows [first, end) from the band's start; false (nothing said) where the band is to pass
 // over the data instead: its start not had, or anything but a clean decode of its rows.
@@ -967,7 +1037,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     } decoder{cinfo};
     FileSource source{};
     try {
-        source.buffer.reset(new JOCTET[FileSource::kPiece]);
+        source.buffer.reset(new JOCTET[FileSource::kBytes]);
     } catch (const std::bad_alloc&) {
         error = "'" + path + "': out of memory";
         return false;
@@ -979,6 +1049,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
         error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo)
                                            : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
+        out = Image();  // no rows of a decode that failed
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -1081,6 +1152,11 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
             }
             else if (results[k].failed)
                 failure = "'" + path + "' is not a readable JPEG file: " + results[k].message;
+        }
+        // Where the walk passed the scan's end, what follows its last code is judged by the walk.
+        if (err.damage == Damage::None && failure.empty() && splice && splice->endWalked && !splice->endIsPadding) {
+            err.damage = Damage::Corrupt;
+            err.why = "the decoder lost its place: bytes of no block lie before a marker";
         }
         if (err.damage != Damage::None)
             error = damageText(err.damage, err.why, path, cinfo);

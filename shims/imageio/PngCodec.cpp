@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "Codecs.h"
 
@@ -42,6 +44,13 @@ struct PngSource {
     uint64_t at = 0;
     uint64_t nextChunk = 8;  // past the signature
     std::string damage;
+    // The data of each profile chunk as libpng read them: libpng takes a profile whose compressed
+    // data fail zlib's check without a word, so the reader inflates them itself.
+    struct Held {
+        uint64_t from = 0, to = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Held> profiles;
 };
 
 // Warnings of data libpng could not read: a CRC that does not match, a zlib stream that does not
@@ -74,6 +83,18 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "the file ends early");
     const uint64_t from = src->at;
     src->at += length;
+    bool held = true;
+    try {
+        for (PngSource::Held& h : src->profiles) {
+            const uint64_t a = std::max(from, h.from + h.bytes.size()), b = std::min(src->at, h.to);
+            if (a == h.from + h.bytes.size() && a < b)
+                h.bytes.insert(h.bytes.end(), data + (a - from), data + (b - from));
+        }
+    } catch (const std::bad_alloc&) {
+        held = false;  // said below, past the handler: libpng's error jumps over C++ frames
+    }
+    if (!held)
+        png_error(png, "out of memory");
     // libpng reads each chunk's length and name in one piece.
     if (from == src->nextChunk && length >= 8) {
         const uint64_t claimed = (uint64_t(data[0]) << 24) | (uint64_t(data[1]) << 16) | (uint64_t(data[2]) << 8) | data[3];
@@ -86,7 +107,68 @@ void readFromFile(png_structp png, png_bytep data, png_size_t length)
             png_error(png, text);
         }
         src->nextChunk = src->at + claimed + 4;
+        if (std::memcmp(data + 4, "iCCP", 4) == 0) {
+            bool kept = true;
+            try {
+                src->profiles.emplace_back();
+                src->profiles.back().from = src->at;
+                src->profiles.back().to = src->at + claimed;
+                src->profiles.back().bytes.reserve(size_t(claimed));
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
+            if (!kept)
+                png_error(png, "out of memory");
+        }
     }
+}
+
+// Why the data of a profile chunk (its name, a zero, the method and a zlib stream) do not hold a
+// whole profile, empty when they do: zlib must end the stream cleanly, its check included, at the
+// chunk's end. `profile` is what libpng kept of it, if anything.
+std::string profileDamage(const std::vector<uint8_t>& chunk, const png_bytep profile, png_uint_32 length)
+{
+    const auto name = std::find(chunk.begin(), chunk.end(), uint8_t(0));
+    if (name == chunk.end() || chunk.end() - name < 2)
+        return "its colour profile chunk is cut short";
+    const size_t start = size_t(name - chunk.begin()) + 2;
+    std::vector<uint8_t> out(64 * 1024);  // before zlib's state: a failure leaves nothing to free
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return "out of memory";
+    z.next_in = const_cast<Bytef*>(chunk.data() + start);
+    z.avail_in = uInt(chunk.size() - start);
+    size_t made = 0;
+    bool same = true;
+    int ret = Z_OK;
+    while (ret == Z_OK) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        ret = inflate(&z, Z_NO_FLUSH);
+        const size_t n = out.size() - z.avail_out;
+        if (profile)
+            same = same && made + n <= length && std::memcmp(out.data(), profile + made, n) == 0;
+        made += n;
+        if (made > (profile ? length : kMaxChunkBytes))
+            break;  // more than the profile holds: not taken
+        if (ret == Z_BUF_ERROR && z.avail_in == 0)
+            break;  // the stream goes on past the chunk
+        if (ret == Z_OK && n == 0 && z.avail_in == 0)
+            break;
+    }
+    const char* const zlib = z.msg ? z.msg : "";  // zlib's own texts: they outlive its state
+    const uInt left = z.avail_in;
+    inflateEnd(&z);
+    if (made > (profile ? length : kMaxChunkBytes))
+        return "its colour profile's compressed data are damaged (they give more than the profile holds)";
+    if (ret != Z_STREAM_END)
+        return "its colour profile's compressed data are damaged (" +
+               (*zlib ? std::string(zlib) : std::string("they end before the profile does")) + ")";
+    if (left > 0)
+        return "its colour profile's compressed data are damaged (data follow their end)";
+    if (profile && (!same || made != length))
+        return "its colour profile's compressed data are damaged (they do not give the profile read)";
+    return std::string();
 }
 
 }  // namespace
@@ -148,7 +230,26 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         int compression = 0;
         png_bytep profile = nullptr;
         png_uint_32 length = 0;
-        if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0) {
+        const bool kept = png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0;
+        for (const PngSource::Held& held : source.profiles) {
+            std::string why;
+            try {
+                why = profileDamage(held.bytes, kept && &held == &source.profiles.front() ? profile : nullptr,
+                                    kept ? length : 0);
+            } catch (const std::bad_alloc&) {
+                // Passed on, with the file closed and libpng's state freed.
+                png_destroy_read_struct(&png, &info, nullptr);
+                fclose(f);
+                throw;
+            }
+            if (!why.empty()) {
+                png_destroy_read_struct(&png, &info, nullptr);
+                fclose(f);
+                error = "'" + path + "' is not a readable PNG file: " + why;
+                return false;
+            }
+        }
+        if (kept) {
             try {
                 sinfo.iccProfile.assign(profile, profile + length);
             } catch (const std::bad_alloc&) {

@@ -124,7 +124,12 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         error = "cannot open '" + path + "': " + why;
         return false;
     }
-    if (!tif) {
+    // What the directory gave rise to counts as what the strips do: a tag or strip cut off is damage.
+    if (tif && messages.error.empty())
+        messages.error = tiffdamage::dataOutsideTheFile(tif, false);
+    if (!tif || !messages.error.empty()) {
+        if (tif)
+            TIFFClose(tif);
         error = "'" + path + "' is not a readable TIFF file: " + reason();
         return false;
     }
@@ -172,12 +177,20 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
                 std::to_string(h) + " pixels, more than the file can hold";
         return false;
     }
+    // A strip or tile cut off is damage where libtiff would need fewer of its bytes, too.
+    for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); i < n; ++i) {
+        std::string cut = tiffdamage::pieceOutsideTheFile(tif, i);
+        if (!cut.empty()) {
+            TIFFClose(tif);
+            error = "'" + path + "' is not a readable TIFF file: " + cut;
+            return false;
+        }
+    }
     const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
     const bool direct = (rgb || grey) && (bps == 8 || bps == 16) && planar == PLANARCONFIG_CONTIG &&
                         sampleFormat == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif);
     bool ok = false;
-    messages.readingPixels = true;
     if (direct) {
         const int channels = (spp == 4 || spp == 2) ? 4 : 3;
         ok = out.allocate(int(w), int(h), channels, bps, Image::Fill::None);

@@ -1,14 +1,19 @@
 // What libtiff says while one file is read, through handlers of that file's own (the process-wide
-// ones may be another library's): any error means data it could not read, whatever the call that
-// met it returned; a warning does while the pixels are read when it tells of damaged data (a
-// codec's, or libjpeg's inside JPEG-compressed strips and tiles, judged as for a JPEG file).
+// ones may be another library's): an error means data it could not read, whatever the call that
+// met it returned (but its note on a private tag it leaves unread); a warning does when it tells of damaged data, in whichever phase of the read it
+// comes, from the directory to the last row: a tag whose data lie past the end of the file (libtiff
+// ignores the tag and goes on: a colour profile cut off reads as none), a colour profile it cannot
+// take as stored, a codec's corrupt data (libjpeg's inside JPEG-compressed strips and tiles judged
+// as for a JPEG file).
 // Shared by every reader over libtiff; needs libtiff and libjpeg's headers only.
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -17,13 +22,44 @@
 namespace lmv::tiffdamage {
 
 struct Messages {
-    std::string error;           // the first damage met, with its module: the read's reason
-    bool readingPixels = false;  // set before the strips or tiles are read
+    std::string error;  // the first damage met, with its module: the read's reason
 };
 
-// Whether a libjpeg warning passed on by libtiff's JPEG codecs tells of data it could not decode:
-// all but notes on headers and a camera's padding before the end marker.
-inline bool jpegWarningIsDamage(const char* text)
+// Whether the JPEG data of the strip or tile being decoded end in a writer's padding of `count`
+// bytes before their end marker (see jpegdamage::paddingBeforeEnd): its raw bytes read again.
+inline bool pieceEndsInPadding(TIFF* tif, int count)
+{
+    if (!tif)
+        return false;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t piece = tiled ? TIFFCurrentTile(tif) : TIFFCurrentStrip(tif);
+    if (piece >= TIFFNumberOfStrips(tif))
+        return false;
+    const uint64_t size = TIFFGetStrileByteCount(tif, piece);
+    // The data were read whole a moment ago; a strip larger than this is no camera's padding case.
+    if (size < 2 || size > (uint64_t(64) << 20))
+        return false;
+    std::vector<uint8_t> raw;
+    try {
+        raw.resize(size_t(size));
+    } catch (...) {
+        return false;
+    }
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, piece, raw.data(), tmsize_t(size))
+                               : TIFFReadRawStrip(tif, piece, raw.data(), tmsize_t(size));
+    if (got < 2)
+        return false;
+    // The end marker the decoder stopped at: the last in the piece.
+    for (size_t at = size_t(got) - 1; at >= 1; --at)
+        if (raw[at] == JPEG_EOI && raw[at - 1] == 0xFF)
+            return jpegdamage::paddingBeforeEnd(raw.data() + at, at, count);
+    return false;
+}
+
+// Whether a libjpeg warning passed on by libtiff's JPEG codecs, decoding a strip or tile of `tif`,
+// tells of data it could not decode: all but notes on headers and a camera's padding before the
+// end marker.
+inline bool jpegWarningIsDamage(TIFF* tif, const char* text)
 {
     static const char* const kHarmless[] = {"Unknown Adobe color transform", "unknown JFIF revision",
                                             "Invalid SOS parameters", "bad ICC marker"};
@@ -32,17 +68,37 @@ inline bool jpegWarningIsDamage(const char* text)
             return false;
     unsigned count = 0, marker = 0;
     if (std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &count, &marker) == 2)
-        return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd));
+        return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd) &&
+                 pieceEndsInPadding(tif, int(count)));
     return true;
 }
 
-// Whether a warning while the pixels are read tells of damaged data: a fax line that ends early or
-// runs long, a strip whose data run out, a codec's "corrupt" (an LZW strip without its end code, or
-// a directory's notes, are no damage).
-inline bool warningIsDamage(const char* module, const char* text)
+// Whether `module` is one of libtiff's directory readers (their notes on odd tags are no codec's).
+inline bool fromDirectory(const char* module)
 {
+    static const char* const kReaders[] = {"TIFFReadDir", "TIFFFetch", "TIFFReadCustomDirectory",
+                                           "TIFFReadEXIFDirectory", "TIFFReadGPSDirectory", "_TIFFVSetField"};
+    for (const char* r : kReaders)
+        if (module && std::strncmp(module, r, std::strlen(r)) == 0)
+            return true;
+    return false;
+}
+
+// Whether a warning tells of damaged data. From any module: a tag's data that lie past the end of
+// the file or claim more than a file holds, a colour profile that cannot be read as stored. From a
+// codec: a fax line that ends early or runs long, a strip whose data run out, a codec's "corrupt"
+// (an LZW strip without its end code, or a directory's notes on odd tags, are no damage).
+inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
+{
+    static const char* const kTagDamage[] = {"IO error during reading of", "Sanity check on size of",
+                                             "\"ICC Profile\""};
+    for (const char* d : kTagDamage)
+        if (std::strstr(text, d))
+            return true;
+    if (fromDirectory(module))
+        return false;
     if (module && (std::strcmp(module, "JPEGLib") == 0 || std::strcmp(module, "LibJpeg") == 0))
-        return jpegWarningIsDamage(text);
+        return jpegWarningIsDamage(tif, text);
     static const char* const kDamage[] = {"orrupt", "remature", "mismatch", "ot enough data", "truncated",
                                           "overrun", "rong length", "ad code"};
     for (const char* d : kDamage)
@@ -51,8 +107,94 @@ inline bool warningIsDamage(const char* module, const char* text)
     return false;
 }
 
+// Why strip or tile `piece` of `tif` claims bytes past the end of the file (the file cut off, or
+// its entry damaged), empty when it does not: libtiff says so only when it needs the bytes.
+inline std::string pieceOutsideTheFile(TIFF* tif, uint32_t piece)
+{
+    const uint64_t size = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+    int failed = 0;
+    const uint64_t at = TIFFGetStrileOffsetWithErr(tif, piece, &failed);
+    const uint64_t bytes = failed ? 0 : TIFFGetStrileByteCountWithErr(tif, piece, &failed);
+    if (failed || (at <= size && bytes <= size - at))
+        return std::string();
+    return std::string("its ") + (TIFFIsTiled(tif) ? "tile " : "strip ") + std::to_string(piece) + " (" +
+           std::to_string(bytes) + " bytes at offset " + std::to_string(at) +
+           ") lies past the end of the file (cut off or damaged)";
+}
+
+// Why a tag of the directory `tif` has read claims data past the end of the file (the file cut
+// off, or the entry damaged), or with `pieces` a strip or tile does, empty when none does:
+// libtiff says so only of the tags it reads, and of some only that it ignores them.
+inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
+{
+    thandle_t h = TIFFClientdata(tif);
+    const TIFFSeekProc seek = TIFFGetSeekProc(tif);
+    const TIFFReadWriteProc read = TIFFGetReadProc(tif);
+    const uint64_t size = uint64_t(TIFFGetSizeProc(tif)(h));
+    const bool big = TIFFIsBigTIFF(tif) != 0, msb = TIFFIsBigEndian(tif) != 0;
+    const uint64_t dir = TIFFCurrentDirOffset(tif);
+    const size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    const auto number = [&](const uint8_t* p, size_t n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < n; ++k)
+            v |= uint64_t(p[msb ? n - 1 - k : k]) << (8 * k);
+        return v;
+    };
+    uint8_t head[8];
+    if (dir > size || size - dir < countBytes || uint64_t(seek(h, toff_t(dir), SEEK_SET)) != dir ||
+        read(h, head, tmsize_t(countBytes)) != tmsize_t(countBytes))
+        return std::string();  // libtiff read the directory: it says what went wrong
+    const uint64_t entries = number(head, countBytes);
+    if (entries > 65535 || entries > (size - dir - countBytes) / entryBytes)
+        return std::string();
+    static const uint64_t kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    // One entry at a time, nothing allocated: the read fails with a reason, not a thrown one.
+    uint8_t e[20];
+    for (uint64_t i = 0; i < entries; ++i) {
+        if (read(h, e, tmsize_t(entryBytes)) != tmsize_t(entryBytes))
+            return std::string();
+        const uint32_t tag = uint32_t(number(e, 2)), type = uint32_t(number(e + 2, 2));
+        const uint64_t count = number(e + 4, big ? 8 : 4);
+        const uint64_t unit = type < sizeof kTypeBytes / sizeof kTypeBytes[0] ? kTypeBytes[type] : 0;
+        if (unit == 0 || tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS ||
+            tag == TIFFTAG_TILEBYTECOUNTS)
+            continue;
+        const uint64_t at = number(e + (big ? 12 : 8), inlineBytes);
+        if (count <= inlineBytes / unit)
+            continue;  // held in the entry
+        if (count > size / unit || at > size || count * unit > size - at) {
+            const TIFFField* field = TIFFFindField(tif, tag, TIFF_ANY);
+            const std::string name =
+                field && TIFFFieldName(field) ? TIFFFieldName(field) : "Tag " + std::to_string(tag);
+            return "its \"" + name + "\" data lie past the end of the file (cut off or damaged)";
+        }
+    }
+    for (uint32_t i = 0, n = pieces ? TIFFNumberOfStrips(tif) : 0; i < n; ++i) {
+        const std::string why = pieceOutsideTheFile(tif, i);
+        if (!why.empty())
+            return why;
+    }
+    return std::string();
+}
+
+// A warning that a tag's data could not be read, said as what happened to the file; empty for
+// any other text.
+inline std::string tagPastTheEnd(const char* text)
+{
+    const char* const io = "IO error during reading of \"";
+    const char* at = std::strstr(text, io);
+    const char* name = at ? at + std::strlen(io) : nullptr;
+    const char* end = name ? std::strchr(name, '"') : nullptr;
+    if (!end)
+        return std::string();
+    return "its \"" + std::string(name, end) + "\" data lie past the end of the file (cut off or damaged)";
+}
+
 inline std::string withModule(const char* module, const char* text)
 {
+    const std::string cut = tagPastTheEnd(text);
+    if (!cut.empty())
+        return cut;
     std::string said = module && *module ? std::string(module) + ": " + text : std::string(text);
     // Decoding a tile, libtiff names it by a strip number that is unset.
     const std::string unset = "Strip 4294967295";
@@ -62,24 +204,32 @@ inline std::string withModule(const char* module, const char* text)
     return said;
 }
 
+// Whether an error tells of damaged data: all do but libtiff's note that it leaves the value of a
+// tag it does not know, of undefined type, unread (a writer's private tag, in many a valid file).
+inline bool errorIsDamage(const char* text)
+{
+    return !std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read");
+}
+
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
 {
     auto* m = static_cast<Messages*>(data);
     if (m->error.empty()) {
         char buf[512];
         vsnprintf(buf, sizeof buf, fmt, ap);
-        m->error = withModule(module, buf);
+        if (errorIsDamage(buf))
+            m->error = withModule(module, buf);
     }
     return 1;  // told: not passed on to the process-wide handler
 }
 
-inline int onWarning(TIFF*, void* data, const char* module, const char* fmt, va_list ap)
+inline int onWarning(TIFF* tif, void* data, const char* module, const char* fmt, va_list ap)
 {
     auto* m = static_cast<Messages*>(data);
-    if (m->readingPixels && m->error.empty()) {
+    if (m->error.empty()) {
         char buf[512];
         vsnprintf(buf, sizeof buf, fmt, ap);
-        if (warningIsDamage(module, buf))
+        if (warningIsDamage(tif, module, buf))
             m->error = withModule(module, buf);
     }
     return 1;

@@ -122,7 +122,7 @@ bool TiffRenderer::openSource(TMReturnStatus& status)
         return false;
     }
     m_file = nullptr; // the handle owns it now
-    m_reason.clear(); // what the directory gave rise to is not about the pixels
+    // Damage the directory gave rise to (a tag cut off) refuses the file as the strips' does.
     m_why = m_rows.begin(m_tiff, &m_reason);
     if (!m_why.isEmpty()) {
         m_error = 1019;

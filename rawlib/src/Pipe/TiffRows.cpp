@@ -19,13 +19,15 @@ QString withModule(TIFF* tif, const char* module, const QString& text)
     return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), text);
 }
 
-// libtiff's first error on the handle.
+// libtiff's first error on the handle that tells of damage (see lmv::tiffdamage::errorIsDamage).
 int keepFirstError(TIFF* tif, void* reason, const char* module, const char* format, va_list ap)
 {
     auto* text = static_cast<QString*>(reason);
     if (text->isEmpty()) {
         char buffer[512];
         vsnprintf(buffer, sizeof buffer, format, ap);
+        if (!lmv::tiffdamage::errorIsDamage(buffer))
+            return 1;
         *text = withModule(tif, module, QString::fromLocal8Bit(buffer));
         if (text->isEmpty())
             *text = QStringLiteral("libtiff reported an error");
@@ -34,16 +36,19 @@ int keepFirstError(TIFF* tif, void* reason, const char* module, const char* form
 }
 
 // Most warnings (odd tags a writer left) are no damage; which ones are is the image layer's one
-// rule for TIFF reads (a JPEG strip's corrupt data, a fax line that ends early, data that run out).
+// rule for TIFF reads, in every phase (a tag whose data lie past the end, a JPEG strip's corrupt
+// data, a fax line that ends early, data that run out).
 int keepDamageWarning(TIFF* tif, void* reason, const char* module, const char* format, va_list ap)
 {
+    auto* kept = static_cast<QString*>(reason);
+    if (!kept->isEmpty())
+        return 1;
     char buffer[512];
     vsnprintf(buffer, sizeof buffer, format, ap);
-    const QString text = QString::fromLocal8Bit(buffer);
-    const bool damage = lmv::tiffdamage::warningIsDamage(module, buffer);
-    auto* kept = static_cast<QString*>(reason);
-    if (damage && kept->isEmpty())
-        *kept = withModule(tif, module, text);
+    if (lmv::tiffdamage::warningIsDamage(tif, module, buffer)) {
+        const std::string cut = lmv::tiffdamage::tagPastTheEnd(buffer);
+        *kept = cut.empty() ? withModule(tif, module, QString::fromLocal8Bit(buffer)) : QString::fromStdString(cut);
+    }
     return 1;
 }
 
@@ -190,6 +195,13 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
         m_damaged = true;
         return *m_errors;
     }
+    // A tag cut off with the file is damage, whether libtiff reads it or not (a strip is, once its
+    // rows are reached).
+    const std::string cut = lmv::tiffdamage::dataOutsideTheFile(tif, false);
+    if (!cut.empty()) {
+        m_damaged = true;
+        return QString::fromStdString(cut);
+    }
     return QString();
 }
 
@@ -198,10 +210,24 @@ uint32_t TiffRows::strip() const
     return m_tif ? TIFFComputeStrip(m_tif, std::min(m_row, m_height ? m_height - 1 : 0), 0) : 0;
 }
 
+bool TiffRows::stripInFile(uint32_t strip)
+{
+    const std::string why = lmv::tiffdamage::pieceOutsideTheFile(m_tif, strip);
+    if (why.empty())
+        return true;
+    // Told through the handle's own handler, as libtiff's errors are.
+    TIFFErrorExtR(m_tif, nullptr, "%s", why.c_str());
+    return false;
+}
+
 bool TiffRows::readBand()
 {
     m_bandFirst = m_row - m_row % m_rowsPerStrip;
     m_bandRows = std::min(m_rowsPerStrip, m_height - m_bandFirst);
+    // Every strip of the band: one for each plane, or (read as RGBA) the strip of the band's rows.
+    for (int s = 0; s < (m_kind == Kind::Planes ? m_fileSamples : 1); ++s)
+        if (!stripInFile(TIFFComputeStrip(m_tif, m_bandFirst, uint16_t(s))))
+            return m_bandRows = 0, false;
     try {
         if (m_kind == Kind::Rgba) {
             m_band.resize(size_t(m_width) * m_bandRows * 4);
@@ -230,6 +256,8 @@ bool TiffRows::next(uint8_t* row)
     if (!m_tif || m_row >= m_height || failed())
         return false;
     if (m_kind == Kind::Scanline) {
+        if (m_row % m_rowsPerStrip == 0 && !stripInFile(TIFFComputeStrip(m_tif, m_row, 0)))
+            return false;
         if (!m_float) {
             if (TIFFReadScanline(m_tif, row, m_row, 0) != 1 || failed())
                 return false;

@@ -44,6 +44,9 @@ private:
     enum class Kind { Scanline, Planes, Rgba };
     bool failed() const { return m_errors && !m_errors->isEmpty(); }
     bool readBand();
+    // Whether the strip's bytes lie within the file; when not, the reason goes to the handle's
+    // error handler.
+    bool stripInFile(uint32_t strip);
 
     TIFF* m_tif = nullptr;
     const QString* m_errors = nullptr;

@@ -131,7 +131,7 @@ QString tiffRefusal(const QString& path, const QString& name)
     if (!tif)
         return QStringLiteral("'%1' is a damaged TIFF file: %2")
             .arg(name, reason.isEmpty() ? QStringLiteral("its directory cannot be read") : reason);
-    reason.clear(); // what the directory gave rise to is not about the pixels
+    // Damage the directory gave rise to (a tag cut off) refuses the file as the strips' does.
     TiffRows rows;
     const QString layout = rows.begin(tif, &reason);
     if (!layout.isEmpty()) {

@@ -67,6 +67,8 @@ TEST(DamageRule, JpegsWhoseDataTheDecoderCannotReadAreRefusedInEveryReadPath)
         // A scan that ended before its data did: more than a camera pads with.
         {"17-before-end.jpg", damaged::withReportedPadding(baseline, 17), lostPlace},
         {"300-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 300, 0x5A), lostPlace},
+        // Few enough, but not a writer's zero padding: data a scan left over.
+        {"16-ones-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 16, 0x55), lostPlace},
         {"17-before-end-progressive.jpg", damaged::withReportedPadding(progressive, 17), lostPlace},
         // Before a restart marker even one byte is data the decoder lost its place in.
         {"1-before-restart.jpg", damaged::withBytesBeforeRestart(restarts, 3, 1), lostPlace},
@@ -151,7 +153,6 @@ TEST(DamageRule, PaddingBeforeTheEndAndHeaderNotesLeaveAJpegRead)
     } cases[] = {
         {"1-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 1)},
         {"16-before-end.jpg", damaged::withReportedPadding(baseline, 16)},
-        {"16-ones-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 16, 0x55)},
         {"16-before-end-progressive.jpg", damaged::withReportedPadding(damaged::transcoded(baseline, true), 16)},
         {"jfif-2.jpg", jfif2},
     };

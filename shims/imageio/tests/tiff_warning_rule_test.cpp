@@ -29,8 +29,9 @@ int Say(int (*handler)(TIFF*, void*, const char*, const char*, va_list), td::Mes
 
 }  // namespace
 
-// A camera's padding before the end marker is no damage up to the allowance, one byte more is, and
-// so is any padding before another marker; header notes are harmless, every other warning is damage.
+// Header notes are harmless, every other warning is damage; bytes before the end marker are
+// padding only when the strip's own bytes there are zeros (tiff_jpeg_padding_test.cpp), which
+// without a file to look at they are not.
 TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
 {
     const int most = lmv::jpegdamage::kPaddingBeforeEnd;
@@ -38,8 +39,8 @@ TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
         std::string text;
         bool damage;
     } cases[] = {
-        {Padding(1, "0xd9"), false},
-        {Padding(most, "0xd9"), false},
+        {Padding(1, "0xd9"), true},
+        {Padding(most, "0xd9"), true},
         {Padding(most + 1, "0xd9"), true},
         {Padding(1, "0xd8"), true},
         {Padding(1, "0xda"), true},
@@ -55,14 +56,16 @@ TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(td::jpegWarningIsDamage(c.text.c_str()), c.damage);
+        EXPECT_EQ(td::jpegWarningIsDamage(nullptr, c.text.c_str()), c.damage);
         // Both names libtiff's JPEG codecs report under go to the same judgement.
-        EXPECT_EQ(td::warningIsDamage("JPEGLib", c.text.c_str()), c.damage);
-        EXPECT_EQ(td::warningIsDamage("LibJpeg", c.text.c_str()), c.damage);
+        EXPECT_EQ(td::warningIsDamage(nullptr, "JPEGLib", c.text.c_str()), c.damage);
+        EXPECT_EQ(td::warningIsDamage(nullptr, "LibJpeg", c.text.c_str()), c.damage);
     }
 }
 
-// Outside libjpeg: a codec's word for data it could not decode is damage, a directory's note is not.
+// Outside libjpeg: a codec's word for data it could not decode is damage, a directory's note on an
+// odd tag is not; a tag whose data lie past the end, or a colour profile that cannot be read as
+// stored, is damage from whichever module.
 TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
 {
     const struct {
@@ -77,7 +80,17 @@ TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
         {"TIFFFillStrip", "Read error; got 10 bytes, expected 400", false},
         {"ZIPDecode", "Not enough data at scanline 7 (short 20 bytes)", true},
         {"PackBitsDecode", "Discarding 3 bytes to avoid buffer overrun", true},
-        {"TIFFReadDirectory", "Wrong length of tag; truncated", true},
+        {"TIFFFetchNormalTag", "IO error during reading of \"ICC Profile\"; tag ignored", true},
+        {"TIFFFetchNormalTag", "IO error during reading of \"XMLPacket\"; tag ignored", true},
+        {"TIFFReadCustomDirectory", "IO error during reading of \"Tag 50000\"; tag ignored", true},
+        {"TIFFFetchNormalTag", "Sanity check on size of \"ImageDescription\" value failed; tag ignored", true},
+        {"TIFFReadDirectory", "Incompatible type for \"ICC Profile\"; tag ignored", true},
+        {"TIFFFetchNormalTag", "Incorrect count for \"ICC Profile\"; tag ignored", true},
+        {"TIFFFetchNormalTag", "Incorrect count for \"XResolution\"; tag ignored", false},
+        {"TIFFFetchNormalTag",
+         "ASCII value for tag \"DocumentName\" contains null byte in value; value incorrectly truncated during "
+         "reading due to implementation limitations",
+         false},
         {"TIFFReadDirectory", "Wrong \"StripByteCounts\" field, ignoring and calculating from imagelength", false},
         {"TIFFReadDirectory", "Unknown field with tag 50000 (0xc350) encountered", false},
         {"LZWDecode", "LZWDecode: Strip 0 not terminated with EOI code", false},
@@ -87,18 +100,22 @@ TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(td::warningIsDamage(c.module, c.text), c.damage);
+        EXPECT_EQ(td::warningIsDamage(nullptr, c.module, c.text), c.damage);
     }
 }
 
-// The first damage is the read's reason, named with its module; a warning counts only once the
-// pixels are read, an error always; both are kept from the process-wide handlers.
+// The first damage is the read's reason, named with its module (a tag cut off said as what
+// happened to the file); a warning counts in every phase of the read as an error does; both are
+// kept from the process-wide handlers.
 TEST(TiffWarningRule, TheFirstDamageIsKeptWithItsModule)
 {
+    td::Messages cut;
+    EXPECT_EQ(Say(td::onWarning, cut, "TIFFFetchNormalTag", "IO error during reading of \"%s\"; tag ignored",
+                  "ICC Profile"),
+              1);
+    EXPECT_EQ(cut.error, "its \"ICC Profile\" data lie past the end of the file (cut off or damaged)");
+
     td::Messages m;
-    EXPECT_EQ(Say(td::onWarning, m, "ZIPDecode", "Not enough data at scanline %d", 3), 1);
-    EXPECT_EQ(m.error, "") << "a warning before the pixels are read";
-    m.readingPixels = true;
     Say(td::onWarning, m, "TIFFReadDirectory", "Unknown field with tag %u", 50000u);
     EXPECT_EQ(m.error, "");
     Say(td::onWarning, m, "ZIPDecode", "Not enough data at scanline %d", 3);
@@ -113,7 +130,6 @@ TEST(TiffWarningRule, TheFirstDamageIsKeptWithItsModule)
     EXPECT_EQ(e.error, "TIFFFetchNormalTag: Incorrect count for \"XResolution\"");
 
     td::Messages bare;
-    bare.readingPixels = true;
     Say(td::onWarning, bare, "", "Premature EOL at line %d", 2);
     EXPECT_EQ(bare.error, "Premature EOL at line 2") << "no module: no prefix";
 }

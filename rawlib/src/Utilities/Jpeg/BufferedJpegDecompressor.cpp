@@ -62,6 +62,9 @@ boolean BufferedJpegDecompressor::fill(j_decompress_ptr cinfo)
         const int n = std::min(avail, int(lmv::jpegdamage::kDecoderPiece));
         src->mgr.next_input_byte = static_cast<unsigned char*>(*p);
         src->mgr.bytes_in_buffer = size_t(n);
+        if (src->mgr.next_input_byte != src->runEnd)
+            src->run = src->mgr.next_input_byte;
+        src->runEnd = src->mgr.next_input_byte + n;
         *p += n;
         self->m_startOfFile = false;
         return TRUE;
@@ -72,6 +75,15 @@ boolean BufferedJpegDecompressor::fill(j_decompress_ptr cinfo)
     src->mgr.next_input_byte = kEndOfImage;
     src->mgr.bytes_in_buffer = 2;
     return TRUE;
+}
+
+size_t BufferedJpegDecompressor::bytesBehind(j_decompress_ptr cinfo)
+{
+    if (!cinfo->src || cinfo->src->fill_input_buffer != &BufferedJpegDecompressor::fill)
+        return 0;
+    const auto* src = reinterpret_cast<const Source*>(cinfo->src);
+    const unsigned char* at = src->mgr.next_input_byte;
+    return src->run && at >= src->run && at <= src->runEnd ? size_t(at - src->run) : 0;
 }
 
 void BufferedJpegDecompressor::skip(j_decompress_ptr cinfo, long n)

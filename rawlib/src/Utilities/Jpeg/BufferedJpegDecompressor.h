@@ -34,12 +34,17 @@ public:
     void setStartOfFile(bool v) override { m_startOfFile = v; }
     void destroy() override;
     bool init(jpeg_decompress_struct* codec, const IMemoryBufferPtr<unsigned char>& buffer) override;
+    // How many bytes before the decoder's place in this kind of source can be read (0 for another
+    // source).
+    static size_t bytesBehind(j_decompress_ptr cinfo);
 
 private:
     struct Source
     {
         jpeg_source_mgr mgr;
         BufferedJpegDecompressor* owner;
+        const unsigned char* run = nullptr;  // where the contiguous pieces handed over begin
+        const unsigned char* runEnd = nullptr;
     };
     static boolean fill(j_decompress_ptr cinfo);
     static void skip(j_decompress_ptr cinfo, long n);

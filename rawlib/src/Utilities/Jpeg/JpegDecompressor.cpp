@@ -30,9 +30,11 @@ void skipInput(j_decompress_ptr cinfo, long n)
 struct QFileSource {
     jpeg_source_mgr pub;
     QFile* file;
-    JOCTET* buffer;
+    JOCTET* buffer;     // the end of the piece before (jpegdamage::kKeptBehind bytes), then the piece
     bool startOfFile;
-    size_t at, filled;  // the part of the buffer not yet handed over
+    size_t at, filled;  // the part of the piece not yet handed over
+    size_t kept;        // bytes of the piece before held just before this one
+    JOCTET* piece() const { return buffer + lmv::jpegdamage::kKeptBehind; }
 };
 constexpr size_t kInputBuffer = 4096;
 
@@ -40,7 +42,12 @@ boolean qfileFill(j_decompress_ptr cinfo)
 {
     QFileSource* src = reinterpret_cast<QFileSource*>(cinfo->src);
     if (src->at == src->filled) {
-        const qint64 n = src->file->read(reinterpret_cast<char*>(src->buffer), qint64(kInputBuffer));
+        const size_t keep = std::min(lmv::jpegdamage::kKeptBehind, src->filled);
+        if (keep > 0) {
+            std::memmove(src->piece() - keep, src->piece() + src->filled - keep, keep);
+            src->kept = keep;
+        }
+        const qint64 n = src->file->read(reinterpret_cast<char*>(src->piece()), qint64(kInputBuffer));
         src->at = 0;
         src->filled = n > 0 ? size_t(n) : 0;
     }
@@ -48,14 +55,12 @@ boolean qfileFill(j_decompress_ptr cinfo)
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        src->pub.next_input_byte = src->buffer;
+        src->pub.next_input_byte = kEoi;
         src->pub.bytes_in_buffer = 2;
         return TRUE;
     }
     const size_t n = std::min(lmv::jpegdamage::kDecoderPiece, src->filled - src->at);
-    src->pub.next_input_byte = src->buffer + src->at;
+    src->pub.next_input_byte = src->piece() + src->at;
     src->pub.bytes_in_buffer = n;
     src->at += n;
     src->startOfFile = false;
@@ -69,7 +74,8 @@ jpeg_source_mgr* jpeg_qfile_src(jpeg_decompress_struct* cinfo, QFile* file)
         auto* src = static_cast<QFileSource*>(
             (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(QFileSource)));
         src->buffer = static_cast<JOCTET*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBuffer));
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT,
+                                       lmv::jpegdamage::kKeptBehind + kInputBuffer));
         cinfo->src = &src->pub;
     }
     QFileSource* src = reinterpret_cast<QFileSource*>(cinfo->src);
@@ -79,7 +85,7 @@ jpeg_source_mgr* jpeg_qfile_src(jpeg_decompress_struct* cinfo, QFile* file)
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = [](j_decompress_ptr) {};
     src->file = file;
-    src->at = src->filled = 0;
+    src->at = src->filled = src->kept = 0;
     src->pub.next_input_byte = nullptr;
     src->pub.bytes_in_buffer = 0;
     return &src->pub;
@@ -100,7 +106,21 @@ void JpegDecompressor::emitMessage(j_common_ptr codec, int level)
 {
     auto* err = static_cast<ErrorManager*>(codec->err);
     if (level < 0 && err->damage == Damage::None) {
-        const lmv::jpegdamage::Finding found = lmv::jpegdamage::classify(*err);
+        // The bytes the decoder passed over are read where its source still holds them.
+        const auto* block = reinterpret_cast<const Block*>(codec);
+        const jpeg_source_mgr* src = block->codec.src;
+        const JOCTET* at = src ? src->next_input_byte : nullptr;
+        size_t behind = 0;
+        if (src == &block->memSrc.mgr && at >= block->memSrc.data && at <= block->memSrc.data + block->memSrc.size)
+            behind = size_t(at - block->memSrc.data);
+        else if (src && src->fill_input_buffer == qfileFill) {
+            const auto* q = reinterpret_cast<const QFileSource*>(src);
+            if (at >= q->piece() && at <= q->piece() + q->filled)
+                behind = size_t(at - q->piece()) + q->kept;
+        } else {
+            behind = BufferedJpegDecompressor::bytesBehind(reinterpret_cast<j_decompress_ptr>(codec));
+        }
+        const lmv::jpegdamage::Finding found = lmv::jpegdamage::classify(*err, at, behind);
         err->damage = Damage(found.kind);
         err->why = found.why;
     }
