@@ -117,7 +117,7 @@ struct Fixture {
         spin([&] { return job->valid(); }, 600000);
         requestor.removeAsset(job);
         BSqlQuery q(db, false);
-        q.exec(QStringLiteral("select id from Version where coalesce(remove, 0) = 0"));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("select id from Version where coalesce(remove, 0) = 0")));
         while (q.next())
             versions << DbID{quint64(db), q.value(0).toULongLong()};
 

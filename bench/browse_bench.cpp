@@ -36,7 +36,7 @@ quint64 nodeId(DbIndex db, const QString& path, quint64 parent, quint64 fresh)
     q.addBindValue(parent);
     q.addBindValue(path);
     q.addBindValue(path.section(QLatin1Char(';'), -1));
-    q.exec();
+    CATALOGUE_SET_UP(q.exec());
     return fresh;
 }
 
@@ -56,34 +56,34 @@ struct Fixture
         const quint64 exif = nodeId(db, QStringLiteral("Root of All Meta;EXIF"), root, 900003);
         const quint64 focal = nodeId(db, QStringLiteral("Root of All Meta;EXIF;Focal Length"), exif, 900004);
         BSqlQuery q(db, true);
-        q.exec(QStringLiteral("begin"));
-        q.exec(QStringLiteral("insert into ContainerInfo (id, pathID, open, topItemID, parentID, remove) values (%1, 1, "
-                              "0, 0, 0, 0)")
-                   .arg(kFolder));
-        q.exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) values "
-                              "(1, %1, 0, 'folder', 4, 0, 0, 0)")
-                   .arg(kFolder));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("begin")));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into ContainerInfo (id, pathID, open, topItemID, parentID, remove) values (%1, 1, "
+                                               "0, 0, 0, 0)")
+                                    .arg(kFolder)));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) values "
+                                               "(1, %1, 0, 'folder', 4, 0, 0, 0)")
+                                    .arg(kFolder)));
         for (int i = 0; i < kVersions; ++i) {
             const quint64 v = kFirst + quint64(i);
-            q.exec(QStringLiteral("insert into Version (id, masterID, name, sortdate, rating, label, tag, remove) values "
-                                  "(%1, 0, 'IMG_%2.jpg', '2021-01-01 %3', %4, %5, %6, 0)")
-                       .arg(QString::number(v),
-                            QString::number((i * 7919) % kVersions).rightJustified(5, QLatin1Char('0')),
-                            QString::number(i % 86400),
-                            QString::number(i % 6),
-                            QString::number(i % 5),
-                            QString::number(i % 3)));
-            q.exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) "
-                                  "values (%1, %2, %3, 'v', 2, 0, 0, 0)")
-                       .arg(QString::number(kFolder), QString::number(v), QString::number(i)));
-            q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
-                                  "%2, '%3', 0, 0, 0, 0)")
-                       .arg(QString::number(rating), QString::number(v), QString::number(i % 6)));
-            q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
-                                  "%2, '%3', 0, 0, 0, 0)")
-                       .arg(QString::number(focal), QString::number(v), QString::number(18 + (i * 13) % 200)));
+            CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into Version (id, masterID, name, sortdate, rating, label, tag, remove) values "
+                                                   "(%1, 0, 'IMG_%2.jpg', '2021-01-01 %3', %4, %5, %6, 0)")
+                                        .arg(QString::number(v),
+                                             QString::number((i * 7919) % kVersions).rightJustified(5, QLatin1Char('0')),
+                                             QString::number(i % 86400),
+                                             QString::number(i % 6),
+                                             QString::number(i % 5),
+                                             QString::number(i % 3))));
+            CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) "
+                                                   "values (%1, %2, %3, 'v', 2, 0, 0, 0)")
+                                        .arg(QString::number(kFolder), QString::number(v), QString::number(i))));
+            CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
+                                                   "%2, '%3', 0, 0, 0, 0)")
+                                        .arg(QString::number(rating), QString::number(v), QString::number(i % 6))));
+            CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values (%1, "
+                                                   "%2, '%3', 0, 0, 0, 0)")
+                                        .arg(QString::number(focal), QString::number(v), QString::number(18 + (i * 13) % 200))));
         }
-        q.exec(QStringLiteral("commit"));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("commit")));
     }
     QTemporaryDir dir;
     DbIndex db = 0;

@@ -48,9 +48,9 @@ Fixture& fixture()
                 BString(QStringLiteral("IMG_%1.JPG").arg(i)), BString("/photos"), BString(""), DbID(), HID());
             VersionTableItem v;
             v.masterID = master.id;
-            a->versionTable.addItem(v, f.db);
+            CATALOGUE_SET_UP(a->versionTable.addItem(v, f.db));
             // The version's live settings rows and settings row are filed under its own id.
-            a->settingsTable.addSettings(v.id, f.db);
+            CATALOGUE_SET_UP(a->settingsTable.addSettings(v.id, f.db));
             QMultiMap<int, NewSettingsItem> items;
             for (int o = 0; o < kOptions; ++o) {
                 NewSettingsItem item;
@@ -59,10 +59,10 @@ Fixture& fixture()
                 item.value = QString::number(o == 0 ? 0 : i + o);
                 items.insert(0, item);
             }
-            a->newSettingsTable.addOrUpdate(items, f.db, true, false);
+            CATALOGUE_SET_UP(a->newSettingsTable.addOrUpdate(items, f.db, true, false));
             f.versions.append(v.id);
         }
-        batch.commit();
+        CATALOGUE_SET_UP(batch.commit());
     }
     return f;
 }

@@ -44,14 +44,14 @@ void importFiles(benchmark::State& state)
                 PathTableItem folder;
                 const QString path = QStringLiteral("/photos/%1/day%2")
                     .arg(QString::number(i % 7), QString::number(i % kFolders));
-                a->pathTable.getItemOrAdd(folder, f.db, BString(path));
+                CATALOGUE_SET_UP(a->pathTable.getItemOrAdd(folder, f.db, BString(path)));
                 const MasterTableItem master = a->masterTable.getItemOrAdd(
                     BString(QStringLiteral("IMG_%1.CR2").arg(i)), BString(path), BString(""), folder.id, HID());
                 SettingsTableItem s;
                 VersionTableItem v;
                 v.masterID = master.id;
                 v.settingID = a->settingsTable.addSettings(s, f.db);
-                a->versionTable.addItem(v, f.db);
+                CATALOGUE_SET_UP(a->versionTable.addItem(v, f.db));
                 QMultiMap<int, NewSettingsItem> items;
                 for (int o = 0; o < kOptions; ++o) {
                     NewSettingsItem item;
@@ -60,10 +60,10 @@ void importFiles(benchmark::State& state)
                     item.value = QString::number(i + o);
                     items.insert(0, item);
                 }
-                a->newSettingsTable.addOrUpdate(items, f.db, true, false);
+                CATALOGUE_SET_UP(a->newSettingsTable.addOrUpdate(items, f.db, true, false));
                 f.settings.append(v.settingID);
             }
-            batch.commit();
+            CATALOGUE_SET_UP(batch.commit());
         }
     }
     // Per file: its file row, master, version, settings row, settings values, and ID rows.
@@ -79,7 +79,7 @@ void readSettings(benchmark::State& state)
     for (auto _ : state) {
         for (const DbID& id : qAsConst(f.settings)) {
             QMultiMap<int, NewSettingsItem> out;
-            a->newSettingsTable.getItems(out, id, -1);
+            CATALOGUE_SET_UP(a->newSettingsTable.getItems(out, id, -1));
             rows += out.size();
         }
     }

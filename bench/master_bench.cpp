@@ -141,7 +141,7 @@ void BM_DecodeDngThroughAssets(benchmark::State& state)
         // The generated camera is in no table: name the family as a master read before would.
         MasterTableItem row = m->row();
         row.camera = BString("DngReader");
-        AssetManager::instance()->masterTable.updateItem(row);
+        CATALOGUE_SET_UP(AssetManager::instance()->masterTable.updateItem(row));
         m->dissociate();
         m = openMaster(f, name);
     }

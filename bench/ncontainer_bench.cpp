@@ -30,18 +30,18 @@ struct Fixture
         TMMangler::instance()->setMonitor(AssetHub::instance());
         db = registerTestCatalogue(dir.path() + QStringLiteral("/cat"));
         BSqlQuery q(db, true);
-        q.exec(QStringLiteral("begin"));
-        q.exec(QStringLiteral("insert into ContainerInfo (id, pathID, open, topItemID, parentID, remove) "
-                              "values (%1, 1, 0, 0, 0, 0)")
-                   .arg(kFolder));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("begin")));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("insert into ContainerInfo (id, pathID, open, topItemID, parentID, remove) "
+                                               "values (%1, 1, 0, 0, 0, 0)")
+                                    .arg(kFolder)));
         q.prepare(QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, isStack, remove) "
                                  "values (?, ?, 0, 'v', 2, 0, 0, 0)"));
         for (int i = 1; i <= kEntries; ++i) {
             q.bindValue(0, kFolder);
             q.bindValue(1, 1000000 + i);
-            q.exec();
+            CATALOGUE_SET_UP(q.exec());
         }
-        q.exec(QStringLiteral("commit"));
+        CATALOGUE_SET_UP(q.exec(QStringLiteral("commit")));
     }
     QTemporaryDir dir;
     DbIndex db = 0;

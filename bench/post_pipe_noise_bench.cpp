@@ -134,7 +134,7 @@ AssetPtr<VersionAsset> versionOf(Fixture& f, int i, bool noiseRemoval)
     row.camera = BString("GenericTiff");
     row.fileWidth = kWidth;
     row.fileHeight = kHeight;
-    assets->masterTable.updateItem(row);
+    CATALOGUE_SET_UP(assets->masterTable.updateItem(row));
     m->dissociate();
     m = AssetPtr<ImageMasterAsset>(assets->getAsset(name, "Master", f.folder->dbId()));
     m->runInline();
@@ -151,7 +151,7 @@ AssetPtr<VersionAsset> versionOf(Fixture& f, int i, bool noiseRemoval)
         o->setInt(OptionId::kLVNDetail, 0, 20, false);
     }
     settings.toSettingsItems(rows, id, true, nullptr);
-    assets->newSettingsTable.addOrUpdate(rows, f.db, false, false);
+    CATALOGUE_SET_UP(assets->newSettingsTable.addOrUpdate(rows, f.db, false, false));
     return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
 }
 

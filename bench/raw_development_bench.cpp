@@ -6,6 +6,7 @@
 #include "BenchMain.h"
 
 #include "../rawlib/testsupport/DngFixture.h"
+#include "../rawlib/testsupport/CatalogueSupport.h"
 
 #include "Asset/AssetManager.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -95,7 +96,7 @@ bool prepare()
     QMultiMap<int, NewSettingsItem> rows;
     Settings settings(true);
     settings.toSettingsItems(rows, id, true, nullptr);
-    AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false);
+    CATALOGUE_SET_UP(AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false));
     version() = AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
     return !version().isNull();
 }

@@ -157,7 +157,7 @@ AssetPtr<VersionAsset> versionFor(Fixture& f, const QString& name, bool tiff)
         row.camera = BString(tiff ? "GenericTiff" : "GenericJpeg");
         row.fileWidth = kWidth;
         row.fileHeight = kHeight;
-        assets->masterTable.updateItem(row);
+        CATALOGUE_SET_UP(assets->masterTable.updateItem(row));
         m->dissociate();
         m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", f.folder->dbId()));
         m->runInline();
@@ -169,7 +169,7 @@ AssetPtr<VersionAsset> versionFor(Fixture& f, const QString& name, bool tiff)
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         settings.toSettingsItems(rows, id, true, nullptr);
-        assets->newSettingsTable.addOrUpdate(rows, f.db, false, false);
+        CATALOGUE_SET_UP(assets->newSettingsTable.addOrUpdate(rows, f.db, false, false));
     }
     return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
 }

@@ -7,6 +7,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# A dropped answer of a call marked [[nodiscard]] (every fallible call of the catalogue layer) is
+# an error in the product code; a caller that must go on says why with an explicit (void).
+add_compile_options(-Werror=unused-result)
 
 # The staging folder has the layout of the installed suite, so programs and tests run
 # uninstalled and load the libraries at run time exactly as they do when installed.
@@ -55,6 +58,9 @@ function(lmv_add_gtest name)
     target_link_libraries(lmv_gtest_failed_set_up_printer PRIVATE GTest::gtest)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Tests set rows up by hand and judge them by what they read back: the answers of their own
+  # set-up statements are theirs to look at or not.
+  target_compile_options(${name} PRIVATE -Wno-unused-result)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lmv_gtest_failed_set_up_printer GTest::gtest GTest::gtest_main
                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE

@@ -645,7 +645,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     if (SettingsLayer* main = settings.layerByID(0))
         main->options->setInt(QStringLiteral("autorotate"), 0, turns);
     settings.toSettingsItems(rows, id, true, nullptr);
-    AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false);
+    if (!AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false))
+        return fail("the settings of the image could not be stored");
     AssetPtr<VersionAsset> version(AssetRef(VersionAllocator::instance()->findAsset(id)));
     if (version.isNull())
         return fail("no version of the image");

@@ -72,6 +72,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -870,8 +871,9 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
         for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0))
             if (qint64(row.id) > above)
                 made->insert(QString(row.path));
-    assets->importMasterTable.removeMasters(uid);
-    assets->importJobTable.removeJob(assets->importJobTable.job(uid));
+    // Rows that stay are cleaned by the next run, which finds their job finished or gone.
+    if (!assets->importMasterTable.removeMasters(uid) || !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
+        qDebug() << "The finished import's rows stay until the next run:" << uid;
     return error;
 }
 

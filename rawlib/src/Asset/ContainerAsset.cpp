@@ -314,8 +314,10 @@ bool ContainerAsset::getChildByHid(ContainerChildItem& child)
 bool ContainerAsset::updateChild(ContainerChildItem& child)
 {
     QMutexLocker lock(dataLock());
+    // Memory follows the row only.
+    if (!containers().updateChildItem(child))
+        return false;
     item.addChild(child);
-    containers().updateChildItem(child);
     return true;
 }
 

@@ -22,15 +22,15 @@ public:
     BString pathName();
     BString getLastNameInPath();
 
-    bool setOpen(bool open, bool inMemory, bool write);
+    [[nodiscard]] bool setOpen(bool open, bool inMemory, bool write);
     // Writes the children and enters them; the answer is the write's, and the notice (when
     // asked for) follows only a successful write.
-    bool addChildren(QList<ContainerChildItem>& children, bool inTransaction, bool notify);
+    [[nodiscard]] bool addChildren(QList<ContainerChildItem>& children, bool inTransaction, bool notify);
     bool addChildrenRefs(QList<ContainerChildItem>& children, bool notify);
     bool removeChildrenRefs(QList<ContainerChildItem>& children, bool, bool notify);
-    bool removeAllChildren(bool);
-    bool getChildByHid(ContainerChildItem& child);
-    bool updateChild(ContainerChildItem& child);
+    [[nodiscard]] bool removeAllChildren(bool);
+    [[nodiscard]] bool getChildByHid(ContainerChildItem& child);
+    [[nodiscard]] bool updateChild(ContainerChildItem& child);
     ContainerChildItem getTopItem();
 
     // Set under the asset's mutex by callers that want a missing folder created, then re-run.

@@ -173,8 +173,11 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
                                 continue;
                             ContainerChildItem own = entry;
                             own.isStack = true;
-                            assets->containerTable.removeHID(own.hid);
-                            assets->containerInfoTable.removeID(own.childID);
+                            if (!assets->containerTable.removeHID(own.hid) ||
+                                !assets->containerInfoTable.removeID(own.childID)) {
+                                failure = "Problem removing the emptied stack";
+                                break;
+                            }
                             after.stackParent = parent;
                             after.stackEntry = {own};
                             break;
@@ -204,8 +207,11 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
             after.stackParent->removeChildrenRefs(after.stackEntry, true, true);
     }
 
-    assets->masterTable.removeID(master->dbId());
-    assets->masterFileTable.removeID(master->dbId());
+    // Rows that stay keep the master in the catalogue: it stays keyed to its file too.
+    if (!assets->masterTable.removeID(master->dbId()) || !assets->masterFileTable.removeID(master->dbId())) {
+        qDebug("Problem removing the deported master's rows");
+        return false;
+    }
     master->dissociate();
     return result;
 }

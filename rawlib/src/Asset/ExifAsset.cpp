@@ -152,7 +152,8 @@ bool ExifAsset::appendEXIF(QHash<QString, MetaVersionList>& index)
     if (master.isNull())
         return false;
     MetaTableItem root;
-    AssetManager::instance()->metaDataTable.getMetaRoot(root, master->dbId().db);
+    if (!AssetManager::instance()->metaDataTable.getMetaRoot(root, master->dbId().db))
+        return false;
     const BString prefix(QString(root.path) + QStringLiteral(";EXIF;"));
     {
         AutoUser user;

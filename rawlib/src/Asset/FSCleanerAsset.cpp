@@ -117,7 +117,8 @@ TMReturnStatus FSCleanerAsset::run()
             } else if (child.type == 4 && child.isStack) {
                 ContainerItem stack;
                 stack.id = child.childID;
-                assets->containerTable.getItem(stack);
+                // Unread, the stack's masters are not looked at by this cleaning.
+                (void)assets->containerTable.getItem(stack);
                 for (const ContainerChildItem& member : stack.childItemMap())
                     if (member.type == 2)
                         m_masters.insert(member.master, true);

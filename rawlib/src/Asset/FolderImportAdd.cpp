@@ -97,7 +97,10 @@ void linkFolders(AssetPtr<PathAsset> destination, const QString& sourceFolder, u
         if (!assets->containerInfoTable.getForLibPath(info, destination->dbId().db) || info.reference.id != 1)
             return;
         info.reference = source->dbId();
-        assets->containerInfoTable.updateRefereceID(info);
+        if (!assets->containerInfoTable.updateRefereceID(info)) {
+            qDebug() << "The imported folder keeps no reference to its source:" << sourceFolder;
+            return;
+        }
         AssetPtr<ContainerAsset> container(
             assets->ioAssetManager()->getAsset(BString(), "container", destination->dbId()));
         if (!container.isNull()) {
@@ -160,11 +163,14 @@ public:
     // commits.
     void flush()
     {
-        if (!rowUpdates.isEmpty())
-            AssetManager::instance()->importMasterTable.updateMaster(rowUpdates);
+        // A file whose state stays is looked at again by a resumed import, which finds its master.
+        if (!rowUpdates.isEmpty() && !AssetManager::instance()->importMasterTable.updateMaster(rowUpdates))
+            qDebug("The import could not note the state of its files");
         rowUpdates.clear();
-        if (!newChildItems.isEmpty() && !m_job.m_destinationContainer.isNull())
-            m_job.m_destinationContainer->addChildren(newChildItems, true, true);
+        // Versions without their place in the folder would be lost from view: the pass fails.
+        if (!newChildItems.isEmpty() && !m_job.m_destinationContainer.isNull() &&
+            !m_job.m_destinationContainer->addChildren(newChildItems, true, true))
+            throw CommitFailed();
         newChildItems.clear();
     }
     void flushAndCommit()
@@ -258,7 +264,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             if (!named) {
                 qDebug() << "addMastersVersions() couldn't get meta data to do the renaming";
                 noteNotImported(source.filePath(), QStringLiteral("its metadata, which names it, could not be read"));
-                rows.removeMaster(row);
+                (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
                 continue;
             }
             nameChanged = true;
@@ -461,7 +467,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                                 (m_move ? QStringLiteral("it could not be moved into the library: ")
                                         : QStringLiteral("it could not be copied into the library: ")) +
                                     placeError);
-                rows.removeMaster(row);
+                (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
                 continue;
             }
         }
@@ -472,7 +478,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         if (m_currentMaster.isNull() || skip) {
             noteNotImported(source.filePath(), skip ? QStringLiteral("files of its kind are not imported")
                                                     : QStringLiteral("no master could be made for it"));
-            rows.removeMaster(row);
+            (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
             m_currentMaster.reset();
             unplace();
             continue;
@@ -484,7 +490,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 QMutexLocker noted(&m_notImportedLock);
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), damaged));
             }
-            rows.removeMaster(row);
+            (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
             m_currentMaster.reset();
             unplace();
             continue;
@@ -506,7 +512,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
                 if (m_currentMaster.isNull() || skip) {
                     noteNotImported(source.filePath(), QStringLiteral("no master could be made for it"));
-                    rows.removeMaster(row);
+                    (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
                     m_currentMaster.reset();
                     continue;
                 }
@@ -574,7 +580,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 QMutexLocker noted(&m_notImportedLock);
                 m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
             }
-            rows.removeMaster(row);
+            (void)rows.removeMaster(row); // a row that stays is tried again by a resumed import
             // Its master, new and without a version, goes with its file.
             if (!placedFiles.isEmpty()) {
                 pass.flushAndCommit();
@@ -676,8 +682,8 @@ bool FolderImportAsset::namesFromTemplates(const QFileInfo& source, QString& new
     }
     if (!existed) {
         MasterFileTableItem fileRow = assets->masterFileTable.getItem(master->dbId());
-        if (fileRow.id.isValid())
-            assets->masterFileTable.setRemoveItem(fileRow, 1);
+        if (fileRow.id.isValid() && !assets->masterFileTable.setRemoveItem(fileRow, 1))
+            qDebug() << "The file row of a master made for nothing stays:" << master->dbId();
     }
     return named;
 }

@@ -584,16 +584,18 @@ TMReturnStatus FolderImportAsset::commitBatch()
     {
         BSqlTransaction transaction(db, true);
         transaction.transaction();
+        bool written = true;
         for (auto it = m_metaMap.begin(); it != m_metaMap.end(); ++it) {
             AssetPtr<MetaDataAsset> node(assets->getAsset(BString(it.key()), "metadata", DbID(db, 0)));
             if (node.isNull() || !node->valid())
                 continue;
-            node->addVersions(it.value().browseItems, true, nullptr);
+            written = node->addVersions(it.value().browseItems, true, nullptr) && written;
         }
-        assets->importMasterTable.updateMaster(m_finishedRows);
+        written = assets->importMasterTable.updateMaster(m_finishedRows) && written;
         if (makesPreviews())
             queueNewVersions();
-        if (!transaction.commit()) {
+        // A link or a state the catalogue refused fails the whole index, as a refused commit does.
+        if (!written || !transaction.commit()) {
             // Rolled back whole: the rows keep their state, and a later run indexes them again.
             qWarning() << "The import stopped: the metadata index could not be written";
             return endJob(CatalogueNotWritten);
@@ -603,7 +605,9 @@ TMReturnStatus FolderImportAsset::commitBatch()
         PreviewManager::instance()->doPreviewAdded();
     for (ImportMasterTable::ImportMaster& row : m_finishedRows)
         row.state = ImportMasterTable::Done;
-    assets->importMasterTable.updateMaster(m_finishedRows);
+    // Files not marked done are indexed again by a resumed import, which changes nothing.
+    if (!assets->importMasterTable.updateMaster(m_finishedRows))
+        qDebug("The import could not mark its indexed files done");
     m_finishedRows.clear();
     if (m_progressFlag) {
         m_progressFlag = false;

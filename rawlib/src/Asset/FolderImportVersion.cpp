@@ -54,6 +54,17 @@ bool importPacket(OptionList* options, const QByteArray& bytes, QString& error)
 
 QString presetsFolder() { return globals ? globals->userHome.toQString() + QStringLiteral("/Presets") : QString(); }
 
+// A write of a new version that the catalogue refused fails the pass's transaction (an inner
+// level rolled back fails its commit): the pass is rolled back whole and the import stops, rather
+// than keep a version without its settings.
+void failThePass(unsigned long long db, const char* what)
+{
+    qWarning("The import could not write %s", what);
+    BSqlQuery query(db, true);
+    TransactionLevel level(query);
+    level.rollback();
+}
+
 } // namespace
 
 bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
@@ -80,7 +91,9 @@ bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
     if (existing.db != 0 && existing.id != 0) {
         if (master->versions().size() == 1) {
             child.hid = master->row().masterVersionHID;
-            assets->containerTable.getItemByHid(child);
+            // Unread, no placement is made from it: its row would name no version.
+            if (!assets->containerTable.getItemByHid(child))
+                child = ContainerChildItem();
         }
     } else {
         CameraReader* reader = readerAsset->cameraReader();
@@ -208,7 +221,8 @@ bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
         {
             QMultiMap<int, NewSettingsItem> items;
             settings.toSettingsItems(items, importId, true, nullptr);
-            assets->newSettingsTable.addOrUpdate(items, db, true, true);
+            if (!assets->newSettingsTable.addOrUpdate(items, db, true, true))
+                failThePass(db, "the import settings of a version");
         }
         bool found = false;
         QString date = QString(options->getString(OptionId::kDate, 0, found));
@@ -216,11 +230,11 @@ bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             date = QDateTime::currentDateTime().toString(QString::fromLatin1(kDateFormat));
         const DbID version = master->addVersion(DbID(), importId, placed, settings, date);
         if (version.db != 0 && version.id != 0) {
-            assets->versionTable.setSettingID(version, version);
-            assets->settingsTable.addSettings(version, db);
             QMultiMap<int, NewSettingsItem> items;
             settings.toSettingsItems(items, version, true, nullptr);
-            assets->newSettingsTable.addOrUpdate(items, db, true, true);
+            if (!assets->versionTable.setSettingID(version, version) || !assets->settingsTable.addSettings(version, db) ||
+                !assets->newSettingsTable.addOrUpdate(items, db, true, true))
+                failThePass(db, "the settings of a version");
             // From the options at hand: the version's settings asset would load through the
             // connection that the caller's transaction holds.
             if (!VersionAsset::appendMetadataOf(options, version, index))

@@ -265,7 +265,9 @@ long ImageMasterAsset::updateProperties()
         m_row.camera = BString(camera);
         item = m_row;
     }
-    AssetManager::instance()->masterTable.updateItem(item);
+    // The sizes and the camera are read from the file again at its next look.
+    if (!AssetManager::instance()->masterTable.updateItem(item))
+        qDebug() << "The master's sizes could not be stored:" << dbId();
     return 0;
 }
 
@@ -291,7 +293,8 @@ void ImageMasterAsset::update(bool)
 {
     // The row is copied under the master lock whoever holds it; the statement runs outside.
     MasterTableItem item = row();
-    AssetManager::instance()->masterTable.updateItem(item);
+    if (!AssetManager::instance()->masterTable.updateItem(item))
+        qDebug() << "The master's row could not be written:" << dbId();
 }
 
 bool ImageMasterAsset::write(const BaseAssetPtr& requester)

@@ -105,7 +105,8 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
     AssetManager* assets = AssetManager::instance();
 
     // The EXIF data are read from the file again and the master is stored afresh.
-    assets->exifTable.removeExif(exifID());
+    // An old row that stays is named by no master any more: nothing reads it.
+    (void)assets->exifTable.removeExif(exifID());
     setExifID(DbID());
     setDirty(true);
 
@@ -129,8 +130,8 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
     if (target) {
         ContainerChildItem child;
         child.hid = row().masterVersionHID;
-        assets->containerTable.getItemByHid(child);
-        chosen << child.childID;
+        if (assets->containerTable.getItemByHid(child))
+            chosen << child.childID;
     } else {
         chosen = versions();
         if (chosen.isEmpty())

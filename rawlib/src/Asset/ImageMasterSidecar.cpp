@@ -126,7 +126,9 @@ bool ImageMasterAsset::justWrite()
     MasterFileTableItem fileRow = assets->masterFileTable.getItem(dbId());
     if (fileRow.id.isValid()) {
         fileRow.xmpDate = when;
-        assets->masterFileTable.updateItem(fileRow);
+        // Without the date the sidecar counts as newer and is read again: nothing is lost.
+        if (!assets->masterFileTable.updateItem(fileRow))
+            qDebug() << "The sidecar's date could not be stored:" << dbId();
     }
     for (const DbID& id : ids) {
         AssetPtr<VersionAsset> version(assets->getAsset(id, "", false));
@@ -136,7 +138,8 @@ bool ImageMasterAsset::justWrite()
         settingsRow.id = version->row().settingID;
         if (assets->settingsTable.getItem(settingsRow)) {
             settingsRow.modifiedDate = when;
-            assets->settingsTable.updateSettings(settingsRow);
+            if (!assets->settingsTable.updateSettings(settingsRow))
+                qDebug() << "The settings' date could not be stored:" << settingsRow.id; // as above
         }
     }
     return true;

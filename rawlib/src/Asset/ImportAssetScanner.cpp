@@ -191,7 +191,8 @@ TMReturnStatus ImportAssetScanner::scanBatch()
     }
     if (!batch.isEmpty()) {
         AssetManager* assets = AssetManager::instance();
-        assets->importMasterTable.addMasters(batch);
+        if (!assets->importMasterTable.addMasters(batch))
+            qWarning() << "Files found for the import could not all be recorded: those are not imported";
         const QPair<int, int> progress = assets->importMasterTable.getProgress(m_jobUid);
         {
             QMutexLocker lock(dataLock());
@@ -211,7 +212,9 @@ TMReturnStatus ImportAssetScanner::finish()
 {
     m_scanState = 3;
     ImportJobTable& jobs = AssetManager::instance()->importJobTable;
-    jobs.updateJobState(jobs.job(m_jobUid), 1);
+    // A job left in its scanning state is scanned again at the next start, which adds nothing twice.
+    if (!jobs.updateJobState(jobs.job(m_jobUid), 1))
+        qDebug() << "The import job's scan could not be marked done:" << m_jobUid;
     {
         QMutexLocker lock(dataLock());
         m_valid = true;

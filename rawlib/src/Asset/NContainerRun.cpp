@@ -123,12 +123,10 @@ bool NContainerAsset::list(unsigned long long db, const QList<quint64>& pendingI
             qDebug().noquote() << "NContainerAsset::run() SQL Error:" << seen;
             qDebug().noquote() << query.lastError().text();
         }
-        // Only a catalogue held by a writer is worth another look; a statement the catalogue
+        // Only a catalogue held elsewhere is worth another look; a statement the catalogue
         // cannot answer at all (a damaged file) lists nothing, as it always did, rather than
         // being tried again for ever.
-        const QString code = query.lastError().nativeErrorCode();
-        return !(code == QLatin1String("5") || code == QLatin1String("6") ||
-                 query.lastError().text().contains(QLatin1String("locked")));
+        return !query.heldElsewhere();
     }
     while (query.next()) {
         Row row;

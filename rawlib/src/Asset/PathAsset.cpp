@@ -22,7 +22,8 @@ PathAsset::PathAsset(const BString& name, const BaseAssetPtr& parent, DbID id) :
     setFileName(name);
     m_item.id = id;
     m_item.nodeName = name;
-    pathTable().getItem(m_item);
+    // The run reads the row again and fails when it cannot.
+    (void)pathTable().getItem(m_item);
     m_pathId = m_item.parentID;
     m_parentPath = AssetPtr<PathAsset>(AssetRef(parent));
 }

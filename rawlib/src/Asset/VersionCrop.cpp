@@ -263,8 +263,8 @@ bool VersionAsset::rename(const BString& name, bool write)
         m_row.name = name;
         item = m_row;
     }
-    if (write)
-        AssetManager::instance()->versionTable.updateItem(item);
+    if (write && !AssetManager::instance()->versionTable.updateItem(item))
+        qDebug() << "The version's new name could not be stored:" << item.id;
     return false;
 }
 

@@ -106,7 +106,8 @@ TMReturnStatus XmpWriterAsset::run()
         if (m_version.isNull()) {
             ContainerChildItem child;
             child.hid = m_master->row().masterVersionHID;
-            assets->containerTable.getItemByHid(child);
+            // Unread, the child names no version, which is looked at next.
+            (void)assets->containerTable.getItemByHid(child);
             if (child.childID.db == 0 || child.childID.id == 0) {
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - unable to get item with HID %1:%2 It might have been removed.")
                                           .arg(QString::number(child.hid.db), QString::number(child.hid.hid));

@@ -13,12 +13,12 @@ ThumbFilterDbConnection::~ThumbFilterDbConnection()
     attached.clear();
 }
 
-bool ThumbFilterDbConnection::transaction(bool exclusive) { return memoryDb->transaction(exclusive); }
-bool ThumbFilterDbConnection::commit() { return memoryDb->commit(); }
+bool ThumbFilterDbConnection::doTransaction(bool exclusive) { return memoryDb->transaction(exclusive); }
+bool ThumbFilterDbConnection::doCommit() { return memoryDb->commit(); }
 bool ThumbFilterDbConnection::rollback() { return memoryDb->rollback(); }
 
-bool ThumbFilterDbConnection::exec(BSqlQuery& query, const QString& text) { return memoryDb->exec(query, text, true); }
-bool ThumbFilterDbConnection::exec(BSqlQuery& query) { return memoryDb->exec(query, true); }
+bool ThumbFilterDbConnection::doExec(BSqlQuery& query, const QString& text) { return memoryDb->exec(query, text, true); }
+bool ThumbFilterDbConnection::doExec(BSqlQuery& query) { return memoryDb->exec(query, true); }
 
 void ThumbFilterDbConnection::use(unsigned long long index)
 {

@@ -14,15 +14,10 @@ public:
     ThumbFilterDbConnection();
     ~ThumbFilterDbConnection() override;
 
-    bool aquire(bool) override { return true; }
     void release() override {}
     Database* database() override { return memoryDb; }
     void idle() override {}
-    bool transaction(bool exclusive) override;
-    bool commit() override;
     bool rollback() override;
-    bool exec(BSqlQuery& query, const QString& text) override;
-    bool exec(BSqlQuery& query) override;
     int blockedReaderCount() override { return 0; }
 
     // Attaches catalogue `index` unless it is attached already.
@@ -31,6 +26,13 @@ public:
     void unuse();
 
     bool isAttached(unsigned long long index) const { return attached.contains(index); }
+
+protected:
+    bool doAquire(bool) override { return true; }
+    bool doTransaction(bool exclusive) override;
+    bool doCommit() override;
+    bool doExec(BSqlQuery& query, const QString& text) override;
+    bool doExec(BSqlQuery& query) override;
 
 private:
     Database* memoryDb;

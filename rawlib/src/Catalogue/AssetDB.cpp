@@ -76,35 +76,32 @@ bool AssetDB::setRemove(DbID id, int value)
                {value, key(id.id)});
 }
 
-bool AssetDB::removeID(DbID id)
+// A null id has nothing to remove, and nothing to bring back.
+bool AssetDB::markRemoved(DbID id, bool removed)
 {
     if (id.isNull())
-        return true;
-    return setRemove(id, 1);
-}
-
-bool AssetDB::unRemoveID(DbID id)
-{
-    if (id.isNull())
-        return false;
-    return setRemove(id, 0);
+        return removed;
+    return setRemove(id, removed ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- TransactionLevel
 
 TransactionLevel::TransactionLevel(BSqlQuery& query, bool beginNow) : m_connection(query.connection())
 {
-    m_connection.transaction(beginNow);
+    // A level that could not be opened is none to end: its commit answers false.
+    m_open = m_connection.transaction(beginNow);
 }
 
 TransactionLevel::~TransactionLevel()
 {
     if (m_open)
-        m_connection.rollback();
+        (void)m_connection.rollback();
 }
 
 bool TransactionLevel::commit()
 {
+    if (!m_open)
+        return false;
     m_open = false;
     return m_connection.commit();
 }

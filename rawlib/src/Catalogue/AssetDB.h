@@ -23,10 +23,13 @@ public:
     AssetDB(const AssetDB&) = delete;
     AssetDB& operator=(const AssetDB&) = delete;
 
-    virtual bool removeID(DbID id);
-    virtual bool unRemoveID(DbID id);
+    // The row's removed mark set or cleared. Not virtual themselves, so that a dropped answer is
+    // seen whatever the table's type (a call through a virtual one goes unchecked by the
+    // compiler); the tables whose rows go with others' override markRemoved.
+    [[nodiscard]] bool removeID(DbID id) { return markRemoved(id, true); }
+    [[nodiscard]] bool unRemoveID(DbID id) { return markRemoved(id, false); }
     virtual bool isRootDbTable() const { return false; }
-    virtual bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) = 0;
+    [[nodiscard]] virtual bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) = 0;
 
     const BString& tableName() const { return m_name; }
 
@@ -34,12 +37,12 @@ public:
     static bool s_removeImports;
 
     // Schema set-up and checks of catalogues and of the root database.
-    static bool initializeDb(unsigned long long db, const DbSpec& spec);
-    static void checkSetup(unsigned long long db);
-    static bool validateDb(unsigned long long db);
+    [[nodiscard]] static bool initializeDb(unsigned long long db, const DbSpec& spec);
+    [[nodiscard]] static bool checkSetup(unsigned long long db);
+    [[nodiscard]] static bool validateDb(unsigned long long db);
     // The side files of an opened catalogue, each checked before anything is written: false for
     // one that is damaged, with lastOpenRefusal() naming it and saying why.
-    static bool checkSideFiles(unsigned long long db);
+    [[nodiscard]] static bool checkSideFiles(unsigned long long db);
     // Notes why the main file of an opened catalogue cannot serve it, from the error of its first read.
     static void noteMainFileRefusal(unsigned long long db, const QSqlError& error);
     // Why the last open of a catalogue was refused, in one line; empty when it was not.
@@ -62,14 +65,14 @@ public:
         bool busy = false;
     };
     static QList<FileDamage> checkFiles(const QString& folder, bool full);
-    static bool initializeRootdb(DbConnection& connection);
-    static bool validateRootdb();
+    [[nodiscard]] static bool initializeRootdb(DbConnection& connection);
+    [[nodiscard]] static bool validateRootdb();
 
     // Runs one statement through the query's connection with the values bound in order; a
     // failure is logged as the statement and the database's error text.
-    static bool run(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
+    [[nodiscard]] static bool run(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
     // The same without the failure log.
-    static bool runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
+    [[nodiscard]] static bool runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
     static void logFailure(const BSqlQuery& query);
     // "?,?,…" for a list bound one variable each. A statement takes only so many variables
     // (SQLite's limit), so long lists go in parts of idsPerStatement.
@@ -77,15 +80,16 @@ public:
     static constexpr int idsPerStatement = 500;
     // One statement whose only value is the row id: a write, true when it ran; a read, true when a row answers.
     // A null id is refused without touching the database.
-    static bool writeForID(DbID id, const QString& sql);
-    static bool rowForID(DbID id, const QString& sql);
+    [[nodiscard]] static bool writeForID(DbID id, const QString& sql);
+    [[nodiscard]] static bool rowForID(DbID id, const QString& sql);
     // A row id as the database stores it.
     static QVariant key(quint64 value) { return QVariant(qlonglong(value)); }
 
 protected:
+    virtual bool markRemoved(DbID id, bool removed);
     // "upgrade <table> on DB <db> to version <v> was <true|false>".
     void logUpgrade(unsigned int version, unsigned long long db, bool ok) const;
-    bool setRemove(DbID id, int value);
+    [[nodiscard]] bool setRemove(DbID id, int value);
 
     BString m_name;
 };
@@ -101,7 +105,7 @@ public:
     TransactionLevel(const TransactionLevel&) = delete;
     TransactionLevel& operator=(const TransactionLevel&) = delete;
 
-    bool commit();
+    [[nodiscard]] bool commit();
     void rollback();
 
 private:

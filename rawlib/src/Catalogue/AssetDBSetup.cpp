@@ -43,33 +43,30 @@ bool AssetDB::initializeDb(unsigned long long db, const DbSpec& spec)
     BSqlQuery query(db, true);
     // One level over the whole set-up, the schema version last: a catalogue cut short by a crash
     // is never stamped current.
+    // A step that fails ends the set-up: the level goes back with it.
     TransactionLevel level(query);
-    assets->infoTable.initialize(query);
-    assets->infoTable.setProperty(db, QStringLiteral("guid"), spec.guid.toString());
-    assets->infoTable.setProperty(db, QStringLiteral("dbname"), QString(spec.name));
-    assets->idTable.initialize(db);
-    assets->settingsTable.initialize(db);
-    assets->masterFileTable.initialize(db);
-    assets->masterTable.initialize(db);
-    assets->thumbTable.initialize(db);
-    assets->exifTable.initialize(db);
-    assets->versionTable.initialize(db);
-    assets->pathTable.initialize(db);
-    assets->containerTable.initialize(db);
-    assets->containerInfoTable.initialize(db);
-    assets->rootTable.initialize(db);
-    assets->browseTable.initialize(db);
-    assets->metaDataTable.initialize(db);
-    assets->importMasterTable.initialize(db);
-    assets->newSettingsTable.initialize(db);
-    assets->historyTable.initialize(db);
-    assets->revisionTable.initialize(db);
-    checkSetup(db);
-    assets->infoTable.setProperty(db, QStringLiteral("SchemaVersion"), QString::number(DBUpdate::kSchemaVersion));
+    const bool ok = assets->infoTable.initialize(query) &&
+                    assets->infoTable.setProperty(db, QStringLiteral("guid"), spec.guid.toString()) &&
+                    assets->infoTable.setProperty(db, QStringLiteral("dbname"), QString(spec.name)) &&
+                    assets->idTable.initialize(db) && assets->settingsTable.initialize(db) &&
+                    assets->masterFileTable.initialize(db) && assets->masterTable.initialize(db) &&
+                    assets->thumbTable.initialize(db) && assets->exifTable.initialize(db) &&
+                    assets->versionTable.initialize(db) && assets->pathTable.initialize(db) &&
+                    assets->containerTable.initialize(db) && assets->containerInfoTable.initialize(db) &&
+                    assets->rootTable.initialize(db) && assets->browseTable.initialize(db) &&
+                    assets->metaDataTable.initialize(db) && assets->importMasterTable.initialize(db) &&
+                    assets->newSettingsTable.initialize(db) && assets->historyTable.initialize(db) &&
+                    assets->revisionTable.initialize(db) && checkSetup(db) &&
+                    assets->infoTable.setProperty(db, QStringLiteral("SchemaVersion"),
+                                                  QString::number(DBUpdate::kSchemaVersion));
+    if (!ok) {
+        qDebug("The catalogue's tables could not be set up");
+        return false;
+    }
     return level.commit();
 }
 
-void AssetDB::checkSetup(unsigned long long db)
+bool AssetDB::checkSetup(unsigned long long db)
 {
     AssetManager* assets = AssetManager::instance();
     BSqlQuery query(db, true);
@@ -77,23 +74,27 @@ void AssetDB::checkSetup(unsigned long long db)
     ContainerItem root;
     root.id = DbID(db, 1);
     if (!assets->containerInfoTable.getItem(root)) {
-        assets->idTable.addID(IDTable::Container, db, 1);
+        // An ID row that an earlier set-up left serves the same id: its refusal is no failure.
+        (void)assets->idTable.addID(IDTable::Container, db, 1);
         checkAndCreate(QDir(QString(DbManager::instance()->spec(db).url)).absoluteFilePath(QStringLiteral("assets")));
         PathTableItem path;
-        if (!assets->pathTable.doesPathExist(path, db, BString(kCatalogRootAssets)))
-            assets->pathTable.addItems(path, db, BString(kCatalogRootAssets));
+        if (!assets->pathTable.doesPathExist(path, db, BString(kCatalogRootAssets)) &&
+            !assets->pathTable.addItems(path, db, BString(kCatalogRootAssets)))
+            return false;
         ContainerItem container;
         container.id = DbID(db, 1);
         container.pathID = path.id;
         container.parentID = DbID(db, 0);
         container.topItemID = DbID(db, 0);
         container.open = false;
-        assets->containerInfoTable.addItem(container, IDTable::Container, db);
+        if (!assets->containerInfoTable.addItem(container, IDTable::Container, db))
+            return false;
     }
     MetaDataTable& meta = assets->metaDataTable;
     if (!meta.isIDValid(meta.getIDForPath(BString("Root of all Meta"), db))) {
         MetaTableItem metaRoot;
-        meta.getMetaRoot(metaRoot, db);
+        if (!meta.getMetaRoot(metaRoot, db))
+            return false;
         QList<MetaChildItem> children{
             MetaChildItem(DbID(), BString("Keywords"), BString("KW"), 0),
             MetaChildItem(DbID(), BString("Rating"), BString("RATING"), 0),
@@ -101,9 +102,10 @@ void AssetDB::checkSetup(unsigned long long db)
             MetaChildItem(DbID(), BString("Tag"), BString("TAG"), 0),
             MetaChildItem(DbID(), BString("EXIF"), BString("EXIF"), 0),
             MetaChildItem(DbID(), BString("IPTC"), BString("IPTC"), 0)};
-        meta.addChildren(metaRoot, children, false);
+        if (!meta.addChildren(metaRoot, children, false))
+            return false;
     }
-    level.commit();
+    return level.commit();
 }
 
 bool AssetDB::validateDb(unsigned long long db)
@@ -118,7 +120,9 @@ bool AssetDB::validateDb(unsigned long long db)
     if (!checkSideFiles(db))
         return false;
     AssetManager::instance()->importMasterTable.cleanUp(db, !s_removeImports);
-    AssetManager::instance()->revisionTable.initRevisions(db);
+    // Unread, the numbering starts again at its start: a number already taken is then refused by
+    // its insert, so no revision is overwritten (run() logs the failure).
+    (void)AssetManager::instance()->revisionTable.initRevisions(db);
     const DbSpec spec = DbManager::instance()->spec(db);
     const QString localName = spec.localName;
     const QString url = spec.url;
@@ -169,25 +173,27 @@ bool AssetDB::initializeRootdb(DbConnection& connection)
     AssetManager* assets = AssetManager::instance();
     {
         BSqlQuery query(connection, true);
-        runQuiet(query, QStringLiteral("PRAGMA encoding = \"UTF-16le\""));
+        // A database made before keeps its own encoding.
+        (void)runQuiet(query, QStringLiteral("PRAGMA encoding = \"UTF-16le\""));
     }
     BSqlQuery query(connection, true);
     // One level: a root database cut short is not stamped current, so the next start makes it again.
-    connection.transaction(false);
-    run(query, QLatin1String(kRootTable));
+    // Each table is made whatever another's answer; only a whole set is stamped current.
+    TransactionLevel level(query);
+    bool ok = run(query, QLatin1String(kRootTable));
     {
         BSqlQuery info(connection, true);
-        assets->infoTable.initialize(info);
+        ok = assets->infoTable.initialize(info) && ok;
     }
-    assets->importJobTable.initialize();
-    assets->importPreviewTable.initialize();
-    assets->xmpExportTable.initialize();
-    assets->bXmpExportTable.initialize();
-    assets->infoTable.setProperty(connection, QStringLiteral("StationID"), BUuid::createUuid().toString());
-    assets->infoTable.setProperty(connection, QStringLiteral("SchemaVersion"),
-                                  QString::number(DBUpdate::kSchemaVersion));
-    connection.commit();
-    return true;
+    ok = assets->importJobTable.initialize() && ok;
+    ok = assets->importPreviewTable.initialize() && ok;
+    ok = assets->xmpExportTable.initialize() && ok;
+    ok = assets->bXmpExportTable.initialize() && ok;
+    ok = assets->infoTable.setProperty(connection, QStringLiteral("StationID"), BUuid::createUuid().toString()) && ok;
+    if (ok)
+        ok = assets->infoTable.setProperty(connection, QStringLiteral("SchemaVersion"),
+                                           QString::number(DBUpdate::kSchemaVersion));
+    return level.commit() && ok;
 }
 
 bool AssetDB::validateRootdb()
@@ -244,7 +250,9 @@ bool AssetDB::validateRootdb()
         globals->settings.setValue(QStringLiteral("camera/install/justInstalled"), false);
         globals->settings.sync(); // on disk at once: a crash later in this run must not drop the next run's work
     }
-    if (QUuid(assets->infoTable.property(root, QStringLiteral("StationID")).toString()).isNull())
-        assets->infoTable.setProperty(root, QStringLiteral("StationID"), BUuid::createUuid().toString());
+    // Without its station id no catalogue can be locked: the root database is set up again.
+    if (QUuid(assets->infoTable.property(root, QStringLiteral("StationID")).toString()).isNull() &&
+        !assets->infoTable.setProperty(root, QStringLiteral("StationID"), BUuid::createUuid().toString()))
+        return false;
     return DBUpdate::instance()->Update(root, true);
 }

@@ -197,8 +197,9 @@ bool BrowseTable::addChildItem(const MetaTableItem& node, BrowseTableItem& item,
 bool BrowseTable::addVersions(DbID node, QList<BrowseTableItem>& items, bool inTransaction)
 {
     BSqlQuery query(node.db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     bool ok = !items.isEmpty();
     for (BrowseTableItem& item : items) {
         const bool inserted = run(query, QLatin1String(kInsert), insertValues(node, item));
@@ -217,8 +218,9 @@ bool BrowseTable::addVersions(DbID node, QList<BrowseTableItem>& items, bool inT
 bool BrowseTable::setVersionsRemoved(MetaVersionList& list, bool remove, bool inTransaction)
 {
     BSqlQuery query(list.metaItem.id.db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     bool ok = !list.browseItems.isEmpty();
     for (const BrowseTableItem& item : qAsConst(list.browseItems))
         ok = run(query, QStringLiteral("UPDATE Browse SET remove = ? WHERE hid = ?"),
@@ -248,8 +250,9 @@ bool BrowseTable::setDataRemoved(QList<HID>& hids, bool remove, bool inTransacti
     if (hids.isEmpty())
         return false;
     BSqlQuery query(hids.first().db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     // In parts, all inside the one transaction: the rows change together or not at all.
     bool ok = true;
     for (int from = 0; ok && from < hids.size(); from += kIdsPerStatement) {
@@ -286,8 +289,9 @@ bool BrowseTable::moveItem(BrowseTableItem item, DbID node, QString value, bool 
         return false;
     }
     BSqlQuery query(node.db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     const bool ok = run(query, QStringLiteral("UPDATE Browse SET id = ?, value = ? WHERE hid = ?"),
                         {key(node.id), value, key(item.hid.hid)});
     if (inTransaction)
@@ -340,12 +344,13 @@ bool BrowseTable::copyToNewVersion(DbID from, DbID to, BUndoData* undo)
     }
     BSqlQuery query(db, true);
     TransactionLevel level(query);
+    bool all = true;
     for (const BrowseTableItem& item : qAsConst(items)) {
         auto found = nodes.constFind(item.id);
         if (found == nodes.constEnd())
             continue;
         QList<BrowseTableItem> one{item};
-        found.value()->addVersions(one, true, undo);
+        all = found.value()->addVersions(one, true, undo) && all;
     }
-    return level.commit();
+    return level.commit() && all;
 }

@@ -20,19 +20,19 @@ class BrowseTable : public AssetDB
 public:
     BrowseTable() : AssetDB("Browse") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
-    bool isIDValid(HID hid);
-    bool runQuery(const BString& sql, QList<DbID>& versions, QList<DbID>& masters, unsigned long long db);
-    bool getKeywordsForVersions(QMap<QString, int>& counts, const QList<DbID>& versions, const BString& name) const;
-    bool getKeywordsForVersion(BString& text, DbID version, const BString& name) const;
-    bool getChildItem(BrowseTableItem& item);
-    bool addChildItem(const MetaTableItem& node, BrowseTableItem& item, unsigned long long db, bool flag);
-    bool addVersions(DbID node, QList<BrowseTableItem>& items, bool inTransaction);
-    bool setVersionsRemoved(MetaVersionList& list, bool remove, bool inTransaction);
-    bool getVersionData(DbID version, QList<HID>& hids);
-    bool setDataRemoved(QList<HID>& hids, bool remove, bool inTransaction);
-    bool setRemoved(HID hid, bool remove);
-    bool moveItem(BrowseTableItem item, DbID node, QString value, bool inTransaction);
-    bool copyToNewVersion(DbID from, DbID to, BUndoData* undo);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool isIDValid(HID hid);
+    [[nodiscard]] bool runQuery(const BString& sql, QList<DbID>& versions, QList<DbID>& masters, unsigned long long db);
+    [[nodiscard]] bool getKeywordsForVersions(QMap<QString, int>& counts, const QList<DbID>& versions, const BString& name) const;
+    [[nodiscard]] bool getKeywordsForVersion(BString& text, DbID version, const BString& name) const;
+    [[nodiscard]] bool getChildItem(BrowseTableItem& item);
+    [[nodiscard]] bool addChildItem(const MetaTableItem& node, BrowseTableItem& item, unsigned long long db, bool flag);
+    [[nodiscard]] bool addVersions(DbID node, QList<BrowseTableItem>& items, bool inTransaction);
+    [[nodiscard]] bool setVersionsRemoved(MetaVersionList& list, bool remove, bool inTransaction);
+    [[nodiscard]] bool getVersionData(DbID version, QList<HID>& hids);
+    [[nodiscard]] bool setDataRemoved(QList<HID>& hids, bool remove, bool inTransaction);
+    [[nodiscard]] bool setRemoved(HID hid, bool remove);
+    [[nodiscard]] bool moveItem(BrowseTableItem item, DbID node, QString value, bool inTransaction);
+    [[nodiscard]] bool copyToNewVersion(DbID from, DbID to, BUndoData* undo);
 };

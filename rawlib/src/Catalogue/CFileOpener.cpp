@@ -134,8 +134,10 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
 
     const BString stored = CFileOpener::openedFilesPath();
     PathTableItem row;
-    if (!assets->pathTable.doesPathExist(row, tmp, stored))
-        assets->pathTable.addItems(row, tmp, stored);
+    if (!assets->pathTable.doesPathExist(row, tmp, stored) && !assets->pathTable.addItems(row, tmp, stored)) {
+        qDebug() << "FileOpener can't record the folder of the opened files";
+        return 404;
+    }
 
     AssetPtr<ContainerAsset> container(assets->ioAssetManager()->getAsset(BString(), "container", row.id));
     if (container.isNull()) {
@@ -160,8 +162,8 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
         QMutexLocker lock(container->dataLock());
         hasChildren = !container->item.childMap.isEmpty();
     }
-    if (replace && hasChildren)
-        container->removeAllChildren(false);
+    if (replace && hasChildren && !container->removeAllChildren(false))
+        qDebug() << "FileOpener: rows of earlier opened files that could not be removed come back with the folder";
     m_container = container;
     if (globals && globals->eventHandler)
         GlobalsServices::postShowContainer(globals->eventHandler, container->dbId());
@@ -204,8 +206,8 @@ void CFileOpenerSnoop::replaceByStack(ContainerChildItem& entry)
 
 void CFileOpenerSnoop::addToOpenedFiles(QList<ContainerChildItem>& entries)
 {
-    if (!entries.isEmpty() && !m_container.isNull())
-        m_container->addChildren(entries, false, true);
+    if (!entries.isEmpty() && !m_container.isNull() && !m_container->addChildren(entries, false, true))
+        qDebug() << "FileOpener could not list" << entries.size() << "opened files";
 }
 
 void CFileOpenerSnoop::addHIDsToContainer(QList<HID>& entries)
@@ -407,7 +409,11 @@ void CFileOpener::queueImports(const QStringList& files)
             qDebug() << "Trying to open a file that has already been removed " << info.absoluteFilePath();
             continue;
         }
-        assets->masterFileTable.getItem(row);
+        // A row that cannot be read is imported again, as a stale one is.
+        if (!assets->masterFileTable.getItem(row)) {
+            toImport[folder] << name;
+            continue;
+        }
         const BString onDisk = manager->expandFilesystemPath(tmp, BString(info.absoluteFilePath()));
         const QString fileDate = dateText(MasterFileTable::readFileDate(onDisk));
         const QString xmpDate = dateText(MasterFileTable::readXmpDate(onDisk));
@@ -418,7 +424,8 @@ void CFileOpener::queueImports(const QStringList& files)
         if (stale) {
             qDebug() << "File Opener found stale file " << info.absoluteFilePath();
             row.setXmpDate(QDateTime());
-            assets->masterFileTable.updateItem(row);
+            if (!assets->masterFileTable.updateItem(row))
+                qDebug() << "File Opener could not mark the sidecar of" << info.absoluteFilePath() << "as unread";
             toImport[folder] << name;
             continue;
         }

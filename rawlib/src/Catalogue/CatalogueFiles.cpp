@@ -105,7 +105,9 @@ bool remakeTables(DbIndex db, const SideFile& side)
                assets->historyTable.initialize(db) && assets->revisionTable.initialize(db);
     if (!assets->metaDataTable.initialize(db) || !assets->browseTable.initialize(db))
         return false;
-    AssetDB::checkSetup(db);
+    // The file serves whatever set-up could not add now: the next open tries again.
+    if (!AssetDB::checkSetup(db))
+        qDebug("The catalogue's root container or metadata root could not be made");
     return true;
 }
 

@@ -37,8 +37,9 @@ bool registerFolder(uint64_t catalogue, const QString& parent, const QString& fo
     ContainerItem parentContainer;
     if (a->pathTable.doesPathExist(parentNode, catalogue, manager->compressFilesystemPath(catalogue, parent))) {
         parentContainer.pathID = parentNode.id;
+        // Its children are not needed to add one: a list that cannot be read is no refusal.
         if (a->containerInfoTable.getForLibPath(parentContainer, catalogue))
-            a->containerTable.getItem(parentContainer);
+            (void)a->containerTable.getItem(parentContainer);
     }
     PathTableItem node;
     if (!a->pathTable.getItemOrAdd(node, catalogue, manager->compressFilesystemPath(catalogue, folder)))

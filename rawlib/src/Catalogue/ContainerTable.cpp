@@ -73,8 +73,6 @@ bool ContainerTable::setRemoveHID(HID hid, int value)
 
 bool ContainerTable::removeHID(HID hid) { return setRemoveHID(hid, 1); }
 bool ContainerTable::unRemoveHID(HID hid) { return setRemoveHID(hid, 0); }
-bool ContainerTable::removeID(DbID id) { return AssetDB::removeID(id); }
-bool ContainerTable::unRemoveID(DbID id) { return AssetDB::unRemoveID(id); }
 
 ContainerChildItem ContainerTable::readChild(const BSqlQuery& q, quint64 db, bool withId)
 {

@@ -21,8 +21,8 @@ struct ContainerItem
     // The hids of the children in (catalogue, hid) order, rebuilt when stale.
     QList<HID>& children();
     QMap<HID, ContainerChildItem>& childItemMap() { return childMap; }
-    bool updateOpen();
-    bool updateViewed();
+    [[nodiscard]] bool updateOpen();
+    [[nodiscard]] bool updateViewed();
 
     DbID id;
     HID hid;
@@ -42,28 +42,26 @@ class ContainerTable : public AssetDB
 public:
     ContainerTable() : AssetDB("Container") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
-    virtual bool removeHID(HID hid);
-    virtual bool unRemoveHID(HID hid);
-    bool removeID(DbID id) override;
-    bool unRemoveID(DbID id) override;
-    bool getItem(ContainerItem& item);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool removeHID(HID hid);
+    [[nodiscard]] bool unRemoveHID(HID hid);
+    [[nodiscard]] bool getItem(ContainerItem& item);
     unsigned int countVersionRefs(const DbID& child);
     QList<ContainerChildItem> getCCIsByID(DbID child);
     QList<ContainerChildItem> getCCIsByID(const QList<DbID>& children);
-    bool getItemById(ContainerChildItem& child);
-    bool getItemByHid(ContainerChildItem& child);
-    bool addItem(ContainerItem& item, QList<ContainerChildItem>& children, bool inTransaction);
-    bool addChildItem(ContainerItem& item, ContainerChildItem& child, bool);
-    bool updateItem(ContainerItem& item);
-    bool updateChildItem(ContainerChildItem& child);
-    bool deleteID(DbID id);
-    bool isIDValid(DbID id);
+    [[nodiscard]] bool getItemById(ContainerChildItem& child);
+    [[nodiscard]] bool getItemByHid(ContainerChildItem& child);
+    [[nodiscard]] bool addItem(ContainerItem& item, QList<ContainerChildItem>& children, bool inTransaction);
+    [[nodiscard]] bool addChildItem(ContainerItem& item, ContainerChildItem& child, bool);
+    [[nodiscard]] bool updateItem(ContainerItem& item);
+    [[nodiscard]] bool updateChildItem(ContainerChildItem& child);
+    [[nodiscard]] bool deleteID(DbID id);
+    [[nodiscard]] bool isIDValid(DbID id);
 
 private:
-    bool writeUpdate(BSqlQuery& query, quint64 container, const ContainerChildItem& child);
-    bool writeInsert(BSqlQuery& query, quint64 container, const ContainerChildItem& child);
+    [[nodiscard]] bool writeUpdate(BSqlQuery& query, quint64 container, const ContainerChildItem& child);
+    [[nodiscard]] bool writeInsert(BSqlQuery& query, quint64 container, const ContainerChildItem& child);
     static ContainerChildItem readChild(const BSqlQuery& query, quint64 db, bool withId);
-    bool setRemoveHID(HID hid, int value);
+    [[nodiscard]] bool setRemoveHID(HID hid, int value);
 };

@@ -17,9 +17,9 @@ public:
 
     // 0 current, 2 written by a newer program, 3 older or unreadable.
     int NeedsToUpdate(unsigned long long db);
-    bool Update(unsigned long long db, bool rootTables, QProgressDialog* progress);
-    bool Update(DbConnection& connection, bool rootTables);
-    bool Update(unsigned long long db, bool rootTables, BSqlQuery& query, QProgressDialog* progress);
+    [[nodiscard]] bool Update(unsigned long long db, bool rootTables, QProgressDialog* progress);
+    [[nodiscard]] bool Update(DbConnection& connection, bool rootTables);
+    [[nodiscard]] bool Update(unsigned long long db, bool rootTables, BSqlQuery& query, QProgressDialog* progress);
 
 private:
     DBUpdate() = default;

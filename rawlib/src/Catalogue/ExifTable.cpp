@@ -96,9 +96,11 @@ bool RootTable::setRootItem(RootItem& item)
     if (item.db == 0 || item.id == 0)
         return false;
     BSqlQuery query(item.db, true);
+    // The old root goes only with the new one in its place (each failure logged).
     TransactionLevel level(query);
-    run(query, QStringLiteral("DELETE FROM Root"));
+    const bool cleared = run(query, QStringLiteral("DELETE FROM Root"));
     const bool ok = run(query, QStringLiteral("INSERT INTO Root VALUES(?,0)"), {key(item.id)});
-    level.commit();
-    return ok;
+    if (!cleared || !ok)
+        return false;
+    return level.commit();
 }

@@ -10,13 +10,13 @@ class ExifTable : public AssetDB
 public:
     ExifTable() : AssetDB("Exif") {}
 
-    bool initialize(unsigned long long db);
-    bool isExifValid(DbID id);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool isExifValid(DbID id);
     XQString getExif(DbID id);
-    DbID addExif(XQString text, unsigned long long db);
-    bool updateExif(DbID id, XQString text);
-    bool removeExif(DbID id);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] DbID addExif(XQString text, unsigned long long db);
+    [[nodiscard]] bool updateExif(DbID id, XQString text);
+    [[nodiscard]] bool removeExif(DbID id);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
 };
 
 struct RootItem
@@ -30,8 +30,8 @@ class RootTable : public AssetDB
 public:
     RootTable() : AssetDB("Root") {}
 
-    bool initialize(unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
     RootItem getRootItem(unsigned long long db);
-    bool setRootItem(RootItem& item);
+    [[nodiscard]] bool setRootItem(RootItem& item);
     bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
 };

@@ -24,8 +24,9 @@ bool HistoryTable::addHistory(const QMultiMap<int, NewSettingsItem>& items, DbID
 bool HistoryTable::write(const QList<NewSettingsItem>& items, DbID id, bool inTransaction)
 {
     BSqlQuery query(id.db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     bool ok = true;
     for (const NewSettingsItem& item : items) {
         ok = run(query,
@@ -72,15 +73,15 @@ bool RevisionTable::initialize(unsigned long long db)
     if (!run(query, QStringLiteral("CREATE TABLE IF NOT EXISTS settingsDb.Revision ( revision INTEGER PRIMARY KEY, "
                                    "newValue TEXT, remove INTEGER)")))
         return false;
-    initRevisions(db);
-    return true;
+    return initRevisions(db);
 }
 
 bool RevisionTable::initRevisions(unsigned long long db)
 {
     BSqlQuery query(db, false);
-    if (run(query, QStringLiteral("SELECT revision from settingsDb.Revision order by revision DESC limit 1")) &&
-        query.next()) {
+    if (!run(query, QStringLiteral("SELECT revision from settingsDb.Revision order by revision DESC limit 1")))
+        return false;
+    if (query.next()) {
         QMutexLocker lock(&m_mutex);
         m_nextRevision[db] = query.value(0).toLongLong() + 1;
     }

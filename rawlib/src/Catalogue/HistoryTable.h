@@ -15,14 +15,14 @@ class HistoryTable : public AssetDB
 public:
     HistoryTable() : AssetDB("HISTORY") {}
 
-    bool initialize(unsigned long long db);
-    bool addHistory(QMap<int, NewSettingsItem> items, DbID id, bool inTransaction);
-    bool addHistory(const QMultiMap<int, NewSettingsItem>& items, DbID id, bool inTransaction);
-    bool getHistory(QMultiMap<long long, NewSettingsItem>& out, DbID id);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool addHistory(QMap<int, NewSettingsItem> items, DbID id, bool inTransaction);
+    [[nodiscard]] bool addHistory(const QMultiMap<int, NewSettingsItem>& items, DbID id, bool inTransaction);
+    [[nodiscard]] bool getHistory(QMultiMap<long long, NewSettingsItem>& out, DbID id);
     bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
 
 private:
-    bool write(const QList<NewSettingsItem>& items, DbID id, bool inTransaction);
+    [[nodiscard]] bool write(const QList<NewSettingsItem>& items, DbID id, bool inTransaction);
 };
 
 class RevisionTable : public AssetDB
@@ -30,11 +30,11 @@ class RevisionTable : public AssetDB
 public:
     RevisionTable() : AssetDB("REVISION") {}
 
-    bool initialize(unsigned long long db);
-    bool initRevisions(unsigned long long db);
-    long long newRevision(unsigned long long db, const QString& name);
-    long long writeRevision(unsigned long long db, const QString& name, long long revision);
-    bool revisionNames(QMap<long long, QString>& names, const QList<long long>& revisions, unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool initRevisions(unsigned long long db);
+    [[nodiscard]] long long newRevision(unsigned long long db, const QString& name);
+    [[nodiscard]] long long writeRevision(unsigned long long db, const QString& name, long long revision);
+    [[nodiscard]] bool revisionNames(QMap<long long, QString>& names, const QList<long long>& revisions, unsigned long long db);
     bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
 
     // The next free revision number of each catalogue; 0 for one without an entry.

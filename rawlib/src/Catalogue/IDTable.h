@@ -22,13 +22,13 @@ public:
 
     IDTable() : AssetDB("ID") {}
 
-    bool initialize(unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
     // A new id in catalogue db; `id` 0 lets the database choose. 0:0 on failure.
-    DbID addID(IDType type, unsigned long long db, unsigned long long id);
-    bool isIDValid(DbID id);
+    [[nodiscard]] DbID addID(IDType type, unsigned long long db, unsigned long long id);
+    [[nodiscard]] bool isIDValid(DbID id);
     IDType getIDType(DbID id);
-    bool setIDType(DbID id, IDType type);
+    [[nodiscard]] bool setIDType(DbID id, IDType type);
     unsigned int getRefCount(DbID id);
-    bool deleteID(DbID id);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool deleteID(DbID id);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
 };

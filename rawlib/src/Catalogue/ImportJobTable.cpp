@@ -33,8 +33,9 @@ bool ImportJobTable::initialize()
 void ImportJobTable::cleanUp(bool onlyTemporary)
 {
     BSqlQuery query(root(), true);
-    run(query, onlyTemporary ? QStringLiteral("delete from ImportJob where tmp != 0")
-                             : QStringLiteral("delete from ImportJob "));
+    // Rows it leaves are cleaned at the next start the same way (run() logs the failure).
+    (void)run(query, onlyTemporary ? QStringLiteral("delete from ImportJob where tmp != 0")
+                                   : QStringLiteral("delete from ImportJob "));
 }
 
 ImportJobTable::ImportJob ImportJobTable::job(QUuid uid)
@@ -99,8 +100,10 @@ QList<ImportJobTable::ImportJob> ImportJobTable::jobs(int state)
         QStringList marks;
         for (int i = 0; i < known.size(); ++i)
             marks << QStringLiteral("?");
-        run(query, QStringLiteral("delete from ImportJob where db not in (%1)").arg(marks.join(QLatin1Char(','))),
-            known);
+        // A job of a gone catalogue that stays is dropped again at the next listing (run() logs it).
+        (void)run(query,
+                  QStringLiteral("delete from ImportJob where db not in (%1)").arg(marks.join(QLatin1Char(','))),
+                  known);
     }
     QList<ImportJob> result;
     const bool ran =

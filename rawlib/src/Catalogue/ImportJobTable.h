@@ -23,14 +23,14 @@ public:
     bool isRootDbTable() const override { return true; }
     bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
 
-    bool initialize();
+    [[nodiscard]] bool initialize();
     void cleanUp(bool onlyTemporary);
     ImportJob job(QUuid uid);
     // Stores the job under `uid` (the record's own uid is not used) and answers the row as stored.
     ImportJob createJob(const ImportJob& job, QUuid uid);
-    bool updateJobState(const ImportJob& job, int state);
-    bool updateJobData(const ImportJob& job, BString data);
-    bool removeJob(const ImportJob& job);
+    [[nodiscard]] bool updateJobState(const ImportJob& job, int state);
+    [[nodiscard]] bool updateJobData(const ImportJob& job, BString data);
+    [[nodiscard]] bool removeJob(const ImportJob& job);
     // Every job (-1) or those in one state, after the jobs of unknown catalogues are dropped.
     QList<ImportJob> jobs(int state);
 };

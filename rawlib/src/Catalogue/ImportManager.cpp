@@ -5,6 +5,8 @@
 #include "Catalogue/ImportJobTable.h"
 #include "Catalogue/ImportMasterTable.h"
 
+#include <QDebug>
+
 ImportManager* ImportManager::instance()
 {
     static ImportManager s_instance;
@@ -96,9 +98,12 @@ void ImportManager::assetComplete(const BaseAssetPtr& asset, int error)
     } else {
         AssetManager* assets = AssetManager::instance();
         // The file rows first: the job row is what locates their catalogue.
-        assets->importMasterTable.removeMasters(uid);
+        // Rows that stay are cleaned at the next start, when their job is found finished or gone.
+        if (!assets->importMasterTable.removeMasters(uid))
+            qDebug() << "The file rows of the finished import stay until the next start:" << uid;
         const ImportJobTable::ImportJob job = assets->importJobTable.job(uid);
-        assets->importJobTable.removeJob(job);
+        if (!assets->importJobTable.removeJob(job))
+            qDebug() << "The finished import's job row stays until the next start:" << uid;
         removeAsset(importer);
     }
     emit importEnded(uid, notImported);

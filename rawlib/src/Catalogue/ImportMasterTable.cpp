@@ -45,16 +45,19 @@ void ImportMasterTable::cleanUp(unsigned long long db, bool onlyTemporary)
                 live.append(uid);
         }
     }
+    // Rows a refused statement leaves are cleaned at the next start the same way (run() logs it).
     BSqlQuery query(db, true);
     if (!listed.isEmpty())
-        run(query, QStringLiteral("DELETE from ImportMaster where jobUid in (%1)").arg(placeholders(listed.size())),
-            listed);
+        (void)run(query,
+                  QStringLiteral("DELETE from ImportMaster where jobUid in (%1)").arg(placeholders(listed.size())),
+                  listed);
     // Rows of jobs that no longer exist are read by nobody: their job row was what located them.
     if (live.isEmpty())
-        run(query, QStringLiteral("DELETE from ImportMaster"));
+        (void)run(query, QStringLiteral("DELETE from ImportMaster"));
     else
-        run(query, QStringLiteral("DELETE from ImportMaster where jobUid not in (%1)").arg(placeholders(live.size())),
-            live);
+        (void)run(query,
+                  QStringLiteral("DELETE from ImportMaster where jobUid not in (%1)").arg(placeholders(live.size())),
+                  live);
 }
 
 bool ImportMasterTable::upgrade(unsigned int version, unsigned long long db, BSqlQuery& query)
@@ -132,11 +135,14 @@ bool ImportMasterTable::addMasters(const QList<ImportMaster>& masters)
         return true;
     BSqlQuery query(db, true);
     TransactionLevel level(query);
+    // Each file that can be recorded is; the answer says whether all were.
+    bool all = true;
     for (const ImportMaster& m : masters)
-        if (!runQuiet(query, QLatin1String(kInsert), {text(m.jobUid), QString(m.path)}) && !isDuplicate(query))
+        if (!runQuiet(query, QLatin1String(kInsert), {text(m.jobUid), QString(m.path)}) && !isDuplicate(query)) {
             logFailure(query);
-    level.commit();
-    return true;
+            all = false;
+        }
+    return level.commit() && all;
 }
 
 bool ImportMasterTable::removeMaster(const ImportMaster& master) { return removeMasters(QList<ImportMaster>{master}); }
@@ -151,11 +157,12 @@ bool ImportMasterTable::removeMasters(const QList<ImportMaster>& masters)
         return true;
     BSqlQuery query(db, true);
     TransactionLevel level(query);
+    bool all = true;
     for (const ImportMaster& m : masters)
-        run(query, QStringLiteral("DELETE from ImportMaster where path=? and jobUid = ?"),
-            {QString(m.path), text(job)});
-    level.commit();
-    return true;
+        all = run(query, QStringLiteral("DELETE from ImportMaster where path=? and jobUid = ?"),
+                  {QString(m.path), text(job)}) &&
+              all;
+    return level.commit() && all;
 }
 
 bool ImportMasterTable::removeMasters(QUuid jobUid)
@@ -182,7 +189,7 @@ bool ImportMasterTable::updateMaster(const QList<ImportMaster>& masters)
     for (const ImportMaster& m : masters) {
         if (!run(query, QStringLiteral("update ImportMaster set id=?, state=? where path=? and jobUid = ?"),
                  {key(m.id), int(m.state), QString(m.path), text(job)})) {
-            level.commit(); // the records before it stay written
+            (void)level.commit(); // the records before it stay written; the answer is false anyway
             return false;
         }
     }

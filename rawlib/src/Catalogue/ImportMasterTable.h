@@ -29,19 +29,19 @@ public:
 
     ImportMasterTable() : AssetDB("ImportMaster") {}
 
-    bool initialize(unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
     void cleanUp(unsigned long long db, bool onlyTemporary);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
 
     // The catalogue index of a job; 0 (logged) for a job without a row or of a catalogue not open.
     unsigned long long jobToDbIndex(QUuid jobUid);
-    bool addMaster(const ImportMaster& master, unsigned long long db);
-    bool addMasters(const QList<ImportMaster>& masters);
-    bool removeMaster(const ImportMaster& master);
-    bool removeMasters(const QList<ImportMaster>& masters);
-    bool removeMasters(QUuid jobUid);
-    bool updateMaster(const ImportMaster& master);
-    bool updateMaster(const QList<ImportMaster>& masters);
+    [[nodiscard]] bool addMaster(const ImportMaster& master, unsigned long long db);
+    [[nodiscard]] bool addMasters(const QList<ImportMaster>& masters);
+    [[nodiscard]] bool removeMaster(const ImportMaster& master);
+    [[nodiscard]] bool removeMasters(const QList<ImportMaster>& masters);
+    [[nodiscard]] bool removeMasters(QUuid jobUid);
+    [[nodiscard]] bool updateMaster(const ImportMaster& master);
+    [[nodiscard]] bool updateMaster(const QList<ImportMaster>& masters);
     QList<ImportMaster> getMasters(QUuid jobUid, State state, int limit);
     QList<BString> getActiveJobs(unsigned long long db);
     // (rows in state 3, all rows) of a job.

@@ -25,8 +25,9 @@ bool ImportPreviewTable::initialize()
 void ImportPreviewTable::cleanUp(bool keep)
 {
     BSqlQuery query(root(), true);
-    run(query, keep ? QStringLiteral("update ImportPreview set inflight = 0 where inflight != 0")
-                    : QStringLiteral("DELETE from ImportPreview"));
+    // Rows it leaves are cleaned at the next start the same way (run() logs the failure).
+    (void)run(query, keep ? QStringLiteral("update ImportPreview set inflight = 0 where inflight != 0")
+                          : QStringLiteral("DELETE from ImportPreview"));
 }
 
 bool ImportPreviewTable::upgrade(unsigned int step, unsigned long long db, BSqlQuery& query)
@@ -153,8 +154,8 @@ DbID ImportPreviewTable::grabNextVersion()
     BSqlQuery query(root(), true);
     TransactionLevel level(query);
     const DbID grabbed = grabNextVersion(query);
-    level.commit();
-    return grabbed;
+    // A grab that is not kept leaves the row for the next one.
+    return level.commit() ? grabbed : DbID();
 }
 
 QList<DbID> ImportPreviewTable::grabNextVersions(int n)
@@ -168,8 +169,7 @@ QList<DbID> ImportPreviewTable::grabNextVersions(int n)
             break;
         grabbed.append(next);
     }
-    level.commit();
-    return grabbed;
+    return level.commit() ? grabbed : QList<DbID>(); // as above
 }
 
 bool ImportPreviewTable::removeAll(QUuid job)

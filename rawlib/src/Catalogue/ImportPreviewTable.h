@@ -16,29 +16,29 @@ public:
 
     bool isRootDbTable() const override { return true; }
     // Step 1 rebuilds the table; every other step has nothing to do.
-    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 
-    bool initialize();
+    [[nodiscard]] bool initialize();
     // keep: rows in flight wait again; otherwise the queue is emptied.
     void cleanUp(bool keep);
 
     int count();
-    bool containVersion(DbID version);
+    [[nodiscard]] bool containVersion(DbID version);
     // False, without a log, when the version is queued already.
-    bool addVersion(DbID version, QUuid job, bool tmp);
+    [[nodiscard]] bool addVersion(DbID version, QUuid job, bool tmp);
     // The whole list or nothing.
-    bool addVersions(QList<DbID>& versions, bool tmp);
-    bool removeVersion(BSqlQuery& query, DbID version);
-    bool removeVersion(DbID version);
-    bool removeVersions(const QList<DbID>& versions);
+    [[nodiscard]] bool addVersions(QList<DbID>& versions, bool tmp);
+    [[nodiscard]] bool removeVersion(BSqlQuery& query, DbID version);
+    [[nodiscard]] bool removeVersion(DbID version);
+    [[nodiscard]] bool removeVersions(const QList<DbID>& versions);
     // The next waiting version, marked in flight; rows of catalogues no longer open for
     // background work are deleted on the way. 0:0 when none.
-    DbID grabNextVersion(BSqlQuery& query);
-    DbID grabNextVersion();
+    [[nodiscard]] DbID grabNextVersion(BSqlQuery& query);
+    [[nodiscard]] DbID grabNextVersion();
     QList<DbID> grabNextVersions(int n);
     // Deletes the job's waiting rows.
-    bool removeAll(QUuid job);
+    [[nodiscard]] bool removeAll(QUuid job);
 
 private:
-    bool insert(BSqlQuery& query, DbID version, const QUuid& job, bool tmp);
+    [[nodiscard]] bool insert(BSqlQuery& query, DbID version, const QUuid& job, bool tmp);
 };

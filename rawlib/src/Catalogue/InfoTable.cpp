@@ -17,12 +17,16 @@ bool InfoTable::initialize(BSqlQuery& query)
     return runQuiet(query, QStringLiteral("create table if not exists Info ( key TEXT, value TEXT )"));
 }
 
-void InfoTable::setProperty(BSqlQuery& query, const QString& key, const QVariant& value)
+// The old row goes only with the new one in its place.
+bool InfoTable::setProperty(BSqlQuery& query, const QString& key, const QVariant& value)
 {
     TransactionLevel level(query);
-    runQuiet(query, QStringLiteral("delete from Info where key = ?"), {key});
-    runQuiet(query, QStringLiteral("insert into Info (key, value) values (?, ?)"), {key, value.toString()});
-    level.commit();
+    if (!runQuiet(query, QStringLiteral("delete from Info where key = ?"), {key}) ||
+        !runQuiet(query, QStringLiteral("insert into Info (key, value) values (?, ?)"), {key, value.toString()})) {
+        logFailure(query);
+        return false;
+    }
+    return level.commit();
 }
 
 QVariant InfoTable::property(BSqlQuery& query, const QString& key)
@@ -42,21 +46,21 @@ QList<QPair<QString, QVariant>> InfoTable::properties(BSqlQuery& query, const QS
     return rows;
 }
 
-void InfoTable::removeProperty(BSqlQuery& query, const QString& key)
+bool InfoTable::removeProperty(BSqlQuery& query, const QString& key)
 {
-    runQuiet(query, QStringLiteral("delete from Info where key = ?"), {key});
+    return runQuiet(query, QStringLiteral("delete from Info where key = ?"), {key});
 }
 
-void InfoTable::setProperty(unsigned long long db, const QString& key, const QVariant& value)
+bool InfoTable::setProperty(unsigned long long db, const QString& key, const QVariant& value)
 {
     BSqlQuery query(db, true);
-    setProperty(query, key, value);
+    return setProperty(query, key, value);
 }
 
-void InfoTable::setProperty(DbConnection& connection, const QString& key, const QVariant& value)
+bool InfoTable::setProperty(DbConnection& connection, const QString& key, const QVariant& value)
 {
     BSqlQuery query(connection, true);
-    setProperty(query, key, value);
+    return setProperty(query, key, value);
 }
 
 QVariant InfoTable::property(unsigned long long db, const QString& key)
@@ -83,14 +87,14 @@ QList<QPair<QString, QVariant>> InfoTable::properties(DbConnection& connection, 
     return properties(query, pattern);
 }
 
-void InfoTable::removeProperty(unsigned long long db, const QString& key)
+bool InfoTable::removeProperty(unsigned long long db, const QString& key)
 {
     BSqlQuery query(db, true);
-    removeProperty(query, key);
+    return removeProperty(query, key);
 }
 
-void InfoTable::removeProperty(DbConnection& connection, const QString& key)
+bool InfoTable::removeProperty(DbConnection& connection, const QString& key)
 {
     BSqlQuery query(connection, true);
-    removeProperty(query, key);
+    return removeProperty(query, key);
 }

@@ -33,17 +33,17 @@ class MasterFileTable : public AssetDB
 public:
     MasterFileTable() : AssetDB("MasterFile") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
     // 0 no row, 1 a live row, 2 only a removed row; on 1 and 2 fills id and uuid.
     int getFileExist(MasterFileTableItem& item);
-    bool addItem(MasterFileTableItem& item, unsigned long long db);
-    bool setRemoveItem(MasterFileTableItem& item, int value);
+    [[nodiscard]] bool addItem(MasterFileTableItem& item, unsigned long long db);
+    [[nodiscard]] bool setRemoveItem(MasterFileTableItem& item, int value);
     MasterFileTableItem getItem(DbID id);
-    bool getItem(MasterFileTableItem& item);
-    bool updateItem(MasterFileTableItem& item);
-    bool deleteID(DbID id);
-    bool isIDValid(DbID id);
+    [[nodiscard]] bool getItem(MasterFileTableItem& item);
+    [[nodiscard]] bool updateItem(MasterFileTableItem& item);
+    [[nodiscard]] bool deleteID(DbID id);
+    [[nodiscard]] bool isIDValid(DbID id);
 
     static QDateTime readFileDate(const BString& path);
     static QDateTime readXmpDate(const BString& path);

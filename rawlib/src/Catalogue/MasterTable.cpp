@@ -104,7 +104,7 @@ MasterTableItem MasterTable::getItemOrAdd(const BString& fileName, const BString
     if (found == 1) {
         if (isIDValid(record.id))
             item = getItem(record.id);
-        level.commit();
+        (void)level.commit(); // it wrote nothing
         return item;
     }
     if (found == 2 && isIDValid(record.id)) {

@@ -28,17 +28,17 @@ class MasterTable : public AssetDB
 public:
     MasterTable() : AssetDB("Master") {}
 
-    bool initialize(unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
     MasterTableItem getItem(DbID id);
-    bool addItem(MasterTableItem& item);
-    bool updateItem(MasterTableItem& item);
-    bool deleteID(DbID id);
-    bool isIDValid(DbID id);
-    bool isMasterHID(DbID id, HID hid);
+    [[nodiscard]] bool addItem(MasterTableItem& item);
+    [[nodiscard]] bool updateItem(MasterTableItem& item);
+    [[nodiscard]] bool deleteID(DbID id);
+    [[nodiscard]] bool isIDValid(DbID id);
+    [[nodiscard]] bool isMasterHID(DbID id, HID hid);
     // The master of a file in a folder, found or created with its file row.
     MasterTableItem getItemOrAdd(const BString& fileName, const BString& folderPath, const BString& uuid, DbID folder,
                                  HID versionHID);
     // Steps 2 (camera properties dropped, sizes worked out again), 10 (index on remove) and 13
     // (sizes of two readers corrected); every other step has nothing to do.
-    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 };

@@ -138,7 +138,8 @@ bool rebuildWithoutCameraProperties(const QString& name, BSqlQuery& query)
         if (!ok)
             AssetDB::logFailure(query);
     }
-    AssetDB::runQuiet(query, QStringLiteral("DROP TABLE Master_old"));
+    // A copy left behind is dropped by the next upgrade's rename of the same name, or stays unread.
+    (void)AssetDB::runQuiet(query, QStringLiteral("DROP TABLE Master_old"));
     return ok;
 }
 } // namespace

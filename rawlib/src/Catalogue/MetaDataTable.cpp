@@ -151,8 +151,9 @@ bool MetaDataTable::addChildren(MetaTableItem parent, QList<MetaChildItem>& chil
     bool ok = true;
     {
         BSqlQuery query(db, true);
-        if (!inTransaction)
-            query.connection().transaction(false);
+        // A level that cannot be opened is none to write in.
+        if (!inTransaction && !query.connection().transaction(false))
+            return false;
         for (const MetaChildItem& child : qAsConst(children)) {
             const DbID id = AssetManager::instance()->idTable.addID(IDTable::MetaData, db, 0);
             const QString path = QString(parent.path) + QLatin1Char(';') + QString(child.name);

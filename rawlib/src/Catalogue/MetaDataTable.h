@@ -17,33 +17,33 @@ public:
 
     static const char* const kRootPath; // "Root of All Meta"
 
-    bool initialize(unsigned long long db);
+    [[nodiscard]] bool initialize(unsigned long long db);
     // The first live node whose path matches, letters compared without regard to case; 0:0 when none.
     DbID getIDForPath(const BString& path, unsigned long long db);
-    bool isIDValid(DbID id);
-    bool getItem(MetaTableItem& item, unsigned long long db);
-    bool addItem(MetaTableItem& item, unsigned long long db);
-    bool updateItem(MetaTableItem& item);
-    bool getMetaRoot(MetaTableItem& item, unsigned long long db);
+    [[nodiscard]] bool isIDValid(DbID id);
+    [[nodiscard]] bool getItem(MetaTableItem& item, unsigned long long db);
+    [[nodiscard]] bool addItem(MetaTableItem& item, unsigned long long db);
+    [[nodiscard]] bool updateItem(MetaTableItem& item);
+    [[nodiscard]] bool getMetaRoot(MetaTableItem& item, unsigned long long db);
     DbID getMetaRootID(unsigned long long db);
-    bool addChildren(MetaTableItem parent, QList<MetaChildItem>& children, bool inTransaction);
-    bool addPath(MetaTableItem& item, unsigned long long db, BUndoData* undo);
-    bool setRemoved(DbID id, bool removed);
-    bool setPathRemoved(BString& path, bool removed, unsigned long long db);
-    bool getChildren(MetaTableItem& item);
-    bool getPopulatedChildren(MetaTableItem& item);
+    [[nodiscard]] bool addChildren(MetaTableItem parent, QList<MetaChildItem>& children, bool inTransaction);
+    [[nodiscard]] bool addPath(MetaTableItem& item, unsigned long long db, BUndoData* undo);
+    [[nodiscard]] bool setRemoved(DbID id, bool removed);
+    [[nodiscard]] bool setPathRemoved(BString& path, bool removed, unsigned long long db);
+    [[nodiscard]] bool getChildren(MetaTableItem& item);
+    [[nodiscard]] bool getPopulatedChildren(MetaTableItem& item);
     // Steps 12 (the table rebuilt) and 15 (keywords stored with a leading space merged into
     // their twins or renamed).
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
 
     // Reads a tab-indented keyword list into keyword nodes below `parent` (the keyword root for
     // the zero id) through a command on the application's command stack. False when the import
     // raised an error; the nodes made before it stay.
-    bool importKeywords(QTextStream& stream, DbID parent);
+    [[nodiscard]] bool importKeywords(QTextStream& stream, DbID parent);
     // The statement that lists the version links (Browse.childID) of the nodes whose path holds
     // the comma-separated keywords: all of them in one path (`matchAll`) or any. False, `sql`
     // untouched, when no keyword is given.
-    bool buildQueryForKeywords(const QString& keywords, bool matchAll, QString& sql);
+    [[nodiscard]] bool buildQueryForKeywords(const QString& keywords, bool matchAll, QString& sql);
 
     // The table's definition, as set-up and the rebuild of step 12 make it.
     static QString createStatement();
@@ -53,5 +53,5 @@ public:
     static QString likePattern(const QString& path);
 
 private:
-    bool insert(BSqlQuery& query, DbID id, DbID parent, const QString& path, const QString& type, bool isPrivate);
+    [[nodiscard]] bool insert(BSqlQuery& query, DbID id, DbID parent, const QString& path, const QString& type, bool isPrivate);
 };

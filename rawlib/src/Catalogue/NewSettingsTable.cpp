@@ -34,8 +34,9 @@ bool NewSettingsTable::addOrUpdate(const QMultiMap<int, NewSettingsItem>& items,
                                    bool inTransaction, bool keepListValues) const
 {
     BSqlQuery query(db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return false;
     auto fail = [&] {
         if (!inTransaction)
             query.connection().rollback();
@@ -108,8 +109,9 @@ bool NewSettingsTable::getItems(QMultiMap<int, NewSettingsItem>& out, DbID id, i
 DbID NewSettingsTable::duplicateSettings(DbID source, DbID target, bool inTransaction)
 {
     BSqlQuery query(source.db, true);
-    if (!inTransaction)
-        query.connection().transaction(false);
+    // A level that cannot be opened is none to write in.
+    if (!inTransaction && !query.connection().transaction(false))
+        return DbID();
     auto fail = [&] {
         if (!inTransaction)
             query.connection().rollback();
@@ -161,16 +163,16 @@ bool NewSettingsTable::setRemoved(DbID id, int value)
     BSqlQuery query(id.db, true);
     TransactionLevel level(query);
     for (const char* table : {"NewSettings", "NewSettingsMulti", "History"})
-        run(query, QStringLiteral("UPDATE %1 SET remove = ? WHERE settingsID = ?").arg(QLatin1String(table)),
-            {value, key(id.id)});
+        if (!run(query, QStringLiteral("UPDATE %1 SET remove = ? WHERE settingsID = ?").arg(QLatin1String(table)),
+                 {value, key(id.id)}))
+            return false;
     if (!run(query, QStringLiteral("UPDATE Settings SET remove = ? WHERE id = ?"), {value, key(id.id)}))
         return false;
     return level.commit();
 }
 
-bool NewSettingsTable::removeID(DbID id) { return setRemoved(id, 1); }
+bool NewSettingsTable::markRemoved(DbID id, bool removed) { return setRemoved(id, removed ? 1 : 0); }
 
-bool NewSettingsTable::unRemoveID(DbID id) { return setRemoved(id, 0); }
 
 bool NewSettingsTable::upgrade(unsigned int version, unsigned long long db, BSqlQuery& query)
 {

@@ -18,25 +18,25 @@ class PathTable : public AssetDB
 public:
     PathTable() : AssetDB("Paths") {}
 
-    bool initialize(unsigned long long db);
-    bool getItem(PathTableItem& item);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool getItem(PathTableItem& item);
     // The live child of item.parentID named item.nodeName; the text is not consulted.
-    bool getItemByPath(PathTableItem& item, const BString& text, unsigned long long db);
-    bool addItem(PathTableItem& item, unsigned long long db);
-    bool updateItem(PathTableItem& item);
-    bool deleteID(DbID id);
-    bool isIDValid(DbID id);
+    [[nodiscard]] bool getItemByPath(PathTableItem& item, const BString& text, unsigned long long db);
+    [[nodiscard]] bool addItem(PathTableItem& item, unsigned long long db);
+    [[nodiscard]] bool updateItem(PathTableItem& item);
+    [[nodiscard]] bool deleteID(DbID id);
+    [[nodiscard]] bool isIDValid(DbID id);
     // The stored path text of a node, rebuilt from its ancestors; empty for a missing node.
     BString getNameRecursive(const DbID& id);
-    bool doesPathExist(PathTableItem& item, unsigned long long db, const BString& path);
-    bool addItems(PathTableItem& item, unsigned long long db, const BString& path);
-    bool getItemOrAdd(PathTableItem& item, unsigned long long db, const BString& path);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool doesPathExist(PathTableItem& item, unsigned long long db, const BString& path);
+    [[nodiscard]] bool addItems(PathTableItem& item, unsigned long long db, const BString& path);
+    [[nodiscard]] bool getItemOrAdd(PathTableItem& item, unsigned long long db, const BString& path);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
 
     // The nodes of a stored path: "/" first for an absolute one, empty parts dropped.
     static QStringList splitPath(const QString& path);
 
 private:
-    bool walk(PathTableItem& item, unsigned long long db, const BString& path, bool add);
-    bool reroot(unsigned long long db, BSqlQuery& query);
+    [[nodiscard]] bool walk(PathTableItem& item, unsigned long long db, const BString& path, bool add);
+    [[nodiscard]] bool reroot(unsigned long long db, BSqlQuery& query);
 };

@@ -100,7 +100,9 @@ void PreviewManager::doRemoveCompleted()
         QMutexLocker lock(&m_lock);
         done.swap(m_done);
     }
-    AssetManager::instance()->importPreviewTable.removeVersions(done);
+    // Rows that stay are taken up again and their previews made once more, which is harmless.
+    if (!AssetManager::instance()->importPreviewTable.removeVersions(done))
+        qDebug() << "The queue rows of" << done.size() << "made previews stay";
     QMutexLocker lock(&m_lock);
     if (!m_done.isEmpty() && !m_removeTimer.isActive())
         emit startRemoveTimer();

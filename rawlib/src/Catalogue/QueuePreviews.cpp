@@ -2,6 +2,8 @@
 // bring its own).
 #include "Commands/CommandServices.h"
 
+#include <QDebug>
+
 #include "Asset/AssetManager.h"
 #include "DbManager/DbManager.h"
 #include "Catalogue/ImportPreviewTable.h"
@@ -19,7 +21,8 @@ void CommandServices::queuePreviews(const QList<DbID>& versions, bool flag)
         // others out, so they are then queued one at a time.
         if (!lists[tmp].isEmpty() && !table.addVersions(lists[tmp], tmp == 1))
             for (const DbID& version : qAsConst(lists[tmp]))
-                table.addVersion(version, QUuid(), tmp == 1);
+                if (!table.addVersion(version, QUuid(), tmp == 1))
+                    qDebug() << "No preview queued for" << version; // its thumbnail shows until then
     }
     PreviewManager::instance()->doPreviewAdded();
 }

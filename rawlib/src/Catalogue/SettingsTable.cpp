@@ -73,7 +73,8 @@ bool SettingsTable::upgrade(unsigned int version, unsigned long long db, BSqlQue
     if (version != 6)
         return true;
     const QString name = m_name;
-    runQuiet(query, QStringLiteral("ALTER TABLE %1 rename to %1_old").arg(name));
+    // A rename that fails leaves no old table to copy from: the copy then fails and says so.
+    (void)runQuiet(query, QStringLiteral("ALTER TABLE %1 rename to %1_old").arg(name));
     const bool created = run(query, QLatin1String(kCreate));
     const bool copied = run(query, QStringLiteral("INSERT INTO %1 (id, currentHistory, modifiedDate, remove) select id, "
                                                   "currentHistory, '', remove from %1_old")

@@ -16,12 +16,12 @@ class SettingsTable : public AssetDB
 public:
     SettingsTable() : AssetDB("Settings") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
     // A row under a new settings id; row id 0 when the insert failed.
-    DbID addSettings(SettingsTableItem& item, unsigned long long db);
+    [[nodiscard]] DbID addSettings(SettingsTableItem& item, unsigned long long db);
     // A row under the row id of `id`, in catalogue db.
-    bool addSettings(DbID id, unsigned long long db);
-    bool getItem(SettingsTableItem& item);
-    bool updateSettings(SettingsTableItem& item);
+    [[nodiscard]] bool addSettings(DbID id, unsigned long long db);
+    [[nodiscard]] bool getItem(SettingsTableItem& item);
+    [[nodiscard]] bool updateSettings(SettingsTableItem& item);
 };

@@ -20,7 +20,8 @@ bool ThumbTable::initialize(unsigned long long db)
     if (!run(query, QStringLiteral("CREATE TABLE IF NOT EXISTS thumbDb.Thumb ( \t\t\tid INTEGER PRIMARY KEY, \t\t\tremove "
                                    "INTEGER, \t\t\tthumb BLOB NOT NULL)")))
         return false;
-    runQuiet(query, QLatin1String(kIndex));
+    // The index only speeds lookups up: a catalogue without it works.
+    (void)runQuiet(query, QLatin1String(kIndex));
     return true;
 }
 

@@ -15,11 +15,11 @@ public:
 
     ThumbTable() : AssetDB("Thumb") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
     ThumbTableData getThumb(DbID id);
-    bool isThumbValid(DbID id);
-    DbID addThumb(ThumbTableData& data, unsigned long long db);
-    bool updateThumb(DbID id, ThumbTableData data);
-    bool removeThumb(DbID id);
+    [[nodiscard]] bool isThumbValid(DbID id);
+    [[nodiscard]] DbID addThumb(ThumbTableData& data, unsigned long long db);
+    [[nodiscard]] bool updateThumb(DbID id, ThumbTableData data);
+    [[nodiscard]] bool removeThumb(DbID id);
 };

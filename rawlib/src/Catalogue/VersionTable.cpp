@@ -98,8 +98,10 @@ bool VersionTable::updateItem(VersionTableItem& item)
                 orNullText(item.uuid), key(item.id.id)});
 }
 
+bool VersionTable::markRemoved(DbID id, bool removed) { return removed ? hideWithRecords(id) : showWithRecords(id); }
+
 // The version with its thumbnail and settings records hide together or not at all.
-bool VersionTable::removeID(DbID id)
+bool VersionTable::hideWithRecords(DbID id)
 {
     if (id.isNull())
         return false;
@@ -108,29 +110,27 @@ bool VersionTable::removeID(DbID id)
     TransactionLevel level(query);
     VersionTableItem item;
     item.id = id;
-    if (!getItem(item)) {
-        level.commit();
-        return true;
-    }
+    if (!getItem(item))
+        return level.commit(); // nothing written: a row that cannot be read is none to remove
     if (item.thumbID.isValid() && !assets->thumbTable.removeID(item.thumbID))
         return false;
     if (item.settingID.isValid() && !assets->newSettingsTable.removeID(item.settingID))
         return false;
-    if (item.importSettingID.isValid())
-        assets->newSettingsTable.removeID(item.importSettingID);
-    if (!AssetDB::removeID(id))
+    if (item.importSettingID.isValid() && !assets->newSettingsTable.removeID(item.importSettingID))
+        return false;
+    if (!AssetDB::markRemoved(id, true))
         return false;
     return level.commit();
 }
 
-bool VersionTable::unRemoveID(DbID id)
+bool VersionTable::showWithRecords(DbID id)
 {
     if (id.isNull())
         return false;
     AssetManager* assets = AssetManager::instance();
     BSqlQuery query(id.db, true);
     TransactionLevel level(query);
-    bool ok = AssetDB::unRemoveID(id);
+    bool ok = AssetDB::markRemoved(id, false);
     VersionTableItem item;
     item.id = id;
     if (ok && getItem(item)) {
@@ -237,8 +237,9 @@ bool VersionTable::upgrade(unsigned int version, unsigned long long db, BSqlQuer
             ok = run(query, QStringLiteral("DROP TABLE %1_old").arg(name));
         } else {
             qDebug("UPGRADE PROBLEM, attempting to revert");
-            run(query, QStringLiteral("DROP TABLE %1").arg(name));
-            run(query, QStringLiteral("ALTER TABLE %1_old rename to %1").arg(name));
+            // The answer is false whatever the revert does; run() logs each step that fails.
+            (void)(run(query, QStringLiteral("DROP TABLE %1").arg(name)) &&
+                   run(query, QStringLiteral("ALTER TABLE %1_old rename to %1").arg(name)));
             ok = false;
         }
         const bool master = run(query, QLatin1String(kMasterIndex));

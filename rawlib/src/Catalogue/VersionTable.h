@@ -27,26 +27,29 @@ class VersionTable : public AssetDB
 public:
     VersionTable() : AssetDB("Version") {}
 
-    bool initialize(unsigned long long db);
-    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
-    bool getItem(VersionTableItem& item);
-    bool addItem(VersionTableItem& item, unsigned long long db);
-    bool addID(DbID id, const BString& uuid);
-    bool updateItem(VersionTableItem& item);
-    // With its thumbnail and settings records, in one level.
-    bool removeID(DbID id) override;
-    bool unRemoveID(DbID id) override;
-    bool isIDValid(DbID id);
+    [[nodiscard]] bool initialize(unsigned long long db);
+    [[nodiscard]] bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool getItem(VersionTableItem& item);
+    [[nodiscard]] bool addItem(VersionTableItem& item, unsigned long long db);
+    [[nodiscard]] bool addID(DbID id, const BString& uuid);
+    [[nodiscard]] bool updateItem(VersionTableItem& item);
+    [[nodiscard]] bool isIDValid(DbID id);
     QList<DbID> versionsForMaster(DbID master);
-    bool deleteID(DbID id);
+    [[nodiscard]] bool deleteID(DbID id);
     DbID getMasterID(DbID id);
     DbID getThumbID(DbID id);
     DbID getSettingID(DbID id);
-    bool setMasterID(DbID id, DbID value);
-    bool setThumbID(DbID id, DbID value);
-    bool setSettingID(DbID id, DbID value);
+    [[nodiscard]] bool setMasterID(DbID id, DbID value);
+    [[nodiscard]] bool setThumbID(DbID id, DbID value);
+    [[nodiscard]] bool setSettingID(DbID id, DbID value);
+
+protected:
+    // The version with its thumbnail and settings records, in one level.
+    bool markRemoved(DbID id, bool removed) override;
 
 private:
+    [[nodiscard]] bool hideWithRecords(DbID id);
+    [[nodiscard]] bool showWithRecords(DbID id);
     DbID getColumn(DbID id, const char* column);
-    bool setColumn(DbID id, const char* column, DbID value);
+    [[nodiscard]] bool setColumn(DbID id, const char* column, DbID value);
 };

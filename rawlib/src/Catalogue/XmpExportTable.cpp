@@ -76,11 +76,14 @@ bool XmpExportTable::addMasters(QList<DbID> masters, bool tmp)
     BSqlQuery query(root(), true);
     TransactionLevel level(query);
     const QString sql = QStringLiteral("INSERT into %1 (db, id, tmp, inflight) values (?,?,?,0)").arg(QString(m_name));
+    // Each master that can be queued is; the answer says whether all were.
+    bool all = true;
     for (const DbID& master : qAsConst(masters))
-        if (!runQuiet(query, sql, {catalogueText(master), key(master.id), tmp ? 1 : 0}) && !isDuplicate(query))
+        if (!runQuiet(query, sql, {catalogueText(master), key(master.id), tmp ? 1 : 0}) && !isDuplicate(query)) {
             logError(query);
-    level.commit();
-    return true;
+            all = false;
+        }
+    return level.commit() && all;
 }
 
 bool XmpExportTable::removeMaster(DbID master)
@@ -117,7 +120,9 @@ DbID XmpExportTable::grabNextMaster()
             grabbed = DbID(index, id.toULongLong());
         break;
     }
-    level.commit();
+    // A grab that is not kept leaves the row for the next one.
+    if (!level.commit())
+        return DbID();
     return grabbed;
 }
 

@@ -15,20 +15,20 @@ public:
 
     bool isRootDbTable() const override { return true; }
     // Step 1 rebuilds the table; every other step has nothing to do.
-    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
+    [[nodiscard]] bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 
-    bool initialize();
+    [[nodiscard]] bool initialize();
     // keep: temporary rows go and rows in flight wait again; otherwise the queue is emptied.
     void cleanUp(bool keep);
 
     int count();
     // True also when the master is queued already.
-    bool addMaster(DbID master, bool tmp);
-    bool addMasters(QList<DbID> masters, bool tmp);
-    bool removeMaster(DbID master);
+    [[nodiscard]] bool addMaster(DbID master, bool tmp);
+    [[nodiscard]] bool addMasters(QList<DbID> masters, bool tmp);
+    [[nodiscard]] bool removeMaster(DbID master);
     // The next waiting master, marked in flight; rows of catalogues no longer open for
     // background work are deleted on the way. 0:0 when none.
-    DbID grabNextMaster();
+    [[nodiscard]] DbID grabNextMaster();
     // Deletes every waiting row; the rows in flight stay.
-    bool removeAll();
+    [[nodiscard]] bool removeAll();
 };

@@ -6,6 +6,8 @@
 #include "Catalogue/XmpExportTable.h"
 #include "Asset/XmpWriterAsset.h"
 
+#include <QDebug>
+
 XmpManager* XmpManager::instanceStandard()
 {
     static XmpManager s_instance(false);
@@ -71,16 +73,19 @@ void XmpManager::assetComplete(const BaseAssetPtr& asset, int)
     BSqlQuery query(DbManager::instance()->rootConnection(), true);
     TransactionLevel level(query);
     if (m_writer.isNull() || asset.asset() != m_writer.get()) {
-        level.commit();
+        (void)level.commit(); // nothing was written in it
         return;
     }
-    // The row goes whatever the writer's outcome: a failed sidecar is not tried again.
-    m_table->removeMaster(m_writerMaster);
+    // The row goes whatever the writer's outcome: a failed sidecar is not tried again. A row
+    // that stays is written again at the next start, which rewrites the same sidecar.
+    if (!m_table->removeMaster(m_writerMaster))
+        qDebug() << "The written sidecar's queue row stays:" << m_writerMaster;
     ++m_completed;
     removeAsset(m_writer);
     m_writer = AssetPtr<XmpWriterAsset>();
     m_writerMaster = DbID();
-    level.commit();
+    if (!level.commit())
+        qDebug("The sidecar queue's row removal was not kept");
     tryStartOne();
 }
 
@@ -89,7 +94,8 @@ void XmpManager::cancel()
     if (m_ownFormat)
         return;
     QMutexLocker lock(&m_lock);
-    m_table->removeAll();
+    if (!m_table->removeAll())
+        qDebug("The sidecar queue could not be emptied: its rows are written at the next start");
     m_complete = true;
     m_cancelled = true;
 }

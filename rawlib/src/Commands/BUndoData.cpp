@@ -1,8 +1,10 @@
 // The replay of a catalogue change record. Both directions run their steps twice: the checking
 // pass fetches and waits for every asset a step needs and aborts on a missing one before
 // anything is written; the applying pass repeats the steps inside one transaction with all
-// their effects. A step that fails raises Abort; the transaction is rolled back, and the master
-// files the applying pass had moved go back to where they were, so that rows and files agree.
+// their effects. A step that fails raises Abort, and so does a commit the catalogue refuses;
+// the transaction is rolled back, and whatever the applying pass changed beside the rows (child
+// lists, keys, master files, version lists, stack states, node children) is taken back, newest
+// first, so that memory, files and rows agree again.
 #include "Commands/BUndoData.h"
 
 #include "Asset/AssetManager.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -30,17 +33,6 @@ namespace {
 struct Abort {
     QString message;
     bool endsFirstRedo = false;
-};
-
-// One master file move made by the applying pass, to be taken back when the replay fails.
-struct MasterMove {
-    AssetPtr<ImageMasterAsset> master;
-    BString from;
-    BString to;
-    DbID fromPath;
-    BString fromName;
-    // False when the owning command had moved the files and the replay only re-pointed the row.
-    bool filesMoved = true;
 };
 
 typedef QMap<HID, QPair<DbID, DbID>> ChildMoves;
@@ -74,6 +66,107 @@ public:
             wait(p);
     }
 
+    // ---- taking back ----
+
+    // Registers how to take back a change the applying pass has just made beside the rows.
+    void onFailure(std::function<void()> back)
+    {
+        if (applying)
+            m_takeBack.append(std::move(back));
+    }
+
+    // Runs the registered take-backs, newest first; the rows have gone with the rollback.
+    void takeBack()
+    {
+        while (!m_takeBack.isEmpty()) {
+            std::function<void()> back = m_takeBack.takeLast();
+            try {
+                back();
+            } catch (...) {
+                qDebug("A change of the failed catalogue replay could not be taken back");
+            }
+        }
+    }
+
+    // Before a change of the child list: the entries of `items` as the container holds them now
+    // come back, and those it does not hold go again, with their notices.
+    void keepChildren(const AssetPtr<ContainerAsset>& container, const QList<ContainerChildItem>& items)
+    {
+        if (!applying || container.isNull())
+            return;
+        QList<ContainerChildItem> held, notHeld;
+        {
+            QMutexLocker lock(container->dataLock());
+            const QMap<HID, ContainerChildItem>& map = container->item.childItemMap();
+            for (const ContainerChildItem& item : items) {
+                const auto it = map.constFind(item.hid);
+                if (it != map.constEnd())
+                    held.append(it.value());
+                else
+                    notHeld.append(item);
+            }
+        }
+        onFailure([container, held, notHeld]() mutable {
+            if (!notHeld.isEmpty())
+                container->removeChildrenRefs(notHeld, true, true);
+            if (!held.isEmpty())
+                container->addChildrenRefs(held, true);
+        });
+    }
+
+    // Before a change of a master's version list.
+    void keepVersions(const AssetPtr<ImageMasterAsset>& master, const DbID& version)
+    {
+        if (!applying || master.isNull())
+            return;
+        const bool had = master->versions().contains(version);
+        onFailure([master, version, had] {
+            const bool has = master->versions().contains(version);
+            if (had && !has)
+                master->appendVersion(version);
+            else if (!had && has)
+                master->removeVersion(version);
+        });
+    }
+
+    // Before a master is rekeyed: its key and its reader's path as they are now.
+    void keepKey(const AssetPtr<ImageMasterAsset>& master)
+    {
+        if (!applying || master.isNull())
+            return;
+        const BString name = master->fileName();
+        const DbID folder = master->pathId();
+        const BString path = master->filePathName();
+        onFailure([master, name, folder, path] {
+            QMutexLocker lock(master->dataLock());
+            master->rekey(name, folder);
+            giveReaderPath(master, path);
+        });
+    }
+
+    // Before a node's child list changes by the child `id`.
+    void keepNodeChild(const AssetPtr<MetaDataAsset>& parent, const DbID& id)
+    {
+        if (!applying || parent.isNull())
+            return;
+        bool had = false;
+        MetaChildItem was;
+        for (const MetaChildItem& child : parent->children())
+            if (child.id == id) {
+                had = true;
+                was = child;
+            }
+        onFailure([parent, id, had, was] {
+            bool has = false;
+            for (const MetaChildItem& child : parent->children())
+                has = has || child.id == id;
+            if (has)
+                parent->removeChild(id, true);
+            if (had)
+                parent->addChild(was, true);
+        });
+    }
+
     static ContainerChildItem versionRow(const HID& hid, const DbID& container)
     {
         ContainerChildItem item;
@@ -96,9 +189,21 @@ public:
             if (!forward && !tables->containerTable.updateChildItem(row))
                 abort(QStringLiteral("Problem writing container row"));
             if (!container.isNull()) {
+                const HID hid = pair.first.hid;
                 QMutexLocker lock(container->dataLock());
-                container->item.childItemMap()[pair.first.hid] = row;
+                QMap<HID, ContainerChildItem>& map = container->item.childItemMap();
+                const bool had = map.contains(hid);
+                const ContainerChildItem was = map.value(hid);
+                map[hid] = row;
                 container->item.childListStale = true;
+                onFailure([container, hid, had, was] {
+                    QMutexLocker lock(container->dataLock());
+                    if (had)
+                        container->item.childItemMap()[hid] = was;
+                    else
+                        container->item.childItemMap().remove(hid);
+                    container->item.childListStale = true;
+                });
             }
             if (forward && !tables->containerTable.updateChildItem(row))
                 abort(QStringLiteral("Problem writing container row"));
@@ -139,10 +244,11 @@ public:
             AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(it.key());
             if (container.isNull())
                 abort(QStringLiteral("Copy/Move can't get container"));
-            if (forward)
-                container->addChildren(it.value(), true, true);
-            else
+            keepChildren(container, it.value());
+            if (!forward)
                 container->removeChildrenRefs(it.value(), true, true);
+            else if (!container->addChildren(it.value(), true, true))
+                abort(QStringLiteral("Redo Copy/Move add version rows"));
         }
     }
 
@@ -194,10 +300,11 @@ public:
         AssetPtr<ContainerAsset> parent = fetch<ContainerAsset>(r.m_containersAdded.last().first);
         if (parent.isNull())
             abort(prefix + QStringLiteral(" Copy/Move can't get target container"));
-        if (forward)
-            parent->addChildren(items, true, true);
-        else
+        keepChildren(parent, items);
+        if (!forward)
             parent->removeChildrenRefs(items, true, true);
+        else if (!parent->addChildren(items, true, true))
+            abort(QStringLiteral("Redo Copy/Move add container rows"));
     }
 
     // Moves child rows from the first container of each value to the second (fromFirst) or back.
@@ -223,8 +330,12 @@ public:
             AssetPtr<ContainerAsset> target = fetch<ContainerAsset>(to);
             if (origin.isNull() || target.isNull())
                 abort(origin.isNull() ? originMessage : targetMessage, endsFirstRedo);
+            keepChildren(origin, items);
             origin->removeChildrenRefs(items, true, true);
-            target->addChildren(items, true, true);
+            keepChildren(target, items);
+            // The rows are rewritten with the target as their container here.
+            if (!target->addChildren(items, true, true))
+                abort(QStringLiteral("Copy/Move can't write moved rows"));
             items.clear();
         };
         for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
@@ -234,7 +345,8 @@ public:
             }
             ContainerChildItem item;
             item.hid = it.key();
-            tables->containerTable.getItemByHid(item);
+            // A row that cannot be read still moves by its hid; its write below is checked.
+            (void)tables->containerTable.getItemByHid(item);
             item.id = fromFirst ? group.second : group.first;
             items.append(item);
         }
@@ -266,6 +378,7 @@ public:
                     abort(QStringLiteral("Redo Copy/Move remove containerhid"));
                 if (!tables->containerInfoTable.removeID(it.key()))
                     abort(QStringLiteral("Redo Copy/Move remove container info"));
+                keepChildren(parent, items);
                 parent->removeChildrenRefs(items, true, true);
             } else {
                 if (!tables->containerTable.unRemoveHID(hid))
@@ -277,7 +390,9 @@ public:
                 if (!tables->containerTable.getItemByHid(item))
                     abort(QStringLiteral("Undo Copy/Move restoring removed containers"));
                 items.append(item);
-                parent->addChildren(items, true, true);
+                keepChildren(parent, items);
+                if (!parent->addChildren(items, true, true))
+                    abort(QStringLiteral("Undo Copy/Move restoring removed containers"));
             }
         }
     }
@@ -358,34 +473,31 @@ public:
                     abort(QStringLiteral("Failure to move original file"));
                 }
             }
+            // The key to go back to is the one the row gave; without the row, the asset's own.
             MasterFileTableItem before;
-            masterFileRow(master->dbId(), before);
-            moves.append(MasterMove{master, from.second, target, before.path.id, before.filename, atSource});
+            if (!masterFileRow(master->dbId(), before)) {
+                before.filename = master->fileName();
+                before.path.id = master->pathId();
+            }
+            const BString origin = from.second;
+            const bool filesMoved = atSource;
+            onFailure([master, origin, target, before, filesMoved] {
+                QMutexLocker lock(master->dataLock());
+                BString back = target;
+                BString to = origin;
+                if (filesMoved) {
+                    const int answer = CopyMoveDBCommand::CopySimilarFiles(back, to);
+                    if (answer == QMessageBox::Abort || to.toQString() != origin.toQString() ||
+                        !QFileInfo::exists(origin.toQString()))
+                        qDebug() << "Could not move master file back from" << target.toQString() << "to"
+                                 << origin.toQString();
+                }
+                master->rekey(before.filename, before.path.id);
+                giveReaderPath(master, filesMoved ? to : origin);
+            });
             if (!repoint(master, target, to.first))
                 abort(QStringLiteral("Problem writing the moved master's file row"));
         }
-    }
-
-    // Puts back the files of every master the applying pass moved, newest first, and the
-    // masters' keys with them; the rows go back with the rollback.
-    void moveBack()
-    {
-        for (int i = moves.size() - 1; i >= 0; --i) {
-            MasterMove& m = moves[i];
-            QMutexLocker lock(m.master->dataLock());
-            BString from = m.to;
-            BString to = m.from;
-            if (m.filesMoved) {
-                const int answer = CopyMoveDBCommand::CopySimilarFiles(from, to);
-                if (answer == QMessageBox::Abort || to.toQString() != m.from.toQString() ||
-                    !QFileInfo::exists(m.from.toQString()))
-                    qDebug() << "Could not move master file back from" << m.to.toQString() << "to"
-                             << m.from.toQString();
-            }
-            m.master->rekey(m.fromName, m.fromPath);
-            giveReaderPath(m.master, m.filesMoved ? to : m.from);
-        }
-        moves.clear();
     }
 
     void pathsAdded(bool forward)
@@ -420,6 +532,7 @@ public:
                 continue;
             if (!parent->valid())
                 wait(parent);
+            keepNodeChild(parent, id);
             if (forward) {
                 const MetaTableItem item = node->item();
                 const QString path = item.path.toQString();
@@ -468,17 +581,20 @@ public:
                 continue;
             const DbID version = it.key().first;
             const HID hid = it.key().second;
-            if (forward) {
-                tables->versionTable.removeID(version);
-                tables->containerTable.removeHID(hid);
-            } else {
-                tables->versionTable.unRemoveID(version);
-                tables->containerTable.unRemoveHID(hid);
-            }
+            // Both marks or neither: a refused one would leave half of the removal on disk.
+            const bool marked = forward ? tables->versionTable.removeID(version) && tables->containerTable.removeHID(hid)
+                                        : tables->versionTable.unRemoveID(version) &&
+                                              tables->containerTable.unRemoveHID(hid);
+            if (!marked)
+                abort(forward ? QStringLiteral("Redo remove version can't mark its rows")
+                              : QStringLiteral("Undo remove version can't restore its rows"));
             ContainerChildItem item;
             item.hid = hid;
-            tables->containerTable.getItemByHid(item);
+            // Unread, the entry still leaves or rejoins the container by its hid.
+            (void)tables->containerTable.getItemByHid(item);
             QList<ContainerChildItem> items{item};
+            keepChildren(container, items);
+            keepVersions(master, version);
             if (forward) {
                 container->removeChildrenRefs(items, true, true);
                 master->removeVersion(version);
@@ -514,7 +630,13 @@ public:
             waitMetaNode(node);
             if (!applying || !node->valid())
                 continue;
-            const bool told = remove ? node->notifyVersionsRemoved(it.value()) : node->notifyVersionsAdded(it.value());
+            const MetaVersionList list = it.value();
+            const bool told = remove ? node->notifyVersionsRemoved(list) : node->notifyVersionsAdded(list);
+            // Told, the listeners hear the opposite when the replay fails; their answer then
+            // changes nothing more.
+            onFailure([node, list, remove] {
+                (void)(remove ? node->notifyVersionsAdded(list) : node->notifyVersionsRemoved(list));
+            });
             if (!told)
                 break;
         }
@@ -551,6 +673,12 @@ public:
                 QMutexLocker lock(stack->dataLock());
                 open = stack->item.open;
             }
+            // The state changes in memory before its write, which may then be refused.
+            onFailure([stack, id, open] {
+                (void)stack->setOpen(open, true, false); // memory only: cannot fail
+                stack->sendAssetChanged();
+                SnooperHub::postStackStateChanged(id, open);
+            });
             if (!stack->setOpen(!open, true, true))
                 abort();
             stack->sendAssetChanged();
@@ -572,6 +700,7 @@ public:
             if (!applying)
                 continue;
             MasterFileTableItem row = after ? it.value().second : it.value().first;
+            keepKey(master);
             QMutexLocker lock(master->dataLock());
             if (!tables->masterFileTable.updateItem(row))
                 abort(QStringLiteral("Problem writing master file row"));
@@ -587,7 +716,8 @@ public:
         for (auto it = r.m_associationsMoved.constBegin(); it != r.m_associationsMoved.constEnd(); ++it) {
             BrowseTableItem row;
             row.hid = it.key();
-            tables->browseTable.getChildItem(row);
+            // moveItem reads the row again and refuses one that is not there.
+            (void)tables->browseTable.getChildItem(row);
             const auto& place = forward ? it.value().second : it.value().first;
             if (!tables->browseTable.moveItem(row, place.first, place.second, true))
                 abort(QStringLiteral("Problems redoing m_associationsMoved"));
@@ -606,6 +736,11 @@ public:
             VersionTableItem row = after ? it.value().second : it.value().first;
             if (!tables->versionTable.updateItem(row))
                 abort(QStringLiteral("Problem writing version row"));
+            const VersionTableItem was = version->row();
+            onFailure([version, was] {
+                version->setRow(was);
+                version->sendAssetChanged();
+            });
             version->setRow(row);
             version->sendAssetChanged();
         }
@@ -682,7 +817,9 @@ public:
     const bool applying;
     AssetManager* tables;
     AutoUser user;
-    QList<MasterMove> moves;
+
+private:
+    QList<std::function<void()>> m_takeBack;
 };
 
 // Whether the record holds an entry that a replay would make or take back.
@@ -740,12 +877,16 @@ bool BUndoData::replay(bool forward)
             forward ? check.redoSteps() : check.undoSteps();
         }
         query.reset(new BSqlQuery(m_db, true));
-        query->connection().transaction(false);
+        if (!query->connection().transaction(false))
+            throw Abort{QStringLiteral("Catalogue change replay could not begin its transaction")};
         begun = true;
         applying.reset(new Replay(*this, true));
         forward ? applying->redoSteps() : applying->undoSteps();
-        query->connection().commit();
+        // A refused commit (an inner level rolled back, a write that failed, a damaged file) has
+        // ended the transaction with nothing of it kept.
         begun = false;
+        if (!query->connection().commit())
+            throw Abort{QStringLiteral("Catalogue change replay: the commit was refused")};
         ok = true;
     } catch (const Abort& failure) {
         if (!failure.message.isEmpty())
@@ -758,13 +899,14 @@ bool BUndoData::replay(bool forward)
     if (!ok) {
         if (begun) {
             try {
-                query->connection().rollback();
+                // Nothing more can be done about a rollback that fails: the result is false anyway.
+                (void)query->connection().rollback();
             } catch (...) {
             }
         }
         query.reset();
         if (applying)
-            applying->moveBack();
+            applying->takeBack();
         return false;
     }
     query.reset();

@@ -2,8 +2,8 @@
 // The record of the catalogue changes one command made, and their replay: redo() makes them
 // again, undo() takes them back. A record covers one catalogue; each replay runs its steps
 // twice, a checking pass that only fetches and waits for the assets, then an applying pass in
-// one transaction. Rows are all-or-nothing; master files moved by a replay that then fails are
-// moved back (see BUndoData.cpp).
+// one transaction. Rows are all-or-nothing; what a replay that then fails changed beside them
+// (child lists, keys, moved master files, stack states) is taken back (see BUndoData.cpp).
 
 #include "Utilities/BString.h"
 #include "Catalogue/ContainerChildItem.h"
@@ -27,8 +27,12 @@ struct BUndoData {
     // Back to the empty record: every member empty, m_firstRedo true, m_db 0.
     void clear();
     // True when every step succeeded and the transaction was committed.
-    bool redo();
-    bool undo();
+    [[nodiscard]] bool redo();
+    [[nodiscard]] bool undo();
+
+    // The records of a command that keeps one per catalogue, replayed in order. When one fails,
+    // those replayed before it are replayed the other way, and the answer is false.
+    template <class Key> [[nodiscard]] static bool replayAll(QMap<Key, BUndoData>& records, bool forward);
 
     // The next redo() is the one run right after the push: the command made the changes of
     // the structural steps itself, so only the row rewrites, moves and sidecar queueing run.
@@ -75,3 +79,18 @@ struct BUndoData {
 private:
     bool replay(bool forward);
 };
+
+template <class Key> bool BUndoData::replayAll(QMap<Key, BUndoData>& records, bool forward)
+{
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (forward ? it->redo() : it->undo())
+            continue;
+        while (it != records.begin()) {
+            --it;
+            // Nothing more can be done about one that fails again: the answer is false anyway.
+            (void)(forward ? it->undo() : it->redo());
+        }
+        return false;
+    }
+    return true;
+}

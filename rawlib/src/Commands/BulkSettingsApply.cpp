@@ -71,8 +71,9 @@ const char* const kTempNames[] = {"temp1", "temp2", "temp3", "metaValues", "meta
 
 void dropTempTables(BSqlQuery& query)
 {
+    // A table that stays is emptied before its next use.
     for (const char* name : kTempNames)
-        query.connection().exec(query, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(name)));
+        (void)query.connection().exec(query, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(name)));
 }
 
 Request summarise(Settings* settings, const QString& text)
@@ -359,7 +360,9 @@ bool refreshLive(const QList<DbID>& changed, Settings* settings)
         live->loadStage = 0;
         Settings built(false);
         QMultiMap<int, NewSettingsItem> rows;
-        AssetManager::instance()->newSettingsTable.getItems(rows, v, -1);
+        // Unread rows would give defaults: the asset, marked to load again, reads them itself.
+        if (!AssetManager::instance()->newSettingsTable.getItems(rows, v, -1))
+            continue;
         built.fromSettingsItems(rows, v, true, true);
         if (settings)
             built.allChanged = settings->allChanged;
@@ -429,7 +432,8 @@ bool BulkSettingsChangedCmd::doSetttingsWork(QList<DbID>& versions, Settings* se
                 run(query, QLatin1String(sql));
             for (const char* name : kTempNames)
                 run(query, QStringLiteral("DELETE FROM temp.%1").arg(QLatin1String(name)));
-            query.connection().transaction(true);
+            if (!query.connection().transaction(true))
+                throw Failed{QStringLiteral("BEGIN"), QString()};
             try {
                 if (historyIndex == -2) {
                     revision = AssetManager::instance()->revisionTable.newRevision(db, text);

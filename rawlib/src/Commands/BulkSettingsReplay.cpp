@@ -50,7 +50,7 @@ void dropWorkTables(BSqlQuery& query)
     for (const char* sql : {"DROP TABLE IF EXISTS temp.btemp1", "DROP TABLE IF EXISTS temp.btemp2",
                             "DROP INDEX IF EXISTS temp.btemp2_name", "DROP INDEX IF EXISTS temp.btemp1_name",
                             "DROP TABLE IF EXISTS temp.bkwAdds", "DROP TABLE IF EXISTS temp.bkwValues"})
-        query.connection().exec(query, QLatin1String(sql));
+        (void)query.connection().exec(query, QLatin1String(sql)); // one that stays is emptied before its next use
 }
 
 const QString kKeywordNames = QStringLiteral("('keywordlist', 'SupplementalCategory', 'Category')");
@@ -401,7 +401,8 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
             run(query, QStringLiteral("DELETE FROM btemp2"));
             run(query, QStringLiteral("DELETE FROM bkwValues"));
             run(query, QStringLiteral("DELETE FROM bkwAdds"));
-            query.connection().transaction(true);
+            if (!query.connection().transaction(true))
+                throw Failed{QStringLiteral("BEGIN"), QString()};
             try {
                 replayCatalogue(query, undo, revision, previousSteps.value(db), masters, db);
                 if (!query.connection().commit())
@@ -434,10 +435,14 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
                 continue;
             }
             AssetPtr<SettingsAsset> live = allocator->liveSettings(v);
-            if (!live.isNull()) {
+            QMultiMap<int, NewSettingsItem> rows;
+            // Settings built from rows that could not be read would be defaults: the version keeps
+            // what it shows until it loads its rows again.
+            if (!live.isNull() && !AssetManager::instance()->newSettingsTable.getItems(rows, v, -1)) {
+                qDebug() << "The live settings of" << v << "are not refreshed: its rows could not be read";
+                result = false;
+            } else if (!live.isNull()) {
                 Settings built(false);
-                QMultiMap<int, NewSettingsItem> rows;
-                AssetManager::instance()->newSettingsTable.getItems(rows, v, -1);
                 built.fromSettingsItems(rows, v, true, true);
                 if (settings)
                     built.allChanged = settings->allChanged;

@@ -5,6 +5,8 @@
 #include "Commands/BulkSettingsSql.h"
 #include "Asset/VersionAsset.h"
 
+#include <QDebug>
+
 void BulkSettingsChangedCmd::addRemoveRevisions(QMap<DbID, QList<qint64>>& revisions, bool add)
 {
     for (auto it = revisions.constBegin(); it != revisions.constEnd(); ++it) {
@@ -13,22 +15,30 @@ void BulkSettingsChangedCmd::addRemoveRevisions(QMap<DbID, QList<qint64>>& revis
         const DbID version = it.key();
         try {
             BSqlQuery query(version.db, true);
+            // One level per version: its history rows and their revisions' marks change together,
+            // or none of them does (and a transaction around it fails with it).
+            TransactionLevel level(query);
+            bool ok = true;
             for (qint64 revision : it.value()) {
                 // A version's settings rows are filed under its own id or under the settings id
                 // its Version row names.
-                AssetDB::run(query,
-                             QStringLiteral("UPDATE History SET remove = ? WHERE revision = ? AND settingsID IN "
-                                            "(?, (SELECT settingID FROM Version WHERE id = ?))"),
-                             {add ? 0 : 1, qlonglong(revision), AssetDB::key(version.id), AssetDB::key(version.id)});
+                ok = ok && AssetDB::run(query,
+                                        QStringLiteral("UPDATE History SET remove = ? WHERE revision = ? AND settingsID "
+                                                       "IN (?, (SELECT settingID FROM Version WHERE id = ?))"),
+                                        {add ? 0 : 1, qlonglong(revision), AssetDB::key(version.id),
+                                         AssetDB::key(version.id)});
                 if (add)
-                    AssetDB::run(query, QStringLiteral("UPDATE Revision SET remove = 0 WHERE revision = ?"),
-                                 {qlonglong(revision)});
+                    ok = ok && AssetDB::run(query, QStringLiteral("UPDATE Revision SET remove = 0 WHERE revision = ?"),
+                                            {qlonglong(revision)});
                 else
-                    AssetDB::run(query,
-                                 QStringLiteral("UPDATE Revision SET remove = 1 WHERE revision = ? AND NOT EXISTS "
-                                                "(SELECT 1 FROM History WHERE revision = ? AND remove = 0)"),
-                                 {qlonglong(revision), qlonglong(revision)});
+                    ok = ok &&
+                         AssetDB::run(query,
+                                      QStringLiteral("UPDATE Revision SET remove = 1 WHERE revision = ? AND NOT EXISTS "
+                                                     "(SELECT 1 FROM History WHERE revision = ? AND remove = 0)"),
+                                      {qlonglong(revision), qlonglong(revision)});
             }
+            if (!ok || !level.commit())
+                qDebug() << "The history marks of" << version << "could not be changed: its history shows as it was";
         } catch (...) {
             // A catalogue without a connection: nothing to mark.
         }

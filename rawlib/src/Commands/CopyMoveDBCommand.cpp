@@ -243,8 +243,9 @@ CopyMoveDBCommand::~CopyMoveDBCommand() = default;
 
 void CopyMoveDBCommand::rollBack()
 {
+    // A ContainerInfo row that stays has no place in any folder: nothing lists it.
     if (m_orphanStack.isValid())
-        AssetManager::instance()->containerInfoTable.removeID(m_orphanStack);
+        (void)AssetManager::instance()->containerInfoTable.removeID(m_orphanStack);
     m_undoData.m_firstRedo = false;
     if (!m_undoData.undo())
         qDebug("CopyMoveDBCommand - the partial change could not be taken back");

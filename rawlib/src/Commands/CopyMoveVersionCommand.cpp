@@ -333,7 +333,8 @@ void Builder::run()
     sourceCheck();
 
     query.reset(new BSqlQuery(targetId.db, true));
-    query->connection().transaction(false);
+    if (!query->connection().transaction(false))
+        fail(1, QStringLiteral("CopyMoveVersionCommand failed to begin its transaction"));
     inTransaction = true;
     cataloguePass();
     if (!plans.isEmpty())
@@ -686,8 +687,10 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
                     left.append(c);
                 }
             }
+            // Unread, a row would be rewritten without the version it names.
             for (ContainerChildItem& c : left)
-                tables->containerTable.getItemByHid(c);
+                if (!tables->containerTable.getItemByHid(c))
+                    fail(1, QStringLiteral("CopyMoveVersionCommand failed to read the stack's rows"));
             AssetPtr<ContainerAsset> parent = fetch<ContainerAsset>(info.parentID);
             if (!waitFor(parent))
                 fail(1, QStringLiteral("CopyMoveVersionCommand failed to get stack's parent"));
@@ -853,7 +856,8 @@ DbID Builder::copyVersion(const DbID& v, const AssetPtr<ImageMasterAsset>& maste
     // Rating, label and tag follow the copied settings.
     if (settings.isValid()) {
         QMultiMap<int, NewSettingsItem> items;
-        tables->newSettingsTable.getItems(items, settings, 0);
+        // Unread, the copy keeps the source's rating, label and tag.
+        (void)tables->newSettingsTable.getItems(items, settings, 0);
         for (const NewSettingsItem& s : qAsConst(items)) {
             if (s.name == QLatin1String("rating"))
                 item.rating = s.value.toInt();
@@ -967,7 +971,9 @@ void Builder::fileDates()
             continue;
         row.setFileDate(MasterFileTable::readFileDate(path));
         row.setXmpDate(MasterFileTable::readXmpDate(path));
-        tables->masterFileTable.updateItem(row);
+        // Without them the file counts as changed since and is read again: nothing is lost.
+        if (!tables->masterFileTable.updateItem(row))
+            qDebug() << "The copied master keeps no file dates:" << entry.second;
     }
 }
 
@@ -1075,23 +1081,27 @@ bool CopyMoveVersionCommand::filesCanGo(bool back) const
     return true;
 }
 
-void CopyMoveVersionCommand::replayDropped(const DbID& version, bool back)
+// Memory follows each row only; the answer says whether every row followed.
+bool CopyMoveVersionCommand::replayDropped(const DbID& version, bool back)
 {
     AssetManager* tables = AssetManager::instance();
+    bool all = true;
     for (ContainerChildItem d : m_droppedRows.value(version)) {
         AssetPtr<ContainerAsset> c = fetch<ContainerAsset>(d.id);
         waitFor(c);
         QList<ContainerChildItem> one{d};
-        if (back) {
-            tables->containerTable.unRemoveHID(d.hid);
-            if (!c.isNull())
-                c->addChildrenRefs(one, true);
-        } else {
-            tables->containerTable.removeHID(d.hid);
-            if (!c.isNull())
-                c->removeChildrenRefs(one, true, true);
+        if (!(back ? tables->containerTable.unRemoveHID(d.hid) : tables->containerTable.removeHID(d.hid))) {
+            all = false;
+            continue;
         }
+        if (c.isNull())
+            continue;
+        if (back)
+            c->addChildrenRefs(one, true);
+        else
+            c->removeChildrenRefs(one, true, true);
     }
+    return all;
 }
 
 bool CopyMoveVersionCommand::undo()
@@ -1125,10 +1135,9 @@ bool CopyMoveVersionCommand::undo()
             }
         }
         if (ok) {
-            replayDropped(it.key(), true);
-            ok = r.undo();
-            if (!ok)
-                replayDropped(it.key(), false);
+            ok = replayDropped(it.key(), true) && r.undo();
+            if (!ok && !replayDropped(it.key(), false))
+                say(QStringLiteral("CopyMoveVersionCommand::undo() could not drop a row again"));
         }
         if (!ok) {
             // The rows still name the new places: the files go there again.
@@ -1194,8 +1203,8 @@ bool CopyMoveVersionCommand::redo()
         }
         if (ok) {
             ok = r.redo();
-            if (ok && !m_doneInConstructor)
-                replayDropped(it.key(), false);
+            if (ok && !m_doneInConstructor && !replayDropped(it.key(), false))
+                say(QStringLiteral("CopyMoveVersionCommand::redo() could not drop a row"));
         }
         if (!ok) {
             for (const auto& m : qAsConst(done)) {

@@ -50,5 +50,5 @@ private:
     // Whether every recorded file can go back (undo) or forward again (redo) without
     // overwriting anything; false names the first that cannot.
     bool filesCanGo(bool back) const;
-    void replayDropped(const DbID& version, bool back);
+    [[nodiscard]] bool replayDropped(const DbID& version, bool back);
 };

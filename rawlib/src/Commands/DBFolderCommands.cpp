@@ -328,7 +328,12 @@ bool DBRemoveEmptyFolderCommand::redo()
     const bool ok = m_undo.redo();
     if (!ok)
         return false;
-    tables()->pathTable.removeID(m_pathId);
+    // The folder's path row stays: so does its container, which comes back with it.
+    if (!tables()->pathTable.removeID(m_pathId)) {
+        if (!m_undo.undo())
+            qDebug("DBRemoveEmptyFolderCommand could not put the folder back");
+        return false;
+    }
     const QString directory = m_fsPath.toQString();
     if (!directory.isEmpty() && QFileInfo(directory).isDir())
         QDir().rmdir(directory); // only an empty directory goes
@@ -342,7 +347,12 @@ bool DBRemoveEmptyFolderCommand::undo()
     const bool ok = m_undo.undo();
     if (!ok)
         return false;
-    tables()->pathTable.unRemoveID(m_pathId);
+    // The folder's path row stays removed: so does its container, which goes with it again.
+    if (!tables()->pathTable.unRemoveID(m_pathId)) {
+        if (!m_undo.redo())
+            qDebug("DBRemoveEmptyFolderCommand could not remove the folder again");
+        return false;
+    }
     makeDirectory(m_fsPath.toQString());
     return true;
 }

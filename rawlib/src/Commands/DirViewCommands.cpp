@@ -1,5 +1,6 @@
 #include "Commands/DirViewCommands.h"
 
+#include "Catalogue/AssetDB.h"
 #include "Commands/CommandServices.h"
 #include "Commands/CommandViewServices.h"
 #include "Commands/Commander.h"
@@ -10,7 +11,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,18 +90,24 @@ bool DirViewRenameFolderCommand::undo() { return rename(m_newPath, m_oldPath); }
 
 DirViewRemoveEmptyFolderCommand::DirViewRemoveEmptyFolderCommand(QString& path) : m_path(path) {}
 
+// Only an empty directory goes. One that stays (hidden files in it, no right to remove it, gone
+// already) is said with the system's reason, and the command keeps no undo step.
 bool DirViewRemoveEmptyFolderCommand::redo()
 {
-    if (QDir(m_path).exists())
-        QDir().rmdir(m_path); // only an empty directory goes
+    if (::rmdir(QFile::encodeName(m_path).constData()) != 0) {
+        const int error = errno;
+        return refuse(tr("Unable to remove folder '%1': %2.").arg(m_path, AssetDB::fileErrorText(error)));
+    }
     refresh();
     return true;
 }
 
 bool DirViewRemoveEmptyFolderCommand::undo()
 {
-    if (!QDir(m_path).exists())
-        QDir().mkdir(m_path);
+    if (!QFileInfo::exists(m_path) && ::mkdir(QFile::encodeName(m_path).constData(), 0777) != 0) {
+        const int error = errno;
+        return refuse(tr("Unable to create folder '%1' again: %2.").arg(m_path, AssetDB::fileErrorText(error)));
+    }
     refresh();
     return true;
 }

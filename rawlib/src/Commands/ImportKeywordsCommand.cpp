@@ -33,7 +33,10 @@ ImportKeywordsCommand::ImportKeywordsCommand(QTextStream& stream, DbID parent)
         }
         root = item.path.toQString();
     } else {
-        metaData.getMetaRoot(item, db);
+        if (!metaData.getMetaRoot(item, db)) {
+            qDebug() << "importKeywords() - couldn't get the root of the metadata tree in catalogue" << db;
+            return;
+        }
         root = item.path.toQString() + QStringLiteral(";Keywords");
     }
     // The names below the root, one per level.
@@ -60,7 +63,9 @@ ImportKeywordsCommand::ImportKeywordsCommand(QTextStream& stream, DbID parent)
         }
         levels.append(keyword);
         item.path = BString(root + QLatin1Char(';') + levels.join(QLatin1Char(';')));
-        metaData.addPath(item, db, &m_undo);
+        // A keyword the catalogue refused is left out; the others are imported, and undone, as read.
+        if (!metaData.addPath(item, db, &m_undo))
+            qWarning().noquote() << "A keyword could not be imported:" << item.path.toQString();
         previousDepth = depth;
     }
 }

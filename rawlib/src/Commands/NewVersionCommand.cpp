@@ -34,7 +34,8 @@ void say(const char* text)
 void readMainValues(const DbID& settings, int& rating, int& label, int& tag)
 {
     QMultiMap<int, NewSettingsItem> items;
-    AssetManager::instance()->newSettingsTable.getItems(items, settings, 0);
+    // Unread, the values are those of settings that hold none of the three.
+    (void)AssetManager::instance()->newSettingsTable.getItems(items, settings, 0);
     rating = label = tag = 0;
     for (const NewSettingsItem& item : qAsConst(items)) {
         if (item.name == QLatin1String("rating"))
@@ -226,7 +227,9 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
         to.id = rec.newSettings;
         if (tables->settingsTable.getItem(from) && tables->settingsTable.getItem(to)) {
             to.modifiedDate = from.modifiedDate;
-            tables->settingsTable.updateSettings(to);
+            // The date only tells when the settings last changed; the version is whole without it.
+            if (!tables->settingsTable.updateSettings(to))
+                qDebug() << "The new version's settings keep their own date:" << rec.newSettings;
         }
     }
     VersionTableItem row;
@@ -370,8 +373,10 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
                     continue;
                 QList<BrowseTableItem> items = it.value().browseItems;
                 // Recorded, so that undo and redo replay them with the copied links.
-                node->removeVersions(items, true, &m_undo);
-                node->addVersions(items, true, &m_undo);
+                if (!node->removeVersions(items, true, &m_undo))
+                    say("Problem detaching the new version's metadata");
+                if (!node->addVersions(items, true, &m_undo))
+                    say("Problem attaching the new version's metadata");
             }
         }
     }
@@ -388,7 +393,8 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
 bool NewVersionCommand::redo()
 {
     if (m_doneInConstructor) {
-        m_undo.redo();
+        if (!m_undo.redo())
+            return false;
         m_doneInConstructor = false;
         SelectionCommand::redo();
         return true;
@@ -401,7 +407,8 @@ bool NewVersionCommand::redo()
         made.append(rec.newVersionRow.childID);
         progress.advance();
     }
-    m_undo.redo();
+    if (!m_undo.redo())
+        return false;
     CommandServices::recountVersions(made);
     m_doneInConstructor = false;
     SelectionCommand::redo();
@@ -424,9 +431,10 @@ bool NewVersionCommand::redoOne(const NvRecord& rec)
     // The stack's record comes back first: its asset loads from it, outside the transaction.
     AssetPtr<ContainerAsset> stack;
     auto takeStackBack = [&] {
+        // The answer is false whatever these do: a stack row that stays holds no version.
         if (rec.newStack.isValid()) {
-            tables->containerTable.removeHID(rec.stackRow);
-            tables->containerInfoTable.removeID(rec.newStack);
+            (void)tables->containerTable.removeHID(rec.stackRow);
+            (void)tables->containerInfoTable.removeID(rec.newStack);
         }
         return false;
     };
@@ -507,7 +515,8 @@ bool NewVersionCommand::undo()
     for (const NvRecord& rec : qAsConst(m_records))
         if (!undoOne(rec))
             return false;
-    m_undo.undo();
+    if (!m_undo.undo())
+        return false;
     SelectionCommand::undo();
     return true;
 }

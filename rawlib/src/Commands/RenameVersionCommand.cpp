@@ -347,7 +347,7 @@ RenameVersionCommand::RenameVersionCommand(const SelectionList& selection, const
         if ((temporary || (globals && globals->DoAllowCatalogXMPCreation)) &&
             !rec.m_xmpMasters.contains(masterOf.value(vid)))
             rec.m_xmpMasters.append(masterOf.value(vid));
-        level.commit();
+        (void)level.commit(); // it only read: the record's rows are written by the first redo
         m_records.insert(vid, rec);
     }
     for (auto it = derivedNames.constBegin(); it != derivedNames.constEnd(); ++it) {
@@ -408,7 +408,8 @@ bool RenameVersionCommand::redo()
             if (first) {
                 for (auto done = it; done != m_records.begin();) {
                     --done;
-                    done.value().undo();
+                    if (!done.value().undo())
+                        say(QStringLiteral("RenameVersionCommand::redo() could not take back a renamed version"));
                 }
                 moveAllBack();
             }

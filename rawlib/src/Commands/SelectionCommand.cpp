@@ -431,7 +431,8 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
                         }
                     dorrin::removeFromTrash(former, trashed);
                     it.value().m_firstRedo = false;
-                    it.value().undo();
+                    if (!it.value().undo())
+                        critical(QStringLiteral("A version whose files stayed could not get its rows back"));
                     it = m_records.erase(it);
                 }
             }
@@ -463,7 +464,11 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
             const DbID master = masterVersions.value(vid);
             VersionTableItem item;
             item.id = vid;
-            tables->versionTable.getItem(item);
+            if (!tables->versionTable.getItem(item)) {
+                removeLog("Problem reading the version");
+                failed = true;
+                break;
+            }
             if (item.importSettingID.isValid() && !tables->newSettingsTable.removeID(item.importSettingID)) {
                 removeLog("Problem removing import settings");
                 failed = true;
@@ -471,8 +476,11 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
             }
             if (item.importSettingID.isValid())
                 rec.m_settingsRemoved.append(item.importSettingID);
-            tables->masterTable.removeID(master);
-            tables->masterFileTable.removeID(master);
+            if (!tables->masterTable.removeID(master) || !tables->masterFileTable.removeID(master)) {
+                removeLog("Problem removing master");
+                failed = true;
+                break;
+            }
             rec.m_mastersRemoved.append(master);
             rec.m_xmpMasters.removeAll(master);
         }
@@ -487,7 +495,11 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
                 if (children.size() == 1) {
                     ContainerChildItem child;
                     child.hid = children.first();
-                    stack->getChildByHid(child);
+                    // Unread, its row would be rewritten without the version it names.
+                    if (!stack->getChildByHid(child)) {
+                        failed = true;
+                        break;
+                    }
                     QList<ContainerChildItem> moved{child};
                     stack->removeChildrenRefs(moved, true, true);
                     moved.first().id = parent->dbId();
@@ -559,7 +571,8 @@ void RemoveVersionCommand::restoreAll()
 {
     for (auto it = m_records.begin(); it != m_records.end(); ++it) {
         it.value().m_firstRedo = false;
-        it.value().undo();
+        if (!it.value().undo())
+            critical(QStringLiteral("Error restoring the removed versions' rows"));
         QStringList former, trashed;
         for (const auto& pair : qAsConst(it.value().m_filesMoved))
             if (!pair.second.isEmpty()) {

@@ -70,7 +70,8 @@ SettingsChangedCmd::~SettingsChangedCmd()
 
 bool SettingsChangedCmd::redo()
 {
-    undoData.redo();
+    if (!undoData.redo())
+        return false;
     for (const DbID& id : qAsConst(versions)) {
         AutoUser user;
         Reached r = reach(id, user);
@@ -137,7 +138,8 @@ void SettingsChangedCmd::pruneHistory(DbID version)
 
 bool SettingsChangedCmd::undo()
 {
-    undoData.undo();
+    if (!undoData.undo())
+        return false;
     for (const DbID& id : qAsConst(versions)) {
         AutoUser user;
         Reached r = reach(id, user);

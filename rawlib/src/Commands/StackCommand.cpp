@@ -134,8 +134,9 @@ void dissolve(BUndoData& undo, const AssetPtr<ContainerAsset>& stack, bool keepO
 [[noreturn]] void rollBack(BUndoData& undo)
 {
     undo.m_firstRedo = false;
-    if (!undo.m_restoreParents.isEmpty() || !undo.m_containersAdded.isEmpty() || !undo.m_containersRemoved.isEmpty())
-        undo.undo();
+    if ((!undo.m_restoreParents.isEmpty() || !undo.m_containersAdded.isEmpty() || !undo.m_containersRemoved.isEmpty()) &&
+        !undo.undo())
+        qDebug("The failed stack change could not take back all it did");
     throw 1;
 }
 
@@ -173,18 +174,14 @@ UnStackCommand::~UnStackCommand() = default;
 
 bool UnStackCommand::redo()
 {
-    if (!m_doneInConstructor)
-        m_undo.redo();
+    if (!m_doneInConstructor && !m_undo.redo())
+        return false;
     m_undo.m_firstRedo = false;
     m_doneInConstructor = false;
     return true;
 }
 
-bool UnStackCommand::undo()
-{
-    m_undo.undo();
-    return true;
-}
+bool UnStackCommand::undo() { return m_undo.undo(); }
 
 StackCommand::StackCommand(const SelectionList& items) : SelectionCommand(items)
 {
@@ -233,7 +230,8 @@ StackCommand::StackCommand(const SelectionList& items) : SelectionCommand(items)
             row.isStack = true;
             QList<ContainerChildItem> added{row};
             if (!folder->addChildren(added, false, true)) {
-                tables->containerInfoTable.removeID(info.id);
+                // A ContainerInfo row that stays has no place in any folder: nothing lists it.
+                (void)tables->containerInfoTable.removeID(info.id);
                 fail(QStringLiteral("New\tstack Command failed to add new  cotainer"));
             }
             m_undo.m_containersAdded.insert(info.id, qMakePair(folder->dbId(), added.first().hid));
@@ -268,15 +266,11 @@ StackCommand::~StackCommand() = default;
 
 bool StackCommand::redo()
 {
-    if (!m_doneInConstructor)
-        m_undo.redo();
+    if (!m_doneInConstructor && !m_undo.redo())
+        return false;
     m_undo.m_firstRedo = false;
     m_doneInConstructor = false;
     return true;
 }
 
-bool StackCommand::undo()
-{
-    m_undo.undo();
-    return true;
-}
+bool StackCommand::undo() { return m_undo.undo(); }

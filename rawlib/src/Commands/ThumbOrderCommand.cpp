@@ -143,11 +143,13 @@ ThumbOrderCommand::ThumbOrderCommand(DbID target, QList<HID> order, int insertAt
                 }
                 if (found) {
                     stackRow.isStack = true;
+                    // Recorded first: a refusal takes back whichever of the two rows went.
+                    m_undo.m_containersRemoved.insert(sourceId, qMakePair(parent->dbId(), stackRow.hid));
+                    if (!rows().removeHID(stackRow.hid) ||
+                        !AssetManager::instance()->containerInfoTable.removeID(sourceId))
+                        fail("ThumbOrderCommand failed to remove an emptied stack");
                     QList<ContainerChildItem> one{stackRow};
                     parent->removeChildrenRefs(one, true, true);
-                    rows().removeHID(stackRow.hid);
-                    AssetManager::instance()->containerInfoTable.removeID(sourceId);
-                    m_undo.m_containersRemoved.insert(sourceId, qMakePair(parent->dbId(), stackRow.hid));
                 }
                 order.removeAll(stackHid);
             }
@@ -203,8 +205,8 @@ ThumbOrderCommand::ThumbOrderCommand(DbID target, QList<HID> order, int insertAt
     } catch (const BError&) {
         qDebug("ThumbOrderCommand: catalogue failure");
         m_undo.m_childRows.clear();
-        if (!m_undo.m_restoreParents.isEmpty() || !m_undo.m_containersRemoved.isEmpty())
-            m_undo.undo();
+        if ((!m_undo.m_restoreParents.isEmpty() || !m_undo.m_containersRemoved.isEmpty()) && !m_undo.undo())
+            qDebug("ThumbOrderCommand could not take back its moves");
         throw 1;
     }
 }

@@ -118,7 +118,7 @@ ToggleStackCommand::ToggleStackCommand(const SelectionList& items) : SelectionCo
         BUndoData& record = m_undo[db];
         for (const AssetPtr<ContainerAsset>& s : qAsConst(stacks)) {
             const bool open = newState.value(s->dbId());
-            s->setOpen(open, true, false);
+            (void)s->setOpen(open, true, false); // memory only: cannot fail
             record.m_db = db;
             record.m_stacksToggled.append(s->dbId());
             done.append(s);
@@ -130,20 +130,19 @@ ToggleStackCommand::ToggleStackCommand(const SelectionList& items) : SelectionCo
 
 ToggleStackCommand::~ToggleStackCommand() = default;
 
+// The push's run replays nothing: the records' first-redo flags skip the toggles.
 bool ToggleStackCommand::redo()
 {
-    for (auto it = m_undo.begin(); it != m_undo.end(); ++it) {
-        // The push's run replays nothing: the record's first-redo flag skips the toggles.
-        it->redo();
-    }
+    if (!BUndoData::replayAll(m_undo, true))
+        return false;
     SelectionCommand::redo();
     return true;
 }
 
 bool ToggleStackCommand::undo()
 {
-    for (auto it = m_undo.begin(); it != m_undo.end(); ++it)
-        it->undo();
+    if (!BUndoData::replayAll(m_undo, false))
+        return false;
     SelectionCommand::undo();
     return true;
 }

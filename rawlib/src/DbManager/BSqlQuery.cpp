@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSqlError>
 
 // ---------------------------------------------------------------- BSqlQuery
 
@@ -16,16 +17,18 @@ namespace {
 class RefusedConnection : public DbConnection
 {
 public:
-    bool aquire(bool) override { return true; }
     void release() override {}
     Database* database() override { return nullptr; }
     void idle() override {}
-    bool transaction(bool) override { return false; }
-    bool commit() override { return false; }
     bool rollback() override { return false; }
-    bool exec(BSqlQuery&, const QString&) override { return false; }
-    bool exec(BSqlQuery&) override { return false; }
     int blockedReaderCount() override { return 0; }
+
+protected:
+    bool doAquire(bool) override { return true; }
+    bool doTransaction(bool) override { return false; }
+    bool doCommit() override { return false; }
+    bool doExec(BSqlQuery&, const QString&) override { return false; }
+    bool doExec(BSqlQuery&) override { return false; }
 };
 
 DbConnection& refusedConnection()
@@ -68,6 +71,19 @@ BSqlQuery::~BSqlQuery()
     DbManager::s_busy.wakeAll();
 }
 
+bool BSqlQuery::heldElsewhere() const
+{
+    if (m_connection == &refusedConnection())
+        return true;
+    const QSqlError error = lastError();
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // SQLite's SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return (ok && (code == 5 || code == 6)) || error.text().contains(QLatin1String("locked"));
+}
+
 // ---------------------------------------------------------------- BSqlTransaction
 
 BSqlTransaction::BSqlTransaction(DbIndex index, bool exclusive) : m_index(index), m_exclusive(exclusive) {}
@@ -81,7 +97,11 @@ BSqlTransaction::~BSqlTransaction()
 void BSqlTransaction::transaction()
 {
     m_query = new BSqlQuery(m_index, m_exclusive);
-    m_query->connection().transaction(false);
+    // A level that could not be opened is none to end: the commit then answers false.
+    if (!m_query->connection().transaction(false)) {
+        delete m_query;
+        m_query = nullptr;
+    }
 }
 
 bool BSqlTransaction::commit()

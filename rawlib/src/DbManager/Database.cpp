@@ -191,7 +191,8 @@ Database::Database(DbIndex index, bool createFiles)
         return;
     }
     DbManager::s_busy.active();
-    runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";"));
+    // The encoding of a file made before stays its own; runRaw logs a refusal.
+    (void)runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";"));
     setupFile(QStringLiteral("main"));
     for (const auto& a : kAttached) {
         QSqlQuery attach(m_db);
@@ -217,7 +218,7 @@ Database::Database(const BString& path)
         return;
     }
     if (scratch)
-        runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";"));
+        (void)runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";")); // as above
     else
         setupFile(QStringLiteral("main"));
 }
@@ -233,9 +234,14 @@ Database::~Database()
 // not), and every commit reaches the disk before it returns.
 void Database::setupFile(const QString& schema)
 {
-    runRaw(QStringLiteral("PRAGMA %1.journal_mode = DELETE;").arg(schema));
-    runRaw(QStringLiteral("PRAGMA %1.synchronous = FULL;").arg(schema));
+    // A file that refuses them (a damaged one, noted by runRaw) is refused by its first statement.
+    (void)runRaw(QStringLiteral("PRAGMA %1.journal_mode = DELETE;").arg(schema));
+    (void)runRaw(QStringLiteral("PRAGMA %1.synchronous = FULL;").arg(schema));
 }
+
+// Ends the SQL transaction. Nothing more can be done about a ROLLBACK that fails: runRaw logs it,
+// and the caller's answer is a failure already.
+void Database::rollbackSql() { (void)runRaw(QStringLiteral("ROLLBACK")); }
 
 bool Database::runRaw(const QString& text, QSqlError* error)
 {
@@ -308,6 +314,27 @@ bool Database::refuseInFailedLevel(const QString& text)
     return false;
 }
 
+void Database::refuseWriteAfter(int writes)
+{
+    m_writeRefused = false;
+    m_writesBeforeRefusal.store(writes);
+}
+
+bool Database::refuseForTest(const QString& text)
+{
+    if (m_depth <= 0 || m_writesBeforeRefusal.load() < 0)
+        return false;
+    const QString verb = text.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (verb != QLatin1String("INSERT") && verb != QLatin1String("UPDATE") && verb != QLatin1String("DELETE") &&
+        verb != QLatin1String("REPLACE"))
+        return false;
+    if (m_writesBeforeRefusal.fetch_sub(1) != 0)
+        return false;
+    m_writeRefused = true;
+    qDebug().noquote() << "Refused for the test:" << text;
+    return true;
+}
+
 bool Database::noteResult(const QSqlQuery& query, bool ok)
 {
     // What a damaged file gave is never kept: the transaction it was part of goes.
@@ -338,7 +365,7 @@ bool Database::commit()
     // damage, and a commit would keep a part of its work.
     if (m_damaged) {
         if (m_depth <= 1 && m_exclusive)
-            runRaw(QStringLiteral("ROLLBACK"));
+            rollbackSql();
         if (--m_depth <= 0) {
             m_depth = 0;
             endExclusive();
@@ -346,7 +373,7 @@ bool Database::commit()
         return false;
     }
     if (m_writeFailed && m_depth <= 1) {
-        runRaw(QStringLiteral("ROLLBACK"));
+        rollbackSql();
         qWarning("The catalogue transaction was rolled back: a write of it failed");
         --m_depth;
         endExclusive();
@@ -357,13 +384,13 @@ bool Database::commit()
         return false;
     }
     if (m_rolledBack) {
-        runRaw(QStringLiteral("ROLLBACK"));
+        rollbackSql();
         if (--m_depth == 0)
             endExclusive();
         return false;
     }
     if (m_depth == 1 && m_exclusive && commitFailsNow()) {
-        runRaw(QStringLiteral("ROLLBACK"));
+        rollbackSql();
         --m_depth;
         endExclusive();
         return false;
@@ -380,7 +407,7 @@ bool Database::commit()
             }
             // A commit that cannot reach the disk keeps the transaction open: end it, so that the
             // files hold what they held before and the connection takes work again.
-            runRaw(QStringLiteral("ROLLBACK"));
+            rollbackSql();
             qWarning().noquote() << "The catalogue transaction was rolled back:" << error.text();
             endExclusive();
             statementLayerFailure(__LINE__);
@@ -392,7 +419,7 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    runRaw(QStringLiteral("ROLLBACK"));
+    rollbackSql();
     m_rolledBack = true;
     // A rollback with no level open ends nothing: its mark must not refuse the work of a later
     // transaction.
@@ -405,7 +432,7 @@ bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)
 {
     if (exclusive && m_depth > 0 && !m_exclusive && !begin())
         statementLayerFailure(__LINE__);
-    if (refuseInFailedLevel(text))
+    if (refuseInFailedLevel(text) || refuseForTest(text))
         return false;
     record(text);
     if (m_exclusive)
@@ -420,7 +447,7 @@ bool Database::exec(QSqlQuery& query, bool exclusive)
 {
     if (exclusive && m_depth > 0 && !m_exclusive && !begin())
         statementLayerFailure(__LINE__);
-    if (refuseInFailedLevel(query.lastQuery()))
+    if (refuseInFailedLevel(query.lastQuery()) || refuseForTest(query.lastQuery()))
         return false;
     record(query.lastQuery());
     if (m_exclusive)

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWaitCondition>
 
+#include <atomic>
+
 class DbConnection;
 class QSqlError;
 
@@ -31,11 +33,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    bool transaction(bool exclusive);
-    bool commit();
+    [[nodiscard]] bool transaction(bool exclusive);
+    [[nodiscard]] bool commit();
     bool rollback();
-    bool exec(QSqlQuery& query, const QString& text, bool exclusive);
-    bool exec(QSqlQuery& query, bool exclusive);
+    [[nodiscard]] bool exec(QSqlQuery& query, const QString& text, bool exclusive);
+    [[nodiscard]] bool exec(QSqlQuery& query, bool exclusive);
 
     QSqlDatabase& handle() { return m_db; }
     bool isOpen() const { return m_db.isOpen(); }
@@ -65,15 +67,22 @@ public:
     // Tests: after `commits` more outermost commits, each one fails as on a full disk (rolled
     // back, false) until this is called with -1.
     static void failCommitsAfter(int commits);
+    // Tests: after `writes` more row writes (INSERT, UPDATE, DELETE, REPLACE) inside a
+    // transaction of this handle, the next one is refused as a trigger refuses it (not run,
+    // false), once; -1 turns it off. writeRefused() says whether one was refused since.
+    void refuseWriteAfter(int writes);
+    bool writeRefused() const { return m_writeRefused; }
 
 private:
     void create();
     void setupFile(const QString& schema);
-    bool runRaw(const QString& text, QSqlError* error = nullptr);
-    bool begin();
+    [[nodiscard]] bool runRaw(const QString& text, QSqlError* error = nullptr);
+    void rollbackSql();
+    [[nodiscard]] bool begin();
     void endExclusive();
     void record(const QString& text);
     bool refuseInFailedLevel(const QString& text);
+    bool refuseForTest(const QString& text);
     bool noteResult(const QSqlQuery& query, bool ok);
     // True (the handle refuses from now on) when the error says a file is damaged.
     bool noteDamage(const QSqlError& error);
@@ -87,6 +96,8 @@ private:
     bool m_writeFailed = false;
     bool m_damaged = false;
     QStringList* m_trace = nullptr;
+    std::atomic<int> m_writesBeforeRefusal{-1};
+    bool m_writeRefused = false;
 };
 
 // A statement bound to one catalogue connection, which it holds acquired for its whole life.
@@ -100,6 +111,16 @@ public:
     BSqlQuery& operator=(const BSqlQuery&) = delete;
 
     DbConnection& connection() const { return *m_connection; }
+
+    // The statement's own run, with an answer that no caller may drop.
+    [[nodiscard]] bool exec(const QString& text) { return QSqlQuery::exec(text); }
+    [[nodiscard]] bool exec() { return QSqlQuery::exec(); }
+
+    // The last statement failed because the catalogue was held elsewhere: another connection
+    // past the busy wait, or this connection past the wait for its holder. Such a failure says
+    // nothing about the rows, so it is no answer to keep: the question is to be asked again.
+    // Any other failure (a damaged file, a statement the catalogue cannot run) is its answer.
+    bool heldElsewhere() const;
 
 private:
     void bind(bool exclusive);
@@ -117,7 +138,7 @@ public:
     BSqlTransaction& operator=(const BSqlTransaction&) = delete;
 
     void transaction();
-    bool commit();
+    [[nodiscard]] bool commit();
     bool rollback();
 
 private:

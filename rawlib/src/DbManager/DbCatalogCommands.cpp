@@ -119,8 +119,9 @@ DbIndex DbManager::open(const BString& url, bool registerCatalog)
                 query.next()) {
                 if (query.value(1).toString() == folder)
                     rowId = query.value(0).toULongLong();
-                else
-                    AssetDB::run(query, QStringLiteral("delete from DB where guid = ?"), {identity.guid.toString()});
+                else // a stale registration that stays is looked past the same way next time (run() logs it)
+                    (void)AssetDB::run(query, QStringLiteral("delete from DB where guid = ?"),
+                                       {identity.guid.toString()});
             }
         }
     }
@@ -175,7 +176,8 @@ void DbManager::openCatalog(bool)
         if (index != 0) {
             mount(index);
             Commander::instance()->showMessage(tr("Opened Catalog: ") + chosen, 3, false);
-            lockCatalog(spec(index));
+            // The open placed the lock; a refusal now is told to the user by lockCatalog itself.
+            (void)lockCatalog(spec(index));
             setLastLocation(chosen);
             return;
         }

@@ -8,7 +8,7 @@ SimpleDbConnection::SimpleDbConnection(DbIndex index, bool create) : m_database(
 
 SimpleDbConnection::~SimpleDbConnection() { delete m_database; }
 
-bool SimpleDbConnection::aquire(bool)
+bool SimpleDbConnection::doAquire(bool)
 {
     const int limit = s_acquireTimeoutMs.load();
     if (m_mutex.tryLock(limit))
@@ -21,15 +21,15 @@ bool SimpleDbConnection::aquire(bool)
 
 void SimpleDbConnection::release() { m_mutex.unlock(); }
 
-bool SimpleDbConnection::transaction(bool exclusive) { return m_database && m_database->transaction(exclusive); }
+bool SimpleDbConnection::doTransaction(bool exclusive) { return m_database && m_database->transaction(exclusive); }
 
-bool SimpleDbConnection::commit() { return m_database && m_database->commit(); }
+bool SimpleDbConnection::doCommit() { return m_database && m_database->commit(); }
 
 bool SimpleDbConnection::rollback() { return m_database && m_database->rollback(); }
 
-bool SimpleDbConnection::exec(BSqlQuery& query, const QString& text) { return m_database && m_database->exec(query, text, true); }
+bool SimpleDbConnection::doExec(BSqlQuery& query, const QString& text) { return m_database && m_database->exec(query, text, true); }
 
-bool SimpleDbConnection::exec(BSqlQuery& query) { return m_database && m_database->exec(query, true); }
+bool SimpleDbConnection::doExec(BSqlQuery& query) { return m_database && m_database->exec(query, true); }
 
 bool SimpleDbConnection::open(const BString& path)
 {

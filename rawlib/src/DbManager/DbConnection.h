@@ -12,20 +12,31 @@ class DbConnection
 {
 public:
     virtual ~DbConnection() = default;
+    // The fallible calls are not virtual themselves, so that a dropped answer is seen whatever
+    // the connection's type (a call through a virtual one goes unchecked by the compiler); each
+    // connection does their work in the do* operations below.
+
     // Takes the connection for the calling thread for the life of a query; nests on one thread.
     // False when it could not be had in time: the caller must not use or release it.
-    virtual bool aquire(bool exclusive) = 0;
+    [[nodiscard]] bool aquire(bool exclusive) { return doAquire(exclusive); }
     virtual void release() = 0;
     virtual Database* database() = 0;
     virtual void idle() = 0;
-    virtual bool transaction(bool exclusive) = 0;
-    virtual bool commit() = 0;
+    [[nodiscard]] bool transaction(bool exclusive) { return doTransaction(exclusive); }
+    [[nodiscard]] bool commit() { return doCommit(); }
     virtual bool rollback() = 0;
-    virtual bool exec(BSqlQuery& query, const QString& text) = 0;
-    virtual bool exec(BSqlQuery& query) = 0;
+    [[nodiscard]] bool exec(BSqlQuery& query, const QString& text) { return doExec(query, text); }
+    [[nodiscard]] bool exec(BSqlQuery& query) { return doExec(query); }
     virtual void lockExclusive() {}
     virtual void unlockExclusive() {}
     virtual int blockedReaderCount() = 0;
+
+protected:
+    virtual bool doAquire(bool exclusive) = 0;
+    virtual bool doTransaction(bool exclusive) = 0;
+    virtual bool doCommit() = 0;
+    virtual bool doExec(BSqlQuery& query, const QString& text) = 0;
+    virtual bool doExec(BSqlQuery& query) = 0;
 };
 
 class SimpleDbConnection : public DbConnection
@@ -37,15 +48,10 @@ public:
     explicit SimpleDbConnection(DbIndex index, bool create = false);
     ~SimpleDbConnection() override;
 
-    bool aquire(bool exclusive) override;
     void release() override;
     Database* database() override { return m_database; }
     void idle() override {}
-    bool transaction(bool exclusive) override;
-    bool commit() override;
     bool rollback() override;
-    bool exec(BSqlQuery& query, const QString& text) override;
-    bool exec(BSqlQuery& query) override;
     int blockedReaderCount() override { return 0; }
 
     bool open(const BString& path);
@@ -54,6 +60,13 @@ public:
     // How long a thread waits for the connection that another one holds. A holder that waits
     // for a task which needs the connection would otherwise wait with it for ever.
     static std::atomic<int> s_acquireTimeoutMs;
+
+protected:
+    bool doAquire(bool exclusive) override;
+    bool doTransaction(bool exclusive) override;
+    bool doCommit() override;
+    bool doExec(BSqlQuery& query, const QString& text) override;
+    bool doExec(BSqlQuery& query) override;
 
 private:
     QRecursiveMutex m_mutex;

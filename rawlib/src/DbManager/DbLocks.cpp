@@ -298,7 +298,8 @@ void DbManager::mount(DbIndex index)
         return;
     {
         BSqlQuery query(m_root, false);
-        AssetDB::run(query, QStringLiteral("update DB set mounted = 'true' where id = ?"),
+        // The registry's mark only tells the next start what was mounted (run() logs a failure).
+        (void)AssetDB::run(query, QStringLiteral("update DB set mounted = 'true' where id = ?"),
                      {AssetDB::key(spec(index).id)});
     }
     bool appended = false;
@@ -320,7 +321,7 @@ void DbManager::unmount(DbIndex index)
     const DbSpec described = spec(index);
     {
         BSqlQuery query(m_root, false);
-        AssetDB::run(query, QStringLiteral("update DB set mounted = 'false' where id = ?"),
+        (void)AssetDB::run(query, QStringLiteral("update DB set mounted = 'false' where id = ?"), // as above
                      {AssetDB::key(described.id)});
     }
     bool removed = false;

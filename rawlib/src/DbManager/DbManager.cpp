@@ -117,8 +117,9 @@ void DbManager::init()
     }
     const bool existed = rootPath != QLatin1String(":memory:") && QFile::exists(rootPath);
     m_root.open(rootPath);
-    if (!existed || !AssetDB::validateRootdb() || !hasRegistry(m_root))
-        AssetDB::initializeRootdb(m_root);
+    if ((!existed || !AssetDB::validateRootdb() || !hasRegistry(m_root)) && !AssetDB::initializeRootdb(m_root))
+        qCritical().noquote() << "The root database could not be set up in" << rootPath
+                              << "; catalogues opened now are not remembered";
 
     if (!home.isEmpty()) {
         // One more run towards the scheduled cleaning, counted before the cache catalogue opens.
@@ -156,7 +157,9 @@ void DbManager::init()
                            true);
             qDebug().noquote() << tr("Created new cache database at: ") + folder;
             unmount(s_tmpDb);
-            info.setProperty(m_root, QStringLiteral("cachedbId"), QString::number(spec(s_tmpDb).id));
+            // Unremembered, the next start makes another cache catalogue: nothing is lost.
+            if (!info.setProperty(m_root, QStringLiteral("cachedbId"), QString::number(spec(s_tmpDb).id)))
+                qDebug("The cache catalogue could not be remembered");
         }
         if (s_tmpDb != 0)
             cleanCacheHistory();
@@ -180,6 +183,7 @@ void DbManager::cleanCacheHistory()
                                            "currentHistory != -1)")))
         while (query.next())
             ids.append(query.value(0));
+    bool ok = true;
     if (!ids.isEmpty()) {
         qDebug() << "  purging history for" << ids.size() << "versions";
         const int perStatement = AssetDB::idsPerStatement;
@@ -187,12 +191,12 @@ void DbManager::cleanCacheHistory()
         for (int from = 0; from < ids.size(); from += perStatement) {
             const QVariantList part = ids.mid(from, perStatement);
             const QString list = AssetDB::placeholders(part.size());
-            AssetDB::run(query,
+            ok = ok && AssetDB::run(query,
                          QStringLiteral("DELETE FROM newsettings WHERE settingsID in (select importsettingID from "
                                         "version where id in (%1))")
                              .arg(list),
                          part);
-            AssetDB::run(query,
+            ok = ok && AssetDB::run(query,
                          QStringLiteral("DELETE FROM id where id in (select importsettingid FROM version WHERE id in "
                                         "(%1))")
                              .arg(list),
@@ -204,18 +208,21 @@ void DbManager::cleanCacheHistory()
         for (const auto& row : qAsConst(rows)) {
             BSqlQuery second(s_tmpDb, true);
             const DbID fresh = AssetManager::instance()->idTable.addID(IDTable::Settings, s_tmpDb, 0);
-            AssetDB::run(second, QStringLiteral("UPDATE version SET importsettingid = ? Where id = ?"),
-                         {AssetDB::key(fresh.id), row.first});
-            AssetDB::run(second,
+            ok = ok && !fresh.isNull() &&
+                 AssetDB::run(second, QStringLiteral("UPDATE version SET importsettingid = ? Where id = ?"),
+                              {AssetDB::key(fresh.id), row.first});
+            ok = ok && AssetDB::run(second,
                          QStringLiteral("INSERT INTO newsettings (settingsid, layer, name, value, remove) SELECT ?, "
                                         "layer, name, value, remove FROM newsettings WHERE settingsid=?"),
                          {AssetDB::key(fresh.id), row.second});
         }
-        AssetDB::run(query, QStringLiteral("UPDATE SETTINGS set currentHistory = -1 where currentHistory != -1"));
+        ok = ok && AssetDB::run(query, QStringLiteral("UPDATE SETTINGS set currentHistory = -1 where currentHistory != -1"));
     }
-    AssetDB::run(query, QStringLiteral("DELETE FROM Revision"));
-    AssetDB::run(query, QStringLiteral("DELETE FROM History"));
-    level.commit();
+    ok = ok && AssetDB::run(query, QStringLiteral("DELETE FROM Revision"));
+    ok = ok && AssetDB::run(query, QStringLiteral("DELETE FROM History"));
+    // All or none: a version whose history went without its settings copy would lose them.
+    if (!ok || !level.commit())
+        qDebug("  Cache cleanup failed: the cache keeps its history");
 }
 
 // ---------------------------------------------------------------- lookups
@@ -345,8 +352,9 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
     if (createCatalog && !createSchema(n, insertedRow, lockMade, leftBehind))
         return 0;
     loadPathRemappings(n);
+    // A purge that fails keeps the removed rows, which stay hidden: the cache opens as it is.
     if (QString(localName) == QLatin1String("cachedb"))
-        purgeRemoved(spec(n));
+        (void)purgeRemoved(spec(n));
     return n;
 }
 
@@ -407,7 +415,8 @@ DbIndex DbManager::open(unsigned long long id)
                                .arg(QString(found.localName), QString(found.name), QString(found.url)),
                            QMessageBox::Ok, QMessageBox::Ok);
         BSqlQuery query(m_root, false);
-        AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(id)});
+        // A registration left behind is refused the same way at its next open (run() logs it).
+        (void)AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(id)});
         abandonOpen(n, lockMade);
         return 0;
     }
@@ -425,7 +434,7 @@ DbIndex DbManager::open(unsigned long long id)
     m_specLock.unlock();
     loadPathRemappings(n);
     if (QString(found.localName) == QLatin1String("cachedb"))
-        purgeRemoved(found);
+        (void)purgeRemoved(found); // as above
     return n;
 }
 
@@ -465,7 +474,9 @@ bool DbManager::createSchema(DbIndex n, unsigned long long rowId, bool lockMade,
     }
     if (rowId != 0) {
         BSqlQuery query(m_root, false);
-        AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(rowId)});
+        // A registration left behind names a folder without its catalogue: its next open fails
+        // the same way and tries again to drop it (run() logs it).
+        (void)AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(rowId)});
     }
     abandonOpen(n, lockMade);
     for (const QString& file : catalogueFiles(folder))

@@ -57,26 +57,26 @@ public:
 
     // Opens a catalogue by its description: lock, folder layout, connection, schema, registry row,
     // remappings. The new index, or 0 (the index is handed out again by the next open).
-    DbIndex open(const BString& localName, const BString& name, const QUuid& guid, const BString& url,
+    [[nodiscard]] DbIndex open(const BString& localName, const BString& name, const QUuid& guid, const BString& url,
                  bool registerCatalog, bool unused, bool createCatalog);
     // Opens the catalogue registered under row `id` of table DB; its index when already open.
-    DbIndex open(unsigned long long id);
+    [[nodiscard]] DbIndex open(unsigned long long id);
     // Opens the catalogue in a folder by the identity stored in its own database: the index it
     // is open under, its registered row, or (with `registerCatalog`) a new registration. 0 when
     // the folder holds no readable catalogue.
-    DbIndex open(const BString& url, bool registerCatalog);
+    [[nodiscard]] DbIndex open(const BString& url, bool registerCatalog);
 
     void mount(DbIndex index);
     QList<DbIndex> mounted() const;
     // Places this station's lock file in the catalogue's folder, or accepts its own; false (told
     // to the user) when another station holds it or it cannot be made.
-    bool lockCatalog(const DbSpec& spec);
+    [[nodiscard]] bool lockCatalog(const DbSpec& spec);
     // True (told to the user) when the catalogue's identifier is open under another index.
     bool checkAlreadyActive(const DbSpec& spec);
     // Brings an older folder layout to the current names; false when declined or failed.
-    bool updateDbFileFormat(DbSpec& spec);
+    [[nodiscard]] bool updateDbFileFormat(DbSpec& spec);
     // After a cache cleaning that removed something, deletes the rows marked removed.
-    bool purgeRemoved(const DbSpec& spec);
+    [[nodiscard]] bool purgeRemoved(const DbSpec& spec);
     // This installation's identifier, from the root database.
     QUuid stationId();
 
@@ -119,7 +119,7 @@ private:
     DbManager();
     ~DbManager() override;
     void init();
-    bool lockCatalog(const DbSpec& spec, bool* created);
+    [[nodiscard]] bool lockCatalog(const DbSpec& spec, bool* created);
     // The "already in use" text when another slot holds the catalogue, or an empty text; the
     // caller holds the lock of the descriptions and shows the text after letting it go.
     QString alreadyActiveLocked(const DbSpec& spec) const;
@@ -127,10 +127,10 @@ private:
     // Checks and takes the catalogue's lock file and brings its format up to date, with the lock
     // of the descriptions free: both may ask the user, and the box's event loop runs work that
     // reads the descriptions.
-    bool prepareCatalog(DbSpec& spec, bool* lockMade);
+    [[nodiscard]] bool prepareCatalog(DbSpec& spec, bool* lockMade);
     // Gives a failed open's index back: unmounted, connection gone, lists at their old size.
     void abandonOpen(DbIndex n, bool removeLock);
-    bool createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind);
+    [[nodiscard]] bool createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind);
     static QStringList catalogueFiles(const QString& folder);
     // Removes the lock file of `folder` when `holder` holds it (any holder when it is null), under
     // the same guard as another process's test of the lock: that test never finds a lock that is

@@ -159,8 +159,11 @@ TMReturnStatus MetaDataAsset::run()
     } else {
         row.path = node.path;
         if (metaTable().getItem(row, db)) {
-            metaTable().getChildren(row);
-            metaTable().getPopulatedChildren(row);
+            // Children and count unread are no answer: the node is not made from them.
+            if (!metaTable().getChildren(row) || !metaTable().getPopulatedChildren(row)) {
+                qDebug() << "MetaDataAsset couldn't read the children of" << QString(node.path);
+                return finish(1, Done, false);
+            }
         } else if (!create) {
             return finishRun(3);
         } else {
@@ -289,9 +292,13 @@ bool MetaDataAsset::addVersions(QList<BrowseTableItem>& items, bool notify, BUnd
 {
     const MetaTableItem node = item();
     QList<ContainerChildItem> records;
+    bool all = true;
     for (BrowseTableItem& entry : items) {
-        if (entry.hid.isNull())
-            browseTable().addChildItem(node, entry, node.id.db, false);
+        // A link the catalogue refused is not counted, recorded or announced.
+        if (entry.hid.isNull() && !browseTable().addChildItem(node, entry, node.id.db, false)) {
+            all = false;
+            continue;
+        }
         if (undo)
             recordVersion(undo->m_associationsAdded, node, entry);
         if (notify)
@@ -301,22 +308,28 @@ bool MetaDataAsset::addVersions(QList<BrowseTableItem>& items, bool notify, BUnd
     }
     if (notify && !records.isEmpty())
         NotifyMetaVersionsAdded(AssetPtr<MetaDataAsset>(this), records);
-    return true;
+    return all;
 }
 
 bool MetaDataAsset::removeVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo)
 {
     const MetaTableItem node = item();
     QList<ContainerChildItem> records;
+    bool all = true;
     for (BrowseTableItem entry : qAsConst(items)) {
         if (entry.hid.isNull()) {
             if (entry.id.isNull())
                 entry.id = node.id;
-            browseTable().getChildItem(entry);
+            // Unread, the entry has no hid and counts as detached below.
+            (void)browseTable().getChildItem(entry);
         }
         if (!browseTable().isIDValid(entry.hid))
             continue; // already detached: nothing to count, record or announce
-        browseTable().setRemoved(entry.hid, true);
+        // A link the catalogue kept is not counted, recorded or announced as gone.
+        if (!browseTable().setRemoved(entry.hid, true)) {
+            all = false;
+            continue;
+        }
         {
             QMutexLocker lock(dataLock());
             --m_item.versionCount;
@@ -328,7 +341,7 @@ bool MetaDataAsset::removeVersions(QList<BrowseTableItem>& items, bool notify, B
     }
     if (notify && !records.isEmpty())
         NotifyMetaVersionsRemoved(AssetPtr<MetaDataAsset>(this), records);
-    return true;
+    return all;
 }
 
 bool MetaDataAsset::notifyVersions(const MetaVersionList& list, bool added)

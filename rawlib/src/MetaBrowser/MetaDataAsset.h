@@ -39,8 +39,9 @@ public:
     bool setType(const BString& type);
     void addChild(const MetaChildItem& child, bool flag = false);
     void removeChild(DbID child, bool flag = false);
-    bool addVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo);
-    bool removeVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo);
+    // False when the catalogue refused a link: that one is not counted, recorded or announced.
+    [[nodiscard]] bool addVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo);
+    [[nodiscard]] bool removeVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo);
     // Announces the list's versions here and at every ancestor; false when one cannot be built.
     bool notifyVersionsAdded(const MetaVersionList& list);
     bool notifyVersionsRemoved(const MetaVersionList& list);

@@ -37,23 +37,46 @@ QString MetaDataPathCache::keyOf(const QString& path)
     return path.startsWith(rootPath(), Qt::CaseSensitive) ? path.mid(rootPath().size()) : path;
 }
 
-unsigned long long MetaDataPathCache::lookup(unsigned long long index, const QString& key)
+MetaDataPathCache::Answer MetaDataPathCache::lookup(unsigned long long index, const QString& key)
 {
     // The path is a bound value; "=" compares it exactly, and soft-deleted rows count.
     BSqlQuery query(index, false);
-    if (!AssetDB::run(query, QStringLiteral("SELECT id FROM MetaData WHERE path = ?"), {rootPath() + key}) ||
-        !query.next())
-        return 0;
-    return query.value(0).toULongLong();
+    if (!AssetDB::run(query, QStringLiteral("SELECT id FROM MetaData WHERE path = ?"), {rootPath() + key}))
+        return Answer{0, !query.heldElsewhere()};
+    return Answer{query.next() ? query.value(0).toULongLong() : 0, true};
 }
 
-void MetaDataPathCache::storeLocked(Inner& inner, unsigned long long index, unsigned long long id, quint64 ticket)
+void MetaDataPathCache::storeLocked(Inner& inner, unsigned long long index, const Answer& answer, quint64 ticket)
 {
     Entry& entry = inner[index];
     if (entry.ticket > ticket)
         return;
-    entry.id = id;
+    entry.id = answer.answered ? answer.id : 0;
+    entry.answered = answer.answered;
     entry.ticket = ticket;
+}
+
+unsigned long long MetaDataPathCache::askAgain(QMutexLocker& lock, unsigned long long index, const QString& key)
+{
+    const quint64 ticket = m_nextTicket++;
+    lock.unlock();
+    Answer answer;
+    try {
+        // A catalogue that is not mounted is not asked: its entry waits for the mount.
+        if (!DbManager::instance()->mounted().contains(index)) {
+            lock.relock();
+            return 0;
+        }
+        answer = lookup(index, key);
+    } catch (...) {
+        lock.relock();
+        throw;
+    }
+    lock.relock();
+    Inner& inner = m_map[key];
+    storeLocked(inner, index, answer, ticket);
+    const Entry entry = inner.value(index);
+    return entry.answered ? entry.id : 0;
 }
 
 unsigned long long MetaDataPathCache::metaId(unsigned long long index, const QString& key)
@@ -61,8 +84,12 @@ unsigned long long MetaDataPathCache::metaId(unsigned long long index, const QSt
     MetaDataPathCache* self = cache();
     QMutexLocker lock(&self->m_lock);
     auto known = self->m_map.constFind(key);
-    if (known != self->m_map.constEnd())
-        return known->value(index).id;
+    if (known != self->m_map.constEnd()) {
+        const auto entry = known->constFind(index);
+        if (entry != known->constEnd() && entry->answered)
+            return entry->id;
+        return self->askAgain(lock, index, key);
+    }
 
     // First time for this key: ask every mounted catalogue with the lock released.
     ++self->m_inFlight[key].callers;
@@ -80,7 +107,7 @@ unsigned long long MetaDataPathCache::metaId(unsigned long long index, const QSt
         const quint64 stamp = self->m_inFlight.value(key).stamp;
         const quint64 ticket = self->m_nextTicket++;
         lock.unlock();
-        QList<QPair<unsigned long long, unsigned long long>> answers;
+        QList<QPair<unsigned long long, Answer>> answers;
         try {
             const QList<DbIndex> mounted = DbManager::instance()->mounted();
             for (DbIndex db : mounted)
@@ -91,14 +118,18 @@ unsigned long long MetaDataPathCache::metaId(unsigned long long index, const QSt
         }
         lock.relock();
         known = self->m_map.constFind(key);
-        if (known != self->m_map.constEnd())
-            return known->value(index).id; // another caller stored it first and is kept current
+        if (known != self->m_map.constEnd()) {
+            // Another caller stored it first and is kept current.
+            const Entry entry = known->value(index);
+            return entry.answered ? entry.id : 0;
+        }
         if (self->m_inFlight.value(key).stamp != stamp)
             continue; // a mount or an insertion of this key came meanwhile: ask again
         Inner& inner = self->m_map[key];
         for (const auto& answer : qAsConst(answers))
             self->storeLocked(inner, answer.first, answer.second, ticket);
-        return inner.value(index).id;
+        const Entry entry = inner.value(index);
+        return entry.answered ? entry.id : 0;
     }
 }
 
@@ -113,7 +144,7 @@ void MetaDataPathCache::dbMounted(unsigned long long index)
     const QStringList keys = self->m_map.keys();
     const quint64 ticket = self->m_nextTicket++;
     lock.unlock();
-    QList<unsigned long long> ids;
+    QList<Answer> ids;
     ids.reserve(keys.size());
     try {
         for (const QString& key : keys)
@@ -141,7 +172,7 @@ void MetaDataPathCache::metaIdAdded(const QString& path, unsigned long long db)
     const quint64 ticket = self->m_nextTicket++;
     lock.unlock();
     // The caller may hold this catalogue's connection: it is recursive, and no cache lock is held.
-    const unsigned long long id = lookup(db, key);
+    const Answer answer = lookup(db, key);
     lock.relock();
-    self->storeLocked(self->m_map[key], db, id, ticket);
+    self->storeLocked(self->m_map[key], db, answer, ticket);
 }

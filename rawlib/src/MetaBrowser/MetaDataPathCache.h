@@ -1,8 +1,10 @@
 #pragma once
 // The metadata browser's cache of node ids: path key (the full metadata path without "Root of All
 // Meta") -> catalogue index -> the id of that path's MetaData row there, 0 when it has none.
-// Answers of absence are kept like any other; keys and entries are never dropped. Mounts and
-// node insertions refresh only keys already asked for.
+// Answers of absence are kept like any other; keys are never dropped. Mounts and node
+// insertions refresh only keys already asked for. Only answers the catalogue gave are kept: a
+// lookup that found the catalogue held elsewhere (BSqlQuery::heldElsewhere) leaves the entry
+// unanswered, and the next question for it asks that catalogue again.
 //
 // Catalogue statements run with the cache lock released and their answers are stored under it,
 // so a caller that holds a catalogue connection (an insertion reporting its node) never waits on
@@ -38,13 +40,24 @@ private:
     struct Entry {
         unsigned long long id = 0;
         quint64 ticket = 0;
+        // False while the catalogue has not answered: the id means nothing then.
+        bool answered = false;
     };
     typedef QMap<unsigned long long, Entry> Inner;
+    // One lookup's outcome: no answer when the catalogue was held elsewhere.
+    struct Answer {
+        unsigned long long id = 0;
+        bool answered = false;
+    };
 
     // Runs the statement; no cache state is touched.
-    static unsigned long long lookup(unsigned long long index, const QString& key);
-    // Under m_lock: stores `id` unless a later lookup has already stored its answer.
-    void storeLocked(Inner& inner, unsigned long long index, unsigned long long id, quint64 ticket);
+    static Answer lookup(unsigned long long index, const QString& key);
+    // Under m_lock: stores the answer, or marks the entry unanswered, unless a later lookup has
+    // already stored its outcome.
+    void storeLocked(Inner& inner, unsigned long long index, const Answer& answer, quint64 ticket);
+    // Under m_lock, `lock` held: the id of an entry whose catalogue gave no answer yet, asked
+    // again when that catalogue is mounted; 0 otherwise.
+    unsigned long long askAgain(QMutexLocker& lock, unsigned long long index, const QString& key);
 
     QMutex m_lock;
     QMap<QString, Inner> m_map;

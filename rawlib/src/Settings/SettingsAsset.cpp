@@ -156,7 +156,12 @@ TMReturnStatus SettingsAsset::run()
 
         settings = Settings(false);
         QMultiMap<int, NewSettingsItem> rows;
-        tables()->newSettingsTable.getItems(rows, id, -1);
+        // Settings made from rows that were not read would be defaults, written back later.
+        if (!tables()->newSettingsTable.getItems(rows, id, -1)) {
+            qDebug("SettingsAsset::run() - the settings rows could not be read");
+            lock.unlock();
+            return finishRun(1);
+        }
         settings.fromSettingsItems(rows, id, true, true);
 
         QMultiMap<long long, NewSettingsItem> stored;
@@ -171,7 +176,8 @@ TMReturnStatus SettingsAsset::run()
             currentHistory = -1;
             const QList<long long> revisions = stored.uniqueKeys();
             QMap<long long, QString> names;
-            tables()->revisionTable.revisionNames(names, revisions, id.db);
+            // Unread, the steps show without their names.
+            (void)tables()->revisionTable.revisionNames(names, revisions, id.db);
             for (int i = 0; i < revisions.size(); ++i) {
                 QMultiMap<int, NewSettingsItem> items;
                 for (const NewSettingsItem& item : stored.values(revisions.at(i)))

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 const char* const kCreatableRegionTypes[] = {"Circular",    "Brush",       "Polygon",    "Bezier",
                                              "PolygonClone", "BezierClone", "CircleClone"};
@@ -69,6 +71,24 @@ QString regionRowName(SettingsRegion* region)
 {
     return QStringLiteral("-region-%1-%2")
         .arg(QString::number(region->regionid), QString::fromLatin1(region->regionText()));
+}
+
+// Every region of a layer once, in ascending position and, at one position, ascending id. Two
+// regions that claim one position are both held by id while the position index keeps only one
+// of them: each gets its row.
+QList<SettingsRegion*> regionsInPositionOrder(const SettingsLayer* layer)
+{
+    QList<SettingsRegion*> all;
+    for (SettingsRegion* region : layer->regionsByPosition)
+        if (region && !all.contains(region))
+            all.append(region);
+    for (SettingsRegion* region : layer->regions)
+        if (region && !all.contains(region))
+            all.append(region);
+    std::sort(all.begin(), all.end(), [](const SettingsRegion* a, const SettingsRegion* b) {
+        return a->regionpos != b->regionpos ? a->regionpos < b->regionpos : a->regionid < b->regionid;
+    });
+    return all;
 }
 
 SettingsRegion* createRegion(const QString& typeText)
@@ -161,9 +181,7 @@ void addDeletedLayerRows(QMultiMap<int, NewSettingsItem>& items, NewSettingsItem
     addSpecialRow(items, row, "-layerPos", QString(), QString::number(layer->layerPos), wasEmpty);
     addSpecialRow(items, row, "-name", QString(), layer->name.toQString(), wasEmpty);
     addSpecialRow(items, row, "-enabled", QString(), boolText(layer->enabled()), wasEmpty);
-    for (SettingsRegion* region : layer->regionsByPosition) {
-        if (!region)
-            continue;
+    for (SettingsRegion* region : regionsInPositionOrder(layer)) {
         NewSettingsItem r = row;
         r.name = regionRowName(region);
         r.value.clear();
@@ -220,9 +238,7 @@ bool Settings::toSettingsItems(QMultiMap<int, NewSettingsItem>& items, DbID id, 
         if (!baseLayer && compare)
             addSpecialRow(items, row, "-newLayer", idText, QStringLiteral("-1"), wasEmpty);
 
-        for (SettingsRegion* region : layer->regionsByPosition) {
-            if (!region)
-                continue;
+        for (SettingsRegion* region : regionsInPositionOrder(layer)) {
             NewSettingsItem r = row;
             r.name = regionRowName(region);
             r.value = region->toString();
@@ -366,6 +382,10 @@ bool SettingsLayer::fromSettingsItems(const QList<NewSettingsItem>& items, bool 
             continue;
         region->fromString(it.value());
         region->setInvertsAlpha(invert);
+        // A position already taken (two rows that name one) goes after the last one in use, so
+        // that both regions are in the layer's order and both are written again.
+        if (region->regionpos >= 0 && regionsByPosition.contains(region->regionpos))
+            region->regionpos = regionsByPosition.lastKey() + 1;
         addRegion(region);
     }
     if (!named && layerPos >= 1)

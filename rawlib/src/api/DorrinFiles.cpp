@@ -65,8 +65,9 @@ void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
         importer->waitBlock(user);
         requestor.removeAsset(importer);
     }
-    assets->importMasterTable.removeMasters(uid);
-    assets->importJobTable.removeJob(assets->importJobTable.job(uid));
+    // Rows that stay are cleaned at the next start, when their job is found gone.
+    if (!assets->importMasterTable.removeMasters(uid) || !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
+        qDebug() << "The finished import's rows stay until the next start:" << uid;
     ImportManager::instance()->releaseJob(uid);
 }
 

@@ -116,8 +116,9 @@ TEST_F(ImportTables, ARefusedFileRowIsLoggedWithItsStatementADuplicateIsNot)
         EXPECT_TRUE(log.lines()[0].contains(QLatin1String("ImportMaster"), Qt::CaseInsensitive)) << log.lines()[0].toStdString();
         EXPECT_TRUE(log.lines()[1].contains(QLatin1String("datatype mismatch"))) << log.lines()[1].toStdString();
     }
+    // The others of a batch are kept; the answer says that one was refused.
     LogCapture batch;
-    EXPECT_TRUE(files().addMasters({file(a, "/p/kept.jpg"), file(a, "/p/refused.jpg"), file(a, "/p/new.jpg")}));
+    EXPECT_FALSE(files().addMasters({file(a, "/p/kept.jpg"), file(a, "/p/refused.jpg"), file(a, "/p/new.jpg")}));
     EXPECT_EQ(batch.lines().filter(QStringLiteral("datatype mismatch")).size(), 1) << batch.lines().join('|').toStdString();
     EXPECT_EQ(scalar("select count(*) from ImportMaster where path = '/p/new.jpg'").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from ImportMaster where path = '/p/refused.jpg'").toInt(), 0);

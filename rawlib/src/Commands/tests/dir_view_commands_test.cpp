@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -183,22 +185,62 @@ TEST_F(DirView, RenameAndBackAndATargetThatExistsIsRefused)
 
 TEST_F(DirView, RemoveTakesOnlyAnEmptyFolderAndUndoMakesItAgain)
 {
-    QString empty = root + "/empty", full = root + "/full";
+    QString empty = root + "/empty";
     QDir().mkpath(empty);
-    QDir().mkpath(full);
-    QFile keep(full + "/keep.jpg");
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.write("bytes");
-    keep.close();
     ASSERT_TRUE(push(new DirViewRemoveEmptyFolderCommand(empty)));
     EXPECT_FALSE(QFileInfo::exists(empty));
     Commander::instance()->undo();
     EXPECT_TRUE(QFileInfo(empty).isDir());
     EXPECT_EQ(entries(empty), QStringList());
-    ASSERT_TRUE(push(new DirViewRemoveEmptyFolderCommand(full))) << "pushed although nothing goes";
-    EXPECT_EQ(entries(full), QStringList({"keep.jpg"}));
+}
+
+// A folder that stays (a file in it, hidden files only, gone already) is said with the system's
+// reason, and the command keeps no undo step; its files are never touched.
+TEST_F(DirView, AFolderThatStaysIsSaidWithItsReasonAndKeepsNoUndoStep)
+{
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* file;
+        int error;
+    };
+    const Case cases[] = {{"a visible file", "full", "keep.jpg", ENOTEMPTY},
+                          {"hidden files only", "hidden", ".keep", ENOTEMPTY},
+                          {"gone already", "gone", nullptr, ENOENT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString path = root + "/" + c.folder;
+        if (c.file) {
+            QDir().mkpath(path);
+            QFile keep(path + "/" + c.file);
+            ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+            keep.write("bytes");
+            keep.close();
+        }
+        record().log.clear();
+        const int steps = Commander::instance()->count();
+        EXPECT_FALSE(push(new DirViewRemoveEmptyFolderCommand(path)));
+        EXPECT_EQ(Commander::instance()->count(), steps) << "no undo step";
+        const QString said = record().log.join('\n');
+        EXPECT_TRUE(said.contains("Unable to remove folder '" + path + "'")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << said.toStdString();
+        if (c.file) {
+            EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{c.file});
+        }
+    }
+
+    // The undo of a removal whose parent went meanwhile cannot make the folder again: it says so.
+    QString inner = root + "/outer/inner";
+    QDir().mkpath(inner);
+    ASSERT_TRUE(push(new DirViewRemoveEmptyFolderCommand(inner)));
+    ASSERT_TRUE(QDir(root + "/outer").removeRecursively());
+    record().log.clear();
     Commander::instance()->undo();
-    EXPECT_EQ(entries(full), QStringList({"keep.jpg"}));
+    const QString said = record().log.join('\n');
+    EXPECT_TRUE(said.contains("Unable to create folder '" + inner + "' again")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inner));
 }
 
 TEST_F(DirView, AddFavouriteUndoRedoRewriteTheFavouritesFile)

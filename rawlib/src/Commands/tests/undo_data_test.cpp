@@ -1,7 +1,8 @@
 // The catalogue change record over a catalogue on disk and a folder of generated files: the
 // first redo after a push, row rewrites, master file moves forward and back in cycles, a
 // failure found by the checking pass, and a failure after a master moved, which leaves rows
-// and files as they were before the replay.
+// and files as they were before the replay; every member's replay refused at its commit and at
+// each of its row writes.
 #include "Asset/AssetHub.h"
 #include "Asset/AssetRequestor.h"
 #include "Commands/BUndoData.h"
@@ -23,6 +24,8 @@
 
 #include <QDir>
 #include <QImage>
+
+#include <functional>
 
 namespace {
 struct XmpQueue {
@@ -809,6 +812,402 @@ TEST_F(UndoData, XmpMastersFollowTheCataloguePreferenceOnUndoOnly)
     globals->DoAllowCatalogXMPCreation = true;
     EXPECT_TRUE(r.undo());
     EXPECT_EQ(xmp().queued.size(), 2);
+}
+
+
+// ---- refusals ----
+// Each replayed member over its own small state, replayed in both directions and refused in
+// every way the catalogue can refuse it: the commit, and each row write the replay makes, in
+// turn (as many as it makes, found by refusing one more until none is left to refuse). A
+// refused replay answers false and leaves rows, memory, files and the first-redo mark as they
+// were; the replay that no refusal reaches answers true and changes something.
+
+// What a replay changes beside the rows, for one case.
+struct Watched {
+    QList<AssetPtr<ContainerAsset>> containers;
+    QList<AssetPtr<ImageMasterAsset>> masters;
+    QList<AssetPtr<VersionAsset>> versions;
+    QList<AssetPtr<MetaDataAsset>> nodes;
+    QList<QString> folders;
+};
+
+QString memoryOf(const Watched& w)
+{
+    QStringList out;
+    for (const AssetPtr<ContainerAsset>& c : w.containers) {
+        QMutexLocker lock(c->dataLock());
+        out << QStringLiteral("container %1 open %2").arg(c->dbId().id).arg(c->item.open);
+        for (const ContainerChildItem& child : c->item.childItemMap())
+            out << QStringLiteral("  child %1 -> %2 in %3 order %4 %5")
+                       .arg(child.hid.hid)
+                       .arg(child.childID.id)
+                       .arg(child.id.id)
+                       .arg(child.userOrder)
+                       .arg(QString(child.name));
+    }
+    for (const AssetPtr<ImageMasterAsset>& m : w.masters) {
+        QStringList versions;
+        for (const DbID& v : m->versions())
+            versions << QString::number(v.id);
+        out << QStringLiteral("master %1 key %2 in %3 versions %4")
+                   .arg(m->dbId().id)
+                   .arg(QString(m->fileName()))
+                   .arg(m->pathId().id)
+                   .arg(versions.join(','));
+    }
+    for (const AssetPtr<VersionAsset>& v : w.versions)
+        out << QStringLiteral("version %1 %2").arg(v->dbId().id).arg(QString(v->row().name));
+    for (const AssetPtr<MetaDataAsset>& n : w.nodes) {
+        QStringList children;
+        for (const MetaChildItem& child : n->children())
+            children << QString::number(child.id.id);
+        children.sort();
+        out << QStringLiteral("node %1 children %2").arg(n->dbId().id).arg(children.join(','));
+    }
+    for (const QString& f : w.folders)
+        out << f + QStringLiteral(": ") + QDir(f).entryList(QDir::Files, QDir::Name).join(',');
+    return out.join('\n');
+}
+
+struct RefusalCase {
+    const char* member;
+    // Makes the command's own work and fills the record as after its push.
+    std::function<void(BUndoData&, Watched&)> make;
+    // The direction of the first replay.
+    bool redoFirst;
+};
+
+
+class UndoDataRefusals : public UndoDataMeta
+{
+protected:
+    QString catalogueRows()
+    {
+        static const char* const queries[] = {
+            "select 'C', hid, id, childID, type, userOrder, name, remove from Container order by hid",
+            "select 'CI', id, open, remove from ContainerInfo order by id",
+            "select 'V', id, name, remove from Version order by id",
+            "select 'M', id, remove from Master order by id",
+            "select 'MF', id, pathID, filename, remove from MasterFile order by id",
+            "select 'T', id, remove from Thumb order by id",
+            "select 'S', id, remove from Settings order by id",
+            "select 'B', hid, id, childID, value, remove from Browse order by hid",
+            "select 'MD', id, remove from MetaData order by id",
+        };
+        QStringList out;
+        BSqlQuery q(db, false);
+        for (const char* sql : queries) {
+            EXPECT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < 8 && q.value(i).isValid(); ++i)
+                    fields << q.value(i).toString();
+                out << fields.join('|');
+            }
+        }
+        return out.join('\n');
+    }
+
+    QList<RefusalCase> cases()
+    {
+        return {
+            {"m_childRows",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> s = stack();
+                 ContainerChildItem before;
+                 before.hid = addVersions(s, {7101})[0];
+                 ASSERT_TRUE(assets->containerTable.getItemByHid(before));
+                 ContainerChildItem after = before;
+                 after.userOrder = 9;
+                 after.name = BString("nine");
+                 r.m_childRows << qMakePair(before, after);
+                 w.containers << s;
+             },
+             true},
+            {"m_masterFileRows",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ImageMasterAsset> m = master(QStringLiteral("mfr-old.jpg"));
+                 MasterFileTableItem before;
+                 before.id = m->dbId();
+                 before.filename = BString("mfr-old.jpg");
+                 before.setPathID(here->dbId(), true);
+                 MasterFileTableItem after = before;
+                 after.filename = BString("mfr-new.jpg");
+                 ASSERT_TRUE(QFile::rename(pathOf(here) + QStringLiteral("/mfr-old.jpg"),
+                                           pathOf(here) + QStringLiteral("/mfr-new.jpg")));
+                 r.m_masterFileRows.insert(m->dbId(), qMakePair(before, after));
+                 w.masters << m;
+             },
+             true},
+            {"m_versionRows",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ImageMasterAsset> m = master(QStringLiteral("vr.jpg"));
+                 const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+                 VersionTableItem before;
+                 before.id = v;
+                 ASSERT_TRUE(assets->versionTable.getItem(before));
+                 VersionTableItem after = before;
+                 after.name = BString("renamed");
+                 AssetPtr<VersionAsset> asset(assets->getAsset(v, "", false));
+                 ASSERT_FALSE(asset.isNull());
+                 AutoUser user;
+                 asset->waitBlock(user);
+                 r.m_versionRows.insert(v, qMakePair(before, after));
+                 w.versions << asset;
+             },
+             true},
+            {"m_associationsMoved",
+             [this](BUndoData& r, Watched&) {
+                 QList<BrowseTableItem> one = versions({19});
+                 ASSERT_TRUE(a->addVersions(one, false, nullptr));
+                 r.m_associationsMoved.insert(one[0].hid, qMakePair(qMakePair(a->item().id, QStringLiteral("v")),
+                                                                    qMakePair(b->item().id, QStringLiteral("y"))));
+             },
+             true},
+            {"m_childrenAdded",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> parent = stack();
+                 r.m_childrenAdded << qMakePair(addVersions(parent, {6101})[0], parent->dbId());
+                 r.m_firstRedo = false;
+                 w.containers << parent;
+             },
+             false},
+            {"m_containersAdded",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> parent = stack();
+                 AssetPtr<ContainerAsset> child = stack(parent->dbId());
+                 ContainerChildItem row;
+                 row.childID = child->dbId();
+                 row.type = 4;
+                 QList<ContainerChildItem> rows{row};
+                 ASSERT_TRUE(parent->addChildren(rows, false, false));
+                 r.m_containersAdded.insert(child->dbId(), qMakePair(parent->dbId(), rows[0].hid));
+                 r.m_firstRedo = false;
+                 w.containers << parent;
+             },
+             false},
+            {"m_childrenMoved",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> from = stack(), c = stack(), target = stack();
+                 const QList<HID> one = addVersions(from, {5101}), two = addVersions(c, {5102});
+                 moveRows(from, target, one);
+                 moveRows(c, target, two);
+                 r.m_childrenMoved.insert(one[0], qMakePair(from->dbId(), target->dbId()));
+                 r.m_childrenMoved.insert(two[0], qMakePair(c->dbId(), target->dbId()));
+                 r.m_firstRedo = false;
+                 w.containers << from << c << target;
+             },
+             false},
+            {"m_restoreParents",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> from = stack(), target = stack();
+                 const QList<HID> moved = addVersions(from, {5201, 5202});
+                 moveRows(from, target, moved);
+                 for (const HID& hid : moved)
+                     r.m_restoreParents.insert(hid, qMakePair(from->dbId(), target->dbId()));
+                 r.m_firstRedo = false;
+                 w.containers << from << target;
+             },
+             false},
+            {"m_containersRemoved",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> parent = stack();
+                 AssetPtr<ContainerAsset> gone = stack(parent->dbId());
+                 ContainerChildItem row;
+                 row.childID = gone->dbId();
+                 row.type = 4;
+                 QList<ContainerChildItem> rows{row};
+                 ASSERT_TRUE(parent->addChildren(rows, false, false));
+                 ASSERT_TRUE(assets->containerTable.removeHID(rows[0].hid));
+                 ASSERT_TRUE(assets->containerInfoTable.removeID(gone->dbId()));
+                 parent->removeChildrenRefs(rows, true, false);
+                 r.m_containersRemoved.insert(gone->dbId(), qMakePair(parent->dbId(), rows[0].hid));
+                 r.m_firstRedo = false;
+                 w.containers << parent;
+             },
+             false},
+            {"m_mastersMoved",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ImageMasterAsset> m = master(QStringLiteral("mm.jpg"));
+                 r.m_mastersMoved.insert(
+                     m->dbId(), qMakePair(qMakePair(here->dbId(), BString(pathOf(here) + QStringLiteral("/mm.jpg"))),
+                                          qMakePair(there->dbId(), BString(pathOf(there) + QStringLiteral("/mm.jpg")))));
+                 r.m_firstRedo = false;
+                 w.masters << m;
+                 w.folders << pathOf(here) << pathOf(there);
+             },
+             true},
+            {"m_pathsAdded",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<MetaDataAsset> keywords(
+                     assets->getAsset(BString("Root of All Meta;Keywords"), "metadata", DbID(db, 0)));
+                 AutoUser user;
+                 ASSERT_EQ(keywords->waitBlock(user), 0);
+                 MetaTableItem item;
+                 item.path = BString("Root of All Meta;Keywords;RC;RD");
+                 item.type = BString("KW");
+                 ASSERT_TRUE(assets->metaDataTable.addPath(item, db, &r));
+                 ASSERT_TRUE(r.redo());
+                 w.nodes << keywords;
+             },
+             false},
+            {"m_thumbsRemoved",
+             [this](BUndoData& r, Watched&) {
+                 BSqlQuery q(db, true);
+                 ASSERT_TRUE(q.exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (4545, 0, x'00')")));
+                 r.m_thumbsRemoved << DbID(db, 4545);
+                 r.m_firstRedo = false;
+             },
+             true},
+            {"m_settingsRemoved",
+             [this](BUndoData& r, Watched&) {
+                 const DbID id(db, 4646);
+                 QMultiMap<int, NewSettingsItem> rows;
+                 Settings settings(true);
+                 settings.toSettingsItems(rows, id, true, nullptr);
+                 ASSERT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+                 ASSERT_TRUE(assets->settingsTable.addSettings(id, db));
+                 r.m_settingsRemoved << id;
+                 r.m_firstRedo = false;
+             },
+             true},
+            {"m_versionMetaRemoved",
+             [this](BUndoData& r, Watched&) {
+                 BSqlQuery q(db, true);
+                 ASSERT_TRUE(q.exec(QStringLiteral("insert into Browse (hid, id, childID, value, master, private, "
+                                                   "implied, remove) values (8181, 1, 4747, 'v', 0, 0, 0, 0)")));
+                 r.m_versionMetaRemoved << HID(db, 8181);
+                 r.m_firstRedo = false;
+             },
+             true},
+            {"m_mastersRemoved",
+             [this](BUndoData& r, Watched&) {
+                 r.m_mastersRemoved << master(QStringLiteral("mr.jpg"))->dbId();
+                 r.m_firstRedo = false;
+             },
+             true},
+            {"m_versionsRemoved",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ImageMasterAsset> m = master(QStringLiteral("vrm.jpg"));
+                 const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+                 AssetPtr<ContainerAsset> s = stack();
+                 const HID hid = addVersions(s, {v.id})[0];
+                 ASSERT_TRUE(assets->versionTable.removeID(v));
+                 ASSERT_TRUE(assets->containerTable.removeHID(hid));
+                 ContainerChildItem row;
+                 row.hid = hid;
+                 QList<ContainerChildItem> rows{row};
+                 s->removeChildrenRefs(rows, true, false);
+                 m->removeVersion(v);
+                 r.m_versionsRemoved.insert(qMakePair(v, hid), qMakePair(m->dbId(), s->dbId()));
+                 r.m_firstRedo = false;
+                 w.containers << s;
+                 w.masters << m;
+             },
+             false},
+            {"m_associationsAdded",
+             [this](BUndoData& r, Watched&) {
+                 QList<BrowseTableItem> list = versions({21, 22});
+                 ASSERT_TRUE(a->addVersions(list, false, &r));
+                 r.m_firstRedo = false;
+             },
+             false},
+            {"m_associationsRemoved",
+             [this](BUndoData& r, Watched&) {
+                 QList<BrowseTableItem> list = versions({23});
+                 ASSERT_TRUE(b->addVersions(list, false, nullptr));
+                 ASSERT_TRUE(b->removeVersions(list, false, &r));
+                 r.m_firstRedo = false;
+             },
+             false},
+            {"m_stacksToggled",
+             [this](BUndoData& r, Watched& w) {
+                 AssetPtr<ContainerAsset> s = stack();
+                 r.m_stacksToggled << s->dbId();
+                 r.m_firstRedo = false;
+                 w.containers << s;
+             },
+             true},
+        };
+    }
+};
+
+TEST_F(UndoDataRefusals, ARefusedCommitOrRowWriteLeavesEveryStepAsItWas)
+{
+    Database* handle = DbManager::instance()->connection(db)->database();
+    for (const RefusalCase& c : cases()) {
+        SCOPED_TRACE(c.member);
+        BUndoData r;
+        r.m_db = db;
+        Watched watched;
+        c.make(r, watched);
+        if (HasFatalFailure())
+            return;
+        auto state = [&] {
+            return catalogueRows() + QStringLiteral("\n") + memoryOf(watched) +
+                   QStringLiteral("\nfirst redo %1").arg(r.m_firstRedo);
+        };
+        for (bool forward : {c.redoFirst, !c.redoFirst}) {
+            SCOPED_TRACE(forward ? "redo" : "undo");
+            auto replay = [&] { return forward ? r.redo() : r.undo(); };
+            const QString before = state();
+            Database::failCommitsAfter(0);
+            const bool committed = replay();
+            Database::failCommitsAfter(-1);
+            EXPECT_FALSE(committed) << "the commit was refused";
+            EXPECT_EQ(state().toStdString(), before.toStdString()) << "after the refused commit";
+            int writes = 0;
+            for (;; ++writes) {
+                handle->refuseWriteAfter(writes);
+                const bool ok = replay();
+                const bool refused = handle->writeRefused();
+                handle->refuseWriteAfter(-1);
+                if (!refused) {
+                    EXPECT_TRUE(ok) << "nothing refused";
+                    break;
+                }
+                EXPECT_FALSE(ok) << "write " << writes << " refused";
+                const QString now = state();
+                EXPECT_EQ(now.toStdString(), before.toStdString()) << "after write " << writes << " was refused";
+                if (now != before)
+                    break;
+            }
+            EXPECT_GT(writes, 0) << "the replay writes rows";
+            EXPECT_NE(state(), before) << "the replay changed something";
+        }
+    }
+}
+
+// A real refusal by the catalogue (a trigger) of the moved row's write: the replay answers
+// false, and the child is in its origin, in memory and in its row, not in neither container.
+TEST_F(UndoData, AMovedChildWhoseRowWriteTheCatalogueRefusesStaysInItsOrigin)
+{
+    AssetPtr<ContainerAsset> origin = stack(), target = stack();
+    const QList<HID> moved = addVersions(origin, {5301});
+    moveRows(origin, target, moved);
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false;
+    r.m_restoreParents.insert(moved[0], qMakePair(origin->dbId(), target->dbId()));
+    ASSERT_TRUE(r.undo());
+    ASSERT_TRUE(holds(origin, moved[0]));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuseMove BEFORE UPDATE ON Container WHEN NEW.id = %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(target->dbId().id)));
+    }
+    EXPECT_FALSE(r.redo());
+    EXPECT_TRUE(holds(origin, moved[0]));
+    EXPECT_FALSE(holds(target, moved[0]));
+    EXPECT_EQ(rowHolder(moved[0]), origin->dbId().id);
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER refuseMove")));
+    }
+    EXPECT_TRUE(r.redo());
+    EXPECT_TRUE(holds(target, moved[0]));
+    EXPECT_EQ(rowHolder(moved[0]), target->dbId().id);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include <csignal>
@@ -789,4 +790,59 @@ TEST(StatementLayer, DamageInAnAttachedFileNamesThatFileNotTheSoundOnesBeforeIt)
     EXPECT_EQ(Database::damage(), toldBefore.isEmpty()
                                       ? QStringLiteral("its file '%1' is damaged: %2").arg(damaged, finding)
                                       : toldBefore);
+}
+
+// The one rule of a failure that is no answer, shared by every reader that keeps answers (the
+// metadata path cache, the virtual container's listing): a catalogue held by another connection
+// past the busy wait, or this connection not had in time from another thread. A statement the
+// catalogue cannot run is its answer.
+TEST(StatementLayer, AFailureIsHeldElsewhereOnlyWhenTheCatalogueWasHeld)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    {
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Info")));
+        EXPECT_FALSE(q.heldElsewhere()) << "a statement that ran";
+        EXPECT_FALSE(q.exec(QStringLiteral("select nothing from NoSuchTable")));
+        EXPECT_FALSE(q.heldElsewhere()) << "a statement the catalogue cannot run";
+    }
+    {
+        QSqlQuery own(DbManager::instance()->connection(db)->database()->handle());
+        ASSERT_TRUE(own.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(dir.path() + QStringLiteral("/base"));
+            ASSERT_TRUE(holder.open());
+            QSqlQuery hold(holder);
+            ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            BSqlQuery q(db, false);
+            EXPECT_FALSE(q.exec(QStringLiteral("select count(*) from Info")));
+            EXPECT_TRUE(q.heldElsewhere()) << "another connection holds the file: "
+                                           << q.lastError().text().toStdString();
+            ASSERT_TRUE(hold.exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        ASSERT_TRUE(own.exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
+    }
+    {
+        const int before = SimpleDbConnection::s_acquireTimeoutMs.exchange(0);
+        std::promise<void> held, done;
+        std::thread holder([&] {
+            BSqlQuery hold(db, true);
+            held.set_value();
+            done.get_future().wait();
+        });
+        held.get_future().wait();
+        {
+            BSqlQuery q(db, false);
+            EXPECT_FALSE(q.exec(QStringLiteral("select count(*) from Info")));
+            EXPECT_TRUE(q.heldElsewhere()) << "the connection was not had in time";
+        }
+        done.set_value();
+        holder.join();
+        SimpleDbConnection::s_acquireTimeoutMs.store(before);
+    }
 }

@@ -9,6 +9,8 @@
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,88 @@ TEST_F(PathCache, AMountAfterTheFirstLookupFillsTheNewCatalogue)
     }
     DbManager::instance()->mount(dbs[2]);
     EXPECT_EQ(metaId(dbs[2], key), 0u);
+}
+
+namespace {
+// Another connection holds a catalogue's files locked; the catalogue's own connection gives up
+// at once instead of after its busy wait, so the lookups fail as after the wait, without it.
+class HeldElsewhere
+{
+public:
+    HeldElsewhere(DbIndex db, const QString& folder) : m_db(db)
+    {
+        QSqlQuery own(DbManager::instance()->connection(db)->database()->handle());
+        EXPECT_TRUE(own.exec(QStringLiteral("PRAGMA busy_timeout")) && own.next());
+        m_timeout = own.value(0).toInt();
+        EXPECT_TRUE(own.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        m_name = QStringLiteral("holder-%1").arg(db);
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        holder.setDatabaseName(folder + QStringLiteral("/base"));
+        EXPECT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        EXPECT_TRUE(q.exec(QStringLiteral("attach database '%1/meta' as metaDb").arg(folder)));
+        EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
+    }
+    ~HeldElsewhere()
+    {
+        {
+            QSqlDatabase holder = QSqlDatabase::database(m_name);
+            QSqlQuery q(holder);
+            EXPECT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        QSqlQuery own(DbManager::instance()->connection(m_db)->database()->handle());
+        EXPECT_TRUE(own.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_timeout)));
+    }
+
+private:
+    DbIndex m_db;
+    QString m_name;
+    int m_timeout = 0;
+};
+} // namespace
+
+// A lookup that finds the catalogue held elsewhere got no answer: the cache keeps none, and
+// once the catalogue is free it is asked again. Each way a lookup's answer is stored: the first
+// lookup of a key, a mount's refresh, an insertion's report.
+TEST_F(PathCache, ALookupOfACatalogueHeldElsewhereIsAskedAgainWhenItIsFree)
+{
+    {
+        const QString key = k(QStringLiteral(";Keywords;Held at first"));
+        const unsigned long long id = insertQuietly(dbs[0], key);
+        {
+            HeldElsewhere held(dbs[0], dirs[0].path() + QStringLiteral("/cat"));
+            EXPECT_EQ(metaId(dbs[0], key), 0u) << "no answer while held";
+            EXPECT_EQ(metaId(dbs[1], key), 0u) << "the other catalogue answered";
+        }
+        EXPECT_EQ(metaId(dbs[0], key), id) << "the first lookup";
+        Trace trace({dbs[1]});
+        EXPECT_EQ(metaId(dbs[1], key), 0u);
+        EXPECT_TRUE(trace.texts.isEmpty()) << "an answer given is kept";
+    }
+    {
+        const QString key = k(QStringLiteral(";Keywords;Held at the mount"));
+        const unsigned long long id = insertQuietly(dbs[2], key);
+        EXPECT_EQ(metaId(dbs[0], key), 0u);
+        {
+            HeldElsewhere held(dbs[2], dirs[2].path() + QStringLiteral("/cat"));
+            DbManager::instance()->mount(dbs[2]);
+            EXPECT_EQ(metaId(dbs[2], key), 0u);
+        }
+        EXPECT_EQ(metaId(dbs[2], key), id) << "the mount's refresh";
+    }
+    {
+        const QString key = k(QStringLiteral(";Keywords;Held at the report"));
+        EXPECT_EQ(metaId(dbs[1], key), 0u);
+        const unsigned long long id = insertQuietly(dbs[1], key);
+        {
+            HeldElsewhere held(dbs[1], dirs[1].path() + QStringLiteral("/cat"));
+            MetaDataPathCache::metaIdAdded(key, dbs[1]);
+            EXPECT_EQ(metaId(dbs[1], key), 0u);
+        }
+        EXPECT_EQ(metaId(dbs[1], key), id) << "the insertion's report";
+    }
 }
 
 // A report made while its connection is held, with a first lookup waiting for that connection:

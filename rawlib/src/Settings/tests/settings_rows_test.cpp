@@ -348,6 +348,40 @@ TEST_F(Catalogue, SettingsRowsStoredAndLoadedBack)
     }
 }
 
+// Two regions that claim one position (the position index holds only one of them): each keeps
+// its row, comes back from the catalogue at a position of its own, and is written again.
+TEST_F(Catalogue, TwoRegionsAtOnePositionAreBothKeptThroughTheCatalogue)
+{
+    setUpCatalogue();
+    std::unique_ptr<Settings> current(new Settings(true));
+    SettingsLayer* one = layer(1, 1);
+    one->addRegion(region(3, 0, 12));
+    one->addRegion(region(5, 0, 30));
+    current->addLayer(one);
+    ASSERT_EQ(one->regions.size(), 2);
+    ASSERT_EQ(one->regionsByPosition.size(), 1) << "the case: one position, two regions";
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);
+        const DbID id(db, 4343 + write);
+        Rows rows;
+        current->toSettingsItems(rows, id, true, nullptr);
+        EXPECT_EQ(names(rows, 1).filter(QStringLiteral("-region-")),
+                  (QStringList{"-region-3-Circular", "-region-5-Circular"}));
+        ASSERT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        Rows stored;
+        ASSERT_TRUE(assets->newSettingsTable.getItems(stored, id, -1));
+        std::unique_ptr<Settings> back(new Settings(false));
+        back->fromSettingsItems(stored, id, true, true);
+        SettingsLayer* read = back->layerByID(1);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->regions.keys(), (QList<int>{3, 5}));
+        EXPECT_EQ(read->regionsByPosition.size(), 2) << "each region at a position of its own";
+        EXPECT_EQ(static_cast<TestRegion*>(read->regions.value(3))->radius, 12);
+        EXPECT_EQ(static_cast<TestRegion*>(read->regions.value(5))->radius, 30);
+        current = std::move(back);
+    }
+}
+
 // ---- metadata paths ----
 
 namespace {

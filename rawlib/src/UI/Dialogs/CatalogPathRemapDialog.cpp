@@ -8,6 +8,7 @@
 #include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -338,8 +339,8 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
         }
         if (result) {
             InfoTable info;
-            info.setProperty(db, QStringLiteral("remap||") + key, catalogPath);
-            info.setProperty(db, QStringLiteral("remap-note||") + key, note);
+            result = info.setProperty(db, QStringLiteral("remap||") + key, catalogPath) &&
+                     info.setProperty(db, QStringLiteral("remap-note||") + key, note);
         }
     }
     return result;
@@ -353,7 +354,7 @@ bool CatalogPathRemapDialog::updateDriveRemapping(const QUuid& guid, const QStri
     InfoTable info;
     const QString noteKey = QStringLiteral("remap-note||") + key;
     if (info.property(db, noteKey).toString() != note)
-        info.setProperty(db, noteKey, note);
+        return info.setProperty(db, noteKey, note);
     return true;
 }
 
@@ -361,10 +362,10 @@ void CatalogPathRemapDialog::setLocalDriveRemapping(const QUuid& guid, const QSt
 {
     InfoTable info;
     const QString localKey = QStringLiteral("remap|") + guid.toString() + QLatin1Char('|') + key;
-    if (localPath.isEmpty())
-        info.removeProperty(DbManager::instance()->rootConnection(), localKey);
-    else
-        info.setProperty(DbManager::instance()->rootConnection(), localKey, localPath);
+    const bool kept = localPath.isEmpty() ? info.removeProperty(DbManager::instance()->rootConnection(), localKey)
+                                          : info.setProperty(DbManager::instance()->rootConnection(), localKey, localPath);
+    if (!kept)
+        qWarning().noquote() << "The local place of the drive could not be remembered:" << key;
 }
 
 void CatalogPathRemapDialog::OKClicked()

@@ -346,8 +346,10 @@ void DorrinMenuBar::showOpenedFiles()
     // The folder row the file opener gathers opened files under.
     const BString stored = CFileOpener::openedFilesPath();
     PathTableItem row;
-    if (!assets->pathTable.doesPathExist(row, tmp, stored))
-        assets->pathTable.addItems(row, tmp, stored);
+    if (!assets->pathTable.doesPathExist(row, tmp, stored) && !assets->pathTable.addItems(row, tmp, stored)) {
+        qDebug("The folder of the opened files could not be recorded");
+        return;
+    }
     BaseAssetPtr opened = assets->ioAssetManager()->getAsset(BString(), "container", row.id);
     // Until something is opened the folder has no container row: there is nothing to show.
     if (opened.isNull() || opened->waitBlock(user) != 0 || opened->dbId().id == 0) {
@@ -475,7 +477,9 @@ void DorrinMenuBar::importKeywords()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream stream(&file);
-    AssetManager::instance()->metaDataTable.importKeywords(stream, DbID());
+    if (!AssetManager::instance()->metaDataTable.importKeywords(stream, DbID()))
+        QMessageBox::warning(this, tr("Import Keywords"),
+                             tr("Not every keyword of '%1' could be imported into the catalog.").arg(path));
 }
 
 void DorrinMenuBar::FileExport(QAction* action)

@@ -101,7 +101,8 @@ void KeywordSettingsWidget::versionHover(const AssetPtr<VersionAsset>& version)
         text = BString();
     m_loadedText = text;
     m_counts.clear();
-    table.getKeywordsForVersions(m_counts, QList<DbID>{m_id}, BString(m_optionName));
+    // Unread, the keywords show without their counts.
+    (void)table.getKeywordsForVersions(m_counts, QList<DbID>{m_id}, BString(m_optionName));
     m_edit.setHtml(displayHtml(QString(m_loadedText)));
 }
 

@@ -380,7 +380,10 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
     for (unsigned long long db : byCatalogue.uniqueKeys()) {
         BSqlQuery query(DbIndex(db), true);
         DbConnection& connection = query.connection();
-        connection.transaction(true);
+        if (!connection.transaction(true)) {
+            qDebug() << "No transaction on catalogue" << db << "to queue its sidecars in";
+            return;
+        }
         QStringList numbers;
         for (const DbID& v : byCatalogue.values(db))
             numbers << QString::number(v.id);
@@ -400,10 +403,12 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
         }
         if (!masters.isEmpty()) {
             if (action == 131) {
-                assets->xmpExportTable.addMasters(masters, db == DbManager::s_tmpDb);
+                if (!assets->xmpExportTable.addMasters(masters, db == DbManager::s_tmpDb))
+                    qWarning("Not every sidecar could be queued for writing");
                 XmpManager::instanceStandard()->itemAdded();
             } else {
-                assets->bXmpExportTable.addMasters(masters, db == DbManager::s_tmpDb);
+                if (!assets->bXmpExportTable.addMasters(masters, db == DbManager::s_tmpDb))
+                    qWarning("Not every sidecar could be queued for writing");
                 XmpManager::instanceDorrin()->itemAdded();
                 message = QStringLiteral("Write Kestravon XMP File");
             }
@@ -414,7 +419,9 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
                 return;
             }
         }
-        connection.commit();
+        // Marks that stay only make their sidecars be written once more.
+        if (!connection.commit())
+            qDebug() << "The masters' changed marks stay on catalogue" << db;
     }
     Commander::instance()->showMessage(message, 1.0, false);
 }

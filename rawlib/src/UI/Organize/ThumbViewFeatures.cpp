@@ -38,7 +38,8 @@ bool ThumbView::thumbFeatureSelected(HID hid, ThumbController::Features feature,
     ContainerChildItem entry;
     entry.hid = hid;
     AssetManager* assets = AssetManager::instance();
-    assets->containerTable.getItemByHid(entry);
+    // Unread, the entry is no version and is ignored as below.
+    (void)assets->containerTable.getItemByHid(entry);
     // A press on an entry that is not a version finds nothing to change: it is ignored and
     // left to the item's own press handling.
     if (entry.type != 2)

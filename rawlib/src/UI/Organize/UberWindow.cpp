@@ -452,7 +452,10 @@ bool UberWindow::restoreLastRun()
         qDebug() << "UberWindow::showEvent() can't validate opened file container" << opened->dbId();
         return false;
     }
-    opened->removeAllChildren(true);
+    if (!opened->removeAllChildren(true)) {
+        qDebug() << "UberWindow::showEvent() could not empty the opened file container" << opened->dbId();
+        return false;
+    }
     return true;
 }
 

@@ -37,13 +37,15 @@ void linkMirroredFolders(AssetPtr<PathAsset> catalogueSide, AssetPtr<PathAsset> 
         row.pathID = catalogueSide->dbId();
         if (!assets->containerInfoTable.getForLibPath(row, catalogueSide->dbId().db))
             return;
+        // The mark only orders the folders last looked at.
         if (first)
-            assets->containerInfoTable.updateViewed(row);
+            (void)assets->containerInfoTable.updateViewed(row);
         first = false;
         if (row.reference.id != 1)
             return;
         row.reference = folderSide->dbId();
-        assets->containerInfoTable.updateRefereceID(row);
+        if (!assets->containerInfoTable.updateRefereceID(row))
+            return; // the folder keeps no reference: it is looked for again at its next browse
         AssetPtr<ContainerAsset> container(
             assets->ioAssetManager()->getAsset(BString(), "container", catalogueSide->dbId()));
         if (!container.isNull()) {

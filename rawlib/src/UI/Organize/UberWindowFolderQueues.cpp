@@ -148,7 +148,8 @@ QUuid fileImportJob(const QString& path, const QString& queueName, int queueType
         container->item.reference = folderPathId;
         item = container->item;
     }
-    assets->containerInfoTable.updateItem(item);
+    if (!assets->containerInfoTable.updateItem(item))
+        qDebug() << "The folder's reference could not be stored:" << item.id;
 
     ImportSettings settings;
     settings.recurse = flags.testFlag(UberWindow::IncludeSubfolders);

@@ -576,9 +576,11 @@ SettingsTreeOptionGroup CSettingsTreeController::limitDefaultEnabledToOptionGrou
 
 Settings* CSettingsTreeController::getImportSettings(DbID& id)
 {
-    Settings* settings = new Settings(false);
     QMultiMap<int, NewSettingsItem> rows;
-    AssetManager::instance()->newSettingsTable.getItems(rows, id, -1);
+    // Rows that were not read give no settings rather than defaults.
+    if (!AssetManager::instance()->newSettingsTable.getItems(rows, id, -1))
+        return nullptr;
+    Settings* settings = new Settings(false);
     settings->fromSettingsItems(rows, id, true, true);
     return settings;
 }

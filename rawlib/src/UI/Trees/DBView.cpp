@@ -713,17 +713,24 @@ void DBView::outputXMPs()
         const bool temporary = db == DbManager::s_tmpDb;
         QString text;
         if (standard) {
-            AssetManager::instance()->xmpExportTable.addMasters(masters, temporary);
+            if (!AssetManager::instance()->xmpExportTable.addMasters(masters, temporary))
+                qWarning("Not every sidecar could be queued for writing");
             text = tr("Write Standard XMP Files");
             XmpManager::instanceStandard()->itemAdded();
         } else {
-            AssetManager::instance()->bXmpExportTable.addMasters(masters, temporary);
+            if (!AssetManager::instance()->bXmpExportTable.addMasters(masters, temporary))
+                qWarning("Not every sidecar could be queued for writing");
             text = tr("Write Kestravon XMP File");
             XmpManager::instanceDorrin()->itemAdded();
         }
-        query.connection().transaction(true);
+        if (!query.connection().transaction(true)) {
+            qDebug() << "No transaction on catalogue" << db << "to clear its masters' changed marks in";
+            continue;
+        }
         if (query.exec(QStringLiteral("UPDATE Master set dirty = 0 where remove = 0"))) {
-            query.connection().commit();
+            // Marks that stay only make their sidecars be written once more.
+            if (!query.connection().commit())
+                qDebug() << "The masters' changed marks stay on catalogue" << db;
             Commander::instance()->showMessage(text, 1.0, false);
         } else {
             qDebug() << query.lastQuery() << query.lastError().text();

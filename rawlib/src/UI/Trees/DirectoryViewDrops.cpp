@@ -238,13 +238,15 @@ void DirectoryView::dropEvent(QDropEvent* event)
                 container->item.reference = realRow.id;
                 record = container->item;
             }
-            AssetManager::instance()->containerInfoTable.updateItem(record);
+            if (!AssetManager::instance()->containerInfoTable.updateItem(record))
+                qDebug() << "The folder's reference could not be stored:" << record.id;
         }
         lookUpReal = !realRow.id.isValid();
     }
     if (lookUpReal) {
         realRow = PathTableItem();
-        paths.doesPathExist(realRow, tmp, BString(absolute));
+        // Not found, the row stays empty, as for a folder the cache has never seen.
+        (void)paths.doesPathExist(realRow, tmp, BString(absolute));
     }
 
     AutoUser user;
