@@ -658,7 +658,7 @@ TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
         });
         watch.start();
         action->trigger();
-        waitFor([&] { return !shown.isEmpty() && (!saves || !offered.isEmpty()); }, 30000);
+        waitFor([&] { return !shown.isEmpty() && (!saves || !offered.isEmpty()); });
         return std::make_pair(shown, offered);
     };
     const auto saveAs = typeShownBy(w.form()->actionSaveAs, true, [](SaveFileDialog* dialog) {
