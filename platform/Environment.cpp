@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -467,8 +468,13 @@ void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext
             std::fprintf(out, format, time.constData(), text.constData(), file, line, function);
         std::fclose(out);
     }
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg) {
+        // The program ends here: the reason goes where the user looks, not only into the log
+        // (a display that went away between the start-up check and the toolkit's connection).
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.toLocal8Bit().constData());
+        std::fflush(stderr);
         std::abort();
+    }
 }
 
 const QLoggingCategory& Environment::libraryLogCategory()

@@ -446,3 +446,13 @@ TEST_F(EnvironmentTest, NativeStoreNamesStayInsideTheConfigurationFolder)
     EXPECT_EQ(Environment::getRegValue("Software\\Orvalis", "Version", false), "3");
     EXPECT_EQ(Environment::getRegValue("..\\..\\etc", "x", false), "");
 }
+
+// A message that ends the program is said on standard error as well as in the log, so that a
+// start whose toolkit cannot reach its display is never a silent abort.
+TEST_F(EnvironmentTest, AFatalMessageIsSaidOnStandardErrorBeforeTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Environment::redirectMessageOutput(QtFatalMsg, QMessageLogContext(),
+                                                    QStringLiteral("could not connect to display :88")),
+                 "could not connect to display :88");
+}
