@@ -136,9 +136,10 @@ void shiftBlob(LUMIVANTIMAGEBLOB* blob, int value, int sign, bool oneBand = fals
     const int stride = sizeof(Sample) == 1 ? blob->iStride : blob->iStride / 2;
     const int H = blob->iHeight;
     Sample* base = static_cast<Sample*>(blob->pData);
-    int result = 0;
     auto rows = [&](int y0, int y1) {
         Sample* p = base + (long)y0 * stride;
+        // Each band its own answer: the bands run at once.
+        int result = 0;
         StaticWhiteBand<Sample> band{p + 2, p + 1, p + 0, value, 3, stride, y1 - y0, blob->iWidth, &result};
         shiftBand(&band, sign);
     };

@@ -78,7 +78,10 @@ MetaCountingAsset::~MetaCountingAsset()
 
 int MetaCountingAsset::removeReference()
 {
-    return handReleaseToOwnThread(this) ? refs() - 1 : Asset::removeReference();
+    // Read before the release is handed over: once it is posted, the owner's thread may run it,
+    // and delete the asset, at any moment.
+    const int before = refs();
+    return handReleaseToOwnThread(this) ? before - 1 : Asset::removeReference();
 }
 
 void MetaCountingAsset::shutDown()
