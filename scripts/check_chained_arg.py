@@ -425,8 +425,8 @@ def source_files(root):
                 yield name
 
 
-def read_list(path):
-    """{(file, chain): reason}; errors as texts. A line: file | chain | reason."""
+def read_list(path, what="chain"):
+    """{(file, WHAT): reason}; errors as texts. A line: file | WHAT | reason."""
     allowed, errors = {}, []
     if not os.path.exists(path):
         return allowed, errors
@@ -435,10 +435,10 @@ def read_list(path):
         if not line or line.startswith("#"):
             continue
         head, _, rest = line.partition(" | ")
-        chain, _, why = rest.rpartition(" | ")
-        fields = [head.strip(), chain.strip(), why.strip()]
+        item, _, why = rest.rpartition(" | ")
+        fields = [head.strip(), item.strip(), why.strip()]
         if not all(fields):
-            errors.append("%s:%d: an entry is: file | chain without blanks | why it may stay" % (path, number))
+            errors.append("%s:%d: an entry is: file | %s without blanks | why it may stay" % (path, number, what))
             continue
         allowed[(fields[0], fields[1])] = fields[2]
     return allowed, errors

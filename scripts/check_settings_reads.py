@@ -20,11 +20,10 @@ lists every read found, allowed or not.
 import argparse
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_chained_arg import blank_literals, call_end, squeeze, source_files  # noqa: E402
+from check_chained_arg import blank_literals, call_end, read_list, squeeze, source_files  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 READER = "include/lmv/BoundedSetting.h"
@@ -76,25 +75,6 @@ def reads(text, functions, header=""):
     return found
 
 
-def read_list(path):
-    """{(file, call): reason}; errors as texts. A line: file | call | reason."""
-    allowed, errors = {}, []
-    if not os.path.exists(path):
-        return allowed, errors
-    for number, raw in enumerate(open(path, encoding="utf-8"), 1):
-        line = raw.strip()
-        if not line or line.startswith("#"):
-            continue
-        head, _, rest = line.partition(" | ")
-        call, _, why = rest.rpartition(" | ")
-        fields = [head.strip(), call.strip(), why.strip()]
-        if not all(fields):
-            errors.append("%s:%d: an entry is: file | call without blanks | why it may stay" % (path, number))
-            continue
-        allowed[(fields[0], fields[1])] = fields[2]
-    return allowed, errors
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=ROOT)
@@ -103,7 +83,7 @@ def main():
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     list_path = args.list or os.path.join(root, "scripts", "settings_reads_allowed.txt")
-    allowed, errors = read_list(list_path)
+    allowed, errors = read_list(list_path, "call")
     files = {}
     for name in source_files(root):
         if name == READER:

@@ -193,12 +193,13 @@ int Asset::removeReference()
 
 
 
-bool Asset::handReleaseToOwnThread(QObject* self)
+bool Asset::handReleaseToOwnThread(QObject* self, int& left)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || self->thread() != app->thread() || QThread::currentThread() == app->thread() ||
         QCoreApplication::closingDown())
         return false;
+    left = refs() - 1;
     QMetaObject::invokeMethod(self, [this] { Asset::removeReference(); }, Qt::QueuedConnection);
     return true;
 }

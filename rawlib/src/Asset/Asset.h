@@ -154,7 +154,9 @@ protected:
     // thread can stop (deleted elsewhere, a running one is left armed and fires at freed memory):
     // a release made on another thread is handed to the GUI thread, so that the last one deletes
     // the asset there. False when the release is the caller's to make.
-    bool handReleaseToOwnThread(QObject* self);
+    // Posts the release to the thread that owns `self` when called off it; `left` gets the count the
+    // release will leave, read before the post (the owner may delete the asset at once after it).
+    bool handReleaseToOwnThread(QObject* self, int& left);
 
 public:
 

@@ -70,10 +70,8 @@ bool NContainerAsset::valid() { return state.load() == 1; }
 
 int NContainerAsset::removeReference()
 {
-    // Read before the release is handed over: once it is posted, the owner's thread may run it,
-    // and delete the asset, at any moment.
-    const int before = refs();
-    return handReleaseToOwnThread(this) ? before - 1 : IoAsset::removeReference();
+    int left = 0;
+    return handReleaseToOwnThread(this, left) ? left : IoAsset::removeReference();
 }
 
 bool NContainerAsset::hasRefinementText() const { return !refinements.isEmpty(); }

@@ -78,10 +78,8 @@ MetaCountingAsset::~MetaCountingAsset()
 
 int MetaCountingAsset::removeReference()
 {
-    // Read before the release is handed over: once it is posted, the owner's thread may run it,
-    // and delete the asset, at any moment.
-    const int before = refs();
-    return handReleaseToOwnThread(this) ? before - 1 : Asset::removeReference();
+    int left = 0;
+    return handReleaseToOwnThread(this, left) ? left : Asset::removeReference();
 }
 
 void MetaCountingAsset::shutDown()

@@ -27,7 +27,8 @@ int run(const QTemporaryDir& home, const QStringList& args)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(LMV_IMPORT), args);
-    if (!p.waitForFinished(600000))
+    // No limit of its own: ctest's timeout ends a run that hangs.
+    if (!p.waitForFinished(-1))
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
