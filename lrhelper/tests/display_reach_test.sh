@@ -18,8 +18,9 @@ fault() {
 # does not know yet.
 callers=$(grep -rl --include=main.cpp --exclude-dir=build --exclude-dir=.git 'lmv::missingDisplay()' "$source" | wc -l)
 [ "$callers" -eq $# ] || fault "$callers programs' main() ask for the display, $# are given to this test"
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+# A number no server holds nor takes: one that finds a free display itself stops below 59536.
+n=61000
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 runs=0
 for program in "$@"; do
     name=$(basename "$program")

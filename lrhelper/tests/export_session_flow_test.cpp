@@ -3,6 +3,7 @@
 #include "ExportSession.h"
 
 #include "../../rawlib/testsupport/ChildGuard.h"
+#include "../../rawlib/testsupport/VirtualScreen.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1626,14 +1627,6 @@ TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
 
 // The session and its senders show nothing: with no display at all they run; a window role says
 // that it has nowhere to show its window.
-// A display that no server holds: the toolkit, given it, aborted the process (status 134).
-QString unreachableDisplay()
-{
-    int n = 90;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-        ++n;
-    return QStringLiteral(":%1").arg(n);
-}
 
 class ExportSessionDisplay : public ::testing::TestWithParam<bool>
 {
@@ -1649,7 +1642,7 @@ TEST_P(ExportSessionDisplay, TheSessionAndItsSendersNeedNoDisplay)
     box.env.remove("WAYLAND_DISPLAY");
     box.env.remove("QT_QPA_PLATFORM");
     if (unreachable)
-        box.env.insert("DISPLAY", unreachableDisplay());
+        box.env.insert("DISPLAY", lmvtest::unreachableDisplay());  // the toolkit aborted on one (134)
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray before = bytesOf(jpg);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};

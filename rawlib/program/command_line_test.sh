@@ -53,8 +53,9 @@ for name in "$work/missing.jpg" "$work/missing-folder/" "$work/$(printf 'caf\351
 done
 # Without a display, or with one that no server holds, the window has nowhere to go: one line and
 # status 1 (the toolkit aborted the process with its own lines).
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+# A number no server holds nor takes: one that finds a free display itself stops below 59536.
+n=61000
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 for display in "" ":$n"; do
     rm -rf "$work/home"
     mkdir -p "$work/home/runtime"

@@ -3,6 +3,7 @@
 #include "../../rawlib/testsupport/DngFixture.h"  // first: it has a member named like a Qt keyword
 
 #include "LoaderTestHelpers.h"
+#include "../../rawlib/testsupport/VirtualScreen.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <set>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 #include <fcntl.h>
@@ -29,6 +33,7 @@
 #include <sys/wait.h>
 
 using namespace loadertest;
+using lmvtest::VirtualScreen;
 
 namespace {
 
@@ -90,32 +95,6 @@ int askWindowsToClose(const QByteArray& display, qint64 pid)
     return asked;
 }
 
-// A virtual X server of the test's own, on a free display number.
-struct VirtualScreen {
-    QProcess server;
-    QString display;
-    bool start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return false;
-        int n = 100 + int(::getpid() % 400);
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            ++n;
-        display = QStringLiteral(":%1").arg(n);
-        server.start(program, QStringList{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        return server.waitForStarted() &&
-               waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); });
-    }
-    ~VirtualScreen()
-    {
-        server.terminate();
-        if (!server.waitForFinished(-1))
-            server.kill();
-    }
-};
-
 // A stage of this test's own, so that the program's single-instance key is the test's alone.
 struct Stage {
     QTemporaryDir dir{QStringLiteral(LMV_STAGE_DIR "/../handover-XXXXXX")};
@@ -150,10 +129,11 @@ struct Stage {
                 return false;
         return true;
     }
-    // Once the log says so.
-    bool opened(const QStringList& paths) const
+    // Once the log says so; false when `opener` ended first.
+    bool opened(const QStringList& paths, const QProcess& opener) const
     {
-        return waitFor([&] { return isOpened(paths); });
+        waitFor([&] { return isOpened(paths) || opener.state() == QProcess::NotRunning; });
+        return isOpened(paths);
     }
 };
 
@@ -181,7 +161,7 @@ TEST(StandaloneStart, TwoFoldersAndAFileOpenAtStartAndInAHandOff)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {photos.filePath("f1"), photos.filePath("e.png"), photos.filePath("f2")});
     ASSERT_TRUE(running.waitForStarted());
-    EXPECT_TRUE(stage.opened(first));
+    EXPECT_TRUE(stage.opened(first, running));
 
     QProcess later;
     later.setProcessEnvironment(stage.env);
@@ -189,7 +169,7 @@ TEST(StandaloneStart, TwoFoldersAndAFileOpenAtStartAndInAHandOff)
     later.start(stage.program, {"f3", "f4", "j.jpg"});
     ASSERT_TRUE(later.waitForFinished(-1));
     EXPECT_EQ(later.exitCode(), 0);
-    EXPECT_TRUE(stage.opened(second));
+    EXPECT_TRUE(stage.opened(second, running));
     EXPECT_FALSE(readLog(stage.home).contains("not-opened.png"));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
@@ -227,7 +207,8 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     first.setWorkingDirectory(dir.path());
     first.start(program, {photos + "/rocket.jpg"});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(home).contains("rocket.jpg' detected"); }));
+    waitFor([&] { return readLog(home).contains("rocket.jpg' detected") || first.state() != QProcess::Running; });
+    ASSERT_EQ(first.state(), QProcess::Running);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -271,10 +252,8 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
 
     // A display that no server holds is none either (the toolkit aborted the process on it).
     QProcessEnvironment unreachable = bare;
-    int n = 90;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-        ++n;
-    unreachable.insert("DISPLAY", QStringLiteral(":%1").arg(n));
+    const QString nowhere = lmvtest::unreachableDisplay();
+    unreachable.insert("DISPLAY", nowhere);
     QProcess lost;
     lost.setProcessEnvironment(unreachable);
     lost.start(stage.program, {shot});
@@ -283,24 +262,56 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     EXPECT_EQ(lost.exitCode(), 1);
     const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
     ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
-    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display ':" +
-                                QByteArray::number(n) + "' cannot be reached)");
+    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
+                                nowhere.toLatin1() + "' cannot be reached)");
 
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
     ASSERT_TRUE(running.waitForStarted());
-    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_TRUE(stage.opened({shot}, running));
     QProcess later;
     later.setProcessEnvironment(bare);
     later.start(stage.program, {other});
     ASSERT_TRUE(later.waitForFinished(-1));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
-    EXPECT_TRUE(stage.opened({other}));
+    EXPECT_TRUE(stage.opened({other}, running));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
+}
+
+// Virtual screens started at the same moment each get a display of their own that takes clients:
+// picking a free number by hand, they took one number and one server failed.
+TEST(VirtualScreens, StartedAtOnceEachHaveTheirOwnDisplay)
+{
+    if (!lmvtest::haveVirtualScreens())
+        GTEST_SKIP() << "no Xvfb";
+    constexpr int count = 4;
+    std::promise<void> checked;
+    const std::shared_future<void> done = checked.get_future().share();
+    std::promise<QString> said[count];
+    std::vector<std::thread> starters;
+    for (int i = 0; i < count; ++i)
+        starters.emplace_back([&, i] {
+            VirtualScreen screen;  // its server ends with this thread
+            said[i].set_value(screen.start() ? screen.display : QString());
+            done.wait();
+        });
+    std::set<QString> displays;
+    for (auto& s : said) {
+        const QString display = s.get_future().get();
+        EXPECT_FALSE(display.isEmpty());
+        displays.insert(display);
+        xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+        EXPECT_FALSE(xcb_connection_has_error(c)) << display.toStdString();
+        xcb_disconnect(c);
+    }
+    EXPECT_EQ(displays.size(), size_t(count));
+    checked.set_value();
+    for (auto& t : starters)
+        t.join();
 }
 
 // The program's window is dressed by its style sheet: on a display of its own (a virtual X server
@@ -308,25 +319,15 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
 // (without the sheet hardly a pixel has it).
 TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
 {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (server.isEmpty())
-        GTEST_SKIP() << "no Xvfb";
     Stage stage;
     const QString screenDir = stage.dir.filePath("screen");
     ASSERT_TRUE(QDir().mkpath(screenDir));
-    int display = 100 + int(::getpid() % 400);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
-    QProcess x;
-    x.start(server, {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24", "-fbdir", screenDir,
-                     "-nolisten", "tcp"});
-    ASSERT_TRUE(x.waitForStarted());
+    VirtualScreen x;
+    if (!x.start({"-screen", "0", "1280x1024x24", "-fbdir", screenDir}))
+        GTEST_SKIP() << "no Xvfb";
     const QString screenFile = screenDir + "/Xvfb_screen0";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }));
-
     QProcessEnvironment env = stage.env;
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    env.insert("DISPLAY", x.display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     const QString shot = stage.photos + "/rocket.jpg";
     ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
@@ -334,7 +335,7 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
     running.setProcessEnvironment(env);
     running.start(stage.program, {shot});
     ASSERT_TRUE(running.waitForStarted());
-    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_TRUE(stage.opened({shot}, running));
 
     // The screen file is in X window dump form: a header of big-endian words, the colour map,
     // then the rows; 32 bits a pixel, blue first.
@@ -366,8 +367,6 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
     EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; })) << seen;
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
-    x.terminate();
-    x.waitForFinished(-1);
 }
 
 // Closing the window while a large camera raw is still being developed ends the program by
@@ -409,7 +408,8 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {large});
     ASSERT_TRUE(running.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return readLog(stage.home).contains("Deliver start"); }));
+    waitFor([&] { return readLog(stage.home).contains("Deliver start") || running.state() != QProcess::Running; });
+    ASSERT_EQ(running.state(), QProcess::Running) << "the program ended before its load began";
     EXPECT_FALSE(stage.isOpened({large})) << "the load ended before the window closed";
     ASSERT_GT(askWindowsToClose(screen.display.toLatin1(), running.processId()), 0);
     const bool ended = running.waitForFinished(-1);
@@ -419,11 +419,15 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.exitCode(), 0);
 
+    // As the only instance the next start opens the photograph itself; handing it on, it would end.
+    const int logged = readLog(stage.home).size();
+    const QByteArray detected = QFile::encodeName(large + "' detected");
     QProcess next;
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {large});
     ASSERT_TRUE(next.waitForStarted());
-    EXPECT_FALSE(next.waitForFinished(1000)) << "the next start did not run as the only instance";
+    waitFor([&] { return readLog(stage.home).mid(logged).contains(detected) || next.state() != QProcess::Running; });
+    EXPECT_EQ(next.state(), QProcess::Running) << "the next start did not run as the only instance";
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(-1));
 }
@@ -462,7 +466,7 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {shot});
     ASSERT_TRUE(next.waitForStarted());
-    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_TRUE(stage.opened({shot}, next));
     EXPECT_EQ(next.state(), QProcess::Running);
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(-1));
@@ -491,7 +495,7 @@ TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {shot});
     ASSERT_TRUE(next.waitForStarted());
-    EXPECT_TRUE(stage.opened({shot}));
+    EXPECT_TRUE(stage.opened({shot}, next));
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(-1));
 }
@@ -513,7 +517,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringASaveEndsTheProgramOnlyOnceTheSaveIs
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
     ASSERT_TRUE(running.waitForStarted());
-    ASSERT_TRUE(stage.opened({shot}));
+    ASSERT_TRUE(stage.opened({shot}, running));
     QFile(go).open(QIODevice::WriteOnly);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }));
     EXPECT_TRUE(QFile::exists(held)) << "the save never came to its rename";
@@ -604,7 +608,7 @@ TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
     first.setProcessEnvironment(stage.env);
     first.start(stage.program, {shot});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(stage.opened({shot}));
+    ASSERT_TRUE(stage.opened({shot}, first));
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(-1));
     const QString channel = stage.home + "/cache/" + QStringLiteral("lumivant-%1").arg(::geteuid());

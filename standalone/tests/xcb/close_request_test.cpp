@@ -7,6 +7,7 @@
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
 #include "QLMVParams.h"
+#include "../../../rawlib/testsupport/VirtualScreen.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -329,32 +330,12 @@ int main(int argc, char** argv)
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }
-    int n = 100 + int(::getpid() % 400);
-    while (access(QStringLiteral("/tmp/.X11-unix/X%1").arg(n).toUtf8().constData(), F_OK) == 0 ||
-           access(QStringLiteral("/tmp/.X%1-lock").arg(n).toUtf8().constData(), F_OK) == 0)
-        ++n;
-    const QByteArray display = ":" + QByteArray::number(n);
-    const pid_t server = fork();
-    if (server == 0) {
-        // The server ends with this program, even one that crashed, and holds none of its output:
-        // a runner reading that output to its end would wait on the server for ever.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-        }
-        execlp("Xvfb", "Xvfb", display.constData(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (server < 0)
-        return 2;
-    const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(n);
-    for (int i = 0; i < 200 && access(socket.constData(), F_OK) != 0; ++i)
-        usleep(50000);
+    pid_t server = -1;
+    const QByteArray display =
+        lmvtest::startVirtualScreen({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24")},
+                                    &server);
     int result = 2;
-    if (access(socket.constData(), F_OK) == 0) {
+    if (!display.isEmpty()) {
         QTemporaryDir root;
         for (const char* name : {"config", "data", "cache"})
             QDir(root.path()).mkpath(name);
@@ -373,7 +354,8 @@ int main(int argc, char** argv)
             QThreadPool::globalInstance()->waitForDone();
         }
     } else {
-        std::fprintf(stderr, "Xvfb did not start on %s\n", display.constData());
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return result;
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
