@@ -36,6 +36,11 @@
 using namespace loadertest;
 
 namespace {
+// No save runs on the save pool.
+bool savesIdle() { return SaveFilesTask::savePool()->activeThreadCount() == 0; }
+}  // namespace
+
+namespace {
 
 using Output = JobConfiguration::OutputMode;
 using Backup = JobConfiguration::BackupMode;
@@ -118,7 +123,7 @@ protected:
                          });
         task->start();
         EXPECT_TRUE(waitFor([&r] { return r.finished; }));
-        spin(20);  // the deletions queued behind the last result
+        drain(savesIdle);  // the deletions queued behind the last result
         return r;
     }
 
@@ -496,7 +501,7 @@ TEST_F(JobSave, AllSkippedSaveFinishes)
     QSignalSpy started(task.data(), &SaveFilesTask::saveStarted);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     task->start();
-    spin(20);
+    drain(savesIdle);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.at(0).at(0).toInt(), 2);
     ASSERT_EQ(finished.size(), 1);
@@ -509,7 +514,7 @@ TEST_F(JobSave, EmptyListEmitsNothing)
     QSignalSpy started(task.data(), &SaveFilesTask::saveStarted);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     task->start();
-    spin(20);
+    drain(savesIdle);
     EXPECT_EQ(started.size(), 0);
     EXPECT_EQ(finished.size(), 0);
 }
@@ -644,7 +649,7 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
             EXPECT_TRUE(notSaved.first().reason.contains(c.reasonHas)) << notSaved.first().reason.toStdString();
         }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
-        spin(20);
+        drain(savesIdle);
     }
     EXPECT_EQ(bytes(bad), QByteArray("not a picture"));
     if (mounted) {
@@ -698,7 +703,7 @@ TEST_F(JobSave, AWriteTheWriterCouldNotFinishIsTheFoldersFault)
         }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
         EXPECT_EQ(QDir(small).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
-        spin(20);
+        drain(savesIdle);
     }
     EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
 }
@@ -762,10 +767,8 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     ASSERT_EQ(SaveAdmission::global().inside(), 0u);
     task->start();
-    QElapsedTimer clock;
-    clock.start();
-    while (SaveAdmission::global().inside() == 0 && clock.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Through the gate, or over already (then the assertion below fails).
+    ASSERT_TRUE(waitFor([&] { return SaveAdmission::global().inside() > 0 || !finished.isEmpty(); }));
     ASSERT_GT(SaveAdmission::global().inside(), 0u) << "the save never passed the gate";
     task->stop();
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
@@ -775,7 +778,7 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
     ASSERT_EQ(notSaved.size(), 1);
     EXPECT_EQ(notSaved.first().reason, SaveFilesTask::cancelledReason());
-    spin(20);
+    drain(savesIdle);
 }
 
 // The numbering of a taken name: counter 0 (or less) is the name itself, then "_N" goes before the
@@ -823,6 +826,6 @@ TEST_F(JobSave, ACancelBeforeTheSaveBeginsIsNotAFolderFailure)
         EXPECT_FALSE(notSaved.first().writeFailed);
         EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
         EXPECT_FALSE(QFileInfo::exists(src + "/out/a.jpg"));
-        spin(20);
+        drain(savesIdle);
     }
 }

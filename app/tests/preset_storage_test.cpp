@@ -6,6 +6,7 @@
 #include "PresetManager.h"
 #include "PresetStorage.h"
 #include "PresetTestHelpers.h"
+#include "Quiet.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,7 @@ TEST_F(SynchronizerTest, ClashingAndRenamedGroupsThroughTheCatalogue)
     renamed->setName(QStringLiteral("Delta"), QStringLiteral("user"));
     emit renamed->preset(0)->changed();
     EXPECT_EQ(filesIn(folder), (QStringList{"Beta 2.preset", "Delta.preset"}));
-    QTest::qWait(PresetFileSystemSynchronizer::kMuteMs + 200);
+    quiet::fireSingleShots();  // the mute is over
     // a reload from the folder gives the same three groups
     PresetDirectoryLoader loader;
     loader.load();
@@ -311,7 +312,7 @@ TEST_F(SynchronizerTest, OutsideEditsReloadOwnSavesDoNot)
     start();
     QSignalSpy loaded(&sync, &PresetFileSystemSynchronizer::presetsLoaded);
     emit manager.groups()[1]->preset(0)->changed();  // our own save
-    QTest::qWait(PresetFileSystemSynchronizer::kMuteMs + 300);
+    quiet::fireSingleShots();  // the mute is over
     EXPECT_EQ(loaded.count(), 0);
 
     writeUserGroup("Epsilon.preset", "Epsilon", "e");  // an editor saves a file
