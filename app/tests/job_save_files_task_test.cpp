@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -38,6 +39,11 @@ using namespace loadertest;
 namespace {
 // No save runs on the save pool.
 bool savesIdle() { return SaveFilesTask::savePool()->activeThreadCount() == 0; }
+
+// The lock a task's saves take to record what they did.
+struct TaskLock : SaveFilesTask {
+    static QMutex& of(SaveFilesTask& task) { return task.*(&TaskLock::mutex); }
+};
 }  // namespace
 
 namespace {
@@ -753,9 +759,8 @@ TEST_F(JobSave, CategoryPresetLoadBeforeTheSave)
 // through the memory gate, still stops it before anything is written.
 TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
 {
-    // Large enough that its load outlasts the moment the test takes to see it begun.
     const QString big = src + "/big.png";
-    QImage picture(4000, 3000, QImage::Format_RGB888);
+    QImage picture(400, 300, QImage::Format_RGB888);
     picture.fill(QColor(120, 110, 100));
     ASSERT_TRUE(picture.save(big));
     SharedLmvImage image = document(big);
@@ -766,11 +771,15 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     ASSERT_EQ(SaveAdmission::global().inside(), 0u);
+    // The category's preset is taken under the task's lock: held, the save stops there, after
+    // the gate and the category load, however fast the machine is.
+    QMutexLocker held(&TaskLock::of(*task));
     task->start();
     // Through the gate, or over already (then the assertion below fails).
     ASSERT_TRUE(waitFor([&] { return SaveAdmission::global().inside() > 0 || !finished.isEmpty(); }));
     ASSERT_GT(SaveAdmission::global().inside(), 0u) << "the save never passed the gate";
     task->stop();
+    held.unlock();
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
     EXPECT_EQ(processed.size(), 0);
     EXPECT_FALSE(QFileInfo::exists(src + "/out/big.jpg"));

@@ -69,10 +69,11 @@ QList<SharedLmvImage> documents(int n)
     return out;
 }
 
-// Runs the event loop until the delayed selection has landed on `expected`.
+// Whether the delayed selection lands on `expected` once its delay has passed.
 bool landsOn(OpenFileManager& m, int expected)
 {
-    return QTest::qWaitFor([&] { return m.currentFileIndex() == expected; }, 1000);
+    quiet::fireSingleShots();
+    return m.currentFileIndex() == expected;
 }
 
 class OpenFiles : public ::testing::Test {

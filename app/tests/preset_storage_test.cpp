@@ -310,13 +310,15 @@ TEST_F(SynchronizerTest, OutsideEditsReloadOwnSavesDoNot)
 {
     writeUserGroup("Beta.preset", "Beta", "b");
     start();
+    quiet::fireSingleShots();  // the start's mute is over: the folder and its files are watched
     QSignalSpy loaded(&sync, &PresetFileSystemSynchronizer::presetsLoaded);
     emit manager.groups()[1]->preset(0)->changed();  // our own save
-    quiet::fireSingleShots();  // the mute is over
+    quiet::fireSingleShots();  // its change is delivered, then its mute is over
     EXPECT_EQ(loaded.count(), 0);
 
     writeUserGroup("Epsilon.preset", "Epsilon", "e");  // an editor saves a file
-    EXPECT_TRUE(loaded.wait(3000));
+    quiet::drain();  // the change it made is queued already
+    EXPECT_EQ(loaded.count(), 1);
     EXPECT_TRUE(groupNames().contains("Epsilon"));
 }
 
