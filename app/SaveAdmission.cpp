@@ -19,7 +19,9 @@ bool SaveAdmission::enter(quint64 bytes, const std::function<bool()>& giveUp)
             ++m_count;
             return true;
         }
+        ++m_waiting;
         m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        --m_waiting;
     }
 }
 
@@ -40,6 +42,12 @@ quint64 SaveAdmission::inside() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_inside;
+}
+
+int SaveAdmission::waiting() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_waiting;
 }
 
 SaveAdmission& SaveAdmission::global()

@@ -25,6 +25,8 @@ public:
 
     quint64 budget() const { return m_budget; }
     quint64 inside() const;
+    // How many callers wait in enter() for room (tests wait on it).
+    int waiting() const;
 
     // The process's gate: half of the machine's memory, less what the rest of the application
     // is given (kReservedBytes).
@@ -44,4 +46,5 @@ private:
     std::condition_variable m_changed;
     quint64 m_inside = 0;
     int m_count = 0;
+    int m_waiting = 0;
 };

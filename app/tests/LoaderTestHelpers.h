@@ -7,6 +7,7 @@
 #include "ImageLoader.h"
 #include "LmvImage.h"
 #include "QLMVPlatform.h"
+#include "Quiet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,10 @@ inline bool waitFor(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return true;
 }
+
+using quiet::drain;
+using quiet::drainEvents;
+using quiet::fireSingleShots;
 
 template <typename T>
 bool settle(const QFuture<T>& f)

@@ -74,18 +74,15 @@ inline void answerNextDialog(std::function<void(QDialog*)> answer, QPointer<QDia
 {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setObjectName(QStringLiteral("answerNextDialog"));
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, previous] {
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, previous] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && previous && dialog == previous.data())
             dialog = nullptr;
-        if (!dialog && clock->elapsed() < 10000)
-            return;
+        if (!dialog)
+            return;  // however long it takes to come
         timer->stop();
         timer->deleteLater();
-        if (dialog)
-            answer(dialog);
+        answer(dialog);
     });
     timer->start(10);
 }

@@ -5,6 +5,7 @@
 #include "ImageModel.h"
 #include "LmvImage.h"
 #include "QLMVPlatform.h"
+#include "Quiet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,10 @@ inline bool waitFor(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return true;
 }
+
+using quiet::drain;
+using quiet::drainEvents;
+using quiet::fireSingleShots;
 
 inline void spin(int ms)
 {

@@ -2,9 +2,9 @@
 // the context, all-settled and the promise.
 #include "Continuation.h"
 #include "Executor.h"
+#include "Quiet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -16,24 +16,16 @@
 
 namespace {
 
-// Runs the event loop until the future has finished (or a time limit passes).
+// Runs the event loop until the future has finished, with no time limit of its own.
 template <typename T>
-bool settle(const QFuture<T>& f, int ms = 10000)
+bool settle(const QFuture<T>& f)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!f.isFinished() && t.elapsed() < ms)
+    while (!f.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return f.isFinished();
+    return true;
 }
 
-void spin(int ms = 50)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using quiet::drain;
 
 }  // namespace
 
@@ -110,7 +102,7 @@ TEST(Continuation, DiesWithItsContext)
         out = cont::then(context.get(), promise.future(), [&](const QFuture<void>&) { called = true; });
     }
     promise.finish();
-    spin();
+    drain();  // all that the settled input set going has run
     EXPECT_FALSE(called);
     EXPECT_TRUE(out.isFinished());
     EXPECT_TRUE(out.isCanceled());
@@ -121,7 +113,7 @@ TEST(Continuation, AllSettledWaitsForEveryInputAndIsNeverCancelled)
     cont::Promise<void> a, b;
     QFuture<void> all = cont::allSettled({a.future(), b.future(), cont::canceled()});
     a.cancel();
-    spin();
+    drain();  // all that the settled input set going has run
     EXPECT_FALSE(all.isFinished());
     b.finish();
     ASSERT_TRUE(settle(all));

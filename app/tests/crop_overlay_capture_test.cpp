@@ -34,7 +34,7 @@ TEST(CropOverlayCapture, EachGuideOverAPhotograph)
     navigator->setImageArea(area, false);
     navigator->setLmvImage(doc);
     area->setZoomMode(AbstractImageArea::Fit);
-    spin(100);
+    drain();
     const QImage plain = area->grab().toImage();
 
     auto* overlay = new CropOverlay(area);
@@ -55,7 +55,7 @@ TEST(CropOverlayCapture, EachGuideOverAPhotograph)
     for (const auto& style : styles) {
         SCOPED_TRACE(style.second);
         overlay->setFrameStyle(style.first);
-        spin(50);
+        drain();
         const QImage shot = area->grab().toImage();
         // Outside the crop but inside the image the picture is darkened; inside it is not.
         const QPoint outside((image.left() + crop.left()) / 2, image.center().y());

@@ -130,7 +130,7 @@ TEST_F(ExternalEditorTest, TwoSavesInTheEditorReloadTwiceWithTheCropReset)
     ASSERT_NE(image->imageModel(), nullptr);
     EXPECT_FALSE(image->cropSettings() != CropSettings());
     EXPECT_EQ(image->undoStack()->count(), steps + 1);
-    spin(300);
+    while (fireSingleShots() > 0) {}  // every retry armed has run: no save is left to report
     EXPECT_EQ(reloads, 2);
     ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
 }
@@ -199,7 +199,7 @@ TEST_F(ExternalEditorTest, EverySaveReloadsOnceWhicheverWayTheEditorSaves)
         }
         // The old files, let go now, report no save of their own.
         held.clear();
-        spin(300);
+        while (fireSingleShots() > 0) {}  // every retry armed has run: no save is left to report
         EXPECT_EQ(reloads, 2);
         ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
     }
@@ -218,7 +218,7 @@ TEST_F(ExternalEditorTest, AFileDeletedForGoodStillReloadsOnce)
     ASSERT_TRUE(waitFor([&] { return !edit.reloaded.isEmpty(); })) << "the reload never came";
     EXPECT_EQ(edit.reloaded.first(), edit.image);
     EXPECT_TRUE(edit.watch->files().isEmpty());
-    spin(300);
+    while (fireSingleShots() > 0) {}  // every retry armed has run: no save is left to report
     EXPECT_EQ(edit.reloaded.size(), 1);
 }
 

@@ -1,6 +1,7 @@
 // The face selection panel over documents loaded through the real platform: the listed faces and
 // their thumbnails, picking a face, adding one by two clicks in a view, crop mode, and a platform
 // that gives no image.
+#include "Quiet.h"
 #include "AppStateManager.h"
 #include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
@@ -411,7 +412,7 @@ TEST_F(FaceSelectionOnAPhotograph, PictureOfThePanelsBesideThePhotograph)
     ui->faceListWidget->setCurrentRow(0);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    QTest::qWait(200);
+    quiet::drainEvents();
     QImage shot;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         shot = window.screen()->grabWindow(window.winId()).toImage();

@@ -138,7 +138,7 @@ TEST_F(FilmStripThumbsCacheTest, UnwantedOrRemovedItemsDecodeNothing)
     cache->cacheImageAsync(model.item(2)->text(), item(2));
     model.removeRow(2);
     ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
-    spin(100);
+    drain();
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(obtained.count(), 0);
     EXPECT_EQ(cached.count(), 0);
@@ -174,7 +174,7 @@ TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
     QSignalSpy changed(image.data(), &LmvImage::requestThumbChanged);
     cache->cacheImageAsync(image->filePath(), item(1));
     ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
-    spin(100);
+    drain();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(cached.count(), 0);  // no file thumbnail was made
     QPixmap pixmap;

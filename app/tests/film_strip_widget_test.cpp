@@ -85,7 +85,7 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     QSignalSpy preload(&files, &OpenFileManager::requestPreloadImages);
 
     files.addImages(documents(2), true);
-    spin(30);
+    drain();
     EXPECT_TRUE(strip.form()->previousButton->isHidden());
     EXPECT_TRUE(strip.form()->nextButton->isHidden());
     EXPECT_EQ(strip.visibleRange(), qMakePair(0, -1));  // fewer than fit: nothing at the right edge
@@ -97,7 +97,7 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     EXPECT_EQ(model->item(1)->text(), QDir::toNativeSeparators(photo("chelsea.png")));
 
     files.addImages(documents(20).mid(2), false);
-    spin(30);
+    drain();
     QScrollBar* bar = strip.form()->filmStrip->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_TRUE(strip.form()->previousButton->isHidden());
@@ -126,16 +126,19 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     EXPECT_EQ(bar->value(), 10 - bar->pageStep() / 2);
     // The delayed report comes 1000 ms after the last scroll.
     const int before = preload.size();
-    spin(300);
+    drain();
     EXPECT_EQ(preload.size(), before);
-    ASSERT_TRUE(waitFor([&] { return preload.size() > before; }));
+    ASSERT_TRUE(strip.rangeTimer()->isActive());
+    EXPECT_EQ(strip.rangeTimer()->interval(), 1000);
+    fireSingleShots({strip.rangeTimer()});  // the delay has passed
+    EXPECT_GT(preload.size(), before);
     EXPECT_EQ(files.imagesVisibleOnFilmstrip().first(), files.images().at(strip.visibleRange().first));
 
     files.selectFileByIndex(4);
-    spin(150);
+    fireSingleShots();
     EXPECT_EQ(strip.form()->filmStrip->currentIndex().row(), 4);
     files.removeAllImages();
-    spin(30);
+    drain();
     EXPECT_EQ(strip.form()->filmStrip->model()->rowCount(), 0);
 }
 

@@ -383,14 +383,14 @@ TEST_F(AreaFixture, AZoomByHandSurvivesASwitchOnceTheEventLoopRan)
     area.setCenterOn(QPointF(1000, 700));
     const QPointF centre = single()->shownRegion().center();
     area.setViewMode(ImageArea::Double);
-    viewtest::spin(50);
+    viewtest::drain();
     EXPECT_FLOAT_EQ(area.zoom(), 1.0f);
     EXPECT_NEAR(pair()->leftView()->shownRegion().center().x(), centre.x(), 2.0);
     EXPECT_NEAR(pair()->leftView()->shownRegion().center().y(), centre.y(), 2.0);
 
     area.setZoomMode(AbstractImageArea::Fill);
     area.setViewMode(ImageArea::Single);
-    viewtest::spin(50);
+    viewtest::drain();
     EXPECT_EQ(area.zoomMode(), AbstractImageArea::Fit);
 }
 
@@ -529,7 +529,7 @@ TEST(ImageAreaOnAPhotograph, ShowsSingleDoubleAndClippingOfALoadedDocument)
     for (SingleImageArea* half : {doubleView->leftView(), doubleView->rightView()})
         for (bool original : {true, false})
             EXPECT_EQ(half->fdLayer(original), nullptr) << "removed before the mode changed";
-    viewtest::spin(50);
+    viewtest::drain();
     const QImage pair = capture(area);
     EXPECT_TRUE(showsSomething(pair));
     keep(pair, "area-double.png");
@@ -543,7 +543,7 @@ TEST(ImageAreaOnAPhotograph, ShowsSingleDoubleAndClippingOfALoadedDocument)
     area.setViewMode(ImageArea::Single);
     area.removeSFBLayer();
     area.setWhitesBlacksClipping(true, true);
-    viewtest::spin(50);
+    viewtest::drain();
     const QImage clipped = capture(area);
     EXPECT_TRUE(showsSomething(clipped));
     keep(clipped, "area-clipping.png");

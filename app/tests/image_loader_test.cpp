@@ -260,7 +260,7 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
         }
         // No platform object outlives the cache.
         ASSERT_TRUE(waitFor([&] { return ImageLoaderProbe::unloadsInProgress(loader) == 0; }));
-        spin(20);
+        drain();
         const QList<SharedLmvImage> cached = loader.imagesInCache();
         EXPECT_LE(cached.size(), 2 * pageSize);
         for (const SharedLmvImage& d : docs)
@@ -271,7 +271,7 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
         for (const SharedLmvImage& d : docs)
             closing << loader.unloadForDisplay(d);
         ASSERT_TRUE(settle(cont::allSettled(closing)));
-        spin(20);  // deleteLater of the platforms
+        drain();  // deleteLater of the platforms
         EXPECT_TRUE(loader.imagesInCache().isEmpty());
         for (const SharedLmvImage& d : docs) {
             EXPECT_EQ(platformsOf(d), 0) << d->filePath().toStdString();
@@ -308,7 +308,7 @@ TEST_F(ImageLoaderTest, LoadsFollowTheirPriorities)
         docs.push_back(d);
         loader.loadForDisplay(d);
     }
-    spin(50);  // the loads are queued behind the busy thread
+    drainEvents();  // the loads are queued behind the busy thread
     EXPECT_EQ(loader.numPendingLoads(), 3);
     EXPECT_EQ(loader.maxPendingPriority(), 1000);
     release.release();
@@ -335,7 +335,7 @@ TEST_F(ImageLoaderTest, UnloadingAQueuedLoadCancelsIt)
     ImageLoader loader(true);
     SharedLmvImage d = document(copy("coffee.png"));
     QFuture<void> load = loader.loadForDisplay(d);
-    spin(30);
+    drainEvents();
     EXPECT_EQ(loader.numPendingLoads(), 1);
     QFuture<void> unload = loader.unloadForDisplay(d);
     EXPECT_EQ(loader.unloadForDisplay(d), unload);  // the same operation
@@ -347,7 +347,7 @@ TEST_F(ImageLoaderTest, UnloadingAQueuedLoadCancelsIt)
     ASSERT_TRUE(ok);
     EXPECT_TRUE(load.isCanceled());
     EXPECT_EQ(d->loadStatus(), LmvImage::LOAD_FAILED);
-    spin(20);
+    drain();
     EXPECT_EQ(platformsOf(d), 0);
     EXPECT_TRUE(loader.imagesInCache().isEmpty());
 }
@@ -441,13 +441,13 @@ TEST_F(ImageLoaderTest, NegativePendingPrioritiesCountAsZero)
         docs.back()->setLoadPriority(priority);
         loader.loadForDisplay(docs.back());
     }
-    spin(30);
+    drainEvents();
     ASSERT_EQ(loader.numPendingLoads(), 2);
     EXPECT_EQ(loader.maxPendingPriority(), 0);
     docs.push_back(document(copy("rocket_sky.png", QStringLiteral("pos7.png"))));
     docs.back()->setLoadPriority(7);
     loader.loadForDisplay(docs.back());
-    spin(30);
+    drainEvents();
     EXPECT_EQ(loader.maxPendingPriority(), 7);
     for (const SharedLmvImage& d : docs)
         loader.unloadForDisplay(d);
@@ -471,7 +471,7 @@ TEST_F(ImageLoaderTest, BurstOfDelayedChangesRendersTheLastStackOnceAndUndoesInO
         most = qMax(most, ImageLoaderProbe::lowResRecords(loader));
     }
     ASSERT_TRUE(waitFor([&] { return ImageLoaderProbe::lowResRecords(loader) == 0; }));
-    spin(20);
+    drain();
     EXPECT_LE(most, 1);
     EXPECT_GE(ends.size(), 1);
     EXPECT_LT(ends.size(), 200);
@@ -497,7 +497,7 @@ TEST_F(ImageLoaderTest, CropOnlyChangesRenderNothingButReachTheModel)
     crop.enabled = true;
     crop.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
     d->setCropSettings(crop, IMMEDIATE);
-    spin(100);
+    drain();
     EXPECT_EQ(ends.size(), 0);
     EXPECT_TRUE(d->imageModel()->hasCrop());
     ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
@@ -522,7 +522,7 @@ TEST_F(ImageLoaderTest, UpgradeRendersTheFullSizeAndAFailedOneKeepsThePreview)
     const QImage scaled = full.scaled(low.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_GE(psnr(scaled, low), 30.0);  // the same correction at both sizes
     EXPECT_LT(psnr(full, d->image(LmvImage::ORIGINAL_FULL_RES)), 40.0);  // and it is corrected
-    spin(30);
+    drain();
     EXPECT_EQ(platformsOf(d), 1);  // the preview platform is gone
     // Further changes render at both sizes on the new platform.
     d->setCorrectionParams(toned(*d, 0.6f), QStringLiteral("contrast"), IMMEDIATE);
@@ -539,11 +539,11 @@ TEST_F(ImageLoaderTest, UpgradeRendersTheFullSizeAndAFailedOneKeepsThePreview)
     const QString moved = e->filePath() + ".away";
     ASSERT_TRUE(QFile::rename(e->filePath(), moved));
     e->setShouldComputeFullRes(true);
-    spin(30);
+    drain();
     QFuture<void> failed = ImageLoaderProbe::reloadEntry(loader, e);
     ASSERT_TRUE(settle(failed));
     EXPECT_TRUE(failed.isCanceled());
-    spin(30);
+    drain();
     EXPECT_EQ(e->platform(), kept);
     EXPECT_EQ(platformsOf(e), 1);
     EXPECT_FALSE(e->image(LmvImage::EDITED_LOW_RES).isNull());
@@ -666,14 +666,14 @@ TEST_F(ImageLoaderTest, ClosingManyDocumentsWithLoadsPendingIsClean)
         closing << loader.unloadForDisplay(docs[i]);
     }
     ASSERT_TRUE(settle(cont::allSettled(closing)));
-    spin(20);
+    drain();
     EXPECT_EQ(loader.numPendingLoads(), 0);
     EXPECT_TRUE(loader.imagesInCache().isEmpty());
     for (const SharedLmvImage& d : docs)
         EXPECT_EQ(platformsOf(d), 0);
     docs.clear();
     QThreadPool::globalInstance()->waitForDone();
-    spin(20);
+    drain();
 }
 
 TEST_F(ImageLoaderTest, TurnedPhotographIsUprightAndCorrected)
@@ -747,7 +747,7 @@ TEST_F(ImageLoaderTest, DeferredUnloadsWaitUpToTheCapacityAndDisplayLoadsAreShar
     loader.unloadLater(docs[0]);
     loader.unloadLater(docs[1]);
     EXPECT_EQ(loader.imagesInCache().size(), 1);  // queued ones are left out
-    spin(30);
+    drain();
     EXPECT_EQ(docs[0]->loadStatus(), LmvImage::EDITED_LOADED);
     loader.unloadLater(docs[2]);  // the oldest goes
     ASSERT_TRUE(waitFor([&] { return docs[0]->loadStatus() == LmvImage::UNLOADED; }));
@@ -774,8 +774,7 @@ TEST_F(ImageLoaderTest, AFullResolutionUpgradeOutlivesItsLoader)
     d->setShouldComputeFullRes(true);
     ASSERT_TRUE(waitFor([&] { return platformsOf(d) == 2; }));  // the upgrade's decode has started
     // Its end is not heard until the pool is held, so the render it starts has to wait.
-    for (int i = 0; i < 2000 && pool->activeThreadCount() > 0; ++i)
-        QThread::msleep(5);
+    pool->waitForDone();  // without delivering its end
     ASSERT_EQ(pool->activeThreadCount(), 0);
     QSemaphore gate;
     QAtomicInt busy;
@@ -786,11 +785,11 @@ TEST_F(ImageLoaderTest, AFullResolutionUpgradeOutlivesItsLoader)
             gate.acquire();
         });
     ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }));
-    spin(200);  // the decode's end is heard: the render is queued
+    drainEvents();  // the decode's end is heard: the render is queued
     delete loader;
     gate.release(threads);
     pool->waitForDone();
-    spin(50);
+    drain();
     EXPECT_FALSE(d->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));  // nobody took the result
 }
 

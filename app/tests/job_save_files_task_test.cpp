@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -34,6 +35,16 @@
 #include <unistd.h>
 
 using namespace loadertest;
+
+namespace {
+// No save runs on the save pool.
+bool savesIdle() { return SaveFilesTask::savePool()->activeThreadCount() == 0; }
+
+// The lock a task's saves take to record what they did.
+struct TaskLock : SaveFilesTask {
+    static QMutex& of(SaveFilesTask& task) { return task.*(&TaskLock::mutex); }
+};
+}  // namespace
 
 namespace {
 
@@ -118,7 +129,7 @@ protected:
                          });
         task->start();
         EXPECT_TRUE(waitFor([&r] { return r.finished; }));
-        spin(20);  // the deletions queued behind the last result
+        drain(savesIdle);  // the deletions queued behind the last result
         return r;
     }
 
@@ -496,7 +507,7 @@ TEST_F(JobSave, AllSkippedSaveFinishes)
     QSignalSpy started(task.data(), &SaveFilesTask::saveStarted);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     task->start();
-    spin(20);
+    drain(savesIdle);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.at(0).at(0).toInt(), 2);
     ASSERT_EQ(finished.size(), 1);
@@ -509,7 +520,7 @@ TEST_F(JobSave, EmptyListEmitsNothing)
     QSignalSpy started(task.data(), &SaveFilesTask::saveStarted);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     task->start();
-    spin(20);
+    drain(savesIdle);
     EXPECT_EQ(started.size(), 0);
     EXPECT_EQ(finished.size(), 0);
 }
@@ -644,7 +655,7 @@ TEST_F(JobSave, EachPhotoLeftOutSaysWhetherTheFolderOrThePhotoWasAtFault)
             EXPECT_TRUE(notSaved.first().reason.contains(c.reasonHas)) << notSaved.first().reason.toStdString();
         }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
-        spin(20);
+        drain(savesIdle);
     }
     EXPECT_EQ(bytes(bad), QByteArray("not a picture"));
     if (mounted) {
@@ -698,7 +709,7 @@ TEST_F(JobSave, AWriteTheWriterCouldNotFinishIsTheFoldersFault)
         }
         EXPECT_EQ(notSaved.first().writeFailed, c.writeFailed) << notSaved.first().reason.toStdString();
         EXPECT_EQ(QDir(small).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
-        spin(20);
+        drain(savesIdle);
     }
     EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
 }
@@ -748,9 +759,8 @@ TEST_F(JobSave, CategoryPresetLoadBeforeTheSave)
 // through the memory gate, still stops it before anything is written.
 TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
 {
-    // Large enough that its load outlasts the moment the test takes to see it begun.
     const QString big = src + "/big.png";
-    QImage picture(4000, 3000, QImage::Format_RGB888);
+    QImage picture(400, 300, QImage::Format_RGB888);
     picture.fill(QColor(120, 110, 100));
     ASSERT_TRUE(picture.save(big));
     SharedLmvImage image = document(big);
@@ -761,13 +771,15 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
     QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
     ASSERT_EQ(SaveAdmission::global().inside(), 0u);
+    // The category's preset is taken under the task's lock: held, the save stops there, after
+    // the gate and the category load, however fast the machine is.
+    QMutexLocker held(&TaskLock::of(*task));
     task->start();
-    QElapsedTimer clock;
-    clock.start();
-    while (SaveAdmission::global().inside() == 0 && clock.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Through the gate, or over already (then the assertion below fails).
+    ASSERT_TRUE(waitFor([&] { return SaveAdmission::global().inside() > 0 || !finished.isEmpty(); }));
     ASSERT_GT(SaveAdmission::global().inside(), 0u) << "the save never passed the gate";
     task->stop();
+    held.unlock();
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
     EXPECT_EQ(processed.size(), 0);
     EXPECT_FALSE(QFileInfo::exists(src + "/out/big.jpg"));
@@ -775,7 +787,7 @@ TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
     const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
     ASSERT_EQ(notSaved.size(), 1);
     EXPECT_EQ(notSaved.first().reason, SaveFilesTask::cancelledReason());
-    spin(20);
+    drain(savesIdle);
 }
 
 // The numbering of a taken name: counter 0 (or less) is the name itself, then "_N" goes before the
@@ -823,6 +835,6 @@ TEST_F(JobSave, ACancelBeforeTheSaveBeginsIsNotAFolderFailure)
         EXPECT_FALSE(notSaved.first().writeFailed);
         EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
         EXPECT_FALSE(QFileInfo::exists(src + "/out/a.jpg"));
-        spin(20);
+        drain(savesIdle);
     }
 }

@@ -96,7 +96,7 @@ TEST(LooksCapture, BrowserShowsLooksOfAPhotographWithAFavourite)
     browser.startThumbnailsProcessing(photo("rocket.jpg"), nullptr);
     ASSERT_TRUE(waitFor([&] { return rendered(*m); }));
     m->setCurrentLook(m->indexForLook(groups[1]->looks().at(0)));
-    spin(200);
+    drain();
 
     // The tables act: two looks of the same photograph give different pictures.
     const QImage a = groups[0]->looks().at(0)->thumbnail(), b = groups[1]->looks().at(0)->thumbnail();

@@ -216,7 +216,7 @@ TEST_F(LooksModelTest, ThumbnailsOfExpandedGroupsOncePerRun)
     closed->collapse();
     closed->expand();
     ASSERT_TRUE(waitFor([&] { return allRendered(m, si); }));
-    spin(300);
+    drain();
     EXPECT_EQ(results.loadAcquire(), 5);
 
     // A group open at the load, collapsed and opened again, is queued again, once.
@@ -225,7 +225,7 @@ TEST_F(LooksModelTest, ThumbnailsOfExpandedGroupsOncePerRun)
     open->collapse();
     open->expand();
     ASSERT_TRUE(waitFor([&] { return results.loadAcquire() >= 7; }));
-    spin(300);
+    drain();
     EXPECT_EQ(results.loadAcquire(), 7);
     EXPECT_TRUE(allRendered(m, oi));
     m.thumbnailProcessor()->stop(true);

@@ -253,7 +253,7 @@ TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
         d->reject();
     });
     w.form()->actionPrint->trigger();  // no image: nothing
-    spin(100);
+    drain();
     EXPECT_EQ(shown, "");
 
     w.addFiles({photo("rocket.jpg")});

@@ -54,12 +54,7 @@ struct RawRouting : ::testing::Test {
     {
         // Documents still waiting for deletion hold raw developments of the library: they go
         // before it is unloaded, however long a loaded machine keeps them queued.
-        for (int i = 0; i < 50; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(10);
-        }
+        drain();
         QThreadPool::globalInstance()->waitForDone();
         Environment::setRawLibHandle(nullptr);
         LmvPlatformRawTerminate(g_raw);
@@ -83,10 +78,7 @@ struct RawRouting : ::testing::Test {
     {
         Environment::setSupportedFileTypes({});
         // Documents let go later take their raw developments with them while the library is loaded.
-        for (int i = 0; i < 4; ++i) {
-            spin(20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        drain();
     }
 
     QString rawFile(const char* photoName, const QString& name)
@@ -115,15 +107,11 @@ struct RawRouting : ::testing::Test {
     }
 
     // No load status change for half a second, and loaded.
+    // Whether the image is loaded once its loads have settled: nothing is left to run or to deliver.
     static bool quiet(const SharedLmvImage& image)
     {
-        for (int round = 0; round < 60; ++round) {
-            QSignalSpy loads(image.data(), &LmvImage::requestLoadStatusChange);
-            spin(500);
-            if (loads.isEmpty() && image->loadStatus() == LmvImage::EDITED_LOADED)
-                return true;
-        }
-        return false;
+        drain();
+        return image->loadStatus() == LmvImage::EDITED_LOADED;
     }
 
     // The editor is closed only once its first picture is up, as its own tests do.

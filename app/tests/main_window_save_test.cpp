@@ -208,7 +208,7 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     watch.start(5);
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 1; }));
-    spin(100);
+    drain([] { return SaveFilesTask::savePool()->activeThreadCount() == 0; });
     // The progress box goes once the save has finished.
     for (QProgressDialog* box : w.findChildren<QProgressDialog*>())
         EXPECT_FALSE(box->isVisible()) << box->labelText().toStdString();
@@ -220,7 +220,7 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     write(coffee, coffeeBytes);
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
-    spin(100);
+    drain([] { return SaveFilesTask::savePool()->activeThreadCount() == 0; });
     for (QProgressDialog* box : w.findChildren<QProgressDialog*>())
         EXPECT_FALSE(box->isVisible()) << box->labelText().toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("out/coffee.png")).size() > 0);
@@ -263,7 +263,7 @@ TEST_F(SaveFixture, CancelInSaveAllStopsTheImagesNotBegunAndKeepsThemOpen)
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
     SaveFilesTask::savePool()->waitForDone();
-    spin(100);
+    drain([] { return SaveFilesTask::savePool()->activeThreadCount() == 0; });
     SaveFilesTask::savePool()->setMaxThreadCount(threads);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(stayed);
@@ -377,7 +377,7 @@ TEST_F(SaveFixture, APageSettlingWhileASaveIsPendingShowsTheSavingCount)
     w.form()->actionNextPage->trigger();
     ASSERT_TRUE(waitFor([&] { return w.currentImage() != second && w.currentImage(); }));
     ASSERT_TRUE(loaded(w, 2));
-    spin(200);
+    drain();
     EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
     EXPECT_EQ(w.pendingSaves(), 1);
     release();
@@ -496,7 +496,7 @@ TEST_F(PresetFromWindow, NamesAreProposedAndSavingMakesOrOverwritesAUserPreset)
     // The user's own preset picked again: its name is proposed and saving overwrites it in place.
     emit w.form()->presetWidget->requestActivatePreset(made);
     w.currentImage()->setUberValue(60, IMMEDIATE, true);
-    spin(50);
+    drain();
     const int uid = made->uid;
     int changes = 0;
     QObject::connect(made.data(), &Preset::changed, [&changes] { ++changes; });
@@ -559,7 +559,7 @@ TEST_F(PresetFromWindow, NothingWithoutAnImage)
         d->reject();
     });
     w.createPreset(nullptr);
-    spin(50);
+    drain();
     EXPECT_EQ(dialogs, 0);
     presetview::cancelDialogAnswers();  // its answer refers to this test's count
 }

@@ -399,7 +399,7 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.currentImage()->filePath(), files.at(0));
-    spin(300);
+    drain();
     capture(w, QStringLiteral("main-single-rocket.png"));
 
     QSignalSpy loaded(&w, &MainWindow::pageLoaded);
@@ -432,7 +432,7 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
     EXPECT_EQ(loaded.last().at(0).value<QList<SharedLmvImage>>(), w.fileManager()->imagesOnCurrentPage());
     EXPECT_EQ(w.currentImage()->filePath(), files.at(2));
     w.form()->doubleViewButton->click();
-    spin(500);
+    drain();
     capture(w, QStringLiteral("main-before-after-coffee.png"));
     EXPECT_EQ(QSettings().value("ViewMode").toInt(), 1);
 
@@ -442,10 +442,10 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
               (QList<SharedLmvImage>{w.fileManager()->images().at(0), w.fileManager()->images().at(1)}));
 
     w.form()->presetWidget->form()->listViewButton->click();
-    spin(200);
+    drain();
     capture(w, QStringLiteral("main-preset-list.png"));
     w.form()->presetWidget->form()->thumbnailViewButton->click();
-    spin(500);
+    drain();
     capture(w, QStringLiteral("main-preset-tiles.png"));
 }
 
@@ -467,7 +467,7 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
     EXPECT_EQ(w.fileManager()->pageSize(), N_UP_VIEW_PAGE_SIZE);
     ASSERT_TRUE(waitFor([&] { return w.form()->pageGridView->pageImages().size() == 6; }));
     ASSERT_TRUE(settled(w));
-    spin(800);
+    drain();
     capture(w, QStringLiteral("main-6up.png"));
     QSettings().remove("ViewMode");
 
@@ -522,11 +522,11 @@ TEST_F(MainWindowFixture, EditsAreUndoableChanges)
     emit w.form()->presetCarousel->requestActivatePreset(first);
     EXPECT_EQ(image->preset(), first);
     EXPECT_EQ(stack->count(), count + 1);
-    spin(800);
+    drain();
     capture(w, QStringLiteral("main-carousel-preset.png"));
     stack->undo();
     EXPECT_NE(image->preset(), first);
-    spin(800);
+    drain();
     capture(w, QStringLiteral("main-carousel-undone.png"));
 
     // Pasting a stored preset's stack selects that preset.
@@ -796,12 +796,15 @@ TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
     QSettings().remove("checkupdate");
     {
         MainWindow w(nullptr, nullptr, standaloneOptions({}));
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }));
-        spin(200);
+        // The program has written its last argument.
+        ASSERT_TRUE(waitFor([&] {
+            QFile f(record);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(Environment::getLMVProductID().toUtf8() + '\n');
+        }));
     }
     {
         MainWindow again(nullptr, nullptr, standaloneOptions({}));  // within the day: no second start
-        spin(500);
+        drain();
     }
     useStagedEngine();
     QFile f(record);
@@ -829,10 +832,10 @@ TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefaul
         w.showNormal();
         w.resize(1400, 860);
         ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage(); }));
-        spin(800);
+        drain();
         capture(w, QStringLiteral("main-plugin-chelsea.png"));
         w.form()->actionCloseAll->trigger();
-        spin(100);
+        drain();
     }
     EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
 }
@@ -1152,7 +1155,7 @@ TEST_F(MainWindowFixture, HiddenRightToolBarLeavesTheFloatingStrengthAtTheRightE
     QCoreApplication::processEvents();
     EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), below));
     EXPECT_FALSE(QSettings().value("rightToolBar").toBool());
-    spin(500);
+    drain();
     capture(w, QStringLiteral("main-floating-strength.png"));
 
     // A new window starts as the last one was left.
@@ -1217,7 +1220,7 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     MainWindow w(nullptr, nullptr, standaloneOptions({}));
     w.showNormal();
     w.resize(1200, 800);
-    spin(300);
+    drain();
     capture(w, QStringLiteral("main-home-screen.png"));
     QWidget* viewport = w.form()->homeScreen->viewport();
     auto* spinner = w.findChild<WaitingSpinnerWidget*>();
@@ -1237,7 +1240,7 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     };
     presetview::answerNextDialog(noteDialog);  // answers the first dialog that comes up
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
-    spin(100);
+    drain();
     EXPECT_TRUE(shown.isEmpty());
     spinner->stop();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
@@ -1795,7 +1798,7 @@ TEST_F(MainWindowFixture, AClickOnASlidersTrackIsOneUndoStep)
 
     slider->parentWidget()->window()->activateWindow();
     QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, trackRightOfHandle(slider));
-    spin(900);  // past the merge window of a drag
+    drain();  // the click has changed the value
     main = image->preset()->paramsStack()->params(0);
     EXPECT_EQ(slider->value(), 60);
     EXPECT_EQ(main->strength, 60);
@@ -1852,7 +1855,7 @@ TEST_F(MainWindowFixture, EveryPanelOfTheToolColumnFitsItsWidth)
     w.showNormal();
     w.resize(1600, 1000);
     ASSERT_TRUE(settled(w));
-    spin(300);
+    drain();
     int checked = 0;
     for (QWidget* panel :
          w.form()->rightToolbarScrollAreaContents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -1949,7 +1952,7 @@ TEST_F(MainWindowFixture, TheDropPictureIsReadableOnTheHomeScreen)
     MainWindow w(nullptr, nullptr, standaloneOptions({}));
     w.showNormal();
     w.resize(1200, 800);
-    spin(200);
+    drain();
     QGraphicsView* home = w.form()->homeScreen;
     ASSERT_TRUE(home->isVisible());
     const QList<QGraphicsItem*> items = home->scene()->items();
@@ -2024,7 +2027,7 @@ TEST_F(MainWindowFixture, TwoFoldersAndAFileOpenEveryPhotographInOneCall)
     const QStringList handedOff = {root.filePath("f3/g.jpg"), root.filePath("f4/h.png"), root.filePath("f4/i.png"),
                                    root.filePath("loose/j.jpg")};
     EXPECT_EQ(w->fileManager()->files(), atStart + handedOff);
-    spin(100);
+    drain();
     EXPECT_EQ(shown, QString());  // every name given was opened: no word of unsupported files
     presetview::cancelDialogAnswers();
     ASSERT_TRUE(settled(*w));
@@ -2048,7 +2051,7 @@ TEST_F(MainWindowFixture, AddingPhotosKeepsThePresetThumbnailsOfTheFirst)
     ASSERT_TRUE(waitFor([&] { return presetsFrom() == first->filePath(); }));
     w.fileManager()->addFiles({photo("coffee.png")}, false, false);
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
-    spin(300);
+    fireSingleShots();  // a delayed selection armed by the addition has run
     EXPECT_EQ(w.fileManager()->currentFileIndex(), 0);
     EXPECT_EQ(w.currentImage(), first);
     EXPECT_EQ(presetsFrom(), first->filePath());
@@ -2098,7 +2101,7 @@ TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
         return broken != before && !w.pageLoading() && broken->loadStatus() == LmvImage::LOAD_FAILED &&
                broken->visibilityStatus() == LmvImage::DISPLAYED;
     }));
-    spin(300);
+    drain();
     capture(w, QStringLiteral("main-broken-photo.png"));
     EXPECT_EQ(w.form()->navigator->lmvImage(), SharedLmvImage());
     EXPECT_EQ(w.form()->navigator->imageModel(), nullptr);
@@ -2161,7 +2164,7 @@ TEST_F(MainWindowFixture, PhotosOpenedAfterCloseAllStartFitted)
         else
             w.form()->singleViewButton->click();
         ASSERT_TRUE(settled(w));
-        spin(200);
+        drain();
         const auto activeArea = [&w]() -> ImageArea* {
             PageItemWidget* cell = w.form()->pageGridView->activeCell();
             return cell ? qobject_cast<ImageArea*>(cell->imageArea()) : nullptr;
@@ -2179,7 +2182,7 @@ TEST_F(MainWindowFixture, PhotosOpenedAfterCloseAllStartFitted)
         w.addFiles({photo("rocket.jpg"), photo("coffee.png")}, true);
         ASSERT_TRUE(waitFor([&] { return w.currentImage() && w.currentImage()->filePath() == photo("rocket.jpg"); }));
         ASSERT_TRUE(settled(w));
-        spin(300);
+        drain();
         capture(w, QStringLiteral("main-after-close-all-%1.png").arg(view));
         area = activeArea();
         ASSERT_NE(area, nullptr);
@@ -2306,7 +2309,7 @@ TEST_F(MainWindowFixture, EditOriginalReloadsTheEditedFileWithItsCorrectionsKept
 
     // Closed: its watcher goes with it.
     w.form()->actionClose->trigger();
-    spin(100);
+    drain();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.findChildren<ExternalEditorWatcher*>().isEmpty());
 }
@@ -2329,7 +2332,7 @@ TEST_F(MainWindowFixture, AtTheSmallestScreenEveryQuickPresetCanBeReached)
     w.showNormal();
     w.resize(1280, 720);
     ASSERT_TRUE(settled(w));
-    spin(200);
+    drain();
     EXPECT_EQ(w.size(), QSize(1280, 720));
     for (QWidget* bar : {static_cast<QWidget*>(w.form()->top_toolbar), static_cast<QWidget*>(w.form()->statusFrame)}) {
         const QRect inWindow(bar->mapTo(&w, QPoint(0, 0)), bar->size());

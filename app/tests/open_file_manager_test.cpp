@@ -8,6 +8,7 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "Quiet.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +69,11 @@ QList<SharedLmvImage> documents(int n)
     return out;
 }
 
-// Runs the event loop until the delayed selection has landed on `expected`.
+// Whether the delayed selection lands on `expected` once its delay has passed.
 bool landsOn(OpenFileManager& m, int expected)
 {
-    return QTest::qWaitFor([&] { return m.currentFileIndex() == expected; }, 1000);
+    quiet::fireSingleShots();
+    return m.currentFileIndex() == expected;
 }
 
 class OpenFiles : public ::testing::Test {
@@ -234,7 +236,7 @@ TEST_F(OpenFiles, NextFileWrapsAndASingleDocumentStays)
     Recorder r1(one);
     one.selectNextFile();
     one.selectPreviousFile();
-    QTest::qWait(150);
+    quiet::fireSingleShots();  // the delayed selections
     EXPECT_EQ(r1.take(), QStringList({"next(0)", "previous(0)"}));
 }
 
@@ -322,7 +324,7 @@ TEST_F(OpenFiles, PendingSelectionDiesWithTheManager)
     m->addImages(documents(3), true);
     m->selectNextFile();
     m.reset();
-    QTest::qWait(150);  // a selection that outlived its manager would run on freed memory here
+    quiet::fireSingleShots();  // a selection that outlived its manager would run on freed memory here
 }
 
 TEST_F(OpenFiles, FilmstripRangeRequestsPreloads)

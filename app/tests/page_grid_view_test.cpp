@@ -266,12 +266,12 @@ TEST(PageGridView, TheActiveCellIsFramedOnlyOnAPageOfSeveral)
         return shot.pixelColor(onEdge) == frame;
     };
     grid.displayImages(documents(1), 1, 1);
-    viewtest::spin(50);
+    viewtest::drain();
     EXPECT_FALSE(framed(grid.cells().at(0)));
     const QList<SharedLmvImage> page = documents(6);
     grid.displayImages(page, 3, 2);
     grid.setCurrentImage(page.at(4));
-    viewtest::spin(50);
+    viewtest::drain();
     EXPECT_TRUE(framed(grid.cells().at(4)));
     EXPECT_FALSE(framed(grid.cells().at(1)));
 }
@@ -285,19 +285,19 @@ TEST(PageGridView, ZoomLockKeepsRegionsAndSlidersInStep)
     const QList<SharedLmvImage> page = documents(3);
     grid.displayImages(page, 3, 1);
     grid.setCurrentImage(page.at(0));
-    viewtest::spin(50);
+    viewtest::drain();
     auto view = [&](int i) { return qobject_cast<SingleImageArea*>(grid.cells().at(i)->area()->imageArea()); };
     ASSERT_NE(view(1), nullptr);
     const QRectF before1 = view(1)->shownRegion();
 
     // Lock off: nothing follows.
     grid.cells().at(0)->area()->setShownRegion(QRectF(1000, 750, 1000, 750));
-    viewtest::spin(20);
+    viewtest::drain();
     EXPECT_EQ(view(1)->shownRegion(), before1);
 
     grid.toggleZoomLock(true);
     grid.cells().at(0)->area()->setShownRegion(QRectF(2000, 1500, 1000, 750));
-    viewtest::spin(20);
+    viewtest::drain();
     const QRectF rel0 = view(0)->regionToRelativeCoordinates(view(0)->shownRegion());
     for (int i : {1, 2}) {
         const QRectF rel = view(i)->regionToRelativeCoordinates(view(i)->shownRegion());
@@ -310,7 +310,7 @@ TEST(PageGridView, ZoomLockKeepsRegionsAndSlidersInStep)
     ASSERT_EQ(grid.cells().at(0)->area()->displayMode(), AbstractImageArea::PreviewSlider);
     const QRectF r0 = view(0)->shownRegion();
     view(0)->setSliderPosition(r0.x() + 0.3 * r0.width());
-    viewtest::spin(20);
+    viewtest::drain();
     for (int i : {1, 2}) {
         const QRectF s = view(i)->shownRegion();
         EXPECT_NEAR((view(i)->sliderPosition() - s.x()) / s.width(), 0.3, 0.02) << i;
@@ -332,7 +332,7 @@ TEST(PageGridView, RegionSyncStopsAtACellWithoutASingleView)
     const QList<SharedLmvImage> page = documents(3);
     grid.displayImages(page, 3, 1);
     grid.setCurrentImage(page.at(0));
-    viewtest::spin(50);
+    viewtest::drain();
     auto view = [&](int i) { return qobject_cast<SingleImageArea*>(grid.cells().at(i)->area()->imageArea()); };
     grid.cells().at(1)->area()->setViewMode(ImageArea::Double);
     ASSERT_EQ(view(1), nullptr);
@@ -340,7 +340,7 @@ TEST(PageGridView, RegionSyncStopsAtACellWithoutASingleView)
     const QRectF before2 = view(2)->shownRegion();
     grid.toggleZoomLock(true);
     grid.cells().at(0)->area()->setShownRegion(QRectF(2000, 1500, 1000, 750));
-    viewtest::spin(20);
+    viewtest::drain();
     EXPECT_EQ(view(2)->shownRegion(), before2);
 }
 

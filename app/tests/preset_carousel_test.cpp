@@ -1,6 +1,7 @@
 // The preset carousel: its form, the buttons of the shown group, the digit keys, the checked
 // button of the current preset, the sticky favourites group, the catalogue's group changes and
 // the scroll buttons.
+#include "Quiet.h"
 #include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "PresetCarousel.h"
@@ -291,7 +292,7 @@ TEST_F(CarouselTest, ScrollButtonsOnlyWhereThereIsMoreToSee)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(20);
+    quiet::drainEvents();
     // ten buttons do not fit beside the combo box: at the start only "next"
     EXPECT_FALSE(scroll("previousButton")->isVisible());
     EXPECT_TRUE(scroll("nextButton")->isVisible());
@@ -299,7 +300,7 @@ TEST_F(CarouselTest, ScrollButtonsOnlyWhereThereIsMoreToSee)
     EXPECT_TRUE(scroll("previousButton")->isVisible());
     // three buttons fit: neither
     combo()->setCurrentIndex(1);
-    QTest::qWait(20);
+    quiet::drainEvents();
     EXPECT_FALSE(scroll("previousButton")->isVisible());
     EXPECT_FALSE(scroll("nextButton")->isVisible());
 }
@@ -310,7 +311,7 @@ TEST_F(CarouselTest, ClicksRepeatedOnAnArrowNeverApplyAPreset)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(20);
+    quiet::drainEvents();
     QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
     const auto presetAt = [this](QPoint at) -> QAbstractButton* {
         for (QWidget* w = window.childAt(at); w; w = w->parentWidget())
@@ -331,7 +332,7 @@ TEST_F(CarouselTest, ClicksRepeatedOnAnArrowNeverApplyAPreset)
             if (presetAt(at))
                 break;  // the next click would apply this preset
             QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&window, at));
-            QTest::qWait(5);
+            quiet::drainEvents();
         }
         EXPECT_FALSE(button->isVisible()) << "the strip does not reach its end";
         EXPECT_EQ(presetAt(at), nullptr) << "a preset lies under the arrow's place";
@@ -431,7 +432,7 @@ TEST_F(CarouselTest, AGroupWithoutPresetsGivesAnEmptyStrip)
     manager.appendGroup(userGroup("Empty", {}));
     combo()->setCurrentIndex(3);
     ASSERT_EQ(carousel.currentPresetGroup()->name(), QStringLiteral("Empty"));
-    QTest::qWait(20);
+    quiet::drainEvents();
     EXPECT_TRUE(carousel.presetButtons().isEmpty());
     auto* area = carousel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
     EXPECT_EQ(area->widget()->width(), 0);
@@ -520,17 +521,17 @@ TEST_F(CarouselTest, AfterARemovalAtTheEndTheLastTileIsWhole)
         combo()->setCurrentIndex(0);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(20);
+        quiet::drainEvents();
         for (int i = 0; i < 20 && scroll("nextButton")->isVisible(); ++i) {
             scroll("nextButton")->click();
-            QTest::qWait(5);
+            quiet::drainEvents();
         }
         ASSERT_FALSE(scroll("nextButton")->isVisible()) << "the strip does not scroll to its end";
         if (reload)
             manager.setPresetGroups({builtInGroup("Ten", numbered("T", 9)), userGroup("Small", {"a", "b", "c"})});
         else
             group(0)->removePreset(group(0)->preset(9));
-        QTest::qWait(50);
+        quiet::drainEvents();
         ASSERT_EQ(carousel.presetButtons().size(), 9);
         auto* area = carousel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
         QWidget* viewport = area->viewport();

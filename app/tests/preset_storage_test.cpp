@@ -6,6 +6,7 @@
 #include "PresetManager.h"
 #include "PresetStorage.h"
 #include "PresetTestHelpers.h"
+#include "Quiet.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,7 @@ TEST_F(SynchronizerTest, ClashingAndRenamedGroupsThroughTheCatalogue)
     renamed->setName(QStringLiteral("Delta"), QStringLiteral("user"));
     emit renamed->preset(0)->changed();
     EXPECT_EQ(filesIn(folder), (QStringList{"Beta 2.preset", "Delta.preset"}));
-    QTest::qWait(PresetFileSystemSynchronizer::kMuteMs + 200);
+    quiet::fireSingleShots();  // the mute is over
     // a reload from the folder gives the same three groups
     PresetDirectoryLoader loader;
     loader.load();
@@ -309,13 +310,15 @@ TEST_F(SynchronizerTest, OutsideEditsReloadOwnSavesDoNot)
 {
     writeUserGroup("Beta.preset", "Beta", "b");
     start();
+    quiet::fireSingleShots();  // the start's mute is over: the folder and its files are watched
     QSignalSpy loaded(&sync, &PresetFileSystemSynchronizer::presetsLoaded);
     emit manager.groups()[1]->preset(0)->changed();  // our own save
-    QTest::qWait(PresetFileSystemSynchronizer::kMuteMs + 300);
+    quiet::fireSingleShots();  // its change is delivered, then its mute is over
     EXPECT_EQ(loaded.count(), 0);
 
     writeUserGroup("Epsilon.preset", "Epsilon", "e");  // an editor saves a file
-    EXPECT_TRUE(loaded.wait(3000));
+    quiet::drain();  // the change it made is queued already
+    EXPECT_EQ(loaded.count(), 1);
     EXPECT_TRUE(groupNames().contains("Epsilon"));
 }
 

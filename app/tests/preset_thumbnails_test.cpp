@@ -169,7 +169,7 @@ TEST_F(ThumbnailsTest, AGroupFirstExpandedAfterTheLoadIsQueuedOnce)
     const auto first = groups[0]->preset(0);
     EXPECT_EQ(itemOf(model, first)->thumbnail(), model.thumbnailProcessor()->originalThumbnail());
     ASSERT_TRUE(waitFor([&] { return rendered(model, groups[0]); }));
-    spin(300);
+    drain();
     EXPECT_EQ(results.size(), groups[0]->count());
 }
 
@@ -221,6 +221,6 @@ TEST_F(ThumbnailsTest, AGroupOpenAtTheLoadIsAskedAgainWhenReopened)
     ASSERT_TRUE(waitFor([&] { return results.size() == groups[0]->count(); }));
     groups[0]->collapse();  // now it is among the groups asked for: once only
     groups[0]->expand();
-    spin(300);
+    drain();
     EXPECT_EQ(results.size(), groups[0]->count());
 }

@@ -147,7 +147,7 @@ TEST_F(CaptureTest, CarouselTreeAndThumbnailsOverAPhotograph)
     tree->selectionModel()->select(model.index(6, 0), QItemSelectionModel::Select);
     tree->selectionModel()->select(model.index(0, 0, model.index(6, 0)), QItemSelectionModel::Select);
     tree->selectionModel()->select(model.index(1, 0, model.index(1, 0)), QItemSelectionModel::Select);
-    spin(200);
+    drain();
     EXPECT_TRUE(carousel->presetButtons()[1]->isChecked());
     save(window, "preset-views.png");
 
@@ -162,13 +162,13 @@ TEST_F(CaptureTest, CarouselTreeAndThumbnailsOverAPhotograph)
     strip.resize(520, 83);
     strip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
-    spin(100);
+    drain();
     auto* next = narrow->findChild<QAbstractButton*>(QStringLiteral("nextButton"));
     EXPECT_TRUE(next->isVisible());
     save(strip, "preset-carousel-start.png");
     next->click();
     next->click();
-    spin(100);
+    drain();
     save(strip, "preset-carousel-scrolled.png");
 }
 
@@ -181,7 +181,7 @@ TEST_F(CaptureTest, NewPresetDialogWithItsIconRow)
     dialog.setPresetIconFile(QStringLiteral(":/Style/preset_icons/652-moon.svg"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    spin(100);
+    drain();
     EXPECT_TRUE(dialog.findChild<QAbstractButton*>(QStringLiteral("okButton"))->isEnabled());
     save(dialog, "new-preset-dialog.png");
     {
@@ -196,6 +196,6 @@ TEST_F(CaptureTest, NewPresetDialogWithItsIconRow)
     dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QStringLiteral("Soft skin"));
     dialog.findChild<QListView*>(QStringLiteral("iconList"))->setCurrentIndex(
         dialog.findChild<QListView*>(QStringLiteral("iconList"))->model()->index(0, 0));
-    spin(50);
+    drain();
     save(dialog, "new-preset-dialog-overwrite.png");
 }

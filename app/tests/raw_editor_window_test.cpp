@@ -64,12 +64,7 @@ struct RawEditor : ::testing::Test {
     {
         // Documents still waiting for deletion hold raw developments of the library (their
         // platforms' open raw files): they go before it is unloaded.
-        for (int i = 0; i < 50; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(10);
-        }
+        drain();
         QThreadPool::globalInstance()->waitForDone();
         Environment::setRawLibHandle(nullptr);
         LmvPlatformRawTerminate(g_raw);
@@ -99,10 +94,7 @@ struct RawEditor : ::testing::Test {
 
     static void settleDeletes()
     {
-        for (int i = 0; i < 4; ++i) {
-            spin(20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        drain();
     }
 
     // Camera raw files that hold the photographs' pixels.
@@ -123,17 +115,11 @@ struct RawEditor : ::testing::Test {
         window->show();
     }
 
-    // Waits until the image's loads have settled: no load status change for half a second.
+    // Whether the image is loaded once its loads have settled: nothing is left to run or to deliver.
     static bool quiet(const SharedLmvImage& image)
     {
-        QSignalSpy loads(image.data(), &LmvImage::requestLoadStatusChange);
-        for (int round = 0; round < 60; ++round) {
-            spin(500);
-            if (loads.isEmpty() && image->loadStatus() == LmvImage::EDITED_LOADED)
-                return true;
-            loads.clear();
-        }
-        return false;
+        drain();
+        return image->loadStatus() == LmvImage::EDITED_LOADED;
     }
 
     static int count(const std::string& text, const std::string& what)
@@ -290,7 +276,7 @@ TEST_F(RawEditor, SyncFromTheSecondOfFourChangesTheThirdAndFourthOnly)
                        static_cast<QObject*>(ui()->actionSync)})
         EXPECT_FALSE(c->property("enabled").toBool()) << c->objectName().toStdString();
     window->fileManager()->setCurrentFileIndex(2);
-    spin(150);
+    drain();
     EXPECT_TRUE(ui()->syncButton->isEnabled());
     EXPECT_TRUE(ui()->actionSync->isEnabled());
 }
@@ -331,7 +317,7 @@ TEST_F(RawEditor, CopyChangePasteRestoresAndAnEqualPasteReloadsNothing)
     QSignalSpy states(copy(0).data(), &LmvImage::requestStateChange);
     QSignalSpy loads(copy(0).data(), &LmvImage::requestLoadStatusChange);
     ui()->actionPasteSettings->trigger();
-    spin(300);
+    drain();
     EXPECT_EQ(states.size(), 0);
     EXPECT_EQ(loads.size(), 0);
 
@@ -438,7 +424,7 @@ TEST_F(RawEditor, QuickStepsDisplayInOrderAndHideThePrevious)
                          });
     for (int step = 1; step <= 3; ++step) {
         window->fileManager()->setCurrentFileIndex(step);
-        spin(5);
+        QCoreApplication::processEvents();  // steps in quick succession
     }
     ASSERT_TRUE(ready(3));
     EXPECT_EQ(displayed, (QList<int>{1, 2, 3}));
@@ -456,21 +442,21 @@ TEST_F(RawEditor, ArrowKeysStepThroughTheImages)
     OpenFileManager* files = window->fileManager();
     ui()->openButton->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    spin(200);
+    fireSingleShots();  // a delayed selection included
     EXPECT_EQ(files->currentFileIndex(), 0);
     ui()->pageGridView->setFocus();
     QTest::keyClick(ui()->pageGridView, Qt::Key_Right);
-    spin(200);
+    fireSingleShots();  // a delayed selection included
     EXPECT_EQ(files->currentFileIndex(), 1);
     QTest::keyClick(ui()->pageGridView, Qt::Key_Left);
-    spin(200);
+    fireSingleShots();  // a delayed selection included
     EXPECT_EQ(files->currentFileIndex(), 0);
     ui()->openButton->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
-    spin(200);
+    fireSingleShots();  // a delayed selection included
     EXPECT_EQ(files->currentFileIndex(), 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ShiftModifier);
-    spin(200);
+    fireSingleShots();  // a delayed selection included
     EXPECT_EQ(files->currentFileIndex(), 0);
     EXPECT_TRUE(ready(0));
 }
@@ -504,7 +490,7 @@ TEST_F(RawEditor, Capture)
     window->setStyleSheet(QLatin1String(kAppStyle));
     window->resize(1200, 760);
     ASSERT_TRUE(ready(1));
-    spin(1500);  // film-strip thumbnails
+    drain();  // film-strip thumbnails
     const QPixmap shot = window->grab();
     EXPECT_FALSE(shot.isNull());
     const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
@@ -549,7 +535,7 @@ TEST_F(RawEditor, CaptureAdjustmentsPanel)
     column->addStretch(1);
     row->addLayout(column);
     host.show();
-    spin(200);
+    drain();
     EXPECT_TRUE(rawPanel->rawSupported());
     const QPixmap shot = host.grab();
     EXPECT_FALSE(shot.isNull());
@@ -583,10 +569,10 @@ TEST_F(RawEditor, EscapeInAnOpenDropDownClosesOnlyTheList)
         ASSERT_NE(combo, nullptr);
         combo->setFocus();
         combo->showPopup();
-        spin(100);
+        drain();
         ASSERT_NE(QApplication::activePopupWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        spin(100);
+        drain();
         ASSERT_FALSE(window.isNull());
         EXPECT_EQ(calls, 0);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -614,9 +600,9 @@ TEST_F(RawEditor, EditSurvivesEscapeInADropDown)
     raw->RawWBCheckBox->setChecked(true);
     raw->RawWBComboBox->setFocus();
     raw->RawWBComboBox->showPopup();
-    spin(100);
+    drain();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    spin(100);
+    drain();
     ASSERT_FALSE(window.isNull());
     ui()->openButton->click();
     ASSERT_EQ(seen.size(), 1);

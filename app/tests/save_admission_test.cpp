@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 TEST(SaveAdmission, WaitsForRoomAndLetsOneLargeSaveIn)
@@ -19,8 +18,14 @@ TEST(SaveAdmission, WaitsForRoomAndLetsOneLargeSaveIn)
     EXPECT_TRUE(gate.enter(60, {}));
     EXPECT_TRUE(gate.enter(40, {}));  // exactly the budget
     std::atomic<bool> in{false};
-    std::thread waiting([&] { in = gate.enter(30, {}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::atomic<bool> back{false};
+    std::thread waiting([&] {
+        in = gate.enter(30, {});
+        back = true;
+    });
+    // It waits for room, or it has come back (let in wrongly): either ends the wait.
+    while (gate.waiting() == 0 && !back.load())
+        std::this_thread::yield();
     EXPECT_FALSE(in.load());  // 130 would not fit
     gate.leave(40);
     waiting.join();
@@ -43,7 +48,8 @@ TEST(SaveAdmission, AWaitGivenUpEndsWithoutEntering)
         entered = gate.enter(10, [&] { return stop.load(); });
         answered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    while (gate.waiting() == 0 && !answered.load())
+        std::this_thread::yield();
     EXPECT_FALSE(answered.load());
     stop = true;
     gate.wake();

@@ -613,8 +613,8 @@ TEST_F(Masks, RequestsDuringAComputationGiveExactlyOneMore)
         emit doc->showMask();
     gate->go.release();
     ASSERT_TRUE(viewtest::waitFor([this] { return gate->started.tryAcquire(1, 0); }));
-    gate->go.release();
-    viewtest::spin(200);
+    gate->go.release(10);  // a further computation would run, and be counted
+    viewtest::drain();
     EXPECT_EQ(gate->calls.load(), 2);
     EXPECT_TRUE(showsGreen());
 }
@@ -624,13 +624,13 @@ TEST_F(Masks, ShowThenHideDrawsNothingAndTheNextShowOnlyResets)
     emit doc->showMask();
     gate->started.acquire(1);
     emit doc->hideMask();
-    viewtest::spin(20);  // the deferred hide
-    gate->go.release();
-    viewtest::spin(200);
+    viewtest::drainEvents();  // the deferred hide (the computation is held)
+    gate->go.release(10);  // a further computation would run, and be seen
+    viewtest::drain();
     EXPECT_FALSE(showsGreen());
 
     emit doc->showMask();  // resets the cancelled chain only
-    viewtest::spin(100);
+    viewtest::drain();
     EXPECT_EQ(gate->calls.load(), 1);
     emit doc->showMask();
     gate->started.acquire(1);
@@ -646,7 +646,7 @@ TEST_F(Masks, WithoutAPlatformAnEarlierMaskIsClearedNotKept)
     gate->go.release();
     ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }));
     SingleImageArea::setMaskComputation(nullptr);  // the platform's: this document has none
-    viewtest::spin(20);
+    viewtest::drain();
     emit doc->showMask();
     EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }));
 }
@@ -684,7 +684,7 @@ TEST(MaskDisplay, ARequestLeftWhenTheDocumentWentIsComputedWithoutIt)
         EXPECT_TRUE(viewtest::waitFor([&] { return seen->gate.started.tryAcquire(1, 0); }));
         seen->gate.go.release(10);
         QThreadPool::globalInstance()->waitForDone();
-        viewtest::spin(20);
+        viewtest::drain();
         EXPECT_EQ(seen->gate.calls.load(), 2);
         EXPECT_FALSE(seen->lastHadParams.load());
         EXPECT_FALSE(seen->lastHadSize.load());
@@ -710,7 +710,7 @@ TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
     delete view;
     gate->go.release(10);
     QThreadPool::globalInstance()->waitForDone();
-    viewtest::spin(100);  // continuations and deferred steps of the dead view are dropped
+    viewtest::drain();  // continuations and deferred steps of the dead view are dropped
     SingleImageArea::setMaskComputation(nullptr);
     EXPECT_EQ(gate->started.available(), 0);  // and no further computation started
 }
@@ -779,7 +779,7 @@ TEST_F(MaskPlatform, AMaskJobNeverWorksOnAReleasedPlatform)
     ASSERT_TRUE(viewtest::waitFor([&] { return documents.isNull(); })) << "the unload frees it";
     g->go.release();
     QThreadPool::globalInstance()->waitForDone();
-    viewtest::spin(50);
+    viewtest::drain();
     EXPECT_NE(seen->platform.load(), nullptr);
     EXPECT_NE(seen->platform.load(), freed);
     EXPECT_EQ(seen->status.load(), 0);
@@ -812,7 +812,7 @@ TEST_F(MaskPlatform, TheViewsMaskPlatformGoesWithItsLastHolderOnItsOwnThread)
         if (viewLast) {
             g->go.release();
             QThreadPool::globalInstance()->waitForDone();
-            viewtest::spin(20);
+            viewtest::drain();
             ASSERT_FALSE(gone->load());
             delete view;
             EXPECT_TRUE(gone->load()) << "deleted with the view, not later";

@@ -235,7 +235,7 @@ TEST_F(AppStyle, EveryTextOfTheCorrectionPanelsReadsOnItsGround)
     ASSERT_TRUE(loadertest::waitFor([&w] {
         return !w.pageLoading() && w.currentImage() && w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED;
     }));
-    loadertest::spin(500);
+    loadertest::drain();
     Ui_MainWindow* ui = w.form();
     QWidget* column = ui->rightToolbarScrollAreaContents;
     ASSERT_TRUE(ui->RawAdjustmentsWidget->findChild<QLabel*>("RawNotSupportedLabel")->isVisibleTo(column));

@@ -149,7 +149,7 @@ TEST_F(ThumbnailProcessorTest, AStoppedLoadAsksForNothing)
         Receiver r(p, items(2));
         p->start(path);
         p->stop(true);  // the load has ended; its continuation follows on this thread
-        spin(200);
+        drain();
         EXPECT_EQ(r.loadedCalls, 0);
         EXPECT_TRUE(p->originalThumbnail().isNull());
         EXPECT_TRUE(r.results.isEmpty());
@@ -164,12 +164,10 @@ TEST_F(ThumbnailProcessorTest, WithoutAPictureEveryItemComesBackAtOnceWithout)
         SCOPED_TRACE(path.toStdString());
         auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
         Receiver r(p, items(3));
-        QElapsedTimer clock;
-        clock.start();
         p->start(path);
         p->enqueue(items(2, 10));  // during the load
-        ASSERT_TRUE(waitFor([&] { return r.results.size() == 5; }));
-        EXPECT_LT(clock.elapsed(), 2000);
+        drain();  // the load and what follows it, with no delayed timer fired
+        ASSERT_EQ(r.results.size(), 5);
         EXPECT_EQ(r.loadedCalls, 1);
         EXPECT_TRUE(p->originalThumbnail().isNull());
         QStringList uids;
@@ -193,7 +191,7 @@ TEST_F(ThumbnailProcessorTest, EnqueueWithoutStartRendersNothing)
     Receiver r(p);
     p->enqueue(items(2));
     p->stop(true);
-    spin(100);
+    drain();
     EXPECT_TRUE(r.results.isEmpty());
 }
 
@@ -210,7 +208,7 @@ TEST_F(ThumbnailProcessorTest, StopWithWaitReturnsAfterTheLoop)
         p->stop(true);
         const int atStop = r.emitted.loadAcquire();
         inside = atStop < 40;
-        spin(300);
+        drain();
         EXPECT_EQ(r.emitted.loadAcquire(), atStop);  // nothing rendered after stop returned
     }
     EXPECT_TRUE(inside) << "no stop came before the run's end";
@@ -222,7 +220,7 @@ TEST_F(ThumbnailProcessorTest, StopWithWaitReturnsAfterTheLoop)
     ASSERT_TRUE(waitFor([&] { return s.emitted.loadAcquire() >= 1; }));
     q->stop(false);
     const int atStopNoWait = s.emitted.loadAcquire();
-    spin(500);
+    drain();
     EXPECT_LE(s.emitted.loadAcquire(), atStopNoWait + 1);
     q->stop(true);
 }
@@ -240,7 +238,7 @@ TEST_F(ThumbnailProcessorTest, ReleasingTheLastOwnerEndsTheRunQuietly)
         p.reset();
         const int atRelease = r->emitted.loadAcquire();
         inside = atRelease < 40;
-        spin(600);
+        drain();
         // The item in hand when the owner went is not reported; at most one already being emitted.
         EXPECT_LE(r->emitted.loadAcquire(), atRelease + 1);
         inside = inside && r->emitted.loadAcquire() < 40;

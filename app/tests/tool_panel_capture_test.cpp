@@ -81,7 +81,7 @@ TEST(ToolPanelCapture, PageOfSixWithQuickCorrections)
     bar->setImage(page.at(1));
     bar->readParams(page.at(1)->preset()->paramsStack());
     bar->setQuickCorrectValue(QC_STRENGTH, 100);
-    spin(400);
+    drain();
     save(window, QStringLiteral("page-3x2-quick-corrections.png"));
     for (int i = 0; i < 6; ++i) {
         PageItemWidget* cell = grid->cells().at(i);
@@ -112,11 +112,11 @@ TEST(ToolPanelCapture, CropOverlayInCropMode)
     area->setZoomMode(AbstractImageArea::Fit);
     panel->setOverlayTarget(area);
     panel->imageChanged(doc->sizeFullRes(), doc->cropSettings());
-    spin(300);
+    drain();
     const QImage plain = area->grab().toImage();
     panel->form()->groupRadioButton->setChecked(true);
     panel->form()->aspectRatioComboBox->setCurrentIndex(CropWidgetUtils::Square);  // starts cropping
-    spin(300);
+    drain();
     ASSERT_NE(panel->overlay(), nullptr);
     EXPECT_TRUE(panel->overlay()->isVisible());
     EXPECT_TRUE(panel->form()->applyCropButton->isVisible());
@@ -164,14 +164,14 @@ TEST(ToolPanelCapture, RadialGraduatedFilterWithItsMask)
     QObject::connect(panel, &GraduatedFilterWidget::maskChangeFinished, doc.data(), &LmvImage::hideMask);
     panel->readParams(doc->preset()->paramsStack());
     panel->on_presetComboBox_activated(QStringLiteral("Heavy Portrait Vignette"));
-    spin(200);
+    drain();
     const QImage before = area->grab().toImage();
 
     Ui_GraduatedFilterWidget* ui = panel->form();
     ASSERT_TRUE(ui->radialGradientButton->isChecked());
     ui->sizeSlider->triggerAction(QAbstractSlider::SliderMove);
     static_cast<QSlider*>(ui->sizeSlider)->setValue(ui->sizeSlider->value() - 20);
-    spin(1500);
+    drain();
     save(window, QStringLiteral("graduated-filter-radial-mask.png"));
     const QImage withMask = area->grab().toImage();
     ASSERT_EQ(before.size(), withMask.size());

@@ -23,7 +23,7 @@ struct Script {
     std::function<void(QWidget*)> act;    // what the user does
     QString capture;                      // picture of the window before acting (may be empty)
     int settleMs = 300;                   // wait after ready before the picture
-    int timeoutMs = 60000;                // then the call is ended with exit(3)
+    int timeoutMs = -1;                   // then the call is ended with exit(3); -1: no limit
 };
 
 inline Script& script()
@@ -56,7 +56,7 @@ inline void poll(QElapsedTimer started)
         });
         return;
     }
-    if (started.elapsed() > s.timeoutMs) {
+    if (s.timeoutMs >= 0 && started.elapsed() > s.timeoutMs) {
         // The host hears only "not applied", as after a Cancel: say why on standard error.
         std::fprintf(stderr, "uidriver: window \"%s\" not ready within %d ms; ending the call\n",
                      qPrintable(s.window), s.timeoutMs);
