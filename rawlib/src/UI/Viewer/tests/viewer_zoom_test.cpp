@@ -182,7 +182,7 @@ TEST(ImageItemChange, BurstOfScheduledChangesEndsInOneTimeout)
     ASSERT_TRUE(timer->isActive());
     timer->setInterval(24 * 3600 * 1000);
     item.scheduleChange();
-    EXPECT_EQ(timer->interval(), 50) << "the second change did not start the wait again";
+    ASSERT_EQ(timer->interval(), 50) << "the second change did not start the wait again";
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(fired, 0);
     while (fired == 0)
