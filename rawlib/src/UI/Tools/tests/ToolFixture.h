@@ -138,8 +138,6 @@ protected:
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
         });
-        // Idle at more than one look: a render asked before the view went may start a master
-        // again after both looked idle.
         // Tile tasks count too: a view's last tiles may still be in the colour pipe.
         auto busy = [&] {
             if (TmTask::activeCount() != 0)
@@ -152,8 +150,9 @@ protected:
                     return true;
             return false;
         };
-        // At rest twice over, with every posted event delivered in between: a render a notice
-        // starts is a task or a posted event by then.
+        // At rest at two looks in a row, every posted event delivered in between: a render asked
+        // before the view went may start a master again after both looked idle, and is a task or
+        // a posted event by then.
         uidrain::drainUntil([&] { return !busy(); });
         globals = nullptr;
         owned.reset();

@@ -42,12 +42,11 @@ public:
     }
     // Until `enough` holds of the count of runs that entered; no time limit. The count `enough`
     // asks for may grow meanwhile (workers started late), so it is asked again now and then.
-    bool waitEntered(const std::function<bool(int)>& enough = [](int n) { return n > 0; })
+    void waitEntered(const std::function<bool(int)>& enough = [](int n) { return n > 0; })
     {
         QMutexLocker l(&m_lock);
         while (!enough(m_entered))
             m_changed.wait(&m_lock, 50);
-        return true;
     }
     void open()
     {
