@@ -14,11 +14,12 @@ CBasicImageView::CBasicImageView(QWidget* parent, IImageController* controller, 
 {
     setFocusPolicy(Qt::WheelFocus);
     m_hideTimer.setSingleShot(true);
-    m_hideTimer.setInterval(1500);
+    m_hideTimer.setInterval(kHideDelayMs);
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void CBasicImageView::TimeOut_HideWin() { m_hideTimer.start(); }
+// The delay is given again each time, so that a wait a test changed is the view's own again.
+void CBasicImageView::TimeOut_HideWin() { m_hideTimer.start(kHideDelayMs); }
 
 QSize CBasicImageView::minimumSize() const { return QSize(400, 300); }
 

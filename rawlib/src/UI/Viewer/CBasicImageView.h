@@ -18,6 +18,9 @@ public:
     virtual QSizePolicy sizePolicy() const;
     IImageController* controller() const { return m_controller; }
     const QTimer& hideTimer() const { return m_hideTimer; }
+    // The same timer to change: a test stretches or ends the wait rather than sit through it.
+    QTimer& hideTimer() { return m_hideTimer; }
+    static constexpr int kHideDelayMs = 1500;
 
 public Q_SLOTS:
     // Hides the widget 1.5 s from now, unless called again before.

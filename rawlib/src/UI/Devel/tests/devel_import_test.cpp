@@ -19,6 +19,7 @@
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,8 +51,7 @@ protected:
         for (const AssetPtr<VersionAsset>& v : versions) {
             AssetPtr<ImageMasterAsset> m = v->imageMaster();
             for (Asset* a : {static_cast<Asset*>(v.get()), static_cast<Asset*>(m.get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                uidrain::waitFor([a] { return !a || !a->isActive(); });
         }
         versions.clear();
         ImportJob::TearDown();

@@ -41,6 +41,7 @@
 #include "Options/OptionList.h"
 #include "Settings/SettingsAsset.h"
 #include "Settings/SettingsLayer.h"
+#include "../../Kit/tests/UiDrain.h"
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -83,8 +84,7 @@ protected:
         Commander::instance()->hotVersion = AssetPtr<VersionAsset>();
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                uidrain::waitFor([a] { return !a || !a->isActive(); });
         masters.clear();
         Catalogue::TearDown();
     }

@@ -3,6 +3,7 @@
 // paths and the import dialog with presets. Written as PNG files into LMV_SNAPSHOT_DIR (a temporary
 // folder when it is not set); none blank, no label cut.
 #include "UI/Dialogs/CatalogPathRemapDialog.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "UI/Dialogs/CheckForUpdatesDialog.h"
 #include "Globals/Globals.h"
 #include "UI/Dialogs/ImportDialog.h"
@@ -24,8 +25,7 @@ namespace {
 void snap(QWidget& window, const QString& name)
 {
     window.show();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    uidrain::deliverPosted();
     QString stem = name;
     stem.chop(4);  // ".png"
     shotcheck::check(&window, window.grab().toImage(), stem);

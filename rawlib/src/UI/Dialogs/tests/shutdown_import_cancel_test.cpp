@@ -1,6 +1,7 @@
 // The shutdown wait over a catalogue on disk: the imports the import manager runs are cancelled
 // and go with their file rows; a job its creator claimed is left to it.
 #include "UI/Dialogs/WaitForShutDownDialog.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "Asset/AssetHub.h"
 #include "Catalogue/ImportManager.h"
@@ -102,7 +103,8 @@ TEST_F(ShutdownImports, AClaimedJobIsLeftToItsCreator)
     m->doJobAdded();
     ASSERT_FALSE(m->runningJobs().contains(uid));
     shutDown();
-    spinFor(100);
+    // Everything the shutdown posted delivered and its tasks done: nothing can cancel it later.
+    drainUi();
     EXPECT_TRUE(queued(uid)) << "no importer of the manager's to cancel: the creator ends it";
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     m->releaseJob(uid);

@@ -66,7 +66,7 @@ TEST_F(ShutdownWaitTest, CloseAndEscapeLeaveItOpenWhileItWaits)
     WaitForShutDownDialog::s_pollMs = 50;
     WaitForShutDownDialog dialog(nullptr, nullptr, false, Qt::WindowFlags());
     bool stillOpen = false;
-    QTimer::singleShot(10, [&] {
+    QTimer::singleShot(0, [&] {
         EXPECT_FALSE(dialog.close());
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&dialog, &escape);

@@ -3,6 +3,7 @@
 // no-editor dialog's OK, Cancel and "Preferences..." paths, and the "Edit with" actions' texts,
 // icons, image options and sends.
 #include "Metadata/BModulator.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "UI/ExternalEditor/ExternalEditorActions.h"
 #include "UI/ExternalEditor/ExternalEditorConfigurationUi.h"
 #include "UI/ExternalEditor/ExternalEditorServices.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -100,21 +100,17 @@ QStringList itemTexts(QComboBox* box)
 
 QImage picture(const QIcon& icon) { return icon.pixmap(24, 24).toImage(); }
 
-// Runs `act` on the next modal dialog as soon as it shows (waiting up to 30 s).
+// Runs `act` on the next modal dialog as soon as it shows, however long it takes to show.
 void onModal(std::function<void(QDialog*)> act)
 {
     auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog && clock->elapsed() < 30000)
+        if (!dialog)
             return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
-        if (dialog)
-            act(dialog);
+        act(dialog);
     });
     timer->start(10);
 }
@@ -684,8 +680,7 @@ TEST_F(EditorUi, Screenshots)
     const QByteArray folder = qgetenv("LMV_SCREENSHOT_DIR");
     auto save = [&](QWidget& w, const char* name) {
         w.show();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        uidrain::deliverPosted();
         const QImage shot = w.grab().toImage();
         EXPECT_FALSE(shot.isNull()) << name;
         if (!folder.isEmpty())

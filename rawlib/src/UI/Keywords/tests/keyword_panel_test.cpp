@@ -2,6 +2,7 @@
 // set puts it on the selected versions as one "Add Keywords" step, a Control-click takes it off,
 // and the selection clears when the current image changes so that the same keyword applies again.
 #include "../../../Keywords/tests/KeywordTestSupport.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "Keywords/CKeyword.h"
 #include "UI/Keywords/CKeywordManager.h"
@@ -114,7 +115,7 @@ TEST_F(KeywordPanel, ClickAddsAndControlClickRemovesAsOneStepEach)
     panel.setWidget(widget);
     panel.resize(300, 260);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(uidrain::waitExposed(&panel));
 
     g_selected = versions.mid(0, 2);
     int notices = 0;

@@ -4,6 +4,9 @@
 // the three, not blank and no label cut, go to LMV_SNAPSHOT_DIR for a person to look at (a
 // temporary folder when it is not set).
 #include "KeywordUiSupport.h"
+#include "../../Kit/tests/UiDrain.h"
+
+#include <QWindow>
 
 #include "Keywords/CIptcData.h"
 #include "Keywords/CIptcDataController.h"
@@ -60,12 +63,8 @@ QObject* member(const QString& key)
     return m;
 }
 
-void settle(int ms = 50)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// What showing the windows posted (layouts, the chooser moved into the title bar) delivered.
+void settle() { uidrain::deliverPosted(); }
 
 QByteArray read(const QString& path)
 {
@@ -425,7 +424,9 @@ QString snapshotFolder()
 
 bool snap(QWidget* w, const char* name)
 {
-    settle(300);
+    // On a display the picture is taken from the screen: once the window shows there.
+    uidrain::waitFor([w] { return w->window()->windowHandle() && w->window()->windowHandle()->isExposed(); });
+    settle();
     QPixmap shot = QGuiApplication::platformName() == QLatin1String("offscreen")
                        ? w->window()->grab()
                        : QGuiApplication::primaryScreen()->grabWindow(0, w->window()->x(), w->window()->y(),

@@ -36,13 +36,6 @@ inline bool spinUntil(const std::function<bool()>& done)
     return done();
 }
 
-inline void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Gives the process a globals object for one test.
 struct ScopedGlobals {
     ScopedGlobals()

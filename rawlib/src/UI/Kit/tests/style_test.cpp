@@ -1,6 +1,7 @@
 // The library style: sheet and font fragments, the palette form, style hints, the resources the
 // sheet names, and the bundles' exported registration.
 #include "UI/Kit/DummyPaletteEditingWidget.h"
+#include "UiDrain.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "KitApp.h"
 
@@ -194,7 +195,7 @@ TEST(Style, WindowsOfTheirOwnAreDarkWithReadableText)
     for (const auto& w : windows) {
         SCOPED_TRACE(w.name);
         QWidget* shown = w.open();
-        spinFor(50);
+        uidrain::deliverPosted();
         ASSERT_TRUE(shown && shown->isVisible());
         // A part is judged in the picture of its whole window, whose background it shows.
         QWidget* window = shown->isWindow() || qobject_cast<QAbstractItemView*>(shown->parentWidget()) ? shown : shown->window();

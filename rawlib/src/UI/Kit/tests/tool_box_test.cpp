@@ -1,6 +1,7 @@
 // Tool boxes (container, pin panel, pages, tab bar, the box itself) and the frameless window
 // with the main window inside: ordering, pinning, tabs, widths, geometry, and default keys.
 #include "UI/Kit/BToolBox.h"
+#include "UiDrain.h"
 #include "UI/Kit/BToolBoxContainer.h"
 #include "UI/Kit/BToolBoxTabBar.h"
 #include "UI/Metadata/CExifHud.h"
@@ -514,7 +515,7 @@ TEST_F(Framed, DefaultKeysTriggerTheirActionsInTheFrame)
     frame.addWidget(main);
     frame.show();
     QApplication::setActiveWindow(&frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, 30000));
+    ASSERT_TRUE(uidrain::waitActive(&frame));
     QSignalSpy exif(main->action(DorrinMainWindow::ACT_EXIF_VIEWER), &QAction::triggered);
     QSignalSpy history(main->action(DorrinMainWindow::ACT_HISTORY), &QAction::triggered);
     QTest::keyClick(&frame, Qt::Key_E);

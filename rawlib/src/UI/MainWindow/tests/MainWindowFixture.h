@@ -6,12 +6,12 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "UI/Organize/UberWindow.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -34,29 +34,20 @@ inline QString supportFiles()
     return QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
 }
 
-inline void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The window at rest: what was posted delivered, the tasks it started done.
+inline void settle() { drainUi(); }
 
-// Runs `answer` on the next modal dialog that opens within 30 s.
+// Runs `answer` on the next modal dialog that opens, however long it takes to open.
 inline void whenModal(std::function<void(QWidget*)> answer)
 {
     auto* poll = new QTimer;
-    auto* started = new QElapsedTimer;
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, started, answer] {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && started->elapsed() < 30000)
+        if (!modal)
             return;
         poll->stop();
         poll->deleteLater();
-        delete started;
-        if (modal)
-            answer(modal);
+        answer(modal);
     });
     poll->start(10);
 }

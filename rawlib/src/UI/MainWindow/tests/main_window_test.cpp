@@ -2,6 +2,7 @@
 // states without a hot version, paired actions, view modes, heads-up panels, tool windows,
 // persistence, closing with busy work, queue hotkeys and the hotkey dialog.
 #include "MainWindowFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "Batch/BatchQueue.h"
 #include "UI/Dialogs/CWarningDialog.h"
@@ -67,8 +68,14 @@ public:
         if (m_gone)
             *m_gone = true;
     }
-    int activeCount() const override { return busy ? 1 : 0; }
+    int activeCount() const override
+    {
+        ++asked;
+        return busy ? 1 : 0;
+    }
     std::atomic<bool> busy{true};
+    // How often the queue was asked whether its items still run.
+    mutable std::atomic<int> asked{0};
 
 private:
     bool* m_gone;
@@ -489,13 +496,12 @@ TEST_F(MainWindowTest, ClosingWithABusyQueueAsksAndNoKeepsTheWindow)
     EXPECT_TRUE(guard.isNull()) << "closing destroys the window";
     // The destructor took the queue out of the list; it goes once its item has ended.
     EXPECT_FALSE(globals->batchQueues->contains(busy));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // Asked again twice and still running: kept each time.
+    const int asked = busy->asked;
+    uidrain::waitFor([&] { return gone || busy->asked >= asked + 2; });
     EXPECT_FALSE(gone) << "a queue whose item still runs is kept";
     busy->busy = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!gone && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    uidrain::waitFor([&] { return gone; });
     EXPECT_TRUE(gone);
 }
 
@@ -653,7 +659,7 @@ TEST_F(Hotkeys, AQueueShortcutReachesTheOrganizeWindow)
     // Through the keyboard as well.
     calls().clear();
     QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
+    ASSERT_TRUE(uidrain::waitActive(window));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(calls(), shots);
 }

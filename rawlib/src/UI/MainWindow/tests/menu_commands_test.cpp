@@ -3,6 +3,7 @@
 // names, recent browsers, the DNG target, the menus of the bar with the external editor entry,
 // and the correction step's settings.
 #include "../../../Commands/tests/VersionCommandFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "Batch/BatchItem.h"
 #include "Batch/BatchQueue.h"
@@ -40,7 +41,6 @@
 #include <QDirIterator>
 #include <QPointer>
 #include <QActionGroup>
-#include <QElapsedTimer>
 #include <QDialog>
 #include <QPushButton>
 #include <QFile>
@@ -51,7 +51,7 @@
 
 namespace {
 using W = DorrinMainWindow;
-using mainwindowfixture::spin;
+using mainwindowfixture::settle;
 
 class MenuCommands : public VersionCommands
 {
@@ -68,7 +68,7 @@ protected:
     {
         Commander::instance()->setHotness(AssetPtr<VersionAsset>());
         Commander::instance()->clear();
-        spin(20);
+        settle();
         delete window;
         delete top;
         delete globals->style;
@@ -87,7 +87,7 @@ protected:
     {
         hot = item(QLatin1String(file));
         Commander::instance()->setHotness(version(hot));
-        spin(20);
+        settle();
     }
     OptionList* mainOptions(const SelectionRecord& r)
     {
@@ -115,7 +115,7 @@ protected:
         const int steps = Commander::instance()->count();
         window->action(id)->setEnabled(true);
         window->action(id)->trigger();
-        spin(20);
+        settle();
         const int now = Commander::instance()->count();
         ASSERT_TRUE(now == steps + 1 || (now == steps && steps > 0)) << id;
         EXPECT_EQ(Commander::instance()->text(now - 1), window->action(id)->text());
@@ -160,10 +160,10 @@ TEST_F(MenuCommands, ExposureStepsSnapNearZeroAndResetFromAnyValue)
     run(W::ACT_TINT_PLUS_1);
     EXPECT_EQ(Commander::instance()->count(), steps + 1) << "another option: a step of its own";
     Commander::instance()->undo();
-    spin(20);
+    settle();
     EXPECT_EQ(exposure(), 0.0);
     Commander::instance()->undo();
-    spin(20);
+    settle();
     EXPECT_EQ(exposure(), before) << "undone back to the value before the steps";
 }
 
@@ -366,7 +366,7 @@ TEST_F(MenuCommands, RecentFilesShowsTheFolderOfOpenedFiles)
     EXPECT_FALSE(paths.doesPathExist(row, db, stored));
     // Nothing opened yet: the folder's row is added, but there is no container to show.
     bar->showOpenedFiles();
-    spin(20);
+    settle();
     EXPECT_TRUE(paths.doesPathExist(row, db, stored));
     EXPECT_TRUE(shown.ids.isEmpty());
 
@@ -497,7 +497,7 @@ TEST_F(MenuCommands, ConfigureLumivantIsOneNamedStepOnTheActiveVersion)
         const int steps = Commander::instance()->count();
         answer(r.tintMode, r.tintScale, true);
         bar->configureLumivant();
-        spin(20);
+        settle();
         ASSERT_EQ(Commander::instance()->count(), steps + 1);
         EXPECT_EQ(Commander::instance()->text(steps), QStringLiteral("Configure Lumivant"));
         EXPECT_EQ(lvtintmeta(), r.tintMeta ? 1 : 0);
@@ -523,19 +523,19 @@ TEST_F(MenuCommands, TemperatureKeysAndFullScreenEachTriggerOneAction)
     frame->addWidget(window);
     frame->show();
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    spin(50);
+    ASSERT_TRUE(uidrain::waitActive(frame));
+    settle();
     QSignalSpy minus(window->action(W::ACT_TEMP_MINUS_50), &QAction::triggered);
     QSignalSpy plus(window->action(W::ACT_TEMP_PLUS_50), &QAction::triggered);
     QSignalSpy full(window->action(W::ACT_FULL_SCREEN_MENU), &QAction::triggered);
     const int kelvin = intOption("kelvin");
     QTest::keyClick(frame, Qt::Key_F, Qt::ControlModifier);
-    spin(20);
+    settle();
     EXPECT_EQ(minus.count(), 1);
     EXPECT_EQ(full.count(), 0);
     EXPECT_EQ(intOption("kelvin"), kelvin - 50);
     QTest::keyClick(frame, Qt::Key_G, Qt::ControlModifier);
-    spin(20);
+    settle();
     EXPECT_EQ(plus.count(), 1);
     EXPECT_EQ(intOption("kelvin"), kelvin);
     const QKeySequence fullKey = window->action(W::ACT_FULL_SCREEN_MENU)->shortcut();
@@ -711,7 +711,7 @@ TEST_F(MenuCommands, TheRotationMenusTurnEntriesStepFromTheCurrentAngle)
         const int steps = Commander::instance()->count();
         window->action(c.id)->setEnabled(true);
         window->action(c.id)->trigger();
-        spin(20);
+        settle();
         EXPECT_EQ(Commander::instance()->count(), steps + 1) << "one step";
         EXPECT_EQ(angle(a), c.angle);
         EXPECT_EQ(angle(b), c.angle);

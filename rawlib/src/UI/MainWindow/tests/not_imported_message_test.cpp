@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, FilesAnImportLeftOutAreNamedWithTheirReasons)
     const QStringList left{QStringLiteral("/photos/short.dng: a sub-directory offset (8670) lies past the end of the file"),
                            QStringLiteral("/photos/odd.dng: no reader takes the file")};
     emit ImportManager::instance()->importEnded(QUuid::createUuid(), left);
-    spin(100);
+    settle();
     QMessageBox* box = shownMessage();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isModal()) << "the window stays usable";
@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, FilesAnImportLeftOutAreNamedWithTheirReasons)
         EXPECT_TRUE(box->text().contains(line)) << box->text().toStdString();
     EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 file(s) could not be read"))) << box->text().toStdString();
     box->close();
-    spin(20);
+    settle();
 }
 
 // The message's text reads on the dark dialog ground under the library's style: at least 4.5:1 as
@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, AMessageReadsOnTheDialogGround)
     const QPalette before = QApplication::palette();
     globals->style->applyToApplication();
     emit ImportManager::instance()->importEnded(QUuid::createUuid(), {QStringLiteral("/photos/odd.dng: no reader takes the file")});
-    spin(100);
+    settle();
     QMessageBox* box = shownMessage();
     ASSERT_NE(box, nullptr);
     auto* body = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -60,13 +60,13 @@ TEST_F(MainWindowTest, AMessageReadsOnTheDialogGround)
     box->close();
     qApp->setStyleSheet(QString());
     QApplication::setPalette(before);
-    spin(20);
+    settle();
 }
 
 TEST_F(MainWindowTest, AnImportThatLeftNothingOutShowsNothing)
 {
     emit ImportManager::instance()->importEnded(QUuid::createUuid(), QStringList());
-    spin(100);
+    settle();
     EXPECT_EQ(shownMessage(), nullptr);
 }
 
@@ -75,13 +75,13 @@ TEST_F(MainWindowTest, AnImportTheCatalogueStoppedSaysWhy)
 {
     const QString reason = FolderImportAsset::errorText(FolderImportAsset::CatalogueNotWritten);
     emit ImportManager::instance()->jobFailed(QUuid::createUuid(), FolderImportAsset::CatalogueNotWritten, reason);
-    spin(100);
+    settle();
     QMessageBox* box = shownMessage("importStoppedMessage");
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isModal());
     EXPECT_TRUE(box->text().contains(reason)) << box->text().toStdString();
     box->close();
-    spin(20);
+    settle();
 }
 
 } // namespace

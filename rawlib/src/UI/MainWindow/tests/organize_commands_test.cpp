@@ -18,9 +18,9 @@
 #include "Asset/VersionAsset.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -31,13 +31,8 @@
 namespace {
 using W = DorrinMainWindow;
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The window at rest: what was posted delivered, the tasks it started done.
+void settle() { drainUi(); }
 
 class OrganizeCommands : public VersionCommands
 {
@@ -60,7 +55,7 @@ protected:
     {
         Commander::instance()->setHotness(AssetPtr<VersionAsset>());
         Commander::instance()->clear();
-        spin(20);
+        settle();
         delete top.data();
         delete window;
         globals->mainWindow = nullptr;
@@ -109,7 +104,7 @@ TEST_F(OrganizeCommands, RotationTurnsOnlyTheGridsVisibleSelection)
         ASSERT_NE(act, nullptr);
         act->setEnabled(true);
         act->trigger();
-        spin(20);
+        settle();
         EXPECT_EQ(Commander::instance()->count(), count + 1) << "one undo step for the selection";
         EXPECT_EQ(rotation(a), s.expected) << act->text().toStdString();
         EXPECT_EQ(rotation(b), s.expected) << act->text().toStdString();
@@ -141,13 +136,7 @@ TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
     c->initialize(item(QStringLiteral("IMG_0001.jpg")).parentId); // the folder the four were imported into
     ThumbView* view = top->m_thumbView;
     view->setContainer(AssetPtr<NContainerAsset>(c));
-    auto wait = [&](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 20000)
-            spin(10);
-        return done();
-    };
+    const auto wait = uidrain::waitFor;
     ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && total == 4; })) << total;
     EXPECT_EQ(shown, 4) << "the closed stack's members are not hidden";
     EXPECT_EQ(selected, 0);

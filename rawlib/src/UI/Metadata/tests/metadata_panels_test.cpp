@@ -4,6 +4,7 @@
 // With LMV_SCREENSHOT_DIR set, the set panel in its dock panel, the heads-up display over a
 // thumbnail and the keyword panel over three selected versions are written there as PNG files.
 #include "MetadataFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "UI/Metadata/ButtonPropertyCells.h"
 #include "UI/Metadata/CExifHud.h"
@@ -48,10 +49,8 @@ QList<DbID> GlobalsServices::topWindowVersions(bool)
 
 namespace {
 
-void settle(int ms = 30)
-{
-    QTest::qWait(ms);
-}
+// The panels at rest: what the changes posted delivered, the tasks they started done.
+void settle() { drainUi(); }
 
 QString shotDir()
 {
@@ -562,7 +561,7 @@ TEST_F(MetadataPanels, Screenshots)
     dock.resize(360, 470);
     dock.show();
     Commander::instance()->setHotness(version(v[0]));
-    settle(200);
+    settle();
     EXPECT_EQ(dock.titleWidget(), sets->comboBox());
     auto* keywords = qobject_cast<CKeywordPropertyCell*>(sets->panel()->cells().value(4));
     ASSERT_TRUE(keywords);
@@ -575,7 +574,7 @@ TEST_F(MetadataPanels, Screenshots)
     thumb.setPixmap(QPixmap(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg")).scaledToWidth(320));
     thumb.move(0, 0);
     thumb.show();
-    settle(100);
+    settle();
     CExifHud hud;
     hud.setAlpha(1.0);
     hud.show();
@@ -583,7 +582,7 @@ TEST_F(MetadataPanels, Screenshots)
     QMouseEvent move(QEvent::MouseMove, QPointF(120, 80), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&thumb, &move);
     Commander::instance()->sendMouseHover(v[0], QPointF(120, 80));
-    settle(300);
+    settle();
     EXPECT_EQ(hud.pos(), thumb.mapToGlobal(QPoint(120, 80)) + QPoint(20, 20));
     saveShot(hud.grab(), "exif_hud");
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -599,7 +598,7 @@ TEST_F(MetadataPanels, Screenshots)
     frame.resize(360, 90);
     Commander::instance()->setHotness(version(v[0]));
     frame.show();
-    settle(100);
+    settle();
     const QString html = panel->loadedText();
     EXPECT_TRUE(html.contains("<font color='#8DB98D'>night; flight</font>")) << html.toStdString();
     EXPECT_TRUE(html.contains("<font color='#BC8B8D'>crowd</font>")) << html.toStdString();

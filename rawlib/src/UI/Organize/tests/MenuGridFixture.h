@@ -12,13 +12,13 @@
 #include "UI/Organize/ThumbController.h"
 #include "UI/Organize/ThumbItem.h"
 #include "UI/Organize/ThumbView.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
-#include <QElapsedTimer>
 #include <QMenu>
 
 
@@ -81,24 +81,9 @@ protected:
             globals->printQueues = loadedPrint;
         }
         delete guard.data();
-        // Masters queue their sidecar writes a little after the tasks that dirtied them end:
-        // the work must stay finished for a while before the folder goes.
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 30000) {
-            if (!waitForBackgroundWork())
-                break;
-            QElapsedTimer calm;
-            calm.start();
-            bool stayed = true;
-            while (stayed && calm.elapsed() < 1500) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                stayed = TmTask::activeCount() == 0 && XmpManager::instanceStandard()->isIdle()
-                         && XmpManager::instanceDorrin()->isIdle();
-            }
-            if (stayed)
-                break;
-        }
+        // Masters queue their sidecar writes from events the ending tasks post: everything posted
+        // delivered, with no task left and the writers idle, before the folder goes.
+        drainUi();
         qDeleteAll(batch);
         qDeleteAll(print);
         Commander::instance()->clear();

@@ -3,6 +3,7 @@
 // keys with their undo steps, tag cycle and popup texts, removal summaries and the next active
 // thumbnail, drop sides and refusals.
 #include "GridFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "Asset/VersionAsset.h"
 #include "Settings/SettingsLayer.h"
 #include "Settings/Settings.h"
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -458,13 +458,10 @@ TEST_F(Grid, AScrolledStripsVisibleRectangleIsWhatTheViewportShows)
     ASSERT_LE(at, bar->maximum());
     bar->setValue(at);
     const double left = view->sceneRect().left() + bar->value();
-    // The view takes its visible rectangle when it paints the scrolled scene.
-    QElapsedTimer waited;
-    waited.start();
-    while (view->m_visibleRect.x() < left - 2 && waited.elapsed() < 10000) {
-        view->viewport()->update();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // The view takes its visible rectangle when it paints the scrolled scene: once what the
+    // scroll posted is delivered.
+    view->viewport()->update();
+    uidrain::deliverPosted();
     EXPECT_EQ(view->m_visibleRect, QRectF(left, view->m_visibleRect.y(), view->viewport()->width(),
                                           view->viewport()->height()));
     EXPECT_EQ(view->indexAtPoint(view->m_visibleRect.topLeft()), k) << "one column of its pixels shows";
@@ -487,13 +484,10 @@ TEST_F(Grid, AfterASelectionAStripsZoomStaysOnTheThumbnailAtTheCentre)
     view->zoomChanged(100);
     view->updateSceneRect();
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
-    // The view takes its visible rectangle when it paints the scrolled scene.
-    QElapsedTimer waited;
-    waited.start();
-    while (view->m_visibleRect.x() < 100 && waited.elapsed() < 10000) {
-        view->viewport()->update();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // The view takes its visible rectangle when it paints the scrolled scene: once what the
+    // scroll posted is delivered.
+    view->viewport()->update();
+    uidrain::deliverPosted();
     const int middle = view->indexAtPoint(view->m_visibleRect.center());
     ASSERT_GT(middle, 5);
     auto centred = [&] {
@@ -505,12 +499,9 @@ TEST_F(Grid, AfterASelectionAStripsZoomStaysOnTheThumbnailAtTheCentre)
     auto zoom = [&](int size) {
         view->zoomChanged(size);
         const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-        QElapsedTimer painted;
-        painted.start();
-        while (view->m_visibleRect != shown && painted.elapsed() < 10000) {
-            view->viewport()->update();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        view->viewport()->update();
+        uidrain::deliverPosted();
+        ASSERT_EQ(view->m_visibleRect, shown) << "the zoomed strip is painted";
     };
     const struct {
         const char* way;

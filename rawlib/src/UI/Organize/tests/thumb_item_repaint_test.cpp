@@ -2,6 +2,7 @@
 // drawn again: without it the grid goes on showing the old stars or label until something else
 // repaints the cell.
 #include "GridFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
@@ -9,7 +10,6 @@
 #include "UI/Organize/ThumbItem.h"
 
 #include <QGraphicsScene>
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -42,12 +42,10 @@ TEST_F(Grid, AThumbnailIsDrawnAgainWhenItsShownSettingsChange)
     scene.addItem(item);
     int repaints = 0;
     QObject::connect(&scene, &QGraphicsScene::changed, [&] { ++repaints; });
-    // The scene reports the drawing it owes after a turn of the event loop.
+    // The scene reports the drawing it owes through a queued call: delivered once the posted
+    // events are.
     auto repainted = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (repaints == 0 && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        uidrain::deliverPosted();
         return repaints > 0;
     };
     repainted();

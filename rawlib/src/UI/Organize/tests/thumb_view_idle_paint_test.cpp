@@ -2,8 +2,8 @@
 // asking for another would keep the processor busy for as long as the window is open, and would
 // forget the thumbnail a zoom keeps under the pointer.
 #include "GridFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
-#include <QElapsedTimer>
 
 using namespace gridfixture;
 
@@ -29,10 +29,9 @@ TEST_F(Grid, AnUnchangedGridIsNotDrawnAgainAndAgain)
     PaintCounter counter;
     view->viewport()->installEventFilter(&counter);
     view->viewport()->update();
-    QElapsedTimer t;
-    t.start();
-    while (counter.paints == 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The paint is a posted request: one round of delivery draws it. The view may keep asking (the
+    // fault this finds), so the rounds here are counted, never "until nothing is posted".
+    uidrain::deliver();
     ASSERT_GT(counter.paints, 0) << "the grid is never drawn";
     // Every pending event handled, over and over: an idle view asks for no further paint.
     for (int i = 0; i < 5; ++i)

@@ -30,11 +30,10 @@ int storedCount()
     return globals->settings.value(QStringLiteral("/UberWindow/count"), 0).toInt();
 }
 
-bool spinUntil(const std::function<bool()>& done, int ms = 30000)
+// No time limit: a state that never comes holds the test until its own limit names the case.
+bool spinUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
+    while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // Outside an event loop a closed window's deferred delete waits for this.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

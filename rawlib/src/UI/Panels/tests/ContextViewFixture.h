@@ -20,10 +20,10 @@
 #include "Regions/ShapeCloneRegions.h"
 #include "UI/Toolbars/TopToolBar.h"
 #include "Asset/VersionAllocator.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -31,13 +31,8 @@
 
 namespace contextviews {
 
-inline void spin(int ms = 30)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The views at rest: what was posted delivered, the tasks it started done.
+inline void settle() { drainUi(); }
 
 // Until `done` holds, with no time limit (the test's own ends a wait for what never comes).
 inline bool spinUntil(const std::function<bool()>& done)
@@ -99,7 +94,7 @@ protected:
         ASSERT_TRUE(record.id.isValid());
         hot = version();
         Commander::instance()->setHotness(hot);
-        spin(20);
+        settle();
         storeRegions();
         Commander::instance()->clear();
         ASSERT_TRUE(spinUntil([&] { return manager()->regionCount(manager()->getLayer(kCloneLayerPos)) == 2; }));
@@ -108,7 +103,7 @@ protected:
     {
         Commander::instance()->setHotness(AssetPtr<VersionAsset>());
         Commander::instance()->clear();
-        spin(20);
+        settle();
         DorrinToolBar::setTop(nullptr);
         tools.reset();
         actions.window->topToolBar = nullptr;

@@ -2,6 +2,7 @@
 // LMV_SNAPSHOT_DIR for a person to look at (a temporary folder otherwise): the status bar with the readout over a
 // photograph, the soft-proofing menu open, and the soft-proofing and colour management pages.
 #include "ReadoutTestSupport.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "../../Preferences/tests/PreferencesFixture.h"
 #include "../../Kit/tests/KitApp.h"
 #include "../../Kit/tests/ShotCheck.h"
@@ -94,7 +95,7 @@ TEST_F(Captures, StatusBarOverAPhotograph)
     const QPoint at(photo.width() / 2, photo.height() / 2);
     Commander::instance()->sendMouseHover(version->dbId(), QPointF(at));
     ASSERT_TRUE(spinUntil([&] { return readout->imageStatus->text() != QStringLiteral("X ----  Y ----"); }));
-    spinFor(100); // the layouts settle on the new texts
+    drainUi(); // the layouts settle on the new texts
     QPixmap shot = window.grab();
     {
         // Where the pointer was.

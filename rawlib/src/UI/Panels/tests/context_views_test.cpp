@@ -56,8 +56,6 @@ protected:
     {
         return dynamic_cast<CShapeRegion*>(liveRegion(kCloneLayerPos, kPolygonClone));
     }
-    // Waits for the region manager to take the last change.
-    void settle() { spin(60); }
     // Undoes every step pushed since `from`.
     void undoTo(int from)
     {

@@ -3,6 +3,7 @@
 // column of dock panels, and the keyboard page asking about a taken shortcut. Written as PNG
 // files into LMV_SNAPSHOT_DIR; skipped when it is not set.
 #include "UI/Panels/CFloatingTool.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "UI/Panels/CHudWidget.h"
 #include "UI/Panels/CShortcutWidget.h"
 #include "UI/Panels/DWidget.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QWindow>
 #include <QSortFilterProxyModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -46,11 +48,17 @@ void checkScreen(const QImage& shot, const char* name)
 }
 
 
-void settle(int ms = 400)
+// On a display the shot comes from the screen: every shown window is on it, and what showing them
+// posted (layouts, fades) is done.
+void settle()
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    uidrain::waitFor([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (!w->windowHandle() || !w->windowHandle()->isExposed()))
+                return false;
+        return true;
+    });
+    uidrain::deliverPosted();
 }
 
 bool saveScreen(const char* name, const QRect& area = QRect())
@@ -148,7 +156,7 @@ TEST_F(Snapshots, HeadsUpAndFloatingTool)
     history.resize(200, 170);
     history.move(main.geometry().right() - 230, main.geometry().top() + 120);
     history.show();
-    settle(700);
+    settle();
     ASSERT_TRUE(saveScreen("hud_and_floating_tool", main.frameGeometry().adjusted(-10, -10, 10, 10)));
 }
 
@@ -215,7 +223,7 @@ TEST_F(Snapshots, KeyboardPageConflict)
     poll.start(20);
     page->delegate()->setModelData(field, proxy, index);
     EXPECT_TRUE(shot);
-    settle(200);
+    settle();
     ASSERT_TRUE(saveScreen("keyboard_page_after", dialog.frameGeometry().adjusted(-6, -6, 6, 6)));
 }
 

@@ -14,9 +14,9 @@
 #include "UI/Panels/HudPlacement.h"
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Viewer/ImageViewportItem.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,13 +29,8 @@
 
 namespace {
 
-void spin(int ms = 30)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// Everything posted delivered and no task left: the magnifier builds its picture from notices.
+void settle() { drainUi(); }
 
 void ensureGlobals()
 {
@@ -103,7 +98,7 @@ TEST_F(MagnifierPrefs, OnlyAShownMagnifierFollowsThePointerAndKeepsItsOwnMoves)
     for (const bool shown : {false, true}) {
         if (shown) {
             m.hud->show();
-            spin();
+            settle();
         }
         const struct {
             const char* over;
@@ -334,7 +329,7 @@ protected:
     }
     void TearDown() override
     {
-        spin(20);
+        settle();
         VersionCommands::TearDown();
     }
 };
@@ -354,7 +349,7 @@ TEST_F(MagnifierHover, OneImageItemPerHoveredVersionUntilThePointerLeaves)
 
     // Showing builds the remembered version at once.
     m.hud->show();
-    spin();
+    settle();
     ImageItem* first = m.view->viewportItem()->imageItem();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(m.view->shownVersion(), a.id);
@@ -429,7 +424,7 @@ TEST(ColorDropper, PicksTheFlatColourAndSwallowsTheRelease)
     int closedCount = 0;
     QObject::connect(&dropper, &CColorDropper::closed, [&] { ++closedCount; });
     dropper.show();
-    spin();
+    settle();
     sendMouse(&target, QEvent::MouseButtonPress, QPoint(40, 30));
     EXPECT_EQ(target.presses, 0);
     sendMouse(&target, QEvent::MouseMove, QPoint(40, 30));
@@ -596,14 +591,14 @@ TEST_F(MagnifierHover, ShownAgainItBuildsTheHoveredVersionAfresh)
     ASSERT_TRUE(a.id.isValid());
     Commander::instance()->sendMouseHover(a.id, QPointF(10, 20));
     m.hud->show();
-    spin();
+    settle();
     ImageItem* first = m.view->viewportItem()->imageItem();
     ASSERT_NE(first, nullptr);
     m.hud->hide();
-    spin();
+    settle();
     EXPECT_EQ(m.view->viewportItem()->imageItem(), first) << "hidden, the picture stays";
     m.hud->show();
-    spin();
+    settle();
     ImageItem* again = m.view->viewportItem()->imageItem();
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, first);

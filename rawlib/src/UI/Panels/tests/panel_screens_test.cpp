@@ -159,19 +159,18 @@ protected:
         }
     };
 
-    // Repaints until the picture stops changing.
-    static QImage settled(QWidget* w, int rounds = 40)
+    // Repaints, each time at rest, until two pictures in a row agree.
+    static QImage settled(QWidget* w)
     {
         QImage shot;
-        for (int i = 0; i < rounds; ++i) {
-            spin(100);
+        for (;;) {
+            settle();
             w->repaint();
             QImage now = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            if (now == shot && i > 4)
-                break;
+            if (now == shot)
+                return now;
             shot = now;
         }
-        return shot;
     }
 
     // A popup at a place of its own, shown and pictured.
@@ -179,7 +178,7 @@ protected:
     {
         popup->move(at);
         popup->show();
-        spin(80);
+        settle();
         popup->repaint();
         return popup->grab().toImage();
     }
@@ -298,14 +297,14 @@ TEST_F(PanelScreens, MagnifiersPopupsContextViewsAndTheDropper)
     swatch.setAutoFillBackground(true);
     swatch.move(400, 500);
     swatch.show();
-    spin(50);
+    settle();
     CColorDropper dropper(nullptr);
     const QPoint at(120, 30);
     QCursor::setPos(swatch.mapToGlobal(at));
     dropper.show();
     QMouseEvent move(QEvent::MouseMove, at, swatch.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&swatch, &move);
-    spin(50);
+    settle();
     dropper.repaint();
     EXPECT_EQ(dropper.zoomImage.pixelColor(17, 17).rgb(), QColor(30, 160, 220).rgb());
     save(dropper.grab().toImage(), "dropper");

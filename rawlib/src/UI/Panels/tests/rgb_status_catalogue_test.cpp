@@ -23,6 +23,7 @@
 #include "Utilities/Image/BImage.h"
 #include "Pipe/StackTile.h"
 #include "Pipe/TileStack.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QDir>
 #include <QThread>
@@ -113,8 +114,7 @@ protected:
     {
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                uidrain::waitFor([a] { return !a || !a->isActive(); });
         masters.clear();
         Catalogue::TearDown();
     }
@@ -179,7 +179,7 @@ TEST_F(CatalogueReadout, SixteenBitTiff)
     // x equal to the width leaves the labels.
     const QString before = w.label_RVal->text();
     Commander::instance()->sendMouseHover(v->dbId(), QPointF(64, 3));
-    spinFor(50);
+    drainUi();
     EXPECT_EQ(w.imageStatus->text(), QStringLiteral("X 0020  Y 0003"));
     EXPECT_EQ(w.label_RVal->text(), before);
 }

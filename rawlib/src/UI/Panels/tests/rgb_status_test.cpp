@@ -2,6 +2,7 @@
 // texts, formats, sample squares at a tile's corner, camera-space scaling of raw files, gamma,
 // binding and unbinding on hotness changes, the menus and the stored choices.
 #include "ReadoutTestSupport.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "../../Kit/tests/KitApp.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
@@ -111,7 +112,7 @@ TEST_F(Readout, PositionTextAndTheThreeFormats)
     for (const auto& move : {std::make_pair(DbID(1, 7), QPointF(600, 3)), std::make_pair(DbID(1, 7), QPointF(4, -1)),
                              std::make_pair(DbID(1, 8), QPointF(5, 5)), std::make_pair(DbID(2, 7), QPointF(5, 5))}) {
         Commander::instance()->sendMouseHover(move.first, move.second);
-        spinFor(20);
+        drainUi();
         EXPECT_EQ(w.imageStatus->text(), QStringLiteral("X 0012  Y 0003"));
         EXPECT_EQ(values(w), before);
     }

@@ -28,6 +28,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QApplication>
 #include <QFileSystemModel>
@@ -89,8 +90,7 @@ protected:
         Commander::instance()->clear();
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 3000 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                uidrain::waitFor([a] { return !a || !a->isActive(); });
         masters.clear();
         Catalogue::TearDown();
     }

@@ -2,6 +2,7 @@
 // that keep their values in the settings store: general, hardware acceleration, performance,
 // import and cache, display, renaming and sequences.
 #include "PreferencesDialogFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 #include "UI/Panels/CAntKillerView.h"
@@ -667,8 +668,7 @@ TEST_F(PrefsDialog, EveryPageCanBeShown)
     ASSERT_EQ(d.m_listBox->count(), 15);
     for (int row = 0; row < d.m_listBox->count(); ++row) {
         d.m_listBox->setCurrentRow(row);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        uidrain::deliverPosted();
         EXPECT_TRUE(d.m_widgetStack->currentWidget()->isVisible()) << row;
         if (!out.isEmpty())
             d.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/preferences_%1.png").arg(row, 2, 10, QLatin1Char('0')));

@@ -3,6 +3,7 @@
 // page task, the printing page first, one regeneration after a running one, and a widget
 // destroyed while its page renders.
 #include "UI/Queues/PrintPreviewWidget.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "../../../Print/tests/PrintPageFixture.h"
 
@@ -211,11 +212,11 @@ TEST_F(Preview, AWidgetDestroyedWhileItsPageRendersStopsThePageFirst)
     p->regenPreview();
     AssetPtr<PrintPageAsset> task = p->pageTask;
     ASSERT_FALSE(task.isNull());
-    spinFor(30); // let it begin a cell
+    spinFor(30); // most likely mid-cell; a page already done ends at the same stage
     p.reset();
     EXPECT_EQ(task->stage, 5);
     EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }));
-    spinFor(200); // nothing left to draw into the freed image
+    drainUi(); // nothing left to draw into the freed image
     task.reset();
 }
 

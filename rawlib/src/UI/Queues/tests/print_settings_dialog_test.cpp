@@ -2,6 +2,7 @@
 // the output profile entries, the dpi steps, the page label, the Print button with and without a
 // file, panel changes written to the queue's file, and a queue deleted while its preview renders.
 #include "UI/Queues/PrintProgressDialog.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "../../../Print/tests/PrintPageFixture.h"
 #include "../../Dialogs/tests/PresetsTreeOnDisk.h"
@@ -128,7 +129,7 @@ TEST_F(Dialog, TheDialogShowsTheQueueAndPreviewsItsContactSheet)
     d->resize(1000, 700);
     d->show();
     ASSERT_TRUE(spinUntil([&] { return !f.m_previewWidget->previewImage.isNull() && f.m_previewWidget->pageTask.isNull(); }));
-    spinFor(300);
+    drainUi();
     ASSERT_TRUE(spinUntil([&] { return f.m_previewWidget->pageTask.isNull(); }));
     d->grab().save(QDir::tempPath() + QStringLiteral("/print_settings_dialog.png"));
     f.m_previewWidget->previewImage.save(QDir::tempPath() + QStringLiteral("/print_settings_preview.png"));

@@ -12,7 +12,6 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,21 +23,17 @@ const int kCount = 40;
 
 QString photoName(int n) { return QStringLiteral("DSC_%1.jpg").arg(n, 4, 10, QLatin1Char('0')); }
 
-// Runs `act` on the next modal dialog as soon as it shows (waiting up to 30 s).
+// Runs `act` on the next modal dialog as soon as it shows, however long it takes to show.
 void onModal(std::function<void(QDialog*)> act)
 {
     auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog && clock->elapsed() < 30000)
+        if (!dialog)
             return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
-        if (dialog)
-            act(dialog);
+        act(dialog);
     });
     timer->start(10);
 }

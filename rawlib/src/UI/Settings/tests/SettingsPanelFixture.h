@@ -26,6 +26,7 @@
 #include "Asset/SettingsRequestor.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -96,14 +97,10 @@ protected:
             if (!v.isNull() && !v->imageMaster().isNull())
                 for (Asset* a : {static_cast<Asset*>(v->imageMaster().get()),
                                  static_cast<Asset*>(v->imageMaster()->cameraReaderAsset().get())})
-                    for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                        QThread::msleep(10);
+                    uidrain::waitFor([a] { return !a || !a->isActive(); });
         jpeg = dng = AssetPtr<VersionAsset>();
         // Notices still queued hold assets; they go now, while the catalogue is there.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        drainUi();
         ImportJob::TearDown();
     }
 

@@ -25,7 +25,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
@@ -532,13 +531,9 @@ void saveShot(QWidget& w, const char* name)
     w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-void settleFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+// The window at rest: everything posted delivered and no task left. Settings writes wait on
+// their own timer and are not waited for: the shots show the widgets, not the files.
+void settle() { drainUi(); }
 
 // A generated photograph: sky, sun, hills and a red barn, so every histogram channel has a shape.
 QImage landscape()
@@ -609,7 +604,7 @@ TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
     press(QEvent::MouseMove, QPoint(W / 2, H / 2 - 30));
     press(QEvent::MouseButtonRelease, QPoint(W / 2, H / 2 - 30));
     w->toolBox->setCurrentTabIndex(1);
-    settleFor(800);
+    settle();
     saveShot(main, "tools_color_curves");
     saveShot(*curves, "tools_curves_widget");
 
@@ -617,9 +612,9 @@ TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
     ASSERT_NE(selective, nullptr);
     selective->changeColor(6);
     selective->setParam(QColor(250, 140, 40));
-    settleFor(500);
+    settle();
     selective->rangeForm(6).sc_sat_slider->setValue(35);
-    settleFor(800);
+    settle();
     EXPECT_EQ(selective->shownPage(), 6);
     saveShot(main, "tools_color_selective");
     saveShot(*selective, "tools_selective_widget");
@@ -628,7 +623,7 @@ TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
     auto* recent = w->findChild<QComboBox*>("watermark_recent_combo");
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->count(), 3);
-    settleFor(800);
+    settle();
     auto* add = w->findChild<QToolButton*>("watermark_addWatermark_button");
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->isEnabled()) << "no watermark on the version";
@@ -637,12 +632,12 @@ TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
     EXPECT_TRUE(reset->isEnabled());
     saveShot(main, "tools_watermark");
     recent->showPopup();
-    settleFor(400);
+    settle();
     if (QWidget* popup = recent->view() ? recent->view()->window() : nullptr)
         saveShot(*popup, "tools_watermark_list");
     recent->hidePopup();
     makeHot(AssetPtr<VersionAsset>());
-    settleFor(200);
+    settle();
     delete w;
     globals->mainWindow = nullptr;
     globals->style = nullptr;

@@ -714,15 +714,13 @@ TEST_F(Forms, ScreenshotOfTheFormOverAPhotograph)
     find<QSlider>(*f, "newsharpen_slider")->setValue(180);
     f->resize(f->sizeHint().expandedTo(QSize(560, 600)));
     f->show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    drainUi();
     EXPECT_EQ(find<QSpinBox>(*f, "newsharpen_edit")->value(), 180);
     EXPECT_FALSE(find<QSlider>(*f, "kelvin_slider")->isEnabled());
     saveShot(*f, "settings_form_photo");
     // The raw version: its white balance and raw noise controls are live.
     makeHot(dng);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    drainUi();
     EXPECT_TRUE(find<QSlider>(*f, "kelvin_slider")->isEnabled());
     saveShot(*f, "settings_form_raw");
     f.reset();

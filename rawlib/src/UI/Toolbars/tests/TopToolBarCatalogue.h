@@ -6,21 +6,16 @@
 #include "Asset/AssetHub.h"
 #include "UI/Toolbars/TopToolBar.h"
 #include "ToolbarFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 
 namespace toolbarfixture {
 
-inline void spin(int ms = 50)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The bar and the versions at rest: what a click posted delivered, the tasks it started done.
+inline void settle() { drainUi(); }
 
 class TopToolBarCatalogue : public VersionCommands
 {
@@ -44,7 +39,7 @@ protected:
     {
         Commander::instance()->setHotness(AssetPtr<VersionAsset>());
         Commander::instance()->clear();
-        spin(20);
+        settle();
         actions.window->topToolBar = nullptr;
         top.reset();
         actions.tearDown();
@@ -76,7 +71,7 @@ protected:
     void makeHot(const SelectionRecord& r)
     {
         Commander::instance()->setHotness(version(r));
-        spin(20);
+        settle();
     }
     // The main layer's value of an option, as the version's settings asset holds it.
     int option(const SelectionRecord& r, const char* name)

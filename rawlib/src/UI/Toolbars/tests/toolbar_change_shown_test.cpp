@@ -35,7 +35,7 @@ TEST_F(ToolbarChangeShown, AChangeHoldingOneOfRatingLabelAndFlagShowsItDespiteIt
         top->ratingButton(4)->click();
         act(26)->trigger();
         top->pickButton()->click();
-        spin(50);
+        settle();
         ASSERT_EQ(TopToolBar::iconNameOf(top->ratingButton(4)->defaultAction()), "/images/star_on.svg");
         const QString labelIcon = TopToolBar::iconNameOf(top->labelMenu()->menuAction());
         const QString pickIcon = TopToolBar::iconNameOf(top->pickButton()->defaultAction());

@@ -67,7 +67,7 @@ TEST_F(ToolbarsRealRun, EachClickIsOneStepAndItsUndoRestoresEveryVersion)
             before << option(r, k.option);
         const int steps = Commander::instance()->count();
         k.click(*top);
-        spin(20);
+        settle();
         ASSERT_EQ(Commander::instance()->count(), steps + 1);
         EXPECT_EQ(Commander::instance()->text(steps), k.text);
         for (int i = 0; i < chosen.size(); ++i) {
@@ -78,11 +78,11 @@ TEST_F(ToolbarsRealRun, EachClickIsOneStepAndItsUndoRestoresEveryVersion)
                 EXPECT_EQ(now, k.expected) << i;
         }
         Commander::instance()->undo();
-        spin(20);
+        settle();
         for (int i = 0; i < chosen.size(); ++i)
             EXPECT_EQ(option(chosen[i], k.option), before[i]) << "undone on version " << i;
         Commander::instance()->redo();
-        spin(20);
+        settle();
     }
     EXPECT_EQ(option(item(QStringLiteral("IMG_0004.tif")), "rating"), 0) << "an unchosen version";
 }
@@ -97,12 +97,12 @@ TEST_F(ToolbarsRealRun, WithSeveralImagesShownAClickOutsideTheGridChangesTheActi
     globals->multiView = true;
     actions.window->viewMode = DorrinMainWindow::ImageViewMode;
     top->ratingButton(2)->click();
-    spin(20);
+    settle();
     EXPECT_EQ(option(b, "rating"), 2);
     EXPECT_NE(option(a, "rating"), 2);
     actions.window->viewMode = DorrinMainWindow::ThumbnailViewMode;
     top->ratingButton(5)->click();
-    spin(20);
+    settle();
     EXPECT_EQ(option(a, "rating"), 5) << "the grid's visible versions";
     EXPECT_EQ(option(b, "rating"), 2);
     globals->multiView = false;
@@ -124,15 +124,15 @@ TEST_F(ToolbarsRealRun, TheHotVersionsLabelChosenAgainIsRemoved)
     // Without a hot version a repeated choice sets the label again.
     act(26)->trigger();
     act(26)->trigger();
-    spin(20);
+    settle();
     EXPECT_EQ(option(a, "label"), 1);
     EXPECT_EQ(Commander::instance()->text(1), "Label = Red");
     makeHot(a);
     act(27)->trigger(); // yellow
-    spin(20);
+    settle();
     EXPECT_EQ(option(b, "label"), 2);
     act(27)->trigger();
-    spin(20);
+    settle();
     for (const SelectionRecord& r : {a, b, c})
         EXPECT_EQ(option(r, "label"), 0) << "removed on every chosen version";
     EXPECT_EQ(Commander::instance()->text(Commander::instance()->count() - 1), "Label = None");
@@ -147,11 +147,11 @@ TEST_F(ToolbarsRealRun, TheBarMirrorsTheHotVersionsRatingLabelAndFlag)
     menu->setVisible(true);
     EXPECT_TRUE(menu->isEnabled()) << "the version's settings name a label";
     top->ratingButton(3)->click();
-    spin(50);
+    settle();
     top->colorWell(1)->click();
-    spin(50);
+    settle();
     top->pickButton()->click();
-    spin(50);
+    settle();
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(TopToolBar::iconNameOf(top->ratingButton(k)->defaultAction()),
                   k <= 3 ? "/images/star_on.svg" : "/images/star_off.svg")
@@ -167,7 +167,7 @@ TEST_F(ToolbarsRealRun, TheBarMirrorsTheHotVersionsRatingLabelAndFlag)
     EXPECT_EQ(TopToolBar::iconNameOf(top->clearFlagButton()->defaultAction()), "/images/action-pick-clear-off.svg");
     // Rating 0 shows five empty stars; a new hot version starts from the idle look.
     top->ratingButton(0)->click();
-    spin(50);
+    settle();
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(TopToolBar::iconNameOf(top->ratingButton(k)->defaultAction()), "/images/star_off.svg") << k;
     makeHot(b);
@@ -185,7 +185,7 @@ TEST_F(ToolbarsRealRun, AChangeThatRemovesRatingLabelAndFlagShowsThemEmpty)
     top->ratingButton(4)->click();
     act(26)->trigger();
     top->rejectButton()->click();
-    spin(50);
+    settle();
     ASSERT_EQ(TopToolBar::iconNameOf(top->ratingButton(4)->defaultAction()), "/images/star_on.svg");
     // A change without the three options that lists them as removed.
     Settings removal(true);
@@ -202,7 +202,7 @@ TEST_F(ToolbarsRealRun, AChangeThatRemovesRatingLabelAndFlagShowsThemEmpty)
     EXPECT_EQ(TopToolBar::iconNameOf(top->clearFlagButton()->defaultAction()), "/images/action-pick-clear-off.svg");
     // The notice before a change touches nothing.
     top->ratingButton(2)->click();
-    spin(50);
+    settle();
     top->settingsChanged(settingsOf(a), version(a), &removal, true);
     EXPECT_EQ(TopToolBar::iconNameOf(top->ratingButton(2)->defaultAction()), "/images/star_on.svg");
 }
@@ -225,7 +225,7 @@ TEST_F(ToolbarsRealRun, TheLayerBoxFollowsTheLayersAndSwitchesThem)
     EXPECT_EQ(Commander::instance()->count(), 0) << "filling the box is no choice";
 
     top->layerBox()->setCurrentIndex(0);
-    spin(20);
+    settle();
     ASSERT_EQ(Commander::instance()->count(), 1);
     EXPECT_EQ(Commander::instance()->text(0), "Select Layer: Main Layer");
     EXPECT_EQ(settingsOf(a)->settings.curLayer, 0);
@@ -307,7 +307,7 @@ TEST_F(ToolbarsRealRun, BaseLayerToolTipsAndTheRegionModeFallingBackToPan)
 {
     DorrinToolBar bar(nullptr);
     bar.show();
-    spin(20);
+    settle();
     act(DorrinMainWindow::ACT_BRUSH_REGION)->trigger();
     ASSERT_EQ(bar.cursorMode(), DorrinToolBar::CUR_BRUSH);
     const int steps = Commander::instance()->count();
@@ -450,14 +450,14 @@ TEST_F(ToolbarsRealRun, TheToolBarsFilterToolAndStatusPanelOverTheCatalogue)
     top->ratingButton(4)->click();
     act(28)->trigger(); // green, from the label menu
     top->pickButton()->click();
-    spin(100);
+    settle();
     tools->zoomRangeChanged(-10, 6);
     tools->zoomChanged(-2);
     top->filterWidget()->findChild<QToolButton*>("stars2")->click();
     top->filterWidget()->findChild<QToolButton*>("label3")->click();
     top->filterButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !files->lblFolder->text().isEmpty(); }));
-    spin(300);
+    settle();
     EXPECT_EQ(TopToolBar::iconNameOf(top->filterButton()), "/images/filter-on.svg");
     EXPECT_EQ(tools->cursorMode(), DorrinToolBar::CUR_PAN);
     EXPECT_TRUE(top->colorWell(3)->isChecked());

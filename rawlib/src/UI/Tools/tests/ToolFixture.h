@@ -30,10 +30,10 @@
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -138,8 +138,6 @@ protected:
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
         });
-        // Quiet for a while, not just at one look: a render asked before the view went may start
-        // a master again after both looked idle.
         // Tile tasks count too: a view's last tiles may still be in the colour pipe.
         auto busy = [&] {
             if (TmTask::activeCount() != 0)
@@ -152,13 +150,10 @@ protected:
                     return true;
             return false;
         };
-        QElapsedTimer quiet;
-        quiet.start();
-        spinUntil([&] {
-            if (busy())
-                quiet.restart();
-            return quiet.elapsed() >= 500;
-        });
+        // At rest at two looks in a row, every posted event delivered in between: a render asked
+        // before the view went may start a master again after both looked idle, and is a task or
+        // a posted event by then.
+        uidrain::drainUntil([&] { return !busy(); });
         globals = nullptr;
         owned.reset();
         Catalogue::TearDown();
@@ -215,29 +210,21 @@ protected:
     // command of its own rather than folded into the last one.
     static void fresh(const AssetPtr<VersionAsset>& v) { v->settingsAsset()->closeCurrentHistory(); }
 
-    // Lets the settings notices and hot-version notices arrive. The scene is painted now and
-    // then, as a view would: the image item lets its version take a change only once painted.
-    void settle(int ms = 150)
+    // Lets the settings notices and hot-version notices arrive. The scene is painted as a view
+    // would: the image item lets its version take a change only once painted. Done when nothing
+    // is posted and no task runs, the item painted after every delivery that left it owing one.
+    void settle()
     {
-        QElapsedTimer t;
-        t.start();
         if (!view) {
             view.reset(new QGraphicsView(&scene));
             view->resize(320, 240);
             view->show();
         }
-        const auto paint = [&] {
+        // An item that still owes its paint right after one cannot paint now: nothing to wait for.
+        uidrain::drainUntil(nullptr, [&] {
             if (item && item->scene() && !item->paintedSinceChange())
                 view->viewport()->repaint();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        };
-        while (t.elapsed() < ms)
-            paint();
-        // A loaded machine renders slower than the time above: the tiles must be there.
-        if (TmTask::activeCount() != 0) {
-            waitForBackgroundWork();
-            paint();
-        }
+        });
     }
 
     OptionList* current(const AssetPtr<VersionAsset>& v)
@@ -325,22 +312,10 @@ protected:
 } // namespace toolfixture
 
 namespace toolfixture {
-// Delivers the workers' last notices until no task has run for half a second (30 s at most): a
-// notice may start a render, and a worker still rendering when the program exits reads Qt's
-// objects (its default locale among them) while they are torn down.
-inline void settleBeforeExit()
-{
-    QElapsedTimer quiet, waited;
-    quiet.start();
-    waited.start();
-    while (quiet.elapsed() < 500 && waited.elapsed() < 30000) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (TmTask::activeCount() != 0)
-            quiet.restart();
-        QThread::msleep(5);
-    }
-}
+// Delivers the workers' last notices until nothing is posted and no task runs: a notice may
+// start a render, and a worker still rendering when the program exits reads Qt's objects (its
+// default locale among them) while they are torn down.
+inline void settleBeforeExit() { drainUi(); }
 } // namespace toolfixture
 
 // A test program's main: the tests in a widget application, offscreen, and the last notices of

@@ -475,8 +475,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    QThread::msleep(200);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    toolfixture::settleBeforeExit();
     return result;
 }

@@ -13,7 +13,6 @@
 #include "UI/Tools/StraightenTool.h"
 #include "UI/Tools/ToolAssets.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsView>
 
 using namespace toolfixture;
@@ -55,41 +54,31 @@ protected:
         view->installEventFilter(&watch);
         view->viewport()->installEventFilter(&watch);
         QObject::connect(&scene, &QGraphicsScene::changed, &watch, [this] { watch.due = true; });
-        settle(600);
+        settle();
     }
     void TearDown() override
     {
         v.reset();
         ToolScene::TearDown();
     }
-    // Until no task has run and no repaint has been due for 300 ms: drawing a picture may ask for a
-    // finer rendering of the photograph, which arrives later, on a loaded machine much later.
+    // Until a whole settling asks for no repaint: drawing a picture may ask for a finer rendering
+    // of the photograph, which arrives later, on a loaded machine much later.
     void quiet()
     {
-        QElapsedTimer still, limit;
-        still.start();
-        limit.start();
-        watch.due = true;
-        while (limit.elapsed() < 30000) {
-            settle(20);
-            if (watch.due || TmTask::activeCount() != 0 || (item && !item->paintedSinceChange()))
-                still.restart();
+        do {
             watch.due = false;
-            if (still.elapsed() >= 300)
-                return;
-        }
+            settle();
+        } while (watch.due);
     }
     // The picture once two grabs in a row agree, each taken once everything was quiet.
     QImage frame()
     {
         quiet();
         QImage last = grab();
-        QElapsedTimer clock;
-        clock.start();
         for (;;) {
             quiet();
             const QImage now = grab();
-            if (now == last || clock.elapsed() > 15000)
+            if (now == last)
                 return now;
             last = now;
         }

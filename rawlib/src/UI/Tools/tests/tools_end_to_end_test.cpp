@@ -149,7 +149,7 @@ TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
     crop->m_cropOn = true;
     crop->m_cropRect = QRectF(110, 40, 300, 260);
     crop->sendSettingsUpdate();
-    settle(400);
+    settle();
     item->cropToolEnabled(false);
     settle();
 
@@ -161,7 +161,7 @@ TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
     fresh(v);
     const double t = std::tan(3.0 * M_PI / 180.0);
     drag(tool, {{40, 200}, {140, 200 - 100 * t}, {240, 200 - 200 * t}});
-    settle(400);
+    settle();
     EXPECT_NEAR(num(v, kRotateAngle), 3.0, 0.01);
     item->straightenToolEnabled(false);
     settle();
@@ -186,7 +186,7 @@ TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
         o.setInt(kCropStyle, 0, style, false);
         o.setBool(kCropOn, 0, true, false);
     });
-    settle(400);
+    settle();
     std::swap(v, plain);
     const QImage off = develop(QStringLiteral("end_to_end_uncorrected"));
     std::swap(v, plain);

@@ -4,6 +4,7 @@
 // catalogue dialog, none blank and no label cut. Written as PNG files into LMV_SNAPSHOT_DIR (a
 // temporary folder when it is not set).
 #include "CatalogTreeFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "../../Kit/tests/ShotCheck.h"
 
 #include "UI/Kit/CatalogsDWidget.h"
@@ -20,12 +21,8 @@ namespace {
 
 QString folder() { return shotcheck::folder(); }
 
-void settle(int ms = 400)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// What showing the tree posted (its delayed layout among it) done.
+void settle() { uidrain::deliverPosted(); }
 
 bool save(QWidget* window, const char* name)
 {

@@ -1,6 +1,7 @@
 // The folder tree on real folders: lazy listing, favourites, the path walk, selection and
 // its settings, and the node's context menu with its folder-name checks.
 #include "UI/Trees/BaseDirectory.h"
+#include "../../Kit/tests/UiDrain.h"
 #include "Batch/BatchQueue.h"
 #include "Commands/Commander.h"
 #include "UI/Trees/DirectoryView.h"
@@ -297,7 +298,7 @@ TEST_F(FolderTree, SharedIconsAreTheBundlesFolderPictures)
     shown.setStyleSheet(QStringLiteral("QTreeWidget { background: #2a2a2a; }"));
     shown.resize(320, 260);
     shown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ASSERT_TRUE(uidrain::waitExposed(&shown));
     EXPECT_TRUE(shown.grab().save(shots + "/folder_tree.png"));
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -536,7 +537,7 @@ protected:
     void pressShift()
     {
         keys.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&keys));
+        ASSERT_TRUE(uidrain::waitExposed(&keys));
         QTest::keyPress(keys.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
         QCoreApplication::processEvents();
         shiftDown = true;
@@ -646,7 +647,7 @@ TEST_F(FolderMenu, EmptySpaceOffersRefreshAloneAndItRebuildsTheTree)
     new Directory(&tree, root, nullptr);
     tree.resize(300, 400);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(uidrain::waitExposed(&tree));
     tree.openMenu(QPoint(5, tree.viewport()->height() - 5));
     EXPECT_TRUE(tree.uberPopupMenu->isVisible());
     EXPECT_FALSE(tree.popupMenu->isVisible());

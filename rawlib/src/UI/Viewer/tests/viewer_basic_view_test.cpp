@@ -5,7 +5,7 @@
 #include "Asset/MemoryManager.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include "../../Kit/tests/UiDrain.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,20 +115,22 @@ TEST(BasicImageView, HidesAfterTheDelayWhichASecondCallRestarts)
     EXPECT_EQ(view.hideTimer().interval(), 1500);
     EXPECT_TRUE(view.hideTimer().isSingleShot());
     view.TimeOut_HideWin();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    view.TimeOut_HideWin(); // restarts: still shown 1.8 s after the first call
-    QElapsedTimer second;
-    second.start();
-    while (t.elapsed() < 1800)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(view.isVisible());
-    while (view.isVisible() && second.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(view.isVisible());
+    ASSERT_TRUE(view.hideTimer().isActive());
+    // A second call starts the wait again: the stretched wait is the view's own once more.
+    view.hideTimer().setInterval(24 * 3600 * 1000);
+    view.TimeOut_HideWin();
+    EXPECT_TRUE(view.hideTimer().isActive());
+    EXPECT_EQ(view.hideTimer().interval(), 1500) << "the second call did not start the wait again";
+    uidrain::deliverPosted();
+    EXPECT_TRUE(view.isVisible()) << "hidden before the wait ended";
+    EXPECT_EQ(hidden, 0);
+    // The wait ends (made due now): the view hides, once.
+    view.hideTimer().setInterval(0);
+    while (view.isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    uidrain::deliverPosted();
     EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(view.hideTimer().isActive());
 }
 
 TEST(BasicImageView, PaintingAndResizingGoToTheController)

@@ -45,6 +45,7 @@
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
 #include "Pipe/Zizevadi.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -132,8 +133,7 @@ protected:
         AssetPtr<ImageMasterAsset> m = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
         version.reset();
         settings.reset();
-        for (int i = 0; !m.isNull() && i < 500 && m->isActive(); ++i)
-            QThread::msleep(10);
+        uidrain::waitFor([&m] { return m.isNull() || !m->isActive(); });
         Catalogue::TearDown();
     }
 
@@ -266,10 +266,7 @@ TEST_F(ClickTools, AChangeWaitsForAPaintAndAMissingMasterStopsHover)
     const QString file = dir.path() + QStringLiteral("/photos/patches.tif");
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     master->fileExistsHint(false);
-    for (int i = 0; i < 500 && master->fileExists(); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    uidrain::waitFor([&] { return !master->fileExists(); });
     ASSERT_FALSE(master->fileExists());
     paint();
     EXPECT_FALSE(item->acceptHoverEvents());
@@ -415,8 +412,7 @@ TEST_F(ClickTools, WhiteBalanceOnAGreyOfARawGivesTheAsShotWhiteBack)
     item->setImage(version);
     raw.reset();
     cra.reset();
-    for (int i = 0; i < 500 && m->isActive(); ++i)
-        QThread::msleep(10);
+    uidrain::waitFor([&m] { return m.isNull() || !m->isActive(); });
 }
 
 int2Array curve(std::initializer_list<int> counts)
@@ -635,7 +631,11 @@ TEST_F(ClickTools, ANewRegionIsFollowedByOneRefreshNotice)
     ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
     ASSERT_TRUE(press(DorrinToolBar::CUR_POLY, QPointF(90, 90)));
     EXPECT_TRUE(spinUntil([&] { return listener.refreshes > 0; })) << "no refresh after the new regions";
-    spinFor(200);
+    // No refresh is still to come once everything posted is delivered and the item's coalescing
+    // timer is idle.
+    const QTimer* coalesce = item->findChild<QTimer*>();
+    ASSERT_NE(coalesce, nullptr);
+    uidrain::drainUntil([&] { return !coalesce->isActive(); });
     EXPECT_EQ(listener.refreshes, 1) << "two regions in a burst, one refresh";
     listener.removeAsset(settings);
 }
@@ -822,8 +822,7 @@ TEST_F(ClickTools, ADeletedRegionLosesItsItem)
     }
     EXPECT_TRUE(spinUntil([&] { return itemsOfRegion0() == 0; })) << itemsOfRegion0();
     // Settled: no later notice recreates it.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    drainUi();
     EXPECT_EQ(itemsOfRegion0(), 0);
 
     Commander::instance()->undo();
@@ -855,8 +854,7 @@ TEST_F(ClickTools, ADeletedLayerLosesItsRegionsItems)
         ASSERT_EQ(settings->settings.layerByID(1), nullptr);
     }
     EXPECT_TRUE(spinUntil([&] { return itemsOfLayer1() == 0; })) << itemsOfLayer1();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    drainUi();
     EXPECT_EQ(itemsOfLayer1(), 0);
 
     Commander::instance()->undo();
@@ -975,9 +973,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Deliver the notices the workers posted last, while the application still runs.
-    QThread::msleep(200);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    drainUi();
     return result;
 }
 

@@ -3,6 +3,7 @@
 // and at 1:1, and the photograph with an orientation tag is shown turned upright.
 // With LMV_SCREENSHOT_DIR set, the windows are written there as PNG files.
 #include "../../../Asset/tests/ImportJobFixture.h"
+#include "../../Kit/tests/UiDrain.h"
 
 #include "Asset/AssetHub.h"
 #include "Commands/Commander.h"
@@ -33,12 +34,12 @@
 #include "UI/Viewer/ViewTileList.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QImageReader>
+#include <QTimeLine>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,6 @@
 using namespace importfixture;
 
 namespace {
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 void saveShot(const QImage& shot, const char* name)
 {
@@ -332,12 +325,16 @@ protected:
         // read before the paint, right after it (a paint that takes a coarser frame asks for its
         // refinement there and then) and once more after the notices it released (a paint may
         // answer a settings change that was waiting for it).
+        // A zoom that animates is waited out first: the picture and the view's place are its end's.
+        // No time limit: a picture that never finishes holds the test until its own limit ends it.
         QImage settle()
         {
-            QElapsedTimer t;
-            t.start();
             for (;;) {
-                spin(20);
+                uidrain::deliverPosted();
+                if (viewport->timeLine()->state() == QTimeLine::Running) {
+                    QThread::yieldCurrentThread();
+                    continue;
+                }
                 const bool before = rendered() && !refining();
                 const unsigned revision = item->viewImage() ? item->viewImage()->revision : 0;
                 viewport->update();
@@ -347,10 +344,6 @@ protected:
                 QCoreApplication::processEvents();
                 if (before && painted && rendered() && item->viewImage()->revision == revision)
                     return shot;
-                if (t.elapsed() > 120000) {
-                    ADD_FAILURE() << "the view did not finish its picture within two minutes: " << state();
-                    return shot;
-                }
             }
         }
     };

@@ -9,15 +9,17 @@
 #include "UI/Viewer/ViewFrameKey.h"
 #include "UI/Viewer/ViewTile.h"
 #include "UI/Viewer/ViewTileList.h"
+#include "Tasks/TmTask.h"
+#include "Tasks/TMMangler.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 using namespace pipetest;
 
@@ -38,14 +40,13 @@ public:
         while (!m_open)
             m_changed.wait(&m_lock);
     }
-    bool waitEntered(int ms)
+    // Until `enough` holds of the count of runs that entered; no time limit. The count `enough`
+    // asks for may grow meanwhile (workers started late), so it is asked again now and then.
+    void waitEntered(const std::function<bool(int)>& enough = [](int n) { return n > 0; })
     {
         QMutexLocker l(&m_lock);
-        QElapsedTimer t;
-        t.start();
-        while (m_entered == 0 && t.elapsed() < ms)
+        while (!enough(m_entered))
             m_changed.wait(&m_lock, 50);
-        return m_entered > 0;
     }
     void open()
     {
@@ -73,16 +74,14 @@ Outcome outcome(ViewTile* tile)
     return {tile->state(), tile->waitList()->error()};
 }
 
-// Waits for the tile's run to end, done or failed.
-Outcome waitFinished(ViewTile* tile, int ms = 20000)
+// Waits for the tile's run to end, done or failed; no time limit.
+Outcome waitFinished(ViewTile* tile)
 {
-    QElapsedTimer t;
-    t.start();
     for (;;) {
         const Outcome o = outcome(tile);
-        if (o.state == ViewTile::Done || o.state == ViewTile::Failed || t.elapsed() > ms)
+        if (o.state == ViewTile::Done || o.state == ViewTile::Failed)
             return o;
-        QThread::msleep(2);
+        QThread::yieldCurrentThread();
     }
 }
 
@@ -141,19 +140,18 @@ void runCase(const Case& k)
         // Every worker renders a stack tile held at the gate, so the tile stays queued.
         for (const AssetPtr<StackTile>& t : stack->tilesIn(QRect(QPoint(0, 0), kSource)))
             t->waitRedispatch()->lock()->unlock();
-        EXPECT_TRUE(gate->waitEntered(20000));
-        QThread::msleep(200);
+        // Every worker at the gate (up to the nine stack tiles): none is left for the tile.
+        gate->waitEntered([](int n) { return n >= qMin(9, TMMangler::instance()->workerCount()); });
     }
     {
         QMutexLocker l(tile->waitList()->lock());
         TMMangler::instance()->run(tile, true);
     }
     if (k.action == Action::StopWhileQueued) {
-        QThread::msleep(100);
         EXPECT_EQ(outcome(tile).state, int(ViewTile::Queued));
     } else {
         // The tile is running and waits for its stack tiles.
-        EXPECT_TRUE(gate->waitEntered(20000));
+        gate->waitEntered();
         EXPECT_EQ(outcome(tile).state, int(ViewTile::Running));
     }
 
@@ -217,7 +215,7 @@ TEST_F(ViewTileStop, ATileLetGoWhileItRendersGoesToThePoolOnceItsRenderEnds)
         QMutexLocker l(tile->waitList()->lock());
         TMMangler::instance()->run(tile, true);
     }
-    ASSERT_TRUE(gate->waitEntered(20000));
+    gate->waitEntered();
     ASSERT_EQ(outcome(tile).state, int(ViewTile::Running));
     const int pooled = ViewTileList::poolSize();
 
@@ -231,26 +229,28 @@ TEST_F(ViewTileStop, ATileLetGoWhileItRendersGoesToThePoolOnceItsRenderEnds)
     });
     frame->start();
     QMutex* listLock = tile->waitList()->lock();
+    // The gate holds the render for good: the frame's short wait must time out, whatever the time.
     bool timedOut = false;
-    QElapsedTimer t;
-    t.start();
-    while (!timedOut && !returned && t.elapsed() < 20000) {
-        if (listLock->tryLock(100)) {
+    while (!timedOut && !returned) {
+        if (listLock->tryLock()) {
             timedOut = tile->waitList()->error() == TMMangler::kTimeoutError;
             listLock->unlock();
         }
-        QThread::msleep(2);
+        QThread::yieldCurrentThread();
     }
     TMMangler::s_blockTimeoutMs.store(savedTimeout);
     EXPECT_TRUE(timedOut);
     EXPECT_FALSE(returned) << "the tile was let go while it still rendered";
     gate->open();
-    EXPECT_TRUE(frame->wait(20000));
+    EXPECT_TRUE(frame->wait());
     delete frame;
     EXPECT_TRUE(returned);
     EXPECT_FALSE(list.inUse());
     EXPECT_EQ(ViewTileList::poolSize(), pooled + 1);
-    ASSERT_TRUE(listLock->tryLock(5000)) << "the tile's list was left locked";
+    // The render's task ended: nothing may hold the list any more.
+    while (TmTask::activeCount() != 0)
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(listLock->tryLock()) << "the tile's list was left locked";
     listLock->unlock();
 }
 

@@ -7,22 +7,14 @@
 #include "UI/Viewer/ViewImage.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "../../Kit/tests/UiDrain.h"
+
 #include <QTimeLine>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // An image item of a fixed size, without a version.
 class SizedItem : public ImageItem
@@ -145,11 +137,11 @@ TEST(ZoomSteps, TurningTheImageDuringAZoomAnimationEndsTheAnimation)
     vp.imageOrientationChanged(1);
     EXPECT_DOUBLE_EQ(vp.rotation(), 90.0);
     EXPECT_NE(vp.timeLine()->state(), QTimeLine::Running);
-    // Whatever still runs has its say before the view is looked at.
-    QElapsedTimer t;
-    t.start();
-    while (vp.timeLine()->state() == QTimeLine::Running && t.elapsed() < 5000)
+    // Whatever still runs has its say before the view is looked at: an animation left running
+    // ends by itself.
+    while (vp.timeLine()->state() == QTimeLine::Running)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    uidrain::deliverPosted();
     const QTransform want = QTransform().rotate(-90.0);
     const QTransform& m = vp.transform();
     EXPECT_NEAR(m.m11(), want.m11(), 1e-9);
@@ -174,30 +166,30 @@ TEST(ViewImageLevels, IdealLevelFollowsTheZoomUpToTheCoarsestDisplayLevel)
         EXPECT_EQ(ViewImage::idealLevel(c.zoom, c.highQuality), c.level) << c.zoom << " " << c.highQuality;
 }
 
+// Each change of a burst starts the wait again from itself, and the burst ends in one timeout.
+// Whether a change restarted the wait shows in the timer itself: the test stretches the running
+// wait, and a change that starts it again puts back the item's own interval.
 TEST(ImageItemChange, BurstOfScheduledChangesEndsInOneTimeout)
 {
     SizedItem item(QSizeF(10, 10));
     QTimer* timer = item.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
     int fired = 0;
-    qint64 firedAt = -1;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        ++fired;
-        firedAt = clock.elapsed();
-    });
+    QObject::connect(timer, &QTimer::timeout, [&] { ++fired; });
     item.scheduleChange();
-    // 30 ms pass with no events handled: on a loaded machine a spin could overrun the interval
-    // and let the first timeout through before the second change.
-    QThread::msleep(30);
-    item.scheduleChange();
-    const qint64 second = clock.elapsed();
     EXPECT_TRUE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 50);
-    spin(200);
+    ASSERT_TRUE(timer->isActive());
+    timer->setInterval(24 * 3600 * 1000);
+    item.scheduleChange();
+    ASSERT_EQ(timer->interval(), 50) << "the second change did not start the wait again";
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(fired, 0);
+    while (fired == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    uidrain::deliverPosted();
     EXPECT_EQ(fired, 1);
-    EXPECT_GE(firedAt, second + 45);
+    EXPECT_FALSE(timer->isActive()) << "one timeout for the burst";
 }
 
 QString text(const std::function<void(QDebug&)>& write, bool spaced)
