@@ -12,6 +12,23 @@ if [ -f "$standins" ]; then
 fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
+# No test keeps anything in the user's home, settings, data or cache: what one kept there, the
+# others running beside it would share. They run with an empty home of their own, which must be
+# as empty after them but for the caches of the system's libraries (fonts, shaders).
+if [ -d "${PYENV_ROOT:-$HOME/.pyenv}" ]; then export PYENV_ROOT="${PYENV_ROOT:-$HOME/.pyenv}"; fi
+sentinel=$(mktemp -d "${TMPDIR:-/tmp}/lmv-test-home-XXXXXX")
+mkdir -p "$sentinel/home"
+home_report() {
+  local kept
+  kept=$(cd "$sentinel/home" && find . -mindepth 1 \( -type f -o -type l -o -type s \) \
+    -not -path './.cache/fontconfig/*' -not -path './.cache/mesa_shader_cache/*' | sort)
+  if [ -n "$kept" ]; then
+    echo "tests kept these in the home they share (each belongs in a folder of its own test):"
+    echo "$kept" | sed 's/^\./  ~/'
+    return 1
+  fi
+  return 0
+}
 # A case that fails runs once more before it counts. A failure that its retry hides would leave no
 # trace in a green run: the run ends by naming each such case, with how and why it failed, from the
 # console output of the main ctest run. The sanitizer stages name theirs themselves, and there a
@@ -22,17 +39,24 @@ retry_report() {
   [ -f "$console" ] && python3 "$root/scripts/retry_report.py" --title "main run" "$console"
   return 0
 }
-trap retry_report EXIT
+trap 'retry_report; rm -rf "$sentinel"' EXIT
 mkdir -p "$build/Testing"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
+(
+  export HOME="$sentinel/home" XDG_CONFIG_HOME="$sentinel/home/.config" XDG_DATA_HOME="$sentinel/home/.local/share" \
+    XDG_CACHE_HOME="$sentinel/home/.cache"
+  unset XDG_RUNTIME_DIR
+  ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
+)
+status=0
+home_report || status=1
+rm -rf "$sentinel"
 # Two sanitizer stages, each in its own build folder with its own compiler cache (build-asan,
 # build-tsan): AddressSanitizer + UndefinedBehaviorSanitizer over the parsers and the platform, and
 # ThreadSanitizer over the concurrency-heavy programs. Their sets of test programs are trimmed to
 # keep the whole run within the CI's time limit; the whole suite under AddressSanitizer is
 # scripts/sanitizers/asan-batches.py (docs/DEVELOPERS.md, "Sanitized run and fuzzing"). LMV_SANITIZER_STAGES=0 skips them.
 if [ "${LMV_SANITIZER_STAGES:-1}" != 0 ]; then
-  status=0
   python3 "$root/scripts/sanitizers/ci-stage.py" asan --jobs "$(nproc)" || status=1
   python3 "$root/scripts/sanitizers/ci-stage.py" tsan --jobs "$(nproc)" || status=1
-  exit $status
 fi
+exit $status
