@@ -14,14 +14,14 @@ cd "$build"
 export QT_QPA_PLATFORM=offscreen
 # No test keeps anything in the user's home, settings, data or cache: what one kept there, the
 # others running beside it would share. They run with an empty home of their own, which must be
-# as empty after them but for the caches of the system's libraries (fonts, shaders).
+# as empty after them but for the caches of the system's libraries (fonts, shaders) and the compiler's.
 if [ -d "${PYENV_ROOT:-$HOME/.pyenv}" ]; then export PYENV_ROOT="${PYENV_ROOT:-$HOME/.pyenv}"; fi
 sentinel=$(mktemp -d "${TMPDIR:-/tmp}/lmv-test-home-XXXXXX")
 mkdir -p "$sentinel/home"
 home_report() {
   local kept
   kept=$(cd "$sentinel/home" && find . -mindepth 1 \( -type f -o -type l -o -type s \) \
-    -not -path './.cache/fontconfig/*' -not -path './.cache/mesa_shader_cache/*' | sort)
+    -not -path './.cache/fontconfig/*' -not -path './.cache/mesa_shader_cache/*' -not -path './.cache/ccache/*' | sort)
   if [ -n "$kept" ]; then
     echo "tests kept these in the home they share (each belongs in a folder of its own test):"
     echo "$kept" | sed 's/^\./  ~/'
@@ -42,9 +42,8 @@ retry_report() {
 trap 'retry_report; rm -rf "$sentinel"' EXIT
 mkdir -p "$build/Testing"
 (
-  export HOME="$sentinel/home" XDG_CONFIG_HOME="$sentinel/home/.config" XDG_DATA_HOME="$sentinel/home/.local/share" \
-    XDG_CACHE_HOME="$sentinel/home/.cache"
-  unset XDG_RUNTIME_DIR
+  export HOME="$sentinel/home"
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 2>&1 | tee "$console"
 )
 status=0
