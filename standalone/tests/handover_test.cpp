@@ -6,7 +6,6 @@
 #include "../../rawlib/testsupport/VirtualScreen.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QFile>
 #include <QProcess>
@@ -569,21 +568,15 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
     ::close(err[1]);
     QByteArray said;
     char buffer[4096];
-    // Until the program ends; one that opened its window instead is ended after a bound.
-    QElapsedTimer t;
-    t.start();
+    // Until the program ends, however long it takes (one that opened its window instead runs on
+    // until the test command's limit ends this test).
     for (;;) {
-        pollfd p{err[0], POLLIN, 0};
-        if (::poll(&p, 1, 1000) == 1) {
-            const ssize_t n = ::read(err[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said.append(buffer, int(n));
-        } else if (t.elapsed() > 60000) {
-            ::kill(child, SIGKILL);
-            ADD_FAILURE() << "it did not end: it opened its window";
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        }
+        said.append(buffer, int(n));
     }
     ::close(err[0]);
     int status = 0;

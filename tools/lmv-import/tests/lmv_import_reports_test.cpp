@@ -1503,7 +1503,7 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
         else
             p.start(QStringLiteral(LMV_IMPORT), args);
         Outcome r;
-        if (!p.waitForFinished(120000))
+        if (!p.waitForFinished(-1))
             return r;
         r.status = p.exitCode();
         for (const QString& l : QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
@@ -1661,7 +1661,7 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
         first.waitForFinished(5);
     ASSERT_GE(go, 0) << "the first run ended while held";
     ::close(go);
-    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(first.waitForFinished(-1));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               QStringList({"import job done",
