@@ -1418,7 +1418,7 @@ struct Running {
         if (p && p->state() != QProcess::NotRunning) {
             ::kill(pid_t(p->processId()), SIGCONT);
             p->kill();
-            p->waitForFinished();
+            p->waitForFinished(-1);
         }
         delete p;
     }

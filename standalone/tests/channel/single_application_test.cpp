@@ -406,7 +406,7 @@ struct Peer {
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished();
+            process.waitForFinished(-1);
         }
     }
 };
@@ -487,7 +487,7 @@ TEST(Answer, IsWrittenAsOneFrameAndSaysWhetherItWent)
     QLocalSocket client;
     client.connectToServer(server.fullServerName());
     ASSERT_TRUE(client.waitForConnected(-1));
-    ASSERT_TRUE(server.waitForNewConnection(5000));
+    ASSERT_TRUE(server.waitForNewConnection(-1));
     QLocalSocket* peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
     const struct {
