@@ -363,7 +363,8 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
         return n;
     };
     int seen = 0;
-    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; })) << seen;
+    waitFor([&] { return (seen = sheetPixels()) > 10000 || running.state() != QProcess::Running; });
+    EXPECT_GT(seen, 10000) << running.readAllStandardError().toStdString();
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
 }
