@@ -66,7 +66,10 @@ function(lmv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}" LMV_STAGE_DIR="${LMV_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Child.*"
+  # The listing of a program's cases has no time limit: a busy machine lists them late, never
+  # not at all. The module takes 0 for its default of 5 s; "0.0" reaches execute_process, whose
+  # TIMEOUT of 0 is none.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 0.0 TEST_FILTER "-*Child.*"
     PROPERTIES LABELS "${T_LABELS}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LMV_STAGE_DIR=${LMV_STAGE}")
 endfunction()

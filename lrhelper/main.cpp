@@ -60,9 +60,20 @@ namespace {
 const char* const ApplicationName = "Lumivant Omnis LR v3";
 const char* const ProductId = "Lumivant Omnis v3";
 
+// A bound of a wait, in ms: `standard`, unless `variable` names another (the tests' way to make a
+// wait run out, or never, without waiting on the clock).
+int boundMs(const char* variable, int standard)
+{
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue(variable, &set);
+    return set && ms >= 0 ? ms : standard;
+}
+
 // -s waits this long in all for the session to close its channel and end: one that does not
 // answer (stopped, hung) is reported, not waited for without end.
-constexpr int EndSessionWaitLimitMs = 30000;
+const int EndSessionWaitLimitMs = boundMs("LMV_TEST_END_SESSION_WAIT_MS", 30000);
+// How long a photograph's sender looks for a session that may still be starting.
+const int SessionLookLimitMs = boundMs("LMV_TEST_SESSION_WAIT_MS", SessionWaitLimitMs);
 // A start-up lock is held only while a process starts (and goes stale after 30 s); a wait this
 // long means it cannot be taken over.
 constexpr int LockWaitLimitMs = 60000;
@@ -182,7 +193,7 @@ bool sendWhenListening(LMVApplication& app, QLockFile& lock, const QByteArray& m
             return true;
         }
         lock.unlock();
-        if (waited.elapsed() >= SessionWaitLimitMs)
+        if (waited.elapsed() >= SessionLookLimitMs)
             return false;
         // A listener of another user is not this user's session: no use looking again.
         if (!app.channelError().isEmpty())
@@ -347,7 +358,7 @@ int endSession(LMVApplication& app, QLockFile& lock, const QDeadlineTimer& deadl
         }
         if (starting.isEmpty())
             break;
-        if (waited.elapsed() >= SessionWaitLimitMs) {
+        if (waited.elapsed() >= SessionLookLimitMs) {
             complain("the export session being started never listened; it was not ended");
             status = LRStatus::NoAnswer;
             break;

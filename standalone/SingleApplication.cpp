@@ -33,8 +33,15 @@ static_assert(sizeof(KeySeed) - 1 == 17, "the key seed is 17 bytes");
 
 constexpr int HandshakeWaitMs = 100;
 // The decision lock is held only while a process takes or gives up its role: a wait this long
-// means its holder is stopped or hung.
-constexpr int DecisionWaitLimitMs = 10000;
+// means its holder is stopped or hung. LMV_TEST_DECISION_WAIT_MS sets another bound (the tests'
+// way to make the wait run out, or never, without waiting on the clock).
+int decisionWaitLimitMs()
+{
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue("LMV_TEST_DECISION_WAIT_MS", &set);
+    return set && ms >= 0 ? ms : 10000;
+}
+const int DecisionWaitLimitMs = decisionWaitLimitMs();
 
 // The bytes of the instance lock file that its two locks cover.
 constexpr off_t DecisionByte = 0;

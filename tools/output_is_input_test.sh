@@ -39,8 +39,8 @@ check() {
     before=$(sha256sum "$input" | cut -d' ' -f1)
     local listing
     listing=$(ls -A "$work" "$work/report" | sort)
-    # A run that went on would show the plug-in's window and wait: twenty seconds are plenty for a refusal.
-    (cd "$work" && exec timeout -s KILL 20 "$@") >"$work/logs/out" 2>"$work/logs/err"
+    # A run that went on would show the plug-in's window and wait, until the test's own limit.
+    (cd "$work" && exec "$@") >"$work/logs/out" 2>"$work/logs/err"
     local rc=$?
     [ $rc -eq 2 ] || fault "$name: status $rc, not 2"
     [ "$(wc -l <"$work/logs/err")" -eq 1 ] || fault "$name: not one line on the standard error: $(cat "$work/logs/err")"

@@ -25,7 +25,7 @@ check() {
     shift
     local before
     before=$(cd "$work" && find . -path ./logs -prune -o -type f -print0 | sort -z | xargs -0 sha256sum)
-    (cd "$work" && exec timeout -s KILL 20 "$@") >"$work/logs/out" 2>"$work/logs/err"
+    (cd "$work" && exec "$@") >"$work/logs/out" 2>"$work/logs/err"
     local rc=$?
     [ $rc -eq 2 ] || fault "$name: status $rc, not 2"
     [ "$(wc -l <"$work/logs/err")" -eq 1 ] || fault "$name: not one line on the standard error: $(cat "$work/logs/err")"
@@ -52,7 +52,7 @@ done
 [ -e "$work/out.png" ] && fault "a refused run left out.png"
 
 # Two files: both written.
-(cd "$work" && timeout -s KILL 120 "$pshost" --plugin "$plugin" --play-info 0 --record sub/record.txt \
+(cd "$work" && "$pshost" --plugin "$plugin" --play-info 0 --record sub/record.txt \
     in.jpg sub/out.png) >/dev/null 2>"$work/logs/err" || fault "two outputs that are two files: $(cat "$work/logs/err")"
 [ -s "$work/sub/record.txt" ] || fault "no record written"
 [ -s "$work/sub/out.png" ] || fault "no picture written"

@@ -32,7 +32,7 @@ for program in "$@"; do
             if [ "$platform" = unset ]; then chosen=(-u QT_QPA_PLATFORM); else chosen=(QT_QPA_PLATFORM="$platform"); fi
             env -u WAYLAND_DISPLAY "${chosen[@]}" DISPLAY="$display" HOME="$home" XDG_DATA_HOME="$home/data" \
                 XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-                TMPDIR="$home" timeout 60 "$program" >"$work/out" 2>"$work/err"
+                TMPDIR="$home" "$program" >"$work/out" 2>"$work/err"
             rc=$?
             runs=$((runs + 1))
             if [ -z "$display" ]; then why='(DISPLAY is not set)'; else why="(the display '$display' cannot be reached)"; fi

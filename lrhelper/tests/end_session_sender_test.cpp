@@ -80,14 +80,10 @@ struct Sandbox {
             p->waitForStarted(-1);
         return p;
     }
-    static int finish(QProcess* p, int ms = 120000)
+    // Waits for `p` to end, however long that takes, and deletes it; its exit status (-2000 for a crash).
+    static int finish(QProcess* p)
     {
-        if (!p->waitForFinished(ms)) {
-            p->kill();
-            p->waitForFinished();
-            delete p;
-            return -1000;
-        }
+        p->waitForFinished(-1);
         const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
         delete p;
         return code;
@@ -103,23 +99,36 @@ struct Sandbox {
         }
         return names;
     }
-    // Until a session listens on the channel, ends, or 30 s have gone.
-    void waitForListening(const QProcess* session) const
+    // Until a session listens on the channel or ends (the wait for its end between the looks
+    // is what lets its state follow).
+    void waitForListening(QProcess* session) const
     {
-        QElapsedTimer t;
-        t.start();
-        while (sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
-            QThread::msleep(20);
+        while (sockets().isEmpty() && session->state() == QProcess::Running)
+            session->waitForFinished(20);
     }
-    // A session whose process outlasts its channel by `ms`; later processes start without that.
+    // A session whose process outlasts its channel by `ms`, or with `ms` null until the file
+    // `release()` names exists; later processes start without that.
     QProcess* startSlowExitingSession(const char* ms)
     {
         const QProcessEnvironment plain = env;
         env.insert("LD_PRELOAD", LMV_LR_SLOW_EXIT);
-        env.insert("LMV_TEST_SLOW_EXIT_MS", ms);
+        if (ms)
+            env.insert("LMV_TEST_SLOW_EXIT_MS", ms);
+        else
+            env.insert("LMV_TEST_SLOW_EXIT_UNTIL", release());
         QProcess* session = start({"-p", "Zentro '21", "-q", "0.9"});
         env = plain;
         return session;
+    }
+    QString release() const { return dir.path() + "/release"; }
+    // An end of session with its bound set to `boundMs`.
+    QProcess* startEnd(int boundMs)
+    {
+        const QProcessEnvironment plain = env;
+        env.insert("LMV_TEST_END_SESSION_WAIT_MS", QString::number(boundMs));
+        QProcess* end = start({"-s"});
+        env = plain;
+        return end;
     }
 };
 
@@ -165,7 +174,8 @@ struct TimedEnd {
     qint64 waited = 0;   // ms until the end answered
 };
 
-// Starts a session whose process outlasts its channel by `slowExitMs` and, once it listens, ends it.
+// Starts a session whose process outlasts its channel by `slowExitMs` and, once it listens, ends
+// it with an end whose bound is an hour: only the session's end ends its wait.
 void endSlowExitingSession(Sandbox& box, const char* slowExitMs, TimedEnd& end)
 {
     end.session = box.startSlowExitingSession(slowExitMs);
@@ -174,7 +184,7 @@ void endSlowExitingSession(Sandbox& box, const char* slowExitMs, TimedEnd& end)
     end.pid = end.session->processId();
     QElapsedTimer t;
     t.start();
-    end.status = Sandbox::finish(box.start({"-s"}));
+    end.status = Sandbox::finish(box.startEnd(3600 * 1000));
     end.waited = t.elapsed();
 }
 
@@ -270,43 +280,47 @@ TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
 }
 
 // The end answers once the session's process has ended, not when it closes its channel: here the
-// session's process outlasts its channel by twelve seconds (longer than a session still starting
-// is waited for, shorter than an ending one is), and the end waits for it and says it ended.
+// session's process outlasts its channel, a session still starting is looked for not at all
+// (its wait's bound set to 0) and an ending one for an hour, and the end waits for the process
+// and says it ended.
 TEST(EndSessionSender, AnswersOnlyOnceTheSessionsProcessHasEnded)
 {
     Sandbox box;
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
     TimedEnd end;
-    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "12000", end));
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "500", end));
     EXPECT_EQ(end.status, 0);
     EXPECT_TRUE(gone(end.pid)) << "the end answered after " << end.waited << " ms, with the session still running";
-    EXPECT_GE(end.waited, 11000) << "the session's slow exit did not take";
+    EXPECT_GE(end.waited, 500) << "the session's slow exit did not take";
     EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
 // A session whose process goes on long after closing its channel is waited for within the end's
 // bound only: the end then says so in one line and answers that the session did not end, while
 // the session goes on ending by itself.
+// The session's process is held until the end has answered, and the end's bound is set to a second.
 TEST(EndSessionSender, GivesUpOnASessionThatOutlivesItsChannelPastTheBound)
 {
     Sandbox box;
-    QProcess* session = box.startSlowExitingSession("45000");
+    QProcess* session = box.startSlowExitingSession(nullptr);
     box.waitForListening(session);
     ASSERT_EQ(box.sockets().size(), 1) << "the session never listened";
     const qint64 pid = session->processId();
     QElapsedTimer t;
     t.start();
-    QProcess* end = box.start({"-s"});
+    QProcess* end = box.startEnd(1000);
     ASSERT_TRUE(end->waitForFinished(-1));
     const qint64 waited = t.elapsed();
     const QByteArray err = end->readAllStandardError().trimmed();
     EXPECT_EQ(end->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(end->exitCode(), LRStatus::NoAnswer);
     delete end;
-    EXPECT_LT(waited, 42000) << "the end waited past its bound";
+    EXPECT_GE(waited, 1000) << "the end gave up before its bound";
     EXPECT_FALSE(gone(pid)) << "the session's slow exit did not take";
     EXPECT_EQ(err.split('\n').size(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("closed its channel but did not end within 30 s")) << err.toStdString();
-    EXPECT_EQ(Sandbox::finish(session, 60000), 0);
+    EXPECT_TRUE(err.contains("closed its channel but did not end within 1 s")) << err.toStdString();
+    QFile(box.release()).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 // An end asked for is meant for the session started before it: a session started after the end,
@@ -356,7 +370,7 @@ TEST(EndSessionSender, NeverTakesThePrimaryRole)
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Sandbox::finish(box.start({"-s"}), 30000), 0);
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
         EXPECT_TRUE(QFileInfo::exists(marker)) << "the sender took the primary role";
     }
     QFile::remove(marker);
@@ -392,22 +406,22 @@ TEST(EndSessionSender, AStartUpLockNotHadAgainAfterAPauseEndsTheWait)
     ASSERT_EQ(::kill(pid_t(sessionPid), SIGSTOP), 0);
     starting.unlock();
     QThread::msleep(100);  // start times are counted in clock ticks
-    QProcess* end = box.start({"-s"});
+    // Its bound of a second runs out while the lock is held here: the wait for it then ends at
+    // once, and the end goes on looking for the session (never listening) until the lock is had.
+    QProcess* end = box.startEnd(1000);
     const qint64 endPid = end->processId();
 
     QLockFile held(lockPath);
     // First the end holds the lock (its start); the lock had here after that is had in a pause.
     bool endHeldIt = false, taken = false;
-    QElapsedTimer t;
-    t.start();
-    while (!taken && t.elapsed() < 20000 && end->state() == QProcess::Running) {
+    while (!taken && end->state() == QProcess::Running) {
         qint64 holder = 0;
         QString host, app;
         if (!endHeldIt)
             endHeldIt = QLockFile(lockPath).getLockInfo(&holder, &host, &app) && holder == endPid;
         else
             taken = held.tryLock(0);
-        QThread::msleep(1);
+        end->waitForFinished(1);
     }
     QCoreApplication::setApplicationName(application);
     ASSERT_TRUE(endHeldIt) << "the end never held the start-up lock";
@@ -475,6 +489,8 @@ TEST(EndSessionSender, WaitsForAStartingSessionOfItsChannelHoweverTheFolderIsSpe
         box.env.insert("HOME", home);
         const QProcessEnvironment sessions = box.env;
         QProcessEnvironment ends = sessions;
+        // The session, held stopped, never listens: a short look for it gives the same answer.
+        ends.insert("LMV_TEST_SESSION_WAIT_MS", "300");
         if (c.variable)
             ends.insert(c.variable, "/" + sessions.value(c.variable));
         else
@@ -554,17 +570,17 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
     }
 }
 
-// The end answers as soon as the session's process has ended, not at the end of its bound (30 s):
-// a session that outlasts its channel by two seconds is answered for a little after that.
+// The end answers as soon as the session's process has ended, not at the end of its bound (here
+// an hour, which an end waiting for it would keep this test waiting past the test command's limit):
+// a session that outlasts its channel by a moment is answered for once it has ended.
 TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
 {
     Sandbox box;
     TimedEnd end;
-    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "2000", end));
+    ASSERT_NO_FATAL_FAILURE(endSlowExitingSession(box, "200", end));
     EXPECT_EQ(end.status, 0);
     EXPECT_TRUE(gone(end.pid));
-    EXPECT_GE(end.waited, 1500) << "the session's slow exit did not take";
-    EXPECT_LT(end.waited, 20000) << "the end answered only at its bound";
+    EXPECT_GE(end.waited, 200) << "the session's slow exit did not take";
     EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 

@@ -143,25 +143,19 @@ struct Sandbox {
         return p;
     }
     // Starts the session and returns once it has its start-up lock (a later process waits
-    // for it, so it cannot take the session's role).
+    // for it, so it cannot take the session's role), or has ended.
     QProcess* startSession(const QStringList& extra = {})
     {
         QProcess* session = start(QStringList{"-p", "Zentro '21", "-q", "0.9"} + extra);
         const QString db = dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db";
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(db) && t.elapsed() < 30000 && session->state() == QProcess::Running)
-            QThread::msleep(20);
+        while (!QFile::exists(db) && session->state() == QProcess::Running)
+            session->waitForFinished(20);
         return session;
     }
-    static int finish(QProcess* p, int ms = 120000)
+    // Waits for `p` to end, however long that takes, and deletes it; its exit status (-2000 for a crash).
+    static int finish(QProcess* p)
     {
-        if (!p->waitForFinished(ms)) {
-            p->kill();
-            p->waitForFinished();
-            delete p;
-            return -1000;
-        }
+        p->waitForFinished(-1);
         const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
         delete p;
         return code;
@@ -188,7 +182,7 @@ struct Sandbox {
         return p;
     }
     // Runs the program on arguments given as bytes, which QProcess would re-encode; its exit status.
-    int runBytes(const QList<QByteArray>& args, int ms = 120000)
+    int runBytes(const QList<QByteArray>& args)
     {
         QList<QByteArray> envBytes;
         for (const QString& e : env.toStringList())
@@ -208,20 +202,26 @@ struct Sandbox {
             ::execve(exe.constData(), argv.data(), envp.data());
             _exit(127);
         }
-        QElapsedTimer t;
-        t.start();
         int status = 0;
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (t.elapsed() > ms) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                return -1000;
-            }
-            QThread::msleep(10);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
     }
 };
+
+// Waits until a socket is in `folder` (a process listens there); false once the process ended.
+bool listensIn(const QString& folder, QProcess* process)
+{
+    while (process->state() == QProcess::Running) {
+        for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                return true;
+        }
+        process->waitForFinished(20);
+    }
+    return false;
+}
 
 QByteArray bytesOfPath(const QByteArray& path)
 {
@@ -453,7 +453,7 @@ TEST(ExportSessionFlow, AQualityOutOfRangeIsRefusedWhateverElseIsGiven)
                 args += photos;
                 SCOPED_TRACE(args.join(' ').toStdString());
                 QProcess* p = box.start(args);
-                ASSERT_TRUE(p->waitForFinished(30000)) << "it did not end at once";
+                ASSERT_TRUE(p->waitForFinished(-1));
                 EXPECT_EQ(p->readAllStandardError(),
                           QByteArray("LumivantOmnisLR: the JPEG quality (-q) must be a number from 0.1 to 1\n"));
                 EXPECT_EQ(p->exitCode(), LRStatus::BadQuality);
@@ -501,7 +501,7 @@ TEST(ExportSessionFlow, APhotographMarkedNotToBeReplacedIsNamedWithTheSystemsRea
             GTEST_SKIP() << "the file system, or this user, cannot mark a file " << m.said << ": "
                          << std::strerror(errno);
         QProcess* sender = box.start({photo});
-        ASSERT_TRUE(sender->waitForFinished(120000));
+        ASSERT_TRUE(sender->waitForFinished(-1));
         EXPECT_EQ(sender->exitCode(), 255);
         EXPECT_EQ(sender->readAllStandardError().toStdString(),
                   ("LumivantOmnisLR: '" + QFile::encodeName(photo) + "' could not be written: it is marked " + m.said +
@@ -514,13 +514,11 @@ TEST(ExportSessionFlow, APhotographMarkedNotToBeReplacedIsNamedWithTheSystemsRea
     EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
-// Waits, within a bound far above any run's, for `marker`; false at once if `process` ended.
+// Waits for `marker`; false at once if `process` ended.
 bool waitForMarker(const QString& marker, QProcess* process)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(marker) && process->state() == QProcess::Running && t.elapsed() < 120000)
-        QThread::msleep(20);
+    while (!QFile::exists(marker) && process->state() == QProcess::Running)
+        process->waitForFinished(20);
     return QFile::exists(marker);
 }
 
@@ -588,8 +586,7 @@ TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
     const QString a = box.copyPhoto("rocket.jpg");
     const QString b = box.copyPhoto("chelsea.png");
     QProcess* window = box.start({});  // the edit-in window, empty
-    QThread::msleep(2000);
-    ASSERT_EQ(window->state(), QProcess::Running);
+    ASSERT_TRUE(listensIn(box.channel(), window)) << "the window ended before it listened";
     // The forwarder's list and a single request, relative to the sender's folder: each answered 0.
     EXPECT_EQ(Sandbox::finish(box.start({"rocket.jpg", "chelsea.png"}, box.photos)), 0);
     EXPECT_EQ(Sandbox::finish(box.start({"chelsea.png"}, box.photos)), 0);
@@ -638,8 +635,7 @@ TEST(ExportSessionFlow, AWindowRefusesANameItCannotCarry)
     QProcess* window = box.start({"-l", "/nonexistent-list-file"});  // unreadable list: ends with 1
     EXPECT_EQ(Sandbox::finish(window), 1);
     window = box.start({});  // the edit-in window, empty
-    QThread::msleep(2000);
-    ASSERT_EQ(window->state(), QProcess::Running);
+    ASSERT_TRUE(listensIn(box.channel(), window)) << "the window ended before it listened";
     const QByteArray photos = QFile::encodeName(box.photos);
     ASSERT_TRUE(writeBytesToPath(photos + "/a\xe9.jpg", "x"));
     ASSERT_TRUE(writeBytesToPath(photos + "/b.jpg", "x"));
@@ -667,26 +663,25 @@ TEST(ExportSessionFlow, AWindowOpensOnlyTheHelpersFileTypes)
 
     // Not one of them opens: the window says so and the program ends.
     QProcess* window = box.start({gif, raw});
-    EXPECT_EQ(Sandbox::finish(window, 60000), 1);
+    EXPECT_EQ(Sandbox::finish(window), 1);
     EXPECT_EQ(bytesOf(log), "Files are in unsupported format, the application will close\n" + types);
 
     // The BMP opens; the window refuses the GIF and stays.
     ASSERT_TRUE(QFile::remove(log));
     window = box.start({bmp, gif});
-    QElapsedTimer waited;
-    waited.start();
-    while (bytesOf(log).isEmpty() && window->state() == QProcess::Running && waited.elapsed() < 60000)
-        QThread::msleep(50);
+    while (bytesOf(log).isEmpty() && window->state() == QProcess::Running)
+        window->waitForFinished(50);
     EXPECT_EQ(bytesOf(log), "One or more files are in unsupported format\n" + types);
     EXPECT_EQ(window->state(), QProcess::Running);
     window->terminate();
     EXPECT_EQ(Sandbox::finish(window), 128 + 15);
 }
 
-// A photograph's process waits for a session that may still be starting: one started two seconds
-// later gets the photograph. With none at all, by the end of the wait the process opens the
-// edit-in window on the photograph, which answers later photographs, refuses a session meanwhile
-// and changes no file; closed, it gives the role back.
+// A photograph's process waits for a session that may still be starting: one started once the
+// process is looking gets the photograph. With none at all, by the end of the wait the process
+// opens the edit-in window on the photograph, which answers later photographs, refuses a session
+// meanwhile and changes no file; closed, it gives the role back. The wait's bound is set for each
+// process: one that never runs out, and one that ends at the first look.
 TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
 {
     Sandbox box;
@@ -705,8 +700,17 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     // The end of a session that does not run sends nothing and ends with 0.
     EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
 
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "3600000");
     QProcess* early = box.start({jpg});
-    QThread::msleep(2000);
+    box.env.remove("LMV_TEST_SESSION_WAIT_MS");
+    // Its look has begun once it holds the start-up lock.
+    const QString lockPath = box.channel() + "/LumivantLightRoomPlugin.lock";
+    for (qint64 holder = 0; holder != early->processId() && early->state() == QProcess::Running;) {
+        QString host, application;
+        if (!QLockFile(lockPath).getLockInfo(&holder, &host, &application))
+            holder = 0;
+        early->waitForFinished(1);
+    }
     QProcess* session = box.startSession();
     EXPECT_EQ(Sandbox::finish(early), 0);
     EXPECT_NE(bytesOf(jpg), before);
@@ -715,11 +719,11 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
     ASSERT_TRUE(QFile::remove(jpg));
     ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), jpg));
 
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
     QProcess* lone = box.start({jpg});
-    QElapsedTimer waited;
-    waited.start();
-    while (!listening() && lone->state() == QProcess::Running && waited.elapsed() < 60000)
-        QThread::msleep(50);
+    box.env.remove("LMV_TEST_SESSION_WAIT_MS");
+    while (!listening() && lone->state() == QProcess::Running)
+        lone->waitForFinished(50);
     ASSERT_EQ(lone->state(), QProcess::Running);
     ASSERT_TRUE(listening());
     EXPECT_EQ(Sandbox::finish(box.start({png})), 0);
@@ -741,10 +745,12 @@ TEST(ExportSessionFlow, ALonePhotographOpensTheEditInWindowAfterTheWait)
 
 // Senders started while the session is still starting are each answered, and the session keeps
 // its role. Offsets run from 0.4 s before the session's start (a session slow to reach its
-// start-up lock, as on a loaded machine) to 1 s after it.
+// start-up lock, as on a loaded machine) to 1 s after it; the offsets only vary the order, as a
+// sender looks for the session until one listens, however long its start takes.
 TEST(ExportSessionFlow, SendersStartedWithTheSessionAreAllAnswered)
 {
     Sandbox box;
+    box.env.insert("LMV_TEST_SESSION_WAIT_MS", "3600000");
     const int tries = 12, sendersPerTry = 3;
     std::mt19937 random(20261228);
     std::uniform_int_distribution<int> offset(-400, 1000);
@@ -834,10 +840,8 @@ TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
 
     QProcess* session = box.startLimited(1024 * 1024, {"-p", "Zentro '21", "-q", "0.9"});
     const QString db = box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db";
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(db) && t.elapsed() < 30000 && session->state() == QProcess::Running)
-        QThread::msleep(20);
+    while (!QFile::exists(db) && session->state() == QProcess::Running)
+        session->waitForFinished(20);
     ASSERT_EQ(session->state(), QProcess::Running);
     EXPECT_EQ(Sandbox::finish(box.start({large})), 255);
     EXPECT_EQ(Sandbox::finish(box.start({small})), 0);
@@ -864,14 +868,12 @@ QByteArray askSession(const Sandbox& box, const QByteArray& message)
         return QByteArray();
     QLocalSocket socket;
     socket.connectToServer(tmp + '/' + key);
-    if (!socket.waitForConnected(10000))
+    if (!socket.waitForConnected(-1))
         return QByteArray();
     socket.write(SingleApplication::handshake(key, 'R', 4711) + SingleApplication::frame(message));
     socket.flush();
     QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000 && socket.state() == QLocalSocket::ConnectedState) {
+    while (socket.state() == QLocalSocket::ConnectedState) {
         socket.waitForReadyRead(100);
         got += socket.readAll();
         if (got.size() >= 4 && got.size() >= 4 + int(qFromBigEndian<quint32>(got.constData())))
@@ -994,6 +996,9 @@ TEST(ExportSessionFlow, ASavesLitterGoesWithTheNextRequest)
         QThread::msleep(std::uniform_int_distribution<int>(100, 1500)(random));
         ::kill(pid_t(session->processId()), SIGKILL);
         Sandbox::finish(session);
+        // A sender that had not yet reached the session looks for one and then opens its window,
+        // which runs on: its end is not what this looks at.
+        sender->kill();
         Sandbox::finish(sender);
         session = box.startSession();
         EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
@@ -1413,38 +1418,20 @@ struct Running {
         if (p && p->state() != QProcess::NotRunning) {
             ::kill(pid_t(p->processId()), SIGCONT);
             p->kill();
-            p->waitForFinished();
+            p->waitForFinished(-1);
         }
         delete p;
     }
-    // The exit status within `ms` (-1000 when still running, -2000 for a crash), with its
+    // The exit status, however long the process takes to end (-2000 for a crash), with its
     // standard error in `err`.
-    int finish(int ms, QByteArray* err = nullptr)
+    int finish(QByteArray* err = nullptr)
     {
-        if (!p->waitForFinished(ms))
-            return -1000;
+        p->waitForFinished(-1);
         if (err)
             *err = p->readAllStandardError();
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
     }
 };
-
-// Waits until a socket is in `folder` (a session listens there); false when none came in time or
-// the process ended.
-bool listensIn(const QString& folder, QProcess* session, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && session->state() == QProcess::Running) {
-        for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden)) {
-            struct stat st;
-            if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-                return true;
-        }
-        QThread::msleep(20);
-    }
-    return false;
-}
 
 // Lock files of another user: the one every user's processes shared in the temporary folder, and
 // one in a folder that holds the private folder's name (each with a live process in it and kept
@@ -1473,8 +1460,8 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
                 key = name;
         }
         Running end{box.start({"-s"})};
-        ASSERT_EQ(end.finish(60000), 0);
-        ASSERT_EQ(first.finish(60000), 0);
+        ASSERT_EQ(end.finish(), 0);
+        ASSERT_EQ(first.finish(), 0);
         kept = QDir(box.channel()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         ASSERT_TRUE(QDir(box.channel()).removeRecursively());
     }
@@ -1531,14 +1518,14 @@ TEST(ExportSessionFlow, LockFilesOfAnotherUserBlockNothing)
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     EXPECT_TRUE(listensIn(box.channel(), session.p)) << "the session did not listen in its own folder";
     Running sender{box.start({jpg})};
-    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_EQ(sender.finish(), 0);
     EXPECT_NE(bytesOf(jpg), before);
     Running end{box.start({"-s"})};
-    EXPECT_EQ(end.finish(60000), 0);
-    EXPECT_EQ(session.finish(60000), 0);
+    EXPECT_EQ(end.finish(), 0);
+    EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"LumivantLightRoomPlugin.lock"});
-    EXPECT_FALSE(foreign.receivedBytes(200)) << "the other user's listener received bytes";
+    EXPECT_FALSE(foreign.receivedBytes()) << "the other user's listener received bytes";
 }
 
 // A listener of another user at the session's own socket name is no session of this user's: a
@@ -1562,8 +1549,8 @@ TEST(ExportSessionFlow, AListenerOfAnotherUserAtTheChannelIsNoSession)
                 key = name;
         }
         Running end{box.start({"-s"})};
-        ASSERT_EQ(end.finish(60000), 0);
-        ASSERT_EQ(first.finish(60000), 0);
+        ASSERT_EQ(end.finish(), 0);
+        ASSERT_EQ(first.finish(), 0);
     }
     ASSERT_FALSE(key.isEmpty());
     ForeignNames foreign;
@@ -1577,32 +1564,34 @@ TEST(ExportSessionFlow, AListenerOfAnotherUserAtTheChannelIsNoSession)
         SCOPED_TRACE(s.what);
         Running sender{box.start(s.args)};
         QByteArray err;
-        EXPECT_EQ(sender.finish(60000, &err), LRStatus::SessionUnreachable) << err.constData();
+        EXPECT_EQ(sender.finish(&err), LRStatus::SessionUnreachable) << err.constData();
         EXPECT_TRUE(err.contains("is held by a process of another user (uid 65534); nothing was sent")) << err.constData();
     }
     EXPECT_EQ(bytesOf(jpg), before);
-    EXPECT_FALSE(foreign.receivedBytes(200)) << "the other user's listener received bytes";
+    EXPECT_FALSE(foreign.receivedBytes()) << "the other user's listener received bytes";
 }
 
-// -s asks a session that does not answer (stopped) to end, and gives up within its bound with
-// one line, as it does when a start-up holding the lock hangs; a photograph request's own wait is
-// not this one.
+// -s asks a session that does not answer (stopped) to end, and gives up at its bound with one
+// line, as it does when a start-up holding the lock hangs; a photograph request's own wait is not
+// this one. The bound is set to a second here: what it waits for never comes, so only the bound
+// ends the wait, and not before it has passed.
 TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
 {
     Sandbox box;
+    const int boundMs = 1000;
     const QString jpg = box.copyPhoto("rocket.jpg");
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     ASSERT_TRUE(listensIn(box.channel(), session.p));
     Running sender{box.start({jpg})};
-    ASSERT_EQ(sender.finish(60000), 0);  // the session is past its start, waiting for requests
+    ASSERT_EQ(sender.finish(), 0);  // the session is past its start, waiting for requests
     ASSERT_EQ(::kill(pid_t(session.p->processId()), SIGSTOP), 0);
     const struct {
         const char* what;
         bool holdLock;
         int status;
         const char* line;
-    } cases[] = {{"a stopped session", false, 70, "did not end within 30 s"},
-                 {"a start-up that holds the lock", true, 255, "was not released within 30 s"}};
+    } cases[] = {{"a stopped session", false, 70, "did not end within 1 s"},
+                 {"a start-up that holds the lock", true, 255, "was not released within 1 s"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A process of this user holding the start-up lock: this one.
@@ -1610,19 +1599,21 @@ TEST(ExportSessionFlow, EndingAStoppedSessionGivesUpWithinItsBound)
         if (c.holdLock) {
             ASSERT_TRUE(held.tryLock(0));
         }
+        box.env.insert("LMV_TEST_END_SESSION_WAIT_MS", QString::number(boundMs));
         QElapsedTimer t;
         t.start();
         Running end{box.start({"-s"})};
+        box.env.remove("LMV_TEST_END_SESSION_WAIT_MS");
         QByteArray err;
-        EXPECT_EQ(end.finish(60000, &err), c.status);
-        EXPECT_LT(t.elapsed(), 50000);  // 30 s and what a loaded machine adds to a start
+        EXPECT_EQ(end.finish(&err), c.status);
+        EXPECT_GE(t.elapsed(), boundMs) << "it gave up before its bound";
         const QList<QByteArray> lines = err.trimmed().split('\n');
         ASSERT_EQ(lines.size(), 1) << err.toStdString();
         EXPECT_TRUE(lines[0].contains(c.line)) << lines[0].toStdString();
     }
     // Going on, the session finds the end asked for and ends.
     ::kill(pid_t(session.p->processId()), SIGCONT);
-    EXPECT_EQ(session.finish(60000), 0);
+    EXPECT_EQ(session.finish(), 0);
 }
 
 // The session and its senders show nothing: with no display at all they run; a window role says
@@ -1648,15 +1639,15 @@ TEST_P(ExportSessionDisplay, TheSessionAndItsSendersNeedNoDisplay)
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     ASSERT_TRUE(listensIn(box.channel(), session.p));
     Running sender{box.start({jpg})};
-    EXPECT_EQ(sender.finish(60000), 0);
+    EXPECT_EQ(sender.finish(), 0);
     EXPECT_NE(bytesOf(jpg), before);
     Running end{box.start({"-s"})};
-    EXPECT_EQ(end.finish(60000), 0);
-    EXPECT_EQ(session.finish(60000), 0);
+    EXPECT_EQ(end.finish(), 0);
+    EXPECT_EQ(session.finish(), 0);
 
     Running window{box.start({})};
     QByteArray err;
-    EXPECT_EQ(window.finish(60000, &err), 1);
+    EXPECT_EQ(window.finish(&err), 1);
     EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("no display to show the window on " +
                              (unreachable ? "(the display '" + box.env.value("DISPLAY").toUtf8() + "' cannot be reached)"
@@ -1678,7 +1669,7 @@ TEST(ExportSessionFlow, ASessionThatCannotListenEndsWithOneLine)
     box.env.insert("XDG_CACHE_HOME", deep);
     Running session{box.start({"-p", "Zentro '21", "-q", "0.9"})};
     QByteArray err;
-    EXPECT_EQ(session.finish(60000, &err), 1);
+    EXPECT_EQ(session.finish(&err), 1);
     const QList<QByteArray> lines = err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << err.toStdString();
     EXPECT_TRUE(lines[0].contains("the single-instance channel cannot be set up")) << lines[0].toStdString();

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 
-#include <chrono>
+#include <set>
 #include <sstream>
-#include <thread>
 
 using namespace fixture;
 
@@ -36,6 +36,23 @@ QByteArray bytesOf(const std::string& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The ways a file carries a date: the text of EXIF, TIFF and XMP dates, an ICC profile's header
+// date (three big-endian 16-bit numbers) and a PNG tIME chunk; for each day in `days`.
+std::vector<QByteArray> dateForms(const std::set<QDate>& days)
+{
+    std::vector<QByteArray> forms;
+    for (const QDate& d : days) {
+        forms.push_back(d.toString(QStringLiteral("yyyy:MM:dd")).toLatin1());
+        forms.push_back(d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+        const char y1 = char(d.year() >> 8), y0 = char(d.year() & 0xff);
+        const char icc[6] = {y1, y0, 0, char(d.month()), 0, char(d.day())};
+        const char png[4] = {y1, y0, char(d.month()), char(d.day())};
+        forms.push_back(QByteArray(icc, 6));
+        forms.push_back(QByteArray("tIME") + QByteArray(png, 4));
+    }
+    return forms;
+}
+
 class LoadSaveTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -46,9 +63,12 @@ protected:
 }  // namespace
 
 // Saves embed an sRGB profile: the staged one, or without it the built-in one, which must not
-// carry the moment it was made. Each type is saved twice with one setting, a second apart.
-TEST_F(LoadSaveTest, ASaveRepeatedASecondLaterGivesTheSameBytes)
+// carry the moment it was made. Each type is saved twice with one setting and gives the same
+// bytes, and no file carries the day it was saved on in any form a date takes in these files, so
+// a save made at another moment gives them too.
+TEST_F(LoadSaveTest, ASaveRepeatedLaterGivesTheSameBytes)
 {
+    std::set<QDate> days{QDate::currentDate(), QDateTime::currentDateTimeUtc().date()};
     const std::string source = writePicture(m_dir, "picture.png", 240, 160);
     LibraryFolder installed(true), bare(false);
     struct Setup {
@@ -67,13 +87,17 @@ TEST_F(LoadSaveTest, ASaveRepeatedASecondLaterGivesTheSameBytes)
         }
     };
     saveAll("1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     saveAll("2");
+    days.insert(QDate::currentDate());
+    days.insert(QDateTime::currentDateTimeUtc().date());
+    const std::vector<QByteArray> dates = dateForms(days);
     for (const Setup& s : setups)
         for (const char* type : types) {
             const QByteArray first = bytesOf(temp(std::string(s.name) + "1." + type));
             ASSERT_FALSE(first.isEmpty());
             EXPECT_EQ(first, bytesOf(temp(std::string(s.name) + "2." + type))) << s.name << " " << type;
+            for (const QByteArray& date : dates)
+                EXPECT_FALSE(first.contains(date)) << s.name << " " << type << " carries " << date.toHex().constData();
         }
     // The bare folder's files carry the built-in profile, the installed one's the staged file.
     for (const Setup& s : setups) {

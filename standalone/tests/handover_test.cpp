@@ -6,7 +6,6 @@
 #include "../../rawlib/testsupport/VirtualScreen.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QFile>
 #include <QProcess>
@@ -160,7 +159,7 @@ TEST(StandaloneStart, TwoFoldersAndAFileOpenAtStartAndInAHandOff)
     QProcess running;
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {photos.filePath("f1"), photos.filePath("e.png"), photos.filePath("f2")});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(-1));
     EXPECT_TRUE(stage.opened(first, running));
 
     QProcess later;
@@ -206,7 +205,7 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     first.setProcessEnvironment(env);
     first.setWorkingDirectory(dir.path());
     first.start(program, {photos + "/rocket.jpg"});
-    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(-1));
     waitFor([&] { return readLog(home).contains("rocket.jpg' detected") || first.state() != QProcess::Running; });
     ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -268,7 +267,7 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(-1));
     EXPECT_TRUE(stage.opened({shot}, running));
     QProcess later;
     later.setProcessEnvironment(bare);
@@ -334,7 +333,7 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
     QProcess running;
     running.setProcessEnvironment(env);
     running.start(stage.program, {shot});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(-1));
     EXPECT_TRUE(stage.opened({shot}, running));
 
     // The screen file is in X window dump form: a header of big-endian words, the colour map,
@@ -364,7 +363,8 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
         return n;
     };
     int seen = 0;
-    EXPECT_TRUE(waitFor([&] { return (seen = sheetPixels()) > 10000; })) << seen;
+    waitFor([&] { return (seen = sheetPixels()) > 10000 || running.state() != QProcess::Running; });
+    EXPECT_GT(seen, 10000) << running.readAllStandardError().toStdString();
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(-1));
 }
@@ -373,8 +373,11 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
 // itself, with 0, and the next start runs as the only instance.
 TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
 {
+    // The server does not reset when its last client goes: a start just after the first one
+    // ended would otherwise find no display while it resets.
     VirtualScreen screen;
-    if (!screen.start())
+    if (!screen.start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-noreset")}))
         GTEST_SKIP() << "no Xvfb";
     Stage stage;
     stage.env.insert("DISPLAY", screen.display);
@@ -407,7 +410,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     QProcess running;
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {large});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(-1));
     waitFor([&] { return readLog(stage.home).contains("Deliver start") || running.state() != QProcess::Running; });
     ASSERT_EQ(running.state(), QProcess::Running) << "the program ended before its load began";
     EXPECT_FALSE(stage.isOpened({large})) << "the load ended before the window closed";
@@ -425,9 +428,10 @@ TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
     QProcess next;
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {large});
-    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(next.waitForStarted(-1));
     waitFor([&] { return readLog(stage.home).mid(logged).contains(detected) || next.state() != QProcess::Running; });
-    EXPECT_EQ(next.state(), QProcess::Running) << "the next start did not run as the only instance";
+    EXPECT_EQ(next.state(), QProcess::Running) << "the next start did not run as the only instance: "
+                                               << next.readAllStandardError().toStdString();
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(-1));
 }
@@ -465,7 +469,7 @@ TEST(StandaloneStart, AnOptionEndsTheStartWithOneAndAHelpGetsTheUsage)
     QProcess next;
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {shot});
-    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(next.waitForStarted(-1));
     EXPECT_TRUE(stage.opened({shot}, next));
     EXPECT_EQ(next.state(), QProcess::Running);
     next.terminate();
@@ -494,7 +498,7 @@ TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
     QProcess next;
     next.setProcessEnvironment(stage.env);
     next.start(stage.program, {shot});
-    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(next.waitForStarted(-1));
     EXPECT_TRUE(stage.opened({shot}, next));
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(-1));
@@ -516,7 +520,7 @@ TEST(StandaloneStart, ClosingTheWindowDuringASaveEndsTheProgramOnlyOnceTheSaveIs
     QProcess running;
     running.setProcessEnvironment(stage.env);
     running.start(stage.program, {shot});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(-1));
     ASSERT_TRUE(stage.opened({shot}, running));
     QFile(go).open(QIODevice::WriteOnly);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(held) || running.state() != QProcess::Running; }));
@@ -569,21 +573,15 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
     ::close(err[1]);
     QByteArray said;
     char buffer[4096];
-    // Until the program ends; one that opened its window instead is ended after a bound.
-    QElapsedTimer t;
-    t.start();
+    // Until the program ends, however long it takes (one that opened its window instead runs on
+    // until the test command's limit ends this test).
     for (;;) {
-        pollfd p{err[0], POLLIN, 0};
-        if (::poll(&p, 1, 1000) == 1) {
-            const ssize_t n = ::read(err[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said.append(buffer, int(n));
-        } else if (t.elapsed() > 60000) {
-            ::kill(child, SIGKILL);
-            ADD_FAILURE() << "it did not end: it opened its window";
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        }
+        said.append(buffer, int(n));
     }
     ::close(err[0]);
     int status = 0;
@@ -607,7 +605,7 @@ TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)
     QProcess first;
     first.setProcessEnvironment(stage.env);
     first.start(stage.program, {shot});
-    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(-1));
     ASSERT_TRUE(stage.opened({shot}, first));
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(-1));
@@ -682,7 +680,7 @@ TEST(StandaloneStart, AFirstStartEndingEarlyGivesUpItsRoleBeforeItsLock)
         if (wasHeld) {
             later.setProcessEnvironment(stage.env);
             later.start(stage.program, {shot});
-            EXPECT_TRUE(later.waitForStarted());
+            EXPECT_TRUE(later.waitForStarted(-1));
             // Until it opens the photograph, or ends (having handed the photograph over).
             waitFor([&] { return later.state() != QProcess::Running || stage.isOpened({shot}); });
             EXPECT_EQ(later.state(), QProcess::Running) << "it handed its file to the ending start and ended with "

@@ -282,7 +282,9 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     QString first = photo("rocket.jpg"), second = photo("chelsea.png"), late = photo("coffee.png");
     w.openFile(first);
     w.openFile(second);
-    spin(50);
+    // What is posted runs; the period's end is a timer, which fires only when the event loop
+    // runs: still collecting, however slow the machine.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(w.fileManager()->images().isEmpty());  // still collecting
     // Both arrive together once the period is over, however long a loaded machine takes to get there.
     ASSERT_TRUE(waitFor([&] { return !w.fileManager()->images().isEmpty(); }));

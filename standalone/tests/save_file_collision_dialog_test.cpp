@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -77,7 +79,7 @@ TEST_F(Collision, TheFormStandsInItsOrder)
 {
     SaveFileCollisionDialog dialog(conflict);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, std::numeric_limits<int>::max()));
     const auto rect = [&](const char* name) {
         QWidget* w = dialog.findChild<QWidget*>(name);
         EXPECT_NE(w, nullptr) << name;

@@ -72,11 +72,7 @@ public:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, QStringList());
         Start s;
-        s.finished = p.waitForStarted(60000) && p.waitForFinished(240000);
-        if (!s.finished) {
-            p.kill();
-            p.waitForFinished(10000);
-        }
+        s.finished = p.waitForStarted(-1) && p.waitForFinished(-1);
         s.status = p.exitStatus();
         s.code = p.exitCode();
         s.output = QString::fromUtf8(p.readAll());

@@ -62,11 +62,9 @@ for case in 600:300 800:470 1024:500 1536:530 2048:560 2560:600 3072:640 4096:70
     label="a ${size} KB disk with ${room} KB free"
     mount -t tmpfs -o size=${size}k tmpfs "$mnt"
     dd if=/dev/zero of="$mnt/filler" bs=1k count=$((size - room)) status=none 2>/dev/null
-    timeout -s KILL 60 "$import" job "$mnt/cat" "$work/photos" >"$work/out" 2>"$work/err"
+    "$import" job "$mnt/cat" "$work/photos" >"$work/out" 2>"$work/err"
     rc=$?
-    if [ $rc -eq 137 ]; then
-        fault "$label: the job did not end within a minute"
-    elif [ $rc -eq 0 ]; then
+    if [ $rc -eq 0 ]; then
         completed=$((completed + 1))
     elif [ $rc -eq 1 ]; then
         ended=$((ended + 1))
@@ -100,11 +98,9 @@ for room in $(seq 400 4 520); do
     label="a 2048 KB disk with ${room} KB free"
     mount -t tmpfs -o size=2048k tmpfs "$mnt"
     dd if=/dev/zero of="$mnt/filler" bs=1k count=$((2048 - room)) status=none 2>/dev/null
-    timeout -s KILL 60 "$import" job "$mnt/cat" "$work/photos" >"$work/out" 2>"$work/err"
+    "$import" job "$mnt/cat" "$work/photos" >"$work/out" 2>"$work/err"
     rc=$?
-    if [ $rc -eq 137 ]; then
-        fault "$label: the job did not end within a minute"
-    elif [ $rc -ne 0 ]; then
+    if [ $rc -ne 0 ]; then
         [ "$(wc -l <"$work/err")" -eq 1 ] || fault "$label: not one line: $(cat "$work/err")"
         grep -q 'the disk is full' "$work/err" || fault "$label: the full disk is not named: $(cat "$work/err")"
         grep -q 'the library folder could not be made' "$work/err" && libraryFull=$((libraryFull + 1))

@@ -13,8 +13,8 @@ grep -Eq '^imported (3|4) ' "$work/first.txt"
 grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check.txt"
 "$program" import "$work/cat" "$work/photos" | tee "$work/again.txt"
 grep -Eq '^imported 0 .* (3|4) unchanged' "$work/again.txt"
-sleep 1
-touch "$work/photos/photo01.tif"
+# An hour ahead of now: changed and newer, however fast this ran and whatever the clock's step.
+touch -d "@$(($(date +%s) + 3600))" "$work/photos/photo01.tif"
 "$program" import "$work/cat" "$work/photos" | tee "$work/changed.txt"
 grep -Eq '^imported 1 .* 1 re-imported, (2|3) unchanged' "$work/changed.txt"
 "$program" check "$work/cat" "$work/photos" | tee "$work/check2.txt"

@@ -46,8 +46,8 @@ run_session() {
   local session=$!
   sessions+=("$session")
   local db="$home/data/Orvalis/Lumivant Omnis LR v3/metrics.db"
-  for _ in $(seq 300); do
-    [ -e "$db" ] && break
+  # However long its start takes; one that ends first fails.
+  until [ -e "$db" ]; do
     kill -0 "$session" 2>/dev/null || fail "$name: the export session did not start: $(cat "$work/$name.err")"
     sleep 0.1
   done

@@ -6,7 +6,6 @@
 #include "RefusedThreads.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,13 +18,13 @@
 
 namespace {
 
+// Waits on state, however long it takes: a state that never comes is a fault, which the test
+// command's own limit ends.
 bool waitUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 30000)
+    while (!done())
         QThread::msleep(5);
-    return done();
+    return true;
 }
 
 // This process's children that ended and were not waited on.

@@ -2,7 +2,7 @@
 // system's encoding, with nothing read by a shell; a program that cannot start is reported.
 #include "Launch.h"
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,11 +15,25 @@ namespace {
 
 bool exists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
 
+// Whether a child of this process is still there (running, or ended and not yet collected).
+bool aChildIsThere()
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == ::getpid())
+            return true;
+    }
+    return false;
+}
+
+// Until `path` exists, or the started program has ended and been collected without making it.
 bool waitFor(const QByteArray& path)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!exists(path) && t.elapsed() < 30000)
+    while (!exists(path) && aChildIsThere())
         QThread::msleep(5);
     return exists(path);
 }

@@ -79,6 +79,7 @@ public:
                 return fail(why, "cannot bind " + path);
             listeners.push_back(fd);
             paths << path;
+            socketPaths << path;
         }
         if (!qtKey.isEmpty()) {
             const QByteArray semFile = QFile::encodeName(folder + '/' + qtKeyFileName("qipc_systemsem_", qtKey));
@@ -112,13 +113,36 @@ public:
         held.clear();
         ::close(report[1]);
         report[1] = -1;
-        if (readReport(10000) != 'L')
+        if (readReport() != 'L')
             return fail(why, "the other user's process did not take the names");
         return true;
     }
 
-    // Whether a listener of the other user received any byte within `ms`.
-    bool receivedBytes(int ms) { return readReport(ms) == 'B'; }
+    // Whether a listener of the other user received any byte before now. A connection of this
+    // process's own to each listener, made now and carrying "mark", is accepted after every earlier
+    // one there and read after them: once every mark is read, so is every byte sent before.
+    bool receivedBytes()
+    {
+        for (const QByteArray& path : socketPaths) {
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, path.constData(), sizeof a.sun_path - 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+                ::write(fd, "mark", 4) != 4)
+                return true;  // no way to tell: not a pass
+            ::close(fd);
+        }
+        bool bytes = false;
+        for (int marks = 0; marks < socketPaths.size();) {
+            const char c = readReport();
+            if (c == 0)
+                return true;  // the other user's process ended
+            marks += c == 'M';
+            bytes = bytes || c == 'B';
+        }
+        return bytes;
+    }
 
     ~ForeignNames()
     {
@@ -147,13 +171,18 @@ private:
         return false;
     }
 
-    char readReport(int ms)
+    // The next byte the other user's process reports, however long that takes; 0 once it ended
+    // (its end of the pipe is its only one).
+    char readReport()
     {
-        pollfd p{report[0], POLLIN, 0};
         char c = 0;
-        if (::poll(&p, 1, ms) == 1 && ::read(report[0], &c, 1) == 1)
-            return c;
-        return 0;
+        for (;;) {
+            const ssize_t n = ::read(report[0], &c, 1);
+            if (n == 1)
+                return c;
+            if (n == 0 || errno != EINTR)
+                return 0;
+        }
     }
 
     // The other user's process: holds the files locked and answers connections by reading them.
@@ -189,8 +218,10 @@ private:
                     continue;
                 }
                 char buffer[4096];
-                if (::read(watched[i].fd, buffer, sizeof buffer) > 0) {
-                    (void)!::write(report[1], "B", 1);  // bytes arrived
+                const ssize_t n = ::read(watched[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    // Bytes arrived; "mark" is the test's own.
+                    (void)!::write(report[1], n == 4 && std::memcmp(buffer, "mark", 4) == 0 ? "M" : "B", 1);
                 } else {
                     ::close(watched[i].fd);
                     watched[i].fd = -1;  // poll passes it over
@@ -203,5 +234,6 @@ private:
     int report[2] = {-1, -1};
     int semId = -1, shmId = -1;
     std::vector<int> held;  // the files, open until the other user's process has them
+    QList<QByteArray> socketPaths;
     QList<QByteArray> paths;
 };

@@ -290,34 +290,56 @@ void holdTurn(const QByteArray& server, int& fd)
 constexpr uid_t OtherUid = 65534;
 constexpr gid_t OtherGid = 65534;
 
+sockaddr_un socketAddress(const QByteArray& path);
+
 // A forked child running as another user; ended and reaped on every way out of the test.
 struct OtherUserChild {
     pid_t pid = -1;
     int report[2] = {-1, -1};  // the child writes on [1], the test reads [0]
+    QByteArray path;  // where a listening child listens
     OtherUserChild() { EXPECT_EQ(::pipe(report), 0); }
-    // Reads one byte the child wrote, waiting up to `ms`; 0 when none came.
-    char read(int ms)
+    // Reads the next byte the child wrote, however long that takes; 0 once the child has ended.
+    char read()
     {
         pollfd p{report[0], POLLIN, 0};
-        char c = 0;
-        if (::poll(&p, 1, ms) == 1 && ::read(report[0], &c, 1) == 1)
-            return c;
-        return 0;
-    }
-    // The child's exit status, waiting up to `ms`; -1 when it had not ended.
-    int wait(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        int status = 0;
-        while (t.elapsed() < ms) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
+        for (;;) {
+            char c = 0;
+            if (::poll(&p, 1, 20) == 1 && ::read(report[0], &c, 1) == 1)
+                return c;
+            int status = 0;
+            if (pid <= 0 || ::waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return 0;
             }
-            QThread::msleep(10);
         }
-        return -1;
+    }
+    // Whether a listening child read any byte before now: a connection of this test's own, made
+    // now and carrying "mark", comes after every earlier one, and the child reads them in turn.
+    bool receivedBytes()
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un a = socketAddress(path);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+        EXPECT_EQ(::write(fd, "mark", 4), 4);
+        ::close(fd);
+        bool bytes = false;
+        for (char c = read(); c != 'M'; c = read()) {
+            if (c == 0) {
+                ADD_FAILURE() << "the listener ended";
+                break;
+            }
+            bytes = bytes || c == 'B';
+        }
+        return bytes;
+    }
+    // The child's exit status, however long it takes to end.
+    int wait()
+    {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     ~OtherUserChild()
     {
@@ -352,55 +374,52 @@ struct Peer {
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(-1));
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && t.elapsed() < 10000)
-            process.waitForReadyRead(100);
+        // Its first line says its role; a peer that ends first has none.
+        while (!process.canReadLine() && process.waitForReadyRead(-1)) {
+        }
         const QList<QByteArray> words = process.readLine().trimmed().split(' ');
         ASSERT_EQ(words.size(), 4);
         role = words[1];
         key = words[2];
         server = words[3];
     }
-    QList<QByteArray> lines(int count, int ms = 10000)
+    // The next `count` lines, or fewer when the peer ends first.
+    QList<QByteArray> lines(int count)
     {
         QList<QByteArray> out;
-        QElapsedTimer t;
-        t.start();
-        while (out.size() < count && t.elapsed() < ms) {
+        for (;;) {
             while (process.canReadLine() && out.size() < count)
                 out << process.readLine().trimmed();
-            if (out.size() < count)
-                process.waitForReadyRead(50);
+            if (out.size() == count || !process.waitForReadyRead(-1))
+                break;
         }
+        while (process.canReadLine() && out.size() < count)
+            out << process.readLine().trimmed();
         return out;
     }
-    int finish(int ms = 10000)
+    int finish()
     {
-        if (!process.waitForFinished(ms)) {
-            process.kill();
-            process.waitForFinished();
-            return -1000;
-        }
+        process.waitForFinished(-1);
         return process.exitCode();
     }
     ~Peer()
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished();
+            process.waitForFinished(-1);
         }
     }
 };
 
 // Starts `primary`, then takes its name over by `listener`: a child bound there and listening as
 // another user, which accepts for ever and writes 'B' on its report for each read of bytes that
-// arrived. Returns once it listens.
+// arrived ('M' for the test's own "mark"). Returns once it listens.
 void startAPrimaryAndListenAtItsNameAsAnotherUser(Peer& primary, OtherUserChild& listener)
 {
     primary.start({"primary"});
     ASSERT_EQ(primary.role, "primary");
     const QByteArray path = primary.server;
+    listener.path = path;
     ASSERT_EQ(::unlink(path.constData()), 0);
     listener.pid = ::fork();
     ASSERT_GE(listener.pid, 0);
@@ -415,12 +434,12 @@ void startAPrimaryAndListenAtItsNameAsAnotherUser(Peer& primary, OtherUserChild&
         for (;;) {
             const int c = ::accept(fd, nullptr, nullptr);
             char buffer[4096];
-            while (c >= 0 && ::read(c, buffer, sizeof buffer) > 0)
-                (void)!::write(listener.report[1], "B", 1);  // bytes arrived
+            for (ssize_t n; c >= 0 && (n = ::read(c, buffer, sizeof buffer)) > 0;)
+                (void)!::write(listener.report[1], n == 4 && std::memcmp(buffer, "mark", 4) == 0 ? "M" : "B", 1);
             ::close(c);
         }
     }
-    ASSERT_EQ(listener.read(5000), 'L');
+    ASSERT_EQ(listener.read(), 'L');
 }
 
 TEST(InstanceKey, FollowsBuildIdentityAndUser)
@@ -467,8 +486,8 @@ TEST(Answer, IsWrittenAsOneFrameAndSaysWhetherItWent)
     ASSERT_TRUE(server.listen(dir.path() + "/answers"));
     QLocalSocket client;
     client.connectToServer(server.fullServerName());
-    ASSERT_TRUE(client.waitForConnected(5000));
-    ASSERT_TRUE(server.waitForNewConnection(5000));
+    ASSERT_TRUE(client.waitForConnected(-1));
+    ASSERT_TRUE(server.waitForNewConnection(-1));
     QLocalSocket* peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
     const struct {
@@ -483,10 +502,8 @@ TEST(Answer, IsWrittenAsOneFrameAndSaysWhetherItWent)
         EXPECT_EQ(SingleApplication::frame(c.message), c.header + c.message);
         EXPECT_TRUE(SingleApplication::writeMessage(peer, c.message, 5000));
         QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < c.message.size() + 4 && t.elapsed() < 10000) {
-            client.waitForReadyRead(100);
+        while (got.size() < c.message.size() + 4 && client.state() == QLocalSocket::ConnectedState) {
+            client.waitForReadyRead(-1);
             got += client.readAll();
         }
         EXPECT_EQ(got, c.header + c.message);
@@ -547,17 +564,17 @@ TEST(Channel, BadHandshakesAreClosedWithoutAMessage)
     for (const QByteArray& handshake : cases) {
         QLocalSocket s;
         s.connectToServer(QFile::decodeName(primary.server));
-        ASSERT_TRUE(s.waitForConnected(2000));
+        ASSERT_TRUE(s.waitForConnected(-1));
         s.write(handshake + SingleApplication::frame("sneaked"));
         s.flush();
-        s.waitForBytesWritten(1000);
+        s.waitForBytesWritten(-1);
         if (s.state() == QLocalSocket::ConnectedState)
-            s.waitForDisconnected(3000);
+            s.waitForDisconnected(-1);
         EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << handshake.toHex().toStdString();
     }
     QLocalSocket s;
     s.connectToServer(QFile::decodeName(primary.server));
-    ASSERT_TRUE(s.waitForConnected(2000));
+    ASSERT_TRUE(s.waitForConnected(-1));
     s.write(good + SingleApplication::frame("hello"));
     s.flush();
     const QList<QByteArray> got = primary.lines(1);
@@ -575,16 +592,16 @@ TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
     const QString key = QString::fromLatin1(primary.key);
     const auto connected = [&](QLocalSocket& s, char type) {
         s.connectToServer(QFile::decodeName(primary.server));
-        EXPECT_TRUE(s.waitForConnected(2000));
+        EXPECT_TRUE(s.waitForConnected(-1));
         // Sent at once, as a sender does: the primary waits only 100 ms for a handshake.
         s.write(SingleApplication::handshake(key, type, 9));
         while (s.bytesToWrite() > 0 && s.state() == QLocalSocket::ConnectedState)
-            s.waitForBytesWritten(1000);
+            s.waitForBytesWritten(-1);
     };
     const auto sendAll = [](QLocalSocket& s, const QByteArray& bytes) {
         s.write(bytes);
         while (s.bytesToWrite() > 0 && s.state() == QLocalSocket::ConnectedState)
-            s.waitForBytesWritten(1000);
+            s.waitForBytesWritten(-1);
     };
     for (const char type : {'N', 'R', 'S'}) {
         SCOPED_TRACE(type);
@@ -613,7 +630,7 @@ TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
         connected(s, 'R');
         const QByteArray largest(int(SingleApplication::MaxMessageSize), 'm');
         sendAll(s, SingleApplication::frame(largest));
-        EXPECT_EQ(primary.lines(1, 30000),
+        EXPECT_EQ(primary.lines(1),
                   QList<QByteArray>{"msg " + QByteArray::number(largest.size()) + " " + digest(largest)});
     }
     {
@@ -623,7 +640,7 @@ TEST(Channel, FramesAreWholeMessagesInOrderUpToTheLargestAMessageMayBe)
         qToBigEndian(quint32(SingleApplication::MaxMessageSize + 1), length);
         sendAll(s, QByteArray(length, 4) + "too long");
         if (s.state() == QLocalSocket::ConnectedState)
-            s.waitForDisconnected(5000);
+            s.waitForDisconnected(-1);
         EXPECT_EQ(s.state(), QLocalSocket::UnconnectedState) << "a frame too long was waited for";
     }
     QLocalSocket after;
@@ -639,12 +656,12 @@ TEST(Channel, TerminationSignalFreesTheRole)
     ASSERT_EQ(primary.role, "primary");
     primary.process.terminate();  // SIGTERM
     EXPECT_EQ(primary.finish(), 128 + SIGTERM);
-    QElapsedTimer t;
-    t.start();
+    // No wait for what the last primary left: with the bound of its wait for the turn an hour,
+    // a start that waited would keep this test waiting past the test command's limit.
     Peer next;
+    next.extraEnv["LMV_TEST_DECISION_WAIT_MS"] = "3600000";
     next.start({"primary"});
     EXPECT_EQ(next.role, "primary");
-    EXPECT_LT(t.elapsed(), 3000);  // no wait for what the last primary left
 }
 
 // The handler gives the role up while another process of the channel runs on: the next start is
@@ -705,16 +722,18 @@ TEST(Channel, TakingTheRoleIsAnsweredByWhoHoldsItAfterwards)
 
 // A request for the role while another process holds the turn to decide past the wait's limit is
 // refused and leaves the asker a secondary; asked again once the turn is free, it takes the role.
+// The limit is set to a second: the turn is held until the answer came.
 TEST(Channel, TakingTheRoleWhileTheTurnIsHeldPastTheLimitIsRefused)
 {
     Peer taker;
+    taker.extraEnv["LMV_TEST_DECISION_WAIT_MS"] = "1000";
     taker.start({"latetaker"});
     ASSERT_EQ(taker.role, "secondary");
     // This process takes the turn and keeps it past the limit of the wait.
     int fd = -1;
     ASSERT_NO_FATAL_FAILURE(holdTurn(taker.server, fd));
     taker.process.write("go\n");
-    const QList<QByteArray> first = taker.lines(1, 40000);
+    const QList<QByteArray> first = taker.lines(1);
     ::close(fd);
     EXPECT_EQ(first, QList<QByteArray>{"take 0 secondary"});
     taker.process.write("go\n");
@@ -779,13 +798,13 @@ TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
     QString why;
     ASSERT_TRUE(theirs.take(shared, files, {QFileInfo(serverPath).fileName()}, qtKey, &why)) << why.toStdString();
 
-    QElapsedTimer t;
-    t.start();
+    // Nothing of theirs is waited for: with the bound of its wait for the turn an hour, a start
+    // that waited would keep this test waiting past the test command's limit.
     Peer primary;
+    primary.extraEnv["LMV_TEST_DECISION_WAIT_MS"] = "3600000";
     primary.start({"primary"});
     EXPECT_EQ(primary.role, "primary");
     EXPECT_EQ(primary.server, server);
-    EXPECT_LT(t.elapsed(), 5000);
     for (const char* mode : {"send", "sendonly"}) {
         Peer sender;
         sender.start({mode, "hello"});
@@ -801,11 +820,12 @@ TEST(Channel, NamesOfAnotherUserInTheSharedTemporaryFolderHoldNothing)
     sender.start({"send", "after"});
     EXPECT_EQ(sender.lines(1), QList<QByteArray>{"reply ok:5"});
     EXPECT_EQ(sender.finish(), 0);
-    EXPECT_FALSE(theirs.receivedBytes(200)) << "the other user's listener received bytes";
+    EXPECT_FALSE(theirs.receivedBytes()) << "the other user's listener received bytes";
 }
 
 // A start whose turn to decide its role never comes (the process holding it is stopped) does not
-// wait for ever: it names the holder in one line and ends with 1, taking no role.
+// wait for ever: at the bound of its wait (set to a second here) it names the holder in one line
+// and ends with 1, taking no role.
 TEST(Channel, AStartWaitsForItsTurnWithinALimit)
 {
     QByteArray server;
@@ -822,6 +842,7 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
     ASSERT_NO_FATAL_FAILURE(holdTurn(server, fd));
     QProcess p;
     QProcessEnvironment env = peerEnvironment();
+    env.insert("LMV_TEST_DECISION_WAIT_MS", "1000");
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
@@ -829,13 +850,13 @@ TEST(Channel, AStartWaitsForItsTurnWithinALimit)
     const bool ended = p.waitForFinished(-1);
     ::close(fd);
     ASSERT_TRUE(ended) << "the start waited on";
-    EXPECT_GE(t.elapsed(), 9000);
+    EXPECT_GE(t.elapsed(), 1000) << "it gave up before its bound";
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(p.readAllStandardOutput(), QByteArray()) << "it took a role";
     const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
-                                  " and was not released within 10 s"))
+                                  " and was not released within 1 s"))
         << lines[0].toStdString();
 }
 
@@ -1208,10 +1229,8 @@ TEST(Channel, AChannelPathOfExactlyTheSocketFieldsLengthGetsTheAdvice)
             EXPECT_TRUE(err.contains("too long for a local socket (108 bytes, at most 107)")) << err.toStdString();
             EXPECT_FALSE(err.contains("Name error")) << err.toStdString();
         } else {
-            QElapsedTimer t;
-            t.start();
-            while (!p.canReadLine() && t.elapsed() < 10000 && p.state() == QProcess::Running)
-                p.waitForReadyRead(100);
+            while (!p.canReadLine() && p.waitForReadyRead(-1)) {
+            }
             const QList<QByteArray> words = p.readLine().trimmed().split(' ');
             ASSERT_EQ(words.size(), 4) << p.readAllStandardError().toStdString();
             EXPECT_EQ(words[1], "primary");
@@ -1240,7 +1259,7 @@ TEST(Channel, ASenderSendsNothingToAListenerOfAnotherUser)
     EXPECT_TRUE(said.contains("held by a process of another user (uid " + QByteArray::number(OtherUid) +
                               "); nothing was sent"))
         << said.constData();
-    EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
+    EXPECT_FALSE(listener.receivedBytes()) << "the listener of another user received bytes";
 }
 
 // A process of another user that reaches the primary's socket (as in a folder open to others)
@@ -1281,12 +1300,12 @@ TEST(Channel, APrimaryTakesNothingFromAProcessOfAnotherUser)
         // left the bytes unread), before any answer.
         pollfd p{fd, POLLIN, 0};
         char c;
-        _exit(::poll(&p, 1, 5000) == 1 && ::read(fd, &c, 1) <= 0 ? 0 : 13);
+        _exit(::poll(&p, 1, -1) == 1 && ::read(fd, &c, 1) <= 0 ? 0 : 13);
     }
-    EXPECT_EQ(client.wait(10000), 0);
+    EXPECT_EQ(client.wait(), 0);
     QLocalSocket s;
     s.connectToServer(QFile::decodeName(path));
-    ASSERT_TRUE(s.waitForConnected(2000));
+    ASSERT_TRUE(s.waitForConnected(-1));
     s.write(SingleApplication::handshake(QString::fromLatin1(primary.key), 'R', 4) + SingleApplication::frame("hello"));
     s.flush();
     const QList<QByteArray> got = primary.lines(1);
@@ -1466,21 +1485,20 @@ TEST(Channel, ASecondaryWithItsLockOnDescriptorZeroKnowsThePrimarysProcess)
     EXPECT_EQ(said(), "lock on 0 primary pid -1");
 }
 
-// A start whose instance lock is on descriptor 0 and whose turn is held past the limit names
-// the process that holds the turn, as any other start does.
+// A start whose instance lock is on descriptor 0 and whose turn is held past the limit (a second
+// here) names the process that holds the turn, as any other start does.
 TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
 {
     QProcess peer;
     QProcessEnvironment env = peerEnvironment();
     env.insert("LMV_PEER_VERSION", "1");
+    env.insert("LMV_TEST_DECISION_WAIT_MS", "1000");
     env.insert("LMV_PEER_WAIT_GO", "1");
     peer.setProcessEnvironment(env);
     peer.start(self(), {"--peer", "pidonzero"});
     ASSERT_TRUE(peer.waitForStarted(-1));
-    QElapsedTimer t;
-    t.start();
-    while (!peer.canReadLine() && peer.state() == QProcess::Running && t.elapsed() < 20000)
-        peer.waitForReadyRead(100);
+    while (!peer.canReadLine() && peer.waitForReadyRead(-1)) {
+    }
     const QByteArray ready = peer.readLine().trimmed();
     ASSERT_TRUE(ready.startsWith("ready /")) << ready.constData() << peer.readAllStandardError().constData();
     // This process takes the turn and keeps it past the limit of the second start's wait.
@@ -1494,7 +1512,7 @@ TEST(Channel, AStartWithItsLockOnDescriptorZeroNamesWhoHoldsTheTurn)
     EXPECT_EQ(peer.readAllStandardOutput(), QByteArray()) << "it took a role";
     const QByteArray said = peer.readAllStandardError();
     EXPECT_TRUE(said.contains("is held by process " + QByteArray::number(QCoreApplication::applicationPid()) +
-                              " and was not released within 10 s"))
+                              " and was not released within 1 s"))
         << said.constData();
 }
 
@@ -1614,7 +1632,7 @@ TEST(Channel, ASenderTryingAgainSendsNothingToAListenerOfAnotherUser)
                          "); nothing was sent\n"),
               2)
         << said.constData();
-    EXPECT_EQ(listener.read(500), 0) << "the listener of another user received bytes";
+    EXPECT_FALSE(listener.receivedBytes()) << "the listener of another user received bytes";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -172,7 +173,7 @@ TEST_F(CloseRequest, DuringASaveTheWindowClosesAndTheSavesBegunFinish)
 {
     w->resize(1280, 820);
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, std::numeric_limits<int>::max()));
     ASSERT_TRUE(waitFor([&] { return w->fileManager()->images().size() == 8 && !w->pageLoading(); }));
     const xcb_window_t id = xcb_window_t(w->winId());
     const CloseAtoms atoms = closeAtoms();
@@ -290,7 +291,7 @@ TEST_F(CloseRequest, LearningTheAtomsLeavesNoConnectionOpen)
 {
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, std::numeric_limits<int>::max()));
     ASSERT_TRUE(waitFor([&] { return w->fileManager()->images().size() == 8 && !w->pageLoading(); }));
     const CloseAtoms atoms = closeAtoms();
     ASSERT_NE(atoms.protocols, xcb_atom_t(XCB_ATOM_NONE));

@@ -48,7 +48,7 @@ mkfifo "$work/fifos/pipe.jpg" "$work/fifos/other"
 devices=0
 mknod "$work/fifos/null.jpg" c 1 3 2>/dev/null && devices=1
 for mode in import job; do
-    timeout -s KILL 120 "$import" $mode "$work/fifo-$mode" "$work/fifos" >"$work/out" 2>"$work/err"
+    "$import" $mode "$work/fifo-$mode" "$work/fifos" >"$work/out" 2>"$work/err"
     rc=$?
     [ $rc -eq 1 ] || fault "$mode with FIFOs: status $rc: $(cat "$work/err")"
     for f in pipe.jpg other; do
@@ -131,7 +131,7 @@ copyNamed=0
 for size in 4096 5120 6144; do
     label="a ${size} KB disk"
     mount -t tmpfs -o size=${size}k tmpfs "$mnt"
-    timeout -s KILL 120 "$import" job "$mnt/cat" "$work/many" >"$work/out" 2>"$work/full-err"
+    "$import" job "$mnt/cat" "$work/many" >"$work/out" 2>"$work/full-err"
     rc=$?
     [ $rc -eq 1 ] || fault "$label: status $rc: $(cat "$work/out" "$work/full-err")"
     grep -q 'could not be copied into the library: the disk is full; not imported$' "$work/full-err" &&

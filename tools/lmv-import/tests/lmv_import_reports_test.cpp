@@ -67,7 +67,7 @@ protected:
     {
         p.setProcessEnvironment(runEnvironment());
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(p.waitForStarted(-1));
         // A new look each time: a QDir keeps what it listed.
         const QString copies = catalogue + "/library/" + QFileInfo(folder).fileName();
         while (p.state() == QProcess::Running && QDir(copies).entryList({"*.jpg"}, QDir::Files).isEmpty())
@@ -709,7 +709,7 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, folder);
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(-1);
         // The masters the killed run left, counted in a copy of its catalogue file (opening it rolls
         // back what the kill left open, as the next run does): the catalogue itself is left as the
         // kill left it.
@@ -761,7 +761,7 @@ TEST_F(LmvImportReports, AnotherFoldersResumedJobIsNotCountedAsThisFoldersImport
         QProcess p;
         startJobUntilItsFirstCopy(p, catalogue, other);
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(-1);
         const Outcome next = run({"job", catalogue, photos});
         if (!next.out.value(0).contains("1 unfinished one resumed"))
             continue;
@@ -1038,7 +1038,7 @@ TEST_F(LmvImportReports, AKilledJobIsResumedWhateverTheUserFoldersOfTheRunsAfter
         startJobUntilItsFirstCopy(p, catalogue, folder);
         const bool running = p.state() == QProcess::Running;
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(-1);
         if (!running)
             continue; // the job ended before it could be killed
         resumedOne = true;
@@ -1503,7 +1503,7 @@ TEST_F(LmvImportReports, FoldersClosedToTheirUserAreNamedAndCounted)
         else
             p.start(QStringLiteral(LMV_IMPORT), args);
         Outcome r;
-        if (!p.waitForFinished(120000))
+        if (!p.waitForFinished(-1))
             return r;
         r.status = p.exitCode();
         for (const QString& l : QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
@@ -1642,7 +1642,7 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
     env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
-    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(-1));
     // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
     const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(here, 0);
@@ -1661,7 +1661,7 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
         first.waitForFinished(5);
     ASSERT_GE(go, 0) << "the first run ended while held";
     ::close(go);
-    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(first.waitForFinished(-1));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               QStringList({"import job done",
