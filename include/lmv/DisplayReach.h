@@ -54,8 +54,12 @@ inline std::string missingDisplay()
     std::string why;
     if (connect && hasError && disconnect) {
         void* connection = connect(nullptr, nullptr);
-        if (hasError(connection) != 0)
-            why = std::string("(the display '") + display + "' cannot be reached)";
+        if (hasError(connection) == 0)
+            // Held for the life of the process: a server that resets when its last client goes
+            // would be resetting as the toolkit connects, and the toolkit aborts on a display it
+            // cannot reach.
+            return why;
+        why = std::string("(the display '") + display + "' cannot be reached)";
         disconnect(connection);
     }
     ::dlclose(xcb);

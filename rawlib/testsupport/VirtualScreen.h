@@ -49,7 +49,9 @@ inline QByteArray startVirtualScreen(const QStringList& options, pid_t* serverPi
     if (::pipe2(said, O_CLOEXEC) != 0)
         return {};
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    QList<QByteArray> args{QFile::encodeName(program), "-displayfd", "3", "-nolisten", "tcp"};
+    // -noreset: as a user's display, it does not reset when its last client goes; a program
+    // started just after another ended would meet the reset and find no display.
+    QList<QByteArray> args{QFile::encodeName(program), "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     for (const QString& o : options)
         args << QFile::encodeName(o);
     std::vector<char*> argv;

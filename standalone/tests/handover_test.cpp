@@ -4,6 +4,7 @@
 
 #include "LoaderTestHelpers.h"
 #include "../../rawlib/testsupport/VirtualScreen.h"
+#include "lmv/DisplayReach.h"
 
 #include <QDir>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
@@ -281,6 +283,48 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     ASSERT_TRUE(running.waitForFinished(-1));
 }
 
+// The sockets this process holds open.
+int openSockets()
+{
+    int n = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    while (const dirent* e = ::readdir(fds)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+            ++n;
+    }
+    ::closedir(fds);
+    return n;
+}
+
+// The display check keeps its connection to a display it reached: closing it, the last client of
+// a server that resets when its last client goes, set the server resetting as the toolkit came
+// to connect, and the toolkit aborted. One that cannot be reached is let go.
+TEST(DisplayReach, AReachedDisplayKeepsItsConnectionAndAnUnreachableOneLetsGo)
+{
+    VirtualScreen screen;
+    if (!screen.start())
+        GTEST_SKIP() << "no Xvfb";
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const auto holdsAfterCheck = [](const QString& on, std::string* why) {
+        qputenv("DISPLAY", on.toLatin1());
+        const int before = openSockets();
+        *why = lmv::missingDisplay();
+        return openSockets() - before;
+    };
+    std::string why;
+    EXPECT_EQ(holdsAfterCheck(screen.display, &why), 1);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(holdsAfterCheck(lmvtest::unreachableDisplay(), &why), 0);
+    EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
+}
+
 // Virtual screens started at the same moment each get a display of their own that takes clients:
 // picking a free number by hand, they took one number and one server failed.
 TEST(VirtualScreens, StartedAtOnceEachHaveTheirOwnDisplay)
@@ -373,11 +417,8 @@ TEST(StandaloneStart, TheWindowWearsTheStyleSheet)
 // itself, with 0, and the next start runs as the only instance.
 TEST(StandaloneStart, ClosingTheWindowDuringALoadEndsTheProgramCleanly)
 {
-    // The server does not reset when its last client goes: a start just after the first one
-    // ended would otherwise find no display while it resets.
     VirtualScreen screen;
-    if (!screen.start({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-noreset")}))
+    if (!screen.start())
         GTEST_SKIP() << "no Xvfb";
     Stage stage;
     stage.env.insert("DISPLAY", screen.display);
