@@ -37,7 +37,6 @@
 #include "Utilities/Image/BImage.h"
 #include "../../Asset/tests/ImportJobFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"
-#include "Tasks/TmTask.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -1092,7 +1091,7 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     QMutex* gate = controller->waitList()->lock();
     gate->lock();
     const bool early = QFileInfo::exists(written);
-    while (!QFileInfo::exists(written) && TmTask::runningCount() != 0)
+    while (!QFileInfo::exists(written))
         QThread::msleep(1);
     const bool placed = QFileInfo::exists(written) && QFile::remove(written);
     gate->unlock();

@@ -10,7 +10,6 @@
 #include "Pipe/PipeFilterFactories.h"
 #include "Settings/Settings.h"
 #include "Pipe/TileStack.h"
-#include "Tasks/TmTask.h"
 #include "Utilities/BError.h"
 
 #include <QElapsedTimer>
@@ -92,7 +91,7 @@ TEST_F(Healing, TouchedTilesHealInsideTheRegionOnly)
     expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
     // After the render the heal tiles are gone (their last user may let go on a worker just after).
-    while (!renderer->tileAtXY(10, 10).isNull() && TmTask::runningCount() != 0)
+    while (!renderer->tileAtXY(10, 10).isNull())
         QThread::msleep(1);
     EXPECT_TRUE(renderer->tileAtXY(10, 10).isNull());
 }

@@ -1,7 +1,6 @@
 // The TIFF and JPEG source renderers over masters of a test catalogue: every tile of the source
 // step, padding included, equals the decoder's own output with the edge reflections; refused
 // TIFFs, missing files and corrupt JPEGs release their tiles with their codes.
-#include "Tasks/TmTask.h"
 #include "Asset/AnonAllocator.h"
 #include "Asset/AssetManager.h"
 #include "Asset/CameraReaderAsset.h"
@@ -1145,7 +1144,7 @@ TEST_F(SourceRenderers, JpegMasterRendersCutOnlyTheTilesAskedFor)
         }
         if (ownData) {
             // The render goes on through the last band after the asked tiles are out.
-            while (cut().size() < rows * columns && TmTask::runningCount() != 0)
+            while (cut().size() < rows * columns)
                 QThread::msleep(1);
             EXPECT_EQ(cut().size(), rows * columns) << "the first render went through every band";
         } else {
