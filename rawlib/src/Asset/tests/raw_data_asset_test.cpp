@@ -363,7 +363,7 @@ void invalidateWaitsForTheUseAndDropsTheData(const AssetPtr<A>& asset, const std
         returned = true;
     });
     // Until the invalidation is seen asleep, waiting for the consumer, or has returned.
-    lmvtest::waitUntilInSyscall(invalidator, SYS_futex, [&] { return returned.load(); });
+    lmvtest::waitUntilWaiting(invalidator, [&] { return returned.load(); });
     EXPECT_FALSE(returned.load()) << "returned while a consumer used the asset";
     EXPECT_TRUE(asset->valid());
     EXPECT_GT(size(), 0u) << "dropped while a consumer used it";

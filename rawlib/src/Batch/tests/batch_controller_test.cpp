@@ -278,7 +278,7 @@ TEST_F(Controller, ARemovalWaitsForTheScanThatReadTheList)
         removed = true;
     });
     // Until the removal is seen asleep, waiting for the scan, or has returned.
-    lmvtest::waitUntilInSyscall(removerId, SYS_futex, [&] { return removed.load(); });
+    lmvtest::waitUntilWaiting(removerId, [&] { return removed.load(); });
     EXPECT_FALSE(removed) << "the queue left the list while a scan used it";
     scan.reset();
     remover.join();

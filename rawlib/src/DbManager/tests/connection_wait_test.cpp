@@ -168,7 +168,7 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
         BSqlQuery held(db, false);
         TMMangler::instance()->run(task.get(), true);
         // Until the task is seen asleep on the held connection, or has got past it.
-        lmvtest::waitUntilInSyscall(worker, SYS_futex, [&] { return selected.load(); });
+        lmvtest::waitUntilWaiting(worker, [&] { return selected.load(); });
         EXPECT_FALSE(selected.load());
     }
     AutoUser user;

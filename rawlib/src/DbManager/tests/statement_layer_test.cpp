@@ -347,7 +347,7 @@ TEST(StatementLayer, QueriesHoldTheirConnectionForLife)
     std::thread other;
     // The other thread is seen asleep on the connection's lock, or has got past it.
     auto otherWaits = [&] {
-        lmvtest::waitUntilInSyscall(otherId, SYS_futex, [&] { return ran.load(); });
+        lmvtest::waitUntilWaiting(otherId, [&] { return ran.load(); });
         return !ran.load();
     };
     {

@@ -279,7 +279,7 @@ TEST_F(PathCache, AReportWithItsConnectionHeldDoesNotWaitForALookupThatWaitsForI
             asked = true;
         });
         // Until the lookup is seen asleep, waiting for `held` (or is done).
-        lmvtest::waitUntilInSyscall(askingId, SYS_futex, [&] { return asked.load(); });
+        lmvtest::waitUntilWaiting(askingId, [&] { return asked.load(); });
         reported = insertQuietly(dbs[0], cached);
         MetaDataPathCache::metaIdAdded(kRoot + cached, dbs[0]);
     }

@@ -245,7 +245,7 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     std::thread holder([&] {
         lockAt->lock();
         held = true;
-        lmvtest::waitUntilInSyscall(goer, SYS_futex, [&] { return deleted.load(); });
+        lmvtest::waitUntilWaiting(goer, [&] { return deleted.load(); });
         letGo = true;
         lockAt->unlock();
     });

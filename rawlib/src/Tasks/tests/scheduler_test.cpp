@@ -572,7 +572,7 @@ TEST(TaskCount, WaitingFinishersAreReleased)
         returned = true;
     });
     // Until the finisher is seen asleep in its wait, or has returned.
-    lmvtest::waitUntilInSyscall(finisher, SYS_futex, [&] { return returned.load(); });
+    lmvtest::waitUntilWaiting(finisher, [&] { return returned.load(); });
     EXPECT_FALSE(returned.load());
     EXPECT_TRUE(c.finish());
     c.release();

@@ -89,7 +89,7 @@ TEST(BLocker, WriterWaitsForBothReaders)
     });
     // The writer is seen asleep on the lock (or got in).
     auto writerWaits = [&] {
-        lmvtest::waitUntilInSyscall(writerId, SYS_futex, [&] { return writerIn.load(); });
+        lmvtest::waitUntilWaiting(writerId, [&] { return writerIn.load(); });
         return !writerIn.load();
     };
     EXPECT_TRUE(writerWaits()) << "a writer got in beside two readers";
