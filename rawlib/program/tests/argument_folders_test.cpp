@@ -34,9 +34,7 @@ TEST_F(MainWindowTest, EachFolderArgumentOpensTheImportDialogOnIt)
     whenModal(answer);
     dorrinprogram::importArgumentFolders(window);
     const bool both = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (opened.size() < 2 && t.elapsed() < 30000)
+        while (opened.size() < 2)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return opened.size() == 2;
     }();

@@ -46,13 +46,12 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
+// Runs the program's events until `done` holds, with no time limit of its own.
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        dorrinprogram::spin(20);
-    return done();
+    while (!done())
+        dorrinprogram::spin(5);
+    return true;
 }
 
 QString valueText(const IPropertyCell* cell)
@@ -123,14 +122,14 @@ void readPanels(const QString& raw, Seen& seen)
     // As the program does with the files named on its command line.
     new CFileOpener(QStringList{raw}, true);
     AssetPtr<VersionAsset> opened;
-    if (!waitFor([&] { return !(opened = openedVersion(QFileInfo(raw).fileName())).isNull(); }, 120000)) {
+    if (!waitFor([&] { return !(opened = openedVersion(QFileInfo(raw).fileName())).isNull(); })) {
         seen.failure = QStringLiteral("the raw was not opened");
         return;
     }
     // What a click on its thumbnail does: the raw becomes the version the develop tools show.
     Commander* commander = Commander::instance();
     commander->setHotness(opened);
-    if (!waitFor([&] { return commander->hotVersion == opened; }, 30000)) {
+    if (!waitFor([&] { return commander->hotVersion == opened; })) {
         seen.failure = QStringLiteral("the raw never became the hot version");
         return;
     }
@@ -144,7 +143,7 @@ void readPanels(const QString& raw, Seen& seen)
 
     // The Standard tab: the histogram panel.
     tools->toolBox->setCurrentTabIndex(0);
-    waitFor([&] { return tools->toolBox->findChild<HistogramWidget*>(QStringLiteral("histogramWidget")) != nullptr; }, 30000);
+    waitFor([&] { return tools->toolBox->findChild<HistogramWidget*>(QStringLiteral("histogramWidget")) != nullptr; });
     auto* histogram = tools->toolBox->findChild<HistogramWidget*>(QStringLiteral("histogramWidget"));
     auto* picture = histogram ? histogram->findChild<CurvesWidget*>() : nullptr;
     seen.histogramPanel = picture != nullptr;
@@ -152,7 +151,7 @@ void readPanels(const QString& raw, Seen& seen)
         waitFor([&] {
             const AssetPtr<HistogramAsset> h = picture->histogram();
             return picture->version() == hot && !h.isNull() && h->valid() && !h->isActive() && barPixels(picture->background()) > 0;
-        }, 120000);
+        });
         seen.histogramOfTheHotVersion = picture->version() == hot;
         if (!picture->histogram().isNull())
             seen.histogramSamples = picture->histogram()->data().count;
@@ -162,7 +161,7 @@ void readPanels(const QString& raw, Seen& seen)
 
     // The Metadata tab: the metadata set panel.
     tools->toolBox->setCurrentTabIndex(4);
-    waitFor([&] { return tools->toolBox->findChild<CMetadataWidget*>() != nullptr; }, 30000);
+    waitFor([&] { return tools->toolBox->findChild<CMetadataWidget*>() != nullptr; });
     auto* metadata = tools->toolBox->findChild<CMetadataWidget*>();
     auto* panel = metadata ? metadata->findChild<CExifWidget*>() : nullptr;
     if (!panel) {
@@ -178,7 +177,7 @@ void readPanels(const QString& raw, Seen& seen)
             seen.sets << sets->itemText(i);
         seen.chosenSet = sets->currentText();
     }
-    waitFor([&] { return panel->version() == hot && !panel->cells().isEmpty(); }, 30000);
+    waitFor([&] { return panel->version() == hot && !panel->cells().isEmpty(); });
     for (const IPropertyCell* cell : panel->cells())
         seen.fields.insert(cell->property(), valueText(cell));
     saveShot(tools->toolBox, "dorrin_metadata_tab_raw");

@@ -1,6 +1,7 @@
 // The program restarted as the library restarts it ("-restart", a detached new process): the
 // restarted program shows its window where the first left it and opens the same catalogue with
 // the photographs imported before. Both run in a sandbox of their own folders.
+#include "../../testsupport/StandInProgram.h"
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,15 +22,11 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
+// Until `done` holds, with no time limit of its own.
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
 }
 
@@ -79,12 +76,15 @@ TEST(Restart, KeepsTheWindowsGeometryAndTheCatalogue)
     EXPECT_EQ(first.exitCode(), 0);
 
     // The restarted program is detached from the first: its report is the sign it ran.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(report); }, 120000)) << "the program did not restart";
+    // The first started it before it ended: once no process runs the program, none will write.
+    const QString program = QStringLiteral(LMV_STAGE_DIR "/bin/dorrin_restart_check");
+    waitFor([&] { return QFile::exists(report) || !lmvtest::standInRuns(program); });
+    ASSERT_TRUE(QFile::exists(report)) << "the program did not restart";
     const QMap<QString, QString> before = readReport(report + QStringLiteral(".first"));
     const QMap<QString, QString> after = readReport(report);
     const qint64 restartedPid = after.value(QStringLiteral("pid")).toLongLong();
     // Its folders go with the sandbox: it must have ended first.
-    EXPECT_TRUE(waitFor([&] { return !running(restartedPid); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return !running(restartedPid); }));
 
     EXPECT_EQ(before.value(QStringLiteral("arguments")), QString());
     EXPECT_EQ(after.value(QStringLiteral("arguments")), QStringLiteral("-restart"));

@@ -4,6 +4,16 @@
 #include "Asset/VSettingsWriterAsset.h"
 #include "Asset/VersionAsset.h"
 
+std::atomic<QDateTime (*)()> SettingsRequestor::s_clock{nullptr};
+
+namespace {
+QDateTime now()
+{
+    QDateTime (*clock)() = SettingsRequestor::s_clock.load();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+} // namespace
+
 SettingsRequestor* SettingsRequestor::instance()
 {
     static SettingsRequestor s_instance;
@@ -43,15 +53,15 @@ void SettingsRequestor::addVersion(const AssetPtr<VersionAsset>& version)
     AutoUser user;
     version->waitBlock(user);
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime stamp = now();
     const DbID id = version->dbId();
     if (m_queued.contains(id)) {
-        m_stamps.insert(id, now);
+        m_stamps.insert(id, stamp);
     } else if (m_inFlight.contains(id)) {
         m_inFlight.value(id)->m_rewriteRequested.store(true);
     } else {
         m_queued.insert(id, version);
-        m_stamps.insert(id, now);
+        m_stamps.insert(id, stamp);
     }
     AssetHub::instance()->send(new SendSettingsRequesterTimer);
 }
@@ -65,10 +75,10 @@ void SettingsRequestor::resetTimer()
 void SettingsRequestor::timeUp()
 {
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime stamp = now();
     const QList<DbID> ids = m_queued.keys();
     for (const DbID& id : ids) {
-        if (!(m_stamps.value(id) < now))
+        if (!(m_stamps.value(id) < stamp))
             continue;
         AssetPtr<VersionAsset> version = m_queued.value(id);
         m_queued.remove(id);

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+
 class VersionAsset;
 class VSettingsWriterAsset;
 
@@ -28,6 +30,8 @@ public:
     int inFlightCount();
     int nextRelativePriority();
     const QTimer& timer() const { return m_timer; }
+    // The clock that stamps the changes: the system's when none is set (a test sets its own).
+    static std::atomic<QDateTime (*)()> s_clock;
 
 public Q_SLOTS:
     void timeUp();

@@ -36,9 +36,17 @@ Commander::Commander(QObject* parent) : BUndoStack(parent)
     connect(&m_hotTimer, SIGNAL(timeout()), this, SLOT(hotTimeout()));
 }
 
+std::atomic<qint64 (*)()> Commander::s_clockMs{nullptr};
+
+qint64 Commander::nowMs() const
+{
+    qint64 (*clock)() = s_clockMs.load();
+    return clock ? clock() : m_clock.elapsed();
+}
+
 qint64 Commander::sinceStamp(qint64 stamp) const
 {
-    return stamp < 0 ? std::numeric_limits<int>::max() : m_clock.elapsed() - stamp;
+    return stamp < 0 ? std::numeric_limits<int>::max() : nowMs() - stamp;
 }
 
 void Commander::setHotness(const AssetPtr<VersionAsset>& version)
@@ -47,7 +55,7 @@ void Commander::setHotness(const AssetPtr<VersionAsset>& version)
     if (!hotVersion.isNull() && m_hotChanged)
         hotVersion->invalidateThumb(VersionAsset::BecameCold);
     m_previousHotChange = m_lastHotChange;
-    m_lastHotChange = m_clock.elapsed();
+    m_lastHotChange = nowMs();
     hotVersion = version;
     emit hotnessChanged(hotVersion);
     m_hotTimer.start(kSettleMs);

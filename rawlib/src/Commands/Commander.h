@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <atomic>
+
 class Settings;
 class VersionAsset;
 
@@ -42,6 +44,10 @@ public:
     // The settle waits, in milliseconds.
     static constexpr int kSettleMs = 100;
     static constexpr int kPreviousGapMs = 2000;
+    // The clock of the settle waits, in ms: a monotonic one when none is set (a test sets its own
+    // and calls hotTimeout() itself).
+    static std::atomic<qint64 (*)()> s_clockMs;
+    const QTimer& hotTimer() const { return m_hotTimer; }
 
 public Q_SLOTS:
     virtual void copySettings();
@@ -66,6 +72,7 @@ Q_SIGNALS:
 private:
     // Milliseconds since the stamp on the monotonic clock; a missing stamp is long ago.
     qint64 sinceStamp(qint64 stamp) const;
+    qint64 nowMs() const;
 
     bool m_restoring = false;
     QTimer m_hotTimer;

@@ -149,17 +149,18 @@ void BSqlQueryBusyHandler::wakeAll()
     m_condition.wakeAll();
 }
 
-void BSqlQueryBusyHandler::tryBlock()
+bool BSqlQueryBusyHandler::tryBlock()
 {
     QMutexLocker lock(&m_mutex);
     if (m_active.loadAcquire() - m_waiting.loadAcquire() < 2) {
         m_condition.wakeAll();
-        return;
+        return true;
     }
     QElapsedTimer timer;
     timer.start();
     m_waiting.ref();
-    m_condition.wait(&m_mutex, 5000);
+    const bool woken = m_condition.wait(&m_mutex, 5000);
     m_waiting.deref();
     qDebug("SleepTime: %d ms", int(timer.elapsed()));
+    return woken;
 }

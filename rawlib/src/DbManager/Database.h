@@ -155,7 +155,8 @@ public:
     void active();
     void inactive();
     void wakeAll();
-    void tryBlock();
+    // False when it slept out its whole limit without being woken.
+    bool tryBlock();
     int activeCount() const { return m_active.loadAcquire(); }
     int waitingCount() const { return m_waiting.loadAcquire(); }
 

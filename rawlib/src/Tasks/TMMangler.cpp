@@ -197,6 +197,39 @@ TMThread* TMResource::tryReintegrate()
 // ---------------------------------------------------------------- TMMangler
 
 std::atomic<int> TMMangler::s_blockTimeoutMs{5000};
+std::atomic<TMMangler::BlockWait*> TMMangler::s_blockWait{nullptr};
+std::atomic<TMMangler::StopTimer*> TMMangler::s_stopTimer{nullptr};
+std::atomic<qint64 (*)()> TMMangler::s_clockMs{nullptr};
+
+namespace {
+// Runs of a task on this thread (one inside another on a thread that processes tasks itself).
+thread_local int t_runs = 0;
+
+struct SystemBlockWait final : TMMangler::BlockWait
+{
+    QElapsedTimer clock;
+    SystemBlockWait() { clock.start(); }
+    qint64 nowMs() override { return clock.elapsed(); }
+    bool wait(QWaitCondition* c, QMutex* m, unsigned long ms) override { return c->wait(m, ms); }
+};
+
+TMMangler::BlockWait& blockWait()
+{
+    if (TMMangler::BlockWait* w = TMMangler::s_blockWait.load())
+        return *w;
+    static SystemBlockWait* s_system = new SystemBlockWait;
+    return *s_system;
+}
+
+// The stop's next tick after `ms`.
+void startStopTimer(TMMangler& m, int ms)
+{
+    if (TMMangler::StopTimer* t = TMMangler::s_stopTimer.load())
+        t->start(ms);
+    else
+        QTimer::singleShot(ms, &m, [&m] { m.onStopTimer(); });
+}
+} // namespace
 
 TMMangler::TMMangler() : d(new Private) {}
 
@@ -309,6 +342,13 @@ bool TMMangler::block(TMWaitList* l, bool* listWent)
     if (r && !r->tryBlock())
         return false;
     const bool worker = r != nullptr;
+    // A run that waits here is not counted as running meanwhile.
+    struct NotRunning
+    {
+        const bool inRun = t_runs > 0;
+        NotRunning() { if (inRun) --TmTask::s_runningCount; }
+        ~NotRunning() { if (inRun) ++TmTask::s_runningCount; }
+    } waitingInRun;
 
     Private::Waiting me;
     // Out of the registry: a list going from now on neither waits for this thread nor marks it.
@@ -361,16 +401,16 @@ bool TMMangler::block(TMWaitList* l, bool* listWent)
     }
 
     const quint64 startRelease = l->m_releases;
-    QElapsedTimer timer;
-    timer.start();
+    BlockWait& clock = blockWait();
+    const qint64 started = clock.nowMs();
     bool released = true;
     const qint64 timeout = s_blockTimeoutMs.load();
     while (l->m_releases == startRelease) {
-        qint64 left = timeout - timer.elapsed();
-        if (left <= 0 || !cond->wait(l->lock(), static_cast<unsigned long>(left))) {
+        qint64 left = timeout - (clock.nowMs() - started);
+        if (left <= 0 || !clock.wait(cond, l->lock(), static_cast<unsigned long>(left))) {
             if (l->m_releases != startRelease)
                 break;
-            if (timer.elapsed() < timeout)
+            if (clock.nowMs() - started < timeout)
                 continue;
             released = false;
             break;
@@ -574,15 +614,14 @@ bool TMMangler::processTasks(TMResource* r, unsigned ms)
     ThreadData* td = new ThreadData;
     td->resource = r;
     d->threadData.setLocalData(td);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 started = clockMs();
     while (!isStopRequested()) {
         TmTask* t = r->getRunnable();
         if (!t)
             break;
         if (ThreadMangler::runTask(*t, *this, *td, *r, *d, false))
             break;
-        if (timer.elapsed() >= qint64(ms))
+        if (clockMs() - started >= qint64(ms))
             break;
     }
     d->threadData.setLocalData(nullptr);
@@ -649,7 +688,7 @@ void TMMangler::onStopTimer()
             QApplication::closeAllWindows();
         QCoreApplication::exit(1);
     } else {
-        QTimer::singleShot(200, this, [this] { onStopTimer(); });
+        startStopTimer(*this, 200);
     }
 }
 
@@ -687,6 +726,12 @@ void TMMangler::DeferDispatch::release()
 bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, TMResource& r,
                             TMMangler::Private& p, bool worker)
 {
+    // Counted from the start of the run to the end of what the worker does with the task.
+    struct Running
+    {
+        Running() { ++t_runs; ++TmTask::s_runningCount; }
+        ~Running() { --TmTask::s_runningCount; --t_runs; }
+    } running;
     td.resource = &r;
     td.task = &t;
     TMReturnStatus st;
@@ -748,7 +793,7 @@ bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, 
         qDebug("TMMangler: taskHeapExhausted for task %s", typeid(t).name());
         m.requestStop();
         if (worker)
-            QTimer::singleShot(500, &m, [&m] { m.onStopTimer(); });
+            startStopTimer(m, 500);
         for (TMWaitList* l : t.waitLists()) {
             l->lock()->lock();
             l->setError(TMMangler::kDeadError);
@@ -914,24 +959,24 @@ void GuiMangler::aboutToDispatch(TMResource*)
     QCoreApplication::postEvent(this, new QEvent(QEvent::None));
 }
 
-namespace {
 // Milliseconds on a steady clock. The time of day wraps at midnight: a window ending after it
 // would end at once on every poll, and a poll across it would count as minus a day of use, the
 // next one then running tasks for a day.
-qint64 steadyMs()
+qint64 TMMangler::clockMs()
 {
-    static const QElapsedTimer clock = [] {
+    if (qint64 (*clock)() = s_clockMs.load())
+        return clock();
+    static const QElapsedTimer steady = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return clock.elapsed();
+    return steady.elapsed();
 }
-}  // namespace
 
 void GuiMangler::poll(bool idle)
 {
-    const qint64 now = steadyMs();
+    const qint64 now = TMMangler::clockMs();
     if (m_windowEnd < 0 || now > m_windowEnd) {
         m_used = 0;
         m_windowEnd = now + s_waitTime + s_runTime;
@@ -940,7 +985,7 @@ void GuiMangler::poll(bool idle)
         m_used = s_runTime - s_bonusTime;
     if (m_used < s_runTime)
         TMMangler::instance()->processTasks(m_resource, unsigned(s_runTime - m_used));
-    m_used += int(steadyMs() - now);
+    m_used += int(TMMangler::clockMs() - now);
     if (idle && m_used > s_runTime)
         aboutToDispatch(m_resource);
 }

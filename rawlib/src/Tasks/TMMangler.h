@@ -166,6 +166,25 @@ public:
     static const int kTimeoutError = 1042;
     // How long a blocking wait lasts before it gives up with 1042 (5000 ms).
     static std::atomic<int> s_blockTimeoutMs;
+    // The clock and the timed wait of block(): the system's when none is set, or a test's that
+    // sets the time by hand.
+    struct BlockWait {
+        virtual ~BlockWait() = default;
+        virtual qint64 nowMs() = 0;
+        virtual bool wait(QWaitCondition* c, QMutex* m, unsigned long ms) = 0;  // false: timed out
+    };
+    static std::atomic<BlockWait*> s_blockWait;
+    // The timer that paces the ticks of the stop after the heap ran out: a single shot of `ms`
+    // that calls onStopTimer() on the scheduler's thread. The system's when none is set.
+    struct StopTimer {
+        virtual ~StopTimer() = default;
+        virtual void start(int ms) = 0;
+    };
+    static std::atomic<StopTimer*> s_stopTimer;
+    // The clock, in ms, that measures the GUI thread's share of time (its polls, processTasks): a
+    // steady one when none is set, or a test's that its tasks move by hand.
+    static std::atomic<qint64 (*)()> s_clockMs;
+    static qint64 clockMs();
 
 private:
     friend class TMThread;

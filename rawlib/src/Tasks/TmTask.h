@@ -63,6 +63,9 @@ public:
     // Tasks between being queued and completing, in the whole process: whoever removes the
     // files background work writes to waits for none to be left.
     static int activeCount() { return s_activeCount.load(); }
+    // Tasks a thread is running now, not counting one that waits inside block(): a queued task
+    // that no worker takes is not among them.
+    static int runningCount() { return s_runningCount.load(); }
     bool isBlocked() const { return m_blocked.load(); }
     bool isInBlock() const { return m_inBlock.load(); }
     QMutex* taskLock() { return &m_lock; }
@@ -94,6 +97,7 @@ private:
     std::atomic<int> m_priority{0};
     std::atomic<bool> m_active{false};
     static inline std::atomic<int> s_activeCount{0};
+    static inline std::atomic<int> s_runningCount{0};
     std::atomic<bool> m_inBlock{false};
     std::atomic<bool> m_blocked{false};
     QMutex m_lock;

@@ -110,8 +110,8 @@ TEST_F(HistogramOfAMaster, MissingFileCompletesWithoutCounting)
 
     ASSERT_TRUE(QFile::remove(path));
     m->fileExistsHint(false);
-    for (int i = 0; i < 500 && m->fileExists(); ++i)
-        QThread::msleep(10);
+    while (m->fileExists())
+        QThread::msleep(1);
     ASSERT_FALSE(m->fileExists());
 
     AssetPtr<HistogramAsset> h(new HistogramAsset(v, -1, 4));

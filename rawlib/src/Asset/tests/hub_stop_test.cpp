@@ -25,8 +25,8 @@ TEST(HubStop, HeapExhaustedNoticeStillRunsAndLaterSendsAreDropped)
     AssetHub::instance()->taskHeapExhausted(a.get());
     EXPECT_TRUE(AssetHub::instance()->isStopped());
     a->sendAssetChanged(); // dropped
-    // The posted notice closes the event loop with exit code 1.
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(99); });
+    // The posted notice closes the event loop with exit code 1 (a loop it never closes holds the
+    // test until its own limit ends it).
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_EQ(c.changed, 0);
     c.removeAsset(a);

@@ -151,16 +151,14 @@ TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
                 {QStringLiteral("--gtest_filter=ImportInterruptedChild.Import")});
     ASSERT_TRUE(child.waitForStarted());
     // Killed once a good part, but not all, of the files are placed.
-    QElapsedTimer timer;
-    timer.start();
     int placed = 0;
-    while (child.state() == QProcess::Running && timer.elapsed() < 300000) {
+    while (child.state() == QProcess::Running) {
         placed = 0;
         for (const QString& f : filesUnder(library))
             placed += f.endsWith(QLatin1String(".jpg")) ? 1 : 0;
         if (placed >= kFiles / 4)
             break;
-        QThread::msleep(20);
+        child.waitForFinished(20); // a look at the files every 20 ms, and the child's end seen
     }
     ASSERT_EQ(child.state(), QProcess::Running) << "the import ended before it could be interrupted";
     child.kill(); // SIGKILL

@@ -618,15 +618,14 @@ TEST_F(ImportJobRun, TheIndexStepTakesAtMostAThousandRowsACycleInPathOrder)
     // rows between two cycles; a call blocked on an asset still loading is made again.
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
     auto runOnce = [&]() {
-        for (int tries = 0; tries < 1000; ++tries) {
+        for (;;) {
             const TMReturnStatus status = job->run();
             if (status.list)
                 status.list->lock()->unlock();
             if (status.status != TMReturnStatus::Blocked)
                 return status.status;
-            QThread::msleep(5);
+            QThread::msleep(1);
         }
-        return -1;
     };
     ASSERT_EQ(runOnce(), int(TMReturnStatus::Yield));
     EXPECT_EQ(table.getMasters(uid, ImportMasterTable::Done, 0).size(), 1000);

@@ -56,9 +56,7 @@ TEST(ImportProblemMessage, TheButtonPressedIsTheAskingThreadsAnswer)
             box->button(c.button)->click();
         });
         press.start(5);
-        QElapsedTimer timer;
-        timer.start();
-        while (result.load() == -1 && timer.elapsed() < 10000)
+        while (result.load() == -1)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         press.stop();
         asker.join();

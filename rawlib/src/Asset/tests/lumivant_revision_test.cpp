@@ -110,8 +110,8 @@ protected:
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
                              static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         masters.clear();
         TileSize::s_width = savedW;
         TileSize::s_height = savedH;

@@ -64,8 +64,8 @@ protected:
     {
         for (Asset* a : {static_cast<Asset*>(master.get()), static_cast<Asset*>(master->exifAsset().get()),
                          static_cast<Asset*>(master->cameraReaderAsset().get())})
-            for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                QThread::msleep(10);
+            while (a && a->isActive())
+                QThread::msleep(1);
         master.reset();
         Catalogue::TearDown();
     }
@@ -132,8 +132,8 @@ TEST_F(NoiseOfAMaster, AutomaticEnginesFindTheMastersProfileAndAMissingFileLeave
 
     ASSERT_TRUE(QFile::remove(path));
     master->fileExistsHint(false);
-    for (int i = 0; i < 500 && master->fileExists(); ++i)
-        QThread::msleep(10);
+    while (master->fileExists())
+        QThread::msleep(1);
     ASSERT_FALSE(master->fileExists());
     AutoUser u;
     EXPECT_EQ(engine->waitBlock(u), 0);

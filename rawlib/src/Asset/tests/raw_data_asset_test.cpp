@@ -2,6 +2,7 @@
 // and samples of the file, every way their runs fail (with the code and the message each gives),
 // and invalidation, which waits for the last use to end and makes the next wait read the file
 // again. Where no file can make the reader misbehave, the DNG reader is scripted.
+#include "../../../testsupport/ThreadState.h"
 #include "../../../testsupport/DngFixture.h"
 
 #include "Asset/AssetManager.h"
@@ -137,8 +138,8 @@ protected:
                              static_cast<Asset*>(m->cameraReaderAsset().get()),
                              static_cast<Asset*>(m->rawDataAsset().get()),
                              static_cast<Asset*>(m->unCompressedRawDataAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         masters.clear();
         Catalogue::TearDown();
     }
@@ -355,11 +356,14 @@ void invalidateWaitsForTheUseAndDropsTheData(const AssetPtr<A>& asset, const std
     ASSERT_GT(size(), 0u);
     ASSERT_GT(asset->uses(), 0);
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> invalidator{0};
     std::thread t([&] {
+        invalidator = lmvtest::currentThreadId();
         asset->invalidate();
         returned = true;
     });
-    QThread::msleep(300);
+    // Until the invalidation is seen asleep, waiting for the consumer, or has returned.
+    lmvtest::waitUntilWaiting(invalidator, [&] { return returned.load(); });
     EXPECT_FALSE(returned.load()) << "returned while a consumer used the asset";
     EXPECT_TRUE(asset->valid());
     EXPECT_GT(size(), 0u) << "dropped while a consumer used it";

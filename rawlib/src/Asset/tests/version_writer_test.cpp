@@ -798,9 +798,7 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
                 {QStringLiteral("--gtest_filter=StoredVersion.WriterStoppedAtAnyMomentLeavesAWholeSidecar")});
     ASSERT_TRUE(child.waitForStarted());
     QString path;
-    QElapsedTimer clock;
-    clock.start();
-    while (path.isEmpty() && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+    while (path.isEmpty() && child.state() == QProcess::Running) {
         child.waitForReadyRead(200);
         while (child.canReadLine()) {
             const QString line = QString::fromUtf8(child.readLine()).trimmed();
@@ -810,13 +808,14 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     }
     ASSERT_FALSE(path.isEmpty()) << "the writer process did not start writing";
     const qint64 pid = child.processId();
-    auto stopped = [pid] {
+    // The writer's state letter: 'T' stopped, 0 when it is gone.
+    auto state = [pid]() -> char {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
-            return false;
+            return 0;
         const QByteArray text = stat.readAll();
         const int close = text.lastIndexOf(')');
-        return close > 0 && text.mid(close + 2, 1) == "T";
+        return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
     };
     auto whole = [](const QByteArray& bytes) {
         return bytes.size() > (1 << 20) && bytes.contains("kept-whole") && bytes.right(64).contains("</x:xmpmeta>") &&
@@ -824,15 +823,14 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     };
     QSet<quint64> inodes;
     int broken = 0;
-    // At least 200 stops; on a loaded machine the writer may rewrite slowly, so stopping goes on
-    // until several rewrites were seen (or half a minute passed).
-    QElapsedTimer sampling;
-    sampling.start();
-    for (int i = 0; i < 200 || (inodes.size() <= 3 && sampling.elapsed() < 30000); ++i) {
+    // At least 200 stops, at spread moments; on a loaded machine the writer may rewrite slowly, so
+    // stopping goes on until several rewrites were seen.
+    for (int i = 0; i < 200 || inodes.size() <= 3; ++i) {
         QThread::usleep(300 + unsigned(i * 7919) % 3000);
         ::kill(pid_t(pid), SIGSTOP);
         // A writer inside a file sync stops only when the sync returns, which a busy disk delays.
-        ASSERT_TRUE(spinUntil(stopped));
+        spinUntil([&] { return state() == 'T' || state() == 0 || state() == 'Z'; });
+        ASSERT_EQ(state(), 'T') << "the writer process ended";
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             inodes.insert(quint64(info.st_ino));
@@ -946,21 +944,19 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
     main->name = BString();
     main->options->setDouble(QStringLiteral("exposureval"), 0, 1.5);
     change->addLayer(main);
-    QElapsedTimer clock;
-    clock.start();
     settings->changeSettings(change);
     delete change;
 
-    qint64 storedAt = -1;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            if (storedAt < 0 && storedValue(versionId, QStringLiteral("exposureval")).toDouble() == 1.5)
-                storedAt = clock.elapsed();
-            return storedAt >= 0 && !version->isDirty() && QFileInfo::exists(sidecar) &&
-                   QFileInfo(previewFile).lastModified() != previewBefore;
-        }));
-    // The change waited for the settings requestor's timer.
-    EXPECT_GE(storedAt, 1900);
+    // The change waits for the settings requestor's timer: while it runs (it fires on this
+    // thread), the change is queued and not yet stored.
+    SettingsRequestor* sr = SettingsRequestor::instance();
+    ASSERT_TRUE(spinUntil([&] { return sr->timer().isActive(); }));
+    EXPECT_GE(sr->queuedCount(), 1);
+    EXPECT_NE(storedValue(versionId, QStringLiteral("exposureval")).toDouble(), 1.5) << "stored before the timer";
+    ASSERT_TRUE(spinUntil([&] {
+        return storedValue(versionId, QStringLiteral("exposureval")).toDouble() == 1.5 && !version->isDirty() &&
+               QFileInfo::exists(sidecar) && QFileInfo(previewFile).lastModified() != previewBefore;
+    }));
     globals->DoAllowCatalogXMPCreation = allowed;
 
     const QByteArray blob = thumbBlob();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -21,6 +22,10 @@ struct WriterTest : ::testing::Test
         static AnonAllocator* s_alloc = new AnonAllocator(nullptr, 1000, false, "Versions");
         return s_alloc;
     }
+    // The requestor's clock, moved by hand: a change is taken once a later time has come.
+    static inline std::atomic<qint64> s_ms{1700000000000};
+    static QDateTime clock() { return QDateTime::fromMSecsSinceEpoch(s_ms.load()); }
+    static void later() { ++s_ms; }
     void SetUp() override
     {
         testApp();
@@ -28,7 +33,9 @@ struct WriterTest : ::testing::Test
         MemoryManager::instance();
         AssetHub::instance();
         SettingsRequestor::instance();
+        SettingsRequestor::s_clock = &clock;
     }
+    void TearDown() override { SettingsRequestor::s_clock = nullptr; }
     AssetPtr<VersionAsset> version(quint64 row)
     {
         AssetPtr<VersionAsset> v(new VersionAsset(BaseAssetPtr(), &alloc, DbID(7, row)));
@@ -73,7 +80,9 @@ TEST_F(WriterTest, SettingsChangesAreCollectedUntilTheTimerFires)
     EXPECT_EQ(sr->timer().interval(), 2000);
 
     const int before = sr->nextRelativePriority();
-    QThread::msleep(2);
+    sr->timeUp();
+    EXPECT_EQ(sr->queuedCount(), 1) << "a change of this very millisecond was taken";
+    later();
     sr->timeUp();
     EXPECT_EQ(sr->queuedCount(), 0);
     EXPECT_EQ(sr->inFlightCount(), 1);
@@ -97,7 +106,7 @@ TEST_F(WriterTest, FailedSettingsWriteAsksForNoPreview)
     AssetPtr<VersionAsset> v = version(301);
     sr->addVersion(v);
     v->setDirty(true);
-    QThread::msleep(2);
+    later();
     sr->timeUp();
     ASSERT_TRUE(spinUntil([&] { return sr->inFlightCount() == 0; }));
     EXPECT_TRUE(v->isDirty());
@@ -114,7 +123,7 @@ TEST_F(WriterTest, RelativePrioritiesWrapAfterAHundredStarts)
     while (sr->nextRelativePriority() != -1 || starts == 0) {
         versions.push_back(version(1000 + quint64(starts)));
         sr->addVersion(versions.back());
-        QThread::msleep(1);
+        later();
         sr->timeUp();
         ++starts;
         ASSERT_LE(starts, 100);
@@ -124,13 +133,13 @@ TEST_F(WriterTest, RelativePrioritiesWrapAfterAHundredStarts)
         sr->addVersion(versions.back());
         if (i == 99) {
             EXPECT_EQ(sr->nextRelativePriority(), -9901);
-            QThread::msleep(1);
+            later();
             sr->timeUp();
             AssetPtr<VSettingsWriterAsset> w = versions.back()->vSettingsWriterAsset();
             EXPECT_EQ(sr->priority(w.get()), 120000 - 9901);
             EXPECT_GT(sr->priority(w.get()), 110000) << "still above the preview writers";
         } else {
-            QThread::msleep(1);
+            later();
             sr->timeUp();
         }
     }

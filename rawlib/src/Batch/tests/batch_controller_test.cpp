@@ -1,6 +1,7 @@
 // The batch controller with items that fail at once (they name no version): queues served in
 // turn, the staging and active limits, retiring and the end-of-batch summary with its errors; and
 // the batch item's life when it never runs or finds no version.
+#include "../../../testsupport/ThreadState.h"
 #include "Batch/BatchAsset.h"
 #include "Batch/BatchControllerAsset.h"
 #include "BatchFixture.h"
@@ -72,6 +73,13 @@ protected:
             ASSERT_TRUE(q->queueItem(item));
         }
     }
+    // Until the controller's run has looked at the queues as they are now and is over: a wake
+    // queues it again, or has it run once more when it runs.
+    void settle()
+    {
+        controller->queueChanged();
+        spinUntil([&] { return !controller->isActive(); });
+    }
     // Stops staging and starting: both limits 0.
     void hold()
     {
@@ -132,11 +140,11 @@ TEST_F(Controller, QueuesTakeTurnsAndFailuresShowInTheSummary)
     BatchQueue* b = queue("B");
     add(a, 3);
     add(b, 3);
-    QThread::msleep(50);
+    settle();
     EXPECT_EQ(controller->snapshot().staged, 0) << "nothing is staged beyond the staging limit";
     controller->setInflight(4);
     ASSERT_TRUE(spinUntil([&] { return controller->snapshot().staged == 4; }));
-    QThread::msleep(50);
+    settle();
     BatchControllerAsset::Snapshot s = controller->snapshot();
     EXPECT_EQ(s.stagedQueues, QStringList({"A", "B", "A", "B"}));
     EXPECT_EQ(s.active, 0) << "staged, not started";
@@ -172,7 +180,7 @@ TEST_F(Controller, WithoutRunnableItemsNothingIsStagedOrReported)
     controller->setActiveCount(1);
     controller->setInflight(3);
     controller->restart();
-    QThread::msleep(50);
+    settle();
     EXPECT_EQ(a->totalCount(), 2) << "a paused queue gives no items";
     const BatchControllerAsset::Snapshot s = controller->snapshot();
     EXPECT_EQ(s.staged, 0);
@@ -218,9 +226,7 @@ TEST_F(Controller, QueuesAddedAndDroppedWhileItsRunScansThem)
     for (int i = 0; i < 200; ++i)
         queue("Steady");
     BatchQueue* coming = queue("Coming");
-    QElapsedTimer clock;
-    clock.start();
-    for (int round = 0; round < 20000 && clock.elapsed() < 1500; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         BatchQueue* next = queue("Coming");
         controller->queueChanged();
         // Varied, so that some drops fall inside the woken run's scan.
@@ -263,13 +269,16 @@ TEST_F(Controller, ARemovalWaitsForTheScanThatReadTheList)
 {
     BatchQueue* q = queue("Scanned");
     std::atomic<bool> removed{false};
+    std::atomic<pid_t> removerId{0};
     auto scan = std::make_unique<Globals::QueueScan>(globals);
     EXPECT_TRUE(scan->batchQueues().contains(q));
     std::thread remover([&] {
+        removerId = lmvtest::currentThreadId();
         EXPECT_TRUE(globals->removeBatchQueue(q));
         removed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Until the removal is seen asleep, waiting for the scan, or has returned.
+    lmvtest::waitUntilWaiting(removerId, [&] { return removed.load(); });
     EXPECT_FALSE(removed) << "the queue left the list while a scan used it";
     scan.reset();
     remover.join();
@@ -285,7 +294,7 @@ TEST_F(Controller, ResumingThroughTheJobHubWakesTheController)
     BatchQueue* q = queue("Paused");
     q->setPaused(true);
     add(q, 2);
-    QThread::msleep(100);
+    settle();
     EXPECT_EQ(q->totalCount(), 2) << "a paused queue gives nothing";
     EXPECT_EQ(controller->snapshot().staged, 0);
     WorkieHub::instance()->doPauseJob(q->id(), false);

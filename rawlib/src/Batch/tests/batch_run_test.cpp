@@ -1091,10 +1091,8 @@ TEST_F(BatchRun, AnOutputGoneBeforeItsItemFinishesIsNotShown)
     QMutex* gate = controller->waitList()->lock();
     gate->lock();
     const bool early = QFileInfo::exists(written);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(written) && waited.elapsed() < 60000)
-        QThread::msleep(5);
+    while (!QFileInfo::exists(written))
+        QThread::msleep(1);
     const bool placed = QFileInfo::exists(written) && QFile::remove(written);
     gate->unlock();
     ASSERT_FALSE(early) << "the output was written before the item could be held";

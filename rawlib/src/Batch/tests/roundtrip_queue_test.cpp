@@ -1,6 +1,7 @@
 // The outside-editor queue: groups of at most ten, each group's existing files handed once to a
 // recording stand-in editor, items without output; its image options; the edited file's import
 // job, run by a folder import into the version's catalogue. And the slot batch controller.
+#include "../../../testsupport/StandInProgram.h"
 #include "Batch/BatchController.h"
 #include "Batch/BatchControllerAsset.h"
 #include "BatchFixture.h"
@@ -34,21 +35,20 @@ QString recordingEditor(const QString& path)
     return path;
 }
 
-// The runs the editor recorded once `runs` of them are there (or after two seconds).
-// Waits up to `waitMs` for `runs` lines: a started program may take seconds on a loaded machine.
-QStringList editorRuns(const QString& program, int runs, int waitMs = 20000)
+// The runs the editor recorded once `runs` of them are there, or once no editor runs any longer
+// (the jobs start it before they return, so no more can come then).
+QStringList editorRuns(const QString& program, int runs)
 {
-    QElapsedTimer timer;
-    timer.start();
     QStringList lines;
-    do {
+    for (;;) {
+        const bool running = lmvtest::standInRuns(program);
         QFile f(program + QStringLiteral(".log"));
         lines = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                             : QStringList();
-        if (lines.size() >= runs)
+        if (lines.size() >= runs || !running)
             break;
-        QThread::msleep(10);
-    } while (timer.elapsed() < waitMs);
+        QThread::msleep(1);
+    }
     return lines;
 }
 
@@ -99,7 +99,7 @@ TEST_F(Roundtrip, ThreeItemsOpenTheEditorOnceWithTheirFiles)
     EXPECT_EQ(jobs.groupSizes(), QList<int>({3}));
     jobs.removeItem(items[1]);
     jobs.removeItem(items[0]);
-    EXPECT_TRUE(editorRuns(editor, 1, 2000).isEmpty()) << "not before the group is done";
+    EXPECT_TRUE(editorRuns(editor, 1).isEmpty()) << "not before the group is done";
     jobs.removeItem(items[2]);
     // The group's files in the group's order (by item).
     std::vector<std::pair<BatchItem*, QString>> order;
@@ -143,7 +143,7 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
     EXPECT_EQ(runs[1].count(QLatin1Char('|')), 8) << "10 items less the one without output and the missing file";
     EXPECT_FALSE(runs[1].contains(QStringLiteral("missing")));
     EXPECT_FALSE(runs[1].contains(QStringLiteral("p3.tif")));
-    EXPECT_EQ(editorRuns(editor, 3, 2000).size(), 2) << "once per group";
+    EXPECT_EQ(editorRuns(editor, 3).size(), 2) << "once per group";
     EXPECT_EQ(jobs.groupCount(), 0);
 
     // A group whose items wrote nothing opens no editor; an unknown item changes nothing.
@@ -157,7 +157,7 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
     LogCapture log;
     jobs.removeItem(lone);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("RoundtripQueue::JobController: Trying to remove an item from empty lists!")));
-    EXPECT_EQ(editorRuns(editor, 3, 2000).size(), 2);
+    EXPECT_EQ(editorRuns(editor, 3).size(), 2);
     delete lone;
     qDeleteAll(items);
 }

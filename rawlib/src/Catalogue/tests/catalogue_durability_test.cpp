@@ -1,6 +1,7 @@
 // The catalogue on disk: many threads on one catalogue, another process reading what one wrote,
 // a writer killed inside a transaction over all four files, and a database that cannot grow.
 #include "CatalogueFixture.h"
+#include "../../../testsupport/ThreadState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 #include <thread>
@@ -169,7 +171,7 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     QScopedPointer<QProcess> child(startChild(QStringLiteral("kill"), dir.path() + QStringLiteral("/cat")));
     ASSERT_TRUE(child->waitForStarted(-1));
     QByteArray out;
-    while (!out.contains("ready") && child->waitForReadyRead(30000))
+    while (!out.contains("ready") && child->waitForReadyRead(-1))
         out += child->readAllStandardOutput();
     ASSERT_TRUE(out.contains("ready")) << out.toStdString();
     child->kill(); // SIGKILL
@@ -307,8 +309,16 @@ TEST_F(Catalogue, ALockIsRemovedOnlyBetweenAnotherProcesssTestsOfIt)
     const int guard = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(guard, 0);
     ASSERT_EQ(::flock(guard, LOCK_EX), 0);
-    std::thread release([] { DbManager::instance()->unlockAllCatalogs(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::atomic<pid_t> releaser{0};
+    std::atomic<bool> released{false};
+    std::thread release([&] {
+        releaser = lmvtest::currentThreadId();
+        DbManager::instance()->unlockAllCatalogs();
+        released = true;
+    });
+    // Until the release waits for the test's hold (or has ended without waiting).
+    lmvtest::waitUntilInSyscall(releaser, SYS_flock, [&] { return released.load(); });
+    EXPECT_FALSE(released.load()) << "the release did not wait for another process's test";
     EXPECT_TRUE(QFile::exists(lockFile)) << "removed while another process tested it";
     ::close(guard);
     release.join();

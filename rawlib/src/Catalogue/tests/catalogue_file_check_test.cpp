@@ -1,6 +1,7 @@
 // The check of a catalogue's files by their own bytes: a file shorter than its header counts is
 // named as cut short, with the bytes left and those it should have; a header that is no
 // database's is named as damaged; whole files pass.
+#include "../../../testsupport/BusyWaitsSeen.h"
 #include "Catalogue/AssetDB.h"
 
 #include "../../Asset/tests/QtApp.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -231,7 +233,11 @@ TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
     ASSERT_TRUE(dir.isValid());
     const QString base = dir.filePath(QStringLiteral("base"));
     database(base, 1024);
+    lmvtest::BusyWaitsSeen seen;
+    ASSERT_TRUE(seen.ok());
     std::promise<bool> locked;
+    std::atomic<bool> checked{false};
+    std::atomic<int> waitsWhileHeld{0};
     std::thread writer([&] {
         bool held = false;
         {
@@ -241,7 +247,10 @@ TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
                 QSqlQuery q(db);
                 held = q.exec(QStringLiteral("BEGIN EXCLUSIVE")) && q.exec(QStringLiteral("insert into t values ('w')"));
                 locked.set_value(held);
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                // Held until the check is seen waiting for it (or has ended without waiting).
+                while (held && lmvtest::BusyWaitsSeen::waits() == 0 && !checked.load())
+                    std::this_thread::yield();
+                waitsWhileHeld = lmvtest::BusyWaitsSeen::waits();
                 if (held)
                     q.exec(QStringLiteral("COMMIT"));
             } else {
@@ -253,8 +262,10 @@ TEST(CatalogueFileCheck, AFileHeldByAWriterIsWaitedForNotCalledDamaged)
     });
     const bool held = locked.get_future().get();
     const QList<AssetDB::FileDamage> damage = AssetDB::checkFiles(dir.path(), false);
+    checked = true;
     writer.join();
     ASSERT_TRUE(held);
+    EXPECT_GT(waitsWhileHeld.load(), 0) << "the check did not wait for the writer's lock";
     EXPECT_TRUE(damage.isEmpty()) << damage.value(0).found.toStdString();
 }
 

@@ -3,6 +3,7 @@
 
 #include "Tasks/TMMangler.h"
 #include "Utilities/FileUtilities.h"
+#include "../../../testsupport/FirstBlocksTimeOut.h"
 #include "../../../testsupport/Unprivileged.h"
 
 #include <QDir>
@@ -194,20 +195,13 @@ TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
 }
 
 // A wait that gives up before a container has loaded says nothing of the container: its run goes
-// on, and the walk waits for it again rather than restarting its load or giving up. The waits
-// give up at once at first (the first level's first wait times out), then last as usual again:
-// a walk that waits again ends well however long the first phase lasts.
+// on, and the walk waits for it again rather than restarting its load or giving up. The first two
+// waits give up at once, the later ones last as usual.
 TEST_F(ImportFolders, AWaitThatTimesOutIsWaitedAgain)
 {
-    const int saved = TMMangler::s_blockTimeoutMs.load();
-    TMMangler::s_blockTimeoutMs.store(0);
-    std::thread slowPhase([saved] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TMMangler::s_blockTimeoutMs.store(saved);
-    });
+    lmvtest::FirstBlocksTimeOut firstWaits(2);
     const QString leaf = root + QStringLiteral("/slow/a/b");
     const bool made = make(leaf);
-    slowPhase.join();
     ASSERT_TRUE(made);
     EXPECT_TRUE(QFileInfo(leaf).isDir());
     QString stored = root;

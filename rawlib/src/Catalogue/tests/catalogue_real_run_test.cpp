@@ -486,7 +486,7 @@ QString killedMidImport(const QString& home, const QString& folder)
     if (!child.waitForStarted(-1))
         return QString();
     QByteArray said;
-    while (!said.contains("inside") && child.waitForReadyRead(60000))
+    while (!said.contains("inside") && child.waitForReadyRead(-1))
         said += child.readAllStandardOutput();
     child.kill();
     child.waitForFinished(-1);

@@ -1,6 +1,7 @@
 // The file opener against a temporary catalogue on disk: generated JPEG and TIFF files in two
 // folders, sidecars, folders, repeated paths and work-queue files. The import manager does not run
 // jobs yet, so the test does its part: it runs each queued job and then drops the job's row.
+#include "../../../testsupport/FirstBlocksTimeOut.h"
 #include "Catalogue/CFileOpener.h"
 
 #include "Asset/ContainerAsset.h"
@@ -169,18 +170,12 @@ TEST_F(FileOpener, ImagesOfTwoFoldersOneBoxTwoJobsAndTheOpenedFiles)
     EXPECT_EQ(openedNames(), QStringList{"b.tif"});
 }
 
-// Waits that give up at once while the opener makes and loads its folders (then last as usual
-// again): a wait that timed out is waited again, so the photograph is opened all the same.
+// Waits that give up at once while the opener makes and loads its folders (the first two; the
+// later ones last as usual): a wait that timed out is waited again, so the photograph is opened all the same.
 TEST_F(FileOpener, AWaitThatTimesOutIsWaitedAgain)
 {
-    const int saved = TMMangler::s_blockTimeoutMs.load();
-    TMMangler::s_blockTimeoutMs.store(0);
-    std::thread slowPhase([saved] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TMMangler::s_blockTimeoutMs.store(saved);
-    });
+    lmvtest::FirstBlocksTimeOut firstWaits(2);
     auto* opener = new CFileOpener({one + "/a.jpg"}, false);
-    slowPhase.join();
     QPointer<CFileOpener> alive(opener);
     EXPECT_EQ(opener->error(), 0);
     if (opener->snoop() && !opener->snoop()->openedFiles().isNull())

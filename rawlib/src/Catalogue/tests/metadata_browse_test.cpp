@@ -1,4 +1,5 @@
 // The metadata tree and the browse links of versions to its nodes.
+#include "../../../testsupport/FirstBlocksTimeOut.h"
 #include "Commands/BUndoData.h"
 #include "Catalogue/BrowseTable.h"
 
@@ -290,22 +291,17 @@ TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
     EXPECT_FALSE(meta().addPath(empty, db, nullptr));
 }
 
-// Waits that give up at once while the levels are made (then last as usual again): a wait that
+// Waits that give up at once while the levels are made (the first two; the later ones last as
+// usual): a wait that
 // timed out says nothing of its node, and is waited again rather than taken for a missing node.
 TEST_F(MetaTree, AddPathWaitsAgainAfterAWaitThatTimedOut)
 {
-    const int saved = TMMangler::s_blockTimeoutMs.load();
-    TMMangler::s_blockTimeoutMs.store(0);
-    std::thread slowPhase([saved] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TMMangler::s_blockTimeoutMs.store(saved);
-    });
+    lmvtest::FirstBlocksTimeOut firstWaits(2);
     BUndoData undo;
     MetaTableItem item;
     item.path = BString(kKeywords + ";Slow;Rome");
     item.type = BString("KW");
     const bool added = meta().addPath(item, db, &undo);
-    slowPhase.join();
     ASSERT_TRUE(added);
     const DbID slow = meta().getIDForPath(BString(kKeywords + ";Slow"), db);
     const DbID rome = meta().getIDForPath(BString(kKeywords + ";Slow;Rome"), db);

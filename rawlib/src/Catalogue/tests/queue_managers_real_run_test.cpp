@@ -285,7 +285,7 @@ TEST(QueueManagersRealRun, KilledHalfWayAndStartedAgain)
     Said said;
     // Killed once finished rows were deleted and before every preview is done.
     bool killed = false;
-    while (first.waitForReadyRead(60000)) {
+    while (first.waitForReadyRead(-1)) {
         said.read(QString::fromUtf8(first.readAllStandardOutput()));
         if (said.rows >= 0 && said.rows < kPhotos) {
             first.kill();

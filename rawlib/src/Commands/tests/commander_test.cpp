@@ -8,8 +8,9 @@
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
+
+#include <atomic>
 
 namespace {
 // The trees: two plain objects standing for the catalogue tree and the folder tree.
@@ -82,39 +83,66 @@ protected:
     QSettings& settings() { return globals->settings; }
 };
 
-// A settled signal counts from the latest change; the waits are lower bounds only.
+// The settle waits on a clock the test sets; each timeout of the settle timer is the test's call
+// of hotTimeout() at a set time, and the time the timer is started for is read back.
+namespace {
+std::atomic<qint64> s_now{0};
+struct SettleClock
+{
+    SettleClock() { Commander::s_clockMs = [] { return s_now.load(); }; }
+    ~SettleClock() { Commander::s_clockMs = nullptr; }
+};
+} // namespace
+
+// A settled signal counts from the latest change: the first change alone settles after the short
+// wait, not a millisecond sooner.
 TEST_F(CommanderTest, OneChangeSettlesAfterTheShortWait)
 {
+    SettleClock clock;
+    s_now = 1000;
     Commander c;
     QList<int> now, settled;
     QObject::connect(&c, &Commander::hotnessChanged, &c, [&] { now << 1; });
     QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << 1; });
-    QElapsedTimer clock;
-    clock.start();
     c.setHotness(AssetPtr<VersionAsset>());
     EXPECT_EQ(now.count(), 1) << "told at once, also when the version did not change";
     EXPECT_EQ(settled.count(), 0);
-    ASSERT_TRUE(spinUntil([&] { return settled.count() == 1; })) << "the first change settles by itself";
-    EXPECT_GE(clock.elapsed(), Commander::kSettleMs);
+    EXPECT_TRUE(c.hotTimer().isActive());
+    EXPECT_EQ(c.hotTimer().interval(), Commander::kSettleMs);
+    s_now = 1000 + Commander::kSettleMs - 1; // a timer that fired early
+    c.hotTimeout();
+    EXPECT_EQ(settled.count(), 0);
+    EXPECT_EQ(c.hotTimer().interval(), 1) << "waits for the rest";
+    s_now = 1000 + Commander::kSettleMs;
+    c.hotTimeout();
+    EXPECT_EQ(settled.count(), 1) << "the first change settles by itself";
 }
 
+// A second change half a second after the first settles two seconds after the first.
 TEST_F(CommanderTest, TwoChangesHalfASecondApartSettleTwoSecondsAfterTheFirst)
 {
+    SettleClock clock;
+    s_now = 0;
     Commander c;
-    QElapsedTimer clock;
     QList<qint64> settled;
-    QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << clock.elapsed(); });
-    clock.start();
+    QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << s_now.load(); });
     c.setHotness(AssetPtr<VersionAsset>());
-    spinUntil([&] { return clock.elapsed() >= 500; });
-    const qint64 second = clock.elapsed();
+    s_now = Commander::kSettleMs;
+    c.hotTimeout();
+    EXPECT_EQ(settled, QList<qint64>{Commander::kSettleMs}) << "the first change alone settles after the short wait";
+    s_now = 500;
     c.setHotness(AssetPtr<VersionAsset>());
-    for (qint64 t : qAsConst(settled))
-        EXPECT_GE(t, Commander::kSettleMs) << "the first change alone settles after the short wait";
-    const int before = settled.size();
-    ASSERT_TRUE(spinUntil([&] { return settled.size() > before; }));
-    EXPECT_GE(settled.last(), Commander::kPreviousGapMs) << "the second settles two seconds after the first";
-    EXPECT_GE(settled.last(), second + Commander::kSettleMs);
+    s_now = 500 + Commander::kSettleMs;
+    c.hotTimeout();
+    EXPECT_EQ(settled.size(), 1);
+    EXPECT_EQ(c.hotTimer().interval(), Commander::kPreviousGapMs - 500 - Commander::kSettleMs);
+    s_now = Commander::kPreviousGapMs - 1;
+    c.hotTimeout();
+    EXPECT_EQ(settled.size(), 1) << "settled before two seconds from the first";
+    s_now = Commander::kPreviousGapMs;
+    c.hotTimeout();
+    EXPECT_EQ(settled.size(), 2);
+    EXPECT_EQ(settled.last(), Commander::kPreviousGapMs) << "the second settles two seconds after the first";
 }
 
 TEST_F(CommanderTest, MessagesGoToTheDebugLogOnly)

@@ -8,6 +8,7 @@
 #include "Globals/Globals.h"
 
 #include "../../../testsupport/CatalogueSupport.h"
+#include "../../../testsupport/BusyWaitsSeen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -285,11 +286,17 @@ TEST_F(CatalogueCommands, OlderLayoutFileNamedLikeTheFolderIsRead)
     EXPECT_EQ(m->open(BString(older), false), sourceIndex) << "its identity is that of an open catalogue";
 }
 
+// The identity of a catalogue that another connection is writing is read once that one committed:
+// the writer holds its lock until the read is seen waiting for it (or has given up).
 TEST_F(CatalogueCommands, IdentityReadWaitsForAWriter)
 {
     const QString written = dir.path() + "/written";
     ASSERT_TRUE(cloneCatalogue(source, written, m->spec(sourceIndex).guid, "source"));
+    lmvtest::BusyWaitsSeen seen;
+    ASSERT_TRUE(seen.ok());
     std::atomic<int> stage{0};
+    std::atomic<bool> readReturned{false};
+    std::atomic<int> waitsWhileHeld{0};
     std::thread writer([&] {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
@@ -299,7 +306,9 @@ TEST_F(CatalogueCommands, IdentityReadWaitsForAWriter)
             q.exec("BEGIN EXCLUSIVE TRANSACTION");
             q.exec("update info set value = value where key = 'dbname'");
             stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            while (lmvtest::BusyWaitsSeen::waits() == 0 && !readReturned.load())
+                std::this_thread::yield();
+            waitsWhileHeld = lmvtest::BusyWaitsSeen::waits();
             q.exec("COMMIT");
         }
         QSqlDatabase::removeDatabase("writer");
@@ -307,8 +316,11 @@ TEST_F(CatalogueCommands, IdentityReadWaitsForAWriter)
     });
     while (stage == 0)
         std::this_thread::yield();
-    EXPECT_EQ(m->open(BString(written), false), sourceIndex) << "read once the writer committed";
+    const DbIndex read = m->open(BString(written), false);
+    readReturned = true;
     writer.join();
+    EXPECT_GT(waitsWhileHeld.load(), 0) << "the read did not wait for the writer's lock";
+    EXPECT_EQ(read, sourceIndex) << "read once the writer committed";
 }
 
 TEST_F(CatalogueCommands, NewCatalogInAFolderOfHiddenFilesOnly)

@@ -1,6 +1,7 @@
 // A thread that keeps a catalogue statement open while it waits for a task which needs the same
 // catalogue: the task's statement waits for the connection only so long, then fails with a
 // message, and the task ends with an error instead of both waiting for ever.
+#include "../../../testsupport/ThreadState.h"
 #include "Asset/AssetRequestor.h"
 #include "Catalogue/AssetDB.h"
 #include "DbManager/Database.h"
@@ -63,8 +64,10 @@ TEST_F(ConnectionWait, ATaskNeedingTheConnectionThatItsWaiterHoldsFailsInsteadOf
     ASSERT_NE(db, 0u);
     std::atomic<bool> ended{false};
     std::atomic<bool> selected{false};
+    std::atomic<pid_t> worker{0};
     AssetPtr<ValueAsset> task(new ValueAsset(&alloc));
     task->m_body = [&](ValueAsset& self) {
+        worker = lmvtest::currentThreadId();
         BSqlQuery query(db, false);
         selected = query.exec(QStringLiteral("select count(*) from Version")) && query.next();
         self.m_error = selected ? 0 : 1;
@@ -153,8 +156,10 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
     const DbIndex db = registerTestCatalogue(dir.path());
     ASSERT_NE(db, 0u);
     std::atomic<bool> selected{false};
+    std::atomic<pid_t> worker{0};
     AssetPtr<ValueAsset> task(new ValueAsset(&alloc));
     task->m_body = [&](ValueAsset& self) {
+        worker = lmvtest::currentThreadId();
         BSqlQuery query(db, false);
         selected = query.exec(QStringLiteral("select count(*) from Version")) && query.next();
         self.m_error = selected ? 0 : 1;
@@ -162,7 +167,8 @@ TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
     {
         BSqlQuery held(db, false);
         TMMangler::instance()->run(task.get(), true);
-        QThread::msleep(300);
+        // Until the task is seen asleep on the held connection, or has got past it.
+        lmvtest::waitUntilWaiting(worker, [&] { return selected.load(); });
         EXPECT_FALSE(selected.load());
     }
     AutoUser user;
@@ -184,12 +190,9 @@ TEST_F(ConnectionWait, AStatementThatEndsWakesTheSleepingConnections)
     busy.active();
     busy.active();
     std::atomic<bool> done{false};
-    qint64 slept = -1;
+    bool woken = false;
     std::thread sleeper([&] {
-        QElapsedTimer timer;
-        timer.start();
-        busy.tryBlock();
-        slept = timer.elapsed();
+        woken = busy.tryBlock();
         done = true;
     });
     while (busy.waitingCount() != 1 && !done)
@@ -199,7 +202,7 @@ TEST_F(ConnectionWait, AStatementThatEndsWakesTheSleepingConnections)
         BSqlQuery statement(db, false);
     }
     sleeper.join();
-    EXPECT_LT(slept, 5000) << "the end of the statement woke it";
+    EXPECT_TRUE(woken) << "it slept out its limit: the end of the statement did not wake it";
     EXPECT_EQ(busy.waitingCount(), 0);
     busy.inactive();
     busy.inactive();

@@ -1,5 +1,6 @@
 // The statement layer: nesting levels as the SQL they send, rollbacks, busy counts, the
 // connection lock across threads, the failures, and the files a catalogue handle opens.
+#include "../../../testsupport/ThreadState.h"
 #include "Catalogue/AssetDB.h"
 #include "Utilities/BError.h"
 #include "DbManager/Database.h"
@@ -342,21 +343,26 @@ TEST(StatementLayer, QueriesHoldTheirConnectionForLife)
     QTemporaryDir dir;
     const DbIndex db = registerTestCatalogue(dir.path());
     std::atomic<bool> ran{false};
+    std::atomic<pid_t> otherId{0};
     std::thread other;
+    // The other thread is seen asleep on the connection's lock, or has got past it.
+    auto otherWaits = [&] {
+        lmvtest::waitUntilWaiting(otherId, [&] { return ran.load(); });
+        return !ran.load();
+    };
     {
         BSqlQuery outer(db, false);
         {
             BSqlQuery inner(db, true); // same thread: does not block
             EXPECT_TRUE(inner.connection().exec(inner, QStringLiteral("select 1")));
             other = std::thread([&] {
+                otherId = lmvtest::currentThreadId();
                 BSqlQuery third(db, false);
                 ran = true;
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_FALSE(ran.load());
+            EXPECT_TRUE(otherWaits());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(ran.load());
+        EXPECT_TRUE(otherWaits()) << "the inner statement's end let the other thread in";
     }
     other.join();
     EXPECT_TRUE(ran.load());

@@ -5,6 +5,7 @@
 // The desktop-entry reader is compiled in here with Qt's precondition checks on, as a debug build
 // has them: a read past the end of an Exec value aborts instead of answering what lies there.
 #define QT_FORCE_ASSERTS
+#include "../../../testsupport/StandInProgram.h"
 #include "../ExternalEditorApp.cpp"
 
 #include "../../../testsupport/ChildGuard.h"
@@ -42,21 +43,23 @@ QString standIn(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args.tmp\" && mv \"$0.args.tmp\" "
+    f.write("#!/bin/sh\n" + lmvtest::standInSaysItsId() + "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args.tmp\" && mv \"$0.args.tmp\" "
             "\"$0.args\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 
-// The arguments a stand-in recorded, waiting for it up to five seconds; null when it never ran.
-QStringList recorded(const QString& program, int ms = 5000)
+// The arguments a stand-in recorded once it has (or has ended without); null when it never ran.
+// With `started` false the stand-in must not have been started: what it recorded once no process
+// runs it (a start returns only once the program runs).
+QStringList recorded(const QString& program, bool started = true)
 {
-    QElapsedTimer timer;
-    timer.start();
     const QString record = program + QStringLiteral(".args");
-    while (!QFileInfo::exists(record) && timer.elapsed() < ms)
-        QThread::msleep(10);
+    if (started)
+        lmvtest::waitForStandIn(program, record);
+    else
+        lmvtest::waitUntilStandInsEnded(program);
     QFile f(record);
     if (!f.open(QIODevice::ReadOnly))
         return QStringList();
@@ -404,7 +407,7 @@ TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
                                dir.path() + QStringLiteral("/quote\"d.tif"), QStringLiteral("/tmp/$HOME.tif"),
                                QStringLiteral("/tmp/`touch x`.tif"), QStringLiteral("/tmp/a;b|c&d.tif")};
     s.openInSelectedApp(files);
-    EXPECT_TRUE(recorded(krita, 200).isEmpty()) << "no editor selected";
+    EXPECT_TRUE(recorded(krita, false).isEmpty()) << "no editor selected";
 
     s.set({App(gimp), App(krita)}, 1, s.imageOptions());
     s.openInSelectedApp(files);
@@ -416,7 +419,7 @@ TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
     s.openInSelectedApp(files);
     EXPECT_TRUE(log.lines().contains(QLatin1Char('"') + krita + QStringLiteral("\" was removed during image format "
                                                                                 "conversion!")));
-    EXPECT_TRUE(recorded(krita, 300).isEmpty());
+    EXPECT_TRUE(recorded(krita, false).isEmpty());
 }
 
 // ---- the HDR program ----
@@ -483,7 +486,7 @@ TEST_F(HdrLaunch, MissingProgramShowsItsMessageAndStartsNothing)
               QStringLiteral("Unable to launch Kestravon HDR. Please verify that it is installed and try again."));
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.startsWith(QStringLiteral("launching: "))) << line.toStdString();
-    EXPECT_TRUE(recorded(program, 200).isEmpty());
+    EXPECT_TRUE(recorded(program, false).isEmpty());
 
     globals->settings.remove(HdrEditor::programSettingKey());
     EXPECT_TRUE(HdrEditor::programPath().endsWith(QStringLiteral("/Veltro Kestravon HDR/Veltro Kestravon HDR")));
@@ -572,7 +575,7 @@ TEST_F(HdrLaunch, WithoutAHookTheMissingProgramIsToldInABox)
     HdrEditor::open(QStringLiteral("-b"), {QStringLiteral("/photos/a.jpg")});
     EXPECT_EQ(shown, QStringList{QStringLiteral(
                          "Unable to launch Kestravon HDR. Please verify that it is installed and try again.")});
-    EXPECT_TRUE(recorded(program, 200).isEmpty());
+    EXPECT_TRUE(recorded(program, false).isEmpty());
 }
 
 LMV_XDG_SANDBOX_MAIN

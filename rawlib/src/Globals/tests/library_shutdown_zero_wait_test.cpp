@@ -39,7 +39,7 @@ extern "C" int nanosleep(const struct timespec* req, struct timespec* rem)
     if (pthread_equal(pthread_self(), s_watched) && s_armed.exchange(false)) {
         s_release->release();
         const struct timespec ms = {0, 1000000};
-        for (int i = 0; i < 10000 && TmTask::activeCount() != 0; ++i)
+        while (TmTask::activeCount() != 0)
             realNanosleep(&ms, nullptr);
     }
     return realNanosleep(req, rem);

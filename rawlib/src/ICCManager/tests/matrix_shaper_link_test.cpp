@@ -204,8 +204,9 @@ TEST(MatrixShaperLink, BuildingLeavesTheProfilesFreeAndNoImageIsRefused)
             taken->store(true);
             p->unlock();
         }).detach();
-        for (int i = 0; i < 500 && !taken->load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A profile left locked holds the test until its own limit ends it.
+        while (!taken->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(taken->load()) << name << " is still locked";
     }
 }

@@ -7,7 +7,6 @@
 
 #include "../../Browse/tests/BrowseLibrary.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -286,8 +285,7 @@ TEST_P(CountingDuringARun, AMemberChangeFiledMeanwhileIsInTheCountsThatRunPublis
         BSqlQuery hold(db, false);
         counter->addPath(QStringLiteral(";Color Label"));
         counter->doRestartAsset();
-        const QDeadlineTimer limit(60000);
-        while (MetaCountingTestAccess::pathsWaiting(counter) && !limit.hasExpired())
+        while (MetaCountingTestAccess::pathsWaiting(counter))
             QThread::msleep(1);
         ASSERT_FALSE(MetaCountingTestAccess::pathsWaiting(counter)) << "no run took up the expansion";
         ASSERT_TRUE(counter->isActive());

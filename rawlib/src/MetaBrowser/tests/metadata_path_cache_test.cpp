@@ -1,5 +1,6 @@
 // The metadata path cache over catalogues on disk: answers per catalogue, remembered absence,
 // refreshes by mounts and insertions, and no waiting between the cache and the connections.
+#include "../../../testsupport/ThreadState.h"
 #include "MetaBrowser/MetaDataPathCache.h"
 
 #include "Asset/AssetManager.h"
@@ -264,25 +265,25 @@ TEST_F(PathCache, AReportWithItsConnectionHeldDoesNotWaitForALookupThatWaitsForI
 {
     const QString cached = k(QStringLiteral(";Keywords;Cached before"));
     EXPECT_EQ(metaId(dbs[0], cached), 0u);
-    std::promise<void> reportDone;
-    std::thread watchdog([done = reportDone.get_future()]() mutable {
-        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            fprintf(stderr, "the report waits for the cache lock while a lookup waits for its connection\n");
-            std::_Exit(1); // two threads wait on each other for ever
-        }
-    });
+    // A report that waits for the cache lock while the lookup waits for its connection holds the
+    // test until its own limit ends it: two threads wait on each other for ever.
     unsigned long long reported = 0;
     std::thread asking;
+    std::atomic<pid_t> askingId{0};
+    std::atomic<bool> asked{false};
     {
         BSqlQuery held(dbs[0], true);
-        asking = std::thread([&] { metaId(dbs[0], k(QStringLiteral(";Keywords;Asked while held"))); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the lookup waits for `held` by now
+        asking = std::thread([&] {
+            askingId = lmvtest::currentThreadId();
+            metaId(dbs[0], k(QStringLiteral(";Keywords;Asked while held")));
+            asked = true;
+        });
+        // Until the lookup is seen asleep, waiting for `held` (or is done).
+        lmvtest::waitUntilWaiting(askingId, [&] { return asked.load(); });
         reported = insertQuietly(dbs[0], cached);
         MetaDataPathCache::metaIdAdded(kRoot + cached, dbs[0]);
-        reportDone.set_value();
     }
     asking.join();
-    watchdog.join();
     EXPECT_EQ(metaId(dbs[0], cached), reported);
 }
 

@@ -265,9 +265,10 @@ TEST_F(CLManagerTest, AStartUpFailureOffTheMainThreadOnlyLogs)
         error = manager.initializationError();
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i) {
+    // A worker that waits on a message box is let go by the closer, and the box is seen.
+    while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(done.load()) << "the worker thread waits on a message box";
     worker.join();

@@ -79,8 +79,8 @@ protected:
             for (Asset* a : {static_cast<Asset*>(master.get()), static_cast<Asset*>(master->exifAsset().get()),
                              static_cast<Asset*>(master->cameraReaderAsset().get()),
                              static_cast<Asset*>(master->unCompressedRawDataAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         Catalogue::TearDown();
     }
 

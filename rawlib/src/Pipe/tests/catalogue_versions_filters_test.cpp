@@ -72,8 +72,8 @@ protected:
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
                              static_cast<Asset*>(m->cameraReaderAsset().get()),
                              static_cast<Asset*>(m->unCompressedRawDataAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         masters.clear();
         Catalogue::TearDown();
     }

@@ -91,10 +91,8 @@ TEST_F(Healing, TouchedTilesHealInsideTheRegionOnly)
     expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
     // After the render the heal tiles are gone (their last user may let go on a worker just after).
-    QElapsedTimer clock;
-    clock.start();
-    while (!renderer->tileAtXY(10, 10).isNull() && clock.elapsed() < 5000)
-        QThread::msleep(5);
+    while (!renderer->tileAtXY(10, 10).isNull())
+        QThread::msleep(1);
     EXPECT_TRUE(renderer->tileAtXY(10, 10).isNull());
 }
 
@@ -193,8 +191,8 @@ TEST_F(Healing, NoHealLayerHandsEveryTileBack)
             cached.append(stack->getCachedBuffer(renderer->step(), col, row));
             renderer->queueTile(col, row);
         }
-    for (int i = 0; i < 500 && (renderer->isActive() || renderer->queuedCount() > 0); ++i)
-        QThread::msleep(10);
+    while ((renderer->isActive() || renderer->queuedCount() > 0))
+        QThread::msleep(1);
     qInstallMessageHandler(old);
     ASSERT_FALSE(renderer->isActive());
     {

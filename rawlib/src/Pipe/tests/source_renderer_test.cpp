@@ -328,13 +328,13 @@ protected:
             return t.waitList()->releaseCount() != releases[size_t(i)] ? t.waitList()->error() : -1;
         };
         std::vector<int> codes;
-        for (int i = 0; i < 1000; ++i) {
+        for (;;) {
             codes.clear();
             for (int k = 0; k < tiles.size(); ++k)
                 codes.push_back(state(k));
             if (std::find(codes.begin(), codes.end(), -1) == codes.end())
                 break;
-            QThread::msleep(10);
+            QThread::msleep(1);
         }
         return codes;
     }
@@ -346,8 +346,8 @@ protected:
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
                              static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a->isActive())
+                    QThread::msleep(1);
         Catalogue::TearDown();
     }
 
@@ -716,8 +716,8 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
             EXPECT_EQ(e, c.error);
         if (c.error == 1020) {
             // The hint has the master look again, on its own task.
-            for (int i = 0; i < 500 && masterAsset->fileExists(); ++i)
-                QThread::msleep(10);
+            while (masterAsset->fileExists())
+                QThread::msleep(1);
             EXPECT_FALSE(masterAsset->fileExists());
         }
     }
@@ -750,8 +750,8 @@ TEST_F(SourceRenderers, ARenderedOrRefusedTiffIsClosedWhenTheRendererIsDone)
             EXPECT_EQ(e, c.second);
         Asset* r = s->childAsset(QStringLiteral("TiffRenderer")).asset();
         ASSERT_NE(r, nullptr);
-        for (int i = 0; i < 1000 && r->isActive(); ++i)
-            QThread::msleep(10);
+        while (r->isActive())
+            QThread::msleep(1);
         ASSERT_FALSE(r->isActive());
         EXPECT_EQ(handlesOn(path), 0);
     }
@@ -921,8 +921,8 @@ TEST_F(SourceRenderers, AJpegWithoutMemoryForItsPictureStreamsItsRows)
         expectTilesEqual(tiles, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
                          [&](int i) { return mirror(i, size.height()); });
         EXPECT_EQ(JpegRenderer::decodesStarted() - before, round + 1);
-        for (int i = 0; i < 1000 && r->isActive(); ++i)
-            QThread::msleep(5);
+        while (r->isActive())
+            QThread::msleep(1);
         for (const AssetPtr<StackTile>& t : tiles) {
             t->doPurge();
             s->getCachedBuffer(step, t->column(), t->row())->doPurge();
@@ -983,16 +983,16 @@ TEST_F(SourceRenderers, APurgedMasterRendererHoldsNothingOfItsData)
         ASSERT_EQ(raw->waitBlock(u), 0);
     }
     // The extraction's worker may still hold the data for a moment after it is done.
-    for (int i = 0; i < 1000 && raw->isActive(); ++i)
-        QThread::msleep(5);
+    while (raw->isActive())
+        QThread::msleep(1);
     const int before = raw->refs();
     {
         QList<AssetPtr<StackTile>> tiles;
         for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
             EXPECT_EQ(e, 0);
     }
-    for (int i = 0; i < 1000 && r->isActive(); ++i)
-        QThread::msleep(5);
+    while (r->isActive())
+        QThread::msleep(1);
     ASSERT_FALSE(r->isActive());
     r->purge();
     // Never more than before the render: a worker's passing hold may only have gone since.
@@ -1040,8 +1040,8 @@ TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
         auto purgeTiles = [&]() {
             // The render that cut the last tile waited for holds its band's tiles until it
             // returns (a thumbnail's goes on through the rest), and a tile in use is not purged.
-            for (int i = 0; i < 1000 && r->isActive(); ++i)
-                QThread::msleep(5);
+            while (r->isActive())
+                QThread::msleep(1);
             for (int row = 0; row < rows; ++row)
                 for (int c = 0; c < columns; ++c) {
                     s->tileAt(c, row, step)->doPurge();
@@ -1144,10 +1144,8 @@ TEST_F(SourceRenderers, JpegMasterRendersCutOnlyTheTilesAskedFor)
         }
         if (ownData) {
             // The render goes on through the last band after the asked tiles are out.
-            QElapsedTimer clock;
-            clock.start();
-            while (cut().size() < rows * columns && clock.elapsed() < 10000)
-                QThread::msleep(5);
+            while (cut().size() < rows * columns)
+                QThread::msleep(1);
             EXPECT_EQ(cut().size(), rows * columns) << "the first render went through every band";
         } else {
             EXPECT_EQ(cut(), (QList<QPoint>{QPoint(columns - 1, 0), QPoint(0, 1), QPoint(1, rows - 1)}));

@@ -378,9 +378,9 @@ TEST_F(Packages, TheFileOpenerInstallsOpenedPackages)
         if (opener.isNull())
             loop.quit();
     });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     poll.start(5);
-    loop.exec();
+    if (!opener.isNull())
+        loop.exec();
     globals->pluginManager = nullptr;
     EXPECT_TRUE(opener.isNull()) << "released once it handed the packages on";
     EXPECT_TRUE(ids().contains(QStringLiteral("plugin.install.success"))) << ids().join(' ').toStdString();

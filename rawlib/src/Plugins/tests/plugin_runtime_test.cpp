@@ -171,8 +171,8 @@ protected:
         PluginHubImpl::instance()->doHotnessChanged(AssetPtr<VersionAsset>());
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), m->exifAsset().asset(), m->cameraReaderAsset().asset()})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         masters.clear();
         TileSize::s_width = savedW;
         TileSize::s_height = savedH;
@@ -382,7 +382,8 @@ TEST_F(PluginRuntime, FailedPluginDataEndsWithItsErrorAndStaysInvalid)
     EXPECT_EQ(waitFor(w.get()), PluginDataWrapperAsset::kDataFailed);
     EXPECT_FALSE(w->valid());
     EXPECT_EQ(kitState()->dataRuns.loadAcquire() - before, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.count() == 1; }, 5000));
+    while (completed.count() < 1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(completed.at(0).at(0).toString(), QStringLiteral("KitTest:failing"));
 }
 
@@ -489,9 +490,9 @@ TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
     waitFor(settings.get());
     bool found = false;
     EXPECT_EQ(settings->settings.layerByID(0)->options->getInt(1, groupId(), found), 5);
-    for (int i = 0; i < 200 && changes == 0; ++i) {
+    while (changes == 0) {
         QCoreApplication::processEvents();
-        QThread::msleep(5);
+        QThread::msleep(1);
     }
     EXPECT_GE(changes, 1); // the hot version's change reached the plug-ins
     EXPECT_EQ(layer, 0);

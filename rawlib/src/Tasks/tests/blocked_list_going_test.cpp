@@ -1,6 +1,7 @@
 // A list that goes (its owner let go first) while threads wait on it inside TMMangler::block():
 // they are woken, and the list stays until none of them touches it any more. A freed list that is
 // touched is a report under the address sanitizer, where this program also runs.
+#include "../../../testsupport/ThreadState.h"
 #include "WaitUntil.h"
 #include "TestTasks.h"
 #include "Tasks/TMMangler.h"
@@ -236,20 +237,22 @@ TEST(BlockedListGoingUnderAHolder, TheGoingWaitsForTheWokenThreadOnceTheHolderLe
     auto* list = new TMWaitList(nullptr);
     list->setComplete(false);
     QMutex* lockAt = list->lock();
-    std::atomic<bool> held{false}, letGo{false};
+    std::atomic<bool> held{false}, letGo{false}, deleted{false};
+    std::atomic<pid_t> goer{lmvtest::currentThreadId()};
     BlockedThread waiter(list);
     ASSERT_TRUE(waiter.asleepOn(*list));
-    // Held past the going's own try for the lock.
+    // Held until the going is seen asleep on the lock (or has gone without it).
     std::thread holder([&] {
         lockAt->lock();
         held = true;
-        QThread::msleep(300);
+        lmvtest::waitUntilWaiting(goer, [&] { return deleted.load(); });
         letGo = true;
         lockAt->unlock();
     });
     waitUntil([&] { return held.load(); });
     ASSERT_TRUE(held.load());
     delete list;
+    deleted = true;
     const bool heldUntilTheListWent = letGo.load();
     holder.join();
     waitUntil([&] { return waiter.returned.load(); });

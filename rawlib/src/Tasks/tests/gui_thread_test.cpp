@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -20,16 +23,28 @@ QCoreApplication& application()
     return *app;
 }
 
-// Runs this thread's events until `cond` holds or `ms` have passed.
-bool spinUntil(const std::function<bool()>& cond, int ms = 3000)
+// Runs this thread's events until `cond` holds, with no time limit (the test's own ends a wait
+// for what never comes).
+bool spinUntil(const std::function<bool()>& cond)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) {
+    while (!cond()) {
         application().processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
-    return cond();
+    return true;
+}
+
+// The GUI thread's clock while one lives: it moves only by what the tasks say they take.
+std::atomic<qint64> s_now{1000000};
+struct TestClock
+{
+    TestClock() { TMMangler::s_clockMs = [] { return s_now.load(); }; }
+    ~TestClock() { TMMangler::s_clockMs = nullptr; }
+};
+// A task's body that takes `ms` on the test's clock.
+std::function<void(FnTask&)> takes(int ms)
+{
+    return [ms](FnTask&) { s_now += ms; };
 }
 
 } // namespace
@@ -67,10 +82,11 @@ TEST(GuiMangler, EachPollRunsTasksOnlyForWhatIsLeftOfTheSlice)
     const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
     GuiMangler::s_runTime = 100;
     GuiMangler::s_waitTime = 600000; // one window for the whole test
+    TestClock clock;
     GuiMangler gui;
     auto queue = [&](std::vector<std::unique_ptr<FnTask>>& tasks, int n, int ms) {
         for (int i = 0; i < n; ++i) {
-            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), [ms](FnTask&) { QThread::msleep(ms); }));
+            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), takes(ms)));
             tasks.back()->queued();
             gui.resource()->addTask(tasks.back().get());
         }
@@ -85,10 +101,10 @@ TEST(GuiMangler, EachPollRunsTasksOnlyForWhatIsLeftOfTheSlice)
     queue(first, 1, 40);
     gui.poll(false);
     ASSERT_EQ(ran(first), 1);
-    // At least 40 ms of the 100 are gone: tasks of 20 ms or more fit three times at most.
+    // 40 ms of the 100 are gone: the poll runs tasks of 20 ms until its 60 are used, three.
     queue(second, 10, 20);
     gui.poll(false);
-    EXPECT_LE(ran(second), 3);
+    EXPECT_EQ(ran(second), 3);
     // The second poll stopped only when its time was up: the slice is spent, and later polls in
     // the same window run nothing.
     const int before = ran(second);
@@ -111,16 +127,16 @@ TEST(GuiMangler, APollThatUsedPartOfTheSliceLeavesTheRestToTheNext)
     const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
     GuiMangler::s_runTime = 400;
     GuiMangler::s_waitTime = 600000; // one window for the whole test
+    TestClock clock;
     {
         GuiMangler earlier;
         earlier.poll(false);
     }
-    QThread::msleep(300); // the clock has run for longer than the slice
+    s_now += 500; // the clock has run for longer than the slice
     GuiMangler gui;
     std::vector<std::unique_ptr<FnTask>> tasks;
     auto queue = [&](int ms) {
-        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(tasks.size()),
-                                      [ms](FnTask&) { QThread::msleep(ms); }));
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(tasks.size()), takes(ms)));
         tasks.back()->queued();
         gui.resource()->addTask(tasks.back().get());
     };
@@ -145,10 +161,11 @@ TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)
     const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
     GuiMangler::s_runTime = 100;
     GuiMangler::s_waitTime = 400;
+    TestClock clock;
     GuiMangler gui;
     std::vector<std::unique_ptr<FnTask>> tasks;
     for (int i = 0; i < 30; ++i) {
-        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), [](FnTask&) { QThread::msleep(20); }));
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t%1").arg(i), takes(20)));
         tasks.back()->queued();
         gui.resource()->addTask(tasks.back().get());
     }
@@ -158,25 +175,20 @@ TEST(GuiMangler, ASpentSliceComesBackWhenTheWholeWindowIsOver)
             n += t->runs.load();
         return n;
     };
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    const qint64 start = s_now.load();
     gui.poll(false); // starts a window and spends its slice
     const int first = ran();
-    EXPECT_GE(first, 1);
-    EXPECT_LT(first, 30);
+    EXPECT_EQ(first, 5);
+    // A poll each millisecond: the first after the window of 500 ms runs tasks again.
     qint64 at = -1;
-    while (at < 0 && sinceFirst.elapsed() < 10000) {
+    while (at < 0 && s_now.load() - start < 10000) {
+        ++s_now;
+        const qint64 polled = s_now.load();
         gui.poll(false);
         if (ran() > first)
-            at = sinceFirst.elapsed();
-        else
-            QThread::msleep(1);
+            at = polled - start;
     }
-    EXPECT_GE(at, 0) << "no later window gave the thread its time again";
-    // The window began inside the first poll, so no clock, however loaded the machine, ends it sooner.
-    if (at >= 0) {
-        EXPECT_GE(at, GuiMangler::s_waitTime + GuiMangler::s_runTime);
-    }
+    EXPECT_EQ(at, GuiMangler::s_waitTime + GuiMangler::s_runTime + 1) << "no later window, or one at another time";
     while (ran() < 30)
         TMMangler::instance()->processTasks(gui.resource(), 1000);
     GuiMangler::s_runTime = savedRun;
@@ -200,8 +212,8 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
             return false;
         }
     } wakes;
+    TestClock clock;
     {
-        // A slice no stall of a loaded machine uses up.
         GuiMangler::s_runTime = 60000;
         GuiMangler gui;
         gui.installEventFilter(&wakes);
@@ -215,8 +227,7 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
         gui.installEventFilter(&wakes);
         std::vector<std::unique_ptr<FnTask>> tasks;
         for (int i = 0; i < 10; ++i) {
-            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(i),
-                                          [](FnTask&) { QThread::msleep(30); }));
+            tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(i), takes(30)));
             tasks.back()->queued();
             gui.resource()->addTask(tasks.back().get());
         }
@@ -227,7 +238,7 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
             return n;
         };
         gui.poll(true);
-        ASSERT_LT(ran(), 10);
+        ASSERT_EQ(ran(), 4) << "tasks of 30 ms until the 100 are used";
         QCoreApplication::sendPostedEvents(&gui);
         EXPECT_EQ(wakes.count, 1) << "an idle poll that spent its slice";
         while (ran() < 10)
@@ -238,14 +249,13 @@ TEST(GuiMangler, OnlyAnIdlePollThatSpentItsSliceWakesTheLoop)
 }
 
 // Only a slice used beyond its length wakes the loop: an idle poll that used exactly its slice
-// (none of a zero slice) stays quiet. A poll may cross a millisecond tick and so use one: of
-// twenty polls, some use none.
+// stays quiet, one that used a millisecond more wakes it.
 TEST(GuiMangler, AnIdlePollThatUsedExactlyItsSliceWakesNothing)
 {
     application();
     const int savedRun = GuiMangler::s_runTime, savedWait = GuiMangler::s_waitTime;
-    GuiMangler::s_runTime = 0;
     GuiMangler::s_waitTime = 600000;
+    TestClock clock;
     struct Wakes : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* e) override
@@ -254,16 +264,30 @@ TEST(GuiMangler, AnIdlePollThatUsedExactlyItsSliceWakesNothing)
             return false;
         }
     };
-    int quiet = 0;
-    for (int i = 0; i < 20; ++i) {
+    const struct {
+        int slice;
+        int task;  // ms the one task takes; none when 0
+        int wakes;
+    } cases[] = {{0, 0, 0}, {30, 30, 0}, {30, 31, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slice " << c.slice << ", task " << c.task);
+        GuiMangler::s_runTime = c.slice;
         Wakes wakes;
         GuiMangler gui;
         gui.installEventFilter(&wakes);
+        std::unique_ptr<FnTask> task;
+        if (c.task > 0) {
+            task.reset(new FnTask(gui.resource(), QStringLiteral("t"), takes(c.task)));
+            task->queued();
+            gui.resource()->addTask(task.get());
+        }
         gui.poll(true);
         QCoreApplication::sendPostedEvents(&gui);
-        quiet += wakes.count == 0;
+        EXPECT_EQ(wakes.count, c.wakes);
+        if (task) {
+            EXPECT_EQ(task->runs.load(), 1);
+        }
     }
-    EXPECT_GT(quiet, 0);
     GuiMangler::s_runTime = savedRun;
     GuiMangler::s_waitTime = savedWait;
 }
@@ -277,11 +301,11 @@ TEST(GuiMangler, AnIdlePollAfterTheSliceIsSpentRunsTasksForTheBonusOnly)
     GuiMangler::s_runTime = 100;
     GuiMangler::s_waitTime = 600000; // one window for the whole test
     GuiMangler::s_bonusTime = 50;
+    TestClock clock;
     GuiMangler gui;
     std::vector<std::unique_ptr<FnTask>> tasks;
     auto queue = [&](int ms) {
-        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(tasks.size()),
-                                      [ms](FnTask&) { QThread::msleep(ms); }));
+        tasks.emplace_back(new FnTask(gui.resource(), QStringLiteral("t") + QString::number(tasks.size()), takes(ms)));
         tasks.back()->queued();
         gui.resource()->addTask(tasks.back().get());
     };
@@ -300,8 +324,7 @@ TEST(GuiMangler, AnIdlePollAfterTheSliceIsSpentRunsTasksForTheBonusOnly)
     gui.poll(false);
     EXPECT_EQ(ran(), 0) << "a busy poll with the slice spent";
     gui.poll(true);
-    EXPECT_GE(ran(), 1) << "an idle poll with the slice spent is given the bonus";
-    EXPECT_LE(ran(), 2) << "the bonus is not a whole slice";
+    EXPECT_EQ(ran(), 2) << "an idle poll with the slice spent is given the bonus, not a whole slice";
     while (ran() < 5)
         TMMangler::instance()->processTasks(gui.resource(), 1000);
     GuiMangler::s_runTime = savedRun;

@@ -1,12 +1,12 @@
 // Running out of memory stops the scheduler for good: a program of its own.
 #include "Tasks/TMMangler.h"
+#include "ScriptedStopTimer.h"
 #include "TestTasks.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <new>
@@ -45,10 +45,7 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
         return true;
     });
     ASSERT_TRUE(blocking.load());
-    // The close is timed from the failure: start the clock before it, since a loaded machine can
-    // spend most of that second before the event loop below runs.
-    QElapsedTimer t;
-    t.start();
+    ScriptedStopTimer timer;
     hungry.start();
     while (mon.starved.load() == nullptr || seen.load() == -1)
         QThread::msleep(1);
@@ -60,8 +57,10 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     EXPECT_EQ(hungry.completions.load(), 0);
     TMMangler::instance()->setMonitor(nullptr);
 
-    // On a worker the application is closed with exit code 1 about a second later (a loop that
-    // is never closed holds the test until its own time limit ends it).
+    // On a worker the application is closed with exit code 1 on the stop timer, whose first tick
+    // comes half a second after the failure (a loop that is never closed holds the test until its
+    // own time limit ends it).
     EXPECT_EQ(QCoreApplication::exec(), 1);
-    EXPECT_GE(t.elapsed(), 500);
+    ASSERT_FALSE(timer.intervals().isEmpty());
+    EXPECT_EQ(timer.intervals().first(), 500);
 }

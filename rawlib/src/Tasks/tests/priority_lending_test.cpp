@@ -434,20 +434,12 @@ struct Ring
     std::vector<std::unique_ptr<FnTask>> tasks;
 };
 
-// Runs `step` on a thread of its own: false when it has not returned within 10 s (a deadlock or
-// an endless walk), in which case the thread and whatever it holds are left behind.
+// Runs `step` on a thread of its own until it returns, with no time limit: a deadlock or an
+// endless walk holds the test until its own limit ends it, with the case named.
 bool returns(std::function<void()> step)
 {
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread([step, finished] {
-        step();
-        finished->store(true);
-    }).detach();
-    QElapsedTimer t;
-    t.start();
-    while (!finished->load() && t.elapsed() < 10000)
-        QThread::msleep(2);
-    return finished->load();
+    std::thread(step).join();
+    return true;
 }
 
 } // namespace

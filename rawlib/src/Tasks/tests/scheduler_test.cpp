@@ -1,3 +1,4 @@
+#include "../../../testsupport/ThreadState.h"
 #include "WaitUntil.h"
 #include "Tasks/ResourceManager.h"
 #include "Tasks/TMMangler.h"
@@ -381,20 +382,57 @@ TEST(Scheduler, BlockingWorkerLendsItsSlot)
     urgent.removeTask(&other, true);
 }
 
-TEST(Scheduler, GuiThreadBlockTimesOutWith1042)
+// A blocking wait gives up with 1042 once its whole span has passed, not a millisecond before: a
+// wait that ends early (the system's timed wait, or a wake that is no release) waits again for
+// what is left. The clock is the test's, set by hand.
+TEST(Scheduler, GuiThreadBlockTimesOutWith1042AtItsExactSpan)
 {
-    TMMangler::s_blockTimeoutMs = 150;
-    IdleTask owner;
-    owner.list.setComplete(false);
-    owner.list.lock()->lock();
-    QElapsedTimer t;
-    t.start();
-    EXPECT_TRUE(TMMangler::instance()->block(&owner.list));
-    EXPECT_GE(t.elapsed(), 140);
-    EXPECT_EQ(owner.list.error(), 1042);
-    EXPECT_FALSE(owner.list.isComplete());
-    owner.list.lock()->unlock();
-    TMMangler::s_blockTimeoutMs = 5000;
+    struct Step
+    {
+        qint64 passes;  // ms the wait lets pass
+        bool woken;     // ended by a wake rather than its time
+    };
+    const struct
+    {
+        const char* what;
+        QList<Step> steps;
+        QList<unsigned long> asked;
+    } cases[] = {
+        {"its time ends a millisecond early", {{149, false}, {1, false}}, {150, 1}},
+        {"a wake that is no release", {{100, true}, {50, false}}, {150, 50}},
+        {"its time ends on the dot", {{150, false}}, {150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Clock : TMMangler::BlockWait
+        {
+            qint64 now = 1000;
+            QList<Step> steps;
+            QList<unsigned long> asked;
+            qint64 nowMs() override { return now; }
+            bool wait(QWaitCondition*, QMutex*, unsigned long ms) override
+            {
+                asked << ms;
+                const Step s = steps.isEmpty() ? Step{qint64(ms), false} : steps.takeFirst();
+                now += s.passes;
+                return s.woken;
+            }
+        } clock;
+        clock.steps = c.steps;
+        TMMangler::s_blockWait = &clock;
+        TMMangler::s_blockTimeoutMs = 150;
+        IdleTask owner;
+        owner.list.setComplete(false);
+        owner.list.lock()->lock();
+        EXPECT_TRUE(TMMangler::instance()->block(&owner.list));
+        TMMangler::s_blockWait = nullptr;
+        TMMangler::s_blockTimeoutMs = 5000;
+        EXPECT_EQ(clock.asked, c.asked);
+        EXPECT_EQ(clock.now, 1150) << "gave up at another time than its span";
+        EXPECT_EQ(owner.list.error(), 1042);
+        EXPECT_FALSE(owner.list.isComplete());
+        owner.list.lock()->unlock();
+    }
 }
 
 TEST(Scheduler, MonitorHearsQueueAndCompletion)
@@ -527,11 +565,14 @@ TEST(TaskCount, WaitingFinishersAreReleased)
     TaskCount c;
     c.reset(2, true);
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> finisher{0};
     std::thread t([&] {
+        finisher = lmvtest::currentThreadId();
         c.finish();
         returned = true;
     });
-    QThread::msleep(20);
+    // Until the finisher is seen asleep in its wait, or has returned.
+    lmvtest::waitUntilWaiting(finisher, [&] { return returned.load(); });
     EXPECT_FALSE(returned.load());
     EXPECT_TRUE(c.finish());
     c.release();

@@ -1,6 +1,7 @@
 // Trash and restore in a temporary home, data folders, launching outside programs with argument
 // lists, and the painting helpers.
 
+#include "../../../testsupport/StandInProgram.h"
 #include "../../Globals/tests/XdgSandbox.h"
 #include "TestFiles.h"
 #include "Utilities/SystemUtilities.h"
@@ -98,15 +99,12 @@ TEST(Launching, ArgumentsReachTheProgramUnchanged)
     // A stand-in program that records its arguments, one per line.
     const QString program = sandboxPath("recorder.sh");
     const QString record = sandboxPath("record.txt");
-    touch(program, QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + record + ".part\n"
+    touch(program, QString("#!/bin/sh\n" + lmvtest::standInSaysItsId() + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + record + ".part\n"
                            "mv " + record + ".part " + record + "\n").toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString nasty = sandboxPath("odd \"name\" $HOME; rm -rf x.jpg");
     ASSERT_TRUE(dorrin::launchProcessWithPathArgs(program, {nasty, "plain"}));
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(record) && timer.elapsed() < 3000)
-        QThread::msleep(10);
+    lmvtest::waitForStandIn(program, record);
     EXPECT_EQ(readAll(record), (nasty + "\nplain\n").toUtf8());
     EXPECT_FALSE(dorrin::launchProcess(sandboxPath("no-such-program"), "x"));
 }

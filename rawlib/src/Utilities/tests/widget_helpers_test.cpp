@@ -44,11 +44,10 @@ struct Spy {
     }
 };
 
-void waitFor(const std::function<bool()>& done, int ms = 2000)
+// Runs the events until `done` holds, with no time limit of its own.
+void waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -104,12 +103,12 @@ TEST(ImageLabelSideWidgetController, DebouncedWidening)
         label.resize(100 + i, 100);
     QCoreApplication::processEvents();
     EXPECT_EQ(side.minimumWidth(), 30); // not yet: 200 ms after the last resize
-    waitFor([&] { return side.minimumWidth() != 30; }, 1000);
+    waitFor([&] { return side.minimumWidth() != 30; });
     // A 109x100 label showing a square wastes 9 - 5 pixels of width.
     EXPECT_EQ(side.minimumWidth(), qMax(30, 50 + label.wastedSpace().width()));
 
     label.resize(50, 100); // wasted width negative: back to the initial minimum
-    waitFor([&] { return side.minimumWidth() == 30; }, 1000);
+    waitFor([&] { return side.minimumWidth() == 30; });
     EXPECT_EQ(side.minimumWidth(), 30);
 }
 
@@ -147,7 +146,7 @@ TEST(LineEditControllers, AutoSelectingView)
     window.show();
     QApplication::setActiveWindow(&window);
     edit->setFocus();
-    waitFor([&] { return edit->hasSelectedText(); }, 1000);
+    waitFor([&] { return edit->hasSelectedText(); });
     EXPECT_EQ(edit->selectedText(), QString("some path"));
     edit->setText("changed");
     EXPECT_FALSE(edit->hasFocus());

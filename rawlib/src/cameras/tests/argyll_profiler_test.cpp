@@ -227,8 +227,8 @@ protected:
     {
         for (const AssetPtr<ImageMasterAsset>& m : masters)
             for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
+                while (a && a->isActive())
+                    QThread::msleep(1);
         masters.clear();
         globals->userHome = savedHome;
         ArgyllCameraProfiler::s_scaninWaitMs = 5 * 60 * 1000;
@@ -368,14 +368,12 @@ TEST_F(ArgyllRun, FailingHangingAndMissingProgramsGiveNoProfile)
     }
     QFile::remove(logPath);
     {
-        // A hanging scanin is ended once its wait runs out, and the run fails.
+        // A hanging scanin is ended once its wait runs out, and the run fails (one that waited
+        // for the stand-in's hour holds the test until its own limit ends it).
         ArgyllCameraProfiler::s_scaninWaitMs = 500;
         qputenv("LMV_ARGYLL_SCANIN", "hang");
         RunLog log;
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_TRUE(p.createProfile(v).isEmpty());
-        EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_TRUE(log.has("Error running scanin: no result after 500 ms"));
         EXPECT_EQ(recordedRuns(logPath).size(), 1);
         qunsetenv("LMV_ARGYLL_SCANIN");

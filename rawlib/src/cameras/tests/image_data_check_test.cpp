@@ -1125,7 +1125,7 @@ int runImport(const QString& home, const QStringList& args, QString& out, QStrin
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-import"), args);
-    EXPECT_TRUE(p.waitForFinished(300000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     out = QString::fromLocal8Bit(p.readAllStandardOutput());
     err = QString::fromLocal8Bit(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -746,7 +746,7 @@ TEST_F(LensPanel, Screenshot)
 }
 
 // The tests in a widget application, offscreen unless told otherwise; the workers' last notices
-// are delivered before the program ends.
+// are delivered before the program ends (no task runs any longer once the tests are done).
 int main(int argc, char** argv)
 {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
@@ -754,7 +754,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    QThread::msleep(200);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return result;

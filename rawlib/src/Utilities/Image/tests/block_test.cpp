@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../../testsupport/ThreadState.h"
 #include "Utilities/Image/BLock.h"
 
 TEST(BLockShare, CountsUnitsOfNestedHolds)
@@ -78,17 +79,22 @@ TEST(BLocker, WriterWaitsForBothReaders)
 {
     BLock lock;
     std::atomic<bool> writerIn{false};
+    std::atomic<pid_t> writerId{0};
     auto r1 = std::make_unique<BLocker>(&lock, false);
     auto r2 = std::make_unique<BLocker>(&lock, false); // two readers at once
     std::thread writer([&] {
+        writerId = lmvtest::currentThreadId();
         BLocker w(&lock, true);
         writerIn = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(writerIn.load());
+    // The writer is seen asleep on the lock (or got in).
+    auto writerWaits = [&] {
+        lmvtest::waitUntilWaiting(writerId, [&] { return writerIn.load(); });
+        return !writerIn.load();
+    };
+    EXPECT_TRUE(writerWaits()) << "a writer got in beside two readers";
     r1.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(writerIn.load());
+    EXPECT_TRUE(writerWaits()) << "a writer got in beside one reader";
     r2.reset();
     writer.join();
     EXPECT_TRUE(writerIn.load());
