@@ -56,13 +56,16 @@ function(lmv_add_gtest name)
   if(NOT TARGET lmv_gtest_failed_set_up_printer)
     add_library(lmv_gtest_failed_set_up_printer OBJECT ${CMAKE_SOURCE_DIR}/cmake/gtest/failed_set_up_printer.cpp)
     target_link_libraries(lmv_gtest_failed_set_up_printer PRIVATE GTest::gtest)
+    # Each program keeps its settings, data and cache in folders of its own, and so do the
+    # programs it starts: what one kept in the shared ones, the others beside it would share.
+    add_library(lmv_test_private_folders OBJECT ${CMAKE_SOURCE_DIR}/cmake/gtest/private_folders.cpp)
   endif()
   add_executable(${name} ${T_SOURCES})
   # Tests set rows up by hand and judge them by what they read back: the answers of their own
   # set-up statements are theirs to look at or not.
   target_compile_options(${name} PRIVATE -Wno-unused-result)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} lmv_gtest_failed_set_up_printer GTest::gtest GTest::gtest_main
-                        Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lmv_gtest_failed_set_up_printer lmv_test_private_folders
+                        GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}" LMV_STAGE_DIR="${LMV_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -5,7 +5,6 @@
 // stop is requested first), and one that waits inside block() touches nothing until it is woken.
 // Events are not handled here: the tests' folders are gone by now, and a notice of that would
 // open a dialog nobody closes.
-#include "Tasks/TMMangler.h"
 #include "Tasks/TmTask.h"
 
 #include <QThread>
@@ -19,7 +18,7 @@ public:
     void TearDown() override
     {
         // No worker takes another task from here on.
-        TMMangler::instance()->requestStop();
+        TmTask::stopTakingTasks();
         while (TmTask::runningCount() != 0)
             QThread::msleep(1);
     }

@@ -231,7 +231,10 @@ void startStopTimer(TMMangler& m, int ms)
 }
 } // namespace
 
-TMMangler::TMMangler() : d(new Private) {}
+TMMangler::TMMangler() : d(new Private)
+{
+    TmTask::s_stopTakingTasks.store([] { TMMangler::instance()->requestStop(); });
+}
 
 TMMangler::~TMMangler() = default; // lives for the process; workers are never destroyed
 

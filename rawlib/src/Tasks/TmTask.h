@@ -66,6 +66,12 @@ public:
     // Tasks a thread is running now, not counting one that waits inside block(): a queued task
     // that no worker takes is not among them.
     static int runningCount() { return s_runningCount.load(); }
+    // Asks the scheduler, when there is one, to start no further task (the program is ending).
+    static void stopTakingTasks()
+    {
+        if (void (*stop)() = s_stopTakingTasks.load())
+            stop();
+    }
     bool isBlocked() const { return m_blocked.load(); }
     bool isInBlock() const { return m_inBlock.load(); }
     QMutex* taskLock() { return &m_lock; }
@@ -98,6 +104,8 @@ private:
     std::atomic<bool> m_active{false};
     static inline std::atomic<int> s_activeCount{0};
     static inline std::atomic<int> s_runningCount{0};
+    // Set by the scheduler once it exists, so that asking needs no link to it.
+    static inline std::atomic<void (*)()> s_stopTakingTasks{nullptr};
     std::atomic<bool> m_inBlock{false};
     std::atomic<bool> m_blocked{false};
     QMutex m_lock;

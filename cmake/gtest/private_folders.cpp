@@ -1,4 +1,4 @@
-// Linked into every test program of the library. Each program keeps its settings, data and cache
+// Linked into every test program of the suite (lmv_add_gtest). Each program keeps its settings, data and cache
 // in a folder of its own, made before main and removed at exit: the programs run side by side,
 // and a value one of them stores (a thumbnail size, a view mode) must not reach the next run or
 // the user's own settings. A program started by a test (a second instance, a killed writer)
