@@ -45,6 +45,9 @@ function(lmv_stage_program target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 
+# A test command that is not a test program runs under this to get folders of its own.
+set(LMV_IN_OWN_FOLDERS ${CMAKE_CURRENT_LIST_DIR}/gtest/in_own_folders.sh)
+
 # lmv_add_gtest(NAME SOURCES a.cpp ... LIBS x y ... [LABELS l]): one GoogleTest program,
 # its cases registered with CTest when the tests run (not at build time). Suites named *Child
 # are what a test starts in a second process of its program: they are not cases of their own.

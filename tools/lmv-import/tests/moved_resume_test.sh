@@ -134,14 +134,27 @@ for build in current earlier; do
         resumed "$build, the disk full" "$mnt/cat"
     fi
     # Killed, and a catalogue write refused: strace stops the job at a chosen point of its
-    # catalogue writes.
+    # catalogue writes. How many syncs a job makes depends on how fast its photographs come
+    # (a commit takes what is ready), so the kill waits for the job's state instead: each sync
+    # of the catalogue is held a while, and the job is killed once its first photograph is kept.
     if command -v strace >/dev/null 2>&1 && strace -o /dev/null -e trace=none true 2>/dev/null; then
         ran=$((ran + 1))
-        for stop in "killed:fdatasync:signal=SIGKILL:when=24" "refused:pwrite64:error=ENOSPC:when=300+"; do
+        for stop in "killed:fdatasync:delay_exit=200000" "refused:pwrite64:error=ENOSPC:when=300+"; do
             IFS=: read -r what call action <<<"$stop"
             mkdir -p "$work/old"
-            (strace -f -o /dev/null -P "$work/old/cat/base" -e trace=$call -e inject=$call:$action \
-                "$import" job "$work/old/cat" "$work/many" >/dev/null 2>&1; exit $?) 2>/dev/null
+            strace -f -o /dev/null -P "$work/old/cat/base" -e trace=$call -e inject=$call:$action \
+                "$import" job "$work/old/cat" "$work/many" >/dev/null 2>&1 &
+            tracer=$!
+            if [ $what = killed ]; then
+                job=
+                until [ -n "$job" ] || ! kill -0 $tracer 2>/dev/null; do job=$(pgrep -P $tracer); done
+                until [ "$(sqlite3 "$work/old/cat/base" 'select count(*) from Master' 2>/dev/null)" -gt 0 ] 2>/dev/null ||
+                    ! kill -0 $tracer 2>/dev/null; do
+                    sleep 0.01
+                done
+                [ -n "$job" ] && kill -KILL "$job" 2>/dev/null
+            fi
+            { wait $tracer; } 2>/dev/null
             rc=$?
             [ $what = killed ] && [ $rc -ne 137 ] && fault "$build, $what: status $rc, not killed"
             [ $what = refused ] && [ $rc -ne 1 ] && fault "$build, $what: status $rc"
