@@ -39,8 +39,7 @@ TEST(RefusedWorker, RefusedStartsGiveTheirSlotsBackAndTheQueuedTasksRunLater)
     EXPECT_EQ(done.available(), 0);
     third.start();
     done.acquire(3);  // tasks queued while workers were refused run
-    EXPECT_TRUE(first.done());
-    EXPECT_TRUE(second.done());
-    EXPECT_TRUE(third.done());
+    // A body's release comes before its task is marked done.
+    waitUntil([&] { return first.done() && second.done() && third.done(); });
     EXPECT_EQ(most.load(), 2) << "a refused start kept its slot";
 }
