@@ -62,9 +62,12 @@ TEST_F(MainWindowTest, WithoutArgumentsOrAWindowNoImportDialogOpens)
     ProgramArguments arguments({QStringLiteral("dorrin"), folder.path()});
     globals->programArguments = &arguments;
     dorrinprogram::importArgumentFolders(nullptr);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 500)
+    // The import is queued behind the shown window: a call queued after both runs once they would
+    // have asked for their dialogs, and a dialog's own loop ends (rejected, seen) before this one
+    // goes on.
+    bool drained = false;
+    QMetaObject::invokeMethod(qApp, [&] { drained = true; }, Qt::QueuedConnection);
+    while (!drained)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     globals->programArguments = saved;
     EXPECT_FALSE(opened);

@@ -432,6 +432,8 @@ bool TMRequestor::holds(TmTask* t)
 
 // ---------------------------------------------------------------- TMWaitList
 
+std::atomic<void (*)(TMWaitList*, TMWaitList::GoingWait)> TMWaitList::s_goingWaits{nullptr};
+
 TMWaitList::TMWaitList(TmTask* owner) : m_owner(owner) {}
 
 TMWaitList::~TMWaitList()
@@ -440,19 +442,22 @@ TMWaitList::~TMWaitList()
         PinGate& gate = pinGate();
         QMutexLocker pins(&gate.lock);
         m_going.store(true);
-        while (m_pins > 0)
+        while (m_pins > 0) {
+            if (auto told = s_goingWaits.load())
+                told(this, kPins);
             gate.unpinned.wait(&gate.lock);
+        }
     }
     // A waker queues the waiters before it clears the list, all under the list's lock, and a woken
     // waiter may let the owner go in between: the waiters are judged under the lock. A waker always
     // lets go of it; any other holder (whoever let the owner go may still hold its list) is waited
     // for a bounded time, and the list goes either way.
-    bool locked = m_lock.tryLock(100);
+    bool locked = tryLockGoing(100);
     if (!locked && m_waking.load() > 0) {
         while (!locked && m_waking.load() > 0)
-            locked = m_lock.tryLock(100);
+            locked = tryLockGoing(100);
         // The waker lets go right after its count falls.
-        locked = locked || m_lock.tryLock(100);
+        locked = locked || tryLockGoing(100);
     }
     bool parked = false;
     for (TmTask* w : qAsConst(m_waiters))
@@ -464,6 +469,15 @@ TMWaitList::~TMWaitList()
     locked = TMMangler::instance()->listGoing(this, locked, parked);
     if (locked)
         m_lock.unlock();
+}
+
+bool TMWaitList::tryLockGoing(int ms)
+{
+    const bool taken = m_lock.tryLock(ms);
+    if (!taken)
+        if (auto told = s_goingWaits.load())
+            told(this, kLockTry);
+    return taken;
 }
 
 void TMWaitList::unpin()

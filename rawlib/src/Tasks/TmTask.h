@@ -170,6 +170,11 @@ public:
     const QList<TmTask*>& waiters() const { return m_waiters; }
 
     QMutex* lock() { return &m_lock; }
+    // The waits of a list that goes, told as they happen: before each wait for the walks working
+    // on it (kPins), and after each timed try for its lock that did not get it (kLockTry). Unset in
+    // the program; a test sets it to see where the going stands without timing it.
+    enum GoingWait { kPins, kLockTry };
+    static std::atomic<void (*)(TMWaitList*, GoingWait)> s_goingWaits;
     // Counts releases, so a blocking wait can tell a release from a spurious wake-up.
     quint64 releaseCount() const { return m_releases; }
 
@@ -180,6 +185,8 @@ private:
     void unpin();
     // Locked by a pinned walk: false when the list started going meanwhile.
     bool lockWhilePinned();
+    // The going's timed try for the lock.
+    bool tryLockGoing(int ms);
     // The waiter's change applied to the list alone: true when the list's priority changed,
     // with the raised flag to pass to the owner.
     bool takeWaiter(TmTask* t, bool raised, bool* raisedOut);

@@ -43,11 +43,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -423,19 +420,7 @@ TEST_F(Versions, DroppingAndBuildingSnapshotsAtOnceNeverHang)
     ProcessingSettings* warm = v->processingSettingsAcquire();
     ASSERT_NE(warm, nullptr);
     v->processingSettingsRelease(warm);
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    // A hang must end the program with its reason, not run into the test runner's time-out.
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(doneLock);
-        if (!doneSignal.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
-            std::fprintf(stderr, "DroppingAndBuildingSnapshotsAtOnceNeverHang: the snapshot threads hang each "
-                                 "other (lock order)\n");
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    });
+    // Threads that hang each other (the lock order) hang the case until the test runner's limit.
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
@@ -453,12 +438,6 @@ TEST_F(Versions, DroppingAndBuildingSnapshotsAtOnceNeverHang)
         });
     for (auto& t : threads)
         t.join();
-    {
-        std::lock_guard<std::mutex> lock(doneLock);
-        done = true;
-    }
-    doneSignal.notify_all();
-    watchdog.join();
     EXPECT_FALSE(failed.load());
 }
 // A layer edit of the region manager holds the settings lock across its change, and a change that
@@ -474,18 +453,8 @@ TEST_F(Versions, ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang)
     v->processingSettingsRelease(warm);
     std::unique_ptr<Settings> curves(mainChange([](OptionList* o) { o->setBool(OptionId::kCurveson, 0, true,
                                      false); }));
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(doneLock);
-        if (!doneSignal.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
-            std::fprintf(stderr, "ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang: a snapshot build and "
-                                 "a change under the settings lock hang each other\n");
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    });
+    // A snapshot build and a change under the settings lock that hang each other hang the case
+    // until the test runner's limit.
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
@@ -506,12 +475,6 @@ TEST_F(Versions, ACurvesChangeUnderTheSettingsLockAndASnapshotBuildNeverHang)
         });
     for (auto& t : threads)
         t.join();
-    {
-        std::lock_guard<std::mutex> lock(doneLock);
-        done = true;
-    }
-    doneSignal.notify_all();
-    watchdog.join();
     EXPECT_FALSE(failed.load());
 }
 // The metadata index of a version: each keyword is a path below the keyword node (";" nests, a

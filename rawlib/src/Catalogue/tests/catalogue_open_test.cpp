@@ -16,12 +16,9 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -355,39 +352,6 @@ TEST_F(Opening, FailedOpensLeaveNoIndexGapAndNoLock)
     EXPECT_EQ(manager()->slotCount(), next + 1);
 }
 
-// Ends the program with a failure when what it guards has not finished in time: a thread that
-// waits for a lock it holds itself cannot fail its own test.
-class FreezeGuard
-{
-public:
-    explicit FreezeGuard(const char* what, int seconds = 120)
-        : m_thread([this, what, seconds] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) {
-                  std::fprintf(stderr, "Frozen: %s\n", what);
-                  std::fflush(stderr);
-                  std::_Exit(1);
-              }
-          })
-    {
-    }
-    ~FreezeGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
 // The "Catalog in Use" boxes run an event loop, and work queued before them reads the catalogue
 // descriptions (an import job counting the slots): each box is answered from work it runs that
 // takes the descriptions' lock, so a box asked with that lock held freezes the open.
@@ -434,7 +398,7 @@ TEST_F(Opening, CatalogInUseBoxesAreAskedWithoutTheDescriptionsLockHeld)
         });
         poll.start(5);
         const DbIndex before = manager()->slotCount();
-        FreezeGuard guard(c.what);
+        // An open that freezes hangs the case until the test runner's limit ends it.
         EXPECT_EQ(c.open(), 0u) << c.what;
         EXPECT_EQ(titles, QStringList("Catalog in Use")) << c.what;
         EXPECT_EQ(countedInTheBox, before) << c.what;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -195,19 +193,12 @@ TEST(MatrixShaperLinkImage, BuildingALinkReleasesBothProfiles)
         BString n(name);
         QSharedPointer<ICCProfile> p = ICCManager::instance()->getProfile(n, nullptr, CM_LCMS);
         ASSERT_TRUE(p);
-        auto locked = std::make_shared<std::promise<void>>();
-        std::future<void> done = locked->get_future();
-        std::thread other([p, locked] {
+        // A profile left locked blocks the other thread for good: the case hangs until the test
+        // runner's limit ends it.
+        std::thread other([p] {
             p->lock();
             p->unlock();
-            locked->set_value();
         });
-        // A profile left locked would block the other thread for good.
-        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            ADD_FAILURE() << name.toStdString() << " is still locked";
-            other.detach();
-            return;
-        }
         other.join();
     }
 }

@@ -24,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 #include <limits>
 #include <cmath>
 
@@ -218,15 +216,9 @@ TEST(HealingCloneAlgorithm, ATolerancePastDoublePrecisionStillEnds)
         for (double tiny : {1e-16, 1e-30, 1e-300, std::numeric_limits<double>::denorm_min()}) {
             SCOPED_TRACE(std::string(f.name) + " " + std::to_string(std::log10(tiny)));
             Image target = start;
-            auto run = std::async(std::launch::async, [&] {
-                HealingClone::clone(target, source, boxSegments(f.w, f.h), tiny, cancel, {0, 1});
-            });
-            // A guard only: a tolerance the sweeps cannot reach would run until cancelled.
-            if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-                cancel = true;
-                run.wait();
-                FAIL() << "the sweeps did not end";
-            }
+            // A tolerance the sweeps cannot reach runs until cancelled: the case hangs until the
+            // test runner's limit ends it.
+            HealingClone::clone(target, source, boxSegments(f.w, f.h), tiny, cancel, {0, 1});
             ASSERT_EQ(target.width(), unsigned(f.w));
             int worst = 0;
             for (int y = 0; y < f.h; ++y)

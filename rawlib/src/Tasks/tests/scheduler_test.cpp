@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,25 @@ struct GatedResource
     }
     void release() { gate.release(); }
 };
+
+// Dispatches nothing: the tasks of its resource run only while the test drains it, so once a
+// drain is over nothing of them runs until the next one.
+struct NoDispatch : TMResourceDispatcher
+{
+    void aboutToDispatch(TMResource*) override {}
+};
+
+TMResource& drainedResource(int maxConcurrent, int blockPermits)
+{
+    static auto* s_none = new NoDispatch;
+    return keep(new TMResource(maxConcurrent, blockPermits, s_none));
+}
+
+// Runs on a thread of its own what `res` has runnable until nothing is left.
+void drain(TMResource& res)
+{
+    std::thread([&res] { TMMangler::instance()->processTasks(&res, std::numeric_limits<unsigned>::max()); }).join();
+}
 
 } // namespace
 
@@ -277,7 +298,7 @@ TEST(Scheduler, ChainAndDiamondCompleteOnceEach)
 
 TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
 {
-    TMResource& res = keep(new TMResource(2, 4, nullptr)); // workers may touch it after the test
+    TMResource& res = drainedResource(2, 4);
     FnTask owner(&res, "owner"); // never queued: its list is released by hand
     owner.m_list.setComplete(false);
     FnTask waiter(&res, "waiter");
@@ -289,15 +310,17 @@ TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
         return TMReturnStatus(-1, nullptr);
     };
     waiter.start();
-    waitUntil([&] { return waiter.isBlocked(); });
+    drain(res);
     ASSERT_TRUE(waiter.isBlocked());
     EXPECT_EQ(waiter.blockedOn(), &owner);
-    QThread::msleep(20);
+    // Parked, it is not queued again: a drain runs nothing.
+    drain(res);
     EXPECT_EQ(waiter.runs.load(), 1);
     owner.m_list.lock()->lock();
     owner.m_list.setError(1019);
     TMMangler::instance()->wake(&owner.m_list);
-    waitUntil([&] { return waiter.done(); });
+    drain(res);
+    EXPECT_TRUE(waiter.done());
     EXPECT_EQ(waiter.runs.load(), 2);
     EXPECT_EQ(waiter.wakeError(), 1019);
 
@@ -305,12 +328,13 @@ TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
     owner.m_list.setComplete(false);
     waiter2.m_override = waiter.m_override;
     waiter2.start();
-    waitUntil([&] { return waiter2.isBlocked(); });
+    drain(res);
+    ASSERT_TRUE(waiter2.isBlocked());
     owner.m_list.lock()->lock();
     owner.m_list.setError(TMMangler::kDeadError);
     TMMangler::instance()->wake(&owner.m_list);
     // Told its list is dead, the waiter is released without running again.
-    waitUntil([&] { return !waiter2.isBlocked(); });
+    drain(res);
     EXPECT_EQ(waiter2.runs.load(), 1);
     EXPECT_EQ(waiter2.wakeError(), 0xDEAD);
     EXPECT_FALSE(waiter2.isBlocked());
@@ -583,7 +607,7 @@ TEST(TaskCount, WaitingFinishersAreReleased)
 TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
 {
     TMMangler::s_blockTimeoutMs = 50;
-    TMResource& res = keep(new TMResource(1, 2, nullptr)); // workers may touch it after the test
+    TMResource& res = drainedResource(1, 2);
     IdleTask owner;
     owner.list.setComplete(false);
     std::atomic<int> err{-1};
@@ -594,14 +618,15 @@ TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
         owner.list.lock()->unlock();
     });
     w.start();
-    waitUntil([&] { return w.done(); });
+    drain(res);
+    ASSERT_TRUE(w.done());
     TMMangler::s_blockTimeoutMs = 5000;
     EXPECT_EQ(err.load(), 1042);
     owner.list.lock()->lock();
     EXPECT_TRUE(owner.list.waiters().isEmpty());
     owner.list.setError(0);
     TMMangler::instance()->wake(&owner.list);
-    QThread::msleep(20);
+    drain(res);
     EXPECT_EQ(w.runs.load(), 1);
 }
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -18,17 +17,22 @@
 
 namespace {
 
-// Waits at most `ms` for `cond`; a hook inside the walk or a wake must never hang it.
-bool holdUntil(const std::function<bool()>& cond, int ms)
+// Waits for `cond` inside a hook of the walk or of a wake, with no time limit: a wait that never
+// ends is a hang the test runner's own limit ends.
+void holdUntil(const std::function<bool()>& cond)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!cond()) {
-        if (timer.elapsed() >= ms)
-            return false;
+    while (!cond())
         QThread::usleep(200);
-    }
-    return true;
+}
+
+// Where a going list stands: its waits for the walks on it, and its tries for its lock that did
+// not get it.
+std::atomic<int> g_pinWaits{0};
+std::atomic<int> g_failedLockTries{0};
+
+void countGoingWaits(TMWaitList*, TMWaitList::GoingWait what)
+{
+    ++(what == TMWaitList::kPins ? g_pinWaits : g_failedLockTries);
 }
 
 // A task that never runs. A lowering that reaches it asks it for its wait list's priority, and
@@ -100,9 +104,16 @@ struct CountsGoneLists : ::testing::Test
     {
         g_goneLists.store(0);
         g_lockedMutexesGone.store(0);
+        g_pinWaits.store(0);
+        g_failedLockTries.store(0);
         g_previous = qInstallMessageHandler(countListWarnings);
+        TMWaitList::s_goingWaits.store(countGoingWaits);
     }
-    void TearDown() override { qInstallMessageHandler(g_previous); }
+    void TearDown() override
+    {
+        TMWaitList::s_goingWaits.store(nullptr);
+        qInstallMessageHandler(g_previous);
+    }
 };
 
 using WaitListWalk = CountsGoneLists;
@@ -135,11 +146,11 @@ TEST_F(WaitListWalk, ATaskWokenOnTheWayLeavesTheListItWasBlockedOnAlone)
     std::atomic<bool> reached{false};
     below.hook = [&] {
         reached.store(true);
-        holdUntil([&] { return gone.load(); }, 5000);
+        holdUntil([&] { return gone.load(); });
     };
     below.armed.store(true);
     std::thread waker([&] {
-        holdUntil([&] { return reached.load(); }, 5000);
+        holdUntil([&] { return reached.load(); });
         gate->lock()->lock();
         TMMangler::instance()->wake(gate);
     });
@@ -184,13 +195,13 @@ TEST_F(WaitListWalk, AListGoingWhileTheWalkWorksOnItWaitsForTheWalk)
     bool goneDuringTheWalk = false;
     owner.hook = [&] {
         reached.store(true);
-        // Longer than a going list waits for a lock it cannot get.
-        holdUntil([&] { return gone.load(); }, 300);
+        // Until the going waits for the walk, or went without.
+        holdUntil([&] { return gone.load() || g_pinWaits.load() > 0; });
         goneDuringTheWalk = gone.load();
     };
     owner.armed.store(true);
     std::thread goer([&] {
-        holdUntil([&] { return reached.load(); }, 5000);
+        holdUntil([&] { return reached.load(); });
         delete gate;
         gone.store(true);
     });
@@ -248,8 +259,8 @@ TEST_F(WaitListGoing, AWokenWaiterLettingTheListGoBeforeTheWakerIsDoneRunsOnce)
     std::thread runner;
     s_dispatch->hook = [&] {
         runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); });
-        // Longer than a going list waits for a lock held by another.
-        holdUntil([&] { return gone.load(); }, 300);
+        // Until the going, its first try for the lock failed, tries again for the waker, or went.
+        holdUntil([&] { return gone.load() || g_failedLockTries.load() > 1; });
     };
     s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());
@@ -271,9 +282,11 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
     TMResource& res = keep(new TMResource(1, 0, s_dispatch));
     // The holder takes the lock right after the waker lets go, which the going, waiting in its
     // own try, may win: then the round shows nothing and another is run.
+    // A going that waited for the holder for good would hang here until the runner's limit.
     bool heldAfterTheWaker = false;
     for (int round = 0; round < 10 && !heldAfterTheWaker && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
+        g_failedLockTries.store(0);
         // The storage outlives the list, so the holder can let go of the lock after the list went.
         alignas(TMWaitList) unsigned char storage[sizeof(TMWaitList)];
         TMWaitList* gate = new (storage) TMWaitList(nullptr);
@@ -288,16 +301,16 @@ TEST_F(WaitListGoing, AfterTheWakerIsDoneAnotherHolderOfTheLockIsWaitedForABound
         std::thread runner;
         s_dispatch->hook = [&] {
             runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 20000); });
-            holdUntil([&] { return going.load(); }, 5000);
+            holdUntil([&] { return going.load(); });
             // Past the going's first try for the lock, so that it sees the waker at work.
-            holdUntil([&] { return gone.load(); }, 300);
+            holdUntil([&] { return gone.load() || g_failedLockTries.load() > 0; });
         };
         s_dispatch->wakeArmed(gate);
         const bool held = !gone.load() && gate->lock()->tryLock();
         bool goneWhileHeld = false;
         if (held) {
             heldAfterTheWaker = true;
-            holdUntil([&] { return gone.load(); }, 10000);
+            holdUntil([&] { return gone.load(); });
             goneWhileHeld = gone.load();
             gate->lock()->unlock();
         }
@@ -364,7 +377,8 @@ TEST_F(WaitListWalk, ATaskBlockedElsewhereSinceItsStepLendsNothingToTheListItLef
     below.raiseHook = [&] {
         gate.lock()->lock();
         TMMangler::instance()->wake(&gate);
-        blockedAgain = holdUntil([&] { return blocked.runs.load() == 2 && blocked.isBlocked(); }, 5000);
+        holdUntil([&] { return blocked.runs.load() == 2 && blocked.isBlocked(); });
+        blockedAgain = true;
     };
     below.raiseArmed.store(true);
     asker.setPriority(&start, 500);
@@ -406,9 +420,11 @@ TEST_F(WaitListGoing, AListThatWaitedForTheWakerGoesWithItsLockFree)
     bool goingSeen = false, goneUnderTheWaker = true;
     s_dispatch->hook = [&] {
         runner = std::thread([&res] { TMMangler::instance()->processTasks(&res, 5000); });
-        goingSeen = holdUntil([&] { return going.load(); }, 5000);
-        // Past the going's first try for the lock, so that it finds the waker at work.
-        goneUnderTheWaker = holdUntil([&] { return gone.load(); }, 300);
+        holdUntil([&] { return going.load(); });
+        goingSeen = true;
+        // Past the going's first try for the lock and into its wait for the waker, or gone.
+        holdUntil([&] { return gone.load() || g_failedLockTries.load() > 1; });
+        goneUnderTheWaker = gone.load();
     };
     s_dispatch->wakeArmed(gate);
     ASSERT_TRUE(runner.joinable());

@@ -22,9 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <functional>
-#include <future>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,19 +73,12 @@ protected:
     QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
 };
 
-// Runs the entry on its own thread; a reader caught in the open of a pipe is let go by opening
-// the pipe's other end, and fails the test.
+// A reader caught in the open of a pipe (no writer comes) or reading a device without end hangs
+// the case until the test runner's limit ends it.
 void expectRefusedAtOnce(const Entry& entry, const QString& file)
 {
     SCOPED_TRACE(std::string(entry.name) + " on " + file.toStdString());
-    auto result = std::async(std::launch::async, entry.refuses, file);
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the reader waits in the open of a pipe";
-        const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
-    EXPECT_TRUE(result.get());
+    EXPECT_TRUE(entry.refuses(file));
 }
 
 TEST_F(RegularFilesOnly, EveryReaderRefusesAPipeADeviceAndAFolderAtOnce)
