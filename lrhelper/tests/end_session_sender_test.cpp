@@ -613,16 +613,29 @@ TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
             box.env = plain;
             return end;
         };
-        QProcess* end = c.endFirst ? startEnd() : nullptr;
-        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"});
-        ASSERT_EQ(session->state(), QProcess::Running);
-        const qint64 pid = session->processId();
-        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
-        if (!end)
-            end = startEnd();
-        ASSERT_EQ(end->state(), QProcess::Running);
-        // Ids are handed out in order; one wrapping round between the two starts is not this case.
-        ASSERT_EQ(pid > end->processId(), c.endFirst) << "session " << pid << ", end " << end->processId();
+        QProcess* end = nullptr;
+        QProcess* session = nullptr;
+        qint64 pid = 0;
+        // Ids are handed out in order; ids wrapping round between the two starts do not give the
+        // case, and the pair is started again.
+        while (!end || (pid > end->processId()) != c.endFirst) {
+            if (end) {
+                for (QProcess* p : {end, session}) {
+                    p->kill();
+                    Sandbox::finish(p);
+                }
+                end = nullptr;
+            }
+            if (c.endFirst)
+                end = startEnd();
+            session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+            ASSERT_EQ(session->state(), QProcess::Running);
+            pid = session->processId();
+            ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+            if (!end)
+                end = startEnd();
+            ASSERT_EQ(end->state(), QProcess::Running);
+        }
         held.unlock();
         if (c.endFirst) {
             ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
