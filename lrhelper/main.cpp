@@ -74,6 +74,13 @@ int boundMs(const char* variable, int standard)
 const int EndSessionWaitLimitMs = boundMs("LMV_TEST_END_SESSION_WAIT_MS", 30000);
 // How long a photograph's sender looks for a session that may still be starting.
 const int SessionLookLimitMs = boundMs("LMV_TEST_SESSION_WAIT_MS", SessionWaitLimitMs);
+// The clock tick every process is read as started in, when LMV_TEST_START_TICK names one: the
+// tests' way to have two starts in one tick, which a machine gives only by chance.
+const qint64 FixedStartTick = [] {
+    bool set = false;
+    const qint64 tick = qEnvironmentVariable("LMV_TEST_START_TICK").toLongLong(&set);
+    return set && tick >= 0 ? tick : qint64(-1);
+}();
 // A start-up lock is held only while a process starts (and goes stale after 30 s); a wait this
 // long means it cannot be taken over.
 constexpr int LockWaitLimitMs = 60000;
@@ -222,7 +229,7 @@ ProcessFacts factsOf(qint64 pid)
     if (fields.size() < 20)
         return facts;
     facts.lives = fields.at(0) != "Z" && fields.at(0) != "X";
-    facts.startTicks = fields.at(19).toULongLong();
+    facts.startTicks = FixedStartTick >= 0 ? quint64(FixedStartTick) : fields.at(19).toULongLong();
     return facts;
 }
 

@@ -25,6 +25,7 @@
 #include "ApplicationFont.h"
 #include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 #include "waitingspinnerwidget.h"
+#include "Launch.h"
 #include "LoaderTestHelpers.h"
 #include "MainWindowTestHelpers.h"
 #include "OpenFileManager.h"
@@ -794,8 +795,10 @@ TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
     Environment::setProductId("Lumivant Omnis v3");
     Environment::setBinDirectory(root.filePath("lib/lumivant"));
     QSettings().remove("checkupdate");
+    const int starts = FileServices::detachedStarts();
     {
         MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        EXPECT_EQ(FileServices::detachedStarts(), starts + 1);
         // The program has written its last argument.
         ASSERT_TRUE(waitFor([&] {
             QFile f(record);
@@ -805,6 +808,7 @@ TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
     {
         MainWindow again(nullptr, nullptr, standaloneOptions({}));  // within the day: no second start
         drain();
+        EXPECT_EQ(FileServices::detachedStarts(), starts + 1);
     }
     useStagedEngine();
     QFile f(record);

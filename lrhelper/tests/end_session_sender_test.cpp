@@ -31,9 +31,10 @@
 namespace {
 
 // The program linked into a stage of its own (its single-instance key is this test's alone),
-// with its own settings, data, cache and temporary folders.
+// with its own settings, data, cache and temporary folders. The stage lies in the temporary
+// folder: below a deep build folder the channel's socket path would pass a local socket's bound.
 struct Sandbox {
-    QTemporaryDir dir{QStringLiteral(LMV_STAGE_DIR "/../lr-sender-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/lr-sender-XXXXXX")};
     QString program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Every process started here that a test did not finish (an assertion ended it early): killed
@@ -584,51 +585,73 @@ TEST(EndSessionSender, AnswersSoonAfterTheSessionEndsNotAtItsBound)
     EXPECT_EQ(Sandbox::finish(end.session), 0);
 }
 
-namespace {
-
-// When a process started, in clock ticks since boot (its stat's 22nd field).
-quint64 startTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
-}
-
-}  // namespace
-
 // Within one clock tick the lower process id came first: a session started just after the end,
-// in the same tick, is still a later one, neither waited for nor ended. The two are started back
-// to back until a few pairs share a tick; every pair is judged the same way.
+// in the same tick, is a later one, neither waited for nor ended; one started just before it is
+// the one the end is meant for, waited for while it starts (held stopped here, it never listens).
+// The end reads every start in one tick, as two starts back to back on an idle machine may be.
 TEST(EndSessionSender, LeavesASessionStartedAfterItInTheSameClockTick)
 {
-    Sandbox box;
-    ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
-    int sameTick = 0;
-    for (int attempt = 0; attempt < 40 && sameTick < 2; ++attempt) {
-        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+    const struct {
+        const char* name;
+        bool endFirst;
+    } cases[] = {{"session after the end", true}, {"session before the end", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        ASSERT_EQ(Sandbox::finish(box.start({"-s"})), 0);  // makes the channel's folder
         // Both wait for the start-up lock held here, as in LeavesASessionStartedAfterIt.
         QLockFile held(box.channel() + "/LumivantLightRoomPlugin.lock");
         ASSERT_TRUE(lockAsThisTest(held));
-        QProcess* end = box.start({"-s"}, false);
-        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
-        ASSERT_TRUE(end->waitForStarted(-1));
-        ASSERT_TRUE(session->waitForStarted(-1));
-        const qint64 pid = session->processId(), endPid = end->processId();
-        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
-        if (startTicks(pid) == startTicks(endPid) && pid > endPid)
-            ++sameTick;
+        const QProcessEnvironment plain = box.env;
+        QProcessEnvironment ends = plain;
+        ends.insert("LMV_TEST_START_TICK", "1000");
+        // The session waited for never listens: a short look for it gives the same answer.
+        ends.insert("LMV_TEST_SESSION_WAIT_MS", "300");
+        auto startEnd = [&] {
+            box.env = ends;
+            QProcess* end = box.start({"-s"});
+            box.env = plain;
+            return end;
+        };
+        QProcess* end = nullptr;
+        QProcess* session = nullptr;
+        qint64 pid = 0;
+        // Ids are handed out in order; ids wrapping round between the two starts do not give the
+        // case, and the pair is started again.
+        while (!end || (pid > end->processId()) != c.endFirst) {
+            if (end) {
+                for (QProcess* p : {end, session}) {
+                    p->kill();
+                    Sandbox::finish(p);
+                }
+                end = nullptr;
+            }
+            if (c.endFirst)
+                end = startEnd();
+            session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+            ASSERT_EQ(session->state(), QProcess::Running);
+            pid = session->processId();
+            ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+            if (!end)
+                end = startEnd();
+            ASSERT_EQ(end->state(), QProcess::Running);
+        }
         held.unlock();
-        ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
+        if (c.endFirst) {
+            ASSERT_NO_FATAL_FAILURE(expectEndWaitedForNoSession(end));
+        } else {
+            ASSERT_TRUE(end->waitForFinished(-1));
+            const QByteArray err = end->readAllStandardError().trimmed();
+            EXPECT_EQ(end->exitCode(), LRStatus::NoAnswer) << err.toStdString();
+            EXPECT_TRUE(err.endsWith("the export session being started never listened; it was not ended"))
+                << err.toStdString();
+            delete end;
+        }
         ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
         box.waitForListening(session);
-        EXPECT_EQ(session->state(), QProcess::Running) << "the later session was ended";
+        EXPECT_EQ(box.sockets().size(), 1) << "the session did not come to listen";
+        EXPECT_EQ(session->state(), QProcess::Running) << "the session was ended";
         EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
         EXPECT_EQ(Sandbox::finish(session), 0);
     }
-    // A machine too busy to start two processes within one tick never gives the case.
-    if (sameTick == 0)
-        GTEST_SKIP() << "no session started in the end's clock tick";
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,8 @@ extern char** environ;
 namespace FileServices {
 
 namespace {
+std::atomic<int> started{0};
+
 // Programs started when no thread could wait on them.
 struct Unwaited
 {
@@ -78,6 +81,7 @@ bool startDetached(const QString& program, const QStringList& arguments)
         qDebug().noquote() << QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(error)));
         return false;
     }
+    ++started;
     // Nothing waits on the program; a thread collects its exit so it leaves no zombie.
     try {
         std::thread([pid] {
@@ -95,5 +99,7 @@ bool startDetached(const QString& program, const QStringList& arguments)
     }
     return true;
 }
+
+int detachedStarts() { return started.load(); }
 
 } // namespace FileServices

@@ -11,4 +11,8 @@ namespace FileServices {
 // False, with the reason logged, when it cannot be started.
 bool startDetached(const QString& program, const QStringList& arguments);
 
+// How many programs startDetached has started in this process: what a caller's test counts, where
+// the traces a started program leaves come only when it gets to them.
+int detachedStarts();
+
 } // namespace FileServices

@@ -1,7 +1,10 @@
 // Drives a window that a UI library entry shows inside its own call: a routine registered with
-// qAddPreRoutine runs when the entry makes its application object and starts a timer that waits
-// for the wanted top-level window, optionally saves a picture of it, then acts on it.
+// qAddPreRoutine runs when the entry makes its application object and starts a timer that looks
+// for the wanted top-level window; once it is there and ready and at rest, the driver optionally
+// saves a picture of it, then acts on it.
 #pragma once
+
+#include "../Quiet.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,7 +25,6 @@ struct Script {
     std::function<bool(QWidget*)> ready;  // extra condition (may be empty)
     std::function<void(QWidget*)> act;    // what the user does
     QString capture;                      // picture of the window before acting (may be empty)
-    int settleMs = 300;                   // wait after ready before the picture
     int timeoutMs = -1;                   // then the call is ended with exit(3); -1: no limit
 };
 
@@ -40,30 +42,41 @@ inline QWidget* findWindow(const QString& name)
     return nullptr;
 }
 
-inline void poll(QElapsedTimer started)
+// Until the window is at rest, decided by its state: what was posted is delivered, the thread
+// pool has no task left and the delayed single shots armed by then have fired (as if their delay
+// had passed), again until none is armed. The rounds only bound a shot that arms itself for ever.
+inline void settle()
+{
+    for (int round = 0; round < 100 && quiet::fireSingleShots() > 0; ++round) {
+    }
+}
+
+// One look for the window, from the driver's own timer (not a single shot: those are fired by the
+// settling, and one that is running would be fired again from inside itself).
+inline void poll(QTimer* looks, QElapsedTimer started)
 {
     Script& s = script();
     QWidget* w = findWindow(s.window);
     if (w && (!s.ready || s.ready(w))) {
-        QTimer::singleShot(s.settleMs, [w, name = s.window]() {
-            Script& s = script();
-            if (findWindow(name) != w)
-                return;
-            if (!s.capture.isEmpty())
-                w->grab().toImage().save(s.capture);
-            if (s.act)
-                s.act(w);
-        });
+        looks->stop();
+        settle();
+        if (findWindow(s.window) != w)
+            return;
+        if (!s.capture.isEmpty())
+            w->grab().toImage().save(s.capture);
+        if (s.act)
+            s.act(w);
         return;
     }
     if (s.timeoutMs >= 0 && started.elapsed() > s.timeoutMs) {
+        looks->stop();
         // The host hears only "not applied", as after a Cancel: say why on standard error.
         std::fprintf(stderr, "uidriver: window \"%s\" not ready within %d ms; ending the call\n",
                      qPrintable(s.window), s.timeoutMs);
         QCoreApplication::exit(3);
         return;
     }
-    QTimer::singleShot(50, [started]() { poll(started); });
+    looks->setInterval(50);
 }
 
 inline void onApplication()
@@ -72,7 +85,10 @@ inline void onApplication()
         return;
     QElapsedTimer started;
     started.start();
-    QTimer::singleShot(0, [started]() { poll(started); });
+    auto* looks = new QTimer(QCoreApplication::instance());  // goes with the application
+    looks->setInterval(0);
+    QObject::connect(looks, &QTimer::timeout, [looks, started]() { poll(looks, started); });
+    looks->start();
 }
 
 inline void install()

@@ -212,7 +212,8 @@ TEST_F(UILibraryHost, TheCloseBoxKeepsTheWindowsGeometryForLaterCalls)
     HostStack host;
     EXPECT_FALSE(runWindow(host, true, [](QWidget* w) {
         w->resize(1111, 777);
-        QTimer::singleShot(100, w, [w] { w->close(); });
+        quiet::drain();  // the window system's answer to the resize is delivered
+        w->close();
     }));
     // A later call ended with Apply stores its size only under the base window's keys, which
     // are applied first: the close box's keys still win.
@@ -220,7 +221,8 @@ TEST_F(UILibraryHost, TheCloseBoxKeepsTheWindowsGeometryForLaterCalls)
     EXPECT_TRUE(runWindow(host, true, [&reopened](QWidget* w) {
         reopened = w->size();
         w->resize(900, 600);
-        QTimer::singleShot(100, w, [w] { uidriver::click(w, "applyButton"); });
+        quiet::drain();
+        uidriver::click(w, "applyButton");
     }));
     EXPECT_TRUE(runWindow(host, true, [&again](QWidget* w) {
         again = w->size();

@@ -50,7 +50,9 @@ TEST(Launch, EachArgumentArrivesWholeWithNoShell)
     QStringList arguments;
     for (const QByteArray& name : names)
         arguments << QFile::decodeName(folder + '/' + name);
+    const int before = FileServices::detachedStarts();
     ASSERT_TRUE(FileServices::startDetached(QStringLiteral("touch"), arguments)) << "found in PATH";
+    EXPECT_EQ(FileServices::detachedStarts(), before + 1) << "a start is counted as it returns";
     for (const QByteArray& name : names)
         EXPECT_TRUE(waitFor(folder + '/' + name)) << name.constData();
     EXPECT_FALSE(exists(folder + "/injected")) << "no shell read the arguments";
@@ -60,12 +62,14 @@ TEST(Launch, EachArgumentArrivesWholeWithNoShell)
 TEST(Launch, AProgramThatCannotStartIsReported)
 {
     QTemporaryDir dir;
+    const int before = FileServices::detachedStarts();
     EXPECT_FALSE(FileServices::startDetached(dir.path() + QStringLiteral("/missing"), {}));
     EXPECT_FALSE(FileServices::startDetached(QString(), {QStringLiteral("x")}));
     QFile plain(dir.path() + QStringLiteral("/plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     EXPECT_FALSE(FileServices::startDetached(plain.fileName(), {})) << "not executable";
+    EXPECT_EQ(FileServices::detachedStarts(), before) << "a start that failed is not counted";
 }
 
 } // namespace
