@@ -218,7 +218,8 @@ TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(second.waitForFinished(-1));
     EXPECT_EQ(second.exitCode(), 0);
     const QByteArray wanted = QFile::encodeName(photos + "/coffee.png' detected");
-    EXPECT_TRUE(waitFor([&] { return readLog(home).contains(wanted); }));
+    waitFor([&] { return readLog(home).contains(wanted) || first.state() != QProcess::Running; });
+    EXPECT_TRUE(readLog(home).contains(wanted));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();
