@@ -149,7 +149,7 @@ cp "$work/photos/photo03.dng" "$work/reasons/dng.CR2"
 "$program" import "$work/reasoncat" "$work/reasons" >/dev/null 2>"$work/reasons.err"
 grep -qx "lmv-import: empty.CR2: the file is empty; not imported" "$work/reasons.err" ||
     fault "an empty raw file: $(cat "$work/reasons.err")"
-grep -qx "lmv-import: dng.CR2: 'dng.CR2' cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
+grep -qx "lmv-import: dng.CR2: it cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
     fault "a DNG named .CR2: $(cat "$work/reasons.err")"
 
 # A name of a kind that is not read is said as it is: blanks and punctuation stay, only bytes that
