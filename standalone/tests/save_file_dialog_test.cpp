@@ -294,6 +294,10 @@ TEST_F(SaveDialog, TheCountAndTheExampleLeaveOutWhatTheWindowCouldNotOpen)
         EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), c.count);
         EXPECT_EQ(child<QLabel>(dialog, "exampleFileName")->text(), c.example);
         EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->toolTip().isEmpty(), c.failed.isEmpty());
+        if (c.failed.size() == 1 && c.files.size() == 3) {
+            dialog.show();
+            dialogtest::screenshot(&dialog, "save-dialog-with-a-refused-photo");
+        }
     }
 }
 
