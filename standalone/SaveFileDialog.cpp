@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "FileTypes.h"
+#include "FilmStripThumbsCache.h"
 #include "FolderChooser.h"
 #include "SettingsStore.h"
 #include "lmv/BoundedSetting.h"
@@ -207,13 +208,10 @@ SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
     : QDialog(parent), m_images(std::move(images)), ui(new Ui_SaveFileDialog)
 {
     // The example is named after a photograph that will be saved: one the window could not open
-    // is refused by the save.
-    for (const SharedLmvImage& image : m_images)
-        if (image->loadStatus() == LmvImage::LOAD_FAILED)
-            ++m_refused;
-    const auto named = std::find_if(m_images.cbegin(), m_images.cend(), [](const SharedLmvImage& image) {
-        return image->loadStatus() != LmvImage::LOAD_FAILED;
-    });
+    // (its tile says why; a load that was only stopped is not one) is refused by the save.
+    const auto refused = [](const SharedLmvImage& image) { return FilmStripThumbsCache::cannotBeOpened(*image); };
+    m_refused = int(std::count_if(m_images.cbegin(), m_images.cend(), refused));
+    const auto named = std::find_if_not(m_images.cbegin(), m_images.cend(), refused);
     if (!m_images.isEmpty())
         m_firstFile = QFileInfo((named != m_images.cend() ? *named : m_images.first())->filePath());
     m_fileListType = 0;

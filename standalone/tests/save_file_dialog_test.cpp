@@ -287,8 +287,13 @@ TEST_F(SaveDialog, TheCountAndTheExampleLeaveOutWhatTheWindowCouldNotOpen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         const QList<SharedLmvImage> images = docs(c.files);
-        for (int at : c.failed)
+        for (int at : c.failed) {
+            images[at]->setLoadFailure("'" + c.files[at] + "': greyscale and CMYK images are not supported");
             images[at]->setLoadStatus(LmvImage::LOAD_FAILED);
+        }
+        // A load that was only stopped ends LOAD_FAILED without a reason: that photograph is saved.
+        if (c.failed.isEmpty())
+            images.first()->setLoadStatus(LmvImage::LOAD_FAILED);
         SaveFileDialog dialog(images);
         child<QComboBox>(dialog, "saveFileType")->setCurrentIndex(dialog.getSaveTypeOptions().indexOf(3));
         EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), c.count);
