@@ -4,6 +4,7 @@
 #include "ImageModel.h"
 #include "SingleImageArea.h"
 #include "waitingspinnerwidget.h"
+#include "lmv/Words.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -85,7 +86,8 @@ void ImageArea::showLoadState()
     }
     if (m_image && status == LmvImage::LOAD_FAILED) {
         const QString name = QFileInfo(m_image->filePath()).fileName();
-        const QString reason = m_image->loadFailure();
+        // The reason names the file by its path; the name above says which file already.
+        const QString reason = lmv::reasonWithoutPath(m_image->filePath(), m_image->loadFailure());
         m_failure->setText(reason.isEmpty() ? tr("\"%1\" could not be opened.").arg(name)
                                             : tr("\"%1\" could not be opened:\n%2").arg(name, reason));
         m_failure->setGeometry(rect().adjusted(20, 20, -20, -20));

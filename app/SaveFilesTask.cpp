@@ -80,6 +80,24 @@ QString SaveFilesTask::summaryLine(const NotSaved& one)
     return tr("%1: %2").arg(name, one.reason);
 }
 
+bool SaveFilesTask::openedInWindow(const LmvImage& image)
+{
+    const LmvImage::LoadStatus status = image.loadStatus();
+    return status == LmvImage::ORIGINAL_LOADED || status == LmvImage::EDITED_LOADED || status == LmvImage::UNLOADED;
+}
+
+QString SaveFilesTask::windowRefusal(const QString& path, bool openedInWindow)
+{
+    // The save's decoder alone would take a greyscale or CMYK picture that the window refuses.
+    // For a large PNG the look is a decode as long as the save's own: it is spared where it can be.
+    std::string refused;
+    if (openedInWindow ||
+        BitmapUtils::saveKeepsTheWindowsColourModels(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString(),
+                                                     refused))
+        return QString();
+    return QString::fromStdString(refused);
+}
+
 QList<SaveFilesTask::NotSaved> SaveFilesTask::notSaved() const
 {
     QMutexLocker lock(&mutex);
@@ -182,10 +200,7 @@ void SaveFilesTask::start()
         const bool needsCategory = image->needsCategoryPreset();
         PresetManager* manager = image->presetManager();
         const QSize knownSize = image->sizeFullRes();
-        // A photograph the window has opened (shown, or let go since) passed the window's loader.
-        const LmvImage::LoadStatus status = image->loadStatus();
-        const bool opened = status == LmvImage::ORIGINAL_LOADED || status == LmvImage::EDITED_LOADED ||
-                            status == LmvImage::UNLOADED;
+        const bool opened = openedInWindow(*image);
         futures.append(Executor::run<void>(savePool(), m_priority, CancellationToken(), [=] {
             runClosure(weak, image, isLast, fromPath, destination, preset, lmvCrop, cropOn, raw, faces,
                        needsCategory, manager, knownSize, opened);
@@ -257,15 +272,12 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
     } leave{gate, peak};
     const QString source = QDir::toNativeSeparators(fromPath);
     const QString destination = QDir::toNativeSeparators(toPath);
-    // A photograph the window cannot open is not saved either: the save's decoder alone would
-    // take a greyscale or CMYK picture that the window refuses. One the window opened needs no
-    // second look (for a large PNG that look is a decode as long as the save's own).
-    std::string refused;
-    if (!openedInWindow &&
-        !BitmapUtils::saveKeepsTheWindowsColourModels(QFile::encodeName(source).toStdString(), refused)) {
+    // A photograph the window cannot open is not saved either.
+    const QString refused = windowRefusal(fromPath, openedInWindow);
+    if (!refused.isEmpty()) {
         if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef()) {
             task->failedCount.fetchAndAddOrdered(1);
-            task->noteNotSaved(fromPath, QString::fromStdString(refused));
+            task->noteNotSaved(fromPath, refused);
             emit task->fileProcessed(-1, fromPath, toPath);
         }
         return;

@@ -61,6 +61,14 @@ public:
     // name the file by its path, "'/…/cut.jpg' is a truncated JPEG file"), and why.
     static QString summaryLine(const NotSaved& one);
 
+    // Whether the window has opened the photograph (shown it, or let it go since): it passed the
+    // window's loader, so its colour model needs no second look.
+    static bool openedInWindow(const LmvImage& image);
+    // Why a save must not write the photograph at `path`, by the colour-model rule of the window's
+    // loader (`BitmapUtils::colourModelRefusal`); empty when it may be written. One the window has
+    // opened is taken as it is; another PNG or TIFF is decoded to look.
+    static QString windowRefusal(const QString& path, bool openedInWindow);
+
     // The pool the closures run on, and how many saves it runs at once.
     static QThreadPool* savePool();
     static int savesAtOnce();

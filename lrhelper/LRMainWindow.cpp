@@ -19,6 +19,9 @@
 #include <QWindow>
 #include <QXmlStreamWriter>
 
+#include "lmv/PrintableText.h"
+#include "lmv/Words.h"
+
 #include <cstdio>
 
 LRMainWindow::LRMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent)
@@ -55,9 +58,8 @@ void LRMainWindow::slotApplyActivated()
         writer.writeEndDocument();
     }
 
-    QProgressDialog progress(tr("Processing files..."), QString(), 0, images.size(), this);
+    QProgressDialog progress(tr("Correcting the photographs..."), tr("Cancel"), 0, images.size(), this);
     progress.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
-    progress.setCancelButton(nullptr);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
@@ -80,9 +82,18 @@ void LRMainWindow::slotApplyActivated()
     m_failedPaths.clear();
     QStringList reasons;
     for (int i = 0; i < images.size(); ++i) {
-        progress.setValue(i);
+        // A modal box takes its Cancel as it is given a new value: the photograph being written
+        // is finished (its write is atomic), and none after it is begun. The box hides itself
+        // then and is given no value again, which would show it anew.
+        if (!progress.wasCanceled())
+            progress.setValue(i);
         const SharedLmvImage& image = images[i];
         const QString path = image->filePath();
+        if (progress.wasCanceled()) {
+            m_failedPaths << path;
+            reasons << SaveFilesTask::cancelledReason();
+            continue;
+        }
         QSharedPointer<Preset> preset = image->preset();
         LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
         int status = LMVSTATUS_FAIL;
@@ -92,6 +103,9 @@ void LRMainWindow::slotApplyActivated()
         } else if (outputReplacesAnotherFile(path)) {
             why = tr("its corrected copy %1 would replace another file")
                       .arg(QFileInfo(QDir::fromNativeSeparators(QLMVPlatform::outputFileName(path))).fileName());
+        } else if (!(why = SaveFilesTask::windowRefusal(path, SaveFilesTask::openedInWindow(*image))).isEmpty()) {
+            // What the window showed it could not open is not written over: the save's own
+            // decoder would take a greyscale or CMYK picture.
         } else {
             QLMVPlatform platform;
             status = platform.processImageFromPath(path, path, preset->paramsStack(), true, &save, &crop, false,
@@ -112,7 +126,8 @@ void LRMainWindow::slotApplyActivated()
             reasons << why;
         }
     }
-    progress.setValue(images.size());
+    if (!progress.wasCanceled())
+        progress.setValue(images.size());
 
     if (m_failedPaths.isEmpty()) {
         QCoreApplication::exit(0);
@@ -122,8 +137,8 @@ void LRMainWindow::slotApplyActivated()
     QStringList names;
     for (int i = 0; i < m_failedPaths.size(); ++i) {
         const QString& p = m_failedPaths[i];
-        fprintf(stderr, "LumivantOmnisLR: not corrected: %s: %s\n", QFile::encodeName(p).constData(),
-                reasons[i].toUtf8().constData());
+        const QString said = lmv::reasonNamingPath(p, reasons[i]) + QStringLiteral("; it was not corrected");
+        fprintf(stderr, "LumivantOmnisLR: %s\n", lmv::printableText(said.toUtf8()).constData());
         names << SaveFilesTask::summaryLine({p, reasons[i]});
     }
     // Named before its button is made: the style's dark buttons go by the box's name, and a
@@ -132,7 +147,12 @@ void LRMainWindow::slotApplyActivated()
     box.setObjectName(QStringLiteral("largeMessageBox"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QCoreApplication::applicationName());
-    box.setText(tr("%n photo(s) were not corrected and stay as they were:", nullptr, m_failedPaths.size()));
+    // After a Cancel the photographs not begun are among them, each named as cancelled.
+    const QString count = m_failedPaths.size() == 1
+                              ? tr("1 photograph was not corrected and stays as it was:")
+                              : tr("%1 were not corrected and stay as they were:")
+                                    .arg(lmv::counted(m_failedPaths.size(), "photograph", "photographs"));
+    box.setText(progress.wasCanceled() ? tr("Correcting cancelled: %1").arg(count) : count);
     box.setStandardButtons(QMessageBox::Ok);
     box.setInformativeText(names.join('\n'));
     box.exec();

@@ -375,6 +375,16 @@ QUrl Environment::appCastUrl()
 
 // ---- language and translations -------------------------------------------------------
 
+namespace {
+// What the language choice does, for whoever looks (QT_LOGGING_RULES=lmv.locale.debug=true):
+// every program and test sets it, so it is not said by default.
+const QLoggingCategory& localeLog()
+{
+    static const QLoggingCategory category("lmv.locale", QtInfoMsg);
+    return category;
+}
+}  // namespace
+
 QLocale Environment::locale()
 {
     const QSettings store = companionSettings();
@@ -383,13 +393,13 @@ QLocale Environment::locale()
 
 void Environment::setLocale(const QLocale& locale)
 {
-    qDebug() << "setting language to" << locale.bcp47Name();
+    qCDebug(localeLog) << "setting language to" << locale.bcp47Name();
     companionSettings().setValue("SelectedLocale", locale.bcp47Name());
 }
 
 void Environment::setLocale(const QString& code)
 {
-    qDebug() << "setting language for" << code;
+    qCDebug(localeLog) << "setting language for" << code;
     static const QMap<QString, QLocale::Language> languages = {
         {"en", QLocale::English}, {"de", QLocale::German},  {"fr", QLocale::French},
         {"es", QLocale::Spanish}, {"zh", QLocale::Chinese}, {"ru", QLocale::Russian},

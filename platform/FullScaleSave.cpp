@@ -9,6 +9,7 @@
 #include "FileTypes.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
+#include "lmv/Words.h"
 #include "MissingDataFile.h"
 #include "ParametersLVStack.h"
 #include "PrecalcParams.h"
@@ -638,8 +639,11 @@ int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& 
         options.metadata.software = comment.toStdString();
     }
     if (!io::writeImage(job.dst, output, job.out->type, options, job.error))
+        // The writer's reason names the file too: said once, after "cannot save".
         return saveFailed(job.platform, QString("cannot save '%1': %2")
-                                            .arg(job.destinationPath, QString::fromStdString(job.error)));
+                                            .arg(job.destinationPath,
+                                                 lmv::reasonWithoutPath(QString::fromStdString(job.dst),
+                                                                        QString::fromStdString(job.error))));
     qInfo().noquote() << QString("image processed to %1").arg(job.destinationPath);
     return 0;
 }

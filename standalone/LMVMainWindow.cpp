@@ -1,4 +1,5 @@
 #include "LMVMainWindow.h"
+#include "lmv/Words.h"
 
 #include "LmvSaveFilesTask.h"
 #include "MainWindowForm.h"
@@ -254,7 +255,9 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
     const int n = savedImages.size();
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("largeMessageBox"));
-    QString text = tr("Corrections complete, %n photo(s) saved.", nullptr, n);
+    // Counts in words that fit them: "1 photo", "0 photos".
+    const auto photos = [](int count) { return lmv::counted(count, "photo", "photos"); };
+    QString text = tr("Corrections complete, %1 saved.").arg(photos(n));
     if (m_cancelled) {
         // After a Cancel the save did not complete: what was saved, what the Cancel stopped, and
         // what failed on its own. Photos stopped before they began may carry no reason.
@@ -262,30 +265,33 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
         for (const SaveFilesTask::NotSaved& one : notSaved)
             cancelled += one.reason == SaveFilesTask::cancelledReason();
         const int failed = failedCount - cancelled;
-        text = tr("Saving cancelled: %n photo(s) saved.", nullptr, n);
+        text = tr("Saving cancelled: %1 saved.").arg(photos(n));
         if (cancelled > 0)
-            text += '\n' + tr("%n photo(s) cancelled before they were saved.", nullptr, cancelled);
+            text += '\n' + (cancelled == 1 ? tr("1 photo cancelled before it was saved.")
+                                            : tr("%1 cancelled before they were saved.").arg(photos(cancelled)));
         if (failed > 0)
-            text += '\n' + tr("%n photo(s) not saved.", nullptr, failed);
+            text += '\n' + tr("%1 not saved.").arg(photos(failed));
     }
-    QString info = tr("Click below to close the photo(s) you just saved, or click 'Done' to leave them open in %1.",
-                      nullptr, n)
+    QString info = (n == 1 ? tr("Click below to close the photo you just saved, or click 'Done' to leave it open in %1.")
+                           : tr("Click below to close the photos you just saved, or click 'Done' to leave them open "
+                                "in %1."))
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
         if (!m_cancelled)
-            text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
+            text += '\n' + tr("%1 not saved.").arg(photos(failedCount));
         // The folder is worth a look only when a write failed there. Photos without a reason
         // (after a Cancel, those stopped before they began) may have failed anywhere.
         int writeFailures = m_cancelled ? 0 : qMax(0, failedCount - int(notSaved.size()));
         for (const SaveFilesTask::NotSaved& one : notSaved)
             writeFailures += one.writeFailed;
         if (writeFailures > 0) {
-            info = tr("Warning: %n photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and "
-                      "verify the folder where the images will be saved.",
-                      nullptr, failedCount);
+            info = tr("Warning: %1 could not be saved.  Click 'Leave photo(s) open' and save again - and "
+                      "verify the folder where the images will be saved.")
+                       .arg(photos(failedCount));
         } else {
-            info = tr("%n photo(s) not saved, for the reason given with each; nothing was written for them.",
-                      nullptr, failedCount);
+            // The count stands in the text above: this says what became of them.
+            info = failedCount == 1 ? tr("Nothing was written for it, for the reason given.")
+                                    : tr("Nothing was written for them, for the reason given with each.");
         }
         if (!notSaved.isEmpty()) {
             // Each photo with its own reason below the warning: an unreadable file, a refusal of
@@ -302,9 +308,10 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                 box.setDetailedText(lines.join('\n'));
         }
         if (writeFailures == 0 && n > 0)
-            info += "\n\n" + tr("Click below to close the photo(s) you just saved, or click 'Leave photo(s) open' "
-                                 "to keep every photo open in %1.",
-                                 nullptr, n)
+            info += "\n\n" + (n == 1 ? tr("Click below to close the photo you just saved, or click 'Leave photo(s) "
+                                          "open' to keep every photo open in %1.")
+                                     : tr("Click below to close the photos you just saved, or click 'Leave photo(s) "
+                                          "open' to keep every photo open in %1."))
                                   .arg(QCoreApplication::applicationName());
         box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
     } else {

@@ -2,11 +2,14 @@
 
 #include "Environment.h"
 #include "FileTypes.h"
+#include "FilmStripThumbsCache.h"
 #include "FolderChooser.h"
 #include "SettingsStore.h"
 #include "lmv/BoundedSetting.h"
+#include "lmv/Words.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -204,8 +207,13 @@ QString readStyleSheet()
 SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
     : QDialog(parent), m_images(std::move(images)), ui(new Ui_SaveFileDialog)
 {
+    // The example is named after a photograph that will be saved: one the window could not open
+    // (its tile says why; a load that was only stopped is not one) is refused by the save.
+    const auto refused = [](const SharedLmvImage& image) { return FilmStripThumbsCache::cannotBeOpened(*image); };
+    m_refused = int(std::count_if(m_images.cbegin(), m_images.cend(), refused));
+    const auto named = std::find_if_not(m_images.cbegin(), m_images.cend(), refused);
     if (!m_images.isEmpty())
-        m_firstFile = QFileInfo(m_images.first()->filePath());
+        m_firstFile = QFileInfo((named != m_images.cend() ? *named : m_images.first())->filePath());
     m_fileListType = 0;
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -371,7 +379,17 @@ QList<QVariant> SaveFileDialog::getComboboxContents(QComboBox* box) const
 
 void SaveFileDialog::initializeFileCountLabel()
 {
-    ui->fileCountLabel->setText(tr("Saving %n photo(s):", nullptr, m_images.size()));
+    // Only what will be saved is counted; the photographs the window could not open are said apart.
+    const int saved = int(m_images.size()) - m_refused;
+    ui->fileCountLabel->setText(m_refused == 0 ? tr("Saving %1:").arg(lmv::counted(saved, "photo", "photos"))
+                                               : tr("Saving %1 of %2:").arg(QString::number(saved),
+                                                                            lmv::counted(m_images.size(), "photo",
+                                                                                         "photos")));
+    ui->fileCountLabel->setToolTip(
+        m_refused == 0 ? QString()
+                       : m_refused == 1 ? tr("1 photo could not be opened and is not saved.")
+                                        : tr("%1 could not be opened and are not saved.")
+                                              .arg(lmv::counted(m_refused, "photo", "photos")));
 }
 
 void SaveFileDialog::populateDialog()

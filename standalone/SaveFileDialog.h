@@ -70,7 +70,8 @@ private:
     void chooseCustomSaveDirectory();
 
     QList<SharedLmvImage> m_images;
-    QFileInfo m_firstFile;
+    QFileInfo m_firstFile;  // the photograph the example name is made from
+    int m_refused = 0;      // photographs the window could not open, which the save refuses
     int m_fileListType = 0;
     Ui_SaveFileDialog* ui;
 };

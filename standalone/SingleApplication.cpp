@@ -143,9 +143,14 @@ QString SingleApplication::channelFolder(QString* error)
         return fail(QStringLiteral("the cache folder '%1' cannot be made: %2")
                         .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
     // Only the user (or the system) may make or remove names in it.
-    if (::stat(baseName.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return fail(QStringLiteral("the cache folder '%1' is not the user's own: others may make names in it").arg(base));
+    if (::stat(baseName.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("the cache folder '%1' is not a folder").arg(base));
+    const QString notThere = QStringLiteral(", so the program cannot keep its private folder there");
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return fail(QStringLiteral("the cache folder '%1' belongs to another user%2").arg(base, notThere));
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return fail(QStringLiteral("the cache folder '%1' can be written by other users (permissions %2)%3")
+                        .arg(base, QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')), notThere));
     const QString path = base + QLatin1Char('/') + privateFolderName();
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)

@@ -308,8 +308,10 @@ TEST_F(AreaFixture, ABrokenFileSaysWhyWhereItWouldBeShown)
     EXPECT_TRUE(area.failureLabel()->isVisible());
     const QString text = area.failureLabel()->text();
     EXPECT_TRUE(text.startsWith("\"broken.jpg\" could not be opened:\n")) << text.toStdString();
-    EXPECT_FALSE(bad->loadFailure().isEmpty());
-    EXPECT_TRUE(text.endsWith(bad->loadFailure())) << text.toStdString();
+    // The reader names the file by its path; the text names it once, by its name above.
+    EXPECT_TRUE(bad->loadFailure().startsWith("'" + broken + "' ")) << bad->loadFailure().toStdString();
+    EXPECT_EQ(text, "\"broken.jpg\" could not be opened:\nit" + bad->loadFailure().mid(broken.size() + 2));
+    EXPECT_FALSE(text.contains(dir.path())) << text.toStdString();
     EXPECT_TRUE(area.rect().contains(area.failureLabel()->geometry()));
     area.setViewMode(ImageArea::Double);
     EXPECT_TRUE(area.failureLabel()->isVisible());

@@ -1,5 +1,6 @@
-// Linked into every test program of the suite (lmv_add_gtest). Each program keeps its settings, data and cache
-// in a folder of its own, made before main and removed at exit: the programs run side by side,
+// Linked into every test program of the suite (lmv_add_gtest). Each program keeps its settings, data, cache
+// and runtime files (the channels of single-instance programs, the files Qt keeps there) in a folder of its
+// own, made before main and removed at exit: the programs run side by side,
 // and a value one of them stores (a thumbnail size, a view mode) must not reach the next run or
 // the user's own settings. A program started by a test (a second instance, a killed writer)
 // inherits its parent's folders, since the two must see the same settings.
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,10 @@ public:
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (m_root + "/cache").c_str(), 1);
+        // The runtime folder is the user's alone (0700), as the system makes it: Qt warns of any other.
+        const std::string runtime = m_root + "/runtime";
+        if (mkdir(runtime.c_str(), 0700) == 0 && chmod(runtime.c_str(), 0700) == 0)
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv(kInherited, m_root.c_str(), 1);
     }
     ~PrivateSettingsFolders()

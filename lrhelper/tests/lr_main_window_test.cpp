@@ -342,7 +342,7 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     poll->start();
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
     EXPECT_EQ(w.failedPaths(), (QStringList{broken, raw}));
-    EXPECT_EQ(text, "2 photo(s) were not corrected and stay as they were:");
+    EXPECT_EQ(text, "2 photographs were not corrected and stay as they were:");
     EXPECT_EQ(progressMaximum, 3);
     EXPECT_EQ(progressValue, 3);
     EXPECT_EQ(modality, Qt::WindowModal);
@@ -358,6 +358,129 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     EXPECT_EQ(bytesOf(raw), rawBefore);
     EXPECT_FALSE(QFile::exists(dir.filePath("shot.jpg")));
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    endWindow(w);
+}
+
+// The window and its Save All take a photograph by one rule with the application's: a greyscale
+// PNG or TIFF, which the window showed it could not open, is not written over (the save's own
+// decoder would take it); the closing box names each, and its bytes stay as they were.
+TEST(ExportHelperWindow, SaveAllKeepsThePhotographsTheWindowCouldNotOpen)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), png = dir.filePath("camera.png"), tif = dir.filePath("grey.tif");
+    QFile::copy(photo("rocket.jpg"), good);
+    QFile::copy(photo("camera.png"), png);
+    const QImage grey(photo("camera.png"));
+    ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
+    ASSERT_TRUE(grey.save(tif, "TIFF"));
+    const QByteArray pngBefore = bytesOf(png), tifBefore = bytesOf(tif);
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, png, tif};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 3));
+    // The window said of each that it could not open it, and why.
+    for (int i = 1; i < 3; ++i) {
+        const SharedLmvImage image = w.fileManager()->images().at(i);
+        ASSERT_TRUE(waitFor([&] { return image->loadStatus() == LmvImage::LOAD_FAILED; })) << i;
+        EXPECT_TRUE(image->loadFailure().endsWith("greyscale and CMYK images are not supported"))
+            << image->loadFailure().toStdString();
+    }
+
+    QString text, named;
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            text = box->text();
+            named = box->informativeText();
+            screenshot(box, "lr-grey-not-written");
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_EQ(w.failedPaths(), (QStringList{png, tif}));
+    EXPECT_EQ(text, "2 photographs were not corrected and stay as they were:");
+    EXPECT_EQ(named, "camera.png: greyscale and CMYK images are not supported\n"
+                     "grey.tif: greyscale and CMYK images are not supported");
+    EXPECT_EQ(bytesOf(png), pngBefore);
+    EXPECT_EQ(bytesOf(tif), tifBefore);
+    EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"camera.png", "grey.tif", "rocket.jpg"}));
+    endWindow(w);
+}
+
+// A Cancel in the progress box stops the export before the next photograph: the one being
+// written is finished, the ones after it stay as they were and are named as cancelled.
+TEST(ExportHelperWindow, CancelInTheProgressBoxStopsBeforeTheNextPhotograph)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
+        paths << dir.filePath(name);
+        QFile::copy(photo(name), paths.last());
+    }
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = paths;
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 3));
+
+    // The user clicks Cancel while the first photograph is written (the box shows 1 of 3 next).
+    ProgressWatch watch([&](QProgressDialog* dialog, int value) {
+        if (value != 1)
+            return;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        screenshot(dialog, "lr-progress-cancel");
+        QTimer::singleShot(0, cancel, &QPushButton::click);
+    });
+    QString text, named;
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            text = box->text();
+            named = box->informativeText();
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    ASSERT_FALSE(w.failedPaths().isEmpty());
+    EXPECT_TRUE(text.startsWith("Correcting cancelled: ")) << text.toStdString();
+    // Every photograph not corrected is named as cancelled and kept; every other one is written.
+    const QStringList lines = named.split('\n');
+    EXPECT_EQ(lines.size(), w.failedPaths().size());
+    EXPECT_EQ(w.failedPaths().last(), paths.last());
+    for (const QString& p : paths) {
+        const QByteArray original = bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()));
+        if (w.failedPaths().contains(p)) {
+            EXPECT_EQ(bytesOf(p), original) << p.toStdString();
+            EXPECT_TRUE(lines.contains(QFileInfo(p).fileName() + ": cancelled")) << named.toStdString();
+        } else {
+            EXPECT_NE(bytesOf(p), original) << p.toStdString();
+        }
+    }
+    EXPECT_NE(bytesOf(paths.first()), bytesOf(photo("rocket.jpg")));
     endWindow(w);
 }
 

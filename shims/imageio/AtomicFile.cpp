@@ -7,6 +7,8 @@
 // next save into the folder, whichever kind of temporary it uses.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,23 @@ constexpr size_t kDirectFrom = size_t(1) << 20;  // bytes: smaller writes gain n
 
 // A full disk is said as the other programs of the suite say it, not as the system call's text.
 std::string errnoText(int code) { return code == ENOSPC || code == EDQUOT ? "the disk is full" : strerror(code); }
+
+// Why a file cannot be replaced: one marked immutable or append-only refuses it to anyone (EPERM),
+// and the mark, which the user can take off, is named.
+std::string replaceRefusal(const std::string& target, int code)
+{
+    if (code != EPERM)
+        return errnoText(code);
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    int flags = 0;
+    const bool flagged = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!flagged || (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) == 0)
+        return errnoText(code);
+    return std::string("it is marked ") + (flags & FS_IMMUTABLE_FL ? "immutable" : "append-only") + " (" +
+           strerror(code) + ")";
+}
 
 // Brings the temporary file's data to the disk; tests count it and make it fail as a failing
 // disk would.
@@ -274,7 +293,8 @@ bool AtomicFile::commit(std::string& error)
     if (m_temp.empty() && !linkIntoFolder(error))
         return false;
     if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        error = "cannot replace '" + m_target + "': " + errnoText(errno);
+        const int why = errno;
+        error = "cannot replace '" + m_target + "': " + replaceRefusal(m_target, why);
         return false;
     }
     m_committed = true;

@@ -534,7 +534,8 @@ TEST(StandaloneStart, AStartWithoutAPrivateFolderEndsWithMinusOneSayingWhy)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 255);
     EXPECT_EQ(p.readAllStandardError(), "LumivantOmnis: the cache folder '" + QFile::encodeName(cache) +
-                                            "' is not the user's own: others may make names in it\n");
+                                            "' can be written by other users (permissions 0777), so the program cannot keep "
+                                            "its private folder there\n");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened a photograph";
     ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
     QProcess next;

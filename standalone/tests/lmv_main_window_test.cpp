@@ -139,7 +139,7 @@ TEST(StandaloneWindow, DroppedPhotographsSavedThroughTheDialog)
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
     watch.stop();
 
-    EXPECT_EQ(closingText, "Corrections complete, 2 photo(s) saved.");
+    EXPECT_EQ(closingText, "Corrections complete, 2 photos saved.");
     ASSERT_FALSE(counted.isEmpty());
     EXPECT_EQ(counted.first(), 0);
     EXPECT_LE(counted.last(), 2);
@@ -250,12 +250,12 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_TRUE(counted.contains(2));
     EXPECT_EQ(written(), 1);
     // Not "complete": what was saved, what the Cancel stopped and what failed of itself.
-    EXPECT_EQ(text, "Saving cancelled: 1 photo(s) saved.\n2 photo(s) cancelled before they were saved.\n"
-                    "1 photo(s) not saved.");
+    EXPECT_EQ(text, "Saving cancelled: 1 photo saved.\n2 photos cancelled before they were saved.\n"
+                    "1 photo not saved.");
     const QStringList lines = info.split('\n');
     ASSERT_GE(lines.size(), 7) << info.toStdString();
     // No write failed: nothing sends the user to the folder.
-    EXPECT_EQ(lines[0], "3 photo(s) not saved, for the reason given with each; nothing was written for them.");
+    EXPECT_EQ(lines[0], "Nothing was written for them, for the reason given with each.");
     EXPECT_FALSE(info.contains("verify the folder")) << info.toStdString();
     EXPECT_EQ(lines[1], "");
     // The unreadable file with the reader's reason (named once), the two a Cancel stopped as cancelled.
@@ -264,7 +264,7 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
                 !lines[2].contains("folder"))
         << info.toStdString();
     EXPECT_EQ(lines.mid(3, 2), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
-    EXPECT_EQ(lines.mid(5), (QStringList{"", "Click below to close the photo(s) you just saved, or click 'Leave "
+    EXPECT_EQ(lines.mid(5), (QStringList{"", "Click below to close the photo you just saved, or click 'Leave "
                                              "photo(s) open' to keep every photo open in Lumivant Omnis."}))
         << info.toStdString();
     EXPECT_EQ(details, "") << "every photo not saved is named above: no details";
@@ -314,15 +314,15 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
         const char* keep;
         bool closes;
     } cases[] = {
-        {0, "Close photo(s)", "Corrections complete, 1 photo(s) saved.",
-         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+        {0, "Close photo(s)", "Corrections complete, 1 photo saved.",
+         "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.",
          "Done", true},
-        {2, "Leave photo(s) open", "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.",
-         "Warning: 2 photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and verify the "
+        {2, "Leave photo(s) open", "Corrections complete, 1 photo saved.\n2 photos not saved.",
+         "Warning: 2 photos could not be saved.  Click 'Leave photo(s) open' and save again - and verify the "
          "folder where the images will be saved.",
          "Leave photo(s) open", false},
-        {0, nullptr, "Corrections complete, 1 photo(s) saved.",
-         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+        {0, nullptr, "Corrections complete, 1 photo saved.",
+         "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.",
          "Done", false},
     };
     for (const auto& c : cases) {
@@ -374,10 +374,12 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
     const QList<SharedLmvImage> both = w.fileManager()->images();
     ASSERT_EQ(both.size(), 2);
     const QString leave =
-        "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.";
-    const QString close = "\n\nClick below to close the photo(s) you just saved, or click 'Leave photo(s) open' to "
-                          "keep every photo open in Lumivant Omnis.";
-    const QString folder = "Warning: %1 photo(s) could not be saved.  Click 'Leave photo(s) open' and save again - and "
+        "Click below to close the photos you just saved, or click 'Done' to leave them open in Lumivant Omnis.";
+    const QString leaveOne =
+        "Click below to close the photo you just saved, or click 'Done' to leave it open in Lumivant Omnis.";
+    const QString closeOne = "\n\nClick below to close the photo you just saved, or click 'Leave photo(s) open' to "
+                             "keep every photo open in Lumivant Omnis.";
+    const QString folder = "Warning: %1 could not be saved.  Click 'Leave photo(s) open' and save again - and "
                            "verify the folder where the images will be saved.";
     const struct {
         int shown;  // photos the progress counts
@@ -387,26 +389,25 @@ TEST(StandaloneWindow, TheOfferCountsWhatASaveDidWithAndWithoutACancel)
         QString keep;  // the caption of the button that leaves the photos open
     } cases[] = {
         // The Cancel came after every photo had begun: nothing was cancelled, nothing failed.
-        {2, true, 2, 0, "Saving cancelled: 2 photo(s) saved.", leave, "Done"},
-        {3, true, 2, 0, "Saving cancelled: 2 photo(s) saved.\n1 photo(s) cancelled before they were saved.",
-         "1 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
+        {2, true, 2, 0, "Saving cancelled: 2 photos saved.", leave, "Done"},
+        {3, true, 2, 0, "Saving cancelled: 2 photos saved.\n1 photo cancelled before it was saved.",
+         "Nothing was written for it, for the reason given.\n\nClick below to close the photos you just saved, or "
+         "click 'Leave photo(s) open' to keep every photo open in Lumivant Omnis.",
          "Leave photo(s) open"},
-        {4, true, 1, 0, "Saving cancelled: 1 photo(s) saved.\n3 photo(s) cancelled before they were saved.",
-         "3 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
-         "Leave photo(s) open"},
+        {4, true, 1, 0, "Saving cancelled: 1 photo saved.\n3 photos cancelled before they were saved.",
+         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photo(s) open"},
         // Nothing saved: nothing to close.
-        {2, true, 0, 0, "Saving cancelled: 0 photo(s) saved.\n2 photo(s) cancelled before they were saved.",
-         "2 photo(s) not saved, for the reason given with each; nothing was written for them.", "Leave photo(s) open"},
+        {2, true, 0, 0, "Saving cancelled: 0 photos saved.\n2 photos cancelled before they were saved.",
+         "Nothing was written for them, for the reason given with each.", "Leave photo(s) open"},
         // The save after a cancelled one was not cancelled.
-        {2, false, 2, 0, "Corrections complete, 2 photo(s) saved.", leave, "Done"},
-        {2, false, 1, 1, "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", folder.arg(1),
+        {2, false, 2, 0, "Corrections complete, 2 photos saved.", leave, "Done"},
+        {2, false, 1, 1, "Corrections complete, 1 photo saved.\n1 photo not saved.", folder.arg("1 photo"),
          "Leave photo(s) open"},
         // Photos the save never reported count as not saved.
-        {3, false, 1, 1, "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.", folder.arg(2),
+        {3, false, 1, 1, "Corrections complete, 1 photo saved.\n2 photos not saved.", folder.arg("2 photos"),
          "Leave photo(s) open"},
-        {3, true, 1, 0, "Saving cancelled: 1 photo(s) saved.\n2 photo(s) cancelled before they were saved.",
-         "2 photo(s) not saved, for the reason given with each; nothing was written for them." + close,
-         "Leave photo(s) open"},
+        {3, true, 1, 0, "Saving cancelled: 1 photo saved.\n2 photos cancelled before they were saved.",
+         "Nothing was written for them, for the reason given with each." + closeOne, "Leave photo(s) open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -587,14 +588,14 @@ TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     });
     EXPECT_EQ(first.first, 1);
-    EXPECT_EQ(first.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(first.second, "Corrections complete, 1 photo saved.");
     EXPECT_EQ(savedInOut(), 1);
     EXPECT_TRUE(QSettings().value("bShouldUsePreservedSettings").toBool());
 
     // The next save asks nothing and saves beside the first.
     auto again = saveWithAnswer(false, true, [](QDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(again.first, 0);
-    EXPECT_EQ(again.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(again.second, "Corrections complete, 1 photo saved.");
     EXPECT_EQ(savedInOut(), 2);
 
     // Forced, the dialog comes; its Cancel starts no save, shows no progress and writes nothing.
@@ -671,7 +672,7 @@ TEST(StandaloneWindow, TheSaveTypeIsTheLastSavesWhicheverActionMadeIt)
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     });
     EXPECT_EQ(saveAs.first, "JPEG");
-    EXPECT_EQ(saveAs.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(saveAs.second, "Corrections complete, 1 photo saved.");
     EXPECT_EQ(QDir(out.path()).entryList({"*.png"}, QDir::Files), QStringList{"rocket_Lumivant.png"});
     const auto saveAll = typeShownBy(w.form()->actionSaveAll, false, [](SaveFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(saveAll.first, "PNG");
@@ -697,14 +698,14 @@ TEST(StandaloneWindow, TheFolderWarningOnlyWhenAWriteFailed)
         const char* line;  // a line of the offer, when the case has one to name
     } cases[] = {
         {"only broken photos", {"!x.jpg", "!y.png"}, RLIM_INFINITY,
-         "Corrections complete, 0 photo(s) saved.\n2 photo(s) not saved.", false, nullptr},
+         "Corrections complete, 0 photos saved.\n2 photos not saved.", false, nullptr},
         {"a photo saved beside a broken one", {"rocket.jpg", "!x.jpg"}, RLIM_INFINITY,
-         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false, nullptr},
-        {"a write that fails", {"rocket.jpg"}, 4096, "Corrections complete, 0 photo(s) saved.\n1 photo(s) not saved.",
+         "Corrections complete, 1 photo saved.\n1 photo not saved.", false, nullptr},
+        {"a write that fails", {"rocket.jpg"}, 4096, "Corrections complete, 0 photos saved.\n1 photo not saved.",
          true, nullptr},
         // The window cannot open a greyscale photograph: the save writes nothing for it either.
         {"a photo the window cannot open", {"camera.png", "rocket.jpg"}, RLIM_INFINITY,
-         "Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved.", false,
+         "Corrections complete, 1 photo saved.\n1 photo not saved.", false,
          "camera.png: greyscale and CMYK images are not supported"},
     };
     for (const auto& c : cases) {
@@ -822,7 +823,7 @@ TEST(StandaloneWindow, SaveAtTheDialogDefaultsMatchesTheCommandLineProgram)
     QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
                               Q_ARG(bool, true));
     ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); }));
-    EXPECT_EQ(offered, "Corrections complete, 2 photo(s) saved.");
+    EXPECT_EQ(offered, "Corrections complete, 2 photos saved.");
 
     for (const char* name : names) {
         const QString base = QFileInfo(QString::fromUtf8(name)).completeBaseName();

@@ -257,7 +257,7 @@ TEST_F(SaveDialog, DefaultsWithNothingStored)
 {
     SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));
     EXPECT_EQ(dialog.windowTitle(), "Save files");
-    EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), "Saving 2 photo(s):");
+    EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), "Saving 2 photos:");
     EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentIndex(), 3);
     EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentText(), "Same as original / sRGB");
     EXPECT_EQ(child<QLineEdit>(dialog, "customSubfolderName")->text(), "Corrected");
@@ -267,6 +267,43 @@ TEST_F(SaveDialog, DefaultsWithNothingStored)
     const SaveDialogOptions none = SaveFileDialog::loadOptionsFromSettings();
     EXPECT_EQ(none.colorSpaceOption, 0);
     EXPECT_EQ(none.lmvSaveSettings.fJpegQuality, 0.0f);
+}
+
+// The count says what will be saved: a photograph the window could not open is refused by the
+// save, so it is not counted with them, and the example name is not made from it.
+TEST_F(SaveDialog, TheCountAndTheExampleLeaveOutWhatTheWindowCouldNotOpen)
+{
+    const struct {
+        QStringList files;
+        QList<int> failed;  // positions the window could not open
+        const char* count;
+        const char* example;
+    } cases[] = {
+        {{"/p/one.jpg"}, {}, "Saving 1 photo:", "one_Lumivant.jpg"},
+        {{"/p/grey.png", "/p/b.jpg", "/p/c.jpg"}, {0}, "Saving 2 of 3 photos:", "b_Lumivant.jpg"},
+        {{"/p/a.jpg", "/p/grey.png", "/p/cmyk.tif"}, {1, 2}, "Saving 1 of 3 photos:", "a_Lumivant.jpg"},
+        {{"/p/grey.jpg"}, {0}, "Saving 0 of 1 photo:", "grey_Lumivant.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QList<SharedLmvImage> images = docs(c.files);
+        for (int at : c.failed) {
+            images[at]->setLoadFailure("'" + c.files[at] + "': greyscale and CMYK images are not supported");
+            images[at]->setLoadStatus(LmvImage::LOAD_FAILED);
+        }
+        // A load that was only stopped ends LOAD_FAILED without a reason: that photograph is saved.
+        if (c.failed.isEmpty())
+            images.first()->setLoadStatus(LmvImage::LOAD_FAILED);
+        SaveFileDialog dialog(images);
+        child<QComboBox>(dialog, "saveFileType")->setCurrentIndex(dialog.getSaveTypeOptions().indexOf(3));
+        EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), c.count);
+        EXPECT_EQ(child<QLabel>(dialog, "exampleFileName")->text(), c.example);
+        EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->toolTip().isEmpty(), c.failed.isEmpty());
+        if (c.failed.size() == 1 && c.files.size() == 3) {
+            dialog.show();
+            dialogtest::screenshot(&dialog, "save-dialog-with-a-refused-photo");
+        }
+    }
 }
 
 // The form opens at 692 by 472 without a context-help button, every control in its cell of the

@@ -101,7 +101,12 @@ int generate(const QString& path)
             o.photo.setPixel(x, y, qRgb(x * 255 / o.width, y * 255 / o.height, 255 - (x + y) * 255 / (o.width + o.height)));
     o.model = QStringLiteral("M (Typ 240)"); // a model the built-in DNG table knows
     DngFixture::Result r;
-    return DngFixture::write(path, o, r) ? 0 : 1;
+    if (!DngFixture::write(path, o, r))
+        return 1;
+    // Said as a development is: what was written, and what it holds.
+    std::printf("%s: %dx%d DNG of a colour gradient written\n", lmv::printableText(QFile::encodeName(path)).constData(),
+                o.width, o.height);
+    return 0;
 }
 
 // Hands tiles to the library's workers; the program waits for each itself.

@@ -32,6 +32,7 @@
 #include "lmv/PrintableText.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 #include "lmv/RegularQFile.h"
+#include "lmv/Words.h"
 
 #include "Catalogue/AssetDB.h"
 #include "Asset/AssetManager.h"
@@ -436,6 +437,25 @@ QStringList photographs(const QList<Entry>& entries)
     return names;
 }
 
+// A reader's reason names the file by its quoted name ("'bad.jpg' is not a JPEG file"), where the
+// line names it already: the reason says "it" instead.
+QString saidOnce(const QString& name, const QString& why)
+{
+    return lmv::reasonWithoutPath(QFileInfo(name).fileName(), why);
+}
+
+// The same for a line of the job ("path: reason"), whose path may hold ": " itself.
+QString jobLineSaidOnce(const QString& line)
+{
+    for (int at = line.indexOf(QLatin1String(": '")); at > 0; at = line.indexOf(QLatin1String(": '"), at + 1)) {
+        const QString name = line.left(at);
+        const QString quoted = QLatin1Char('\'') + QFileInfo(name).fileName() + QLatin1Char('\'');
+        if (line.midRef(at + 2).startsWith(quoted))
+            return name + QLatin1String(": ") + saidOnce(name, line.mid(at + 2));
+    }
+    return line;
+}
+
 // Names each entry of `kind` with why it is not imported; their count.
 int report(const QList<Entry>& entries, Entry::Kind kind)
 {
@@ -675,7 +695,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     // A file that cannot be read gets no master: its rows are rolled back.
     auto refuse = [&](const QString& why) {
         std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", lmv::printableText(QFile::encodeName(name)).constData(),
-                     printable(why.toUtf8(), true).toUtf8().constData());
+                     printable(saidOnce(name, why).toUtf8(), true).toUtf8().constData());
         // What the library's workers still write for the file (they take the connection between
         // the import's statements) lands inside the transaction, so the rollback takes it too.
         QElapsedTimer waited;
@@ -805,7 +825,7 @@ int import(DbIndex db, const QString& folderPath)
     const int unread = report(entries, Entry::UnreadKind);
     skipped += report(entries, Entry::NotRegular);
     refusedFiles += report(entries, Entry::Unwalkable);
-    out() << "imported " << imported << " files: " << deported << " re-imported, " << unchanged << " unchanged, "
+    out() << "imported " << imported << (imported == 1 ? " file: " : " files: ") << deported << " re-imported, " << unchanged << " unchanged, "
           << skipped << " skipped";
     if (unread)
         out() << ", " << unread << " of a kind that is not read";
@@ -862,7 +882,7 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
         s_namedByJob += left;
     for (const QString& file : unsaid ? QStringList() : left)
         std::fprintf(stderr, "lmv-import: %s; not imported\n",
-                     printable(QFile::encodeName(belowFolder(file, folder)), true).toUtf8().constData());
+                     printable(QFile::encodeName(jobLineSaidOnce(belowFolder(file, folder))), true).toUtf8().constData());
     if (notImported)
         *notImported += left.size();
     if (error == FolderImportAsset::CatalogueNotWritten)
@@ -976,7 +996,9 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         if (error) {
             for (const QString& file : unsaid)
                 std::fprintf(stderr, "lmv-import: %s; not imported\n",
-                             printable(QFile::encodeName(belowFolder(file, folderPath)), true).toUtf8().constData());
+                             printable(QFile::encodeName(jobLineSaidOnce(belowFolder(file, folderPath))), true)
+                                 .toUtf8()
+                                 .constData());
             return jobFailed(QStringLiteral("the unfinished import could not be completed"), error);
         }
         ++resumed;
@@ -1324,8 +1346,14 @@ int main(int argc, char** argv)
             continue;
         struct stat st;
         const bool source = i == 2 || generating;
+        // A relative path of valid UTF-8 is not at fault: the working folder's name is.
+        const bool ownBytes = QFile::encodeName(QFile::decodeName(raw[i])) == raw[i];
         const QString why = source && !generating && ::lstat(bytes.constData(), &st) != 0 && errno == ENOENT
                                 ? QStringLiteral("it does not exist")
+                            : ownBytes
+                                ? QStringLiteral("it lies in the working folder '%1', whose path is not valid UTF-8 "
+                                                 "and cannot be kept exactly (give its absolute path)")
+                                      .arg(printable(QByteArray(cwd)))
                                 : QStringLiteral("its path is not valid UTF-8 and cannot be kept exactly");
         const QString name = printable(raw[i]);
         if (generating)

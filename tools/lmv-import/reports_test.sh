@@ -91,7 +91,7 @@ rc=$?
 [ $rc -eq 1 ] || fault "a cut-off DNG: status $rc"
 grep -Eq '^lmv-import: short\.dng: .+; not imported$' "$work/cut.err" || fault "a cut-off DNG: \"$(cat "$work/cut.err")\""
 grep -q '^short.dng: master' "$work/cut.out" && fault "a cut-off DNG was imported as a master"
-grep -q '^imported 1 files: .*, 1 not readable$' "$work/cut.out" || fault "a cut-off DNG: $(tail -1 "$work/cut.out")"
+grep -q '^imported 1 file: .*, 1 not readable$' "$work/cut.out" || fault "a cut-off DNG: $(tail -1 "$work/cut.out")"
 "$program" check "$work/cutcat" "$work/cut" >"$work/cutcheck.out" 2>/dev/null
 grep -q '^checked 1 masters' "$work/cutcheck.out" || fault "the cut-off DNG's rows stayed: $(tail -1 "$work/cutcheck.out")"
 
@@ -124,7 +124,7 @@ for mode in kinds kindjob; do
     grep -q "notes.txt" "$work/$mode.err" && fault "$mode: a note was named"
     [ "$(wc -l <"$work/$mode.err")" -eq 5 ] || fault "$mode: $(wc -l <"$work/$mode.err") lines: $(cat "$work/$mode.err")"
 done
-grep -q '^imported 1 files: .*, 5 of a kind that is not read$' "$work/kinds.out" || fault "kinds: $(tail -1 "$work/kinds.out")"
+grep -q '^imported 1 file: .*, 5 of a kind that is not read$' "$work/kinds.out" || fault "kinds: $(tail -1 "$work/kinds.out")"
 grep -q '^import job done, 5 of a kind that is not read$' "$work/kindjob.out" || fault "kinds in a job: $(cat "$work/kindjob.out")"
 
 # A maker name damaged into bytes that are no text is printed escaped, in both modes.
@@ -149,7 +149,7 @@ cp "$work/photos/photo03.dng" "$work/reasons/dng.CR2"
 "$program" import "$work/reasoncat" "$work/reasons" >/dev/null 2>"$work/reasons.err"
 grep -qx "lmv-import: empty.CR2: the file is empty; not imported" "$work/reasons.err" ||
     fault "an empty raw file: $(cat "$work/reasons.err")"
-grep -qx "lmv-import: dng.CR2: 'dng.CR2' cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
+grep -qx "lmv-import: dng.CR2: it cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
     fault "a DNG named .CR2: $(cat "$work/reasons.err")"
 
 # A name of a kind that is not read is said as it is: blanks and punctuation stay, only bytes that
@@ -193,7 +193,7 @@ done
 mkdir "$work/-dashed"
 cp "$work/photos/photo00.jpg" "$work/-dashed/"
 (cd "$work" && "$program" import -- dashcat -dashed) >"$work/dash.out" 2>"$work/dash.err" || fault "import -- ...: status $?"
-grep -q '^imported 1 files: ' "$work/dash.out" || fault "import -- ...: $(cat "$work/dash.out" "$work/dash.err")"
+grep -q '^imported 1 file: ' "$work/dash.out" || fault "import -- ...: $(cat "$work/dash.out" "$work/dash.err")"
 
 # Names holding a newline stay on their one line, escaped, on both outputs.
 mkdir "$work/lines"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The build's GoogleTest registration, in a small project of its own run by ctest: a case whose
 suite set-up failed is a failure (GoogleTest prints "SKIPPED" beside it too), a case that skips
-itself is skipped, a case that passes passes."""
+itself is skipped, a case that passes passes; every case has folders of its own, a runtime folder
+of the user's alone among them."""
 import os
 import re
 import shutil
@@ -15,6 +16,21 @@ CMAKE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 PROBE = r"""
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+TEST(OwnFolders, HoldARuntimeFolderOfTheUsersAlone) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* own = std::getenv("DORRIN_TEST_FOLDERS");
+    ASSERT_TRUE(runtime && own);
+    EXPECT_EQ(std::string(runtime), std::string(own) + "/runtime");
+    struct stat st;
+    ASSERT_EQ(::stat(runtime, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
 struct Broken : ::testing::Test {
     static void SetUpTestSuite() { FAIL() << "the suite's set-up broke"; }
 };
@@ -57,6 +73,7 @@ class FailedSetUpPrinter(unittest.TestCase):
         self.assertEqual(failed, {"Broken.SetUpFails", "Fails.AfterASkipInTheSameRun"}, out)
         self.assertEqual(skipped, {"Skips.WhenTold", "Fails.InItsBody"}, out)
         self.assertRegex(out, r"Test +#\d+: Steady\.Passes \.+ +Passed")
+        self.assertRegex(out, r"Test +#\d+: OwnFolders\.HoldARuntimeFolderOfTheUsersAlone \.+ +Passed")
 
 
 if __name__ == "__main__":

@@ -316,7 +316,7 @@ void AssetManager::dispposeImageAsset(Asset* master)
 
 // ---------------------------------------------------------------- IoAssetManager
 
-IoAssetManager::IoAssetManager() { qDebug("New Io Asset Mananager"); }
+IoAssetManager::IoAssetManager() = default;
 
 AssetRef IoAssetManager::getAsset(const BString& name, const char* kind, const DbID& id)
 {

@@ -289,8 +289,12 @@ void readPieces(const Directory& dir, DngLayout& l, uint64_t fileSize)
                                 QString::number(samples)));
         }
         if (p.offset > fileSize || p.length > fileSize - p.offset)
-            refuse(QStringLiteral("%1 %2 (%3 bytes at offset %4) lies past the end of the file (%5 bytes)")
-                       .arg(QLatin1String(tiled ? "tile" : "strip"),
+            // What it means leads: a piece that starts inside the file and runs past its end is
+            // what a copy cut short leaves; one that starts past it is a damaged offset.
+            refuse(QStringLiteral("%1: %2 %3 (%4 bytes at offset %5) lies past the end of the file (%6 bytes)")
+                       .arg(p.offset < fileSize ? QStringLiteral("the file is cut off")
+                                                : QStringLiteral("the file is damaged or cut off"),
+                            QLatin1String(tiled ? "tile" : "strip"),
                             QString::number(i),
                             QString::number(p.length),
                             QString::number(p.offset),
@@ -589,7 +593,9 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
         const QVector<uint64_t> subs = wholeNumbers(ifd0, kSubIfds, kMaxSubIfds);
         for (uint64_t off : subs) {
             if (off + 2 > fileSize)
-                refuse(QStringLiteral("a sub-directory offset (%1) lies past the end of the file").arg(off));
+                refuse(QStringLiteral("the file is cut off or damaged: a sub-directory offset (%1) lies past the end "
+                                      "of the file")
+                           .arg(off));
             Candidate c;
             c.owned.reset(new Tiffer::Ifd(device, unsigned(off), 0, l.littleEndian, 0));
             c.ifd = c.owned.get();

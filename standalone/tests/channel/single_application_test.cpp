@@ -917,7 +917,7 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
     qunsetenv("XDG_RUNTIME_DIR");
 
     // What is not the user's own private folder is never used, and says why: a link in its place
-    // (it is not followed), a cache folder that others may make names in.
+    // (it is not followed), a cache folder that others may write in.
     ASSERT_TRUE(QDir(own).removeRecursively());
     ASSERT_EQ(::symlink(QFile::encodeName(tmp.path() + "/elsewhere").constData(), QFile::encodeName(own).constData()), 0);
     why.clear();
@@ -935,7 +935,9 @@ TEST(ChannelFolder, IsTheUsersOwnInTheirCacheFolderWhateverTheTemporaryFolderHol
             continue;
         }
         EXPECT_EQ(SingleApplication::channelFolder(&why), QString());
-        EXPECT_EQ(why, "the cache folder '" + cache + "' is not the user's own: others may make names in it");
+        EXPECT_EQ(why, "the cache folder '" + cache + "' can be written by other users (permissions " +
+                           QString::number(mode, 8).rightJustified(4, '0') +
+                           "), so the program cannot keep its private folder there");
     }
     ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0700), 0);
     qunsetenv("XDG_CACHE_HOME");
@@ -1328,7 +1330,9 @@ TEST(ChannelFolder, TheCacheFolderAndThePrivateFolderAreTheUsersOwnOrRefused)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     qunsetenv("XDG_RUNTIME_DIR");
     const QString own = cache + "/" + SingleApplication::privateFolderName();
-    const QString refusal = "the cache folder '" + cache + "' is not the user's own: others may make names in it";
+    // Another user's folder that only its owner may write in is refused for its owner.
+    const QString refusal =
+        "the cache folder '" + cache + "' belongs to another user, so the program cannot keep its private folder there";
     struct Owner {
         uid_t uid;
         bool usable;

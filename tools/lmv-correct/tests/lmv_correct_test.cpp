@@ -1,7 +1,11 @@
 // The staged lmv-correct program run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -789,3 +793,45 @@ TEST_F(LmvCorrect, PlatformModeReportsTheRenderOfThePreviewNotOfTheFullSize)
                            << " KiB without the report";
     EXPECT_TRUE(ReadAll(dir + "/plain.jpg") == ReadAll(dir + "/reported.jpg"));
 }
+
+namespace {
+
+// An output marked immutable or append-only cannot be replaced by anyone: the message names the
+// mark, which the user can take off, as the export session does, and the file stays as it was.
+TEST_F(LmvCorrect, AMarkedOutputIsNamedWithItsMark)
+{
+    const struct {
+        int flag;
+        const char* said;
+    } marks[] = {{FS_IMMUTABLE_FL, "immutable"}, {FS_APPEND_FL, "append-only"}};
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.said);
+        const std::string out = dir + "/" + m.said + ".jpg";
+        std::filesystem::copy_file(Photo("rocket.jpg"), out);
+        const std::string before = ReadAll(out);
+        // Unmarked on every way out: the folder could not be removed otherwise.
+        struct Marked {
+            std::string path;
+            bool set(int flag)
+            {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                int flags = 0;
+                const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                  ::ioctl(fd, FS_IOC_SETFLAGS, &(flags = (flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flag)) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return done;
+            }
+            ~Marked() { set(0); }
+        } marked{out};
+        if (!marked.set(m.flag))
+            GTEST_SKIP() << "the file system, or this user, cannot mark a file " << m.said << ": " << std::strerror(errno);
+        const Outcome r = run({"--platform", Photo("chelsea_orient6.jpg"), out});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "lmv-correct: cannot save '" + out + "': cannot replace it: it is marked " + m.said + " (" +
+                             std::strerror(EPERM) + ")\n");
+        EXPECT_EQ(ReadAll(out), before);
+    }
+}
+
+}  // namespace

@@ -407,6 +407,13 @@ TEST(LmvDevelopSizes, TheRunsLineGivesTheSizeTheMipAndACameraRawsWhite)
         {dng, 2, ": 75x50 at mip 2"},
         {nef, 0, ": 64x48 at mip 0, white: as shot"},
     };
+    // Writing a trial DNG says so too.
+    const QString trial = dir.filePath(QStringLiteral("trial.dng"));
+    const Developed generated = develop(dir, {QStringLiteral("generate"), trial});
+    ASSERT_EQ(generated.status, 0) << generated.err.constData();
+    EXPECT_EQ(generated.out, QFile::encodeName(trial) + ": 640x480 DNG of a colour gradient written\n");
+    EXPECT_EQ(generated.err, QByteArray());
+    EXPECT_TRUE(QFileInfo(trial).size() > 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.input.toStdString() << " at mip " << c.mip);
         const QString out = dir.filePath(QStringLiteral("out%1.tif").arg(QString::number(c.mip)));

@@ -527,8 +527,8 @@ TEST_F(LmvImportReports, ADamagedPhotographIsNamedWithItsReasonAndCounted)
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
         cut.write(dng.read(2000));
     }
-    const QString badWhy = "'bad.jpg' is not a JPEG file; not imported";
-    const QString cutWhy = "a sub-directory offset (8670) lies past the end of the file; not imported";
+    const QString badWhy = "it is not a JPEG file; not imported";
+    const QString cutWhy = "the file is cut off or damaged: a sub-directory offset (8670) lies past the end of the file; not imported";
 
     const Outcome import = run({"import", path("cat"), folder});
     EXPECT_EQ(import.status, 1);
@@ -617,7 +617,7 @@ TEST_F(LmvImportReports, EveryFileOfARunIsCountedOnceAndNamedBelowTheFolderGiven
                                   names("files of this kind (.x3f) are not read", {"снимок.x3f"}) +
                                   fifos({"f\\xfe.jpg"});
     const QStringList jobErr =
-        names("'bad.jpg' is not a JPEG file", {"sub/bad.jpg"}) +
+        names("it is not a JPEG file", {"sub/bad.jpg"}) +
         names(notCarried, {"b\\xffd/in.jpg", "caf\\xe9.jpg", "n\\xff", "sub/t\\xfa.jpg"}) + names(noExtension, {"notes"}) +
         QStringList{"lmv-import: sub/deep.x3f: files of this kind (.x3f) are not read; not imported",
                     "lmv-import: снимок.x3f: files of this kind (.x3f) are not read; not imported"} +
@@ -700,7 +700,7 @@ TEST_F(LmvImportReports, AResumedJobsFilesAreCountedAndNamedOnce)
     for (int i = 0; i < damaged; ++i) {
         const QString name = QStringLiteral("bad%1.jpg").arg(QString::number(i));
         writeRaw(QFile::encodeName(folder + "/" + name), "not a jpeg at all\n");
-        named << "lmv-import: " + name + ": '" + name + "' is not a JPEG file; not imported";
+        named << "lmv-import: " + name + ": it is not a JPEG file; not imported";
     }
     const QString given = QString::number(copies + damaged);
     bool resumedOne = false;
@@ -1594,8 +1594,15 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
          "the folder '" + topText + "/caf\\xe9/photos' cannot be imported: " + notCarried + "; nothing was imported"},
         {{"import", top + "/cat", top + "/caf\xe9"}, top,
          "the folder '" + topText + "/caf\\xe9' cannot be imported: " + notCarried + "; nothing was imported"},
+        // A relative path of its own valid UTF-8 is not called so: the working folder's path is at fault.
         {{"job", top + "/cat", "photos"}, top + "/caf\xe9",
-         "the folder 'photos' cannot be imported: " + notCarried + "; nothing was imported"},
+         "the folder 'photos' cannot be imported: it lies in the working folder '" + topText +
+             "/caf\\xe9', whose path is not valid UTF-8 and cannot be kept exactly (give its absolute path); "
+             "nothing was imported"},
+        {{"job", "../h/c4", "."}, top + "/caf\xe9/photos",
+         "the catalogue folder '../h/c4' cannot be written: it lies in the working folder '" + topText +
+             "/caf\\xe9/photos', whose path is not valid UTF-8 and cannot be kept exactly (give its absolute "
+             "path); nothing was imported"},
         {{"import", top + "/caf\xe9/cat", path("photos").toUtf8()}, top,
          "the catalogue folder '" + topText + "/caf\\xe9/cat' cannot be written: " + notCarried + "; nothing was imported"},
         {{"check", top + "/cat", "caf\xe9"}, top, "the folder 'caf\\xe9' cannot be checked: " + notCarried},

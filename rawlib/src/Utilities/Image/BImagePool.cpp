@@ -163,6 +163,9 @@ char* BImagePool::allocateLocked(unsigned size, CLBuffer** out)
 
     if (k > 0) {
         makeAvailable(k);
+        // Found free above, so cut for this class; a piece is never taken from an empty class.
+        if (freePieces[k].empty())
+            return direct_malloc_p(size, false);
         char* head = *freePieces[k].begin();
         freePieces[k].erase(freePieces[k].begin());
         Tag_Head h = readHead(head);
@@ -200,39 +203,50 @@ char* BImagePool::takeWholeBuffer()
 void BImagePool::makeAvailable(int k)
 {
     std::lock_guard<std::recursive_mutex> locker(mutex);
-    if (k <= 0 || !freePieces[k].empty())
+    if (k <= 0 || k > 3 || !freePieces[k].empty())
         return;
-    makeAvailable(k - 1);
-    char* parent;
-    if (k == 1) {
-        parent = takeWholeBuffer();
-    } else {
-        parent = *freePieces[k - 1].begin();
-        freePieces[k - 1].erase(freePieces[k - 1].begin());
+    // The nearest larger class with a free piece (0: a whole buffer), cut down one class at a
+    // time: a loop, not a recursion, so every class index is plainly within the table.
+    int from = k - 1;
+    while (from > 0 && freePieces[from].empty())
+        --from;
+    for (int c = from + 1; c <= k; ++c) {
+        char* parent;
+        if (c == 1) {
+            if (freeBuffers.empty())
+                return;  // nothing to cut: the caller finds the class still empty
+            parent = takeWholeBuffer();
+        } else {
+            std::set<char*>& larger = freePieces[c - 1];
+            if (larger.empty())
+                return;
+            const auto taken = larger.begin();
+            parent = *taken;
+            larger.erase(taken);
+        }
         Tag_Head ph = readHead(parent);
-        ph.magic = kUsedMagic;
+        if (c > 1)
+            ph.magic = kUsedMagic;
+        ph.size = 0;
         writeHead(parent, ph);
-    }
-    Tag_Head ph = readHead(parent);
-    ph.size = 0;
-    writeHead(parent, ph);
 
-    const unsigned len = pieceLength(k);
-    char* first = parent + sizeof(Tag_Head);
-    char* second = first + len;
-    for (char* piece : {first, second}) {
-        Tag_Head h{};
-        h.magic = kFreeMagic;
-        h.sizeClass = k;
-        h.buddy = reinterpret_cast<Tag_Head*>(piece == first ? second : first);
-        h.clBuffer = ph.clBuffer;
-        h.tail = reinterpret_cast<Tag_Tail*>(piece + len - sizeof(Tag_Tail));
-        h.userTail = nullptr;
-        h.size = 0;
-        h.own.init();
-        writeHead(piece, h);
-        writeTail(piece + len - sizeof(Tag_Tail));
-        freePieces[k].insert(piece);
+        const unsigned len = pieceLength(c);
+        char* first = parent + sizeof(Tag_Head);
+        char* second = first + len;
+        for (char* piece : {first, second}) {
+            Tag_Head h{};
+            h.magic = kFreeMagic;
+            h.sizeClass = c;
+            h.buddy = reinterpret_cast<Tag_Head*>(piece == first ? second : first);
+            h.clBuffer = ph.clBuffer;
+            h.tail = reinterpret_cast<Tag_Tail*>(piece + len - sizeof(Tag_Tail));
+            h.userTail = nullptr;
+            h.size = 0;
+            h.own.init();
+            writeHead(piece, h);
+            writeTail(piece + len - sizeof(Tag_Tail));
+            freePieces[c].insert(piece);
+        }
     }
 }
 

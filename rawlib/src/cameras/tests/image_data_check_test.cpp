@@ -176,7 +176,7 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
         {"rocket.jpg", readAll(kJpeg), "is a truncated JPEG file"},
         {"rocket.jpeg", readAll(kJpeg), "is a truncated JPEG file"},
         {"ROCKET.JPG", readAll(kJpeg), "is a truncated JPEG file"},
-        {"photo.dng", dngBytes(dir.path()), "lies past the end of the file"},
+        {"photo.dng", dngBytes(dir.path()), "the file is cut off"},
         // Qt writes the directory last: the cut file has none.
         {"photo.tif", tiffBytes(dir.path()), "is a damaged TIFF file: its first directory lies outside the file"},
         {"scan.tif", makersRaw("Flatbed", "Scanner"), "is a truncated TIFF file: strip 0 (24576 bytes at offset"},

@@ -9,6 +9,12 @@
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Options/OptionTable.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Kit/tests/ShotCheck.h"
+#include "UI/Kit/KestravonStyle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -290,6 +296,51 @@ TEST_F(ToolForms, OnlyTheCurvesFileGetsThePointToolsOfTheMainWindow)
         }
     EXPECT_EQ(wired, 1) << "the lower-case file is not wired";
     globals->mainWindow = nullptr;
+}
+
+// The Basic panel under the library's style, on a raw photograph: every label and every value one
+// can edit reads at least 4.5:1 on its ground as drawn (its brightest glyph pixel against the
+// commonest colour of its box).
+TEST_F(ToolForms, TheBasicPanelsLabelsAndValuesReadOnTheirGround)
+{
+    const QPalette before = QApplication::palette();
+    const bool ownStyle = globals->style == nullptr;
+    if (ownStyle)
+        globals->style = KestravonStyle::Style::makePlatformStyle();
+    globals->style->applyToApplication();
+    importBoth();
+    SettingsForm form(toolsFolder() + QStringLiteral("BasicTools.ui"), nullptr, Qt::WindowFlags(), false);
+    ASSERT_NE(form.contentWidget, nullptr);
+    form.resize(320, form.sizeHint().height());
+    form.show();
+    makeHot(dng);
+    auto* kelvin = form.contentWidget->findChild<QSpinBox*>(QStringLiteral("kelvin_edit"));
+    ASSERT_NE(kelvin, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return kelvin->isEnabled(); }));
+    QApplication::processEvents();
+    const QImage shot = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("dorrin-basic-panel.png")));
+    int measured = 0;
+    for (QWidget* w : form.contentWidget->findChildren<QWidget*>()) {
+        const bool label = qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty();
+        const bool value = qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+        if ((!label && !value) || !w->isVisibleTo(&form) || !w->isEnabled())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect area = QRect(w->mapTo(&form, QPoint(0, 0)), w->size()).intersected(shot.rect());
+        const auto [ground, ink] = shotcheck::groundAndInk(shot, area);
+        EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+        ++measured;
+    }
+    EXPECT_GE(measured, 10) << "the panel's labels and values";
+    makeHot(AssetPtr<VersionAsset>());
+    form.hide();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(before);
+    if (ownStyle) {
+        delete globals->style;
+        globals->style = nullptr;
+    }
 }
 
 LMV_XDG_SANDBOX_MAIN
