@@ -93,6 +93,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <dirent.h>
@@ -827,8 +828,10 @@ int import(DbIndex db, const QString& folderPath)
 // with an id above `above` go into it, by their paths: another run's masters, made at the same
 // time, are not the job's; one a resumed job made the next job of the folder finds again, and a
 // file that the resumed job and the next one both made a master of is one photograph.
+// With `found`, the files whose master the catalogue held before (an id not above `above`) go
+// into it the same way: those are the ones it found unchanged.
 int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr,
-           QSet<QString>* made = nullptr, qint64 above = 0)
+           QSet<QString>* made = nullptr, qint64 above = 0, QSet<QString>* found = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -867,10 +870,12 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
         *notImported += left.size();
     if (error == FolderImportAsset::CatalogueNotWritten)
         return error;
-    if (made)
-        for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0))
-            if (qint64(row.id) > above)
-                made->insert(QString(row.path));
+    for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0)) {
+        if (made && qint64(row.id) > above)
+            made->insert(QString(row.path));
+        else if (found && row.id != 0 && qint64(row.id) <= above)
+            found->insert(QString(row.path));
+    }
     // Rows that stay are cleaned by the next run, which finds their job finished or gone.
     if (!assets->importMasterTable.removeMasters(uid) || !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
         qDebug() << "The finished import's rows stay until the next run:" << uid;
@@ -1027,14 +1032,37 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     JobClaim claim(catalogue, wanted);
     if (!claim.take())
         return fail(QStringLiteral("the import job could not be claimed in %1").arg(catalogue), 1);
+    // The one walk of the folder: the job is given its photographs from it and walks nothing
+    // itself, so a folder that closes or fails after it loses no photograph in silence, and an
+    // entry it named as not imported is not imported after all.
+    const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
     const QUuid uid = assets->importJobTable.createJob(job, wanted).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
+    QList<ImportMasterTable::ImportMaster> rows;
+    for (const Entry& e : entries) {
+        if (e.kind != Entry::Photograph)
+            continue;
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = uid;
+        row.path = BString(settings.importPath + QLatin1Char('/') + QFile::decodeName(e.path));
+        rows << row;
+    }
+    // Marked scanned with its files, so the job starts no walk of its own; a run killed before
+    // that leaves a job that is scanned again when resumed, which adds no file twice.
+    if (!assets->importMasterTable.addMasters(rows) ||
+        !assets->importJobTable.updateJobState(assets->importJobTable.job(uid), 1)) {
+        if (!assets->importMasterTable.removeMasters(uid) ||
+            !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
+            qDebug() << "The import job that could not be given its files stays for the next run:" << uid;
+        return fail(QStringLiteral("the files of the import job could not be recorded") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    1);
+    }
     int notImported = 0;
-    // The folder as the job meets it: the names it cannot carry (below a folder whose own name it
-    // cannot carry too, which it passes over in silence) and what it does not read are named here.
-    const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
-    const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore);
+    QSet<QString> found;
+    const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore, &found);
     const int refused = report(entries, Entry::NameNotCarried);
     if (error)
         return jobFailed(QString(), error);
@@ -1070,7 +1098,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         out() << ", " << refused << " not imported for their names";
     out() << "\n";
     // Each photograph the job was given, counted: the masters its jobs made are the ones it
-    // imported, the rest it did not name it found in the catalogue as they are.
+    // imported, those whose master the catalogue held it found unchanged, the rest were named.
+    int unaccounted = 0;
     if (topBefore >= 0) {
         // A name it cannot carry is a photograph given and not imported when a reader takes its kind;
         // one of another kind is counted on the line above only, as a kind that is not read is.
@@ -1080,9 +1109,16 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
             namesLeft += e.photograph && e.kind == Entry::NameNotCarried;
         }
         const qint64 left = notImported + namesLeft;
-        out() << "of " << given << " photographs: " << imported.size() << " imported, "
-              << std::max<qint64>(0, given - imported.size() - left) << " unchanged, " << left << " not imported; "
-              << special << " other files skipped\n";
+        const qint64 unchanged = found.subtract(imported).size();
+        out() << "of " << given << " photographs: " << imported.size() << " imported, " << unchanged
+              << " unchanged, " << left << " not imported; " << special << " other files skipped\n";
+        unaccounted = int(given - imported.size() - unchanged - left);
+    }
+    if (unaccounted != 0) {
+        out().flush();
+        return fail(QStringLiteral("%1 photographs were neither imported, nor found in the catalogue, nor named")
+                        .arg(std::abs(unaccounted)),
+                    1);
     }
     // Every file left out was named: the run says so in its status too.
     return notImported || unread || special || refused ? 1 : 0;

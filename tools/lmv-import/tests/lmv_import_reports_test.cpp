@@ -1454,6 +1454,65 @@ TEST_F(LmvImportReports, EveryEntryTheWalkMeetsIsNamedWhenItCannotBeOpenedOrLook
     EXPECT_GE(runs, 20);
 }
 
+// A job is given its photographs by the run's one walk. A folder below that closes or fails once
+// the walk has listed it (as a chmod 000 or a failing disk between two walks would) loses none of
+// its photographs in silence: each is named, and none is counted unchanged. An entry the walk could
+// not look at is named and not imported, even though a second look would work. A link to a device
+// is one entry skipped, not also a photograph not imported. Run again, what the catalogue holds is
+// unchanged because it was found there, and what is still out of reach is named again.
+TEST_F(LmvImportReports, AJobImportsWhatItsOneWalkFoundAndNamesEveryOtherPhotograph)
+{
+    const QString tree = path("one-walk");
+    ASSERT_TRUE(QDir().mkpath(tree + "/sub"));
+    for (const char* name : {"photo00.jpg", "photo02.jpg"})
+        ASSERT_TRUE(QFile::copy(path("photos/") + name, tree + "/" + name));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), tree + "/sub/a.jpg"));
+    ASSERT_TRUE(QFile::copy(path("photos/photo02.jpg"), tree + "/sub/b.jpg"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(tree + "/zero.jpg").constData()), 0);
+    const QString zero = "lmv-import: zero.jpg: it is a device, not a regular file; skipped, not imported";
+    struct Case {
+        const char* fault;  // kind:entry below the tree, or none
+        QStringList named;  // besides the link
+        const char* counts;
+        bool secondRun;  // on the catalogue of the case before
+    } cases[] = {
+        {"", {}, "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 1 other files skipped", false},
+        {"", {}, "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 1 other files skipped", true},
+        {"shut:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 2 imported, 0 unchanged, 2 not imported; 1 other files skipped", false},
+        {"failing:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 2 imported, 0 unchanged, 2 not imported; 1 other files skipped", false},
+        {"shut:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 0 imported, 2 unchanged, 2 not imported; 1 other files skipped", true},
+        {"firstlook:sub/a.jpg", {"sub/a.jpg"},
+         "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 1 other files skipped", false},
+    };
+    QString catalogue;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        if (!c.secondRun)
+            catalogue = path(QStringLiteral("cat-one-walk-%1").arg(++n));
+        QMap<QString, QString> shim = {{"LD_PRELOAD", LMV_WALK_FAULTS}, {"LMV_TEST_WALK_ROOT", tree}};
+        const QString fault = QString::fromLatin1(c.fault);
+        if (!fault.isEmpty())
+            shim.insert("LMV_TEST_WALK_FAULT", fault.section(':', 0, 0) + ":" + tree + "/" + fault.section(':', 1));
+        const Outcome r = run({"job", catalogue, tree}, QString(), QStringLiteral(LMV_IMPORT), shim);
+        EXPECT_EQ(r.status, 1) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.out.value(r.out.size() - 1), QString::fromLatin1(c.counts)) << r.out.join('\n').toStdString();
+        QStringList named = namedIn(r.err);
+        EXPECT_EQ(named.count("zero.jpg"), 1) << r.err.join('\n').toStdString();
+        EXPECT_TRUE(r.err.contains(zero)) << r.err.join('\n').toStdString();
+        named.removeAll("zero.jpg");
+        EXPECT_EQ(named, c.named) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.err.size(), c.named.size() + 1) << r.err.join('\n').toStdString();
+        // What was named left nothing in the library.
+        for (const QString& left : c.named) {
+            EXPECT_FALSE(QFileInfo::exists(catalogue + "/library/one-walk/" + left)) << left.toStdString();
+        }
+    }
+}
+
 // Folders closed in the ways the system closes them to a user (run as root, to another user than
 // their owner, since root passes through): a folder below that cannot be read (0700 of another
 // owner), one below that can be listed but not entered (0744), and the folder given readable but
