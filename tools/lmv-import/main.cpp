@@ -167,8 +167,21 @@ DbIndex openCatalogue(const QString& folder, bool create)
         guid = QUuid(QString::fromLatin1(idFile.readAll().trimmed()));
     idFile.close();
     const bool exists = !guid.isNull();
-    if (!exists && !create)
+    if (!exists && !create) {
+        // Said with why: a catalogue without its uuid was never completed (the run that made it
+        // was stopped), and one whose uuid cannot be read cannot be told from none.
+        QFile again(idPath);
+        if (again.exists())
+            AssetDB::noteOpenRefusal(QStringLiteral("its file 'lmv-import.uuid' cannot be read: %1")
+                                         .arg(again.open(QIODevice::ReadOnly) ? QStringLiteral("it holds no uuid")
+                                                                              : again.errorString()));
+        else if (QFileInfo::exists(folder + QStringLiteral("/base")))
+            AssetDB::noteOpenRefusal(QStringLiteral("it was never completed (the run that made it was stopped); an "
+                                                    "import makes it again"));
+        else
+            AssetDB::noteOpenRefusal(QStringLiteral("there is no catalogue in it"));
         return 0;
+    }
     if (!exists) {
         guid = QUuid::createUuid();
         QDir().mkpath(folder);

@@ -1727,3 +1727,72 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
                            "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
     EXPECT_EQ(QDir(catalogue).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden), QStringList());
 }
+
+// A job and an import at once on one catalogue, under the user folders of two users (two
+// stations): the one that finds the catalogue held says which program holds it, by name and
+// process id, and changes nothing; once the job is done the import goes ahead.
+TEST_F(LmvImportReports, ARunThatFindsTheCatalogueHeldSaysWhichProgramHoldsIt)
+{
+    const QString catalogue = path("cat-held");
+    ASSERT_TRUE(QDir().mkpath(catalogue));
+    const QByteArray fifo = QFile::encodeName(path("held.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // The job stops at its claim, the catalogue open and locked.
+    QProcess job;
+    QProcessEnvironment env = runEnvironment();
+    env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
+    env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
+    env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
+    job.setProcessEnvironment(env);
+    job.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
+    ASSERT_TRUE(job.waitForStarted(-1));
+    const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(here, 0);
+    char byte = 0;
+    while (::read(here, &byte, 1) != 1 && job.state() == QProcess::Running)
+        job.waitForFinished(5);
+    ::close(here);
+    ASSERT_EQ(byte, 'p') << "the job ended before its claim: " << job.readAllStandardError().toStdString();
+    m_user = QStringLiteral("other");
+    const QString lock = catalogue + "/kestravon.lock";
+    const QByteArray before = contents(lock);
+    const Outcome held = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.err, QStringList({QStringLiteral("lmv-import: the catalogue could not be opened: it is in use by "
+                                                    "another program (lmv-import, process %1), which holds its lock "
+                                                    "file '%2'")
+                                         .arg(job.processId())
+                                         .arg(lock)}));
+    EXPECT_EQ(contents(lock), before);
+    int go = -1;
+    while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && job.state() == QProcess::Running)
+        job.waitForFinished(5);
+    ASSERT_GE(go, 0) << "the job ended while held";
+    ::close(go);
+    ASSERT_TRUE(job.waitForFinished(-1));
+    EXPECT_EQ(job.exitCode(), 0) << job.readAllStandardError().toStdString();
+    const Outcome after = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(after.status, 0) << after.err.join('\n').toStdString();
+}
+
+// A check of a catalogue whose making was stopped before its uuid was written (the state a run
+// killed then leaves: its files and no uuid) says why it cannot be opened, as does one of a folder
+// that holds no catalogue.
+TEST_F(LmvImportReports, ACheckOfACatalogueNeverCompletedSaysWhy)
+{
+    const QString catalogue = path("cat-unfinished");
+    ASSERT_EQ(run({"import", catalogue, path("photos")}).status, 0);
+    ASSERT_TRUE(QFile::remove(catalogue + "/lmv-import.uuid"));
+    const Outcome unfinished = run({"check", catalogue, path("photos")});
+    EXPECT_EQ(unfinished.status, 1);
+    EXPECT_EQ(unfinished.err, QStringList({"lmv-import: the catalogue could not be opened: it was never completed (the "
+                                           "run that made it was stopped); an import makes it again"}));
+    ASSERT_TRUE(QDir().mkpath(path("no-catalogue")));
+    const Outcome none = run({"check", path("no-catalogue"), path("photos")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, QStringList({"lmv-import: the catalogue could not be opened: there is no catalogue in it"}));
+    // The import it speaks of makes it again.
+    const Outcome again = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
+    EXPECT_EQ(run({"check", catalogue, path("photos")}).status, 0);
+}
