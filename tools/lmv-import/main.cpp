@@ -53,6 +53,7 @@
 #include "cameras/ImageDataCheck.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportAssetScanner.h"
 #include "Asset/ImportVersionSettings.h"
 #include "Globals/LibraryShutdown.h"
 #include "Asset/MemoryManager.h"
@@ -179,7 +180,8 @@ DbIndex openCatalogue(const QString& folder, bool create)
             AssetDB::noteOpenRefusal(QStringLiteral("it was never completed (the run that made it was stopped); an "
                                                     "import makes it again"));
         else
-            AssetDB::noteOpenRefusal(QStringLiteral("there is no catalogue in it"));
+            AssetDB::noteOpenRefusal(QFileInfo::exists(folder) ? QStringLiteral("there is no catalogue in it")
+                                                                : QStringLiteral("it does not exist"));
         return 0;
     }
     if (!exists) {
@@ -346,96 +348,53 @@ struct Entry {
 // whatever its name, since it may be or hold a photograph. Hidden entries, and other files
 // (sidecars, notes), are passed over, and so is a link to nothing.
 // A photograph its user cannot open is Unreadable only with `probe`: an import says why itself.
-void walk(const QByteArray& root, const QByteArray& below, bool recurse, bool probe, QList<Entry>& entries)
+void walk(const QByteArray& root, bool recurse, bool probe, QList<Entry>& entries)
 {
-    const QByteArray folder = below.isEmpty() ? root : root + '/' + below;
-    // The folder given is named by its own path (what keeps it from being read at all is said
-    // before a catalogue is made, by unreadableSource).
-    const QByteArray named = below.isEmpty() ? root : below;
-    auto unwalkable = [&entries](const QByteArray& path, const char* what, int error) {
-        entries << Entry{Entry::Unwalkable, path, QLatin1String(what) + AssetDB::fileErrorText(error), true};
+    // An entry by its path below the folder given; the folder given by its own path (what keeps it
+    // from being read at all is said before a catalogue is made, by unreadableSource).
+    auto below = [&root](const QByteArray& path) { return path == root ? root : path.mid(root.size() + 1); };
+    auto unwalkable = [&](const QByteArray& path, const QString& why) {
+        entries << Entry{Entry::Unwalkable, below(path), why, true};
     };
-    DIR* d = ::opendir(folder.constData());
-    if (!d) {
-        unwalkable(named, "the folder cannot be read: ", errno);
-        return;
-    }
-    // A folder that can be listed but not entered gives names and nothing of what they are.
-    struct stat self;
-    if (::stat((folder + "/.").constData(), &self) != 0) {
-        unwalkable(named, "the folder cannot be entered: ", errno);
-        ::closedir(d);
-        return;
-    }
-    QList<QByteArray> folders;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(d);
-        if (!e) {
-            if (errno != 0)
-                unwalkable(named, "the folder could not be read to its end: ", errno);
-            break;
-        }
-        const QByteArray raw(e->d_name);
-        if (raw.startsWith('.'))
-            continue;
-        const QByteArray rel = below.isEmpty() ? raw : below + '/' + raw;
-        const QByteArray full = root + '/' + rel;
-        struct stat st;
-        if (::lstat(full.constData(), &st) != 0) {
-            unwalkable(rel, "it cannot be looked at: ", errno);
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (recurse)
-                folders << rel;
-            continue;
-        }
-        // A link is taken for what it names; one to a folder or to nothing is passed over.
-        if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0) {
-            if (errno != ENOENT)
-                unwalkable(rel, "the link cannot be followed: ", errno);
-            continue;
-        }
+    auto visit = [&](const QByteArray& full, const struct stat& st) {
+        const QByteArray rel = below(full);
         const QString kind = specialKind(st);
         if (!kind.isEmpty()) {
             entries << Entry{Entry::NotRegular, rel, QStringLiteral("it is %1, not a regular file").arg(kind), false};
-            continue;
+            return;
         }
         if (!S_ISREG(st.st_mode))
-            continue;
+            return;
         const QString path = QFile::decodeName(full);
         const bool photograph = CameraReaderFactory::supportedExtension(BString(path));
         if (QFile::encodeName(path) != full) {
             entries << Entry{Entry::NameNotCarried, rel,
                              QStringLiteral("the name is not valid UTF-8 and cannot be kept exactly"), photograph};
-            continue;
+            return;
         }
         if (photograph) {
             const int fd = probe ? ::open(full.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -2;
             if (fd == -1) {
                 entries << Entry{Entry::Unreadable, rel,
                                  QStringLiteral("it cannot be read: ") + AssetDB::fileErrorText(errno), true};
-                continue;
+                return;
             }
             if (fd >= 0)
                 ::close(fd);
             entries << Entry{Entry::Photograph, rel, QString(), true};
-            continue;
+            return;
         }
         const QString why = unreadKind(path);
         if (!why.isEmpty())
             entries << Entry{Entry::UnreadKind, rel, why, false};
-    }
-    ::closedir(d);
-    for (const QByteArray& sub : folders)
-        walk(root, sub, recurse, probe, entries);
+    };
+    ImportAssetScanner::walkEntries(root, recurse, visit, unwalkable);
 }
 
 QList<Entry> walk(const QString& folder, bool recurse, bool probe)
 {
     QList<Entry> entries;
-    walk(QFile::encodeName(QDir(folder).absolutePath()), QByteArray(), recurse, probe, entries);
+    walk(QFile::encodeName(QDir(folder).absolutePath()), recurse, probe, entries);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
     return entries;
 }

@@ -366,10 +366,10 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
         EXPECT_EQ(r.out.value(0), kUsage) << help;
         EXPECT_EQ(r.err, QStringList()) << help;
     }
-    // A catalogue that is not there is not checked.
+    // A catalogue that is not there is not checked, with why.
     const Outcome r = run({"check", path("nocat"), path("photos")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
+    EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened: it does not exist"}));
 }
 
 // A symbolic link is taken for what it names: one to a photograph is imported under its own name,
