@@ -254,20 +254,31 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened the photograph";
 
-    // A display that no server holds is none either (the toolkit aborted the process on it).
-    QProcessEnvironment unreachable = bare;
+    // A display that no server holds is none either (the toolkit aborted the process on it), nor is
+    // one that a desktop's usual platform list ends at, past a compositor that is not there.
     const QString nowhere = lmvtest::unreachableDisplay();
-    unreachable.insert("DISPLAY", nowhere);
-    QProcess lost;
-    lost.setProcessEnvironment(unreachable);
-    lost.start(stage.program, {shot});
-    ASSERT_TRUE(lost.waitForFinished(-1));
-    EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lost.exitCode(), 1);
-    const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
-    ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
-    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
-                                nowhere.toLatin1() + "' cannot be reached)");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const char* platform : {"", "wayland;xcb"}) {
+        SCOPED_TRACE(platform);
+        QProcessEnvironment unreachable = bare;
+        unreachable.insert("DISPLAY", nowhere);
+        if (*platform) {
+            unreachable.insert("QT_QPA_PLATFORM", platform);
+            unreachable.insert("XDG_RUNTIME_DIR", runtime.path());
+            unreachable.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
+        }
+        QProcess lost;
+        lost.setProcessEnvironment(unreachable);
+        lost.start(stage.program, {shot});
+        ASSERT_TRUE(lost.waitForFinished(-1));
+        EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(lost.exitCode(), 1);
+        const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
+        ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
+        EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
+                                    nowhere.toLatin1() + "' cannot be reached)");
+    }
 
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
@@ -389,34 +400,6 @@ TEST(DisplayReach, APlatformListIsCheckedWhenItCanEndAtX)
         else
             qputenv(saved[i], was[i]);
     }
-}
-
-// A desktop's usual list, with neither a compositor nor an X server to reach: the window says it
-// has nowhere to go, in its one line, where the toolkit aborted the process (134).
-TEST(StandaloneStart, WithAListThatEndsAtAnUnreachableXTheStartSaysSo)
-{
-    Stage stage;
-    QProcessEnvironment env = stage.env;
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    env.insert("QT_QPA_PLATFORM", "wayland;xcb");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
-    env.remove("WAYLAND_SOCKET");
-    const QString nowhere = lmvtest::unreachableDisplay();
-    env.insert("DISPLAY", nowhere);
-    const QString shot = stage.photos + "/rocket.jpg";
-    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), shot));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(stage.program, {shot});
-    ASSERT_TRUE(p.waitForFinished(-1));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 1);
-    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
-    EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
-                            nowhere.toLatin1() + "' cannot be reached)");
 }
 
 // Virtual screens started at the same moment each get a display of their own that takes clients:

@@ -74,6 +74,39 @@ protected:
             p.waitForFinished(1);
     }
 
+    // Starts a job of `folder` into `catalogue` held between its claim file's opening and its lock
+    // (the catalogue open and locked by then), by a preloaded hook that waits on the FIFO `fifo`;
+    // returns once it is held there. letGo() lets it go on.
+    void startJobHeldAtItsClaim(QProcess& p, const QString& catalogue, const QString& folder, const QByteArray& fifo) const
+    {
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        QProcessEnvironment env = runEnvironment();
+        env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
+        env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
+        env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
+        ASSERT_TRUE(p.waitForStarted(-1));
+        // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
+        const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(here, 0);
+        char byte = 0;
+        while (::read(here, &byte, 1) != 1 && p.state() == QProcess::Running)
+            p.waitForFinished(5);
+        ::close(here);
+        ASSERT_EQ(byte, 'p') << "the job ended before its claim: " << p.readAllStandardError().toStdString();
+    }
+    static void letGo(QProcess& p, const QByteArray& fifo)
+    {
+        // The FIFO opened for writing, once the held run has opened it for reading.
+        int go = -1;
+        while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && p.state() == QProcess::Running)
+            p.waitForFinished(5);
+        ASSERT_GE(go, 0) << "the job ended while held";
+        ::close(go);
+        ASSERT_TRUE(p.waitForFinished(-1));
+    }
+
     // In `cwd` when given, where a relative folder is.
     // With `extra` in its environment besides.
     Outcome run(const QStringList& args, const QString& cwd = QString(),
@@ -1693,34 +1726,15 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
     for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
     const QByteArray fifo = QFile::encodeName(path("at-the-lock"));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     QProcess first;
-    QProcessEnvironment env = runEnvironment();
-    env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
-    env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
-    env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
-    ASSERT_TRUE(first.waitForStarted(-1));
-    // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
-    const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(here, 0);
-    char byte = 0;
-    while (::read(here, &byte, 1) != 1 && first.state() == QProcess::Running)
-        first.waitForFinished(5);
-    ::close(here);
-    ASSERT_EQ(byte, 'p') << "the first run ended before its claim: " << first.readAllStandardError().toStdString();
+    startJobHeldAtItsClaim(first, catalogue, path("photos"), fifo);
+    if (HasFatalFailure())
+        return;
     const Outcome second = run({"job", catalogue, other});
     EXPECT_EQ(second.status, 0) << second.err.join('\n').toStdString();
     EXPECT_EQ(second.out, QStringList({"import job done",
                                        "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
-    // Let go: the FIFO opened for writing, once the first run has opened it for reading.
-    int go = -1;
-    while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && first.state() == QProcess::Running)
-        first.waitForFinished(5);
-    ASSERT_GE(go, 0) << "the first run ended while held";
-    ::close(go);
-    ASSERT_TRUE(first.waitForFinished(-1));
+    letGo(first, fifo);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               QStringList({"import job done",
@@ -1736,23 +1750,10 @@ TEST_F(LmvImportReports, ARunThatFindsTheCatalogueHeldSaysWhichProgramHoldsIt)
     const QString catalogue = path("cat-held");
     ASSERT_TRUE(QDir().mkpath(catalogue));
     const QByteArray fifo = QFile::encodeName(path("held.fifo"));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // The job stops at its claim, the catalogue open and locked.
     QProcess job;
-    QProcessEnvironment env = runEnvironment();
-    env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
-    env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
-    env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
-    job.setProcessEnvironment(env);
-    job.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
-    ASSERT_TRUE(job.waitForStarted(-1));
-    const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(here, 0);
-    char byte = 0;
-    while (::read(here, &byte, 1) != 1 && job.state() == QProcess::Running)
-        job.waitForFinished(5);
-    ::close(here);
-    ASSERT_EQ(byte, 'p') << "the job ended before its claim: " << job.readAllStandardError().toStdString();
+    startJobHeldAtItsClaim(job, catalogue, path("photos"), fifo);
+    if (HasFatalFailure())
+        return;
     m_user = QStringLiteral("other");
     const QString lock = catalogue + "/kestravon.lock";
     const QByteArray before = contents(lock);
@@ -1764,12 +1765,7 @@ TEST_F(LmvImportReports, ARunThatFindsTheCatalogueHeldSaysWhichProgramHoldsIt)
                                          .arg(job.processId())
                                          .arg(lock)}));
     EXPECT_EQ(contents(lock), before);
-    int go = -1;
-    while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && job.state() == QProcess::Running)
-        job.waitForFinished(5);
-    ASSERT_GE(go, 0) << "the job ended while held";
-    ::close(go);
-    ASSERT_TRUE(job.waitForFinished(-1));
+    letGo(job, fifo);
     EXPECT_EQ(job.exitCode(), 0) << job.readAllStandardError().toStdString();
     const Outcome after = run({"import", catalogue, path("photos")});
     EXPECT_EQ(after.status, 0) << after.err.join('\n').toStdString();
