@@ -156,17 +156,53 @@ int fail(const QString& message, int code)
     return code;
 }
 
+// Runs that make one catalogue at once would each make it, under uuids of their own, in the same
+// files. The making is one run's at a time: a lock on the folder that holds the catalogue's folder
+// (the library locks the catalogue's own folder while it opens it) is held while a run looks for the
+// uuid and makes the catalogue, and a run that waited for it finds the uuid made.
+class MakingLock
+{
+public:
+    explicit MakingLock(const QString& folder)
+    {
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == QFileInfo(folder).absoluteFilePath())
+            return;
+        m_fd = ::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~MakingLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MakingLock(const MakingLock&) = delete;
+    MakingLock& operator=(const MakingLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+QUuid catalogueUuid(const QString& idPath)
+{
+    QFile idFile(idPath);
+    return idFile.open(QIODevice::ReadOnly) ? QUuid(QString::fromLatin1(idFile.readAll().trimmed())) : QUuid();
+}
+
 // The catalogue keeps its uuid beside it, so a later run opens the same catalogue. The uuid is
 // written, through a temporary file, only once the catalogue is complete: a run killed while it
 // made the catalogue leaves no uuid, and the next run makes it again.
 DbIndex openCatalogue(const QString& folder, bool create)
 {
     const QString idPath = folder + QStringLiteral("/lmv-import.uuid");
-    QFile idFile(idPath);
-    QUuid guid;
-    if (idFile.open(QIODevice::ReadOnly))
-        guid = QUuid(QString::fromLatin1(idFile.readAll().trimmed()));
-    idFile.close();
+    QUuid guid = catalogueUuid(idPath);
+    std::unique_ptr<MakingLock> making;
+    if (guid.isNull() && create) {
+        making.reset(new MakingLock(folder));
+        guid = catalogueUuid(idPath);
+    }
     const bool exists = !guid.isNull();
     if (!exists && !create) {
         // Said with why: a catalogue without its uuid was never completed (the run that made it

@@ -77,12 +77,16 @@ protected:
     // Starts a job of `folder` into `catalogue` held between its claim file's opening and its lock
     // (the catalogue open and locked by then), by a preloaded hook that waits on the FIFO `fifo`;
     // returns once it is held there. letGo() lets it go on.
-    void startJobHeldAtItsClaim(QProcess& p, const QString& catalogue, const QString& folder, const QByteArray& fifo) const
+    // With `heldIn` instead, at its first lock of a file or folder directly in that folder.
+    void startJobHeldAtItsClaim(QProcess& p, const QString& catalogue, const QString& folder, const QByteArray& fifo,
+                                const QString& heldIn = QString()) const
     {
         ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
         QProcessEnvironment env = runEnvironment();
         env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
-        env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
+        env.insert("LMV_TEST_PAUSE_FLOCK_IN", heldIn.isEmpty() ? catalogue : heldIn);
+        if (!heldIn.isEmpty())
+            env.insert("LMV_TEST_PAUSE_FLOCK_ANY", "1");
         env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
@@ -1791,4 +1795,72 @@ TEST_F(LmvImportReports, ACheckOfACatalogueNeverCompletedSaysWhy)
     const Outcome again = run({"import", catalogue, path("photos")});
     EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
     EXPECT_EQ(run({"check", catalogue, path("photos")}).status, 0);
+}
+
+// Whether process `pid` waits for a lock on a file (the kernel's list of locks marks a waiter "->").
+bool waitsForALock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[5].toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
+// Two jobs that make one new catalogue at once: the second waits until the first has made it, and
+// then opens the same catalogue. The first is held while it opens the catalogue it is making (at
+// the library's lock of the catalogue folder); the second runs meanwhile, and is let go on once it
+// ended or waits. Each imports its photographs, and each run again finds them in the catalogue.
+TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
+{
+    const QString other = path("other-photos");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
+    const QString above = path("new");
+    ASSERT_TRUE(QDir().mkpath(above));
+    const QString catalogue = above + "/cat";
+    const QByteArray fifo = QFile::encodeName(path("making.fifo"));
+    QProcess first;
+    startJobHeldAtItsClaim(first, catalogue, path("photos"), fifo, above);
+    if (HasFatalFailure())
+        return;
+    QProcess second;
+    second.setProcessEnvironment(runEnvironment());
+    second.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
+    ASSERT_TRUE(second.waitForStarted(-1));
+    while (second.state() == QProcess::Running && !waitsForALock(second.processId()))
+        second.waitForFinished(5);
+    letGo(first, fifo);
+    if (second.state() != QProcess::NotRunning)
+        ASSERT_TRUE(second.waitForFinished(-1));
+    const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
+    // Made once: one catalogue registered for the folder, under the uuid kept beside it.
+    {
+        QSqlDatabase root = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made-once"));
+        root.setDatabaseName(catalogue + "/home/rootdb");
+        ASSERT_TRUE(root.open());
+        QSqlQuery q(root);
+        ASSERT_TRUE(q.exec(QStringLiteral("select guid from DB where name = 'import'")));
+        QStringList registered;
+        while (q.next())
+            registered << q.value(0).toString();
+        EXPECT_EQ(registered, QStringList({QUuid(QString::fromLatin1(contents(catalogue + "/lmv-import.uuid").trimmed()))
+                                               .toString()}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made-once"));
+    for (const QString& folder : {path("photos"), other}) {
+        const Outcome again = run({"job", catalogue, folder});
+        EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
+        EXPECT_EQ(again.out.value(1), "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped")
+            << folder.toStdString();
+    }
 }
