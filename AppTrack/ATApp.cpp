@@ -35,6 +35,8 @@ std::string newGuidText()
 
 ATApp::ATApp(std::string dbPath) : m_persister(dbPath), m_claims(dbPath)
 {
+    // The trim takes no session a running program holds.
+    m_persister.setClaims(&m_claims);
     m_saveCounter = 0;
     GenerateSessionID();
     m_clientId = m_persister.getClientId();

@@ -1,5 +1,7 @@
 #include "Persister.h"
 
+#include "SessionClaims.h"
+
 #include <sqlite3.h>
 
 const char* const Persister::CREATE_TABLES_QUERY =
@@ -169,6 +171,15 @@ bool Persister::removeSession(std::string sessionId)
 
 void Persister::removeOldestSession()
 {
+    if (m_claims) {
+        for (const std::string& session : getSessions()) {
+            if (m_claims->holds(session) || !m_claims->claim(session))
+                continue;
+            m_claims->release(session, removeSession(session));
+            return;
+        }
+        return;
+    }
     std::string oldest;
     {
         OneShot select(m_db, SELECT_OLDEST_SESSIONID_STMT);

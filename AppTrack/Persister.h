@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class SessionClaims;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -43,7 +44,10 @@ public:
     int countEvents();
     // False when the events could not be deleted (the file busy past the wait, not writable).
     bool removeSession(std::string sessionId);
+    // The oldest session the trim may delete: with claims set, only one whose claim it can take,
+    // never one that a running program holds (its own included).
     void removeOldestSession();
+    void setClaims(SessionClaims* claims) { m_claims = claims; }
     void setClientId(std::string clientId);
     std::string getClientId();
 
@@ -56,4 +60,5 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_count = nullptr;
     int m_cachedCount = 0;
+    SessionClaims* m_claims = nullptr;
 };

@@ -10,6 +10,12 @@
 #include <sys/socket.h>
 
 #include <fstream>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include <future>
 #include <thread>
 
@@ -206,4 +212,114 @@ TEST(HttpUpload, EventTextsAndFiles)
     EXPECT_FALSE(cfg.WriteJsonFileHttp(dir.file("missing.json")));
     std::ofstream(dir.file("broken.json")) << "{not json";
     EXPECT_FALSE(cfg.WriteJsonFileHttp(dir.file("broken.json")));
+}
+
+namespace {
+
+// Runs `argv` and waits for it; its exit status, -1 when it could not run.
+int runProgram(std::vector<std::string> argv)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(&a[0]);
+        args.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A self-signed certificate for 127.0.0.1 ("<stem>.pem", its key "<stem>.key").
+bool makeCertificate(const std::string& stem)
+{
+    return runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", stem + ".key", "-out",
+                       stem + ".pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1"}) == 0;
+}
+
+// An HTTPS server on the loopback interface with the certificate `stem`, answering one PUT with 200.
+class TlsServer {
+public:
+    TlsServer(const TempFolder& dir, const std::string& stem)
+    {
+        const std::string script = dir.file("serve.py"), portFile = dir.file("port");
+        std::ofstream(script) << "import http.server, ssl, sys\n"
+                                 "class H(http.server.BaseHTTPRequestHandler):\n"
+                                 "    def do_PUT(self):\n"
+                                 "        self.rfile.read(int(self.headers.get('Content-Length', 0)))\n"
+                                 "        self.send_response(200)\n"
+                                 "        self.send_header('Content-Length', '2')\n"
+                                 "        self.end_headers()\n"
+                                 "        self.wfile.write(b'ok')\n"
+                                 "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                                 "s.timeout = 30\n"
+                                 "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                 "c.load_cert_chain(sys.argv[1] + '.pem', sys.argv[1] + '.key')\n"
+                                 "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                                 "open(sys.argv[2] + '.part', 'w').write(str(s.server_address[1]))\n"
+                                 "import os; os.rename(sys.argv[2] + '.part', sys.argv[2])\n"
+                                 "s.handle_request()\n";
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execlp("python3", "python3", script.c_str(), stem.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Its port, once it listens; nothing when it ended first.
+        int status = 0;
+        while (m_child > 0) {
+            std::ifstream in(portFile);
+            if (in >> m_port)
+                break;
+            if (::waitpid(m_child, &status, WNOHANG) == m_child) {
+                m_child = -1;
+                break;
+            }
+            ::usleep(1000);
+        }
+    }
+    ~TlsServer()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGTERM);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+    bool listening() const { return m_port > 0; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/events"; }
+
+private:
+    pid_t m_child = -1;
+    int m_port = 0;
+};
+
+}  // namespace
+
+// The CA file set for the upload is the one its peer is checked against: the server's own
+// certificate makes the upload go through with the peer and host checked, another one's does not.
+TEST(HttpUpload, TheConfiguredCaFileIsTheOneThePeerIsCheckedAgainst)
+{
+    TempFolder dir;
+    if (runProgram({"python3", "-c", "import ssl"}) != 0 || !makeCertificate(dir.file("server")) ||
+        !makeCertificate(dir.file("stranger")))
+        GTEST_SKIP() << "no python3 with ssl, or no openssl, to stand in for a server";
+    for (const char* ca : {"server", "stranger"}) {
+        SCOPED_TRACE(ca);
+        TlsServer server(dir, dir.file("server"));
+        ASSERT_TRUE(server.listening());
+        ATConfig cfg = uploader(server.url());
+        cfg.setSslVerifyPeer(true);
+        cfg.setSslVerifyHost(2);
+        cfg.setSslCaPath(dir.file(ca) + ".pem");
+        std::istringstream body("{\"Events\": []}");
+        EXPECT_EQ(cfg.PostString(body), std::string(ca) == "server");
+        std::remove(dir.file("port").c_str());
+    }
 }

@@ -196,3 +196,32 @@ TEST(Persister, TwoProgramsStoringAtOnceKeepEveryEvent)
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='p';"), perProgram);
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='q';"), perProgram);
 }
+
+// An insert the file refuses stores nothing and counts for nothing: the events stored since stay
+// below the limit, and no session is trimmed early.
+TEST(Persister, ARefusedInsertIsNotCountedAmongTheStoredEvents)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    fillEvents(db, "old", 500);
+    fillEvents(db, "newer", 497);
+    {
+        sqlite3* file = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(file,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON metrics WHEN NEW.eventdata = 'refused' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(file);
+    }
+    Persister store(db);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(store.storeEvent("refused", "now"), SQLITE_DONE);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(store.storeEvent("now#" + std::to_string(i), "now"), SQLITE_DONE);
+    EXPECT_EQ(store.countEvents(), 1000);
+    EXPECT_TRUE(hasSession(store, "old"));
+    EXPECT_EQ(store.storeEvent("now#3", "now"), SQLITE_DONE);  // the limit reached by stored events
+    EXPECT_FALSE(hasSession(store, "old"));
+}

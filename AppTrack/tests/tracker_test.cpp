@@ -122,3 +122,28 @@ TEST(Tracker, JsonOfAnEventForAnotherSession)
     EXPECT_EQ(v["text"].asString(), "t\"x");
     EXPECT_EQ(Persister(dir.file("metrics.db")).countEvents(), 0);  // nothing stored
 }
+
+// The trim at the limit takes the oldest session no running program holds: a live tracker's
+// session stays whole however old it is, and an ended program's goes.
+TEST(Tracker, TheTrimLeavesTheSessionsOfRunningProgramsWhole)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    ATApp live(db);
+    live.Start();
+    fillEvents(db, live.GetSessionID(), 600);
+    fillEvents(db, "ended", 400);
+    ATApp app(db);
+    app.Start();
+    app.Stop();
+    Persister store(db);
+    int liveEvents = 0, ended = 0, own = 0;
+    for (const auto& stored : store.getSessionEvents()) {
+        liveEvents += stored.first == live.GetSessionID();
+        ended += stored.first == "ended";
+        own += stored.first == app.GetSessionID();
+    }
+    EXPECT_EQ(liveEvents, 601);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(own, 2);
+}

@@ -30,7 +30,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 using namespace loadertest;
@@ -252,20 +254,31 @@ TEST(StandaloneStart, WithoutADisplayTheFirstStartSaysSoAndALaterOneHandsItsFile
     EXPECT_EQ(lines[0], "LumivantOmnis: there is no display to show the window on (DISPLAY is not set)");
     EXPECT_FALSE(readLog(stage.home).contains("' detected")) << "it opened the photograph";
 
-    // A display that no server holds is none either (the toolkit aborted the process on it).
-    QProcessEnvironment unreachable = bare;
+    // A display that no server holds is none either (the toolkit aborted the process on it), nor is
+    // one that a desktop's usual platform list ends at, past a compositor that is not there.
     const QString nowhere = lmvtest::unreachableDisplay();
-    unreachable.insert("DISPLAY", nowhere);
-    QProcess lost;
-    lost.setProcessEnvironment(unreachable);
-    lost.start(stage.program, {shot});
-    ASSERT_TRUE(lost.waitForFinished(-1));
-    EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lost.exitCode(), 1);
-    const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
-    ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
-    EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
-                                nowhere.toLatin1() + "' cannot be reached)");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const char* platform : {"", "wayland;xcb"}) {
+        SCOPED_TRACE(platform);
+        QProcessEnvironment unreachable = bare;
+        unreachable.insert("DISPLAY", nowhere);
+        if (*platform) {
+            unreachable.insert("QT_QPA_PLATFORM", platform);
+            unreachable.insert("XDG_RUNTIME_DIR", runtime.path());
+            unreachable.insert("WAYLAND_DISPLAY", "wayland-lmv-none");
+        }
+        QProcess lost;
+        lost.setProcessEnvironment(unreachable);
+        lost.start(stage.program, {shot});
+        ASSERT_TRUE(lost.waitForFinished(-1));
+        EXPECT_EQ(lost.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(lost.exitCode(), 1);
+        const QList<QByteArray> lostLines = lost.readAllStandardError().trimmed().split('\n');
+        ASSERT_EQ(lostLines.size(), 1) << lostLines.join('|').toStdString();
+        EXPECT_EQ(lostLines[0], "LumivantOmnis: there is no display to show the window on (the display '" +
+                                    nowhere.toLatin1() + "' cannot be reached)");
+    }
 
     QProcess running;  // on a display (here the offscreen one)
     running.setProcessEnvironment(stage.env);
@@ -324,6 +337,69 @@ TEST(DisplayReach, AReachedDisplayKeepsItsConnectionAndAnUnreachableOneLetsGo)
     EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("DISPLAY", display);
+}
+
+// The platform list read as the toolkit reads it: each platform tried in turn, one that cannot
+// start giving way to the next. A list that can end at X is checked; a Wayland platform starts
+// only where a compositor listens, an empty name never, any other at once.
+TEST(DisplayReach, APlatformListIsCheckedWhenItCanEndAtX)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const char* saved[] = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    std::vector<QByteArray> was;
+    for (const char* name : saved)
+        was.push_back(qgetenv(name));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("WAYLAND_DISPLAY", "wayland-lmv-test");
+    qunsetenv("WAYLAND_SOCKET");
+    const struct {
+        const char* platform;
+        bool compositor;  // one listens where the list's Wayland platform looks
+        bool checked;
+    } cases[] = {
+        {"", false, true},
+        {"xcb", false, true},
+        {"XCB:dpi=96", false, true},
+        {"wayland;xcb", false, true},
+        {"wayland-egl;xcb", false, true},
+        {"wayland;;xcb", false, true},
+        {"wayland;xcb", true, false},
+        {"xcb;wayland", true, true},
+        {"offscreen", false, false},
+        {"offscreen;xcb", false, false},
+        {"wayland", false, false},
+        {"wayland;offscreen;xcb", false, false},
+    };
+    int listener = -1;
+    const auto listen = [&](bool on) {
+        const QByteArray path = QFile::encodeName(runtime.path()) + "/wayland-lmv-test";
+        if (listener >= 0)
+            ::close(listener);
+        ::unlink(path.constData());
+        listener = -1;
+        if (!on)
+            return;
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.compositor ? " (a compositor listens)" : ""));
+        listen(c.compositor);
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        EXPECT_EQ(lmv::onlyX(), c.checked);
+    }
+    listen(false);
+    for (size_t i = 0; i < was.size(); ++i) {
+        if (was[i].isNull())
+            qunsetenv(saved[i]);
+        else
+            qputenv(saved[i], was[i]);
+    }
 }
 
 // Virtual screens started at the same moment each get a display of their own that takes clients:

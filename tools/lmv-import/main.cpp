@@ -21,6 +21,9 @@
 // is each entry the walk cannot open, enter, list to its end or stat, with the system's reason,
 // counted as not readable. A folder that is missing, not a folder, unreadable or not enterable is
 // refused before a catalogue is made, and so is a path given that is not valid UTF-8.
+// The folder is walked once: a job is given its photographs by that walk and walks nothing itself,
+// and of what it was given counts as unchanged only what it found in the catalogue. A catalogue
+// held by another program is refused with which program holds it.
 // Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
 // was not imported, a folder that cannot be read, a catalogue that cannot be opened or made) or
 // a failed catalogue write (that file's rows are rolled back). Every failure is one line on the
@@ -54,6 +57,7 @@
 #include "cameras/ImageDataCheck.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportAssetScanner.h"
 #include "Asset/ImportVersionSettings.h"
 #include "Globals/LibraryShutdown.h"
 #include "Asset/MemoryManager.h"
@@ -94,6 +98,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <dirent.h>
@@ -155,20 +160,70 @@ int fail(const QString& message, int code)
     return code;
 }
 
+// Runs that make one catalogue at once would each make it, under uuids of their own, in the same
+// files. The making is one run's at a time: a lock on the folder that holds the catalogue's folder
+// (the library locks the catalogue's own folder while it opens it) is held while a run looks for the
+// uuid and makes the catalogue, and a run that waited for it finds the uuid made.
+class MakingLock
+{
+public:
+    explicit MakingLock(const QString& folder)
+    {
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == QFileInfo(folder).absoluteFilePath())
+            return;
+        m_fd = ::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~MakingLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MakingLock(const MakingLock&) = delete;
+    MakingLock& operator=(const MakingLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+QUuid catalogueUuid(const QString& idPath)
+{
+    QFile idFile(idPath);
+    return idFile.open(QIODevice::ReadOnly) ? QUuid(QString::fromLatin1(idFile.readAll().trimmed())) : QUuid();
+}
+
 // The catalogue keeps its uuid beside it, so a later run opens the same catalogue. The uuid is
 // written, through a temporary file, only once the catalogue is complete: a run killed while it
 // made the catalogue leaves no uuid, and the next run makes it again.
 DbIndex openCatalogue(const QString& folder, bool create)
 {
     const QString idPath = folder + QStringLiteral("/lmv-import.uuid");
-    QFile idFile(idPath);
-    QUuid guid;
-    if (idFile.open(QIODevice::ReadOnly))
-        guid = QUuid(QString::fromLatin1(idFile.readAll().trimmed()));
-    idFile.close();
+    QUuid guid = catalogueUuid(idPath);
+    std::unique_ptr<MakingLock> making;
+    if (guid.isNull() && create) {
+        making.reset(new MakingLock(folder));
+        guid = catalogueUuid(idPath);
+    }
     const bool exists = !guid.isNull();
-    if (!exists && !create)
+    if (!exists && !create) {
+        // Said with why: a catalogue without its uuid was never completed (the run that made it
+        // was stopped), and one whose uuid cannot be read cannot be told from none.
+        QFile again(idPath);
+        if (again.exists())
+            AssetDB::noteOpenRefusal(QStringLiteral("its file 'lmv-import.uuid' cannot be read: %1")
+                                         .arg(again.open(QIODevice::ReadOnly) ? QStringLiteral("it holds no uuid")
+                                                                              : again.errorString()));
+        else if (QFileInfo::exists(folder + QStringLiteral("/base")))
+            AssetDB::noteOpenRefusal(QStringLiteral("it was never completed (the run that made it was stopped); an "
+                                                    "import makes it again"));
+        else
+            AssetDB::noteOpenRefusal(QFileInfo::exists(folder) ? QStringLiteral("there is no catalogue in it")
+                                                                : QStringLiteral("it does not exist"));
         return 0;
+    }
     if (!exists) {
         guid = QUuid::createUuid();
         QDir().mkpath(folder);
@@ -333,96 +388,53 @@ struct Entry {
 // whatever its name, since it may be or hold a photograph. Hidden entries, and other files
 // (sidecars, notes), are passed over, and so is a link to nothing.
 // A photograph its user cannot open is Unreadable only with `probe`: an import says why itself.
-void walk(const QByteArray& root, const QByteArray& below, bool recurse, bool probe, QList<Entry>& entries)
+void walk(const QByteArray& root, bool recurse, bool probe, QList<Entry>& entries)
 {
-    const QByteArray folder = below.isEmpty() ? root : root + '/' + below;
-    // The folder given is named by its own path (what keeps it from being read at all is said
-    // before a catalogue is made, by unreadableSource).
-    const QByteArray named = below.isEmpty() ? root : below;
-    auto unwalkable = [&entries](const QByteArray& path, const char* what, int error) {
-        entries << Entry{Entry::Unwalkable, path, QLatin1String(what) + AssetDB::fileErrorText(error), true};
+    // An entry by its path below the folder given; the folder given by its own path (what keeps it
+    // from being read at all is said before a catalogue is made, by unreadableSource).
+    auto below = [&root](const QByteArray& path) { return path == root ? root : path.mid(root.size() + 1); };
+    auto unwalkable = [&](const QByteArray& path, const QString& why) {
+        entries << Entry{Entry::Unwalkable, below(path), why, true};
     };
-    DIR* d = ::opendir(folder.constData());
-    if (!d) {
-        unwalkable(named, "the folder cannot be read: ", errno);
-        return;
-    }
-    // A folder that can be listed but not entered gives names and nothing of what they are.
-    struct stat self;
-    if (::stat((folder + "/.").constData(), &self) != 0) {
-        unwalkable(named, "the folder cannot be entered: ", errno);
-        ::closedir(d);
-        return;
-    }
-    QList<QByteArray> folders;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(d);
-        if (!e) {
-            if (errno != 0)
-                unwalkable(named, "the folder could not be read to its end: ", errno);
-            break;
-        }
-        const QByteArray raw(e->d_name);
-        if (raw.startsWith('.'))
-            continue;
-        const QByteArray rel = below.isEmpty() ? raw : below + '/' + raw;
-        const QByteArray full = root + '/' + rel;
-        struct stat st;
-        if (::lstat(full.constData(), &st) != 0) {
-            unwalkable(rel, "it cannot be looked at: ", errno);
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (recurse)
-                folders << rel;
-            continue;
-        }
-        // A link is taken for what it names; one to a folder or to nothing is passed over.
-        if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0) {
-            if (errno != ENOENT)
-                unwalkable(rel, "the link cannot be followed: ", errno);
-            continue;
-        }
+    auto visit = [&](const QByteArray& full, const struct stat& st) {
+        const QByteArray rel = below(full);
         const QString kind = specialKind(st);
         if (!kind.isEmpty()) {
             entries << Entry{Entry::NotRegular, rel, QStringLiteral("it is %1, not a regular file").arg(kind), false};
-            continue;
+            return;
         }
         if (!S_ISREG(st.st_mode))
-            continue;
+            return;
         const QString path = QFile::decodeName(full);
         const bool photograph = CameraReaderFactory::supportedExtension(BString(path));
         if (QFile::encodeName(path) != full) {
             entries << Entry{Entry::NameNotCarried, rel,
                              QStringLiteral("the name is not valid UTF-8 and cannot be kept exactly"), photograph};
-            continue;
+            return;
         }
         if (photograph) {
             const int fd = probe ? ::open(full.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -2;
             if (fd == -1) {
                 entries << Entry{Entry::Unreadable, rel,
                                  QStringLiteral("it cannot be read: ") + AssetDB::fileErrorText(errno), true};
-                continue;
+                return;
             }
             if (fd >= 0)
                 ::close(fd);
             entries << Entry{Entry::Photograph, rel, QString(), true};
-            continue;
+            return;
         }
         const QString why = unreadKind(path);
         if (!why.isEmpty())
             entries << Entry{Entry::UnreadKind, rel, why, false};
-    }
-    ::closedir(d);
-    for (const QByteArray& sub : folders)
-        walk(root, sub, recurse, probe, entries);
+    };
+    ImportAssetScanner::walkEntries(root, recurse, visit, unwalkable);
 }
 
 QList<Entry> walk(const QString& folder, bool recurse, bool probe)
 {
     QList<Entry> entries;
-    walk(QFile::encodeName(QDir(folder).absolutePath()), QByteArray(), recurse, probe, entries);
+    walk(QFile::encodeName(QDir(folder).absolutePath()), recurse, probe, entries);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
     return entries;
 }
@@ -847,8 +859,10 @@ int import(DbIndex db, const QString& folderPath)
 // with an id above `above` go into it, by their paths: another run's masters, made at the same
 // time, are not the job's; one a resumed job made the next job of the folder finds again, and a
 // file that the resumed job and the next one both made a master of is one photograph.
+// With `found`, the files whose master the catalogue held before (an id not above `above`) go
+// into it the same way: those are the ones it found unchanged.
 int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, QStringList* unsaid = nullptr,
-           QSet<QString>* made = nullptr, qint64 above = 0)
+           QSet<QString>* made = nullptr, qint64 above = 0, QSet<QString>* found = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -887,10 +901,12 @@ int runJob(const QUuid& uid, const QString& folder, int* notImported = nullptr, 
         *notImported += left.size();
     if (error == FolderImportAsset::CatalogueNotWritten)
         return error;
-    if (made)
-        for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0))
-            if (qint64(row.id) > above)
-                made->insert(QString(row.path));
+    for (const ImportMasterTable::ImportMaster& row : assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0)) {
+        if (made && qint64(row.id) > above)
+            made->insert(QString(row.path));
+        else if (found && row.id != 0 && qint64(row.id) <= above)
+            found->insert(QString(row.path));
+    }
     // Rows that stay are cleaned by the next run, which finds their job finished or gone.
     if (!assets->importMasterTable.removeMasters(uid) || !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
         qDebug() << "The finished import's rows stay until the next run:" << uid;
@@ -1049,14 +1065,37 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     JobClaim claim(catalogue, wanted);
     if (!claim.take())
         return fail(QStringLiteral("the import job could not be claimed in %1").arg(catalogue), 1);
+    // The one walk of the folder: the job is given its photographs from it and walks nothing
+    // itself, so a folder that closes or fails after it loses no photograph in silence, and an
+    // entry it named as not imported is not imported after all.
+    const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
     const QUuid uid = assets->importJobTable.createJob(job, wanted).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
+    QList<ImportMasterTable::ImportMaster> rows;
+    for (const Entry& e : entries) {
+        if (e.kind != Entry::Photograph)
+            continue;
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = uid;
+        row.path = BString(settings.importPath + QLatin1Char('/') + QFile::decodeName(e.path));
+        rows << row;
+    }
+    // Marked scanned with its files, so the job starts no walk of its own; a run killed before
+    // that leaves a job that is scanned again when resumed, which adds no file twice.
+    if (!assets->importMasterTable.addMasters(rows) ||
+        !assets->importJobTable.updateJobState(assets->importJobTable.job(uid), 1)) {
+        if (!assets->importMasterTable.removeMasters(uid) ||
+            !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
+            qDebug() << "The import job that could not be given its files stays for the next run:" << uid;
+        return fail(QStringLiteral("the files of the import job could not be recorded") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    1);
+    }
     int notImported = 0;
-    // The folder as the job meets it: the names it cannot carry (below a folder whose own name it
-    // cannot carry too, which it passes over in silence) and what it does not read are named here.
-    const QList<Entry> entries = walk(settings.importPath, settings.recurse, true);
-    const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore);
+    QSet<QString> found;
+    const int error = runJob(uid, settings.importPath, &notImported, nullptr, &imported, topBefore, &found);
     const int refused = report(entries, Entry::NameNotCarried);
     if (error)
         return jobFailed(QString(), error);
@@ -1092,7 +1131,8 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         out() << ", " << refused << " not imported for their names";
     out() << "\n";
     // Each photograph the job was given, counted: the masters its jobs made are the ones it
-    // imported, the rest it did not name it found in the catalogue as they are.
+    // imported, those whose master the catalogue held it found unchanged, the rest were named.
+    int unaccounted = 0;
     if (topBefore >= 0) {
         // A name it cannot carry is a photograph given and not imported when a reader takes its kind;
         // one of another kind is counted on the line above only, as a kind that is not read is.
@@ -1102,9 +1142,16 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
             namesLeft += e.photograph && e.kind == Entry::NameNotCarried;
         }
         const qint64 left = notImported + namesLeft;
-        out() << "of " << given << " photographs: " << imported.size() << " imported, "
-              << std::max<qint64>(0, given - imported.size() - left) << " unchanged, " << left << " not imported; "
-              << special << " other files skipped\n";
+        const qint64 unchanged = found.subtract(imported).size();
+        out() << "of " << given << " photographs: " << imported.size() << " imported, " << unchanged
+              << " unchanged, " << left << " not imported; " << special << " other files skipped\n";
+        unaccounted = int(given - imported.size() - unchanged - left);
+    }
+    if (unaccounted != 0) {
+        out().flush();
+        return fail(QStringLiteral("%1 photographs were neither imported, nor found in the catalogue, nor named")
+                        .arg(std::abs(unaccounted)),
+                    1);
     }
     // Every file left out was named: the run says so in its status too.
     return notImported || unread || special || refused ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "Asset/FolderImportAsset.h"
 
 #include "Asset/AssetManager.h"
+#include "Catalogue/AssetDB.h"
 #include "CameraReader/CameraReader.h"
 #include "cameras/DngReader.h"
 #include "Asset/CameraReaderAsset.h"
@@ -32,6 +33,9 @@
 #include <QFile>
 #include <QReadLocker>
 #include <QStorageInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -394,8 +398,14 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
                 const QString from = e == 0 ? source.filePath()
                                             : source.path() + QLatin1Char('/') + source.completeBaseName() +
                                                   sourceExtensions.at(e);
-                if (!QFileInfo::exists(from))
+                if (!QFileInfo::exists(from)) {
+                    // The file itself gone or out of reach since the walk: said with why.
+                    struct stat st;
+                    if (e == 0 && ::stat(QFile::encodeName(from).constData(), &st) != 0)
+                        placeError = errno == ENOENT ? QStringLiteral("it is no longer there")
+                                                     : AssetDB::fileErrorText(errno);
                     continue;
+                }
                 for (;;) {
                     QString to = stem + extension;
                     // A name that already holds these very bytes (placed by an earlier import of

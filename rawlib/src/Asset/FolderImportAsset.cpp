@@ -234,6 +234,12 @@ TMReturnStatus FolderImportAsset::endJob(int error)
             QMutexLocker lock(dataLock());
             m_namesNotCarried = left;
         }
+        {
+            // What its walk could not open or look at is named with the files the job left out.
+            const QStringList notWalked = m_scanner->pathsNotWalked();
+            QMutexLocker noted(&m_notImportedLock);
+            m_notImported += notWalked;
+        }
         m_scanner->removeDependent(this);
         m_scanner.reset();
     }

@@ -7,6 +7,9 @@
 #include "Asset/ImportFileTypes.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Catalogue/AssetDB.h"
+
+#include <QDir>
 
 #include <QDebug>
 #include <QFile>
@@ -15,6 +18,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 ImportAssetScanner::ImportAssetScanner(QUuid jobUid, DbID pathId, const ImportSettings& settings,
                                        const BaseAssetPtr& parent)
     : IoAsset(parent, Asset::s_allocator), m_recordId(pathId), m_jobUid(jobUid)
@@ -22,12 +27,7 @@ ImportAssetScanner::ImportAssetScanner(QUuid jobUid, DbID pathId, const ImportSe
     m_settings = settings;
 }
 
-ImportAssetScanner::~ImportAssetScanner()
-{
-    m_iterator.reset();
-    m_folder.reset();
-    m_path.reset();
-}
+ImportAssetScanner::~ImportAssetScanner() { m_path.reset(); }
 
 bool ImportAssetScanner::valid()
 {
@@ -62,39 +62,91 @@ QList<QByteArray> ImportAssetScanner::pathsNotCarried()
     return m_pathsNotCarried;
 }
 
-int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse,
-                                              QList<QByteArray>* paths)
+QStringList ImportAssetScanner::pathsNotWalked()
 {
+    QMutexLocker lock(dataLock());
+    return m_pathsNotWalked;
+}
+
+void ImportAssetScanner::walkEntries(const QByteArray& folder, bool recurse,
+                                     const std::function<void(const QByteArray&, const struct stat&)>& visit,
+                                     const std::function<void(const QByteArray&, const QString&)>& unwalkable)
+{
+    auto failed = [&unwalkable](const QByteArray& path, const char* what, int error) {
+        unwalkable(path, QLatin1String(what) + AssetDB::fileErrorText(error));
+    };
     DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return 0;
-    int count = 0;
+    if (!d) {
+        failed(folder, "the folder cannot be read: ", errno);
+        return;
+    }
+    // A folder that can be listed but not entered gives names and nothing of what they are.
+    struct stat st;
+    if (::stat((folder + "/.").constData(), &st) != 0) {
+        failed(folder, "the folder cannot be entered: ", errno);
+        ::closedir(d);
+        return;
+    }
     QList<QByteArray> below;
-    while (const dirent* e = ::readdir(d)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0)
+                failed(folder, "the folder could not be read to its end: ", errno);
+            break;
+        }
         const QByteArray raw(e->d_name);
         if (raw.startsWith('.'))
             continue;
         const QByteArray path = folder + '/' + raw;
-        const QString name = QFile::decodeName(raw);
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            continue;
-        if (QFile::encodeName(name) != raw) {
-            if (S_ISREG(st.st_mode) && (filter.isEmpty() || QDir::match(filter, name))) {
-                qWarning().noquote() << "Not imported, its name is not valid UTF-8:" << QString::fromLatin1(path.toPercentEncoding("/"));
-                ++count;
-                if (paths)
-                    paths->append(path);
-            }
+        if (::lstat(path.constData(), &st) != 0) {
+            failed(path, "it cannot be looked at: ", errno);
             continue;
         }
-        if (recurse && S_ISDIR(st.st_mode))
-            below.append(path);
+        if (S_ISDIR(st.st_mode)) {
+            if (recurse)
+                below.append(path);
+            continue;
+        }
+        // A link is taken for what it names; one to a folder or to nothing is passed over.
+        if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                failed(path, "the link cannot be followed: ", errno);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            visit(path, st);
     }
     ::closedir(d);
     for (const QByteArray& sub : qAsConst(below))
-        count += reportNamesNotCarried(sub, filter, recurse, paths);
-    return count;
+        walkEntries(sub, recurse, visit, unwalkable);
+}
+
+void ImportAssetScanner::walk(const QByteArray& folder, const QStringList& filter, bool recurse, QStringList& files,
+                              QList<QByteArray>& notCarried, QStringList& notWalked)
+{
+    auto visit = [&](const QByteArray& path, const struct stat& st) {
+        if (!S_ISREG(st.st_mode))
+            return;
+        const QByteArray raw = path.mid(path.lastIndexOf('/') + 1);
+        const QString name = QFile::decodeName(raw);
+        if (!filter.isEmpty() && !QDir::match(filter, name))
+            return;
+        if (QFile::encodeName(name) != raw) {
+            qWarning().noquote() << "Not imported, its name is not valid UTF-8:"
+                                 << QString::fromLatin1(path.toPercentEncoding("/"));
+            notCarried.append(path);
+            return;
+        }
+        files.append(QFile::decodeName(path));
+    };
+    auto unwalkable = [&notWalked](const QByteArray& path, const QString& why) {
+        const QString line = QFile::decodeName(path) + QStringLiteral(": ") + why;
+        qWarning().noquote() << "Not imported:" << line;
+        notWalked.append(line);
+    };
+    walkEntries(folder, recurse, visit, unwalkable);
 }
 
 bool ImportAssetScanner::legalFile(QFileInfo& file)
@@ -140,8 +192,8 @@ TMReturnStatus ImportAssetScanner::run()
             return TMReturnStatus(TMReturnStatus::Blocked, list);
         list->lock()->unlock();
         m_suffixes.clear();
-        m_iterator.reset();
-        m_folder.reset();
+        m_files.clear();
+        m_next = 0;
         m_scanState = 1;
     }
     if (m_scanState == 1) {
@@ -150,17 +202,14 @@ TMReturnStatus ImportAssetScanner::run()
         const QString folder =
             manager ? QString(manager->expandFilesystemPath(m_recordId.db, BString(m_settings.importPath)))
                     : m_settings.importPath;
-        m_folder.reset(new QDir(folder));
-        m_iterator.reset(new QDirIterator(m_folder->absolutePath(), m_settings.folderFilter,
-                                          QDir::Files | QDir::Readable,
-                                          m_settings.recurse ? QDirIterator::Subdirectories
-                                                             : QDirIterator::NoIteratorFlags));
-        QList<QByteArray> notCarriedPaths;
-        reportNamesNotCarried(QFile::encodeName(m_folder->absolutePath()), m_settings.folderFilter, m_settings.recurse,
-                              &notCarriedPaths);
+        QList<QByteArray> notCarried;
+        QStringList notWalked;
+        walk(QFile::encodeName(QDir(folder).absolutePath()), m_settings.folderFilter, m_settings.recurse, m_files,
+             notCarried, notWalked);
         {
             QMutexLocker lock(dataLock());
-            m_pathsNotCarried = notCarriedPaths;
+            m_pathsNotCarried = notCarried;
+            m_pathsNotWalked = notWalked;
         }
         m_scanState = 2;
     }
@@ -175,9 +224,8 @@ TMReturnStatus ImportAssetScanner::run()
 TMReturnStatus ImportAssetScanner::scanBatch()
 {
     QList<ImportMasterTable::ImportMaster> batch;
-    while (batch.size() < kBatch && m_iterator->hasNext() && !m_cancel.load()) {
-        m_iterator->next();
-        QFileInfo file = m_iterator->fileInfo();
+    while (batch.size() < kBatch && m_next < m_files.size() && !m_cancel.load()) {
+        QFileInfo file(m_files.at(m_next++));
         const QString suffix = file.suffix().toUpper();
         if (!m_suffixes.contains(suffix)) {
             if (!legalFile(file))
@@ -201,7 +249,7 @@ TMReturnStatus ImportAssetScanner::scanBatch()
         }
         if (auto* job = dynamic_cast<FolderImportAsset*>(parent().asset()))
             job->setProgress(progress.first, progress.second);
-        if (m_iterator->hasNext() && !m_cancel.load())
+        if (m_next < m_files.size() && !m_cancel.load())
             return TMReturnStatus(TMReturnStatus::Yield, nullptr);
     }
     m_scanState = 3;

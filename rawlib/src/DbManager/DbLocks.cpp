@@ -106,6 +106,25 @@ bool holderGone(const QByteArray& lockText)
     return !start.isEmpty() && fields.at(3) != "-" && start != fields.at(3);
 }
 
+// Which program holds a lock, for the refusal: its name and process id when it runs on this host,
+// the host's name when it runs on another, the station alone for a lock without a process line.
+QString holderDescription(const QByteArray& lockText, const QUuid& holder)
+{
+    const int end = lockText.indexOf('\n');
+    const QList<QByteArray> fields =
+        end < 0 ? QList<QByteArray>() : lockText.mid(end + 1).trimmed().split(' ');
+    bool ok = false;
+    const qint64 pid = fields.size() >= 2 ? fields.at(0).toLongLong(&ok) : 0;
+    if (!ok || pid <= 0)
+        return QStringLiteral("the station %1").arg(holder.toString());
+    if (fields.at(1) != hostName())
+        return QStringLiteral("process %1 on the computer '%2'").arg(pid).arg(QString::fromUtf8(fields.at(1)));
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                          : QStringLiteral("%1, process %2").arg(QString::fromUtf8(name)).arg(pid);
+}
+
 // Serialises the lock's test and change between processes of this host: an advisory lock on the
 // catalogue folder, held while the object lives.
 class FolderGuard
@@ -220,6 +239,9 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
         if (holder == station)
             return true;
         if (!holderGone(text)) {
+            AssetDB::noteOpenRefusal(QStringLiteral("it is in use by another program (%1), which holds its lock file "
+                                                    "'%2'")
+                                         .arg(holderDescription(text, holder), lockFile));
             showWarningBox(QObject::tr("Catalog in Use"),
                            QObject::tr("The catalog: %1 (%2:%3) is currently being used by another copy of %4 %5 and "
                                        "cannot be opened.  If you know that the other station no longer requires this "

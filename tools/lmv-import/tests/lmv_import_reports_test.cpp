@@ -74,6 +74,43 @@ protected:
             p.waitForFinished(1);
     }
 
+    // Starts a job of `folder` into `catalogue` held between its claim file's opening and its lock
+    // (the catalogue open and locked by then), by a preloaded hook that waits on the FIFO `fifo`;
+    // returns once it is held there. letGo() lets it go on.
+    // With `heldIn` instead, at its first lock of a file or folder directly in that folder.
+    void startJobHeldAtItsClaim(QProcess& p, const QString& catalogue, const QString& folder, const QByteArray& fifo,
+                                const QString& heldIn = QString()) const
+    {
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        QProcessEnvironment env = runEnvironment();
+        env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
+        env.insert("LMV_TEST_PAUSE_FLOCK_IN", heldIn.isEmpty() ? catalogue : heldIn);
+        if (!heldIn.isEmpty())
+            env.insert("LMV_TEST_PAUSE_FLOCK_ANY", "1");
+        env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, folder});
+        ASSERT_TRUE(p.waitForStarted(-1));
+        // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
+        const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(here, 0);
+        char byte = 0;
+        while (::read(here, &byte, 1) != 1 && p.state() == QProcess::Running)
+            p.waitForFinished(5);
+        ::close(here);
+        ASSERT_EQ(byte, 'p') << "the job ended before its claim: " << p.readAllStandardError().toStdString();
+    }
+    static void letGo(QProcess& p, const QByteArray& fifo)
+    {
+        // The FIFO opened for writing, once the held run has opened it for reading.
+        int go = -1;
+        while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && p.state() == QProcess::Running)
+            p.waitForFinished(5);
+        ASSERT_GE(go, 0) << "the job ended while held";
+        ::close(go);
+        ASSERT_TRUE(p.waitForFinished(-1));
+    }
+
     // In `cwd` when given, where a relative folder is.
     // With `extra` in its environment besides.
     Outcome run(const QStringList& args, const QString& cwd = QString(),
@@ -366,10 +403,10 @@ TEST_F(LmvImportReports, ACommandLineItCannotTakeIsStatusTwo)
         EXPECT_EQ(r.out.value(0), kUsage) << help;
         EXPECT_EQ(r.err, QStringList()) << help;
     }
-    // A catalogue that is not there is not checked.
+    // A catalogue that is not there is not checked, with why.
     const Outcome r = run({"check", path("nocat"), path("photos")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened"}));
+    EXPECT_EQ(r.err, QStringList({"lmv-import: the catalogue could not be opened: it does not exist"}));
 }
 
 // A symbolic link is taken for what it names: one to a photograph is imported under its own name,
@@ -1454,6 +1491,65 @@ TEST_F(LmvImportReports, EveryEntryTheWalkMeetsIsNamedWhenItCannotBeOpenedOrLook
     EXPECT_GE(runs, 20);
 }
 
+// A job is given its photographs by the run's one walk. A folder below that closes or fails once
+// the walk has listed it (as a chmod 000 or a failing disk between two walks would) loses none of
+// its photographs in silence: each is named, and none is counted unchanged. An entry the walk could
+// not look at is named and not imported, even though a second look would work. A link to a device
+// is one entry skipped, not also a photograph not imported. Run again, what the catalogue holds is
+// unchanged because it was found there, and what is still out of reach is named again.
+TEST_F(LmvImportReports, AJobImportsWhatItsOneWalkFoundAndNamesEveryOtherPhotograph)
+{
+    const QString tree = path("one-walk");
+    ASSERT_TRUE(QDir().mkpath(tree + "/sub"));
+    for (const char* name : {"photo00.jpg", "photo02.jpg"})
+        ASSERT_TRUE(QFile::copy(path("photos/") + name, tree + "/" + name));
+    ASSERT_TRUE(QFile::copy(path("photos/photo00.jpg"), tree + "/sub/a.jpg"));
+    ASSERT_TRUE(QFile::copy(path("photos/photo02.jpg"), tree + "/sub/b.jpg"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(tree + "/zero.jpg").constData()), 0);
+    const QString zero = "lmv-import: zero.jpg: it is a device, not a regular file; skipped, not imported";
+    struct Case {
+        const char* fault;  // kind:entry below the tree, or none
+        QStringList named;  // besides the link
+        const char* counts;
+        bool secondRun;  // on the catalogue of the case before
+    } cases[] = {
+        {"", {}, "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 1 other files skipped", false},
+        {"", {}, "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 1 other files skipped", true},
+        {"shut:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 2 imported, 0 unchanged, 2 not imported; 1 other files skipped", false},
+        {"failing:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 2 imported, 0 unchanged, 2 not imported; 1 other files skipped", false},
+        {"shut:sub", {"sub/a.jpg", "sub/b.jpg"},
+         "of 4 photographs: 0 imported, 2 unchanged, 2 not imported; 1 other files skipped", true},
+        {"firstlook:sub/a.jpg", {"sub/a.jpg"},
+         "of 4 photographs: 3 imported, 0 unchanged, 1 not imported; 1 other files skipped", false},
+    };
+    QString catalogue;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        if (!c.secondRun)
+            catalogue = path(QStringLiteral("cat-one-walk-%1").arg(++n));
+        QMap<QString, QString> shim = {{"LD_PRELOAD", LMV_WALK_FAULTS}, {"LMV_TEST_WALK_ROOT", tree}};
+        const QString fault = QString::fromLatin1(c.fault);
+        if (!fault.isEmpty())
+            shim.insert("LMV_TEST_WALK_FAULT", fault.section(':', 0, 0) + ":" + tree + "/" + fault.section(':', 1));
+        const Outcome r = run({"job", catalogue, tree}, QString(), QStringLiteral(LMV_IMPORT), shim);
+        EXPECT_EQ(r.status, 1) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.out.value(r.out.size() - 1), QString::fromLatin1(c.counts)) << r.out.join('\n').toStdString();
+        QStringList named = namedIn(r.err);
+        EXPECT_EQ(named.count("zero.jpg"), 1) << r.err.join('\n').toStdString();
+        EXPECT_TRUE(r.err.contains(zero)) << r.err.join('\n').toStdString();
+        named.removeAll("zero.jpg");
+        EXPECT_EQ(named, c.named) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.err.size(), c.named.size() + 1) << r.err.join('\n').toStdString();
+        // What was named left nothing in the library.
+        for (const QString& left : c.named) {
+            EXPECT_FALSE(QFileInfo::exists(catalogue + "/library/one-walk/" + left)) << left.toStdString();
+        }
+    }
+}
+
 // Folders closed in the ways the system closes them to a user (run as root, to another user than
 // their owner, since root passes through): a folder below that cannot be read (0700 of another
 // owner), one below that can be listed but not entered (0744), and the folder given readable but
@@ -1641,37 +1737,137 @@ TEST_F(LmvImportReports, AClaimBeingMadeIsNotSweptByAnotherRun)
     for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
     const QByteArray fifo = QFile::encodeName(path("at-the-lock"));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     QProcess first;
-    QProcessEnvironment env = runEnvironment();
-    env.insert("LD_PRELOAD", LMV_PAUSE_BEFORE_FLOCK);
-    env.insert("LMV_TEST_PAUSE_FLOCK_IN", catalogue);
-    env.insert("LMV_TEST_PAUSE_FIFO", QFile::decodeName(fifo));
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, path("photos")});
-    ASSERT_TRUE(first.waitForStarted(-1));
-    // Its word that it is there, read as it comes (the FIFO opened without waiting for a writer).
-    const int here = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(here, 0);
-    char byte = 0;
-    while (::read(here, &byte, 1) != 1 && first.state() == QProcess::Running)
-        first.waitForFinished(5);
-    ::close(here);
-    ASSERT_EQ(byte, 'p') << "the first run ended before its claim: " << first.readAllStandardError().toStdString();
+    startJobHeldAtItsClaim(first, catalogue, path("photos"), fifo);
+    if (HasFatalFailure())
+        return;
     const Outcome second = run({"job", catalogue, other});
     EXPECT_EQ(second.status, 0) << second.err.join('\n').toStdString();
     EXPECT_EQ(second.out, QStringList({"import job done",
                                        "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
-    // Let go: the FIFO opened for writing, once the first run has opened it for reading.
-    int go = -1;
-    while ((go = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && first.state() == QProcess::Running)
-        first.waitForFinished(5);
-    ASSERT_GE(go, 0) << "the first run ended while held";
-    ::close(go);
-    ASSERT_TRUE(first.waitForFinished(-1));
+    letGo(first, fifo);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               QStringList({"import job done",
                            "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
     EXPECT_EQ(QDir(catalogue).entryList({QStringLiteral("import-*.lock")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A job and an import at once on one catalogue, under the user folders of two users (two
+// stations): the one that finds the catalogue held says which program holds it, by name and
+// process id, and changes nothing; once the job is done the import goes ahead.
+TEST_F(LmvImportReports, ARunThatFindsTheCatalogueHeldSaysWhichProgramHoldsIt)
+{
+    const QString catalogue = path("cat-held");
+    ASSERT_TRUE(QDir().mkpath(catalogue));
+    const QByteArray fifo = QFile::encodeName(path("held.fifo"));
+    QProcess job;
+    startJobHeldAtItsClaim(job, catalogue, path("photos"), fifo);
+    if (HasFatalFailure())
+        return;
+    m_user = QStringLiteral("other");
+    const QString lock = catalogue + "/kestravon.lock";
+    const QByteArray before = contents(lock);
+    const Outcome held = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.err, QStringList({QStringLiteral("lmv-import: the catalogue could not be opened: it is in use by "
+                                                    "another program (lmv-import, process %1), which holds its lock "
+                                                    "file '%2'")
+                                         .arg(job.processId())
+                                         .arg(lock)}));
+    EXPECT_EQ(contents(lock), before);
+    letGo(job, fifo);
+    EXPECT_EQ(job.exitCode(), 0) << job.readAllStandardError().toStdString();
+    const Outcome after = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(after.status, 0) << after.err.join('\n').toStdString();
+}
+
+// A check of a catalogue whose making was stopped before its uuid was written (the state a run
+// killed then leaves: its files and no uuid) says why it cannot be opened, as does one of a folder
+// that holds no catalogue.
+TEST_F(LmvImportReports, ACheckOfACatalogueNeverCompletedSaysWhy)
+{
+    const QString catalogue = path("cat-unfinished");
+    ASSERT_EQ(run({"import", catalogue, path("photos")}).status, 0);
+    ASSERT_TRUE(QFile::remove(catalogue + "/lmv-import.uuid"));
+    const Outcome unfinished = run({"check", catalogue, path("photos")});
+    EXPECT_EQ(unfinished.status, 1);
+    EXPECT_EQ(unfinished.err, QStringList({"lmv-import: the catalogue could not be opened: it was never completed (the "
+                                           "run that made it was stopped); an import makes it again"}));
+    ASSERT_TRUE(QDir().mkpath(path("no-catalogue")));
+    const Outcome none = run({"check", path("no-catalogue"), path("photos")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, QStringList({"lmv-import: the catalogue could not be opened: there is no catalogue in it"}));
+    // The import it speaks of makes it again.
+    const Outcome again = run({"import", catalogue, path("photos")});
+    EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
+    EXPECT_EQ(run({"check", catalogue, path("photos")}).status, 0);
+}
+
+// Whether process `pid` waits for a lock on a file (the kernel's list of locks marks a waiter "->").
+bool waitsForALock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[5].toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
+// Two jobs that make one new catalogue at once: the second waits until the first has made it, and
+// then opens the same catalogue. The first is held while it opens the catalogue it is making (at
+// the library's lock of the catalogue folder); the second runs meanwhile, and is let go on once it
+// ended or waits. Each imports its photographs, and each run again finds them in the catalogue.
+TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
+{
+    const QString other = path("other-photos");
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, other + "/" + name));
+    const QString above = path("new");
+    ASSERT_TRUE(QDir().mkpath(above));
+    const QString catalogue = above + "/cat";
+    const QByteArray fifo = QFile::encodeName(path("making.fifo"));
+    QProcess first;
+    startJobHeldAtItsClaim(first, catalogue, path("photos"), fifo, above);
+    if (HasFatalFailure())
+        return;
+    QProcess second;
+    second.setProcessEnvironment(runEnvironment());
+    second.start(QStringLiteral(LMV_IMPORT), {"job", catalogue, other});
+    ASSERT_TRUE(second.waitForStarted(-1));
+    while (second.state() == QProcess::Running && !waitsForALock(second.processId()))
+        second.waitForFinished(5);
+    letGo(first, fifo);
+    if (second.state() != QProcess::NotRunning)
+        ASSERT_TRUE(second.waitForFinished(-1));
+    const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
+    // Made once: one catalogue registered for the folder, under the uuid kept beside it.
+    {
+        QSqlDatabase root = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made-once"));
+        root.setDatabaseName(catalogue + "/home/rootdb");
+        ASSERT_TRUE(root.open());
+        QSqlQuery q(root);
+        ASSERT_TRUE(q.exec(QStringLiteral("select guid from DB where name = 'import'")));
+        QStringList registered;
+        while (q.next())
+            registered << q.value(0).toString();
+        EXPECT_EQ(registered, QStringList({QUuid(QString::fromLatin1(contents(catalogue + "/lmv-import.uuid").trimmed()))
+                                               .toString()}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made-once"));
+    for (const QString& folder : {path("photos"), other}) {
+        const Outcome again = run({"job", catalogue, folder});
+        EXPECT_EQ(again.status, 0) << again.err.join('\n').toStdString();
+        EXPECT_EQ(again.out.value(1), "of 4 photographs: 0 imported, 4 unchanged, 0 not imported; 0 other files skipped")
+            << folder.toStdString();
+    }
 }

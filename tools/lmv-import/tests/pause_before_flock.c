@@ -2,7 +2,8 @@
    directly in the folder LMV_TEST_PAUSE_FLOCK_IN (a job's claim, named or still unnamed) waits
    between the file's opening and its lock until the test lets it go. It tells the test it is there
    by writing one byte into the FIFO LMV_TEST_PAUSE_FIFO, and goes on once the test has opened and
-   closed the FIFO for writing. */
+   closed the FIFO for writing. With LMV_TEST_PAUSE_FLOCK_ANY set, the first flock of any kind there
+   waits (a folder's own lock included, when the folder lies directly in that folder). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,7 +35,7 @@ __attribute__((visibility("default"))) int flock(int fd, int operation)
         next = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
     const char* folder = getenv("LMV_TEST_PAUSE_FLOCK_IN");
     const char* fifo = getenv("LMV_TEST_PAUSE_FIFO");
-    if (!paused && folder && *folder && fifo && *fifo && (operation & LOCK_NB) && inFolder(fd, folder)) {
+    if (!paused && folder && *folder && fifo && *fifo && ((operation & LOCK_NB) || getenv("LMV_TEST_PAUSE_FLOCK_ANY")) && inFolder(fd, folder)) {
         paused = 1;
         const int here = open(fifo, O_WRONLY | O_CLOEXEC);
         if (here >= 0) {

@@ -8,7 +8,12 @@
                     closed to its user; its own stat works;
        unenterable  a folder that can be opened and listed, but nothing below it reached, itself
                     through "folder/." included (EACCES), as one readable but not searchable;
-       cut          a folder whose listing breaks off at once with EIO.
+       cut          a folder whose listing breaks off at once with EIO;
+       shut         a folder that is listed as it is once, and closed (as closed) from the end of that
+                    first listing on: what comes after the walk meets a closed folder;
+       failing      the same, failing (as broken) from the end of its first listing on;
+       firstlook    an entry whose first look (a stat of it, in any form) fails with EIO, while every
+                    later one, and every opening, works.
    Everything else goes to the system as it is. */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -27,7 +32,10 @@
 
 #define EXPORTED __attribute__((visibility("default")))
 
-enum Kind { None, Broken, Closed, Unenterable, Cut };
+enum Kind { None, Broken, Closed, Unenterable, Cut, Shut, Failing, FirstLook };
+
+/* The fault's entry had its first listing ended (shut, failing), or its first look (firstlook). */
+static int s_listed, s_looked;
 
 static __thread int s_inside; /* the shim's own calls go straight through */
 
@@ -127,6 +135,12 @@ static enum Kind faultKind(char* entry, size_t size)
         return Unenterable;
     if (n == 3 && strncmp(fault, "cut", n) == 0)
         return Cut;
+    if (n == 4 && strncmp(fault, "shut", n) == 0)
+        return Shut;
+    if (n == 7 && strncmp(fault, "failing", n) == 0)
+        return Failing;
+    if (n == 9 && strncmp(fault, "firstlook", n) == 0)
+        return FirstLook;
     return None;
 }
 
@@ -148,6 +162,12 @@ static int failure(const char* call, const char* path, int opens)
         return r == 2 || opens ? EACCES : 0;
     case Unenterable:
         return r == 2 ? EACCES : 0;
+    case Shut:
+        return __atomic_load_n(&s_listed, __ATOMIC_SEQ_CST) && (r == 2 || opens) ? EACCES : 0;
+    case Failing:
+        return __atomic_load_n(&s_listed, __ATOMIC_SEQ_CST) ? EIO : 0;
+    case FirstLook:
+        return r == 1 && !opens && !__atomic_exchange_n(&s_looked, 1, __ATOMIC_SEQ_CST) ? EIO : 0;
     default:
         return 0;
     }
@@ -271,6 +291,29 @@ static int listingCut(DIR* dir)
             cut = relation(s_listings[i].path, entry) == 1;
     pthread_mutex_unlock(&s_listingsLock);
     return cut;
+}
+
+/* The end of a listing of the fault's entry, for the faults that begin there. */
+EXPORTED int closedir(DIR* dir)
+{
+    static int (*real)(DIR*) = NULL;
+    if (!real)
+        real = (int (*)(DIR*))next("closedir");
+    char entry[PATH_MAX];
+    const enum Kind kind = s_inside ? None : faultKind(entry, sizeof entry);
+    if (kind == Shut || kind == Failing) {
+        int ended = 0;
+        pthread_mutex_lock(&s_listingsLock);
+        for (size_t i = 0; i < sizeof s_listings / sizeof s_listings[0]; ++i)
+            if (s_listings[i].dir == dir) {
+                ended = relation(s_listings[i].path, entry) == 1;
+                s_listings[i].dir = NULL;
+            }
+        pthread_mutex_unlock(&s_listingsLock);
+        if (ended)
+            __atomic_store_n(&s_listed, 1, __ATOMIC_SEQ_CST);
+    }
+    return real(dir);
 }
 
 EXPORTED DIR* opendir(const char* path)

@@ -17,8 +17,42 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstring>
+
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The walk's calls failing on one entry each, as a folder closed to its user or a failing disk
+// fail them (root passes through permissions, so the test fails them itself).
+QByteArray g_unopenable, g_unlookable;
+
+} // namespace
+
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto real = reinterpret_cast<DIR* (*)(const char*)>(::dlsym(RTLD_NEXT, "opendir"));
+    if (!g_unopenable.isEmpty() && g_unopenable == path) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return real(path);
+}
+
+extern "C" int lstat(const char* path, struct stat* st)
+{
+    static const auto real = reinterpret_cast<int (*)(const char*, struct stat*)>(::dlsym(RTLD_NEXT, "lstat"));
+    if (!g_unlookable.isEmpty() && g_unlookable == path) {
+        errno = EIO;
+        return -1;
+    }
+    return real(path, st);
+}
 
 namespace {
 
@@ -208,6 +242,26 @@ TEST_F(Scanner, NamesThatAreNotUtf8AreReportedNotSkippedInSilence)
     runAll(filtered.get());
     EXPECT_EQ(filtered->namesNotCarried(), 0);
     ::unlink(raw.constData()); // a name the temporary folder's clean-up cannot give
+}
+
+// What the walk cannot open or look at is named with why, and what lies beside it is walked.
+TEST_F(Scanner, AFolderOrEntryTheWalkCannotOpenIsNamedNotPassedOver)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "closed/c.jpg", "open/d.jpg"})
+        touch(QString::fromLatin1(name));
+    g_unopenable = QFile::encodeName(source + "/closed");
+    g_unlookable = QFile::encodeName(source + "/b.jpg");
+    const QUuid job = newJob();
+    AssetPtr<ImportAssetScanner> s = scanner(job, settings(true));
+    runAll(s.get());
+    g_unopenable.clear();
+    g_unlookable.clear();
+    EXPECT_EQ(rowPaths(job), QSet<QString>({"a.jpg", "open/d.jpg"}));
+    QStringList notWalked = s->pathsNotWalked();
+    notWalked.sort();
+    EXPECT_EQ(notWalked, QStringList({source + "/b.jpg: it cannot be looked at: " + QString::fromLocal8Bit(std::strerror(EIO)),
+                                      source + "/closed: the folder cannot be read: permission denied"}));
+    EXPECT_EQ(assets->importJobTable.job(job).state, 1);
 }
 
 TEST_F(Scanner, LegalFileUnderEachPreference)
