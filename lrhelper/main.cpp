@@ -700,9 +700,15 @@ int runHelper(int argc, char** argv, int handover)
         InputFileParser fileParser(parser.value(listOption));
         if (!fileParser.parse()) {
             qWarning() << "fileParser.parse() FAILED to parse listfile";
-            QFile list(parser.value(listOption));
-            list.open(QIODevice::ReadOnly);
-            complain(QStringLiteral("the list file '%1' cannot be read: %2").arg(parser.value(listOption), list.errorString()));
+            // The system's reason, in its words: a file that is missing, closed to this user, a folder.
+            const QByteArray name = QFile::encodeName(parser.value(listOption));
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            const int why = fd < 0 ? errno : ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO;
+            if (fd >= 0)
+                ::close(fd);
+            complain(QStringLiteral("the list file '%1' cannot be read: %2")
+                         .arg(parser.value(listOption), QString::fromLocal8Bit(std::strerror(why))));
             lock.unlock();
             return 1;
         }
