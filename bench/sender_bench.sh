@@ -69,9 +69,9 @@ if [ -z "$batchOnly" ]; then
     done
 fi
 mkdir -p "$out/batch-src"
-for sample in coffee chelsea rocket astronaut; do
+for sample in coffee.png chelsea.png rocket.jpg astronaut.png; do
     for noise in 7 8; do
-        "$maker" --sample "$data/$sample.png" --noise "$noise" "$out/batch-src/$sample-$noise.jpg" 1732 1155 > /dev/null
+        "$maker" --sample "$data/$sample" --noise "$noise" "$out/batch-src/${sample%.*}-$noise.jpg" 1732 1155 > /dev/null
     done
 done
 
@@ -156,7 +156,7 @@ if [ "${#photos[@]}" -gt 0 ]; then
     if command -v strace > /dev/null; then
         for k in "${!stages[@]}"; do
             cp -f "${photos[1]}" "$out/copy.jpg"
-            env $(envOf "$k") strace -f -ttt -e trace=execve,write -o "$out/trace" \
+            env $(envOf "$k") strace -f -ttt -s 4096 -e trace=execve,write -o "$out/trace" \
                 "${stages[$k]}/bin/LumivantOmnisLR" "$out/copy.jpg" > /dev/null 2>&1 || true
             awk -v needle="$out/copy.jpg" -v n="${names[$k]}" '
                 / execve\(/ && !t0 { t0 = $2 }

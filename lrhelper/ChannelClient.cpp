@@ -423,7 +423,10 @@ bool StartupLock::stale() const
 StartupLock::Result StartupLock::take(int limitMs, long long* holder)
 {
     const long long deadline = nowMs() + limitMs;
-    int sleep = 100;
+    // Senders hold the lock for a millisecond or so, and many start at once (a batch): a look
+    // every few milliseconds, apart by process, finds it free soon after it is (the toolkit's
+    // first look after 100 ms would leave the session without a request meanwhile).
+    int sleep = 1;
     for (;;) {
         const Result result = tryOnce();
         if (result != Held)
@@ -448,9 +451,8 @@ StartupLock::Result StartupLock::take(int limitMs, long long* holder)
             }
             return Held;
         }
-        sleepMs(int(std::min<long long>(sleep, left)));
-        if (sleep < 5000)
-            sleep *= 2;
+        sleepMs(int(std::min<long long>(sleep + ::getpid() % 3, left)));
+        sleep = std::min(sleep * 2, 16);
     }
 }
 
