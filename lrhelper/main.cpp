@@ -1,6 +1,8 @@
-// LumivantOmnisLR: started by the export plug-in, it becomes the hidden export session (-p -q),
-// ends it (-s), hands one photograph or a list of them to the running instance, or shows its
-// correction window on a list file (-l) or on the paths given.
+// The export helper's roles: started by the export plug-in, LumivantOmnisLR becomes the hidden
+// export session (-p -q), ends it (-s), hands one photograph or a list of them to the running
+// instance, or shows its correction window on a list file (-l) or on the paths given. A
+// photograph's sender is served by the program itself (SenderMain.cpp), which loads this library
+// for every other role, for a request that found nothing listening, and to explain a refusal.
 #include "lmv/DisplayReach.h"
 #include "lmv/FileSizeSignal.h"
 #include "lmv/RegularFile.h"
@@ -474,11 +476,21 @@ void settleWindow(MainWindow* window)
     QCoreApplication::sendPostedEvents();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The reason the session refused the photograph at `path` (as the sender was given it, `shown`),
+// said where the user looks: the session answers only a number.
+void explainRefusal(const QByteArray& path, const QString& shown, int status)
 {
-    lmv::ignoreFileSizeSignal();
+    if (status == (LMVSTATUS_FAIL & 0xff) && BitmapUtils::isCameraRaw(QFile::decodeName(path)))
+        complain(qPrintable(BitmapUtils::cameraRawRefusal(shown)));
+    else if (status != 0 && status != LRStatus::NoAnswer && status != LRStatus::BadAnswer)
+        complain(qPrintable(QStringLiteral("%1; it was not corrected (status %2)")
+                                .arg(requestFailure(path, shown), QString::number(status))));
+}
+
+// What the program hands over (SenderMain.cpp): 1 when the request looked for a session all
+// through its wait and found none listening.
+int runHelper(int argc, char** argv, int handover)
+{
     Environment::initApp(QStringLiteral("Orvalis"), QString::fromLatin1(ApplicationName),
                          QStringLiteral(LMV_VERSION));
     Environment::initLogging();
@@ -542,6 +554,16 @@ int main(int argc, char** argv)
     const QCommandLineOption& endOption = declared.end;
     if (!parser.parse(app.arguments())) {
         fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        // A quality option with no value is a quality that no session could take, as a wrong one
+        // is: with a value after it, the line parses and the value is the one added.
+        QCommandLineParser completed;
+        declared.declare(completed);
+        const QString added = QStringLiteral("0");
+        if (parser.unknownOptionNames().isEmpty() && completed.parse(app.arguments() << added) &&
+            completed.isSet(qualityOption) && completed.value(qualityOption) == added) {
+            lock.unlock();
+            return LRStatus::BadQuality;
+        }
         // The helper declares no help option; one asking for help is still shown the usage.
         if (parser.unknownOptionNames().contains(QStringLiteral("help")) ||
             parser.unknownOptionNames().contains(QStringLiteral("h")))
@@ -621,7 +643,11 @@ int main(int argc, char** argv)
             paths << path;
         }
         const QByteArray message = request ? paths.first() : fileListMessage(paths);
-        sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
+        // A request the program sent itself has already waited for a session in vain.
+        if (request && handover == 1)
+            lock.unlock();
+        else
+            sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
         // Nothing listened all through the wait: no session and no window runs, so the photograph
         // opens the edit-in window, which then takes later photographs. One that took the role
         // meanwhile gets the photograph instead.
@@ -636,20 +662,18 @@ int main(int argc, char** argv)
     if ((request || forward) && !opensWindow) {
         lock.unlock();
         if (!sent) {
-            complain(app.channelError().isEmpty()
-                         ? QStringLiteral("no running export helper could be reached; nothing was sent")
-                         : app.channelError());
+            // With no display the window that would take the photograph cannot open either.
+            complain(!app.channelError().isEmpty() ? app.channelError()
+                     : request && noDisplay
+                         ? QStringLiteral("no running export helper could be reached, and no window can open in its "
+                                          "place: there is no display to show it on %1; nothing was sent")
+                               .arg(QString::fromStdString(displayMissing))
+                         : QStringLiteral("no running export helper could be reached; nothing was sent"));
             return LRStatus::SessionUnreachable;
         }
         const int status = awaitAnswer(app, request);
-        // The session answers only a number: the reason is said here, where the user looks, as
-        // the window names it.
-        if (request && status == (LMVSTATUS_FAIL & 0xff) && BitmapUtils::isCameraRaw(QFile::decodeName(paths.first())))
-            complain(qPrintable(BitmapUtils::cameraRawRefusal(QFile::decodeName(raw.positional.first()))));
-        else if (request && status != 0 && status != LRStatus::NoAnswer && status != LRStatus::BadAnswer)
-            complain(qPrintable(QStringLiteral("%1; it was not corrected (status %2)")
-                                    .arg(requestFailure(paths.first(), QFile::decodeName(raw.positional.first())),
-                                         QString::number(status))));
+        if (request)
+            explainRefusal(paths.first(), QFile::decodeName(raw.positional.first()), status);
         return status;
     }
 
@@ -676,7 +700,15 @@ int main(int argc, char** argv)
         InputFileParser fileParser(parser.value(listOption));
         if (!fileParser.parse()) {
             qWarning() << "fileParser.parse() FAILED to parse listfile";
-            complain("the list file cannot be read");
+            // The system's reason, in its words: a file that is missing, closed to this user, a folder.
+            const QByteArray name = QFile::encodeName(parser.value(listOption));
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            const int why = fd < 0 ? errno : ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO;
+            if (fd >= 0)
+                ::close(fd);
+            complain(QStringLiteral("the list file '%1' cannot be read: %2")
+                         .arg(parser.value(listOption), QString::fromLocal8Bit(std::strerror(why))));
             lock.unlock();
             return 1;
         }
@@ -734,4 +766,17 @@ int main(int argc, char** argv)
     delete window;
     delete params;
     return result;
+}
+
+}  // namespace
+
+// The entry points the program loads this library for.
+extern "C" __attribute__((visibility("default"))) int lumivantLrRun(int argc, char** argv, int handover)
+{
+    return runHelper(argc, argv, handover);
+}
+
+extern "C" __attribute__((visibility("default"))) void lumivantLrExplain(const char* path, const char* shown, int status)
+{
+    explainRefusal(QByteArray(path), QFile::decodeName(QByteArray(shown)), status);
 }

@@ -553,19 +553,24 @@ TEST(EndSessionSender, ACommandLineThatDoesNotParseIsSaidSoAndAHelpGetsTheUsage)
     const struct {
         QStringList args;
         QByteArray says;
+        int status = LRStatus::BadCommandLine;
     } cases[] = {
         {{"--help"}, "Unknown option 'help'.\n" + usage},
         {{"-h"}, "Unknown option 'h'.\n" + usage},
         {{"-x"}, "Unknown option 'x'.\n"},
         {{"--frobnicate", "photo.jpg"}, "Unknown option 'frobnicate'.\n"},
         {{"-p"}, "Missing value after '-p'.\n"},
+        // A quality with no value is a wrong quality, whatever else is given.
+        {{"-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
+        {{"photo.jpg", "-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
+        {{"-p", "x", "-q"}, "Missing value after '-q'.\n", LRStatus::BadQuality},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess* p = box.start(c.args);
         ASSERT_TRUE(p->waitForFinished(-1));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), LRStatus::BadCommandLine);
+        EXPECT_EQ(p->exitCode(), c.status);
         EXPECT_EQ(p->readAllStandardError(), c.says);
         EXPECT_TRUE(box.sockets().isEmpty()) << "it took the primary role";
     }

@@ -19,6 +19,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1886,6 +1887,67 @@ TEST(ExportSessionFlow, ASessionsLaterPhotographsReuseItsThreads)
     ASSERT_GT(one, 0);
     ASSERT_GT(five, 0);
     EXPECT_LE(five - one, 4 * 40) << one << " threads for one photograph, " << five << " for five";
+}
+
+// What the helper cannot do is said with its reason in one line: a list file it cannot read with
+// the system's words; a photograph that no session takes and no window can show in its place with
+// the display that is missing. Nothing is written.
+TEST(ExportSessionFlow, WhatCannotBeDoneIsSaidWithItsReason)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    const QString missing = box.dir.path() + "/missing.txt", folder = box.dir.path() + "/photos";
+    int free = 61000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
+        ++free;
+    const QString display = QStringLiteral(":%1").arg(free);
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* platform;  // null: none set
+        QString display;
+        QByteArray says;
+        int status;
+    } cases[] = {
+        {"missing list file", {"-l", missing}, "offscreen", QString(),
+         "LumivantOmnisLR: the list file '" + missing.toUtf8() + "' cannot be read: No such file or directory\n", 1},
+        {"list file that is a folder", {"-l", folder}, "offscreen", QString(),
+         "LumivantOmnisLR: the list file '" + folder.toUtf8() + "' cannot be read: Is a directory\n", 1},
+        {"sender with no display set", {jpg}, nullptr, QString(),
+         "LumivantOmnisLR: no running export helper could be reached, and no window can open in its place: there is "
+         "no display to show it on (DISPLAY is not set); nothing was sent\n",
+         LRStatus::SessionUnreachable},
+        {"sender with a display no server holds", {jpg}, "xcb", display,
+         "LumivantOmnisLR: no running export helper could be reached, and no window can open in its place: there is "
+         "no display to show it on (the display '" + display.toUtf8() + "' cannot be reached); nothing was sent\n",
+         LRStatus::SessionUnreachable},
+    };
+    const QProcessEnvironment plain = box.env;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.env = plain;
+        box.env.insert("LMV_TEST_SESSION_WAIT_MS", "0");
+        box.env.remove("WAYLAND_DISPLAY");
+        if (c.platform)
+            box.env.insert("QT_QPA_PLATFORM", c.platform);
+        else
+            box.env.remove("QT_QPA_PLATFORM");
+        if (c.display.isEmpty())
+            box.env.remove("DISPLAY");
+        else
+            box.env.insert("DISPLAY", c.display);
+        QProcess* p = box.start(c.args);
+        ASSERT_TRUE(p->waitForFinished(-1));
+        // The toolkit's own note of a missing runtime folder is not the helper's line.
+        const QByteArray err =
+            QString::fromUtf8(p->readAllStandardError()).remove(QRegularExpression("QStandardPaths: [^\n]*\n")).toUtf8();
+        EXPECT_EQ(err, c.says);
+        EXPECT_EQ(p->exitCode(), c.status);
+        delete p;
+    }
+    box.env = plain;
+    EXPECT_EQ(bytesOf(jpg), before);
 }
 
 }  // namespace

@@ -527,7 +527,9 @@ void touchPages(uint8_t* data, size_t size, int k, int count)
 
 std::atomic<int> g_fromTheirStart{0};
 
-constexpr size_t kReadBandsFrom = size_t(2) << 20;  // pixels
+// From 1 MP on (a phone photograph resized for a gallery) a decode goes to the kept work threads in
+// bands: waking one costs far less than its share of the rows.
+constexpr size_t kReadBandsFrom = size_t(1) << 19;  // pixels
 // Where the data are not walked for the bands' starts, each band's decoder also passes over all
 // the data before it: a fourth band took 1 % off the time of three and added 30 % to their
 // processor time.
@@ -1555,7 +1557,7 @@ std::atomic<int> g_joined{0};
 std::atomic<int> g_endsWalked{0};
 std::atomic<bool> g_walkEnds{false};
 
-constexpr size_t kBandedFrom = size_t(2) << 20;  // pixels: below this the threads cost more than they save
+constexpr size_t kBandedFrom = size_t(1) << 19;  // pixels: below this the threads cost more than they save
 constexpr int kMaxBands = 16;
 constexpr int kMinUnitsPerBand = 8;
 
