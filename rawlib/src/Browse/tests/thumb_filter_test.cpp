@@ -748,12 +748,20 @@ TEST_F(Listing, ACatalogueUnmountedThatListsNothingLeavesTheListAlone)
 TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
 {
     open();
+    // The set-up's keyword changes write their sidecars in the background. A write that met the
+    // other connection's lock would fail as a disk error and open its dialog; and those writes'
+    // statements would share Qt's list lock with the other connection's making.
+    ASSERT_TRUE(spinUntil([] { return TmTask::activeCount() == 0; }));
     // Qt's list of connections has a lock of its own that every worker statement takes; a wait for
     // it inside Qt is invisible to the thread sanitizer, which then reports Qt's own hand-over. The
     // other connection is therefore added and removed while the catalogue is idle (listed, and at
-    // the end of the case), not while the recheck runs.
+    // the end of the case, once no task is left), not while the recheck runs.
     struct Unregister {
-        ~Unregister() { QSqlDatabase::removeDatabase(QStringLiteral("writer")); }
+        ~Unregister()
+        {
+            spinUntil([] { return TmTask::activeCount() == 0; });
+            QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        }
     } unregister;
     QStringList failures;
     {
