@@ -1,5 +1,7 @@
 #include "FilmStripThumbsCache.h"
 
+#include <atomic>
+
 #include "Executor.h"
 #include "ImageIO.h"
 #include "OpenFileManager.h"
@@ -53,6 +55,7 @@ struct FilmStripThumbsCache::Gate {
     QMutex lock;
     QWaitCondition answered;
     bool closed = false;
+    std::atomic<int> awaiting{0};
 
     void close()
     {
@@ -84,8 +87,10 @@ struct FilmStripThumbsCache::Gate {
             gate->answered.wakeAll();
         }, Qt::QueuedConnection);
         QMutexLocker locker(&gate->lock);
+        ++gate->awaiting;
         while (!answer->given && !gate->closed && !QCoreApplication::closingDown())
             gate->answered.wait(&gate->lock, 50);
+        --gate->awaiting;
         return answer->given && answer->value;
     }
 };
@@ -115,6 +120,8 @@ FilmStripThumbsCache::~FilmStripThumbsCache()
 {
     m_gate->close();
 }
+
+int FilmStripThumbsCache::tasksAwaitingAnswer() const { return m_gate->awaiting.load(); }
 
 void FilmStripThumbsCache::setFileManager(OpenFileManager* manager) { m_fileManager = manager; }
 

@@ -41,6 +41,8 @@ public:
     void cacheImageAsync(const QString& path, const QModelIndex& index);
     // Items whose task is posted and not yet finished.
     int itemsInWork() const { return m_itemsInWork.size(); }
+    // Tasks that asked the GUI thread a question and wait for its answer.
+    int tasksAwaitingAnswer() const;
     // The mark this cache drew on the tile of `path` (native separators) that is still shown.
     Mark mark(const QString& path) const { return m_marks.value(path, Mark::None); }
     // A document whose load failed (not one whose load was stopped): the view says why.

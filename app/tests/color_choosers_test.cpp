@@ -253,7 +253,21 @@ TEST(ColorChoosers, Picture)
     foundation->form()->showButton->click();
     foundation->setCurrentRow(2);
     picker->setCurrentColor(QColor(252, 136, 110));
-    paneltest::grab(box, QStringLiteral("ColorChoosers"));
+    Ui::HsbColorWidget* hsb = picker->form();
+    const QImage picture =
+        paneltest::grab(box, QStringLiteral("ColorChoosers"),
+                        {{foundation->form()->colorList, QString()}, {hsb->hDescriptionLabel, QStringLiteral("H")},
+                         {hsb->hSlider, QString()}, {hsb->hSpinBox, QString()}, {hsb->sSpinBox, QString()},
+                         {hsb->bSpinBox, QString()}});
+    // The picked colour as hue, saturation and brightness.
+    EXPECT_EQ(hsb->hSpinBox->value(), 10);
+    EXPECT_EQ(hsb->sSpinBox->value(), 144);
+    EXPECT_EQ(hsb->bSpinBox->value(), 252);
+    // The chosen row, Warm, in the list's place with its own swatch colour.
+    const QListView* list = foundation->form()->colorList;
+    const QRect warm = list->visualRect(list->model()->index(2, 0)).translated(list->viewport()->mapTo(&box, QPoint(0, 0)));
+    EXPECT_TRUE(paneltest::holdsColour(picture, warm, list->model()->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color()))
+        << "the chosen row is not drawn in its colour";
 }
 
 // The outline closes on all four sides of the swatch and stays inside it: the swatches below and

@@ -310,7 +310,13 @@ TEST(ColorWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupColor = p->TCCOn = p->bBuiltinInLutSky = true; });
     f.panel.readParams(&stack);
-    paneltest::grab(f.panel, QStringLiteral("ColorWidget"));
+    Ui::ColorWidget* ui = f.panel.form();
+    paneltest::grab(f.panel, QStringLiteral("ColorWidget"),
+                    {{ui->colorRadioButton, QStringLiteral("COLOR"), 1},
+                     {ui->vibrancyCheckBox, QStringLiteral("Color Restore"), 1},
+                     {ui->skyEnhancementCheckBox, QStringLiteral("Sky Enhance"), 1},
+                     {ui->skyEnhancementSlider, QString()},
+                     {ui->tintCorrectionCheckBox, QStringLiteral("Tint Correction"), 0}});
 }
 
 // A double-click on a strength slider puts the strength back to the built-in default: the

@@ -162,7 +162,12 @@ TEST(DetailsWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupDetails = p->sharpenOn = p->noiseRemovalOn = true; });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("DetailsWidget"));
+    Ui::DetailsWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("DetailsWidget"),
+                    {{ui->detailsRadioButton, QStringLiteral("DETAILS"), 1},
+                     {ui->sharpeningCheckBox, QStringLiteral("Sharpening"), 1},
+                     {ui->noiseCheckBox, QStringLiteral("Noise"), 1},
+                     {ui->strengthLabel, QStringLiteral("Strength")}});
 }
 
 // Whichever noise preset is picked, the first as well as the last, the stack gets it in place

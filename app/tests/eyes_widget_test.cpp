@@ -159,7 +159,12 @@ TEST(EyesWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupEyes = p->fbEyeEnhanceOn = p->fbCatchlightOn = true; });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("EyesWidget"));
+    Ui::EyesWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("EyesWidget"),
+                    {{ui->eyesRadioButton, QStringLiteral("EYES"), 1},
+                     {ui->enhanceCheckBox, QStringLiteral("Eye Enhance"), 1},
+                     {ui->catchlightsCheckBox, QStringLiteral("Catchlights"), 1},
+                     {ui->enlargeCheckBox, QStringLiteral("Eye Enlarge"), 0}});
 }
 
 // A stored shape number is shown as its entry (number - 1) when it names one of the entries, on

@@ -115,7 +115,8 @@ TEST_F(FaceSelectionOnAPhotograph, ListsTheFaceWithItsThumbnailAndZoomsOnIt)
     // The group stays on while faces are listed.
     ui->faceRadioButton->setChecked(false);
     EXPECT_TRUE(ui->faceRadioButton->isChecked());
-    paneltest::grab(m_panel, QStringLiteral("FaceSelectionWidget"));
+    paneltest::grab(m_panel, QStringLiteral("FaceSelectionWidget"),
+                    {{ui->faceRadioButton, QStringLiteral("FACE SELECTION (1 found)"), 1}, {ui->faceListWidget, QString()}});
 }
 
 TEST_F(FaceSelectionOnAPhotograph, AFaceAddedByTwoClicksInAViewIsListed)
@@ -176,7 +177,10 @@ TEST_F(FaceSelectionOnAPhotograph, AFaceAddedByTwoClicksInAViewIsListed)
     EXPECT_TRUE(ui->resetManuallyFaceAddButton->isVisible());
     EXPECT_TRUE(ui->manuallyAddFaceButton->isVisible());
     EXPECT_FALSE(ui->okManuallyFaceAddButton->isVisible());
-    paneltest::grab(m_panel, QStringLiteral("FaceSelectionWidget-added"));
+    paneltest::grab(m_panel, QStringLiteral("FaceSelectionWidget-added"),
+                    {{ui->faceRadioButton, QStringLiteral("FACE SELECTION (2 found)"), 1},
+                     {ui->faceListWidget, QString()},
+                     {ui->resetManuallyFaceAddButton, QString()}});
 
     // "Reset Faces" drops it again and hides itself.
     QTest::mouseClick(ui->resetManuallyFaceAddButton, Qt::LeftButton);

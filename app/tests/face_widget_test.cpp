@@ -221,7 +221,12 @@ TEST(FaceWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupFace = p->fbTeethOn = p->fbLipSharpOn = true; });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("FaceWidget"));
+    Ui::FaceWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("FaceWidget"),
+                    {{ui->faceRadioButton, QStringLiteral("FACE"), 1},
+                     {ui->whiteningCheckBox, QStringLiteral("Teeth Whitening"), 1},
+                     {ui->sharpeningCheckBox, QStringLiteral("Lip Sharpening"), 1},
+                     {ui->contouringCheckBox, QStringLiteral("Face Contouring"), 0}});
 }
 
 // Whichever lip sharpening grain is picked, the first as well as the last, the stack gets it in

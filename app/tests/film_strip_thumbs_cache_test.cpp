@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPixmapCache>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -45,6 +47,14 @@ protected:
     }
     QString key(int row) const { return QDir::toNativeSeparators(model.item(row)->text()); }
     QModelIndex item(int row) const { return model.index(row, 0); }
+    // Until the three tasks (as many as the pool runs at once) have asked and wait for the answer.
+    // No event is handled meanwhile, so none is answered.
+    void waitUntilAsked() const
+    {
+        const int running = std::min(3, QThreadPool::globalInstance()->maxThreadCount());
+        while (cache->tasksAwaitingAnswer() < running)
+            QThread::yieldCurrentThread();
+    }
 
     QStandardItemModel model;
     QSharedPointer<FilmStripThumbsCache> cache;
@@ -262,7 +272,7 @@ TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTasksWaitingForTheGuiThrea
 {
     for (int row = 0; row < 3; ++row)
         cache->cacheImageAsync(model.item(row)->text(), item(row));
-    QThread::msleep(200);  // the tasks have asked and wait; this thread does not answer
+    waitUntilAsked();  // the tasks have asked and wait; this thread does not answer
     cache.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(-1));
@@ -276,7 +286,7 @@ TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTheWaitsBeforeItsDeferredD
 {
     for (int row = 0; row < 3; ++row)
         cache->cacheImageAsync(model.item(row)->text(), item(row));
-    QThread::msleep(200);
+    waitUntilAsked();
     cache.reset();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(-1));
 }
@@ -292,7 +302,7 @@ TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
     QTimer::singleShot(0, &context, [this] {
         for (int row = 0; row < 3; ++row)
             cache->cacheImageAsync(model.item(row)->text(), item(row));
-        QThread::msleep(200);
+        waitUntilAsked();
         QCoreApplication::quit();
     });
     QCoreApplication::exec();

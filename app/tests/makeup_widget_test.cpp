@@ -289,5 +289,11 @@ TEST(MakeupWidget, Picture)
     panel.readParams(&stack);
     panel.form()->skinSampler->form()->showButton->click();
     panel.form()->blushSampler->form()->showButton->click();
-    paneltest::grab(panel, QStringLiteral("MakeupWidget"));
+    Ui::MakeupWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("MakeupWidget"),
+                    {{ui->makeupRadioButton, QStringLiteral("MAKEUP"), 1},
+                     {ui->toningCheckBox, QStringLiteral("Skin Toning"), 1},
+                     {ui->blushCheckBox, QStringLiteral("Blush"), 1},
+                     {ui->skinSampler->form()->colorList, QString()},
+                     {ui->blushSampler->form()->colorList, QString()}});
 }

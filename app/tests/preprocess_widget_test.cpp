@@ -234,5 +234,13 @@ TEST(PreprocessWidget, Picture)
         p->inLUT = guidFromString(groups[0]->looks().at(1)->guid().toStdString());
     });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("PreprocessWidget"));
+    Ui::PreprocessWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("PreprocessWidget"),
+                    {{ui->preprocessRadioButton, QStringLiteral("PREPROCESSING"), 1},
+                     {ui->evCheckBox, QStringLiteral("Image Vitalon"), 1},
+                     {ui->evLabel, QStringLiteral("Exposure Value")},
+                     {ui->lutCheckBox, QStringLiteral("Corrective Filter"), 1},
+                     {ui->lutComboBox, QString()}});
+    EXPECT_EQ(ui->lutComboBox->currentText(), groups[0]->looks().at(1)->name());
+    EXPECT_DOUBLE_EQ(ui->evDoubleSpinBox->value(), PreprocessWidget::decodeExposure(-30));
 }

@@ -186,7 +186,12 @@ TEST(SkinWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupSkin = p->fbBlemishOn = true; });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("SkinWidget"));
+    Ui::SkinWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("SkinWidget"),
+                    {{ui->skinRadioButton, QStringLiteral("SKIN"), 1},
+                     {ui->blemishCheckBox, QStringLiteral("Blemish Removal"), 1},
+                     {ui->smoothCheckBox, QStringLiteral("Silkora"), 1},
+                     {ui->infraredCheckBox, QStringLiteral("Infrared Removal"), 0}});
 }
 
 // Whichever smoothing area and type are picked, the first entries as well as the last, the

@@ -397,7 +397,14 @@ TEST(ToneWidget, Picture)
     QLMVParams stack;
     makeStack(stack, [](LMVParams* p) { p->bGroupTone = p->exposureOn = p->contrastOn = p->ASSOn = true; });
     panel.readParams(&stack);
-    paneltest::grab(panel, QStringLiteral("ToneWidget"));
+    Ui::ToneWidget* ui = panel.form();
+    paneltest::grab(panel, QStringLiteral("ToneWidget"),
+                    {{ui->toneRadioButton, QStringLiteral("TONE"), 1},
+                     {ui->exposureCheckBox, QStringLiteral("Exposure"), 1},
+                     {ui->exposureToneSlider, QString()},
+                     {ui->depthCheckBox, QStringLiteral("Depth"), 1},
+                     {ui->depthSlider, QString()},
+                     {ui->lightDiffusionCheckBox, QStringLiteral("Light Diffusion"), 0}});
 }
 
 // Each automatic exposure level read is shown on its own button and written back as read; a level

@@ -259,19 +259,13 @@ protected:
     void SetUp() override
     {
         widgets();
-        // A wait of the import and of the listing may last longer than the scheduler's 5 s on a
-        // loaded machine; a wait that times out would fail the set-up, not the case.
-        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
-        TMMangler::s_blockTimeoutMs.store(120000);
         Library::SetUp();
     }
     void TearDown() override
     {
         model.reset();
         Library::TearDown();
-        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
-    int savedBlockTimeout = 5000;
 
     // A model over the two folders, filled and idle.
     // `rows`: how many versions the folders hold (the container lists the stack besides).
@@ -754,12 +748,20 @@ TEST_F(Listing, ACatalogueUnmountedThatListsNothingLeavesTheListAlone)
 TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
 {
     open();
+    // The set-up's keyword changes write their sidecars in the background. A write that met the
+    // other connection's lock would fail as a disk error and open its dialog; and those writes'
+    // statements would share Qt's list lock with the other connection's making.
+    ASSERT_TRUE(spinUntil([] { return TmTask::activeCount() == 0; }));
     // Qt's list of connections has a lock of its own that every worker statement takes; a wait for
     // it inside Qt is invisible to the thread sanitizer, which then reports Qt's own hand-over. The
     // other connection is therefore added and removed while the catalogue is idle (listed, and at
-    // the end of the case), not while the recheck runs.
+    // the end of the case, once no task is left), not while the recheck runs.
     struct Unregister {
-        ~Unregister() { QSqlDatabase::removeDatabase(QStringLiteral("writer")); }
+        ~Unregister()
+        {
+            spinUntil([] { return TmTask::activeCount() == 0; });
+            QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        }
     } unregister;
     QStringList failures;
     {

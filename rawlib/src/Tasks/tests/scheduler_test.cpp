@@ -371,7 +371,9 @@ TEST(Scheduler, BlockingWorkerLendsItsSlot)
     for (auto& t : tasks)
         t->start();
     waitUntil([&] { return blocked.load() && running.load() == 2; });
-    QThread::msleep(30);
+    // A worker runs only with a slot in hand, taken as it is dispatched: with none left, no third
+    // task can start, now or later.
+    EXPECT_EQ(res.slotSemaphore()->available(), 0) << "a slot left for a third task";
     EXPECT_EQ(running.load(), 2) << "one slot lent by the blocked worker, one of its own";
     EXPECT_EQ(peak.load(), 2);
     // A second blocker finds no block permit left and returns false at once.
@@ -444,13 +446,13 @@ TEST(Scheduler, GuiThreadBlockTimesOutWith1042AtItsExactSpan)
         } clock;
         clock.steps = c.steps;
         TMMangler::s_blockWait = &clock;
-        TMMangler::s_blockTimeoutMs = 150;
+        const int span = TMMangler::s_blockTimeoutMs.exchange(150);
         IdleTask owner;
         owner.list.setComplete(false);
         owner.list.lock()->lock();
         EXPECT_TRUE(TMMangler::instance()->block(&owner.list));
         TMMangler::s_blockWait = nullptr;
-        TMMangler::s_blockTimeoutMs = 5000;
+        TMMangler::s_blockTimeoutMs = span;
         EXPECT_EQ(clock.asked, c.asked);
         EXPECT_EQ(clock.now, 1150) << "gave up at another time than its span";
         EXPECT_EQ(owner.list.error(), 1042);
@@ -486,9 +488,11 @@ TEST(Scheduler, MonitorHearsQueueAndCompletion)
 TEST(Scheduler, TaskWithoutResourceIsNotQueued)
 {
     FnTask t(nullptr, "none");
+    const int workers = TMMangler::instance()->workerCount();
     t.start();
     EXPECT_TRUE(t.isActive());
-    QThread::msleep(10);
+    // Nothing could take it: no worker was made or woken for it.
+    EXPECT_EQ(TMMangler::instance()->workerCount(), workers);
     EXPECT_EQ(t.runs.load(), 0);
 }
 
@@ -567,7 +571,9 @@ TEST(ResourceManager, HaltAllWaitsForRunningTasks)
     // Halted: a new task no longer starts.
     FnTask late(ResourceManager::cpu(), "late");
     late.start();
-    QThread::msleep(20);
+    // The halt holds every slot, and a worker is dispatched only with one: the task stays queued.
+    EXPECT_EQ(ResourceManager::cpu()->slotSemaphore()->available(), 0);
+    EXPECT_TRUE(ResourceManager::cpu()->isQueued(&late));
     EXPECT_EQ(late.runs.load(), 0);
     ResourceManager::cpu()->removeTask(&late);
 }
@@ -606,7 +612,7 @@ TEST(TaskCount, WaitingFinishersAreReleased)
 
 TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
 {
-    TMMangler::s_blockTimeoutMs = 50;
+    const int span = TMMangler::s_blockTimeoutMs.exchange(50);
     TMResource& res = drainedResource(1, 2);
     IdleTask owner;
     owner.list.setComplete(false);
@@ -619,8 +625,8 @@ TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
     });
     w.start();
     drain(res);
+    TMMangler::s_blockTimeoutMs = span;
     ASSERT_TRUE(w.done());
-    TMMangler::s_blockTimeoutMs = 5000;
     EXPECT_EQ(err.load(), 1042);
     owner.list.lock()->lock();
     EXPECT_TRUE(owner.list.waiters().isEmpty());
@@ -663,7 +669,9 @@ TEST(Scheduler, TasksQueuedUnderADeferredDispatchSpreadOverTheWorkers)
                 waitUntil([&] { return most.load() > 0; });
                 EXPECT_GT(most.load(), 0) << "release() dispatched nothing";
             } else {
-                QThread::msleep(50);
+                // A dispatch takes its workers' slots as it wakes them: none taken but the parent's
+                // own means no child can start before the parent returns.
+                EXPECT_EQ(res.slotSemaphore()->available(), kChildren - 1) << "a child was dispatched early";
                 parentDone = true;
             }
         });
