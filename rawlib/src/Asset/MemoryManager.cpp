@@ -1,4 +1,5 @@
 #include "Asset/MemoryManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include "Asset/AnonAllocator.h"
 #include "Asset/Asset.h"
@@ -49,7 +50,8 @@ MemoryManager::MemoryManager()
         qDebug("MEMORY=%s", m);
     if (const char* k = std::getenv("KSPMEMORY")) {
         qDebug("MEMORY=%s", k);
-        s_sizePreference = std::strtod(k, nullptr);
+        // The image pool counts its budget in 31 bits, and past 25 times the size it wraps round.
+        s_sizePreference = lmv::realFrom(QString::fromLocal8Bit(k), QStringLiteral("KSPMEMORY"), 1.0, 0.0, 25.0);
     }
     s_size = 0.5;
     qDebug().nospace() << "Memory: " << s_size;

@@ -67,7 +67,12 @@ TEST_F(XmpValues, ReadersConvertAndOnlyStoreFoundProperties)
         const char* text;
         double value;
     };
-    const Case rationals[] = {{"1/3", 1.0 / 3.0}, {"72", 72}, {"5/0", 0}, {"1/2/3", 0.5}, {"-7/2", -3.5}, {"", 0}};
+    // A packet edited by hand or damaged: every answer a number a rational can hold.
+    const Case rationals[] = {{"1/3", 1.0 / 3.0}, {"72", 72}, {"5/0", 0}, {"1/2/3", 0.5}, {"-7/2", -3.5}, {"", 0},
+                              {"-1", -1},       {"0", 0},      {"nan", 0},   {"nan/1", 0},  {"1/nan", 0},
+                              {"inf", 4294967295.0}, {"1e300", 4294967295.0}, {"-1e300/1", -4294967295.0},
+                              {"1/1e-300", 4294967295.0}, {"4294967295/1e-9", 4294967295.0}, {"text", 0},
+                              {"text/2", 0}};
     for (const Case& c : rationals) {
         SCOPED_TRACE(c.text);
         meta.SetProperty(lmvxmp::kNsExif, "FNumber", c.text);
