@@ -140,29 +140,9 @@ def conversions(text):
     return sorted(found)
 
 
-def read_counted_list(path):
-    """{(file, conversion): count}, {(file, conversion): reason}; errors as texts."""
-    counts, reasons, errors = {}, {}, []
-    if not os.path.exists(path):
-        return counts, reasons, errors
-    for number, raw in enumerate(open(path, encoding="utf-8"), 1):
-        line = raw.strip()
-        if not line or line.startswith("#"):
-            continue
-        head, _, rest = line.partition(" | ")
-        item, _, why = rest.rpartition(" | ")
-        fields = [head.strip(), item.strip(), why.strip()]
-        if not all(fields):
-            errors.append("%s:%d: an entry is: file | conversion without blanks | why it may stay" % (path, number))
-            continue
-        key = (fields[0], fields[1])
-        counts[key] = counts.get(key, 0) + 1
-        reasons[key] = fields[2]
-    return counts, reasons, errors
-
-
 def check_conversions(files, list_path, show):
-    allowed, _, errors = read_counted_list(list_path)
+    allowed = {}
+    errors = read_list(list_path, "conversion without blanks", allowed)[1]
     seen = {}
     for name, text in sorted(files.items()):
         if name.startswith(CONVERSIONS_SKIPPED):

@@ -96,7 +96,8 @@ double MemoryManager::detectMemorySize()
 {
     if (const char* m = std::getenv("MEMORY")) {
         qDebug("MEMORY=%s", m);
-        return std::strtod(m, nullptr);
+        // Only reported, in megabytes: no machine has more than 16 TiB, and a word reads as 0.
+        return lmv::realFrom(QString::fromLocal8Bit(m), QStringLiteral("MEMORY"), 0.0, 0.0, 16777216.0);
     }
     return 2048.0;
 }

@@ -233,9 +233,9 @@ bool CBrushStroke::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:strokeVersion").constData(), &text, nullptr))
             version = text.value().toInt();
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:brushSize").constData(), &text, nullptr))
-            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, 400);
+            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, regionxmp::kMostFeatherRadius);
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:intensity").constData(), &text, nullptr))
-            m_intensity = lmv::wholeFrom(text.value(), QStringLiteral("breg:intensity"), 100, 0, 100) * 0.01;
+            m_intensity = text.value().toInt() * 0.01;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:color").constData(), &text, nullptr))
             m_color.setNamedColor(text.value());
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:mode").constData(), &text, nullptr))
@@ -549,11 +549,11 @@ bool CBrushRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
     try {
         XQString text;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:brushSize").constData(), &text, nullptr))
-            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, 400);
+            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, regionxmp::kMostFeatherRadius);
         else
             ok = false;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:intensity").constData(), &text, nullptr))
-            m_intensity = lmv::wholeFrom(text.value(), QStringLiteral("breg:intensity"), 100, 0, 100) * 0.01;
+            m_intensity = text.value().toInt() * 0.01;
         else
             ok = false;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:color").constData(), &text, nullptr))

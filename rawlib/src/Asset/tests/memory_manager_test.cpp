@@ -69,8 +69,12 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
     EXPECT_EQ(MemoryManager::detectMemorySize(), 4096.0);
     qunsetenv("MEMORY");
     EXPECT_EQ(MemoryManager::detectMemorySize(), 2048.0);
-    qputenv("MEMORY", "lots");
-    EXPECT_EQ(MemoryManager::detectMemorySize(), 0.0);
+    for (const char* lots : {"lots", "nan", "-1", ""}) {
+        qputenv("MEMORY", lots);
+        EXPECT_EQ(MemoryManager::detectMemorySize(), 0.0) << lots;
+    }
+    qputenv("MEMORY", "1e300");
+    EXPECT_EQ(MemoryManager::detectMemorySize(), 16777216.0);
     qunsetenv("MEMORY");
     qunsetenv("KSPMEMORY");
 }

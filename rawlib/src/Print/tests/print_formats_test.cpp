@@ -507,6 +507,9 @@ TEST_F(PrintFormats, FixedSizeLinesAndTheirUnits)
         {" B |MM|1|2|extra", true, " B ", FixedSizeData::Millimetres, 1, 2},
         {"m| mm |1|2", true, "m", FixedSizeData::Millimetres, 1, 2},
         {"M|Mm| 3.5 |x", true, "M", FixedSizeData::Millimetres, 3.5, 0},
+        // A sizes file edited by hand: every side one the panel offers, or 0.
+        {"H|mm|1e30|-5", true, "H", FixedSizeData::Millimetres, 999.99, 0},
+        {"N|in|nan|inf", true, "N", FixedSizeData::Inches, 0, 999.99},
         {"C|cm|1|2", true, "C", FixedSizeData::Inches, 1, 2},
         {"|in|1|2", true, "", FixedSizeData::Inches, 1, 2},
         {"A4|mm|210", false, "", FixedSizeData::Inches, 2, 3},

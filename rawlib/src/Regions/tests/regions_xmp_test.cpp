@@ -403,6 +403,14 @@ TEST_F(RegionXmp, BrushStrokeCases)
         ASSERT_TRUE(full.loadXMP(m, kPath, ns()));
         EXPECT_EQ(full.strokes().size(), 1);
         EXPECT_EQ(full.brushSize(), 500);
+        // A damaged size is held to the widest feather; no number gives the default size.
+        for (const auto& [stored, size] : {std::pair<const char*, int>{"2000000000", 4000}, {"-1", 2}, {"nan", 80}}) {
+            set(m, QStringLiteral("breg:brushSize"), QString::fromLatin1(stored));
+            CBrushRegion held{QSize()};
+            ASSERT_TRUE(held.loadXMP(m, kPath, ns()));
+            EXPECT_EQ(held.brushSize(), size) << stored;
+        }
+        set(m, QStringLiteral("breg:brushSize"), QStringLiteral("500"));
         m.DeleteProperty(kXmpNsDorrinToplevel, (kPath + "breg:color").toUtf8().constData());
         CBrushRegion noColour{QSize()};
         EXPECT_TRUE(noColour.loadXMP(m, kPath, ns()));
