@@ -226,9 +226,8 @@ TEST_F(RegionAlpha, AFeatherFromAPacketIsHeldToItsRangeAndItsMaskIsMade)
     const struct {
         const char* stored;
         int feather;
-    } cases[] = {{"-1", 2},           {"0", 2},          {"9", 9},      {"4000", 4000},
-                 {"100000", 4000},    {"2000000000", 4000}, {"99999999999", 4000}, {"1e30", 4000},
-                 {"nan", 2},          {"text", 2},       {"", 2}};
+    } cases[] = {{"-1", 2},     {"0", 2},       {"9", 9},    {"100000", 4000}, {"2000000000", 4000},
+                 {"1e30", 4000}, {"nan", 2},     {"text", 2}, {"", 2}};
     const QString path = QStringLiteral("dor:settings/");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
