@@ -33,7 +33,11 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_chained_arg import blank_literals, call_end, read_list, squeeze, source_files  # noqa: E402
+from check_chained_arg import blank_literals as blank_text, call_end, read_list, squeeze, source_files  # noqa: E402
+import functools  # noqa: E402
+
+# Each file is masked once, for every pass over it.
+blank_literals = functools.lru_cache(maxsize=None)(blank_text)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 READER = "include/lmv/BoundedSetting.h"
