@@ -425,8 +425,9 @@ def source_files(root):
                 yield name
 
 
-def read_list(path, what="chain"):
-    """{(file, WHAT): reason}; errors as texts. A line: file | WHAT | reason."""
+def read_list(path, what="chain", counts=None):
+    """{(file, WHAT): reason}; errors as texts. A line: file | WHAT | reason. `counts`, when given,
+    receives how many lines name each (file, WHAT)."""
     allowed, errors = {}, []
     if not os.path.exists(path):
         return allowed, errors
@@ -441,6 +442,8 @@ def read_list(path, what="chain"):
             errors.append("%s:%d: an entry is: file | %s without blanks | why it may stay" % (path, number, what))
             continue
         allowed[(fields[0], fields[1])] = fields[2]
+        if counts is not None:
+            counts[(fields[0], fields[1])] = counts.get((fields[0], fields[1]), 0) + 1
     return allowed, errors
 
 

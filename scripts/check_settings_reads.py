@@ -16,6 +16,16 @@ A read that may stay is listed in scripts/settings_reads_allowed.txt with its fi
 without blanks and why; an entry that no read matches any more fails the check, so the list only
 shrinks. Files in tests and testsupport folders are not checked, nor the reader itself. --show
 lists every read found, allowed or not.
+
+The same holds for every other place where text from outside the program becomes a number: a
+queue or print-format file, a preset, a sidecar or XMP packet, a command line, the environment.
+Each conversion in production code (toInt, toUInt, toLong, toLongLong, toShort, toFloat, toDouble
+and their unsigned forms, strtod, strtol, atoi, stoi and their kin, sscanf, QVariant::value<T>
+and qvariant_cast<T> of a number) goes through the bounded reads of the same header
+(lmv::wholeFrom, realFrom, ...), or is listed in scripts/number_conversions_allowed.txt with its
+file, the conversion's text without blanks (its receiver and call) and why: once for each time
+the file holds it. A conversion the list does not cover fails the check, and so does an entry no
+conversion matches any more. --show-conversions lists every conversion found.
 """
 import argparse
 import os
@@ -23,7 +33,11 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_chained_arg import blank_literals, call_end, read_list, squeeze, source_files  # noqa: E402
+from check_chained_arg import blank_literals as blank_text, call_end, read_list, squeeze, source_files  # noqa: E402
+import functools  # noqa: E402
+
+# Each file is masked once, for every pass over it.
+blank_literals = functools.lru_cache(maxsize=None)(blank_text)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 READER = "include/lmv/BoundedSetting.h"
@@ -37,6 +51,16 @@ BOUND = re.compile(r"\bauto\s*(?:const\s*)?[*&]?\s*(" + IDENT + r")\s*=\s*&?\s*(
 # Functions that hand back a store: QSettings& store(); static QSettings* settings();
 RETURNS_STORE = re.compile(r"\b" + STORE_TYPES + r"(?:\s*[*&]\s*|\s+)(?:" + IDENT + r"\s*::\s*)?(" + IDENT + r")\s*\(")
 VALUE = re.compile(r"\s*(?:\.|->)\s*value\s*\(")
+
+CONVERSIONS_LIST = os.path.join("scripts", "number_conversions_allowed.txt")
+# Not product code: the benchmarks.
+CONVERSIONS_SKIPPED = ("bench/",)
+NUMBER_TYPES = (r"(?:(?:unsigned|signed|long|short)\s+)*(?:int|long|short|char|float|double|bool|unsigned|"
+                r"u?int(?:8|16|32|64)_t|q(?:u?int(?:8|16|32|64)|longlong|ulonglong|real)|uint|ulong|ushort|size_t)")
+MEMBER_CONVERSION = re.compile(r"(?:\.|->)\s*(?:to(?:U?Int|U?Long|U?LongLong|U?Short|Float|Double))\s*\(")
+FUNCTION_CONVERSION = re.compile(r"(?<![A-Za-z0-9_.>])(?:(?:std)?\s*::\s*)?(?:strto(?:d|f|ld|l|ul|ll|ull|imax|umax)|"
+                                 r"ato(?:i|l|ll|f)|sto(?:i|l|ll|ul|ull|f|d|ld)|sscanf)\s*\(")
+VARIANT_CONVERSION = re.compile(r"(?:(?:\.|->)\s*value|\bqvariant_cast)\s*<\s*" + NUMBER_TYPES + r"\s*>\s*\(")
 
 
 def store_functions(files):
@@ -75,11 +99,82 @@ def reads(text, functions, header=""):
     return found
 
 
+def receiver_start(code, end):
+    """Where the expression that ends just before offset `end` begins: names joined by '.', '->'
+    or '::', each with its calls and subscripts."""
+    i = end
+    while True:
+        j = i
+        while j > 0 and code[j - 1] in " \t\r\n":
+            j -= 1
+        if j > 0 and code[j - 1] in ")]":
+            close, open_ = code[j - 1], "(" if code[j - 1] == ")" else "["
+            depth, k = 0, j - 1
+            while k >= 0:
+                if code[k] == close:
+                    depth += 1
+                elif code[k] == open_:
+                    depth -= 1
+                    if depth == 0:
+                        break
+                k -= 1
+            j = max(k, 0)
+        k = j
+        while k > 0 and (code[k - 1].isalnum() or code[k - 1] == "_"):
+            k -= 1
+        if k == j and code[j:j + 1] not in ("(", "["):
+            return i
+        i = k
+        m = re.search(r"(?:\.|->|::)\s*$", code[max(0, i - 8):i])
+        if not m:
+            return i
+        i -= len(m.group(0))
+
+
+def conversions(text):
+    """(line, conversion text without blanks) for each conversion of text to a number."""
+    code = blank_literals(text)
+    found = []
+    for pattern, with_receiver in ((MEMBER_CONVERSION, True), (FUNCTION_CONVERSION, False),
+                                   (VARIANT_CONVERSION, True)):
+        for m in pattern.finditer(code):
+            start = receiver_start(code, m.start()) if with_receiver else m.start()
+            end = call_end(code, m.end())
+            found.append((text.count("\n", 0, m.start()) + 1, squeeze(text, code, start, end)))
+    return sorted(found)
+
+
+def check_conversions(files, list_path, show):
+    allowed = {}
+    errors = read_list(list_path, "conversion without blanks", allowed)[1]
+    seen = {}
+    for name, text in sorted(files.items()):
+        if name.startswith(CONVERSIONS_SKIPPED):
+            continue
+        for line, call in conversions(text):
+            key = (name, call)
+            seen[key] = seen.get(key, 0) + 1
+            listed = seen[key] <= allowed.get(key, 0)
+            if show:
+                print("%s:%d: %s%s" % (name, line, call, "  (listed)" if listed else ""))
+            if not listed:
+                errors.append("%s:%d: %s makes a number of outside text as it stands: read it with lmv::wholeFrom, "
+                              "realFrom, ... (include/lmv/BoundedSetting.h), which hold it to its range, or list it "
+                              "with why in %s" % (name, line, call, CONVERSIONS_LIST))
+    for key in sorted(allowed):
+        if allowed[key] > seen.get(key, 0):
+            errors.append("%s: the entry %s | %s is listed %d times and found %d: take the extra off the list"
+                          % (list_path, key[0], key[1], allowed[key], seen.get(key, 0)))
+    return errors
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=ROOT)
     parser.add_argument("--list", default=None)
     parser.add_argument("--show", action="store_true")
+    parser.add_argument("--conversions", default=None, help="the list of conversions that may stay")
+    parser.add_argument("--show-conversions", action="store_true")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     list_path = args.list or os.path.join(root, "scripts", "settings_reads_allowed.txt")
@@ -108,6 +203,8 @@ def main():
     for key in sorted(set(allowed) - used):
         errors.append("%s: the entry %s | %s matches no read any more: take it off the list"
                       % (list_path, key[0], key[1]))
+    errors += check_conversions(files, args.conversions or os.path.join(root, CONVERSIONS_LIST),
+                                args.show_conversions)
     for e in errors:
         print(e, file=sys.stderr)
     return 1 if errors else 0

@@ -422,6 +422,24 @@ inline QRect readRect(const QSettings& s, const QString& key, const QRect& def =
     return v;
 }
 
+// ---- numbers in a file's own text: a queue or print-format file, a sidecar or XMP packet, the
+// environment. `what` names the value in the debug line (the key, the property, the variable). ----
+
+inline int wholeFrom(const QString& text, const QString& what, int def, int low, int high)
+{
+    return bounded::whole(QVariant(text), what, def, low, high);
+}
+
+inline qlonglong whole64From(const QString& text, const QString& what, qlonglong def, qlonglong low, qlonglong high)
+{
+    return bounded::whole64(QVariant(text), what, def, low, high);
+}
+
+inline double realFrom(const QString& text, const QString& what, double def, double low, double high)
+{
+    return bounded::real(QVariant(text), what, def, low, high);
+}
+
 // A time in seconds as a timer interval in milliseconds, held to [lowMs, highMs]; NaN gives
 // lowMs. The one conversion for every time a setting or a caller gives in seconds.
 inline int milliseconds(double seconds, int lowMs, int highMs)

@@ -11,8 +11,9 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check_settings_reads.py")
 
 
-def run(files, allowed=None):
-    """(exit status, error output) of the check over a tree holding files {path: text}."""
+def run(files, allowed=None, conversions=None):
+    """(exit status, error output) of the check over a tree holding files {path: text}, with the
+    lists of reads and of conversions that may stay."""
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
@@ -21,7 +22,10 @@ def run(files, allowed=None):
         listed = os.path.join(root, "allowed.txt")
         with open(listed, "w", encoding="utf-8") as f:
             f.write(textwrap.dedent(allowed or ""))
-        done = subprocess.run([sys.executable, SCRIPT, "--root", root, "--list", listed],
+        converted = os.path.join(root, "conversions.txt")
+        with open(converted, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(conversions or ""))
+        done = subprocess.run([sys.executable, SCRIPT, "--root", root, "--list", listed, "--conversions", converted],
                               capture_output=True, text=True)
         return done.returncode, done.stderr
 
@@ -93,6 +97,55 @@ class DirectReads(unittest.TestCase):
                 status, err = run({"a.cpp": text}, listed)
                 self.assertEqual(status, 1, err)
                 self.assertIn(expected, err)
+
+
+class Conversions(unittest.TestCase):
+    def test_every_kind_of_conversion_outside_the_reader_fails(self):
+        cases = {
+            "a text's toInt": "int n = line.mid(3).toInt(&ok);\n",
+            "a pointer's toDouble": "double d = item->text().toDouble();\n",
+            "an unsigned one": "quint64 id = v.toULongLong();\n",
+            "toFloat split over lines": "float f = parts.at(1)\n    . toFloat ();\n",
+            "strtod": "double k = std::strtod(getenv(\"K\"), nullptr);\n",
+            "strtol without std": "long n = strtol(text, &end, 10);\n",
+            "atoi": "int n = atoi(argv[1]);\n",
+            "stoi": "int n = std::stoi(s);\n",
+            "sscanf": "sscanf(line, \"%d\", &n);\n",
+            "a QVariant's value<int>": "int n = variant.value<int>();\n",
+            "qvariant_cast of a number": "double d = qvariant_cast<double>(v);\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                status, err = run({"lib/a.cpp": text})
+                self.assertEqual(status, 1, err)
+                self.assertIn("lib/a.cpp:", err)
+                self.assertIn("makes a number of outside text as it stands", err)
+
+    def test_the_reader_tests_benchmarks_and_look_alikes_pass(self):
+        files = {
+            "include/lmv/BoundedSetting.h": "inline int w(const QString& t) { return t.toInt(); }\n",
+            "lib/tests/a_test.cpp": "int n = text.toInt();\n",
+            "bench/b.cpp": "int n = std::atoi(argv[1]);\n",
+            "lib/b.cpp": ("int n = lmv::wholeFrom(text, \"k\", 1, 0, 9);\n"
+                          "QString t = QString::number(n); auto c = color.toRgb(); auto l = v.toList();\n"
+                          "QString s = QStringLiteral(\"x.toInt()\"); // strtod(x)\n"
+                          "QColor k = v.value<QColor>(); int m = my_atoi_table[2];\n"),
+        }
+        self.assertEqual(run(files), (0, ""))
+
+    def test_a_listed_conversion_passes_once_for_each_entry(self):
+        text = "int a = text.toInt(&ok);\nint b = text.toInt(&ok);\n"
+        entry = "lib/a.cpp | text.toInt(&ok) | a count its caller holds\n"
+        self.assertEqual(run({"lib/a.cpp": text}, conversions=entry * 2), (0, ""))
+        status, err = run({"lib/a.cpp": text}, conversions=entry)
+        self.assertEqual(status, 1, err)
+        self.assertIn("lib/a.cpp:2: text.toInt(&ok) makes a number", err)
+        status, err = run({"lib/a.cpp": text}, conversions=entry * 3)
+        self.assertEqual(status, 1, err)
+        self.assertIn("listed 3 times and found 2", err)
+        status, err = run({"lib/a.cpp": text}, conversions="lib/a.cpp | text.toInt(&ok)\n" + entry * 2)
+        self.assertEqual(status, 1, err)
+        self.assertIn("why it may stay", err)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "Asset/MemoryManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include "Asset/AnonAllocator.h"
 #include "Asset/Asset.h"
@@ -49,7 +50,8 @@ MemoryManager::MemoryManager()
         qDebug("MEMORY=%s", m);
     if (const char* k = std::getenv("KSPMEMORY")) {
         qDebug("MEMORY=%s", k);
-        s_sizePreference = std::strtod(k, nullptr);
+        // The image pool counts its budget in 31 bits, and past 25 times the size it wraps round.
+        s_sizePreference = lmv::realFrom(QString::fromLocal8Bit(k), QStringLiteral("KSPMEMORY"), 1.0, 0.0, 25.0);
     }
     s_size = 0.5;
     qDebug().nospace() << "Memory: " << s_size;
@@ -94,7 +96,8 @@ double MemoryManager::detectMemorySize()
 {
     if (const char* m = std::getenv("MEMORY")) {
         qDebug("MEMORY=%s", m);
-        return std::strtod(m, nullptr);
+        // Only reported, in megabytes: no machine has more than 16 TiB, and a word reads as 0.
+        return lmv::realFrom(QString::fromLocal8Bit(m), QStringLiteral("MEMORY"), 0.0, 0.0, 16777216.0);
     }
     return 2048.0;
 }

@@ -16,6 +16,9 @@
 namespace {
 
 const int kBuiltInProfiles = 14;
+// An output's sides as its dialog offers them (the gallery's thumbnails have their own).
+const int kLeastSide = 16;
+const int kMostSide = 10240;
 
 QString typeText(int type)
 {
@@ -114,11 +117,11 @@ void readBase(BSettings& s, OutputFormat& r, bool withJob)
     r.enabled = s.readBoolEntry(QStringLiteral("enabled"), false);
     r.rename = BString(s.readEntry(QStringLiteral("rename"), QString()));
     r.subdir = BString(s.readEntry(QStringLiteral("subdir"), QString()));
-    r.width1 = s.readNumEntry(QStringLiteral("width1"), 0);
-    r.height1 = s.readNumEntry(QStringLiteral("height1"), 0);
-    r.mipQuality = s.readNumEntry(QStringLiteral("mipQuality"), 0);
+    r.width1 = s.readNumEntry(QStringLiteral("width1"), 0, kLeastSide, kMostSide);
+    r.height1 = s.readNumEntry(QStringLiteral("height1"), 0, kLeastSide, kMostSide);
+    r.mipQuality = s.readNumEntry(QStringLiteral("mipQuality"), 0, 0, 1);
     r.dontenlarge = s.readBoolEntry(QStringLiteral("dontenlarge"), false);
-    const int newScale = s.readNumEntry(QStringLiteral("newscalemode"), 0);
+    const int newScale = s.readNumEntry(QStringLiteral("newscalemode"), 0, 0, 3);
     r.newscalemode = newScale == 1 || newScale == 2 ? newScale : 0;
     r.scalemode = s.readEntry(QStringLiteral("scalemode")) == QLatin1String("crop") ? 0 : 1;
     const QString format = s.readEntry(QStringLiteral("fileformat"));
@@ -126,8 +129,8 @@ void readBase(BSettings& s, OutputFormat& r, bool withJob)
     for (int i = 0; i < 5; ++i)
         if (format == QLatin1String(kFileFormats[i]))
             r.fileformat = i;
-    r.quality = s.readNumEntry(QStringLiteral("quality"), 100);
-    r.dpi = s.readNumEntry(QStringLiteral("dpi"), 150);
+    r.quality = s.readNumEntry(QStringLiteral("quality"), 100, 0, 100);
+    r.dpi = s.readNumEntry(QStringLiteral("dpi"), 150, 1, 3000);
     r.saveprofile = s.readBoolEntry(QStringLiteral("saveprofile"), true);
     r.allowoverwrite = s.readBoolEntry(QStringLiteral("allowoverwrite"), false);
     if (withJob)
@@ -164,9 +167,9 @@ void readFile(BSettings& s, FileOutputFormat& r, const QString& queueName)
         r.outputProfileName = BString("sRGB");
         r.outputProfilePath = BString("srgb.icm");
     }
-    r.outputSharpenAmt = s.readNumEntry(QStringLiteral("outputSharpenAmt"), 100);
-    r.outputSharpThresh = s.readNumEntry(QStringLiteral("outputSharpThresh"), 0);
-    r.outputSharpRad = float(s.readDoubleEntry(QStringLiteral("outputSharpRad"), 0.8));
+    r.outputSharpenAmt = s.readNumEntry(QStringLiteral("outputSharpenAmt"), 100, 1, 500);
+    r.outputSharpThresh = s.readNumEntry(QStringLiteral("outputSharpThresh"), 0, 0, 128);
+    r.outputSharpRad = float(s.readDoubleEntry(QStringLiteral("outputSharpRad"), 0.8, 0.0, 99.99));
     r.m_outputSharpOn = s.readBoolEntry(QStringLiteral("m_outputSharpOn"), false);
     r.m_embedExif = s.readBoolEntry(QStringLiteral("m_embedExif"), true);
     r.m_embedIPTC = s.readBoolEntry(QStringLiteral("m_embedIPTC"), true);
@@ -177,10 +180,10 @@ void readFile(BSettings& s, FileOutputFormat& r, const QString& queueName)
 
 void readGallery(BSettings& s, GalleryOutputFormat& r)
 {
-    r.thumbWidth = s.readNumEntry(QStringLiteral("thumbWidth"), 64);
-    r.thumbHeight = s.readNumEntry(QStringLiteral("thumbHeight"), 64);
-    r.previewWidth = s.readNumEntry(QStringLiteral("previewWidth"), 320);
-    r.previewHeight = s.readNumEntry(QStringLiteral("previewHeight"), 240);
+    r.thumbWidth = s.readNumEntry(QStringLiteral("thumbWidth"), 64, 32, 512);
+    r.thumbHeight = s.readNumEntry(QStringLiteral("thumbHeight"), 64, 32, 512);
+    r.previewWidth = s.readNumEntry(QStringLiteral("previewWidth"), 320, 32, kMostSide);
+    r.previewHeight = s.readNumEntry(QStringLiteral("previewHeight"), 240, 32, kMostSide);
     const QString style = s.readEntry(QStringLiteral("gallerystyle"));
     r.gallerystyle = style == QLatin1String("row") ? 1 : style == QLatin1String("grid") ? 2 : 0;
     r.galleryOutputMetaData = s.readBoolEntry(QStringLiteral("galleryOutputMetaData"), true);
@@ -200,7 +203,7 @@ void readCopy(BSettings& s, CopyOutputFormat& r)
 
 void readExif(BSettings& s, ExifOutputFormat& r)
 {
-    r.exifformat = s.readNumEntry(QStringLiteral("exifformat"), 0);
+    r.exifformat = s.readNumEntry(QStringLiteral("exifformat"), 0, 0, 99);
     r.headers = s.readBoolEntry(QStringLiteral("headers"), false);
 }
 
@@ -325,7 +328,7 @@ bool BatchQueue::loadQueue(QString path, BatchQueue* queue)
     queue->preservecrop = s.readBoolEntry(QStringLiteral("preservecrop"), false);
     queue->preserverotation = s.readBoolEntry(QStringLiteral("preserverotation"), false);
     queue->promptonce = s.readBoolEntry(QStringLiteral("promptonce"), false);
-    queue->forcemip = s.readNumEntry(QStringLiteral("forcemip"), 2);
+    queue->forcemip = s.readNumEntry(QStringLiteral("forcemip"), 2, 0, 2);
 
     for (int n = 1;; ++n) {
         s.endGroup();

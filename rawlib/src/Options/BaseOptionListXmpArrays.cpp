@@ -1,8 +1,11 @@
 // Integer and real arrays to and from list texts without dimensions: one column, one row per
 // element (XMP integer lists, EXIF rational lists).
 #include "Options/BaseOptionList.h"
+#include "lmv/BoundedSetting.h"
 
 namespace {
+
+const double kMostRational = 4294967295.0;
 
 uint16_t parseElement(const QString& field)
 {
@@ -115,9 +118,12 @@ bool BaseOptionList::convertStringToFloatArray(char* source, char* target)
         const QStringList parts = fields.at(i).split(QLatin1Char('/'));
         double value = 1.0;
         if (parts.size() == 2) {
-            double denominator = parts.at(1).toDouble();
+            // 32-bit parts, as a rational's: no NaN, infinity or 1e300 from a packet.
+            const double denominator = lmv::realFrom(parts.at(1), from, 0.0, -kMostRational, kMostRational);
             if (denominator != 0.0)
-                value = parts.at(0).toDouble() / denominator;
+                value = qBound(-kMostRational,
+                               lmv::realFrom(parts.at(0), from, 0.0, -kMostRational, kMostRational) / denominator,
+                               kMostRational);
         }
         array.set(0, i, value);
     }

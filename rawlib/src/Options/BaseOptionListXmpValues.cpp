@@ -3,9 +3,13 @@
 #include "Options/BaseOptionList.h"
 #include "Options/XmpNamespaces.h"
 
+#include "lmv/BoundedSetting.h"
+
 #include <QRegularExpression>
 
 namespace {
+
+const double kMostRational = 4294967295.0;
 
 struct Tag {
     QByteArray ns;
@@ -47,12 +51,14 @@ bool BaseOptionList::readXmpRationalTag(TXMPMeta<XQString>& meta, const char* na
     if (!readXmpTag(meta, selectTag(*this, name, tag), value))
         return false;
     const QStringList fields = value.value().split(QLatin1Char('/'));
-    double number = 0.0;
-    if (fields.size() == 1) {
-        number = fields.at(0).toDouble();
-    } else {
-        double denominator = fields.at(1).toDouble();
-        number = denominator == 0.0 ? 0.0 : fields.at(0).toDouble() / denominator;
+    const QString what = QString::fromUtf8(name);
+    // A rational's parts are 32-bit numbers: a packet's NaN, infinity or 1e300 is none a camera
+    // wrote, and no value leaves their range. No number reads as 0.
+    const double numerator = lmv::realFrom(fields.at(0), what, 0.0, -kMostRational, kMostRational);
+    double number = numerator;
+    if (fields.size() > 1) {
+        const double denominator = lmv::realFrom(fields.at(1), what, 0.0, -kMostRational, kMostRational);
+        number = denominator == 0.0 ? 0.0 : qBound(-kMostRational, numerator / denominator, kMostRational);
     }
     setDouble(QString::fromUtf8(name), kspOptionOwner, number);
     return true;

@@ -36,7 +36,9 @@ bool BaseOptionList::makeEXIFLongLatStrings(QString xmpText, QString& rationals,
         for (int i = 0; i < 3; ++i) {
             bool ok = false;
             numbers[i] = parts[i].trimmed().toInt(&ok, 10);
-            if (!ok)
+            // Degrees of at most 180, minutes and seconds of at most 60: a packet's other
+            // numbers are no position.
+            if (!ok || numbers[i] < 0 || numbers[i] > (i == 0 ? 180 : 60))
                 return false;
         }
         rationals = QStringLiteral("%1/1,%2/1,%3/1")
@@ -54,7 +56,7 @@ bool BaseOptionList::makeEXIFLongLatStrings(QString xmpText, QString& rationals,
     bool okMinutes = false;
     int degrees = parts[0].trimmed().toInt(&okDegrees, 10);
     double minutes = parts[1].trimmed().toDouble(&okMinutes);
-    if (!okDegrees || !okMinutes)
+    if (!okDegrees || !okMinutes || degrees < 0 || degrees > 180 || !(minutes >= 0 && minutes <= 60))
         return false;
     double whole = std::floor(minutes);
     long long seconds = static_cast<long long>((minutes - whole) * 60.0 * 6000.0);

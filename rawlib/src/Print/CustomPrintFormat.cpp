@@ -16,8 +16,8 @@ namespace {
 // so that no edge, size or count made of them later leaves int. Values inside stay exact.
 constexpr int kMaxCoordinate = 1000000;
 constexpr int kMaxImage = 100000;
-
-int bounded(int value, int limit) { return qBound(-limit, value, limit); }
+// Points; below 6 the caption is fitted.
+constexpr int kMaxFontSize = 400;
 
 } // namespace
 
@@ -76,18 +76,18 @@ void CustomPrintFormat::loadLayout(QString name)
         }
         auto* cell = new PrintCell;
         cell->caption = type == QLatin1String("caption");
-        cell->image = bounded(s.readNumEntry(QStringLiteral("image"), 0), kMaxImage);
+        cell->image = s.readNumEntry(QStringLiteral("image"), 0, -kMaxImage, kMaxImage);
         cell->absolute = s.readEntry(QStringLiteral("coordinates")) != QLatin1String("percent");
-        const int x = bounded(s.readNumEntry(QStringLiteral("x"), 0), kMaxCoordinate);
-        const int y = bounded(s.readNumEntry(QStringLiteral("y"), 0), kMaxCoordinate);
-        const int width = bounded(s.readNumEntry(QStringLiteral("width"), 0), kMaxCoordinate);
-        const int height = bounded(s.readNumEntry(QStringLiteral("height"), 0), kMaxCoordinate);
+        const int x = s.readNumEntry(QStringLiteral("x"), 0, -kMaxCoordinate, kMaxCoordinate);
+        const int y = s.readNumEntry(QStringLiteral("y"), 0, -kMaxCoordinate, kMaxCoordinate);
+        const int width = s.readNumEntry(QStringLiteral("width"), 0, -kMaxCoordinate, kMaxCoordinate);
+        const int height = s.readNumEntry(QStringLiteral("height"), 0, -kMaxCoordinate, kMaxCoordinate);
         cell->rect.setCoords(x, y, x + width - 1, y + height - 1);
         cell->scaleMode = s.readEntry(QStringLiteral("scalemode")) == QLatin1String("crop") ? PrintCell::Crop
                                                                                             : PrintCell::Reduce;
         cell->bestFit = s.readBoolEntry(QStringLiteral("bestfit"), false);
         cell->fontName = s.readEntry(QStringLiteral("fontname"), QString());
-        cell->fontSize = s.readNumEntry(QStringLiteral("fontsize"), 0);
+        cell->fontSize = s.readNumEntry(QStringLiteral("fontsize"), 0, -1, kMaxFontSize);
         bool localised = false;
         const QString local = s.readEntry(QStringLiteral("renamestring-") + language, QString(), &localised);
         cell->renameString = localised ? local : s.readEntry(QStringLiteral("renamestring"), QString());

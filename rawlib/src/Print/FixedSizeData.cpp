@@ -1,4 +1,5 @@
 #include "Print/FixedSizeData.h"
+#include "lmv/BoundedSetting.h"
 
 #include "Globals/Globals.h"
 #include "Utilities/Product.h"
@@ -35,9 +36,9 @@ bool FixedSizeData::fromString(QString& line)
         return false;
     m_name = fields.at(0);
     m_unit = fields.at(1).simplified().toUpper() == QLatin1String("MM") ? Millimetres : Inches;
-    // A field that is no number reads as 0.
-    m_width = fields.at(2).trimmed().toDouble();
-    m_height = fields.at(3).trimmed().toDouble();
+    // A field that is no number reads as 0; a size is one the panel offers (at most 999.99).
+    m_width = lmv::realFrom(fields.at(2), QStringLiteral("width"), 0.0, 0.0, 999.99);
+    m_height = lmv::realFrom(fields.at(3), QStringLiteral("height"), 0.0, 0.0, 999.99);
     return true;
 }
 

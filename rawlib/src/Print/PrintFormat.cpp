@@ -12,6 +12,12 @@
 namespace {
 
 const int kSmallestPrint = 13; // mm
+// What the panel offers: a grid of 1 to 16 rows and columns with a gap of 0 to 99 mm, prints of
+// 0.5 to 999.99 of their unit. A count missing from the file stays 0 (no grid).
+const int kMostCells = 16;
+const int kMostGap = 99;
+const double kLeastSize = 0.5;
+const double kMostSize = 999.99;
 
 // The format's layout, created on first use and emptied on every later one.
 PrintLayout* freshLayout(std::unique_ptr<PrintLayout>& layout)
@@ -140,11 +146,11 @@ bool FixedSizePrintFormat::layOut(int W, int H)
 bool FixedSizePrintFormat::readConfig(BSettings& s)
 {
     s.beginGroup(QStringLiteral("fixed"));
-    width = s.readDoubleEntry(QStringLiteral("width"), 5.0);
-    height = s.readDoubleEntry(QStringLiteral("height"), 7.0);
-    customWidth = s.readDoubleEntry(QStringLiteral("customwidth"), 5.0);
-    customHeight = s.readDoubleEntry(QStringLiteral("customheight"), 7.0);
-    picsPerPage = s.readNumEntry(QStringLiteral("picsperpage"), 0);
+    width = s.readDoubleEntry(QStringLiteral("width"), 5.0, kLeastSize, kMostSize);
+    height = s.readDoubleEntry(QStringLiteral("height"), 7.0, kLeastSize, kMostSize);
+    customWidth = s.readDoubleEntry(QStringLiteral("customwidth"), 5.0, kLeastSize, kMostSize);
+    customHeight = s.readDoubleEntry(QStringLiteral("customheight"), 7.0, kLeastSize, kMostSize);
+    picsPerPage = s.readNumEntry(QStringLiteral("picsperpage"), 0, 0, 100);
     singleImage = s.readBoolEntry(QStringLiteral("singleimage"), false);
     scaleMode = readScaleMode(s);
     millimetres = s.readEntry(QStringLiteral("units")) == QLatin1String("mm");
@@ -200,9 +206,9 @@ bool NxMPrintFormat::layOut(int W, int H)
 bool NxMPrintFormat::readConfig(BSettings& s)
 {
     s.beginGroup(QStringLiteral("nxm"));
-    rows = s.readNumEntry(QStringLiteral("rows"), 0);
-    cols = s.readNumEntry(QStringLiteral("cols"), 0);
-    insets = s.readNumEntry(QStringLiteral("insets"), 0);
+    rows = s.readNumEntry(QStringLiteral("rows"), 0, 1, kMostCells);
+    cols = s.readNumEntry(QStringLiteral("cols"), 0, 1, kMostCells);
+    insets = s.readNumEntry(QStringLiteral("insets"), 0, 0, kMostGap);
     bestFit = s.readBoolEntry(QStringLiteral("bestfit"), false);
     scaleMode = readScaleMode(s);
     s.endGroup();
@@ -283,14 +289,14 @@ bool ContactPrintFormat::layOut(int W, int H)
 bool ContactPrintFormat::readConfig(BSettings& s)
 {
     s.beginGroup(QStringLiteral("contact"));
-    rows = s.readNumEntry(QStringLiteral("rows"), 0);
-    cols = s.readNumEntry(QStringLiteral("cols"), 0);
-    insets = s.readNumEntry(QStringLiteral("insets"), 0);
-    position = s.readNumEntry(QStringLiteral("position"), 0);
-    percentCaption = s.readNumEntry(QStringLiteral("percentcaption"), 0);
+    rows = s.readNumEntry(QStringLiteral("rows"), 0, 1, kMostCells);
+    cols = s.readNumEntry(QStringLiteral("cols"), 0, 1, kMostCells);
+    insets = s.readNumEntry(QStringLiteral("insets"), 0, 0, kMostGap);
+    position = s.readNumEntry(QStringLiteral("position"), Top, Top, Right);
+    percentCaption = s.readNumEntry(QStringLiteral("percentcaption"), 0, 0, 100);
     caption = s.readEntry(QStringLiteral("caption"), QString());
     bestFit = s.readBoolEntry(QStringLiteral("bestfit"), false);
-    fontSize = s.readNumEntry(QStringLiteral("fontsize"), 0);
+    fontSize = s.readNumEntry(QStringLiteral("fontsize"), 0, 0, 48);
     scaleMode = readScaleMode(s);
     s.endGroup();
     return true;

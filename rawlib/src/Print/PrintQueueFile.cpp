@@ -8,6 +8,7 @@
 #include "Globals/Globals.h"
 #include "Print/PrintFormat.h"
 #include "Utilities/Product.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -33,13 +35,25 @@ QString numbers(std::initializer_list<double> values)
 }
 
 // The parts of a "papersize" or "margins" value: each a number or 0.
-QList<double> parseNumbers(const QString& text)
+// Inches, paper sides and margins alike: no paper is 5 m wide or long.
+const double kMostInches = 200.0;
+
+// The parts of a "papersize" or "margins" value: each a number of [0, 200] inches or 0.
+QList<double> parseNumbers(const QString& text, const QString& key)
 {
     QList<double> values;
     for (const QString& part : text.split(QLatin1Char(',')))
-        values << part.trimmed().toDouble();
+        values << lmv::realFrom(part, key, 0.0, 0.0, kMostInches);
     return values;
 }
+
+// The print panel's resolutions; copies as the system's print dialog offers them. A value below
+// the least (72 dpi, 1 copy) is taken as unset below.
+const int kMostDpi = 4000;
+const int kMostCopies = 999;
+// The printer's enumerations: any whole number is read, and one outside the list is replaced.
+const int kLeast = std::numeric_limits<int>::min();
+const int kMost = std::numeric_limits<int>::max();
 
 int bounded(int value, int low, int high, int replacement)
 {
@@ -111,7 +125,7 @@ bool PrintQueue::loadQueue(QString path, PrintQueue* queue)
     queue->preserveCrop = s.readBoolEntry(QStringLiteral("preservecrop"), false);
     queue->continuous = s.readBoolEntry(QStringLiteral("continuousprinting"), false);
     queue->singleRun = !queue->continuous;
-    queue->dpi = s.readNumEntry(QStringLiteral("dpi"), 0);
+    queue->dpi = s.readNumEntry(QStringLiteral("dpi"), 0, 0, kMostDpi);
     queue->presets = s.readEntry(QStringLiteral("presets"), QString());
 
     const QString srgb = (globals ? QString(globals->systemHome) : QString()) + QStringLiteral("/Profiles/srgb.icm");
@@ -129,19 +143,19 @@ bool PrintQueue::loadQueue(QString path, PrintQueue* queue)
 
     s.beginGroup(QStringLiteral("printer"));
     queue->printerName = s.readEntry(QStringLiteral("name"), QString());
-    queue->copies = s.readNumEntry(QStringLiteral("copies"), 0);
+    queue->copies = s.readNumEntry(QStringLiteral("copies"), 0, 0, kMostCopies);
     if (queue->copies < 1)
         queue->copies = 1;
-    queue->colorMode = bounded(s.readNumEntry(QStringLiteral("colormode"), 0), 0, 1, 1);
-    queue->paperSource = bounded(s.readNumEntry(QStringLiteral("papersource"), 0), 0, 12, 6);
-    queue->orientation = bounded(s.readNumEntry(QStringLiteral("orientation"), 0), 0, 1, 0);
-    queue->pageSize = bounded(s.readNumEntry(QStringLiteral("pagesize"), 0), 0, 117, 30);
-    const QList<double> paper = parseNumbers(s.readEntry(QStringLiteral("papersize"), QString()));
+    queue->colorMode = bounded(s.readNumEntry(QStringLiteral("colormode"), 0, kLeast, kMost), 0, 1, 1);
+    queue->paperSource = bounded(s.readNumEntry(QStringLiteral("papersource"), 0, kLeast, kMost), 0, 12, 6);
+    queue->orientation = bounded(s.readNumEntry(QStringLiteral("orientation"), 0, kLeast, kMost), 0, 1, 0);
+    queue->pageSize = bounded(s.readNumEntry(QStringLiteral("pagesize"), 0, kLeast, kMost), 0, 117, 30);
+    const QList<double> paper = parseNumbers(s.readEntry(QStringLiteral("papersize"), QString()), QStringLiteral("papersize"));
     if (paper.size() == 2) {
         queue->paperWidth = paper[0];
         queue->paperHeight = paper[1];
     }
-    const QList<double> margins = parseNumbers(s.readEntry(QStringLiteral("margins"), QString()));
+    const QList<double> margins = parseNumbers(s.readEntry(QStringLiteral("margins"), QString()), QStringLiteral("margins"));
     if (margins.size() == 4) {
         queue->leftMargin = margins[0];
         queue->topMargin = margins[1];

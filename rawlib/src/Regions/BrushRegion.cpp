@@ -8,6 +8,7 @@
 #include "Pipe/PipeSettings.h"
 #include "Regions/QImageTile.h"
 #include "Regions/RegionXmp.h"
+#include "lmv/BoundedSetting.h"
 #include "Settings/SettingsLayer.h"
 #include "Regions/SettingsRegionItem.h"
 #include "Pipe/StackTile.h"
@@ -232,7 +233,7 @@ bool CBrushStroke::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:strokeVersion").constData(), &text, nullptr))
             version = text.value().toInt();
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:brushSize").constData(), &text, nullptr))
-            m_brushSize = text.value().toInt();
+            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, regionxmp::kMostFeatherRadius);
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:intensity").constData(), &text, nullptr))
             m_intensity = text.value().toInt() * 0.01;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:color").constData(), &text, nullptr))
@@ -248,7 +249,9 @@ bool CBrushStroke::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         } else if (version == 0) {
             for (const QString& item : regionxmp::arrayItems(meta, uri, list)) {
                 const QStringList xy = item.simplified().split(QLatin1Char(' '));
-                m_points.append(QPoint(xy.value(0).toInt(), xy.value(1).toInt()));
+                const QString what = QStringLiteral("breg:point_list");
+                m_points.append(QPoint(lmv::wholeFrom(xy.value(0), what, 0, -regionxmp::kMostCoordinate, regionxmp::kMostCoordinate),
+                                       lmv::wholeFrom(xy.value(1), what, 0, -regionxmp::kMostCoordinate, regionxmp::kMostCoordinate)));
             }
         }
         m_dirty = true;
@@ -546,7 +549,7 @@ bool CBrushRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
     try {
         XQString text;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:brushSize").constData(), &text, nullptr))
-            m_brushSize = text.value().toInt();
+            m_brushSize = lmv::wholeFrom(text.value(), QStringLiteral("breg:brushSize"), 80, 2, regionxmp::kMostFeatherRadius);
         else
             ok = false;
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:intensity").constData(), &text, nullptr))

@@ -121,13 +121,13 @@ bool CircularSettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QStr
     const QByteArray uri = ns.toUtf8();
     XQString text;
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:location[1]").constData(), &text, nullptr))
-        centre.setX(text.value().toInt());
+        centre.setX(lmv::wholeFrom(text.value(), QStringLiteral("breg:location"), 0, -regionxmp::kMostCoordinate, regionxmp::kMostCoordinate));
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:location[2]").constData(), &text, nullptr))
-        centre.setY(text.value().toInt());
+        centre.setY(lmv::wholeFrom(text.value(), QStringLiteral("breg:location"), 0, -regionxmp::kMostCoordinate, regionxmp::kMostCoordinate));
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:rad1").constData(), &text, nullptr))
-        rad1 = text.value().toInt();
+        rad1 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad1"), 75, 1, kMostRadius);
     if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:rad2").constData(), &text, nullptr))
-        rad2 = text.value().toInt();
+        rad2 = lmv::wholeFrom(text.value(), QStringLiteral("breg:rad2"), 200, 1, kMostRadius);
     return result;
 }
 

@@ -75,7 +75,8 @@ bool CloneRegionXmpSerializer::loadXMP(TXMPMeta<XQString> meta, QString path, QS
         }
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:compositionMode").constData(), &text,
                              nullptr))
-            region->setCompositionMode(ICloneRegion::eCompositionMode(text.value().toInt()));
+            region->setCompositionMode(ICloneRegion::eCompositionMode(
+                lmv::wholeFrom(text.value(), QStringLiteral("breg:compositionMode"), ICloneRegion::Clone, ICloneRegion::Clone, ICloneRegion::Blemish)));
     } catch (const XMP_Error& e) {
         regionxmp::logError("CloneRegionXmpSerializer::loadXMP:", e);
         return false;

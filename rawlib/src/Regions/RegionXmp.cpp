@@ -41,7 +41,7 @@ QList<QPoint> pointListFromString(const QString& text)
         in.skipWhiteSpace();
         if (!in.atEnd())
             in >> separator;
-        points.append(QPoint(x, y));
+        points.append(QPoint(qBound(-kMostCoordinate, x, kMostCoordinate), qBound(-kMostCoordinate, y, kMostCoordinate)));
         in.skipWhiteSpace();
     }
     return points;

@@ -10,6 +10,12 @@
 #include <QString>
 
 namespace regionxmp {
+
+// The widest feather a sidecar or a copied region may give a shape: what the feather slider
+// reaches at first on a 48-megapixel photograph. Wider, its mask alone takes gigabytes.
+constexpr int kMostFeatherRadius = 4000;
+// A region's coordinates, in full-size pixels, well beyond the largest photograph.
+constexpr int kMostCoordinate = 1 << 20;
 inline QByteArray key(const QString& path, const char* name) { return (path + QLatin1String(name)).toUtf8(); }
 // "<operation>  XMP Error: <id>, <message>" as one line of the debug log.
 void logError(const char* operation, const XMP_Error& e);

@@ -3,6 +3,7 @@
 
 #include "Regions/PolygonRegion.h"
 #include "Regions/RegionXmp.h"
+#include "lmv/BoundedSetting.h"
 #include "Options/XmpNamespaces.h"
 
 #include <QDebug>
@@ -189,12 +190,13 @@ bool CShapeRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
             QTextStream in(&s);
             int x = 0, y = 0;
             in >> x >> y;
-            m_pos = QPoint(x, y);
+            m_pos = QPoint(qBound(-regionxmp::kMostCoordinate, x, regionxmp::kMostCoordinate),
+                           qBound(-regionxmp::kMostCoordinate, y, regionxmp::kMostCoordinate));
         } else {
             ok = false;
         }
         if (meta.GetProperty(uri.constData(), regionxmp::key(path, "breg:feather").constData(), &text, nullptr))
-            m_featherRadius = text.value().toInt();
+            m_featherRadius = lmv::wholeFrom(text.value(), QStringLiteral("breg:feather"), 2, 2, regionxmp::kMostFeatherRadius);
         else
             ok = false;
         m_points.clear();

@@ -1,4 +1,5 @@
 #include "Tasks/ResourceManager.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QThread>
@@ -19,10 +20,8 @@ int ResourceManager::cpuThreadsFor(int maxCpuSetting, int procs)
     if (maxCpuSetting > 0)
         n = qMin(maxCpuSetting, automatic);
     if (const char* cores = std::getenv("CORES")) {
-        int v = std::atoi(cores);
-        if (v < 1)
-            v = 1;
-        n = qMin(v, 64);
+        // 1 to 64 threads; a word gives 1.
+        n = lmv::wholeFrom(QString::fromLocal8Bit(cores), QStringLiteral("CORES"), 1, 1, 64);
         qDebug("cores set to %d", n);
     }
     return n;

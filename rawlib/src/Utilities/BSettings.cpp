@@ -2,6 +2,8 @@
 
 #include "Utilities/BSettings.h"
 
+#include "lmv/BoundedSetting.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -197,45 +199,34 @@ bool BSettings::readBoolEntry(const QString& key, bool def, bool* ok)
     return def;
 }
 
-int BSettings::readNumEntry(const QString& key, int def, bool* ok)
+namespace {
+// The entry's text when it holds a number; ok as the callers know it: a blank entry is the
+// default and counts as read, a word is not.
+bool numberText(BSettings& s, const QString& key, const char* reader, QString* text, bool* ok)
 {
-    QString entry;
-    if (!resolveEntry(key, &entry)) {
-        if (ok)
-            *ok = false;
-        return def;
-    }
-    QString text = readEntry(key, QString::number(def), ok);
-    if (text.trimmed().isEmpty())
-        text = QString::number(def);
-    bool parsed = false;
-    const int value = text.toInt(&parsed, 10);
-    if (parsed)
-        return value;
-    qWarning("BSettings::readNumEntry: '%s' is not a number", text.toLocal8Bit().constData());
+    bool present = false;
+    *text = s.readEntry(key, QString(), &present);
+    double v = 0;
+    const bool number = present && lmv::bounded::number(QVariant(*text), &v);
+    const bool blank = present && text->trimmed().isEmpty();
+    if (present && !number && !blank)
+        qWarning("BSettings::%s: '%s' is not a number", reader, text->toLocal8Bit().constData());
     if (ok)
-        *ok = false;
-    return def;
+        *ok = number || blank;
+    return number;
+}
+} // namespace
+
+int BSettings::readNumEntry(const QString& key, int def, int low, int high, bool* ok)
+{
+    QString text;
+    return numberText(*this, key, "readNumEntry", &text, ok) ? lmv::wholeFrom(text, key, def, low, high) : def;
 }
 
-double BSettings::readDoubleEntry(const QString& key, double def, bool* ok)
+double BSettings::readDoubleEntry(const QString& key, double def, double low, double high, bool* ok)
 {
-    QString entry;
-    if (!resolveEntry(key, &entry)) {
-        if (ok)
-            *ok = false;
-        return def;
-    }
-    const QString text = readEntry(key, QString::number(def, 'g', 6), ok);
-    bool parsed = false;
-    const double value = text.toDouble(&parsed);
-    if (parsed)
-        return value;
-    if (!text.isEmpty())
-        qWarning("BSettings::readDoubleEntry: '%s' is not a number", text.toLocal8Bit().constData());
-    if (ok)
-        *ok = false;
-    return def;
+    QString text;
+    return numberText(*this, key, "readDoubleEntry", &text, ok) ? lmv::realFrom(text, key, def, low, high) : def;
 }
 
 QStringList BSettings::readListEntry(const QString& key, const QChar& sep, bool* ok)

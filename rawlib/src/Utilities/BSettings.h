@@ -103,8 +103,11 @@ public:
 
     QString readEntry(const QString& key, const QString& def = QString(), bool* ok = nullptr);
     bool readBoolEntry(const QString& key, bool def = false, bool* ok = nullptr);
-    int readNumEntry(const QString& key, int def = 0, bool* ok = nullptr);
-    double readDoubleEntry(const QString& key, double def = 0, bool* ok = nullptr);
+    // A number held to [low, high]; the default when the key is missing or holds no number of
+    // the kind (a word, NaN, an empty value). The files are written by hand too, and each caller
+    // names the range its control or its use allows.
+    int readNumEntry(const QString& key, int def, int low, int high, bool* ok = nullptr);
+    double readDoubleEntry(const QString& key, double def, double low, double high, bool* ok = nullptr);
     QStringList readListEntry(const QString& key, const QChar& sep, bool* ok = nullptr);
     QStringList readListEntry(const QString& key, bool* ok = nullptr);
 

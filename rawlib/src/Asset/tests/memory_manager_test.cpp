@@ -3,6 +3,12 @@
 #include "Asset/Asset.h"
 #include "Asset/MemoryManager.h"
 
+#include "Utilities/Image/BImagePool.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,8 +69,12 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
     EXPECT_EQ(MemoryManager::detectMemorySize(), 4096.0);
     qunsetenv("MEMORY");
     EXPECT_EQ(MemoryManager::detectMemorySize(), 2048.0);
-    qputenv("MEMORY", "lots");
-    EXPECT_EQ(MemoryManager::detectMemorySize(), 0.0);
+    for (const char* lots : {"lots", "nan", "-1", ""}) {
+        qputenv("MEMORY", lots);
+        EXPECT_EQ(MemoryManager::detectMemorySize(), 0.0) << lots;
+    }
+    qputenv("MEMORY", "1e300");
+    EXPECT_EQ(MemoryManager::detectMemorySize(), 16777216.0);
     qunsetenv("MEMORY");
     qunsetenv("KSPMEMORY");
 }
@@ -74,4 +84,53 @@ TEST(MemoryManager, ScaledLimitTruncatesAndSaturates)
     EXPECT_EQ(MemoryManager::scaledLimit(8388607, 0.5, 1.0), 4194303);
     EXPECT_EQ(MemoryManager::scaledLimit(2147483647.0, 0.5, 4.0), 2147483647);
     EXPECT_EQ(MemoryManager::scaledLimit(3, 0.5, 1.0), 1);
+}
+
+// The child of the case below: the preference its environment gave the manager.
+TEST(MemoryManager, PreferenceOfThisProcess)
+{
+    if (!qEnvironmentVariableIsSet("LMV_MEMORY_CHILD"))
+        GTEST_SKIP() << "run by SizePreferenceFromTheEnvironmentIsHeldToWhatThePoolCanCount";
+    MemoryManager::instance();
+    std::printf("PREFERENCE %.17g\n", MemoryManager::s_sizePreference);
+}
+
+// "KSPMEMORY" as the environment may hold it: a number outside [0, 25] is held to the nearer end,
+// one that is no number (NaN, a word, nothing) gives 1. The image pool's budget, counted in 31 bits,
+// then grows with the preference and never wraps round to a few buffers (or, for NaN, to any).
+TEST(MemoryManager, SizePreferenceFromTheEnvironmentIsHeldToWhatThePoolCanCount)
+{
+    const struct {
+        const char* stored;
+        double preference;
+    } cases[] = {{"-1", 0.0}, {"0", 0.0},   {"2", 2.0},   {"25", 25.0}, {"26", 25.0},
+                 {"1e30", 25.0}, {"nan", 1.0}, {"text", 1.0}, {"", 1.0}};
+    unsigned size = 0, lastCount = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LMV_MEMORY_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KSPMEMORY"), QString::fromLatin1(c.stored));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=MemoryManager.PreferenceOfThisProcess")});
+        ASSERT_TRUE(child.waitForFinished(-1));
+        const QByteArray out = child.readAllStandardOutput();
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        const int at = out.indexOf("PREFERENCE ");
+        ASSERT_GE(at, 0) << out.constData();
+        const double preference = out.mid(at + 11).split('\n').first().toDouble();
+        EXPECT_EQ(preference, c.preference);
+        unsigned count = 0;
+        BImagePool::plannedSize(0.5, preference, &size, &count);
+        unsigned least = 0;
+        BImagePool::plannedSize(0.5, 0.0, &size, &least);
+        EXPECT_GE(count, least) << "the budget wrapped round";
+        if (c.preference == 25.0)
+            lastCount = count;
+    }
+    unsigned two = 0;
+    BImagePool::plannedSize(0.5, 2.0, &size, &two);
+    EXPECT_GT(lastCount, two);
 }

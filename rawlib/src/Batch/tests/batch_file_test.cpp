@@ -5,6 +5,10 @@
 
 #include "Utilities/Product.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace {
 
 BatchQueue* reread(BatchQueue& q)
@@ -61,7 +65,7 @@ TEST_F(BatchFile, EveryRecordKindAndQueueKeyRoundTrips)
     file->dontenlarge = true;
     file->allowoverwrite = true;
     file->newscalemode = 2;
-    file->mipQuality = 3;
+    file->mipQuality = 1;
     file->askForJob = true;
     file->openexternal = true;
     file->externalviewer = BString("/usr/bin/viewer");
@@ -136,7 +140,7 @@ TEST_F(BatchFile, EveryRecordKindAndQueueKeyRoundTrips)
     EXPECT_FALSE(f->saveprofile);
     EXPECT_TRUE(f->dontenlarge && f->allowoverwrite && f->askForJob && f->openexternal && f->m_outputSharpOn);
     EXPECT_EQ(f->newscalemode, 2);
-    EXPECT_EQ(f->mipQuality, 3);
+    EXPECT_EQ(f->mipQuality, 1);
     EXPECT_EQ(f->externalviewer.toQString(), QStringLiteral("/usr/bin/viewer"));
     EXPECT_EQ(f->externalviewerArgs.toQString(), QStringLiteral("-a %1"));
     EXPECT_EQ(f->presets, QStringList({"one", "two"}));
@@ -382,3 +386,67 @@ TEST_F(BatchFile, AFailedWriteLeavesTheOldFileByteForByte)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// Every number a queue file holds, as a file edited by hand or damaged may hold it: each is read
+// inside the range its dialog offers (a word or NaN gives the key's default), so that no later
+// step meets a sharpening radius of 1e30 or an output side of 2147483647.
+TEST_F(BatchFile, EveryNumberOfTheFileIsReadInsideItsRange)
+{
+    struct Number {
+        const char* section; // "batch", or the type of an output record
+        const char* key;
+        double low, high, def;
+        std::function<double(BatchQueue&)> read;
+    };
+    auto file = [](BatchQueue& q) { return static_cast<FileOutputFormat*>(q.outputs.at(0)); };
+    auto gallery = [](BatchQueue& q) { return static_cast<GalleryOutputFormat*>(q.outputs.at(0)); };
+    auto exif = [](BatchQueue& q) { return static_cast<ExifOutputFormat*>(q.outputs.at(0)); };
+    const Number numbers[] = {
+        {"batch", "forcemip", 0, 2, 2, [](BatchQueue& q) { return double(q.forcemip); }},
+        {"file", "width1", 16, 10240, 0, [&](BatchQueue& q) { return double(file(q)->width1); }},
+        {"file", "height1", 16, 10240, 0, [&](BatchQueue& q) { return double(file(q)->height1); }},
+        {"file", "mipQuality", 0, 1, 0, [&](BatchQueue& q) { return double(file(q)->mipQuality); }},
+        {"file", "newscalemode", 0, 2, 0, [&](BatchQueue& q) { return double(file(q)->newscalemode); }},
+        {"file", "quality", 0, 100, 100, [&](BatchQueue& q) { return double(file(q)->quality); }},
+        {"file", "dpi", 1, 3000, 150, [&](BatchQueue& q) { return double(file(q)->dpi); }},
+        {"file", "outputSharpenAmt", 1, 500, 100, [&](BatchQueue& q) { return double(file(q)->outputSharpenAmt); }},
+        {"file", "outputSharpThresh", 0, 128, 0, [&](BatchQueue& q) { return double(file(q)->outputSharpThresh); }},
+        {"file", "outputSharpRad", 0, 99.99f, 0.8f, [&](BatchQueue& q) { return double(file(q)->outputSharpRad); }},
+        {"gallery", "thumbWidth", 32, 512, 64, [&](BatchQueue& q) { return double(gallery(q)->thumbWidth); }},
+        {"gallery", "thumbHeight", 32, 512, 64, [&](BatchQueue& q) { return double(gallery(q)->thumbHeight); }},
+        {"gallery", "previewWidth", 32, 10240, 320, [&](BatchQueue& q) { return double(gallery(q)->previewWidth); }},
+        {"gallery", "previewHeight", 32, 10240, 240, [&](BatchQueue& q) { return double(gallery(q)->previewHeight); }},
+        {"exif", "exifformat", 0, 99, 0, [&](BatchQueue& q) { return double(exif(q)->exifformat); }},
+    };
+    const struct {
+        const char* text;
+        int end; // -1: the low end, 1: the high end, 0: the default
+    } stored[] = {{"-1", -1}, {"-2147483649", -1}, {"2147483647", 1}, {"1e30", 1}, {"1e6", 1}, {"inf", 1},
+                  {"nan", 0}, {"text", 0}, {"", 0}};
+    for (const Number& n : numbers) {
+        for (const auto& s : stored) {
+            SCOPED_TRACE(std::string(n.key) + "=" + s.text);
+            QByteArray text = "[batch]\nname-en=T\n";
+            const QByteArray line = QByteArray(n.key) + "=" + s.text + "\n";
+            if (QByteArray(n.section) == "batch")
+                text += line + "[output1]\ntype=file\n";
+            else
+                text += "[output1]\ntype=" + QByteArray(n.section) + "\n" + line;
+            std::unique_ptr<BatchQueue> q(fromText(text));
+            ASSERT_EQ(q->outputs.size(), 1);
+            const double v = n.read(*q);
+            // An enumeration's number outside it gives its default.
+            const bool enumeration = QByteArray(n.key) == "newscalemode";
+            const double expected = s.end < 0 ? n.low : s.end > 0 && !enumeration ? n.high : n.def;
+            EXPECT_EQ(v, expected);
+        }
+        // 0 is held too, where the dialog does not offer it.
+        SCOPED_TRACE(n.key);
+        QByteArray text = "[batch]\nname-en=T\n";
+        const QByteArray line = QByteArray(n.key) + "=0\n";
+        text += QByteArray(n.section) == "batch" ? line + "[output1]\ntype=file\n"
+                                                 : "[output1]\ntype=" + QByteArray(n.section) + "\n" + line;
+        std::unique_ptr<BatchQueue> q(fromText(text));
+        EXPECT_EQ(n.read(*q), std::max(0.0, n.low));
+    }
+}

@@ -1597,3 +1597,63 @@ TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
         EXPECT_LE(d.largest, 2.0);
     }
 }
+
+// A queue file as a hand or a damaged disk may leave it: a sharpening radius of 1e30 (which ended
+// the run in the sharpening step), an amount and threshold beyond the dialog's, a quality, a
+// resolution and output sides of 2147483647, -1 and NaN. The file is read by the program's own
+// reader and the queue run: every output is written whole, with the values held to the dialog's
+// ranges, and nothing else.
+TEST_F(BatchRun, AQueueFileWithNumbersOutOfRangeRunsWithTheValuesHeld)
+{
+    makePhotos(1);
+    const QString file = dir.path() + "/Damaged.batch";
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("[batch]\nname-en=Damaged\n"
+                                       "[output1]\ntype=file\nenabled=true\nsubdir=sharp\nrename=[oname]\n"
+                                       "fileformat=jpeg\nm_outputSharpOn=true\noutputSharpRad=1e30\n"
+                                       "outputSharpenAmt=2147483647\noutputSharpThresh=-1\nquality=1e30\ndpi=nan\n"
+                                       "[output2]\ntype=file\nenabled=true\nsubdir=small\nrename=[oname]\n"
+                                       "fileformat=tif8\nnewscalemode=1\nwidth1=-1\nheight1=-2147483648\n"
+                                       "dpi=2147483647\nm_outputSharpOn=true\noutputSharpRad=nan\n"
+                                       "[output3]\ntype=file\nenabled=true\nsubdir=nan\nrename=[oname]\n"
+                                       "fileformat=jpeg\nm_outputSharpOn=true\noutputSharpRad=-1\n"
+                                       "outputSharpenAmt=text\nquality=-5\n");
+    text.close();
+    BatchQueue* queue = BatchQueue::loadQueue(file);
+    queue->setName(BString("Damaged"));
+    ASSERT_EQ(queue->outputs.size(), 3);
+    auto* sharp = static_cast<FileOutputFormat*>(queue->outputs.at(0));
+    EXPECT_FLOAT_EQ(sharp->outputSharpRad, 99.99f);
+    EXPECT_EQ(sharp->outputSharpenAmt, 500);
+    EXPECT_EQ(sharp->outputSharpThresh, 0);
+    EXPECT_EQ(sharp->quality, 100);
+    EXPECT_EQ(sharp->dpi, 150);
+    auto* small = static_cast<FileOutputFormat*>(queue->outputs.at(1));
+    EXPECT_EQ(QSize(small->width1, small->height1), QSize(16, 16));
+    EXPECT_EQ(small->dpi, 3000);
+    EXPECT_FLOAT_EQ(small->outputSharpRad, 0.8f);
+    auto* third = static_cast<FileOutputFormat*>(queue->outputs.at(2));
+    EXPECT_FLOAT_EQ(third->outputSharpRad, 0.0f);
+    EXPECT_EQ(third->outputSharpenAmt, 100);
+    EXPECT_EQ(third->quality, 0);
+    globals->addBatchQueue(queue);
+
+    const QString out = dir.path() + "/out";
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    const BatchControllerAsset::Snapshot after = BatchControllerAsset::instance()->snapshot();
+    EXPECT_FALSE(after.lastReportFailed) << qPrintable(after.lastReport);
+    expectWholeFiles(out);
+    const QString name = base(photos.at(0).file);
+    const bool turned = autorotate(photos.at(0).file) & 1;
+    for (const char* folder : {"sharp", "nan"}) {
+        const Decoded jpeg = decodeJpeg(out + "/" + folder + "/" + name + ".jpg");
+        ASSERT_TRUE(jpeg.ok) << folder;
+        EXPECT_EQ(QSize(jpeg.width, jpeg.height), turned ? QSize(kHeight, kWidth) : QSize(kWidth, kHeight)) << folder;
+    }
+    const Decoded tiff = decodeTiff(out + "/small/" + name + ".tif");
+    ASSERT_TRUE(tiff.ok);
+    EXPECT_EQ(qMax(tiff.width, tiff.height), 16);
+}

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -181,4 +182,47 @@ TEST(BoundedSetting, SecondsBecomeATimersMilliseconds)
     for (const auto& c : cases)
         EXPECT_EQ(lmv::milliseconds(c.seconds, 10, 30000), c.ms) << c.seconds;
     EXPECT_EQ(lmv::milliseconds(3e6, 0, std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+}
+
+// Each enumeration a setting holds, as the programs read it (low, high, the default and what a
+// number outside gives): every value written by the program, its last above all, comes back
+// after a restart (a fresh store on the same file). The browser's vertical strip is its
+// enumeration's last value, and came back as the horizontal one.
+TEST(BoundedSetting, EveryValueOfAnEnumerationSurvivesARestart)
+{
+    const struct {
+        const char* reader;
+        int def, low, high, outside;
+    } enumerations[] = {
+        {"ThumbView /Browser/ThumbViewMode (Grid, HorizontalStrip, VerticalStrip)", 1, 0, 2, 1},
+        {"ExternalEditorSettings fileFormat", 2, 1, 2, 2},
+        {"ExternalEditorSettings colorSpace", 1, 0, 13, 0},
+        {"CloneRegion compositionMode (Clone, Heal, Blemish)", 0, 0, 2, 0},
+        {"MainWindow ViewMode", 0, 0, 2, -1},
+        {"MainWindow AlwaysOpenRawEditor", 2, 0, 2, 2},
+        {"JobDialog outputMode", 1, 0, 2, -1},
+        {"JobDialog backupMode", 1, 0, 3, -1},
+        {"SaveFileDialog iOverwriteMode", 0, 0, 2, -1},
+        {"SaveFileDialog iPresetFileNameOption", 0, 0, 2, 0},
+        {"SaveFileDialog iSaveLocationOption", 0, 0, 1, 0},
+        {"Product language", 0, 0, 2, 0},
+        {"a combo box of four entries (count() - 1)", 0, 0, 3, -1},
+        {"a combo box of one entry", 0, 0, 0, -1},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("restart.ini"));
+    for (const auto& e : enumerations) {
+        for (int value = e.low; value <= e.high; ++value) {
+            SCOPED_TRACE(std::string(e.reader) + " = " + std::to_string(value));
+            QFile::remove(path);
+            {
+                QSettings written(path, QSettings::IniFormat);
+                written.setValue(QStringLiteral("Browser/mode"), value);
+                written.sync();
+            }
+            const QSettings restarted(path, QSettings::IniFormat);
+            EXPECT_EQ(lmv::readEnum(restarted, QStringLiteral("Browser/mode"), e.def, e.low, e.high, e.outside), value);
+            EXPECT_EQ(lmv::readEnum(restarted, QStringLiteral("Browser/mode"), e.def, e.low, e.high), value);
+        }
+    }
 }

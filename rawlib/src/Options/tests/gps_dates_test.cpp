@@ -45,6 +45,15 @@ TEST_F(GpsDates, XmpCoordinateToRationals)
         {"51.5,0N", false, "<kept>", "N"},
         {"51,30,15.5N", false, "<kept>", "<kept>"},
         {"", false, "<kept>", "<kept>"},
+        // A packet's numbers that are no position: refused, not converted.
+        {"51,1.5e300N", false, "<kept>", "N"},
+        {"51,60.5N", false, "<kept>", "N"},
+        {"-1,30.5N", false, "<kept>", "N"},
+        {"2147483647,0.5E", false, "<kept>", "E"},
+        {"999,3,7E", false, "<kept>", "E"},
+        {"5,3,-7E", false, "<kept>", "E"},
+        {"5,61,7E", false, "<kept>", "E"},
+        {"180,60,60W", true, "180/1,60/1,60/1", "W"},
     };
     for (const Case& c : cases) {
         QString rationals = "<kept>", reference = "<kept>";

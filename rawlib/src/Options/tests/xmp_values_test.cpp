@@ -67,7 +67,12 @@ TEST_F(XmpValues, ReadersConvertAndOnlyStoreFoundProperties)
         const char* text;
         double value;
     };
-    const Case rationals[] = {{"1/3", 1.0 / 3.0}, {"72", 72}, {"5/0", 0}, {"1/2/3", 0.5}, {"-7/2", -3.5}, {"", 0}};
+    // A packet edited by hand or damaged: every answer a number a rational can hold.
+    const Case rationals[] = {{"1/3", 1.0 / 3.0}, {"72", 72}, {"5/0", 0}, {"1/2/3", 0.5}, {"-7/2", -3.5}, {"", 0},
+                              {"-1", -1},       {"0", 0},      {"nan", 0},   {"nan/1", 0},  {"1/nan", 0},
+                              {"inf", 4294967295.0}, {"1e300", 4294967295.0}, {"-1e300/1", -4294967295.0},
+                              {"1/1e-300", 4294967295.0}, {"4294967295/1e-9", 4294967295.0}, {"text", 0},
+                              {"text/2", 0}};
     for (const Case& c : rationals) {
         SCOPED_TRACE(c.text);
         meta.SetProperty(lmvxmp::kNsExif, "FNumber", c.text);
@@ -229,6 +234,16 @@ TEST_F(XmpValues, RationalListsIntoRealArrays)
     list.setString("gpsrat", 0, "5,1/0");
     list.convertStringToFloatArray(source, target);
     EXPECT_EQ(list.getVariant("gpsfloat").value<float2Array>().toString(), "2,1,1,1");
+    // A packet's rationals that are no numbers a rational holds: 0, or held to 32 bits.
+    list.setString("gpsrat", 0, "nan/1,1/nan,1e300/1,1/1e-300,x/2");
+    list.convertStringToFloatArray(source, target);
+    float2Array c = list.getVariant("gpsfloat").value<float2Array>();
+    ASSERT_EQ(c.rows(), 5);
+    EXPECT_EQ(c.get(0, 0), 0.0);
+    EXPECT_EQ(c.get(0, 1), 1.0) << "no denominator: the value stays 1";
+    EXPECT_EQ(c.get(0, 2), double(float(4294967295.0)));
+    EXPECT_EQ(c.get(0, 3), double(float(4294967295.0)));
+    EXPECT_EQ(c.get(0, 4), 0.0);
 }
 
 TEST_F(XmpValues, UnknownPrefixReachesTheCallerAsAnXmpError)

@@ -380,6 +380,7 @@ TEST_F(PrintFormats, LayoutValuesAtTheEndsOfIntStayInRange)
         {"x=1000000\ny=-1000000\nwidth=1000000\nheight=1\n", {1000000, -1000000, 1999999, -1000000}, 0},
         {"x=5\ny=7\nwidth=0\nheight=0\nimage=2147483647\n", {5, 7, 4, 6}, 100000},
         {"image=-2147483648\n", {0, 0, -1, -1}, -100000},
+        {"x=1e30\ny=nan\nwidth=-1e30\nheight=text\nimage=inf\n", {1000000, 0, -1, -1}, 100000},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -394,6 +395,19 @@ TEST_F(PrintFormats, LayoutValuesAtTheEndsOfIntStayInRange)
         EXPECT_EQ(corners(cell), c.corners);
         EXPECT_EQ(cell->image, c.image);
         EXPECT_EQ(custom.layout()->numImages(), c.image + 1);
+    }
+
+    // A caption's font size: -1 (fitted) to 400 points, a word the fitted size 0.
+    for (const auto& [stored, size] : {std::pair<const char*, int>{"2147483647", 400}, {"-5", -1}, {"nan", 0},
+                                      {"72", 72}}) {
+        SCOPED_TRACE(stored);
+        const QString name = QStringLiteral("f%1.layout").arg(++n);
+        ASSERT_TRUE(write(layouts() + "/" + name, QByteArray("[cell1]\ntype=caption\nfontsize=") + stored + "\n"));
+        CustomPrintFormat custom;
+        custom.fileName = name;
+        ASSERT_TRUE(custom.regenLayout(nullptr));
+        ASSERT_EQ(custom.layout()->cells.size(), 1);
+        EXPECT_EQ(custom.layout()->cells.at(0)->fontSize, size);
     }
 
     // A layout made in code may hold the largest int as an image number.
@@ -507,6 +521,9 @@ TEST_F(PrintFormats, FixedSizeLinesAndTheirUnits)
         {" B |MM|1|2|extra", true, " B ", FixedSizeData::Millimetres, 1, 2},
         {"m| mm |1|2", true, "m", FixedSizeData::Millimetres, 1, 2},
         {"M|Mm| 3.5 |x", true, "M", FixedSizeData::Millimetres, 3.5, 0},
+        // A sizes file edited by hand: every side one the panel offers, or 0.
+        {"H|mm|1e30|-5", true, "H", FixedSizeData::Millimetres, 999.99, 0},
+        {"N|in|nan|inf", true, "N", FixedSizeData::Inches, 0, 999.99},
         {"C|cm|1|2", true, "C", FixedSizeData::Inches, 1, 2},
         {"|in|1|2", true, "", FixedSizeData::Inches, 1, 2},
         {"A4|mm|210", false, "", FixedSizeData::Inches, 2, 3},

@@ -5,7 +5,11 @@
 
 #include "UI/Queues/PrintProgressDialog.h"
 
+#include <QMap>
 #include <QPointer>
+
+#include <functional>
+#include <string>
 
 #include "../../../testsupport/FileSizeLimit.h"
 
@@ -379,3 +383,80 @@ TEST_F(PrintQueueFile, RowsFollowTheItemsAndGoWithTheQueue)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// Every number a print queue file holds, as a hand or a damaged disk may leave it, is read inside
+// the range the print panel offers (a word or NaN gives the key's default), and the page is laid
+// out with it: a 6000 x 6000 grid with a gap of -10 made 36 million cells, a caption share of
+// 500 % an image of negative height, a resolution of 2e9 a printer 1.6 billion pixels wide.
+TEST_F(PrintQueueFile, EveryNumberOfTheFileIsReadInsideItsRangeAndThePageLaidOutWithIt)
+{
+    struct Number {
+        const char* group;
+        const char* key;
+        double low, high, def; // what -1, a huge number and no number give
+        std::function<double(PrintQueue&)> read;
+    };
+    auto nxm = [](PrintQueue& q) { return static_cast<NxMPrintFormat*>(q.formats[PrintQueue::NxM]); };
+    auto contact = [](PrintQueue& q) { return static_cast<ContactPrintFormat*>(q.formats[PrintQueue::Contact]); };
+    auto fixed = [](PrintQueue& q) { return static_cast<FixedSizePrintFormat*>(q.formats[PrintQueue::FixedSize]); };
+    const Number numbers[] = {
+        {"queue", "dpi", 300, 4000, 300, [](PrintQueue& q) { return double(q.dpi); }},
+        {"printer", "copies", 1, 999, 1, [](PrintQueue& q) { return double(q.copies); }},
+        {"printer", "papersize", 0, 200, 0, [](PrintQueue& q) { return q.paperWidth; }},
+        {"printer", "margins", 0, 200, 0, [](PrintQueue& q) { return q.leftMargin; }},
+        {"nxm", "rows", 1, 16, 0, [&](PrintQueue& q) { return double(nxm(q)->rows); }},
+        {"nxm", "cols", 1, 16, 0, [&](PrintQueue& q) { return double(nxm(q)->cols); }},
+        {"nxm", "insets", 0, 99, 0, [&](PrintQueue& q) { return double(nxm(q)->insets); }},
+        {"contact", "rows", 1, 16, 0, [&](PrintQueue& q) { return double(contact(q)->rows); }},
+        {"contact", "cols", 1, 16, 0, [&](PrintQueue& q) { return double(contact(q)->cols); }},
+        {"contact", "insets", 0, 99, 0, [&](PrintQueue& q) { return double(contact(q)->insets); }},
+        {"contact", "position", 0, 3, 0, [&](PrintQueue& q) { return double(contact(q)->position); }},
+        {"contact", "percentcaption", 0, 100, 0, [&](PrintQueue& q) { return double(contact(q)->percentCaption); }},
+        {"contact", "fontsize", 0, 48, 0, [&](PrintQueue& q) { return double(contact(q)->fontSize); }},
+        {"fixed", "width", 0.5, 999.99, 5, [&](PrintQueue& q) { return fixed(q)->width; }},
+        {"fixed", "height", 0.5, 999.99, 7, [&](PrintQueue& q) { return fixed(q)->height; }},
+        {"fixed", "customwidth", 0.5, 999.99, 5, [&](PrintQueue& q) { return fixed(q)->customWidth; }},
+        {"fixed", "customheight", 0.5, 999.99, 7, [&](PrintQueue& q) { return fixed(q)->customHeight; }},
+        {"fixed", "picsperpage", 0, 100, 0, [&](PrintQueue& q) { return double(fixed(q)->picsPerPage); }},
+    };
+    const struct {
+        const char* text;
+        int end; // -1: the low end, 1: the high end, 0: the default
+    } stored[] = {{"-1", -1}, {"-10", -1}, {"2000000000", 1}, {"1e30", 1}, {"20000", 1}, {"inf", 1},
+                  {"nan", 0},  {"text", 0}, {"", 0}};
+    // The other numbers of a group: a grid that is laid out.
+    const QMap<QByteArray, QByteArray> rest = {{"nxm", "rows=3\ncols=3\ninsets=5\n"},
+                                               {"contact", "rows=3\ncols=3\ninsets=5\npercentcaption=20\n"}};
+    auto a4 = pdfPrinter(QSizeF(210, 297), 5);
+    const int W = a4->widthMM(), H = a4->heightMM();
+    for (const Number& n : numbers) {
+        for (const auto& s : stored) {
+            SCOPED_TRACE(std::string(n.group) + "/" + n.key + "=" + s.text);
+            QByteArray value = s.text;
+            if (QByteArray(n.key) == "papersize")
+                value = value + ", 11";
+            else if (QByteArray(n.key) == "margins")
+                value = value + ", 0.5, 0.5, 0.5";
+            const QByteArray text = "[" + QByteArray(n.group) + "]\n" + rest.value(n.group) + n.key + "=" + value + "\n";
+            std::unique_ptr<PrintQueue> q = fromText(text);
+            const double expected = s.end < 0 ? n.low : s.end > 0 ? n.high : n.def;
+            EXPECT_DOUBLE_EQ(n.read(*q), expected);
+            // The page laid out with what was read: no more cells than a 16 x 16 grid (each with
+            // its caption), none with a negative side or outside the page.
+            for (int f : {int(PrintQueue::NxM), int(PrintQueue::Contact), int(PrintQueue::FixedSize)}) {
+                q->formats[f]->regenLayout(a4.get());
+                PrintLayout* layout = q->formats[f]->layout();
+                ASSERT_TRUE(layout);
+                EXPECT_LE(layout->cells.size(), 2 * 16 * 16);
+                for (const PrintCell* c : layout->cells) {
+                    EXPECT_GE(c->rect.width(), 0);
+                    EXPECT_GE(c->rect.height(), 0);
+                    EXPECT_GE(c->rect.left(), 0);
+                    EXPECT_GE(c->rect.top(), 0);
+                    EXPECT_LE(c->rect.left() + c->rect.width(), W);
+                    EXPECT_LE(c->rect.top() + c->rect.height(), H);
+                }
+            }
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "Asset/RegionAlphaImgAsset.h"
 #include "Regions/ShapeCloneRegions.h"
 #include "Pipe/TileStack.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -215,6 +216,46 @@ std::vector<uint16_t> probe(SettingsLayer* layer, ProcessingSettings& ps, AlphaP
     pipetest::renderAll(*stack, out, &error);
     (void)layer;
     return filter->alpha;
+}
+
+// A feather radius from a sidecar or a copied region, as a file edited by hand or damaged may
+// hold it, is read inside [2, 4000] (a word or NaN gives the least, 2), and the triangle's mask
+// is made with it: 2e9 overflowed the mask's bounds and 100,000 ran out of memory.
+TEST_F(RegionAlpha, AFeatherFromAPacketIsHeldToItsRangeAndItsMaskIsMade)
+{
+    const struct {
+        const char* stored;
+        int feather;
+    } cases[] = {{"-1", 2},     {"0", 2},       {"9", 9},    {"100000", 4000}, {"2000000000", 4000},
+                 {"1e30", 4000}, {"nan", 2},     {"text", 2}, {"", 2}};
+    const QString path = QStringLiteral("dor:settings/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TXMPMeta<XQString> meta;
+        registerXMP(meta);
+        auto set = [&](const char* key, const QString& value) {
+            meta.SetProperty(kXmpNsDorrinToplevel, (path + QLatin1String(key)).toUtf8().constData(), XQString(value), 0);
+        };
+        set("breg:regionVersion", QStringLiteral("1"));
+        set("breg:regionid", QStringLiteral("0"));
+        set("breg:regionpos", QStringLiteral("0"));
+        set("breg:location", QStringLiteral("0 0"));
+        set("breg:feather", QString::fromLatin1(c.stored));
+        set("breg:point_list", QStringLiteral("0 0; 100 0; 50 100"));
+        auto* triangle = new CPolygonRegion;
+        triangle->loadXMP(meta, path, QString::fromLatin1(kXmpNsDorrinToplevel));
+        EXPECT_EQ(triangle->getFeatherRadius(), c.feather);
+        triangle->setInputMode(CShapeRegion::EditingShape);
+
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        layer->addRegion(triangle);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        ASSERT_FALSE(filter->alpha.empty());
+        EXPECT_GT(filter->at(50, 20), 0) << "inside the triangle";
+    }
 }
 
 TEST_F(RegionAlpha, CircleRampModesAndOpacity)

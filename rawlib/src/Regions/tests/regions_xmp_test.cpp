@@ -272,25 +272,26 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
     }
 }
 
-// A damaged packet may hold any int in a radius, a centre or an offset: the heal limits and the
-// swap of source and destination hold them to the int range instead of overflowing.
+// A damaged packet may hold any number in a radius: it is read inside [1, 65535], and the heal
+// limits then hold the circle. The swap of source and destination keeps to the int range.
 TEST_F(RegionXmp, RadiiAndOffsetsAtTheEndsOfTheIntRange)
 {
-    struct Case { int rad1, rad2, rad1After, rad2After; };
+    struct Case { const char* rad1; const char* rad2; int rad1After, rad2After; };
     const Case cases[] = {
-        {INT_MAX, INT_MAX, 50, 125},
-        {1 << 30, 5, 50, 5},
-        {INT_MIN, INT_MAX, INT_MIN, INT_MIN + 75},
-        {-2000000000, 2000000000, -2000000000, -2000000000 + 75},
-        {40, INT_MIN, 40, INT_MIN},
+        {"2147483647", "2147483647", 50, 125},
+        {"1073741824", "5", 50, 5},
+        {"-2147483648", "2147483647", 1, 76},
+        {"-2000000000", "1e30", 1, 76},
+        {"40", "-2147483648", 40, 1},
+        {"nan", "text", 50, 125},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rad1) + " " + std::to_string(c.rad2));
+        SCOPED_TRACE(std::string(c.rad1) + " " + c.rad2);
         Meta m = freshMeta();
         set(m, QStringLiteral("breg:regionid"), QStringLiteral("4"));
         set(m, QStringLiteral("breg:regionpos"), QStringLiteral("3"));
-        set(m, QStringLiteral("breg:rad1"), QString::number(c.rad1));
-        set(m, QStringLiteral("breg:rad2"), QString::number(c.rad2));
+        set(m, QStringLiteral("breg:rad1"), QString::fromLatin1(c.rad1));
+        set(m, QStringLiteral("breg:rad2"), QString::fromLatin1(c.rad2));
         set(m, QStringLiteral("breg:cloneOffset"), QStringLiteral("1 1"));
         set(m, QStringLiteral("breg:compositionMode"), QStringLiteral("1")); // heal
         CircularCloneRegion cc;
@@ -402,6 +403,14 @@ TEST_F(RegionXmp, BrushStrokeCases)
         ASSERT_TRUE(full.loadXMP(m, kPath, ns()));
         EXPECT_EQ(full.strokes().size(), 1);
         EXPECT_EQ(full.brushSize(), 500);
+        // A damaged size is held to the widest feather; no number gives the default size.
+        for (const auto& [stored, size] : {std::pair<const char*, int>{"2000000000", 4000}, {"-1", 2}, {"nan", 80}}) {
+            set(m, QStringLiteral("breg:brushSize"), QString::fromLatin1(stored));
+            CBrushRegion held{QSize()};
+            ASSERT_TRUE(held.loadXMP(m, kPath, ns()));
+            EXPECT_EQ(held.brushSize(), size) << stored;
+        }
+        set(m, QStringLiteral("breg:brushSize"), QStringLiteral("500"));
         m.DeleteProperty(kXmpNsDorrinToplevel, (kPath + "breg:color").toUtf8().constData());
         CBrushRegion noColour{QSize()};
         EXPECT_TRUE(noColour.loadXMP(m, kPath, ns()));

@@ -181,21 +181,46 @@ TEST(BSettingsFormat, TypedReads)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(g_lastMessage.isEmpty());
 
-    EXPECT_EQ(settings.readNumEntry("n", 0, &ok), 42);
+    EXPECT_EQ(settings.readNumEntry("n", 0, 0, 100, &ok), 42);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(settings.readNumEntry("blank", 17, &ok), 17);
+    EXPECT_EQ(settings.readNumEntry("blank", 17, 0, 100, &ok), 17);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(settings.readNumEntry("bad", 9, &ok), 9);
+    EXPECT_EQ(settings.readNumEntry("bad", 9, 0, 100, &ok), 9);
     EXPECT_FALSE(ok);
     EXPECT_EQ(g_lastMessage, QString("BSettings::readNumEntry: '4x' is not a number"));
 
-    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("d", 0, &ok), 1.5);
+    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("d", 0, 0, 10, &ok), 1.5);
     EXPECT_TRUE(ok);
-    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("badd", 2.0, &ok), 2.0);
+    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("badd", 2.0, 0, 10, &ok), 2.0);
     EXPECT_FALSE(ok);
     EXPECT_EQ(g_lastMessage, QString("BSettings::readDoubleEntry: 'x' is not a number"));
-    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("missing", 1.2345678, &ok), 1.23457);
+    EXPECT_DOUBLE_EQ(settings.readDoubleEntry("missing", 1.2345678, 0, 10, &ok), 1.2345678);
     EXPECT_FALSE(ok);
+}
+
+TEST(BSettingsFormat, NumbersAreHeldToTheRangeTheCallerNames)
+{
+    // What a file edited by hand may hold: each read is inside its range or its default.
+    const struct {
+        const char* text;
+        int whole;     // of [1, 16], default 4
+        double real;   // of [0, 99.99], default 0.8
+    } cases[] = {
+        {"-1", 1, 0.0},       {"0", 1, 0.0},         {"2147483647", 16, 99.99}, {"1e30", 16, 99.99},
+        {"-1e30", 1, 0.0},    {"nan", 4, 0.8},       {"inf", 16, 99.99},        {"text", 4, 0.8},
+        {"7", 7, 7.0},        {"2.5", 3, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Store s;
+        writeBytes(s.file(), QByteArray("[g]\nv=") + c.text + "\n");
+        BSettings settings;
+        settings.setFilename(s.file());
+        settings.beginGroup("g");
+        MessageCatcher catcher;
+        EXPECT_EQ(settings.readNumEntry("v", 4, 1, 16), c.whole);
+        EXPECT_DOUBLE_EQ(settings.readDoubleEntry("v", 0.8, 0.0, 99.99), c.real);
+    }
 }
 
 TEST(BSettingsFormat, TypedWritesRoundTrip)

@@ -1346,3 +1346,26 @@ TEST_F(Grid, AWheelSizeLandingOnTheSlidersEndsIsKeptInsideThem)
     }
     globals->settings.remove(QStringLiteral("/Preferences/wheelUpZoomsIn"));
 }
+
+// The browser's mode as the user left it, the last of its enumeration (the vertical strip)
+// included, is the mode a browser opened after a restart has: its settings file is read anew.
+TEST_F(Grid, TheModeLeftIsTheModeABrowserOpensWithAfterARestart)
+{
+    ASSERT_TRUE(globals);
+    for (const ThumbView::Mode mode : {ThumbView::Grid, ThumbView::HorizontalStrip, ThumbView::VerticalStrip}) {
+        SCOPED_TRACE(int(mode));
+        {
+            ThumbView left;
+            left.setMode(mode == ThumbView::Grid ? ThumbView::VerticalStrip : ThumbView::Grid);
+            left.setMode(mode);
+        }
+        globals->settings.sync();
+        {
+            // A fresh store on the file: what a restarted program reads.
+            QSettings restarted(globals->settings.fileName(), globals->settings.format());
+            EXPECT_EQ(restarted.value(QStringLiteral("Browser/ThumbViewMode")).toInt(), int(mode));
+        }
+        ThumbView opened;
+        EXPECT_EQ(opened.mode(), mode);
+    }
+}
