@@ -118,11 +118,11 @@ QString holderDescription(const QByteArray& lockText, const QUuid& holder)
     if (!ok || pid <= 0)
         return QStringLiteral("the station %1").arg(holder.toString());
     if (fields.at(1) != hostName())
-        return QStringLiteral("process %1 on the computer '%2'").arg(pid).arg(QString::fromUtf8(fields.at(1)));
+        return QStringLiteral("process %1 on the computer '%2'").arg(QString::number(pid), QString::fromUtf8(fields.at(1)));
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
     return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                          : QStringLiteral("%1, process %2").arg(QString::fromUtf8(name)).arg(pid);
+                          : QStringLiteral("%1, process %2").arg(QString::fromUtf8(name), QString::number(pid));
 }
 
 // Serialises the lock's test and change between processes of this host: an advisory lock on the
