@@ -19,13 +19,28 @@ namespace {
 // reported as leaks. Freed once the program is done (before exiv2's own statics go away).
 void forgetCustomNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
 
+// What exiv2 says while this thread reads a file's metadata for exifDamage; elsewhere its words
+// go nowhere (it has one handler for the process).
+thread_local std::string* t_exivSaid = nullptr;
+
+void keepExivWord(int level, const char* text)
+{
+    if (t_exivSaid && t_exivSaid->empty() && level >= Exiv2::LogMsg::warn && text) {
+        std::string said = text;
+        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+            said.pop_back();
+        *t_exivSaid = said.empty() ? "a warning" : said;
+    }
+}
+
 // exiv2 keeps process-wide state (its XMP toolkit) that must be set up once before threads use it.
 void initialiseOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::XmpParser::initialize();
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+        Exiv2::LogMsg::setHandler(keepExivWord);
         std::atexit(forgetCustomNamespaces);
     });
 }
@@ -99,6 +114,47 @@ bool readMetadata(const std::string& path, Metadata& out)
 }
 
 namespace detail {
+
+std::string exifDamage(const std::string& path)
+{
+    const FileType type = sniffFileType(path);
+    if (type != FileType::Jpeg && type != FileType::Tiff && type != FileType::Png)
+        return std::string();  // formats without EXIF data here
+    initialiseOnce();
+    std::string said;
+    struct Listening {
+        explicit Listening(std::string* into) { t_exivSaid = into; }
+        ~Listening() { t_exivSaid = nullptr; }
+    } listening(&said);
+    try {
+        std::string bytes;
+        if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
+            return std::string();  // the decode said why
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
+        if (!image.get())
+            return std::string();
+        image->readMetadata();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (said.empty())
+            said = e.what();
+    }
+    return said.empty() ? std::string() : "its metadata are damaged (exiv2: " + said + ")";
+}
+
+bool metadataWhole(const std::string& path, const SourceInfo& info, std::string& error)
+{
+    std::string why = profileDamage(info.iccProfile);
+    if (why.empty())
+        why = exifDamage(path);
+    if (why.empty())
+        return true;
+    const char* const kinds[] = {"", "JPEG", "PNG", "TIFF", "BMP", "GIF"};
+    const int t = int(sniffFileType(path));
+    error = "'" + path + "' is not a readable " + std::string(t >= 1 && t <= 5 ? kinds[t] : "image") + " file: " + why;
+    return false;
+}
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include "../fuzz/StrictDecode.h"
+#include "../fuzz/StrictTools.h"
 #include "Codecs.h"
 #include "DamagePlaces.h"
 #include "DamagedPhotos.h"
@@ -101,7 +101,8 @@ Bytes tiffWithMetadata(const std::string& path)
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
     TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
-    const char xmp[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    const char xmp[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
     TIFFSetField(t, TIFFTAG_XMLPACKET, uint32_t(sizeof xmp - 1), xmp);
     TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "a photograph's description");
     TIFFSetField(t, TIFFTAG_SOFTWARE, "an editor of photographs");
@@ -152,14 +153,21 @@ std::vector<Seed> seeds(const TempDir& dir)
     return out;
 }
 
-// The strict judgement of a copy as a file of its seed's format (a copy whose signature is damaged
-// is judged as what it was meant to be).
-strict::Verdict judged(const Bytes& b, Format f)
+// The libraries' strict tools, run as programs.
+stricttools::Judge& tools()
+{
+    static stricttools::Judge judge;
+    return judge;
+}
+
+// The strict tools' verdict on the file at `path` as a file of its seed's format (a copy whose
+// signature is damaged is judged as what it was meant to be).
+stricttools::Verdict judged(const std::string& path, Format f)
 {
     switch (f) {
-    case Format::Jpeg: return strict::jpeg::decode(b.data(), b.size());
-    case Format::Png: return strict::png::decode(b.data(), b.size());
-    case Format::Tiff: return strict::tiff::decode(b.data(), b.size());
+    case Format::Jpeg: return tools().judgeAs(path, 'j');
+    case Format::Png: return tools().judgeAs(path, 'p');
+    case Format::Tiff: return tools().judgeAs(path, 't');
     }
     return {};
 }
@@ -206,8 +214,19 @@ std::string takenBy(const std::string& path, Format format)
     return taken;
 }
 
+// Why the reader refused the file, for a message.
+std::string refusal(const std::string& path)
+{
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    return io::readImage(path, img, info, error) ? std::string("read") : error;
+}
+
 TEST(DamageEveryPhase, EveryCopyTheStrictJudgementCallsDamagedIsRefusedAtEveryPlaceOfEveryFormat)
 {
+    const std::string missing = stricttools::Judge::missingTools();
+    ASSERT_EQ(missing, "") << "the strict tools are missing (scripts/install-deps.sh installs them)";
     TempDir dir;
     const std::vector<Seed> all = seeds(dir);
     std::map<Format, int> seedsOf;
@@ -218,9 +237,9 @@ TEST(DamageEveryPhase, EveryCopyTheStrictJudgementCallsDamagedIsRefusedAtEveryPl
         ++seedsOf[s.format];
         const std::string path = dir / "copy";
         // The seed is whole: the judgement and every read take it.
-        const strict::Verdict whole = strict::judge(s.bytes.data(), s.bytes.size());
-        ASSERT_FALSE(whole.damaged) << whole.why;
         ASSERT_TRUE(damaged::writeFile(path, s.bytes));
+        const stricttools::Verdict whole = judged(path, s.format);
+        ASSERT_FALSE(whole.damaged) << whole.why;
         ASSERT_EQ(takenBy(path, s.format), s.format == Format::Jpeg ? "rgb, rgba, one band, three bands" : "rgb, rgba");
         const std::vector<places::Place> list = placesOf(s);
         ASSERT_GE(list.size(), 3u);
@@ -229,13 +248,18 @@ TEST(DamageEveryPhase, EveryCopyTheStrictJudgementCallsDamagedIsRefusedAtEveryPl
             int damagedHere = 0;
             for (const places::Copy& c : places::damagedAt(s.bytes, p, s.format)) {
                 ++copies;
-                const strict::Verdict v = judged(c.bytes, s.format);
-                if (!v.damaged)
+                ASSERT_TRUE(damaged::writeFile(path, c.bytes));
+                const stricttools::Verdict v = judged(path, s.format);
+                const std::string taken = takenBy(path, s.format);
+                if (!v.damaged) {
+                    // What the tools call sound is read.
+                    EXPECT_EQ(taken, s.format == Format::Jpeg ? "rgb, rgba, one band, three bands" : "rgb, rgba")
+                        << c.what << ": the strict tools call it sound; " << refusal(path);
                     continue;
+                }
                 ++damagedHere;
                 ++damagedCopies;
-                ASSERT_TRUE(damaged::writeFile(path, c.bytes));
-                EXPECT_EQ(takenBy(path, s.format), "") << c.what << ": the strict judgement says " << v.why;
+                EXPECT_EQ(taken, "") << c.what << ": the strict tools say " << v.why;
             }
             EXPECT_GT(damagedHere, 0) << "no copy damaged at this place";
         }
@@ -284,9 +308,8 @@ TEST(DamageEveryPhase, WholeFilesWithPaddingOrChangedTextRead)
                 const Bytes padded = damaged::withBytesBeforeEnd(s.bytes, zeros, 0);
                 if (damaged::extraneousBeforeEnd(padded) > lmv::jpegdamage::kPaddingBeforeEnd)
                     continue;
-                EXPECT_FALSE(strict::judge(padded.data(), padded.size()).damaged)
-                    << zeros << ": " << strict::judge(padded.data(), padded.size()).why;
                 ASSERT_TRUE(damaged::writeFile(path, padded));
+                EXPECT_FALSE(tools().judge(path).damaged) << zeros << ": " << tools().judge(path).why;
                 EXPECT_EQ(takenBy(path, s.format), "rgb, rgba, one band, three bands") << zeros << " zero bytes";
             }
         }
@@ -296,8 +319,8 @@ TEST(DamageEveryPhase, WholeFilesWithPaddingOrChangedTextRead)
                     Bytes v = s.bytes;
                     v[p.to - 5] ^= 0x01;  // the text's last character
                     places::fixPngCrc(v, p);
-                    EXPECT_FALSE(strict::judge(v.data(), v.size()).damaged);
                     ASSERT_TRUE(damaged::writeFile(path, v));
+                    EXPECT_FALSE(tools().judge(path).damaged) << tools().judge(path).why;
                     EXPECT_EQ(takenBy(path, s.format), "rgb, rgba");
                 }
     }
