@@ -25,11 +25,19 @@ thread_local std::string* t_exivSaid = nullptr;
 
 void keepExivWord(int level, const char* text)
 {
-    if (t_exivSaid && t_exivSaid->empty() && level >= Exiv2::LogMsg::warn && text) {
-        std::string said = text;
-        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
-            said.pop_back();
-        *t_exivSaid = said.empty() ? "a warning" : said;
+    if (!t_exivSaid || !t_exivSaid->empty() || level < Exiv2::LogMsg::warn || !text)
+        return;
+    // Called from exiv2's destructors: nothing may leave it, memory running short included.
+    try {
+        size_t n = std::strlen(text);
+        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
+            --n;
+        t_exivSaid->assign(text, n);
+        if (n == 0)
+            *t_exivSaid = "a warning";
+    } catch (...) {
+        t_exivSaid->clear();
+        t_exivSaid->reserve(0);
     }
 }
 
@@ -44,6 +52,10 @@ void initialiseOnce()
         std::atexit(forgetCustomNamespaces);
     });
 }
+
+// Set up as the program starts: exiv2's XMP toolkit crashes where memory runs short as it is set
+// up, and every read now asks exiv2 about the file's metadata.
+[[maybe_unused]] const bool kExivReady = (initialiseOnce(), true);
 
 bool longValue(const Exiv2::ExifData& exif, const char* key, long& out)
 {
@@ -118,15 +130,17 @@ namespace detail {
 std::string exifDamage(const std::string& path)
 {
     const FileType type = sniffFileType(path);
-    if (type != FileType::Jpeg && type != FileType::Tiff && type != FileType::Png)
-        return std::string();  // formats without EXIF data here
-    initialiseOnce();
+    // A PNG's chunks are judged by the PNG reader (exiv2 gives up on text that inflates past
+    // 128 KiB, which editors write); BMP and GIF hold no EXIF data.
+    if (type != FileType::Jpeg && type != FileType::Tiff)
+        return std::string();
     std::string said;
     struct Listening {
         explicit Listening(std::string* into) { t_exivSaid = into; }
         ~Listening() { t_exivSaid = nullptr; }
     } listening(&said);
     try {
+        initialiseOnce();
         std::string bytes;
         if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
             return std::string();  // the decode said why
@@ -135,10 +149,12 @@ std::string exifDamage(const std::string& path)
             return std::string();
         image->readMetadata();
     } catch (const std::bad_alloc&) {
-        throw;
+        return "out of memory reading its metadata";
     } catch (const std::exception& e) {
         if (said.empty())
             said = e.what();
+    } catch (...) {
+        return "out of memory reading its metadata";
     }
     return said.empty() ? std::string() : "its metadata are damaged (exiv2: " + said + ")";
 }

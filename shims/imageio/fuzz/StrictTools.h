@@ -7,8 +7,8 @@
 //     at the chunk's end, the picture's data giving exactly its rows).
 //   BMP, GIF: Pillow's full load (Debian's python3-pil), warnings as errors, every palette index
 //     within the table the file declares (PNG's too).
-//   The profile a file carries: lcms must open it. EXIF: exiv2's own warnings, and exiftool
-//     -validate's structural errors (a bad directory or format, an entry past the end; not its
+//   The profile a file carries: lcms must open it. EXIF (of a JPEG or a TIFF): exiv2's own
+//     warnings, and exiftool -validate's structural errors (a bad directory or format, an entry past the end; not its
 //     notes on tags a standard asks for, which intact camera files lack).
 // A warning the readers let pass stays out of the verdict only on the short list below, each
 // with a test that the file reads as its undamaged twin does:
@@ -434,7 +434,7 @@ public:
         if (d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
             return withExif(jpeg(path, d), path);
         if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
-            return withExif(png(path, d), path);
+            return png(path, d);
         if (d.size() >= 4 && (std::memcmp(d.data(), "II*\0", 4) == 0 || std::memcmp(d.data(), "MM\0*", 4) == 0 ||
                               std::memcmp(d.data(), "II+\0", 4) == 0 || std::memcmp(d.data(), "MM\0+", 4) == 0))
             return withExif(tiff(path, d), path);
@@ -453,7 +453,7 @@ public:
         const Bytes d = readAll(path);
         switch (format) {
         case 'j': return withExif(jpeg(path, d), path);
-        case 'p': return withExif(png(path, d), path);
+        case 'p': return png(path, d);
         case 't': return withExif(tiff(path, d), path);
         case 'b': return bmp(path, d);
         default: return pillow(path);

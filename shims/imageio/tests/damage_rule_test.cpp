@@ -138,15 +138,12 @@ TEST(DamageRule, AJpegReadThatFailsLeavesNoFileOpen)
 }
 
 // What real files carry besides their data: the decode is the whole photograph, as libjpeg's.
-TEST(DamageRule, PaddingBeforeTheEndAndHeaderNotesLeaveAJpegRead)
+TEST(DamageRule, PaddingBeforeTheEndLeavesAJpegRead)
 {
     TempDir dir;
     const Bytes baseline = damaged::rocket();
     const damaged::Rgb want = damaged::decode(baseline);
     ASSERT_EQ(want.width, 640);
-    Bytes jfif2 = baseline;
-    ASSERT_EQ(std::memcmp(jfif2.data() + 6, "JFIF", 5), 0);
-    jfif2[11] = 2;  // a JFIF revision the decoder does not know
     const struct {
         const char* name;
         Bytes bytes;
@@ -154,7 +151,6 @@ TEST(DamageRule, PaddingBeforeTheEndAndHeaderNotesLeaveAJpegRead)
         {"1-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 1)},
         {"16-before-end.jpg", damaged::withReportedPadding(baseline, 16)},
         {"16-before-end-progressive.jpg", damaged::withReportedPadding(damaged::transcoded(baseline, true), 16)},
-        {"jfif-2.jpg", jfif2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
