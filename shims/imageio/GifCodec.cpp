@@ -133,7 +133,14 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
                 if (index == transparent)
                     continue;
                 uint8_t* d = out.row(ty) + size_t(tx) * channels;
-                const GifColorType& c = map->Colors[index < map->ColorCount ? index : 0];
+                if (index >= map->ColorCount) {
+                    // An index past the colour table has no colour.
+                    out = Image();
+                    error = bad + "a colour index (" + std::to_string(index) + ") past its table of " +
+                            std::to_string(map->ColorCount) + " colours";
+                    return false;
+                }
+                const GifColorType& c = map->Colors[index];
                 d[0] = c.Red;
                 d[1] = c.Green;
                 d[2] = c.Blue;

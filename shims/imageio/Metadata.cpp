@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
@@ -26,6 +27,12 @@ thread_local std::string* t_exivSaid = nullptr;
 void keepExivWord(int level, const char* text)
 {
     if (!t_exivSaid || !t_exivSaid->empty() || level < Exiv2::LogMsg::warn || !text)
+        return;
+    // A writer's private tag (0x8000 and up) of a type exiv2 does not know: left as bytes.
+    unsigned tag = 0;
+    const char* entry = std::strstr(text, "entry 0x");
+    if (entry && std::strstr(text, "has unknown Exif (TIFF) type") && std::sscanf(entry, "entry 0x%x", &tag) == 1 &&
+        tag >= 0x8000)
         return;
     // Called from exiv2's destructors: nothing may leave it, memory running short included.
     try {

@@ -14,8 +14,8 @@
 // with a test that the file reads as its undamaged twin does:
 //   - zero bytes of a camera's padding before a JPEG's end marker (up to 16, the file without them
 //     decoding to the same pixels);
-//   - libtiff's note on a writer's private tag (32768 and up, its data not a colour profile) it
-//     does not know or leaves unread.
+//   - libtiff's and exiv2's notes on a writer's private tag (32768 and up, its data not a colour
+//     profile) of a type they do not know.
 // Header-only; needs the programs (scripts/install-deps.sh installs them), lcms2 and zlib.
 #pragma once
 
@@ -570,11 +570,14 @@ private:
         unlink(out.c_str());
         const Run info = run({"tiffinfo", "-D", path});
         const Run copy = run({"tiffcp", "-c", "none", path, out});
+        bool noted = false;  // a short-list note, which tiffinfo ends 1 on
         for (const Run* r : {&info, &copy})
-            for (const std::string& l : lines(r->err))
+            for (const std::string& l : lines(r->err)) {
                 if (!privateTagNote(l, d))
                     return Verdict{true, (r == &info ? "tiffinfo: " : "tiffcp: ") + l};
-        if (info.status != 0 || copy.status != 0)
+                noted = true;
+            }
+        if ((info.status != 0 && !noted) || copy.status != 0)
             return Verdict{true, std::string(info.status ? "tiffinfo" : "tiffcp") + " failed"};
         const std::string refused = profileRefused(tiffProfile(d));
         return refused.empty() ? Verdict() : Verdict{true, refused};
@@ -775,9 +778,16 @@ private:
         if (v.damaged)
             return v;
         const Run r = run({"exiv2", "-pa", path});
-        for (const std::string& l : lines(r.err))
+        for (const std::string& l : lines(r.err)) {
+            // The short list: a writer's private tag of a type exiv2 does not know.
+            unsigned tag = 0;
+            const size_t entry = l.find("entry 0x");
+            if (entry != std::string::npos && l.find("has unknown Exif (TIFF) type") != std::string::npos &&
+                std::sscanf(l.c_str() + entry, "entry 0x%x", &tag) == 1 && tag >= 0x8000)
+                continue;
             if (l.find("No Exif data found") == std::string::npos && l.find("No Exif") == std::string::npos)
                 return Verdict{true, "exiv2: " + l};
+        }
         const std::string said = exiftool_.ask("-validate\n-warning\n-error\n-a\n-s\n-m\n" + path + "\n-execute\n");
         for (const std::string& l : lines(said))
             if (exiftoolStructural(l))
