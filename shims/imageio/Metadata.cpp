@@ -56,8 +56,15 @@ void initialiseOnce()
         Exiv2::XmpParser::initialize();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
         Exiv2::LogMsg::setHandler(keepExivWord);
-        std::atexit(forgetCustomNamespaces);
     });
+}
+
+// The namespaces are forgotten at exit from the first read on (a handler set as the program
+// starts would run after the program's own at exit).
+void forgetAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(forgetCustomNamespaces); });
 }
 
 // Set up as the program starts: exiv2's XMP toolkit crashes where memory runs short as it is set
@@ -103,6 +110,7 @@ bool readMetadata(const std::string& path, Metadata& out)
 {
     out = Metadata();
     initialiseOnce();
+    forgetAtExit();
     try {
         // From memory: exiv2 maps the files it opens, and a map of a file cut short while it is
         // read kills the reader; the file is opened as every reader opens it.
@@ -148,6 +156,7 @@ std::string exifDamage(const std::string& path)
     } listening(&said);
     try {
         initialiseOnce();
+        forgetAtExit();
         std::string bytes;
         if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
             return std::string();  // the decode said why
@@ -185,6 +194,7 @@ template <typename Bytes>
 bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
     initialiseOnce();
+    forgetAtExit();
     try {
         // In memory: exiv2 rewrites a file on disk without telling when the disk ran out.
         auto target = Exiv2::ImageFactory::open(file.data(), long(file.size()));

@@ -62,7 +62,7 @@ bool isDamage(const char* message)
         "unknown compression method", "invalid", "unknown header flags", "header crc mismatch",
         "too many length or distance symbols", "LZ stream", "LZ dictionary", "zlib", "damaged",
         "Extra compressed data", "Too much image data", "Not enough image data", "truncated",
-        "insufficient memory", "exceeds", "exceeding", "too large", "too long", "unknown compression type"};
+        "insufficient memory", "exceeds", "too large", "too long", "unknown compression type"};
     for (const char* d : kDamage)
         if (std::strstr(message, d))
             return true;
@@ -206,8 +206,6 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     // A CRC error in a chunk of the picture ends the read; in another chunk it is a warning,
     // which ends it below.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
-    // An index past the palette has no colour: libpng says so at the end, as a warning.
-    png_set_check_for_invalid_index(png, 1);
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);

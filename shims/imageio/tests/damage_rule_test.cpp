@@ -564,8 +564,8 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
         {"rle8-cut.bmp", bmp(320, 240, 8, 1, rle(320, 113, false), 256), false},
         {"rle8-cut-in-a-row.bmp", bmp(320, 240, 8, 1, Bytes(rows.begin(), rows.end() - 6), 256), false},
         {"rle4-cut.bmp", bmp(320, 240, 4, 2, rle(320, 200, false), 16), false},
-        // The end of the bitmap early leaves the rest as the background, by the format.
-        {"rle8-early-end.bmp", bmp(320, 240, 8, 1, rle(320, 100, true), 256), true},
+        // The end of the bitmap early: the rows not reached would be made up (Pillow refuses it).
+        {"rle8-early-end.bmp", bmp(320, 240, 8, 1, rle(320, 100, true), 256), false},
         // Every row coded: the end code can be left out.
         {"rle8-no-end-code.bmp", bmp(320, 240, 8, 1, rle(320, 240, false), 256), true},
         // The last row's pixels all given, without its end of line: whole; one pixel short: cut.
