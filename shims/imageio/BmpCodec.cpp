@@ -111,8 +111,9 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     }
     const uint32_t offset = le32(&data[10]);
     const uint32_t hsize = le32(&data[14]);
-    if (hsize != 12 && hsize < 40) {
-        error = bad + "unknown header";
+    // The bitmap headers there are: another size is a damaged header.
+    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 64 && hsize != 108 && hsize != 124) {
+        error = bad + "unknown header (" + std::to_string(hsize) + " bytes)";
         return false;
     }
     if (14 + size_t(hsize) > data.size()) {

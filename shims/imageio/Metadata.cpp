@@ -53,7 +53,17 @@ void initialiseOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        // Every read asks exiv2 about its file, on whichever thread reads: the XMP toolkit is
+        // used under one lock.
+        static std::mutex xmp;
+        Exiv2::XmpParser::initialize(
+            [](void* m, bool lock) {
+                if (lock)
+                    static_cast<std::mutex*>(m)->lock();
+                else
+                    static_cast<std::mutex*>(m)->unlock();
+            },
+            &xmp);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
         Exiv2::LogMsg::setHandler(keepExivWord);
     });

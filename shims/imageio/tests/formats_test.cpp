@@ -735,10 +735,17 @@ TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
     const std::string bytes = ReadAll(dir / "ok.bmp");
     const struct {
         uint32_t size;
-        const char* reason;
-    } headers[] = {{0, "unknown header"},       {11, "unknown header"},      {13, "unknown header"},
-                   {39, "unknown header"},      {0x7FFFFFF0u, "truncated header"}, {0xFFFFFFFFu, "truncated header"},
-                   {uint32_t(bytes.size()), "truncated header"}};
+        std::string reason;
+    } headers[] = {{0, "unknown header (0 bytes)"},
+                   {11, "unknown header (11 bytes)"},
+                   {13, "unknown header (13 bytes)"},
+                   {39, "unknown header (39 bytes)"},
+                   {60, "unknown header (60 bytes)"},
+                   {0x7FFFFFF0u, "unknown header (2147483632 bytes)"},
+                   {0xFFFFFFFFu, "unknown header (4294967295 bytes)"},
+                   {uint32_t(bytes.size()), "unknown header (" + std::to_string(bytes.size()) + " bytes)"},
+                   // A header of a size there is, longer than the file.
+                   {124, "truncated header"}};
     for (const auto& h : headers) {
         SCOPED_TRACE(h.size);
         std::string b = bytes;
