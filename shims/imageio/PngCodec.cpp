@@ -295,6 +295,10 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
+    // The file ends with its end chunk: bytes after it are no part of a PNG file (pngcheck
+    // refuses them).
+    if (source.damage.empty() && source.at < source.size)
+        source.damage = std::to_string(source.size - source.at) + " bytes follow its end chunk";
     if (!source.damage.empty()) {
         out = Image();
         error = "'" + path + "' is not a readable PNG file: " + source.damage;

@@ -317,47 +317,56 @@ warnings.simplefilter("error")
 import os
 from PIL import Image, ImageFile, BmpImagePlugin
 ImageFile.LOAD_TRUNCATED_IMAGES = False
-# Pillow's run-length decoder, with two slips of its own mended: an odd count of pixels given one
-# by one in RLE4 (it reads a byte short) and a delta's two bytes (it reads them twice).
+# Pillow's run-length decoder, with its slips mended: an odd count of pixels given one by one in
+# RLE4 (it reads a byte short), a delta's two bytes (it reads them twice), an end of line at a
+# row's start (it makes no empty row); pixels given one by one past the row's end are dropped as it
+# drops a repeated run's. As Pillow, data that end before the last pixel are "not enough".
 class Rle(ImageFile.PyDecoder):
     _pulls_fd = True
     def decode(self, buffer):
         rle4 = self.args[1]
-        data = bytearray()
-        x = 0
         w, h = self.state.xsize, self.state.ysize
-        while len(data) < w * h:
+        data = bytearray()
+        x = y = 0
+        def at(pos):
+            while len(data) < pos:
+                data.append(0)
+        while y < h:
             pixels = self.fd.read(1)
             byte = self.fd.read(1)
             if not pixels or not byte:
                 break
             n = pixels[0]
             if n:
-                n = min(n, max(0, w - x))
-                for k in range(n):
+                at(y * w + x)
+                keep = min(n, max(0, w - x))
+                for k in range(keep):
                     data.append((byte[0] >> 4 if k % 2 == 0 else byte[0] & 15) if rle4 else byte[0])
-                x += n
+                x += keep
             elif byte[0] == 0:
-                while len(data) % w != 0:
-                    data.append(0)
                 x = 0
+                y += 1
+                at(y * w)
             elif byte[0] == 1:
                 break
             elif byte[0] == 2:
                 step = self.fd.read(2)
                 if len(step) < 2:
                     break
-                data += b"\x00" * (step[0] + step[1] * w)
-                x = len(data) % w
+                x += step[0]
+                y += step[1]
+                at(min(y * w + x, w * h))
             else:
                 n = byte[0]
                 count = (n + 1) // 2 if rle4 else n
                 got = self.fd.read(count)
                 if len(got) < count:
                     break
-                for k in range(n):
+                at(y * w + x)
+                keep = min(n, max(0, w - x))
+                for k in range(keep):
                     data.append((got[k // 2] >> 4 if k % 2 == 0 else got[k // 2] & 15) if rle4 else got[k])
-                x += n
+                x += keep
                 if self.fd.tell() % 2 != 0:
                     self.fd.seek(1, os.SEEK_CUR)
         self.set_as_raw(bytes(data[:w * h]), ("L" if self.mode == "L" else "P", 0, self.args[-1]))
@@ -373,12 +382,43 @@ def judge(path):
             if entries and hi >= entries:
                 return "palette index %d past its %d colours" % (hi, entries)
     return "ok"
+# Bit fields Pillow has no mode for (it knows a list of common ones): judged by the masks, each a
+# run of bits of its own, and by the rows being in the file.
+def fields(path):
+    import struct
+    with open(path, "rb") as f:
+        d = f.read()
+    offset, header = struct.unpack_from("<II", d, 10)
+    w, h, planes, bits, compression = struct.unpack_from("<iiHHI", d, 18)
+    count = 4 if header >= 56 or compression == 6 else 3
+    masks = struct.unpack_from("<%dI" % count, d, 54)
+    seen = 0
+    for i, m in enumerate(masks):
+        if m == 0:
+            if i < 3:
+                return "a colour without bits"
+            continue
+        low = m & -m
+        if (m + low) & m or m & seen or (bits == 16 and m > 0xFFFF):
+            return "bit fields that are no run of bits of their own"
+        seen |= m
+    if offset + ((w * bits + 31) // 32) * 4 * abs(h) > len(d):
+        return "not enough image data"
+    return "ok"
 for line in sys.stdin:
     path = line.rstrip("\n")
     try:
         print(judge(path))
     except Exception as e:
-        print("Pillow: %s: %s" % (type(e).__name__, str(e).replace("\n", " ")))
+        said = str(e).replace("\n", " ")
+        if "Unsupported BMP bitfields layout" in said:
+            try:
+                said = fields(path)
+            except Exception as f:
+                said = "Pillow: %s: %s" % (type(f).__name__, str(f))
+            print(said if said == "ok" else "Pillow: " + said)
+        else:
+            print("Pillow: %s: %s" % (type(e).__name__, said))
     print("--", flush=True)
 )PY";
 }
