@@ -155,6 +155,13 @@ Bytes bitfieldsBmp(uint32_t r, uint32_t g, uint32_t b)
     return v;
 }
 
+// `a` and `b`: the coded bytes after the first clear code and pixel.
+Bytes gif(uint8_t a, uint8_t b)
+{
+    return {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00,  0x00, 0x00, 0xff, 0xff, 0xff,
+            0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x02, 0x04, 0x04, a, b, 0x05, 0x00, 0x3b};
+}
+
 Bytes chunk(const char* name, const Bytes& body)
 {
     Bytes v;
@@ -298,8 +305,11 @@ TEST(StrictToolsMembers, EachMemberTheToolsRefuseIsRefusedAndItsTwinRead)
         members.push_back({"exif past the end.jpg", jpeg(exif(4000), {}), jpeg(exif(38), {}), "metadata are damaged"});
     }
     // An index past the two colours declared, as stored and as run-length data.
-    members.push_back({"index past.bmp", bmp(2, {0, 1, 5, 0, 1, 0, 1, 0}, false), bmp(2, {0, 1, 1, 0, 1, 0, 1, 0}, false),
-                       "palette index"});
+    members.push_back({"index past.bmp", bmp(2, {0, 1, 2, 0, 1, 0, 1, 0}, false), bmp(2, {0, 1, 1, 0, 1, 0, 1, 0}, false),
+                       "palette index (2) past its 2 colours"});
+    // A GIF of 4 x 1 pixels and two colours whose third pixel is index 2 (each code after a clear
+    // code, three bits each).
+    members.push_back({"index past.gif", gif(0x43, 0x31), gif(0xc3, 0x10), "colour index (2) past its table of 2 colours"});
     members.push_back({"rle index past.bmp", bmp(2, {4, 7, 0, 0, 4, 1, 0, 1}, true), bmp(2, {4, 1, 0, 0, 4, 1, 0, 1}, true),
                        "palette index"});
     // The end of the bitmap after its first row.
