@@ -74,13 +74,21 @@ inline uint32_t unknownTag(const char* text)
     return at && std::sscanf(at, "Unknown field with tag %u", &tag) == 1 ? tag : 0;
 }
 
+// libtiff's note on every old-style JPEG file, that the scheme is deprecated: said of the format,
+// not of the file.
+inline bool oldStyleJpegNote(const char* text)
+{
+    return std::strstr(text, "Deprecated and troublesome old-style JPEG compression mode") != nullptr;
+}
+
 // Whether a warning tells of damaged data: every warning does, from the directory to the last
-// row, as `tiffinfo -D` and a full read by `tiffcp` have it, but two: libtiff's note that it does
+// row, as `tiffinfo -D` and a full read by `tiffcp` have it, but three: libtiff's note that it does
 // not know a writer's private tag (32768 and up; one whose data are a colour profile is caught
-// by dataOutsideTheFile), and a camera's padding before a JPEG strip's end marker.
+// by dataOutsideTheFile), its note that old-style JPEG is deprecated, and a camera's padding
+// before a JPEG strip's end marker.
 inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
 {
-    if (unknownTag(text) >= 32768)
+    if (unknownTag(text) >= 32768 || oldStyleJpegNote(text))
         return false;
     if (module && (std::strcmp(module, "JPEGLib") == 0 || std::strcmp(module, "LibJpeg") == 0))
         return jpegWarningIsDamage(tif, text);

@@ -15,7 +15,8 @@
 //   - zero bytes of a camera's padding before a JPEG's end marker (up to 16, the file without them
 //     decoding to the same pixels);
 //   - libtiff's and exiv2's notes on a writer's private tag (32768 and up, its data not a colour
-//     profile) of a type they do not know.
+//     profile) of a type they do not know;
+//   - libtiff's note on every old-style JPEG file that the scheme is deprecated.
 // Header-only; needs the programs (scripts/install-deps.sh installs them), lcms2 and zlib.
 #pragma once
 
@@ -378,7 +379,11 @@ def judge(path):
         im.load()
         if im.mode == "P":
             entries = len(im.palette.palette) // 3 if im.palette is not None else 0
-            lo, hi = im.getextrema()
+            # The transparent index may lie past the table (its pixels show nothing), and Pillow
+            # fills a GIF's screen outside the frame with it.
+            clear = im.info.get("transparency")
+            used = [i for i, n in enumerate(im.histogram()) if n and i != clear]
+            hi = max(used) if used else 0
             if entries and hi >= entries:
                 return "palette index %d past its %d colours" % (hi, entries)
     return "ok"
@@ -567,6 +572,8 @@ private:
     // libtiff's notes on a writer's private tag it does not know (the short list).
     static bool privateTagNote(const std::string& line, const Bytes& d)
     {
+        if (line.find("Deprecated and troublesome old-style JPEG compression mode") != std::string::npos)
+            return true;  // said of every old-style JPEG file (the short list)
         unsigned tag = 0;
         const char* unknown = std::strstr(line.c_str(), "Unknown field with tag ");
         const char* undefined = std::strstr(line.c_str(), "custom tag ");
