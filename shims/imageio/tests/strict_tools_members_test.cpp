@@ -285,6 +285,12 @@ TEST(StrictToolsMembers, EachMemberTheToolsRefuseIsRefusedAndItsTwinRead)
         Bytes bad = profile();
         bad[128] = 0x7F;
         members.push_back({"profile lcms refuses.jpg", jpeg({}, bad), jpeg({}, profile()), "colour profile"});
+        // A profile whose header claims four times the bytes stored (lcms opens what is there).
+        Bytes claims = profile();
+        const uint32_t four = uint32_t(claims.size() * 4);
+        for (int k = 0; k < 4; ++k)
+            claims[size_t(k)] = uint8_t(four >> (24 - 8 * k));
+        members.push_back({"profile claims more.jpg", jpeg({}, claims), jpeg({}, profile()), "claims"});
         members.push_back({"profile lcms refuses.tif", tiff(dir / "a.tif", bad, false), tiff(dir / "b.tif", profile(), false),
                            "colour profile"});
     }
