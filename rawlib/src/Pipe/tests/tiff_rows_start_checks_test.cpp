@@ -63,6 +63,24 @@ Bytes planarTiff(int longStrip, uint32_t more, uint32_t held, uint32_t descripti
     return v;
 }
 
+// An uncompressed CMYK TIFF of 2 x 2 pixels of 16-bit samples, as libtiff writes one.
+Bytes cmyk16(const std::string& path)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2u);
+    std::vector<uint16_t> row(8, 30000);
+    for (uint32_t y = 0; y < 2; ++y)
+        TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFClose(t);
+    return damaged::readFile(path);
+}
+
 // Empty when the rows read the file to its last row; else what stopped them, and at which row.
 std::string rowsRefusal(const QTemporaryDir& dir, const Bytes& bytes)
 {
@@ -123,6 +141,31 @@ TEST(TiffRowsStartChecks, ATagCutOffWithTheFileRefusesTheReadAtItsStart)
     const std::string why = rowsRefusal(dir, planarTiff(2, 0, 20, at));
     EXPECT_EQ(why.rfind("at its start: ", 0), 0u) << why;
     EXPECT_NE(why.find("\"ImageDescription\""), std::string::npos) << why;
+}
+
+}  // namespace
+
+namespace {
+
+// A valid file of a layout libtiff has no reader for is not supported, not damaged.
+TEST(TiffRowsStartChecks, ALayoutLibtiffCannotReadIsNotCalledDamage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("cmyk16.tif"))).toStdString();
+    const Bytes file = cmyk16(path);
+    ASSERT_FALSE(file.empty());
+    QString errors;
+    TIFFOpenOptions* options = TiffRows::openOptions(&errors);
+    TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+    TIFFOpenOptionsFree(options);
+    ASSERT_NE(tif, nullptr) << errors.toStdString();
+    TiffRows rows;
+    const std::string why = rows.begin(tif, &errors).toStdString();
+    EXPECT_NE(why.find("its colour layout cannot be read"), std::string::npos) << why;
+    EXPECT_FALSE(rows.damagedLayout()) << why;
+    rows.end();
+    TIFFClose(tif);
 }
 
 }  // namespace
