@@ -109,7 +109,7 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "no bitmap header";
         return false;
     }
-    const uint32_t offset = le32(&data[10]);
+    uint32_t offset = le32(&data[10]);
     const uint32_t hsize = le32(&data[14]);
     // The bitmap headers there are: another size is a damaged header.
     if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 64 && hsize != 108 && hsize != 124) {
@@ -171,6 +171,9 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "unsupported layout (" + std::to_string(bpp) + " bits, compression " + std::to_string(compression) + ")";
         return false;
     }
+    // Where the headers (and the bit fields and palette after them) end.
+    size_t headersEnd =
+        14 + hsize + (hsize != 40 ? 0 : compression == BI_ALPHABITFIELDS ? 16 : compression == BI_BITFIELDS ? 12 : 0);
     std::vector<uint8_t> palette;  // 3 bytes an entry, RGB
     size_t paletteCount = 0;       // the entries the file declares
     if (paletted) {
@@ -189,6 +192,15 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
             palette[i * 3 + 2] = data[at + i * entry + 0];
         }
         info.model = ColorModel::Indexed;
+        headersEnd = at + count * entry;
+    }
+    // No offset stands for pixels right after the headers (as Pillow reads it); one inside them is
+    // a damaged offset.
+    if (offset == 0)
+        offset = uint32_t(headersEnd);
+    else if (offset < headersEnd) {
+        error = bad + "its pixels' offset (" + std::to_string(offset) + ") lies inside its headers";
+        return false;
     }
     // Bit fields all zero stand for the layout of no bit fields (as Pillow reads them).
     if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0 && masks[3] == 0)
