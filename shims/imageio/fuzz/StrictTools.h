@@ -438,9 +438,10 @@ inline bool exiftoolStructural(const std::string& line)
     for (const char* n : kNotes)
         if (line.find(n) != std::string::npos)
             return false;
+    // A bad directory or format, an entry past the end, data it cannot read (data of two tags that
+    // overlap, or an offset it finds odd, are notes: the readers take what each tag holds).
     static const char* const kStructural[] = {"Bad ", "bad ", "past end", "outside", "Truncated", "truncated",
-                                              "Corrupt", "corrupt", "Error reading", "Suspicious", "loop",
-                                              "Invalid ", "overlap", "Format error", "not read"};
+                                              "Corrupt", "corrupt", "Error reading", "loop", "Format error"};
     for (const char* s : kStructural)
         if (line.find(s) != std::string::npos)
             return true;
