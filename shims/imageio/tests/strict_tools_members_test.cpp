@@ -362,6 +362,30 @@ TEST(StrictToolsMembers, BitFieldsAllZeroReadAsTheLayoutOfNone)
     EXPECT_NE(a.row(0)[0], 0);
 }
 
+// A BMP of no pixel offset has its pixels right after its headers, as Pillow reads it; an offset
+// inside the headers is damage.
+TEST(StrictToolsMembers, ABmpOfNoPixelOffsetReadsAsItsTwin)
+{
+    TempDir dir;
+    const Bytes twin = bmp(2, {0, 1, 1, 0, 1, 0, 1, 0}, false);
+    Bytes none = twin, inside = twin;
+    for (int k = 0; k < 4; ++k) {
+        none[10 + size_t(k)] = 0;
+        inside[10 + size_t(k)] = k == 0 ? 20 : 0;
+    }
+    ASSERT_TRUE(damaged::writeFile(dir / "twin.bmp", twin));
+    ASSERT_TRUE(damaged::writeFile(dir / "none.bmp", none));
+    ASSERT_TRUE(damaged::writeFile(dir / "inside.bmp", inside));
+    EXPECT_FALSE(tools().judge(dir / "none.bmp").damaged) << tools().judge(dir / "none.bmp").why;
+    io::Image a, b;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "twin.bmp", a, error)) << error;
+    ASSERT_TRUE(io::readImage(dir / "none.bmp", b, error)) << error;
+    EXPECT_TRUE(a.pixels == b.pixels);
+    EXPECT_FALSE(io::readImage(dir / "inside.bmp", b, error));
+    EXPECT_NE(error.find("its pixels' offset (20) lies inside its headers"), std::string::npos) << error;
+}
+
 // The short list: a writer's private tag of a type libtiff does not know (it says it leaves the tag
 // unread) is no damage: the file reads as its twin without the tag, pixels and profile alike.
 TEST(StrictToolsMembers, APrivateTagLibtiffDoesNotKnowReadsAsTheTwinWithoutIt)
