@@ -166,8 +166,10 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "no colour table";
         return false;
     }
-    const int w = gif->SWidth > 0 ? gif->SWidth : desc.Width;
-    const int h = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+    // A frame reaching past the logical screen widens it (as Pillow and the browsers show it), rather
+    // than being cut to it.
+    const int w = std::max(gif->SWidth > 0 ? gif->SWidth : 0, desc.Left + desc.Width);
+    const int h = std::max(gif->SHeight > 0 ? gif->SHeight : 0, desc.Top + desc.Height);
     if (desc.Width <= 0 || desc.Height <= 0 || !plausibleSize(uint64_t(desc.Width), uint64_t(desc.Height), kLzwBytesPerByte, fileSize) ||
         !plausibleSize(uint64_t(w), uint64_t(h), kLzwBytesPerByte, fileSize)) {
         error = bad + "the header claims " + std::to_string(w) + " x " + std::to_string(h) +
