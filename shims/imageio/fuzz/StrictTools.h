@@ -3,8 +3,8 @@
 // EXIF data), none of the readers' code or lists used.
 //   JPEG: `djpeg -strict -icc` (every warning fatal, the profile's chunks checked).
 //   TIFF: `tiffinfo -D` and a full read by `tiffcp -c none`.
-//   PNG: `pngcheck`, and zlib over every compressed chunk (its method, its stream ending cleanly
-//     at the chunk's end, the picture's data giving exactly its rows).
+//   PNG: `pngcheck`, and zlib over every compressed chunk (StrictDecode.h's walk: its method, its
+//     stream ending cleanly at the chunk's end, the picture's data giving exactly its rows).
 //   BMP, GIF: Pillow's full load (Debian's python3-pil), warnings as errors, every palette index
 //     within the table the file declares (PNG's too).
 //   The profile a file carries: lcms must open it. EXIF (of a JPEG or a TIFF): exiv2's own
@@ -17,7 +17,8 @@
 //   - libtiff's and exiv2's notes on a writer's private tag (32768 and up, its data not a colour
 //     profile) of a type they do not know;
 //   - libtiff's note on every old-style JPEG file that the scheme is deprecated.
-// Header-only; needs the programs (scripts/install-deps.sh installs them), lcms2 and zlib.
+// Header-only; needs the programs (scripts/install-deps.sh installs them), lcms2, and the
+// libraries StrictDecode.h needs.
 #pragma once
 
 #include <fcntl.h>
@@ -37,7 +38,8 @@
 #include <vector>
 
 #include <lcms2.h>
-#include <zlib.h>
+
+#include "StrictDecode.h"
 
 extern char** environ;
 
@@ -656,133 +658,13 @@ private:
         return Bytes();
     }
 
-    // zlib over one stream: "" when it ends cleanly at the end of `in`, its check included.
-    static std::string inflated(const uint8_t* in, size_t size, uint64_t most, uint64_t& made, Bytes* kept = nullptr)
-    {
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK)
-            return "zlib cannot start";
-        z.next_in = const_cast<Bytef*>(in);
-        z.avail_in = uInt(size);
-        std::vector<uint8_t> out(1 << 16);
-        made = 0;
-        int ret = Z_OK;
-        while (ret == Z_OK && made <= most) {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            ret = inflate(&z, Z_NO_FLUSH);
-            const size_t n = out.size() - z.avail_out;
-            if (kept)
-                kept->insert(kept->end(), out.data(), out.data() + n);
-            made += n;
-            if (ret == Z_BUF_ERROR || (ret == Z_OK && z.avail_in == 0 && z.avail_out != 0))
-                break;
-        }
-        const std::string msg = z.msg ? z.msg : "";
-        const uInt left = z.avail_in;
-        inflateEnd(&z);
-        if (made > most)
-            return "more data than it can hold";
-        if (ret != Z_STREAM_END)
-            return msg.empty() ? "the stream ends early" : msg;
-        if (left > 0)
-            return "data after the stream's end";
-        return std::string();
-    }
-
-    // Every chunk's compressed data through zlib; the profile for lcms.
-    static std::string pngChunks(const Bytes& d, Bytes& icc)
-    {
-        size_t at = 8;
-        Bytes idat;
-        uint32_t w = 0, h = 0;
-        int depth = 0, colour = 0, interlace = 0;
-        for (bool ended = false; !ended;) {
-            if (d.size() - at < 12)
-                return "the file ends inside a chunk";
-            const uint32_t length = be32(&d[at]);
-            const std::string name(reinterpret_cast<const char*>(&d[at + 4]), 4);
-            if (length > d.size() - at - 12)
-                return "the " + name + " chunk runs past the end of the file";
-            const uint8_t* body = &d[at + 8];
-            // Past the keyword's NUL: the method byte, then the stream.
-            const auto stream = [&](size_t skip, size_t& from) {
-                size_t k = 0;
-                while (k < length && body[k])
-                    ++k;
-                from = k + 1 + skip;
-                return from <= length;
-            };
-            if (name == "IHDR" && length >= 13) {
-                w = be32(body), h = be32(body + 4), depth = body[8], colour = body[9], interlace = body[12];
-            } else if (name == "IDAT") {
-                idat.insert(idat.end(), body, body + length);
-            } else if (name == "iCCP" || name == "zTXt") {
-                size_t from = 0;
-                if (!stream(1, from))
-                    return "the " + name + " chunk is cut short";
-                if (body[from - 1] != 0)
-                    return "the " + name + " chunk's compression method is " + std::to_string(body[from - 1]);
-                uint64_t made = 0;
-                const std::string z = inflated(body + from, length - from, uint64_t(64) << 20, made,
-                                               name == "iCCP" && icc.empty() ? &icc : nullptr);
-                if (!z.empty())
-                    return "zlib on the " + name + " chunk: " + z;
-            } else if (name == "iTXt") {
-                size_t k = 0;
-                while (k < length && body[k])
-                    ++k;
-                if (k + 2 < length && body[k + 1] == 1) {
-                    if (body[k + 2] != 0)
-                        return "the iTXt chunk's compression method is " + std::to_string(body[k + 2]);
-                    size_t from = k + 3;
-                    for (int n = 0; n < 2; ++n) {
-                        while (from < length && body[from])
-                            ++from;
-                        ++from;
-                    }
-                    if (from > length)
-                        return "the iTXt chunk is cut short";
-                    uint64_t made = 0;
-                    const std::string z = inflated(body + from, length - from, uint64_t(64) << 20, made);
-                    if (!z.empty())
-                        return "zlib on the iTXt chunk: " + z;
-                }
-            } else if (name == "IEND") {
-                ended = true;
-            }
-            at += size_t(length) + 12;
-        }
-        const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-        const auto rowBytes = [&](uint64_t width) { return width ? 1 + (width * uint64_t(channels) * depth + 7) / 8 : 0; };
-        uint64_t want = 0;
-        if (interlace == 0) {
-            want = rowBytes(w) * h;
-        } else {
-            static const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
-            static const int y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
-            for (int p = 0; p < 7; ++p) {
-                const uint64_t pw = w > uint32_t(x0[p]) ? (w - x0[p] + dx[p] - 1) / dx[p] : 0;
-                const uint64_t ph = h > uint32_t(y0[p]) ? (h - y0[p] + dy[p] - 1) / dy[p] : 0;
-                want += pw ? rowBytes(pw) * ph : 0;
-            }
-        }
-        uint64_t made = 0;
-        const std::string z = inflated(idat.data(), idat.size(), want, made);
-        if (!z.empty())
-            return "zlib on the picture's data: " + z;
-        if (made != want)
-            return "the picture's data hold " + std::to_string(made) + " bytes of rows, not " + std::to_string(want);
-        return std::string();
-    }
-
     Verdict png(const std::string& path, const Bytes& d)
     {
         const Run r = run({"pngcheck", "-q", path});
         if (r.status != 0)
             return Verdict{true, "pngcheck: " + firstLine(r.out + r.err)};
         Bytes icc;
-        const std::string walked = pngChunks(d, icc);
+        const std::string walked = strict::png::walkChunks(d.data(), d.size(), &icc);
         if (!walked.empty())
             return Verdict{true, walked};
         const std::string refused = profileRefused(icc);
