@@ -19,6 +19,9 @@ PKGS=(
   qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
   fonts-open-sans qt5-image-formats-plugins
   argyll argyll-ref
+  # The tests' judge of damage: each decoding library's own strict tool (djpeg, tiffinfo and tiffcp,
+  # pngcheck, Pillow for BMP and GIF, exiv2 and exiftool for EXIF).
+  libjpeg-turbo-progs libtiff-tools pngcheck python3-pil exiv2 libimage-exiftool-perl
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

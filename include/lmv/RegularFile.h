@@ -104,7 +104,12 @@ inline bool readRegularFile(const char* path, std::string& bytes, std::string* w
         ::close(fd);
         return false;
     }
-    bytes.resize(size_t(st.st_size));
+    try {
+        bytes.resize(size_t(st.st_size));
+    } catch (...) {
+        ::close(fd);  // memory ran short: passed on, with the file closed
+        throw;
+    }
     size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);

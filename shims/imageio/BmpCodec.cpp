@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -38,8 +39,9 @@ uint8_t field(uint32_t v, uint32_t mask)
 constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
 // Expands RLE8/RLE4 data into one palette index a pixel, rows bottom-up as stored. The data end
-// with the end-of-bitmap code, or once every row is coded: data that run out before either were
-// cut off, and the rows not reached would be made up.
+// with the end-of-bitmap code once every row is reached, or once every row is coded: data that run
+// out before either, or end the bitmap early, were cut off, and the rows not reached would be made
+// up.
 bool decodeRle(const uint8_t* p, size_t n, bool four, int w, int h, std::vector<uint8_t>& idx)
 {
     idx.assign(size_t(w) * size_t(h), 0);
@@ -60,7 +62,8 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, int w, int h, std::vector<
             x = 0;
             ++y;
         } else if (value == 1) {
-            return true;
+            // The end of the bitmap before its last pixel: the rows not reached would be made up.
+            return uint64_t(y) * uint64_t(w) + uint64_t(std::min(x, w)) >= uint64_t(w) * uint64_t(h);
         } else if (value == 2) {
             if (i + 1 >= n)
                 return false;
@@ -106,10 +109,11 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "no bitmap header";
         return false;
     }
-    const uint32_t offset = le32(&data[10]);
+    uint32_t offset = le32(&data[10]);
     const uint32_t hsize = le32(&data[14]);
-    if (hsize != 12 && hsize < 40) {
-        error = bad + "unknown header";
+    // The bitmap headers there are: another size is a damaged header.
+    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 64 && hsize != 108 && hsize != 124) {
+        error = bad + "unknown header (" + std::to_string(hsize) + " bytes)";
         return false;
     }
     if (14 + size_t(hsize) > data.size()) {
@@ -167,10 +171,15 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "unsupported layout (" + std::to_string(bpp) + " bits, compression " + std::to_string(compression) + ")";
         return false;
     }
+    // Where the headers (and the bit fields and palette after them) end.
+    size_t headersEnd =
+        14 + hsize + (hsize != 40 ? 0 : compression == BI_ALPHABITFIELDS ? 16 : compression == BI_BITFIELDS ? 12 : 0);
     std::vector<uint8_t> palette;  // 3 bytes an entry, RGB
+    size_t paletteCount = 0;       // the entries the file declares
     if (paletted) {
         const size_t entry = hsize == 12 ? 3 : 4;
         const size_t count = colours ? colours : (size_t(1) << bpp);
+        paletteCount = count;
         const size_t at = 14 + hsize + (compression == BI_BITFIELDS && hsize == 40 ? 12 : 0);
         if (count > 256 || at + count * entry > data.size()) {
             error = bad + "bad palette";
@@ -183,12 +192,43 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
             palette[i * 3 + 2] = data[at + i * entry + 0];
         }
         info.model = ColorModel::Indexed;
+        headersEnd = at + count * entry;
     }
+    // No offset stands for pixels right after the headers (as Pillow reads it); one inside them is
+    // a damaged offset.
+    if (offset == 0)
+        offset = uint32_t(headersEnd);
+    else if (offset < headersEnd) {
+        error = bad + "its pixels' offset (" + std::to_string(offset) + ") lies inside its headers";
+        return false;
+    }
+    // Bit fields all zero stand for the layout of no bit fields (as Pillow reads them).
+    if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0 && masks[3] == 0)
+        compression = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS ? BI_RGB : compression;
     if (bpp == 16 && compression == BI_RGB) {
         masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
     }
     if (bpp == 32 && compression == BI_RGB) {
         masks[0] = 0x00FF0000; masks[1] = 0x0000FF00; masks[2] = 0x000000FF;
+    }
+    if (bpp == 16 || bpp == 32) {
+        // Each colour a run of bits of its own: a mask of none, of bits apart or shared with
+        // another colour has no meaning.
+        const char* const names[] = {"red", "green", "blue", "alpha"};
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t m = masks[i];
+            const uint32_t low = m & (~m + 1);
+            const bool runOfBits = m != 0 && ((m + low) & m) == 0;
+            if ((i < 3 && m == 0) || (m != 0 && !runOfBits) || (bpp == 16 && m > 0xFFFF)) {
+                error = bad + "its bit fields give " + names[i] + " no run of bits";
+                return false;
+            }
+            for (int j = 0; j < i; ++j)
+                if (masks[j] & m) {
+                    error = bad + "its bit fields give " + names[i] + " bits of " + names[j];
+                    return false;
+                }
+        }
     }
     const bool alpha = (bpp == 16 || bpp == 32) && masks[3] != 0;
     info.hasAlpha = alpha;
@@ -221,6 +261,25 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         return false;
     }
     const size_t rowBytes = ((size_t(w) * bpp + 31) / 32) * 4;
+    // An index past the colours the file declares has no colour.
+    if (paletted) {
+        unsigned most = 0;
+        for (uint8_t i : rle)
+            most = std::max<unsigned>(most, i);
+        for (int y = 0; rle.empty() && y < h; ++y) {
+            const uint8_t* s = pix + size_t(y) * rowBytes;
+            for (int x = 0; x < w; ++x) {
+                const size_t bit = size_t(x) * bpp;
+                most = std::max<unsigned>(most, (s[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1));
+            }
+        }
+        if (most >= paletteCount) {
+            out = Image();
+            error = bad + "a palette index (" + std::to_string(most) + ") past its " + std::to_string(paletteCount) +
+                    " colours";
+            return false;
+        }
+    }
     for (int y = 0; y < h; ++y) {
         const int srcY = topDown ? y : h - 1 - y;
         uint8_t* d = out.row(y);

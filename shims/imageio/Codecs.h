@@ -22,6 +22,20 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
+// What is wrong with a colour profile a file carries, empty when nothing is: lcms cannot open it,
+// or reading its tags it finds them corrupt, or its header claims more bytes than are stored. The
+// same rule for every format: such a profile fails the read (read as none, the photograph would
+// be taken as sRGB).
+std::string profileDamage(const std::vector<uint8_t>& icc);
+
+// What is wrong with the EXIF data of the file at `path` as exiv2 reads them (its warnings and
+// errors), empty when nothing is or there are none: the orientation and the camera's values come
+// from them, so they are a phase of the read.
+std::string exifDamage(const std::string& path);
+
+// Both of the above for a file just decoded; false with `error` set when either says damage.
+bool metadataWhole(const std::string& path, const SourceInfo& info, std::string& error);
+
 // Writers encode the whole file into `out`; nothing touches the disk until it is complete. A
 // JPEG file of a frame is megabytes written front to back, so its bytes are a block of the frame
 // pool (pages kept from the photograph's steps, not fresh ones the kernel clears).

@@ -3,7 +3,11 @@
 // after it are never decoded, and sizes are checked against the file before anything is allocated.
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Codecs.h"
 
@@ -19,6 +23,83 @@ struct GifCloser {
     }
 };
 
+// The file in memory for giflib, with where it has read to.
+struct GifBytes {
+    std::string data;
+    size_t at = 0;
+};
+
+int readGifBytes(GifFileType* gif, GifByteType* out, int n)
+{
+    auto* b = static_cast<GifBytes*>(gif->UserData);
+    const size_t k = std::min(size_t(n > 0 ? n : 0), b->data.size() - b->at);
+    std::memcpy(out, b->data.data() + b->at, k);
+    b->at += k;
+    return int(k);
+}
+
+// Why the LZW codes of a frame's data (its sub-blocks from `at`, codes of `minimum` + 1 bits at
+// first) are not whole, empty when they are: giflib takes a code past the table as made up rows
+// of its own, where the decoder of Pillow and every strict one refuses it. The codes must give
+// `pixels` pixels before the end code or the end of the data.
+std::string lzwDamage(const std::string& d, size_t at, int minimum, uint64_t pixels)
+{
+    if (minimum < 1 || minimum > 11)
+        return "its LZW code size (" + std::to_string(minimum) + ") is not one there is";
+    const uint32_t clear = 1u << minimum, end = clear + 1;
+    uint32_t size = uint32_t(minimum) + 1, next = clear + 2;
+    std::vector<uint16_t> length(4096, 0);  // pixels each code stands for
+    for (uint32_t k = 0; k < clear; ++k)
+        length[k] = 1;
+    uint64_t made = 0;
+    int prev = -1;
+    uint32_t bits = 0, held = 0;
+    size_t block = 0;  // bytes left in the sub-block
+    while (made < pixels) {
+        while (held < size) {
+            if (block == 0) {
+                if (at >= d.size() || d[at] == 0)
+                    return "its image data end before its last pixel";
+                block = uint8_t(d[at++]);
+            }
+            if (at >= d.size())
+                return "its image data end before its last pixel";
+            bits |= uint32_t(uint8_t(d[at++])) << held;
+            held += 8;
+            --block;
+        }
+        const uint32_t code = bits & ((1u << size) - 1);
+        bits >>= size;
+        held -= size;
+        if (code == clear) {
+            size = uint32_t(minimum) + 1;
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (code == end)
+            return made < pixels ? "its image data end before its last pixel" : std::string();
+        if (prev < 0) {
+            if (code >= clear)
+                return "an LZW code (" + std::to_string(code) + ") past its table";
+            made += 1;
+        } else {
+            if (code > next || (code == next && next >= 4096))
+                return "an LZW code (" + std::to_string(code) + ") past its table";
+            const uint32_t got = code == next ? uint32_t(length[size_t(prev)]) + 1 : length[code];
+            made += got;
+            if (next < 4096) {
+                length[next] = uint16_t(std::min<uint32_t>(uint32_t(length[size_t(prev)]) + 1, 65535));
+                ++next;
+            }
+            if (next == (1u << size) && size < 12)
+                ++size;
+        }
+        prev = int(code);
+    }
+    return std::string();
+}
+
 // giflib gives no text for some codes.
 std::string gifError(int code)
 {
@@ -32,13 +113,13 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
 {
     const std::string bad = "'" + path + "' is not a readable GIF file: ";
     int code = 0;
-    const int fd = lmv::openRegularFile(path.c_str());
-    if (fd < 0) {
+    // Read whole: the frame's codes are walked from the bytes as giflib reads them.
+    GifBytes bytes;
+    if (!lmv::readRegularFile(path.c_str(), bytes.data)) {
         error = "cannot open '" + path + "'";
         return false;
     }
-    // giflib closes the descriptor itself, also when it fails.
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileHandle(fd, &code));
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&bytes, readGifBytes, &code));
     if (!gif) {
         error = bad + gifError(code);
         return false;
@@ -85,13 +166,24 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "no colour table";
         return false;
     }
-    const int w = gif->SWidth > 0 ? gif->SWidth : desc.Width;
-    const int h = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+    // A frame reaching past the logical screen widens it (as Pillow and the browsers show it), rather
+    // than being cut to it.
+    const int w = std::max(gif->SWidth > 0 ? gif->SWidth : 0, desc.Left + desc.Width);
+    const int h = std::max(gif->SHeight > 0 ? gif->SHeight : 0, desc.Top + desc.Height);
     if (desc.Width <= 0 || desc.Height <= 0 || !plausibleSize(uint64_t(desc.Width), uint64_t(desc.Height), kLzwBytesPerByte, fileSize) ||
         !plausibleSize(uint64_t(w), uint64_t(h), kLzwBytesPerByte, fileSize)) {
         error = bad + "the header claims " + std::to_string(w) + " x " + std::to_string(h) +
                 " pixels, more than the file can hold";
         return false;
+    }
+    // giflib has read the frame's code size: its sub-blocks follow.
+    if (bytes.at >= 1) {
+        const std::string why = lzwDamage(bytes.data, bytes.at, uint8_t(bytes.data[bytes.at - 1]),
+                                          uint64_t(desc.Width) * uint64_t(desc.Height));
+        if (!why.empty()) {
+            error = bad + why;
+            return false;
+        }
     }
     info.model = ColorModel::Indexed;
     info.hasAlpha = transparent >= 0;
@@ -133,7 +225,14 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
                 if (index == transparent)
                     continue;
                 uint8_t* d = out.row(ty) + size_t(tx) * channels;
-                const GifColorType& c = map->Colors[index < map->ColorCount ? index : 0];
+                if (index >= map->ColorCount) {
+                    // An index past the colour table has no colour.
+                    out = Image();
+                    error = bad + "a colour index (" + std::to_string(index) + ") past its table of " +
+                            std::to_string(map->ColorCount) + " colours";
+                    return false;
+                }
+                const GifColorType& c = map->Colors[index];
                 d[0] = c.Red;
                 d[1] = c.Green;
                 d[2] = c.Blue;

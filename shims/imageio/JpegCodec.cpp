@@ -49,6 +49,7 @@ using Damage = jpegdamage::Kind;
 struct ReadErrorManager : ErrorManager {
     Damage damage = Damage::None;
     const char* why = "";
+    bool header = false;  // the damage is a header's
     bool warned = false;  // any warning, damage or not
 };
 
@@ -71,6 +72,7 @@ void emitMessage(j_common_ptr cinfo, int level)
         jpegdamage::classify(*cinfo->err, d->src ? d->src->next_input_byte : nullptr, d->src ? bytesBehind(d) : 0);
     err->damage = found.kind;
     err->why = found.why;
+    err->header = found.header;
 }
 
 // A progressive file cut between two scans (its end marker put back) decodes without a warning:
@@ -86,8 +88,11 @@ bool scansMissing(const jpeg_decompress_struct& cinfo)
     return false;
 }
 
-std::string damageText(Damage damage, const char* why, const std::string& path, const jpeg_decompress_struct& cinfo)
+std::string damageText(Damage damage, const char* why, const std::string& path, const jpeg_decompress_struct& cinfo,
+                       bool header = false)
 {
+    if (damage == Damage::Corrupt && header)
+        return "'" + path + "' is a damaged JPEG file: " + why;
     const std::string size = std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height);
     switch (damage) {
     case Damage::Truncated: return "'" + path + "' is a truncated JPEG file";
@@ -1048,7 +1053,7 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     useReadErrors(cinfo, err);
     if (setjmp(err.jump)) {
         // A file that ends inside its headers says so rather than what libjpeg made of the end.
-        error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo)
+        error = err.damage != Damage::None ? damageText(err.damage, err.why, path, cinfo, err.header)
                                            : "'" + path + "' is not a readable JPEG file: " + err.message;
         jpeg_destroy_decompress(&cinfo);
         out = Image();  // no rows of a decode that failed
@@ -1161,10 +1166,12 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
             err.why = "the decoder lost its place: bytes of no block lie before a marker";
         }
         if (err.damage != Damage::None)
-            error = damageText(err.damage, err.why, path, cinfo);
+            error = damageText(err.damage, err.why, path, cinfo, err.header);
         else
             error = failure;
         jpeg_destroy_decompress(&cinfo);
+        if (error.empty() && !metadataWhole(path, info, error))
+            info.iccProfile.clear();
         if (!error.empty()) {
             out = Image();
             return false;
@@ -1179,13 +1186,14 @@ bool readJpegInBands(const std::string& path, Image& out, SourceInfo& info, std:
     if (err.damage == Damage::None)
         jpeg_finish_decompress(&cinfo);
     if (err.damage != Damage::None)
-        error = damageText(err.damage, err.why, path, cinfo);
+        error = damageText(err.damage, err.why, path, cinfo, err.header);
     jpeg_destroy_decompress(&cinfo);
-    if (err.damage != Damage::None) {
-        out = Image();
-        return false;
-    }
-    return true;
+    if (err.damage == Damage::None && !metadataWhole(path, info, error))
+        info.iccProfile.clear();
+    else if (err.damage == Damage::None)
+        return true;
+    out = Image();
+    return false;
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// What a warning of libjpeg's decoder says of a file's image data. Where the decoder cannot read
-// the data it only warns and goes on with blocks of its own making, so every such warning fails
-// the read. The exceptions are warnings about headers whose pixels decode the same, and the few
-// zero bytes of padding that many cameras write before the end marker once every block is read.
+// What a warning of libjpeg's decoder says of a file. Where the decoder cannot read the data it
+// only warns and goes on with blocks of its own making, so every warning fails the read, those on
+// headers included (as `djpeg -strict` has it). The one exception is the few zero bytes of padding
+// that many cameras write before the end marker once every block is read.
 // Used by every reader over libjpeg (the image layer's and the raw library's); needs libjpeg only.
 #pragma once
 
@@ -55,6 +55,7 @@ constexpr size_t kDecoderPiece = 448;
 struct Finding {
     Kind kind = Kind::None;
     const char* why = "";  // for Corrupt: what was wrong with the data
+    bool header = false;   // a header's, not the image data's
 };
 
 // The finding of the warning held in `err` (its msg_code and parameters); `at` and `behind` are
@@ -74,11 +75,14 @@ inline Finding classify(const jpeg_error_mgr& err, const uint8_t* at, size_t beh
             paddingBeforeEnd(at, behind, err.msg_parm.i[0]))
             return {};
         return {Kind::Corrupt, "the decoder lost its place: bytes of no block lie before a marker"};
-    // Headers the decode does not depend on, and the caller asking for rows past the end.
-    case JWRN_ADOBE_XFORM:
-    case JWRN_JFIF_MAJOR:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_ICC:
+    // Headers are read as the pixels are: a header libjpeg warns of is damage too (a scan header
+    // cut short decodes the wrong coefficients, a colour profile's chunks that do not add up are
+    // read as none, an unknown colour transform is guessed at).
+    case JWRN_NOT_SEQUENTIAL: return {Kind::Corrupt, "a scan header that does not fit a sequential JPEG", true};
+    case JWRN_BOGUS_ICC: return {Kind::Corrupt, "its colour profile's chunks are missing, misnumbered or miscounted", true};
+    case JWRN_ADOBE_XFORM: return {Kind::Corrupt, "an unknown colour transform in its Adobe segment", true};
+    case JWRN_JFIF_MAJOR: return {Kind::Corrupt, "an unknown JFIF version", true};
+    // The caller asking for rows past the end: no fault of the file.
     case JWRN_TOO_MUCH_DATA: return {};
     default: return {Kind::Corrupt, "the decoder could not read them"};
     }

@@ -1,5 +1,6 @@
 // EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
 // metadata into a newly encoded file.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
@@ -19,16 +20,66 @@ namespace {
 // reported as leaks. Freed once the program is done (before exiv2's own statics go away).
 void forgetCustomNamespaces() { Exiv2::XmpProperties::unregisterNs(); }
 
+// What exiv2 says while this thread reads a file's metadata for exifDamage; elsewhere its words
+// go nowhere (it has one handler for the process).
+thread_local std::string* t_exivSaid = nullptr;
+
+void keepExivWord(int level, const char* text)
+{
+    if (!t_exivSaid || !t_exivSaid->empty() || level < Exiv2::LogMsg::warn || !text)
+        return;
+    // A writer's private tag (0x8000 and up) of a type exiv2 does not know: left as bytes.
+    unsigned tag = 0;
+    const char* entry = std::strstr(text, "entry 0x");
+    if (entry && std::strstr(text, "has unknown Exif (TIFF) type") && std::sscanf(entry, "entry 0x%x", &tag) == 1 &&
+        tag >= 0x8000)
+        return;
+    // Called from exiv2's destructors: nothing may leave it, memory running short included.
+    try {
+        size_t n = std::strlen(text);
+        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
+            --n;
+        t_exivSaid->assign(text, n);
+        if (n == 0)
+            *t_exivSaid = "a warning";
+    } catch (...) {
+        t_exivSaid->clear();
+        t_exivSaid->reserve(0);
+    }
+}
+
 // exiv2 keeps process-wide state (its XMP toolkit) that must be set up once before threads use it.
 void initialiseOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        std::atexit(forgetCustomNamespaces);
+        // Every read asks exiv2 about its file, on whichever thread reads: the XMP toolkit is
+        // used under one lock.
+        static std::mutex xmp;
+        Exiv2::XmpParser::initialize(
+            [](void* m, bool lock) {
+                if (lock)
+                    static_cast<std::mutex*>(m)->lock();
+                else
+                    static_cast<std::mutex*>(m)->unlock();
+            },
+            &xmp);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+        Exiv2::LogMsg::setHandler(keepExivWord);
     });
 }
+
+// The namespaces are forgotten at exit from the first read on (a handler set as the program
+// starts would run after the program's own at exit).
+void forgetAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(forgetCustomNamespaces); });
+}
+
+// Set up as the program starts: exiv2's XMP toolkit crashes where memory runs short as it is set
+// up, and every read now asks exiv2 about the file's metadata.
+[[maybe_unused]] const bool kExivReady = (initialiseOnce(), true);
 
 bool longValue(const Exiv2::ExifData& exif, const char* key, long& out)
 {
@@ -69,6 +120,7 @@ bool readMetadata(const std::string& path, Metadata& out)
 {
     out = Metadata();
     initialiseOnce();
+    forgetAtExit();
     try {
         // From memory: exiv2 maps the files it opens, and a map of a file cut short while it is
         // read kills the reader; the file is opened as every reader opens it.
@@ -100,12 +152,59 @@ bool readMetadata(const std::string& path, Metadata& out)
 
 namespace detail {
 
+std::string exifDamage(const std::string& path)
+{
+    const FileType type = sniffFileType(path);
+    // A PNG's chunks are judged by the PNG reader (exiv2 gives up on text that inflates past
+    // 128 KiB, which editors write); BMP and GIF hold no EXIF data.
+    if (type != FileType::Jpeg && type != FileType::Tiff)
+        return std::string();
+    std::string said;
+    struct Listening {
+        explicit Listening(std::string* into) { t_exivSaid = into; }
+        ~Listening() { t_exivSaid = nullptr; }
+    } listening(&said);
+    try {
+        initialiseOnce();
+        forgetAtExit();
+        std::string bytes;
+        if (!lmv::readRegularFile(path.c_str(), bytes) || bytes.empty())
+            return std::string();  // the decode said why
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
+        if (!image.get())
+            return std::string();
+        image->readMetadata();
+    } catch (const std::bad_alloc&) {
+        return "out of memory reading its metadata";
+    } catch (const std::exception& e) {
+        if (said.empty())
+            said = e.what();
+    } catch (...) {
+        return "out of memory reading its metadata";
+    }
+    return said.empty() ? std::string() : "its metadata are damaged (exiv2: " + said + ")";
+}
+
+bool metadataWhole(const std::string& path, const SourceInfo& info, std::string& error)
+{
+    std::string why = profileDamage(info.iccProfile);
+    if (why.empty())
+        why = exifDamage(path);
+    if (why.empty())
+        return true;
+    const char* const kinds[] = {"", "JPEG", "PNG", "TIFF", "BMP", "GIF"};
+    const int t = int(sniffFileType(path));
+    error = "'" + path + "' is not a readable " + std::string(t >= 1 && t <= 5 ? kinds[t] : "image") + " file: " + why;
+    return false;
+}
+
 namespace {
 
 template <typename Bytes>
 bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
     initialiseOnce();
+    forgetAtExit();
     try {
         // In memory: exiv2 rewrites a file on disk without telling when the disk ran out.
         auto target = Exiv2::ImageFactory::open(file.data(), long(file.size()));

@@ -62,7 +62,7 @@ bool isDamage(const char* message)
         "unknown compression method", "invalid", "unknown header flags", "header crc mismatch",
         "too many length or distance symbols", "LZ stream", "LZ dictionary", "zlib", "damaged",
         "Extra compressed data", "Too much image data", "Not enough image data", "truncated",
-        "insufficient memory", "exceeds", "too large", "too long"};
+        "insufficient memory", "exceeds", "too large", "too long", "unknown compression type"};
     for (const char* d : kDamage)
         if (std::strstr(message, d))
             return true;
@@ -295,6 +295,10 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
+    // The file ends with its end chunk: bytes after it are no part of a PNG file (pngcheck
+    // refuses them).
+    if (source.damage.empty() && source.at < source.size)
+        source.damage = std::to_string(source.size - source.at) + " bytes follow its end chunk";
     if (!source.damage.empty()) {
         out = Image();
         error = "'" + path + "' is not a readable PNG file: " + source.damage;

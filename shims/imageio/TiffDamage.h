@@ -1,10 +1,9 @@
 // What libtiff says while one file is read, through handlers of that file's own (the process-wide
-// ones may be another library's): an error means data it could not read, whatever the call that
-// met it returned (but its note on a private tag it leaves unread); a warning does when it tells of damaged data, in whichever phase of the read it
-// comes, from the directory to the last row: a tag whose data lie past the end of the file (libtiff
-// ignores the tag and goes on: a colour profile cut off reads as none), a colour profile it cannot
-// take as stored, a codec's corrupt data (libjpeg's inside JPEG-compressed strips and tiles judged
-// as for a JPEG file).
+// ones may be another library's): an error or a warning means damage, whatever the call that met
+// it returned, in whichever phase of the read it comes, from the directory to the last row (a tag
+// libtiff ignores: a colour profile cut off reads as none; a Photometric that does not fit the
+// samples; libjpeg's words inside JPEG strips and tiles, judged as for a JPEG file), but libtiff's
+// notes on a writer's private tag it does not know or leaves unread.
 // Shared by every reader over libtiff; needs libtiff and libjpeg's headers only.
 #pragma once
 
@@ -57,15 +56,9 @@ inline bool pieceEndsInPadding(TIFF* tif, int count)
 }
 
 // Whether a libjpeg warning passed on by libtiff's JPEG codecs, decoding a strip or tile of `tif`,
-// tells of data it could not decode: all but notes on headers and a camera's padding before the
-// end marker.
+// tells of damage: all but a camera's padding before the end marker.
 inline bool jpegWarningIsDamage(TIFF* tif, const char* text)
 {
-    static const char* const kHarmless[] = {"Unknown Adobe color transform", "unknown JFIF revision",
-                                            "Invalid SOS parameters", "bad ICC marker"};
-    for (const char* h : kHarmless)
-        if (std::strstr(text, h))
-            return false;
     unsigned count = 0, marker = 0;
     if (std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &count, &marker) == 2)
         return !(marker == 0xD9 && count <= unsigned(jpegdamage::kPaddingBeforeEnd) &&
@@ -73,38 +66,33 @@ inline bool jpegWarningIsDamage(TIFF* tif, const char* text)
     return true;
 }
 
-// Whether `module` is one of libtiff's directory readers (their notes on odd tags are no codec's).
-inline bool fromDirectory(const char* module)
+// The tag libtiff's note "Unknown field with tag N" names, 0 for any other text.
+inline uint32_t unknownTag(const char* text)
 {
-    static const char* const kReaders[] = {"TIFFReadDir", "TIFFFetch", "TIFFReadCustomDirectory",
-                                           "TIFFReadEXIFDirectory", "TIFFReadGPSDirectory", "_TIFFVSetField"};
-    for (const char* r : kReaders)
-        if (module && std::strncmp(module, r, std::strlen(r)) == 0)
-            return true;
-    return false;
+    const char* at = std::strstr(text, "Unknown field with tag ");
+    unsigned tag = 0;
+    return at && std::sscanf(at, "Unknown field with tag %u", &tag) == 1 ? tag : 0;
 }
 
-// Whether a warning tells of damaged data. From any module: a tag's data that lie past the end of
-// the file or claim more than a file holds, a colour profile that cannot be read as stored. From a
-// codec: a fax line that ends early or runs long, a strip whose data run out, a codec's "corrupt"
-// (an LZW strip without its end code, or a directory's notes on odd tags, are no damage).
+// libtiff's note on every old-style JPEG file, that the scheme is deprecated: said of the format,
+// not of the file.
+inline bool oldStyleJpegNote(const char* text)
+{
+    return std::strstr(text, "Deprecated and troublesome old-style JPEG compression mode") != nullptr;
+}
+
+// Whether a warning tells of damaged data: every warning does, from the directory to the last
+// row, as `tiffinfo -D` and a full read by `tiffcp` have it, but three: libtiff's note that it does
+// not know a writer's private tag (32768 and up; one whose data are a colour profile is caught
+// by dataOutsideTheFile), its note that old-style JPEG is deprecated, and a camera's padding
+// before a JPEG strip's end marker.
 inline bool warningIsDamage(TIFF* tif, const char* module, const char* text)
 {
-    static const char* const kTagDamage[] = {"IO error during reading of", "Sanity check on size of",
-                                             "\"ICC Profile\""};
-    for (const char* d : kTagDamage)
-        if (std::strstr(text, d))
-            return true;
-    if (fromDirectory(module))
+    if (unknownTag(text) >= 32768 || oldStyleJpegNote(text))
         return false;
     if (module && (std::strcmp(module, "JPEGLib") == 0 || std::strcmp(module, "LibJpeg") == 0))
         return jpegWarningIsDamage(tif, text);
-    static const char* const kDamage[] = {"orrupt", "remature", "mismatch", "ot enough data", "truncated",
-                                          "overrun", "rong length", "ad code"};
-    for (const char* d : kDamage)
-        if (std::strstr(text, d))
-            return true;
-    return false;
+    return true;
 }
 
 // Why strip or tile `piece` of `tif` claims bytes past the end of the file (the file cut off, or
@@ -162,6 +150,19 @@ inline std::string dataOutsideTheFile(TIFF* tif, bool pieces)
         const uint64_t at = number(e + (big ? 12 : 8), inlineBytes);
         if (count <= inlineBytes / unit)
             continue;  // held in the entry
+        if (tag != TIFFTAG_ICCPROFILE && unit == 1 && count >= 132 && at <= size && count <= size - at) {
+            // A colour profile under another tag's number: the profile's entry damaged (read as
+            // none, the photograph would be taken as sRGB).
+            const uint64_t back = uint64_t(seek(h, 0, SEEK_CUR));
+            uint8_t head[40];
+            const bool profile = uint64_t(seek(h, toff_t(at), SEEK_SET)) == at &&
+                                 read(h, head, tmsize_t(sizeof head)) == tmsize_t(sizeof head) &&
+                                 std::memcmp(head + 36, "acsp", 4) == 0;
+            if (uint64_t(seek(h, toff_t(back), SEEK_SET)) != back)
+                return std::string();
+            if (profile)
+                return "a colour profile is stored under tag " + std::to_string(tag) + ", not as its ICC Profile";
+        }
         if (count > size / unit || at > size || count * unit > size - at) {
             const TIFFField* field = TIFFFindField(tif, tag, TIFF_ANY);
             const std::string name =
@@ -205,10 +206,14 @@ inline std::string withModule(const char* module, const char* text)
 }
 
 // Whether an error tells of damaged data: all do but libtiff's note that it leaves the value of a
-// tag it does not know, of undefined type, unread (a writer's private tag, in many a valid file).
+// private tag (32768 and up) it does not know, of undefined type, unread (a writer's own, in many
+// a valid file).
 inline bool errorIsDamage(const char* text)
 {
-    return !std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read");
+    const char* at = std::strstr(text, "custom tag ");
+    unsigned tag = 0;
+    return !(std::strstr(text, "TIFF_SETGET_UNDEFINED and thus tag is not read") && at &&
+             std::sscanf(at, "custom tag %u", &tag) == 1 && tag >= 32768);
 }
 
 inline int onError(TIFF*, void* data, const char* module, const char* fmt, va_list ap)

@@ -176,8 +176,13 @@ QString TiffRows::begin(TIFF* tif, const QString* errors)
         if (!TIFFRGBAImageOK(tif, message))
             return QStringLiteral("its colour layout cannot be read (%1)").arg(QString::fromLocal8Bit(message));
         if (!TIFFRGBAImageBegin(&m_rgba, tif, 0, message)) {
-            m_damaged = true;
-            return QString::fromLocal8Bit(message);
+            // Damage where libtiff said so as it began; else a layout it has no reader for (CMYK of
+            // 16 bits, say), which is no fault of the file.
+            if (failed()) {
+                m_damaged = true;
+                return *m_errors;
+            }
+            return QStringLiteral("its colour layout cannot be read (%1)").arg(QString::fromLocal8Bit(message));
         }
         m_rgbaBegun = true;
         m_rgba.orientation = ORIENTATION_TOPLEFT;

@@ -72,6 +72,69 @@ int typeBytes(unsigned type)
 
 bool isCiff(const unsigned char* bytes, uint64_t size) { return size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0; }
 
+// The maker note (tag 37500) at `at`, of `bytes` bytes: its first directory walked as the
+// container's, each entry's data within the file (a white balance or a black level pointing past
+// the end would be read from beyond it). The makers whose notes hold a TIFF directory of a known
+// place and base; others pass unwalked.
+bool makerNoteInside(const unsigned char* file, uint64_t size, uint64_t at, uint64_t bytes, bool little, QString& why)
+{
+    const unsigned char* m = file + at;
+    uint64_t ifd = 0, base = 0;  // the directory's place and what its offsets count from
+    bool order = little;
+    if (bytes >= 18 && std::memcmp(m, "Nikon\0\x02", 7) == 0 &&
+        (std::memcmp(m + 10, "II", 2) == 0 || std::memcmp(m + 10, "MM", 2) == 0)) {
+        base = at + 10;  // a TIFF header of its own
+        order = m[10] == 'I';
+        const auto h32 = [&](uint64_t a) {
+            return order ? uint64_t(file[a]) | uint64_t(file[a + 1]) << 8 | uint64_t(file[a + 2]) << 16 | uint64_t(file[a + 3]) << 24
+                         : uint64_t(file[a]) << 24 | uint64_t(file[a + 1]) << 16 | uint64_t(file[a + 2]) << 8 | file[a + 3];
+        };
+        ifd = base + h32(base + 4);
+    } else if (bytes >= 14 && (std::memcmp(m, "SONY DSC \0\0\0", 12) == 0 || std::memcmp(m, "SONY CAM \0\0\0", 12) == 0 ||
+                               std::memcmp(m, "Panasonic\0\0\0", 12) == 0)) {
+        ifd = at + 12;
+    } else if (bytes >= 16 && std::memcmp(m, "OLYMPUS\0", 8) == 0 &&
+               (std::memcmp(m + 8, "II", 2) == 0 || std::memcmp(m + 8, "MM", 2) == 0)) {
+        base = at;
+        order = m[8] == 'I';
+        ifd = at + 12;
+    } else if (bytes >= 12 && std::memcmp(m, "FUJIFILM", 8) == 0) {
+        base = at;
+        order = true;
+        ifd = at + (uint64_t(m[8]) | uint64_t(m[9]) << 8 | uint64_t(m[10]) << 16 | uint64_t(m[11]) << 24);
+    } else if (size >= 10 && std::memcmp(file + 8, "CR", 2) == 0) {
+        ifd = at;  // a CR2's Canon note: a directory as it stands, offsets from the file's start
+    } else {
+        return true;
+    }
+    const auto u16 = [&](uint64_t a) -> uint64_t {
+        return order ? uint64_t(file[a]) | uint64_t(file[a + 1]) << 8 : uint64_t(file[a]) << 8 | file[a + 1];
+    };
+    const auto u32 = [&](uint64_t a) -> uint64_t { return order ? u16(a) | u16(a + 2) << 16 : u16(a) << 16 | u16(a + 2); };
+    if (ifd + 2 > size) {
+        why = QStringLiteral("its maker note's directory lies outside the file");
+        return false;
+    }
+    const uint64_t count = u16(ifd);
+    if (ifd + 2 + count * 12 > size) {
+        why = QStringLiteral("its maker note's directory runs past the file's end");
+        return false;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t e = ifd + 2 + i * 12;
+        const unsigned tag = unsigned(u16(e)), type = unsigned(u16(e + 2));
+        const uint64_t length = u32(e + 4) * uint64_t(typeBytes(type));
+        if (typeBytes(type) == 0 || length <= 4)
+            continue;
+        const uint64_t data = base + u32(e + 8);
+        if (data > size || length > size - data) {
+            why = QStringLiteral("its maker note's entry for tag %1 points outside the file").arg(tag);
+            return false;
+        }
+    }
+    return true;
+}
+
 // LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
 // pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
 // container (the main chain, its sub-directories and the EXIF directory) is therefore checked
@@ -93,6 +156,7 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
         return CiffHeap::directoryInside(bytes, size, why);
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;
+    uint64_t makerNote = 0, makerNoteBytes = 0;
     while (!pending.empty() && seen.size() < kMaxDirectories) {
         const uint64_t at = pending.back();
         pending.pop_back();
@@ -123,10 +187,14 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
             if ((tag == 330 || tag == 34665) && (type == 4 || type == 13))
                 for (uint64_t k = 0; k < std::min<uint64_t>(n, 16); ++k)
                     pending.push_back(u32(data + 4 * k));
+            if (tag == 37500) {
+                makerNote = data;
+                makerNoteBytes = length;
+            }
         }
         pending.push_back(u32(at + 2 + uint64_t(count) * 12));
     }
-    return true;
+    return makerNoteBytes == 0 || makerNoteInside(bytes, size, makerNote, makerNoteBytes, little, why);
 }
 
 // The file's bytes as LibRaw's loaders read them while they unpack, with `fill` served for up to

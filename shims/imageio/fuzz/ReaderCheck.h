@@ -1,5 +1,5 @@
-// One input through every read path of the image layer, judged against the libraries' strict
-// decode (StrictDecode.h): shared by the fuzz target and the replay of its corpus in the tests.
+// One input through every read path of the image layer, judged by the libraries' strict tools run
+// as programs (StrictTools.h): shared by the fuzz target and the replay of its corpus in the tests.
 #pragma once
 
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "Codecs.h"
 #include "ImageIO.h"
-#include "StrictDecode.h"
+#include "StrictTools.h"
 
 namespace readercheck {
 
@@ -21,8 +21,9 @@ inline std::string check(const std::string& path, const uint8_t* data, size_t si
 {
     namespace io = lmv::imageio;
     const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    static stricttools::Judge tools;
     bool judged = false;
-    strict::Verdict verdict;
+    stricttools::Verdict verdict;
     std::string finding;
     // readImage as RGB and RGBA, and the JPEG reader in bands side by side.
     for (int way = 0; way < (jpeg ? 4 : 2) && finding.empty(); ++way) {
@@ -40,12 +41,12 @@ inline std::string check(const std::string& path, const uint8_t* data, size_t si
         if (!read)
             continue;
         if (!judged) {
-            verdict = strict::judge(data, size);
+            verdict = tools.judge(path);
             judged = true;
         }
         if (verdict.damaged)
             finding = "read " + std::to_string(way) + " took " + std::to_string(image.width) + " x " +
-                      std::to_string(image.height) + " pixels from an input the strict decode calls damaged (" +
+                      std::to_string(image.height) + " pixels from an input the strict tools call damaged (" +
                       verdict.why + ")";
         else if (!info.iccProfile.empty())
             io::convertProfile(image, info.iccProfile, {}, error);

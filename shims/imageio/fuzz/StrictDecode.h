@@ -455,7 +455,8 @@ inline uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(
 
 // zlib over one stream: "" when it ends cleanly, its check included, with no byte after it;
 // `inflated` gets how many bytes it gave (up to `most`, past which it stops).
-inline std::string inflated(const std::vector<uint8_t>& in, uint64_t most, uint64_t& made)
+inline std::string inflated(const std::vector<uint8_t>& in, uint64_t most, uint64_t& made,
+                            std::vector<uint8_t>* kept = nullptr)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -469,6 +470,8 @@ inline std::string inflated(const std::vector<uint8_t>& in, uint64_t most, uint6
         z.next_out = out.data();
         z.avail_out = uInt(out.size());
         ret = inflate(&z, Z_NO_FLUSH);
+        if (kept)
+            kept->insert(kept->end(), out.data(), out.data() + (out.size() - z.avail_out));
         made += out.size() - z.avail_out;
         if (ret == Z_BUF_ERROR || (ret == Z_OK && z.avail_in == 0 && z.avail_out != 0))
             break;
@@ -486,8 +489,8 @@ inline std::string inflated(const std::vector<uint8_t>& in, uint64_t most, uint6
 }
 
 // The chunks walked apart from libpng: each within the file with its CRC, the compressed ones
-// inflated; "" when all are whole.
-inline std::string walkChunks(const uint8_t* d, size_t size)
+// inflated (of deflate, the one method there is); "" when all are whole. `icc` gets the profile.
+inline std::string walkChunks(const uint8_t* d, size_t size, std::vector<uint8_t>* icc = nullptr)
 {
     size_t at = 8;
     std::vector<uint8_t> idat;
@@ -528,8 +531,12 @@ inline std::string walkChunks(const uint8_t* d, size_t size)
         } else if (name == "iCCP" || name == "zTXt") {
             if (!afterText(1, 1))
                 return "the " + name + " chunk is cut short";
+            const uint8_t method = body[length - stream.size() - 1];
+            if (method != 0)
+                return "the " + name + " chunk's compression method is " + std::to_string(method);
             uint64_t made = 0;
-            const std::string z = inflated(stream, uint64_t(64) << 20, made);
+            const bool profile = name == "iCCP" && icc && icc->empty();
+            const std::string z = inflated(stream, uint64_t(64) << 20, made, profile ? icc : nullptr);
             if (!z.empty())
                 return "zlib on the " + name + " chunk: " + z;
         } else if (name == "iTXt") {
@@ -537,6 +544,8 @@ inline std::string walkChunks(const uint8_t* d, size_t size)
             while (k < length && body[k])
                 ++k;
             if (k + 2 < length && body[k + 1] == 1) {
+                if (body[k + 2] != 0)
+                    return "the iTXt chunk's compression method is " + std::to_string(body[k + 2]);
                 if (!afterText(3, 2))
                     return "the iTXt chunk is cut short";
                 uint64_t made = 0;

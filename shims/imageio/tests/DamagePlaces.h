@@ -2,7 +2,7 @@
 // chunk or tag a file carries is a place whether or not a test names it: a JPEG's segments (the
 // headers, each APPn and COM, the tables), each scan's coded data and the end marker; a PNG's
 // chunks; a TIFF's header, first directory, each tag whose data lie outside it and each strip or
-// tile. For each place, the copies of the file damaged there: cut inside it, bytes flipped in it
+// tile; a BMP's headers, palette and pixels; a GIF's blocks. For each place, the copies of the file damaged there: cut inside it, bytes flipped in it
 // (for a PNG also with the chunk's CRC made right again, which only zlib can then tell), a TIFF
 // tag's data pointed past the end. Shared by the tests of every reader; needs no library.
 #pragma once
@@ -157,7 +157,91 @@ inline void fixPngCrc(Bytes& f, const Place& chunk)
         f[chunk.from + 8 + length + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
 }
 
-enum class Format { Jpeg, Png, Tiff };
+enum class Format { Jpeg, Png, Tiff, Bmp, Gif };
+
+// BMP: the file header, the bitmap header, its bit fields, its palette, the pixels, an embedded
+// profile.
+inline std::vector<Place> bmpPlaces(const Bytes& f)
+{
+    std::vector<Place> out;
+    if (f.size() < 54)
+        return out;
+    const auto le32 = [&](size_t a) { return uint32_t(f[a]) | uint32_t(f[a + 1]) << 8 | uint32_t(f[a + 2]) << 16 | uint32_t(f[a + 3]) << 24; };
+    const uint32_t offset = le32(10), header = le32(14), compression = le32(30), colours = le32(46);
+    const uint32_t bits = uint32_t(f[28] | f[29] << 8);
+    out.push_back({"file header", 0, 14});
+    out.push_back({"bitmap header", 14, std::min<size_t>(f.size(), 14 + header)});
+    size_t at = 14 + header;
+    if (compression == 3 && header == 40) {
+        out.push_back({"bit fields", at, std::min<size_t>(f.size(), at + 12)});
+        at += 12;
+    }
+    if (bits <= 8) {
+        const size_t entries = colours ? colours : size_t(1) << bits;
+        out.push_back({"palette", at, std::min<size_t>(f.size(), at + entries * 4)});
+    }
+    size_t end = f.size();
+    if (header >= 124 && le32(14 + 56) == 0x4D424544u) {
+        const size_t icc = 14 + size_t(le32(14 + 112));
+        if (icc < f.size()) {
+            out.push_back({"profile", icc, std::min<size_t>(f.size(), icc + le32(14 + 116))});
+            end = std::min(end, icc);
+        }
+    }
+    Place pixels{"pixels", offset, end};
+    pixels.pixels = true;
+    if (offset < end)
+        out.push_back(pixels);
+    return out;
+}
+
+// GIF: the header, the logical screen, the colour tables, each extension, the image descriptor,
+// its coded data, the trailer.
+inline std::vector<Place> gifPlaces(const Bytes& f)
+{
+    std::vector<Place> out;
+    if (f.size() < 13)
+        return out;
+    out.push_back({"header", 0, 6});
+    out.push_back({"logical screen", 6, 13});
+    size_t at = 13;
+    if (f[10] & 0x80) {
+        const size_t table = 3 * (size_t(2) << (f[10] & 7));
+        out.push_back({"global colour table", at, std::min(f.size(), at + table)});
+        at += table;
+    }
+    const auto subBlocks = [&](size_t k) {
+        while (k < f.size() && f[k] != 0)
+            k += 1 + f[k];
+        return std::min(f.size(), k + 1);
+    };
+    while (at < f.size()) {
+        if (f[at] == 0x21 && at + 2 < f.size()) {
+            const size_t end = subBlocks(at + 2);
+            out.push_back({"extension " + std::to_string(f[at + 1]) + " at " + std::to_string(at), at, end});
+            at = end;
+        } else if (f[at] == 0x2C && at + 10 <= f.size()) {
+            out.push_back({"image descriptor", at, at + 10});
+            const uint8_t flags = f[at + 9];
+            at += 10;
+            if (flags & 0x80) {
+                const size_t table = 3 * (size_t(2) << (flags & 7));
+                out.push_back({"local colour table", at, std::min(f.size(), at + table)});
+                at += table;
+            }
+            const size_t end = subBlocks(at + 1);
+            Place data{"image data", at, end};
+            data.pixels = true;
+            out.push_back(data);
+            at = end;
+        } else {
+            if (f[at] == 0x3B)
+                out.push_back({"trailer", at, at + 1});
+            break;
+        }
+    }
+    return out;
+}
 
 // The damaged copies of `f` at `p`: cut inside it and at its last byte, one bit flipped at its first,
 // middle and last byte (at many places in coded picture data), for a PNG the same with the CRC

@@ -162,7 +162,10 @@ TEST(BmpRuns, ARunLongerThanItsRowStopsAtTheRowsEnd)
         for (const int rows : {2, 1}) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << rows << " row(s)");
             Bytes data = c.run;
-            data.insert(data.end(), {0, 0, 0, 1});  // the row's end, the picture's end
+            data.insert(data.end(), {0, 0});  // the row's end
+            if (rows == 2)
+                data.insert(data.end(), {4, 0, 0, 0});  // the next row red, and its end
+            data.insert(data.end(), {0, 1});  // the picture's end
             const Bytes& pal = c.bpp == 4 ? palette16 : palette;
             io::Image img;
             io::SourceInfo info;

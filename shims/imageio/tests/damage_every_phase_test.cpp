@@ -11,17 +11,20 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <zlib.h>
 
-#include "../fuzz/StrictDecode.h"
+#include "../fuzz/StrictTools.h"
 #include "Codecs.h"
 #include "DamagePlaces.h"
 #include "DamagedPhotos.h"
@@ -101,7 +104,8 @@ Bytes tiffWithMetadata(const std::string& path)
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
     TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
-    const char xmp[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    const char xmp[] = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
     TIFFSetField(t, TIFFTAG_XMLPACKET, uint32_t(sizeof xmp - 1), xmp);
     TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "a photograph's description");
     TIFFSetField(t, TIFFTAG_SOFTWARE, "an editor of photographs");
@@ -124,6 +128,10 @@ Format formatOf(const std::string& name, bool& known)
         return Format::Jpeg;
     if (ext == "png")
         return Format::Png;
+    if (ext == "bmp")
+        return Format::Bmp;
+    if (ext == "gif")
+        return Format::Gif;
     known = ext == "tif";
     return Format::Tiff;
 }
@@ -152,17 +160,21 @@ std::vector<Seed> seeds(const TempDir& dir)
     return out;
 }
 
-// The strict judgement of a copy as a file of its seed's format (a copy whose signature is damaged
-// is judged as what it was meant to be).
-strict::Verdict judged(const Bytes& b, Format f)
+// The libraries' strict tools, run as programs.
+stricttools::Judge& tools()
 {
-    switch (f) {
-    case Format::Jpeg: return strict::jpeg::decode(b.data(), b.size());
-    case Format::Png: return strict::png::decode(b.data(), b.size());
-    case Format::Tiff: return strict::tiff::decode(b.data(), b.size());
-    }
-    return {};
+    static stricttools::Judge judge;
+    return judge;
 }
+
+// The strict tools' verdict on the file at `path` as a file of its seed's format (a copy whose
+// signature is damaged is judged as what it was meant to be).
+stricttools::Verdict judged(stricttools::Judge& judge, const std::string& path, Format f)
+{
+    static const char kAs[] = {'j', 'p', 't', 'b', 'g'};
+    return judge.judgeAs(path, kAs[int(f)]);
+}
+stricttools::Verdict judged(const std::string& path, Format f) { return judged(tools(), path, f); }
 
 std::vector<places::Place> placesOf(const Seed& s)
 {
@@ -170,9 +182,18 @@ std::vector<places::Place> placesOf(const Seed& s)
     case Format::Jpeg: return places::jpegPlaces(s.bytes);
     case Format::Png: return places::pngPlaces(s.bytes);
     case Format::Tiff: return places::tiffPlaces(s.bytes);
+    case Format::Bmp: return places::bmpPlaces(s.bytes);
+    case Format::Gif: return places::gifPlaces(s.bytes);
     }
     return {};
 }
+
+// Pillow, the judge of BMP and GIF, is laxer than the readers: it passes over a GIF's unknown
+// blocks, a missing block end and LZW codes of no table entry, and gives run-length data that
+// move past the last row zeros. There the judge's "damaged" is held (refused), its "sound" is not.
+bool laxJudge(Format f) { return f == Format::Bmp || f == Format::Gif; }
+
+std::string allReads(Format f) { return f == Format::Jpeg ? "rgb, rgba, one band, three bands" : "rgb, rgba"; }
 
 // Every way the suite reads a file of the format: as RGB and RGBA, a JPEG also in bands.
 struct Read {
@@ -206,44 +227,95 @@ std::string takenBy(const std::string& path, Format format)
     return taken;
 }
 
+// Why the reader refused the file, for a message.
+std::string refusal(const std::string& path)
+{
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    return io::readImage(path, img, info, error) ? std::string("read") : error;
+}
+
 TEST(DamageEveryPhase, EveryCopyTheStrictJudgementCallsDamagedIsRefusedAtEveryPlaceOfEveryFormat)
 {
+    const std::string missing = stricttools::Judge::missingTools();
+    ASSERT_EQ(missing, "") << "the strict tools are missing (scripts/install-deps.sh installs them)";
     TempDir dir;
     const std::vector<Seed> all = seeds(dir);
     std::map<Format, int> seedsOf;
-    size_t copies = 0, damagedCopies = 0;
-    for (const Seed& s : all) {
+    // Every place of every seed, each a job: the tools take most of the time, so four judges run
+    // side by side, each on copies of its own.
+    struct Job {
+        size_t seed;
+        places::Place place;
+    };
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Seed& s = all[i];
         SCOPED_TRACE(s.name);
         ASSERT_FALSE(s.bytes.empty());
         ++seedsOf[s.format];
-        const std::string path = dir / "copy";
+        const std::string path = dir / "seed";
         // The seed is whole: the judgement and every read take it.
-        const strict::Verdict whole = strict::judge(s.bytes.data(), s.bytes.size());
-        ASSERT_FALSE(whole.damaged) << whole.why;
         ASSERT_TRUE(damaged::writeFile(path, s.bytes));
-        ASSERT_EQ(takenBy(path, s.format), s.format == Format::Jpeg ? "rgb, rgba, one band, three bands" : "rgb, rgba");
+        const stricttools::Verdict whole = judged(path, s.format);
+        ASSERT_FALSE(whole.damaged) << whole.why;
+        ASSERT_EQ(takenBy(path, s.format), allReads(s.format));
         const std::vector<places::Place> list = placesOf(s);
         ASSERT_GE(list.size(), 3u);
-        for (const places::Place& p : list) {
-            SCOPED_TRACE(p.name);
+        for (const places::Place& p : list)
+            jobs.push_back({i, p});
+    }
+    std::atomic<size_t> next{0}, copies{0}, damagedCopies{0};
+    std::mutex held;
+    std::vector<std::string> faults;
+    const auto work = [&](int worker) {
+        stricttools::Judge judge;
+        const std::string path = dir / ("copy-" + std::to_string(worker));
+        for (size_t k; (k = next++) < jobs.size();) {
+            const Seed& s = all[jobs[k].seed];
+            const places::Place& p = jobs[k].place;
             int damagedHere = 0;
             for (const places::Copy& c : places::damagedAt(s.bytes, p, s.format)) {
                 ++copies;
-                const strict::Verdict v = judged(c.bytes, s.format);
-                if (!v.damaged)
-                    continue;
-                ++damagedHere;
-                ++damagedCopies;
-                ASSERT_TRUE(damaged::writeFile(path, c.bytes));
-                EXPECT_EQ(takenBy(path, s.format), "") << c.what << ": the strict judgement says " << v.why;
+                std::string fault;
+                if (!damaged::writeFile(path, c.bytes)) {
+                    fault = "cannot write the copy";
+                } else {
+                    const stricttools::Verdict v = judged(judge, path, s.format);
+                    const std::string taken = takenBy(path, s.format);
+                    if (!v.damaged && taken != allReads(s.format) && !laxJudge(s.format))
+                        fault = "the strict tools call it sound, but " + refusal(path);
+                    else if (v.damaged && !taken.empty())
+                        fault = "taken by " + taken + " though the strict tools say " + v.why;
+                    damagedHere += v.damaged;
+                    damagedCopies += v.damaged;
+                }
+                if (!fault.empty()) {
+                    std::lock_guard<std::mutex> lock(held);
+                    faults.push_back(s.name + ", " + p.name + ", " + c.what + ": " + fault);
+                }
             }
-            EXPECT_GT(damagedHere, 0) << "no copy damaged at this place";
+            if (damagedHere == 0 && !laxJudge(s.format)) {
+                std::lock_guard<std::mutex> lock(held);
+                faults.push_back(s.name + ", " + p.name + ": no copy damaged at this place");
+            }
         }
-    }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(work, w);
+    for (std::thread& t : workers)
+        t.join();
+    std::sort(faults.begin(), faults.end());
+    for (const std::string& f : faults)
+        ADD_FAILURE() << f;
     // Every format has seeds (a new seed joins by being in the folder).
     EXPECT_GE(seedsOf[Format::Jpeg], 6);
     EXPECT_GE(seedsOf[Format::Png], 4);
     EXPECT_GE(seedsOf[Format::Tiff], 9);
+    EXPECT_GE(seedsOf[Format::Bmp], 4);
+    EXPECT_GE(seedsOf[Format::Gif], 2);
     RecordProperty("copies", int(copies));
     RecordProperty("damaged", int(damagedCopies));
 }
@@ -284,9 +356,8 @@ TEST(DamageEveryPhase, WholeFilesWithPaddingOrChangedTextRead)
                 const Bytes padded = damaged::withBytesBeforeEnd(s.bytes, zeros, 0);
                 if (damaged::extraneousBeforeEnd(padded) > lmv::jpegdamage::kPaddingBeforeEnd)
                     continue;
-                EXPECT_FALSE(strict::judge(padded.data(), padded.size()).damaged)
-                    << zeros << ": " << strict::judge(padded.data(), padded.size()).why;
                 ASSERT_TRUE(damaged::writeFile(path, padded));
+                EXPECT_FALSE(tools().judge(path).damaged) << zeros << ": " << tools().judge(path).why;
                 EXPECT_EQ(takenBy(path, s.format), "rgb, rgba, one band, three bands") << zeros << " zero bytes";
             }
         }
@@ -296,8 +367,8 @@ TEST(DamageEveryPhase, WholeFilesWithPaddingOrChangedTextRead)
                     Bytes v = s.bytes;
                     v[p.to - 5] ^= 0x01;  // the text's last character
                     places::fixPngCrc(v, p);
-                    EXPECT_FALSE(strict::judge(v.data(), v.size()).damaged);
                     ASSERT_TRUE(damaged::writeFile(path, v));
+                    EXPECT_FALSE(tools().judge(path).damaged) << tools().judge(path).why;
                     EXPECT_EQ(takenBy(path, s.format), "rgb, rgba");
                 }
     }

@@ -138,15 +138,12 @@ TEST(DamageRule, AJpegReadThatFailsLeavesNoFileOpen)
 }
 
 // What real files carry besides their data: the decode is the whole photograph, as libjpeg's.
-TEST(DamageRule, PaddingBeforeTheEndAndHeaderNotesLeaveAJpegRead)
+TEST(DamageRule, PaddingBeforeTheEndLeavesAJpegRead)
 {
     TempDir dir;
     const Bytes baseline = damaged::rocket();
     const damaged::Rgb want = damaged::decode(baseline);
     ASSERT_EQ(want.width, 640);
-    Bytes jfif2 = baseline;
-    ASSERT_EQ(std::memcmp(jfif2.data() + 6, "JFIF", 5), 0);
-    jfif2[11] = 2;  // a JFIF revision the decoder does not know
     const struct {
         const char* name;
         Bytes bytes;
@@ -154,7 +151,6 @@ TEST(DamageRule, PaddingBeforeTheEndAndHeaderNotesLeaveAJpegRead)
         {"1-before-end.jpg", damaged::withBytesBeforeEnd(baseline, 1)},
         {"16-before-end.jpg", damaged::withReportedPadding(baseline, 16)},
         {"16-before-end-progressive.jpg", damaged::withReportedPadding(damaged::transcoded(baseline, true), 16)},
-        {"jfif-2.jpg", jfif2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,8 +564,8 @@ TEST(DamageRule, BitmapsWhoseDataEndBeforeTheLastRowAreRefused)
         {"rle8-cut.bmp", bmp(320, 240, 8, 1, rle(320, 113, false), 256), false},
         {"rle8-cut-in-a-row.bmp", bmp(320, 240, 8, 1, Bytes(rows.begin(), rows.end() - 6), 256), false},
         {"rle4-cut.bmp", bmp(320, 240, 4, 2, rle(320, 200, false), 16), false},
-        // The end of the bitmap early leaves the rest as the background, by the format.
-        {"rle8-early-end.bmp", bmp(320, 240, 8, 1, rle(320, 100, true), 256), true},
+        // The end of the bitmap early: the rows not reached would be made up (Pillow refuses it).
+        {"rle8-early-end.bmp", bmp(320, 240, 8, 1, rle(320, 100, true), 256), false},
         // Every row coded: the end code can be left out.
         {"rle8-no-end-code.bmp", bmp(320, 240, 8, 1, rle(320, 240, false), 256), true},
         // The last row's pixels all given, without its end of line: whole; one pixel short: cut.

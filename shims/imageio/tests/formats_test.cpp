@@ -385,8 +385,8 @@ TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
       }
     }
 }
-// A TIFF of three samples without a photometric tag is taken as RGB, sample for sample.
-TEST(Formats, TiffOfThreeSamplesWithoutPhotometricIsRgb)
+// A TIFF of three samples without a photometric tag: libtiff guesses RGB with a warning, and the read fails.
+TEST(Formats, TiffOfThreeSamplesWithoutPhotometricIsRefused)
 {
     const uint8_t pixels[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
     std::vector<uint8_t> v = {'I', 'I', 42, 0};
@@ -410,12 +410,10 @@ TEST(Formats, TiffOfThreeSamplesWithoutPhotometricIsRgb)
     io::Image img;
     io::SourceInfo info;
     std::string error;
-    ASSERT_TRUE(io::readImage(dir / "plain.tif", img, info, error)) << error;
-    EXPECT_EQ(info.model, io::ColorModel::Rgb);
-    ASSERT_EQ(img.width, 2);
-    ASSERT_EQ(img.channels, 3);
-    EXPECT_EQ(0, memcmp(img.row(0), pixels, 6));
-    EXPECT_EQ(0, memcmp(img.row(1), pixels + 6, 6));
+    // libtiff guesses RGB and warns (tiffinfo says so): a required tag lost is damage.
+    EXPECT_FALSE(io::readImage(dir / "plain.tif", img, info, error));
+    EXPECT_NE(error.find("Photometric"), std::string::npos) << error;
+    EXPECT_TRUE(img.pixels.empty());
 }
 
 TEST(Formats, GreyAndCmykJpegAreTold)
@@ -737,10 +735,17 @@ TEST(Formats, ABitmapHeaderOfNoKnownSizeIsRefused)
     const std::string bytes = ReadAll(dir / "ok.bmp");
     const struct {
         uint32_t size;
-        const char* reason;
-    } headers[] = {{0, "unknown header"},       {11, "unknown header"},      {13, "unknown header"},
-                   {39, "unknown header"},      {0x7FFFFFF0u, "truncated header"}, {0xFFFFFFFFu, "truncated header"},
-                   {uint32_t(bytes.size()), "truncated header"}};
+        std::string reason;
+    } headers[] = {{0, "unknown header (0 bytes)"},
+                   {11, "unknown header (11 bytes)"},
+                   {13, "unknown header (13 bytes)"},
+                   {39, "unknown header (39 bytes)"},
+                   {60, "unknown header (60 bytes)"},
+                   {0x7FFFFFF0u, "unknown header (2147483632 bytes)"},
+                   {0xFFFFFFFFu, "unknown header (4294967295 bytes)"},
+                   {uint32_t(bytes.size()), "unknown header (" + std::to_string(bytes.size()) + " bytes)"},
+                   // A header of a size there is, longer than the file.
+                   {124, "truncated header"}};
     for (const auto& h : headers) {
         SCOPED_TRACE(h.size);
         std::string b = bytes;

@@ -28,7 +28,7 @@ std::vector<std::string> filesIn(const std::string& dir)
     return names;
 }
 
-TEST(FuzzCorpus, NoReadTakesWhatTheStrictDecodeCallsDamaged)
+TEST(FuzzCorpus, NoReadTakesWhatTheStrictToolsCallDamaged)
 {
     const std::string fuzz = std::string(LMV_TESTDATA_DIR) + "/../shims/imageio/fuzz";
     const std::vector<std::string> seeds = filesIn(fuzz + "/seeds"), found = filesIn(fuzz + "/found");
@@ -43,10 +43,11 @@ TEST(FuzzCorpus, NoReadTakesWhatTheStrictDecodeCallsDamaged)
             ASSERT_TRUE(damaged::writeFile(copy, bytes));
             EXPECT_EQ(readercheck::check(copy, bytes.data(), bytes.size()), "");
         }
-    // The seeds are whole files: the oracle calls none of them damaged.
+    // The seeds are whole files: the strict tools call none of them damaged.
+    stricttools::Judge tools;
     for (const std::string& file : seeds) {
-        const damaged::Bytes bytes = damaged::readFile(file);
-        EXPECT_FALSE(strict::judge(bytes.data(), bytes.size()).damaged) << file;
+        const stricttools::Verdict v = tools.judge(file);
+        EXPECT_FALSE(v.damaged) << file << ": " << v.why;
     }
 }
 

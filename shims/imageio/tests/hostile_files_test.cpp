@@ -49,7 +49,8 @@ TEST(HostileFiles, AreRefusedWithTheirReason)
         {"huge-rle.bmp", bmp(20000, 20000, 8, 1, twoColours, 900), "more than the file can hold"},
         {"lowest-height.bmp", bmp(4, INT32_MIN, 24, 0, {}, 48), "bad size"},
         {"no-width.bmp", bmp(0, 4, 24, 0, {}, 48), "bad size"},
-        {"huge.tif", tiff(40000, 40000, 8, 3, 2, 1, 1200), "more than the file can hold"},
+        // libtiff calls its one strip's byte count bogus before any size is checked.
+        {"huge.tif", tiff(40000, 40000, 8, 3, 2, 1, 1200), "\"StripByteCounts\" field"},
         {"huge-lzw-palette.tif", tiff(40000, 40000, 8, 1, 3, 5, 1200), "more than the file can hold"},
         {"huge-packbits-4bit.tif", tiff(60000, 60000, 4, 1, 1, 32773, 1200), "more than the file can hold"},
     };

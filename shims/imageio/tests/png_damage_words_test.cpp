@@ -289,6 +289,14 @@ std::map<std::string, WordCase> cases()
     c["incorrect length check"] = {nullptr, true, kGzipOnly};
     c["unknown compression method"] = {
         [] { return pngWith({zTXt(concat(zlibHeader(0x79, 0), Bytes(kComment.begin() + 2, kComment.end())))}); }};
+    // A compressed text chunk of a compression method other than deflate (the only one).
+    c["unknown compression type"] = {[] {
+        Bytes d = text("Comment");
+        d.push_back(0);
+        d.push_back(1);
+        d.insert(d.end(), kComment.begin(), kComment.end());
+        return pngWith({chunk("zTXt", d)});
+    }};
     // A block type that does not exist.
     c["invalid"] = {[] {
         Bytes z = kComment;

@@ -29,7 +29,8 @@ int Say(int (*handler)(TIFF*, void*, const char*, const char*, va_list), td::Mes
 
 }  // namespace
 
-// Header notes are harmless, every other warning is damage; bytes before the end marker are
+// Every warning is damage, those on headers included (a scan header cut short decodes the wrong
+// coefficients, a profile's chunks that do not add up read as none); bytes before the end marker are
 // padding only when the strip's own bytes there are zeros (tiff_jpeg_padding_test.cpp), which
 // without a file to look at they are not.
 TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
@@ -45,10 +46,10 @@ TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
         {Padding(1, "0xd8"), true},
         {Padding(1, "0xda"), true},
         {Padding(most, "0xc4"), true},
-        {"Unknown Adobe color transform code 7", false},
-        {"Warning: unknown JFIF revision number 3.01", false},
-        {"Invalid SOS parameters for sequential JPEG", false},
-        {"Corrupt JPEG data: bad ICC marker", false},
+        {"Unknown Adobe color transform code 7", true},
+        {"Warning: unknown JFIF revision number 3.01", true},
+        {"Invalid SOS parameters for sequential JPEG", true},
+        {"Corrupt JPEG data: bad ICC marker", true},
         {"Corrupt JPEG data: premature end of data segment", true},
         {"Corrupt JPEG data: bad Huffman code", true},
         {"Premature end of JPEG file", true},
@@ -63,10 +64,9 @@ TEST(TiffWarningRule, LibjpegWarningsInsideStripsAreJudgedAsForAJpeg)
     }
 }
 
-// Outside libjpeg: a codec's word for data it could not decode is damage, a directory's note on an
-// odd tag is not; a tag whose data lie past the end, or a colour profile that cannot be read as
-// stored, is damage from whichever module.
-TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
+// Outside libjpeg every warning is damage, from the directory to the codecs, as tiffinfo and tiffcp
+// have it, but libtiff's note on a writer's private tag (32768 and up) it does not know.
+TEST(TiffWarningRule, EveryWarningButAPrivateTagsNoteIsDamage)
 {
     const struct {
         const char* module;
@@ -77,7 +77,7 @@ TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
         {"Fax3Decode2D", "Premature EOL at line 9 of strip 0 (got 12, expected 1728)", true},
         {"Fax3Decode2D", "Bad code word at line 2 of strip 0 (x 0)", true},
         {"LZWDecode", "Corrupted LZW table at scanline 3", true},
-        {"TIFFFillStrip", "Read error; got 10 bytes, expected 400", false},
+        {"TIFFFillStrip", "Read error; got 10 bytes, expected 400", true},
         {"ZIPDecode", "Not enough data at scanline 7 (short 20 bytes)", true},
         {"PackBitsDecode", "Discarding 3 bytes to avoid buffer overrun", true},
         {"TIFFFetchNormalTag", "IO error during reading of \"ICC Profile\"; tag ignored", true},
@@ -86,14 +86,20 @@ TEST(TiffWarningRule, CodecWarningsOfDamageAreToldFromNotes)
         {"TIFFFetchNormalTag", "Sanity check on size of \"ImageDescription\" value failed; tag ignored", true},
         {"TIFFReadDirectory", "Incompatible type for \"ICC Profile\"; tag ignored", true},
         {"TIFFFetchNormalTag", "Incorrect count for \"ICC Profile\"; tag ignored", true},
-        {"TIFFFetchNormalTag", "Incorrect count for \"XResolution\"; tag ignored", false},
+        {"TIFFFetchNormalTag", "Incorrect count for \"XResolution\"; tag ignored", true},
         {"TIFFFetchNormalTag",
          "ASCII value for tag \"DocumentName\" contains null byte in value; value incorrectly truncated during "
          "reading due to implementation limitations",
-         false},
-        {"TIFFReadDirectory", "Wrong \"StripByteCounts\" field, ignoring and calculating from imagelength", false},
+         true},
+        {"TIFFReadDirectory", "Wrong \"StripByteCounts\" field, ignoring and calculating from imagelength", true},
         {"TIFFReadDirectory", "Unknown field with tag 50000 (0xc350) encountered", false},
-        {"LZWDecode", "LZWDecode: Strip 0 not terminated with EOI code", false},
+        {"TIFFReadDirectory", "Unknown field with tag 32768 (0x8000) encountered", false},
+        // Below the private range no writer may use a number of its own: a damaged entry.
+        {"TIFFReadDirectory", "Unknown field with tag 32767 (0x7fff) encountered", true},
+        {"TIFFReadDirectory", "Photometric tag value assumed incorrect, assuming data is YCbCr instead of RGB", true},
+        {"TIFFReadDirectory", "TIFF directory is missing required \"StripOffsets\" field", true},
+        {"JPEGPreDecode", "Improper JPEG strip/tile size, expected 16x16, got 32x16", true},
+        {"LZWDecode", "LZWDecode: Strip 0 not terminated with EOI code", true},
         {nullptr, "Corrupt data", true},
         // Only libjpeg's own names get its rule: elsewhere its padding text is damage.
         {"OJPEG", "Corrupt JPEG data: 1 extraneous bytes before marker 0xd9", true},

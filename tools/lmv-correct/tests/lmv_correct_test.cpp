@@ -255,7 +255,8 @@ TEST_F(LmvCorrect, MalformedInputsAreRefusedWithTheirReasonInBothModes)
         {"huge.bmp", bmp(30000, 30000, 24, 0, {}, 384), "truncated pixel data", false},
         {"huge-rle.bmp", bmp(20000, 20000, 8, 1, twoColours, 900), "more than the file can hold", false},
         {"lowest-height.bmp", bmp(4, INT32_MIN, 24, 0, {}, 48), "bad size", false},
-        {"huge.tif", malformed::tiff(40000, 40000, 8, 3, 2, 1, 1200), "more than the file can hold", true},
+        // libtiff calls its one strip's byte count bogus before any size is checked.
+        {"huge.tif", malformed::tiff(40000, 40000, 8, 3, 2, 1, 1200), "\"StripByteCounts\" field", true},
     };
     const std::string out = dir + "/existing.jpg";
     std::ofstream(out, std::ios::binary) << "keep me";

@@ -1556,7 +1556,11 @@ TEST(TiffRowsRead, TheFirstErrorAndDamageWarningsAreKeptWithTheirCodecsName)
         {"an error under no name", {{true, "", "Seek error at row %d"}}, "Seek error at row 3"},
         {"only the first error", {{true, "ZIPDecode", "Decoding error %d"}, {true, "LZWDecode", "Other %d"}},
          "ZIPDecode: Decoding error 3"},
-        {"a harmless warning", {{false, "TIFFReadDirectory", "Unknown field with tag %d encountered"}}, ""},
+        // A writer's private tag (32768 and up) libtiff does not know is no damage; below that range,
+        // an unknown tag is a damaged entry.
+        {"a harmless warning", {{false, "TIFFReadDirectory", "Unknown field with tag 5000%d encountered"}}, ""},
+        {"an unknown public tag", {{false, "TIFFReadDirectory", "Unknown field with tag %d encountered"}},
+         "TIFFReadDirectory: Unknown field with tag 3 encountered"},
         {"a damage warning", {{false, "Fax3Decode1D", "Premature EOL at line %d"}}, "Fax3Decode1D: Premature EOL at line 3"},
         {"a damage warning under the file's name", {{false, nullptr, "Premature EOF at row %d"}}, "Premature EOF at row 3"},
         {"a warning after an error", {{true, "PackBitsDecode", "Not enough data for row %d"}, {false, "Fax3Decode1D", "Premature EOL %d"}},

@@ -1,0 +1,56 @@
+// The raw container check walks the maker note (tag 37500) as the container's directories: a white
+// balance (or a black level, or colour data) pointing past the end is refused with words that name
+// it, not developed from what lies beyond.
+#include "cameras/LibRawSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+namespace {
+
+QByteArray le16(uint32_t v) { return QByteArray(1, char(v & 255)) + QByteArray(1, char(v >> 8 & 255)); }
+QByteArray le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+QByteArray entry(uint16_t tag, uint16_t type, uint32_t count, const QByteArray& value)
+{
+    return le16(tag) + le16(type) + le32(count) + value + QByteArray(4 - value.size(), '\0');
+}
+
+// A TIFF whose EXIF directory holds a maker note of Nikon's second kind (a TIFF header of its
+// own): one entry of 32 bytes (four rationals, as the white balance's levels) at `levelsAt`, counted
+// from that header.
+QByteArray withNikonNote(uint32_t levelsAt)
+{
+    const uint32_t dir = 8, exif = dir + 2 + 12 + 4, note = exif + 2 + 12 + 4;
+    QByteArray makerNote = QByteArray("Nikon\0\x02\x10\0\0", 10) + QByteArray("II*\0", 4) + le32(8);
+    makerNote += le16(1) + entry(0x000C, 5, 4, le32(levelsAt)) + le32(0);
+    makerNote += QByteArray(32, '\x01');
+    QByteArray out("II*\0", 4);
+    out += le32(dir);
+    out += le16(1) + entry(34665, 4, 1, le32(exif)) + le32(0);
+    out += le16(1) + entry(37500, 7, uint32_t(makerNote.size()), le32(note)) + le32(0);
+    out += makerNote;
+    return out;
+}
+
+QString openError(const QByteArray& bytes)
+{
+    LibRawSource source;
+    if (source.openMemory(bytes.constData(), size_t(bytes.size())))
+        return QString();
+    return source.error();
+}
+
+TEST(RawContainerExtent, TheMakerNotesEntriesMustLieInsideTheFile)
+{
+    // The levels just after the note's directory: inside.
+    const QString inside = openError(withNikonNote(8 + 2 + 12 + 4));
+    EXPECT_FALSE(inside.contains(QLatin1String("maker note"))) << inside.toStdString();
+    LibRawSource source;
+    const QByteArray past = withNikonNote(4000);
+    EXPECT_FALSE(source.openMemory(past.constData(), size_t(past.size())));
+    EXPECT_EQ(source.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(source.error().toStdString(), "its maker note's entry for tag 12 points outside the file");
+}
+
+}  // namespace
