@@ -392,6 +392,9 @@ TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
     CameraImageExifList w(&l, false);
     l.setString(ExifId::kMake, 0, QStringLiteral("Canon"), false);
     EXPECT_FALSE(missing.reader->buildMakeAndModelString(&w));
+    // A make without a model is refused whole: nothing of it is left set.
+    EXPECT_EQ(missing.reader->make(), QString());
+    EXPECT_EQ(missing.reader->makeAndModel(), QString());
 
     // The side file of IMG_0042.CRW is IMG_0042.THM beside it.
     QTemporaryDir dir;
