@@ -314,7 +314,7 @@ def sources(area):
     for path in sorted(r.stdout.split("\n")):
         parts = path.split("/")[:-1]
         if path.endswith((".cpp", ".cc", ".c")) and not any(
-                x in ("tests", "testsupport", "bench") or x.startswith(".") for x in parts):
+                x in ("tests", "testsupport", "bench", "fuzz") or x.startswith(".") for x in parts):
             yield path
 
 
