@@ -357,6 +357,37 @@ TEST(CameraReaderDelegation, SetupOnceAndFixedAnswers)
     EXPECT_EQ(b, -1);
 }
 
+// Hue, saturation and lightness of 16-bit colours: the hue of each primary and secondary, whichever
+// channel is the largest, and every colour back to its samples through the inverse.
+TEST(CameraReaderColour, HueSaturationAndLightnessOfEveryLeadingChannel)
+{
+    Engine e;
+    const struct {
+        unsigned short r, g, b;
+        float h, s, l;
+    } cases[] = {
+        {65535, 0, 0, 0.0f, 1.0f, 0.5f},          {0, 65535, 0, 1.0f / 3, 1.0f, 0.5f},
+        {0, 0, 65535, 2.0f / 3, 1.0f, 0.5f},      {65535, 65535, 0, 1.0f / 6, 1.0f, 0.5f},
+        {0, 65535, 65535, 0.5f, 1.0f, 0.5f},      {65535, 0, 65535, 5.0f / 6, 1.0f, 0.5f},
+        {13107, 52428, 19661, 0.3611f, 0.6f, 0.5f}, {32768, 32768, 32768, 0.0f, 0.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        float h = -1, s = -1, l = -1;
+        const unsigned short red = c.r, green = c.g, blue = c.b;
+        e.reader->rgbHSL(red, green, blue, h, s, l);
+        EXPECT_NEAR(h, c.h, 1e-3);
+        EXPECT_NEAR(s, c.s, 1e-3);
+        EXPECT_NEAR(l, c.l, 1e-3);
+        unsigned short r = 0, g = 0, b = 0;
+        const float hue = h, saturation = s, lightness = l;
+        e.reader->rgbHSL(r, g, b, hue, saturation, lightness);
+        EXPECT_NEAR(r, c.r, 2);
+        EXPECT_NEAR(g, c.g, 2);
+        EXPECT_NEAR(b, c.b, 2);
+    }
+}
+
 TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
 {
     Engine e;
