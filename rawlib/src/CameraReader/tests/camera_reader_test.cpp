@@ -730,6 +730,19 @@ TEST(CameraReaderUnpackers, InvalidImageAndExtraction)
     int size = 0;
     EXPECT_FALSE(file.reader->extractRawData(BString(path), &data, &size, 100, 2));
     EXPECT_EQ(data, nullptr);
+    // Nothing to read, a place before the file, or nowhere to put it: refused, nothing handed out.
+    const struct {
+        long long length, offset;
+        bool withData, withSize;
+    } refused[] = {{0, 2, true, true}, {-1, 2, true, true}, {3, -1, true, true}, {3, 2, false, true}, {3, 2, true, false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.length << " at " << c.offset << " " << c.withData << c.withSize);
+        data = nullptr;
+        size = -7;
+        EXPECT_FALSE(file.reader->extractRawData(BString(path), c.withData ? &data : nullptr,
+                                                 c.withSize ? &size : nullptr, c.length, c.offset));
+        EXPECT_EQ(data, nullptr);
+    }
     ASSERT_TRUE(file.reader->extractRawData(BString(path), &data, &size, 3, 2));
     EXPECT_EQ(QByteArray(data, size), QByteArray("234"));
     delete[] data;
