@@ -158,9 +158,11 @@ def prepare_tree(tree, head, env):
             path = os.path.join(top, name)
             if name.endswith("_test") and os.path.isfile(path) and not os.access(path, os.X_OK):
                 os.remove(path)
-    if not os.path.isfile(os.path.join(build, "build.ninja")):
-        cfg = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                  env=env, capture_output=True)
+    # the flags of the normal build (scripts/build.sh): other flags would miss the compiler cache and
+    # compile the whole suite again in every worktree
+    flags = ["-DCMAKE_BUILD_TYPE=RelWithDebInfo"] + [f"-D{k}={v}" for k, v in BUILD_FLAGS.items()]
+    if not os.path.isfile(os.path.join(build, "build.ninja")) or not has_flags(build):
+        cfg = run(["cmake", "-S", tree, "-B", build, "-G", "Ninja"] + flags, env=env, capture_output=True)
         if cfg.returncode != 0:
             print(cfg.stdout[-3000:], cfg.stderr[-3000:])
             return False
@@ -169,6 +171,20 @@ def prepare_tree(tree, head, env):
         # the build until its globs are checked again: without this its tests are never chosen
         run(["ninja", "-C", build, "build.ninja"], env=env, capture_output=True)
     return True
+
+
+# As scripts/build.sh configures the normal build (line tables only).
+BUILD_FLAGS = {"CMAKE_C_FLAGS_RELWITHDEBINFO": "-O2 -g1 -DNDEBUG", "CMAKE_CXX_FLAGS_RELWITHDEBINFO": "-O2 -g1 -DNDEBUG"}
+
+
+def has_flags(build):
+    """Whether a configured build folder holds the normal build's flags."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8", errors="replace") as f:
+            cache = f.read()
+    except OSError:
+        return False
+    return all(re.search(rf"^{k}:\w+={re.escape(v)}$", cache, re.M) for k, v in BUILD_FLAGS.items())
 
 
 def is_own_worktree(tree):

@@ -8,13 +8,20 @@
 draw: AREA is a folder (engine, rawlib/src/Asset, ...), or NAME=DIR,DIR for one area drawn from a few
 folders (tools=tools/lmv-develop,tools/lmv-import: NAME should be their common parent). S is a number or
 a commit (its full hash read as a number: a round seeds its draw with the commit it starts from, a
-seed nobody picks); with --since the lines changed from REV to HEAD are drawn --weight times as often
-as the others (a round weighs the code changed since the last round's draw). From its non-test C++ sources it draws N
-mutants (default 20) with the seed, each one line changed by one operator: a comparison flipped or
-loosened by one, && and || swapped, a condition negated, true and false swapped, a call statement
-dropped, + and - or * and / swapped, an integer constant changed by one. The list (default
-scripts/mutants/sweep-<seed>.tsv) keeps, a mutant a line: id, area, file, line, operator, the
-original line, the mutated line, status, note.
+seed nobody picks). From its non-test C++ sources it draws N mutants (default 20) with the seed, each
+one line changed by one fault, and only from the lines that decide: conditions (negated, one clause
+of && or || dropped, && and || swapped), checks that lead to an exit deleted (the if made false),
+comparisons flipped, loosened or tightened, bounds moved by one (the right side of <, <=, >, >=),
+answers of calls that decide taken as true (the call still made) and boolean returns answered true,
+true and false swapped, constants and + - * / in a check, and statements that change state dropped
+(a call statement, an assignment, a step). The five kinds a hidden sample finds most (drop-check,
+drop-clause, bound, answer-true, drop-update) are drawn twice as often as each other kind. Lines of
+an error path (an exit on a failure and the check that leads to it) are drawn --error-weight times
+as often (default 5); with --since REV the lines changed from REV to HEAD are drawn --weight times as
+often (default 50; --since last-sweep: from the commit the newest committed sweep list was drawn at,
+the round before's start). The list (default scripts/mutants/sweep-<seed>.tsv) keeps, a mutant a
+line: id, area, file, line, operator, the original line, the mutated line, status, note, first
+status, and "error" for a line of an error path.
 
 run: plants each mutant that has no final status yet (or those with --only STATUS) alone, in one of W
 worktrees of HEAD kept for the whole run (build/s0, s1, ...; --keep: for the next run too; one build
@@ -25,7 +32,8 @@ command does (mutate.py's: a private HOME, TMPDIR and XDG_RUNTIME_DIR, no displa
 more), and writes killed / survived / not-built / no-tests back into the list. A line marked
 "equivalent" (with its reason in the note) is never run again.
 
-report: per area, planted, killed, survived, equivalent, not built, no tests, and the survivors.
+report: per area, planted, killed, survived, equivalent, not built, no tests, the first-run figures of
+changed lines, older lines, error paths and each fault kind, and the survivors.
 """
 import argparse
 import concurrent.futures
@@ -44,7 +52,8 @@ import mutate  # noqa: E402  (the build-graph readers)
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # "first": the status of the mutant's first run, before any test was written for it (kept when a
 # later run or verdict changes "status")
-FIELDS = ["id", "area", "file", "line", "op", "before", "after", "status", "note", "first"]
+# "path": "error" for a line of an error path (drawn --error-weight times as often)
+FIELDS = ["id", "area", "file", "line", "op", "before", "after", "status", "note", "first", "path"]
 FINAL = {"killed", "equivalent"}
 
 # (name, pattern, replacement); a pattern is tried on the code part of a line (no comment, no string)
@@ -57,11 +66,28 @@ OPERATORS = [
     ("bool", r"\btrue\b", "false"), ("bool", r"\bfalse\b", "true"),
     ("arith", r" \+ ", " - "), ("arith", r" - ", " + "), ("arith", r" \* ", " / "), ("arith", r" / ", " * "),
 ]
+# The slips a hidden sample finds most (a check deleted, one clause of a condition dropped, a bound
+# one off, an answer taken as true, a statement that changes state dropped) are drawn twice as often
+# as each older kind.
+KIND_WEIGHT = {"drop-check": 2, "drop-clause": 2, "bound": 2, "answer-true": 2, "drop-update": 2}
 STRINGY = re.compile(r"[\"']|QString|QLatin1|QByteArray|std::string")
 CONST = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
-IF_COND = re.compile(r"^(\s*(?:\}\s*else\s+)?if\s*\()(.*)(\)\s*\{?\s*)$")
+IF_COND = re.compile(r"^(\s*(?:\}\s*else\s+)?(?:if|while)\s*\()(.*)(\)\s*\{?\s*)$")
+# an if whose controlled statement is on the same line: "if (c) return x;"
+IF_INLINE = re.compile(r"^(\s*(?:\}\s*else\s+)?if\s*\()(.*?)(\)\s*(?:return\b|continue;|break;|throw\b|goto\b).*)$")
 CALL_STMT = re.compile(r"^\s*[A-Za-z_][\w:]*(?:(?:\.|->)[A-Za-z_]\w*)*\s*\(.*\)\s*;\s*$")
 SKIP_LINE = re.compile(r"^\s*(#|//|\*|/\*|static_assert|Q_|template|using|typedef|namespace|case\b|default:)")
+# a statement that changes state: an lvalue (no type before it) given a value, or stepped
+UPDATE_STMT = re.compile(r"^\s*(?:\*\s*)?[A-Za-z_][\w:]*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*|\[[^\]]*\]|\(\))*\s*"
+                         r"(?:[-+*/|&^%]|<<|>>)?=(?!=)\s*[^;]+;\s*$|^\s*(?:\+\+|--)[A-Za-z_][\w.\->\[\]]*\s*;\s*$"
+                         r"|^\s*[A-Za-z_][\w.\->\[\]]*(?:\+\+|--)\s*;\s*$")
+# an exit taken when something failed: the lines of an error path
+ERROR_EXIT = re.compile(r"\breturn\s+(?:false|nullptr|NULL|-\s*\d+|0|\{\}|QString\(\)|[A-Za-z_:]*(?:Error|Fail|Refus)\w*"
+                        r"(?:\(.*\))?)\s*;|\bthrow\b|\brefuse\w*\s*\(|\bfail\w*\s*\(|\berror\w*\s*=|\bqWarning\b|"
+                        r"\bqCritical\b|\bcatch\s*\(|\bok\s*=\s*false\b|\bfailed\s*=\s*true\b")
+CHECK = re.compile(r"^\s*(?:\}\s*else\s+)?(?:if|while|for)\s*\(|\?|\s(?:<|>|<=|>=|==|!=)\s|&&|\|\||\breturn\b")
+EXITS = re.compile(r"^\s*(?:return\b|continue;|break;|throw\b|goto\b)|\brefuse\w*\s*\(|\bfail\w*\s*\(")
+CMP_OPS = (" < ", " <= ", " > ", " >= ")
 
 
 def code_part(line):
@@ -94,10 +120,101 @@ def head_text(src):
     return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
 
 
+def split_top(text, seps):
+    """The parts of `text` between the separators that stand outside any bracket, with the
+    separator each part follows ("" for the first); None when a bracket does not close."""
+    parts, depth, i, last, sep = [], 0, 0, 0, ""
+    while i < len(text):
+        c = text[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth < 0:
+                return None
+        elif depth == 0:
+            hit = next((x for x in seps if text.startswith(x, i)), None)
+            if hit:
+                parts.append((sep, text[last:i]))
+                sep, i = hit, i + len(hit)
+                last = i
+                continue
+        i += 1
+    if depth != 0:
+        return None
+    parts.append((sep, text[last:]))
+    return parts
+
+
+def operand_end(text, start):
+    """Where the right operand of a comparison that ends at `start` ends: the first && || ? : ;
+    , or closing bracket outside the brackets it opens."""
+    depth, i = 0, start
+    while i < len(text):
+        c = text[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif depth == 0 and (text.startswith(("&&", "||"), i) or c in "?:;,"):
+            break
+        i += 1
+    while i > start and text[i - 1] == " ":
+        i -= 1
+    return i
+
+
+def clause_drops(cond):
+    """Each condition with one of its top-level clauses left out (|| before &&: the clauses of the
+    operator that binds last)."""
+    for op in (" || ", " && "):
+        parts = split_top(cond, (op,))
+        if parts and len(parts) > 1:
+            texts = [t for _, t in parts]
+            return [op.join(texts[:k] + texts[k + 1:]) for k in range(len(texts))]
+    return []
+
+
+def is_call(expr):
+    """A single call, its answer the whole expression: f(x), a.f(x), a->b.f(x), ns::f(x)."""
+    m = re.match(r"^[A-Za-z_][\w:]*(?:(?:\.|->)[A-Za-z_]\w*)*\s*\(", expr)
+    if not m:
+        return False
+    depth = 0
+    for i, c in enumerate(expr[m.end() - 1:]):
+        depth += c == "("
+        depth -= c == ")"
+        if depth == 0:
+            return m.end() + i == len(expr)
+    return False
+
+
+def error_lines(lines):
+    """Line numbers of the error paths: an exit taken on a failure, and the lines above it up to the
+    check that leads there (an if, else or catch at most four lines up)."""
+    opens = re.compile(r"^(?:\}\s*)?(?:else\b|if\b|catch\b)")
+    found = set()
+    for n, line in enumerate(lines, 1):
+        if not ERROR_EXIT.search(code_part(line)):
+            continue
+        found.add(n)
+        for k in range(n - 1, max(0, n - 5), -1):
+            if opens.match(code_part(lines[k - 1]).strip()):
+                found.update(range(k, n))
+                break
+    return found
+
+
 def candidates(src):
-    """Every (line number, operator, mutated line) of one file of HEAD."""
+    """Every (line number, operator, mutated line) of one file of HEAD, drawn only from the lines
+    that decide: conditions and their clauses, bounds, early exits, answers of calls that are used,
+    constants and arithmetic in a check, and the statements that change state."""
     lines = head_text(src).split("\n")
     found, in_block, last = [], False, ""
+    # the lines of a condition that goes on over several lines
+    open_cond = 0
     for n, line in enumerate(lines, 1):
         s = line.strip()
         if in_block:
@@ -110,30 +227,83 @@ def candidates(src):
             continue
         code = code_part(line)
         prev, last = last, code.strip()
+        in_cond = open_cond > 0
+        if re.match(r"^\s*(?:\}\s*else\s+)?(?:if|while|for)\s*\(", code) or in_cond:
+            open_cond = max(0, open_cond + code.count("(") - code.count(")"))
+        else:
+            open_cond = 0
+        checks = bool(CHECK.search(code)) or in_cond
+        update = bool(UPDATE_STMT.match(code)) and not re.match(r"^\s*(?:return|for|if|while|else)\b", code) \
+            and not prev.endswith(("&&", "||", ",", "(", "=", "?", ":", "+", "-", "*", "/", "<<", "!"))
+        if not checks and not update and not CALL_STMT.match(code):
+            continue
         for name, pat, rep in OPERATORS:
-            if name == "arith" and STRINGY.search(code):
-                continue  # "a" - b on strings does not compile: a wasted draw
+            if name == "arith" and (STRINGY.search(code) or not checks):
+                continue  # "a" - b on strings does not compile: a wasted draw; sums outside a check decide nothing
+            if name == "bool" and not (checks or update):
+                continue
             for m in re.finditer(pat, code):
                 found.append((n, name, line[: m.start()] + rep + line[m.end():]))
         m = IF_COND.match(code)
-        if m and code.count("(") == code.count(")"):
-            found.append((n, "negate", line[: len(m.group(1))] + "!(" + line[len(m.group(1)): len(code) - len(m.group(3))]
-                          + ")" + line[len(code) - len(m.group(3)):]))
+        whole = m and code.count("(") == code.count(")")
+        if whole:
+            head, cond, tail = m.group(1), line[len(m.group(1)): len(code) - len(m.group(3))], line[len(code) - len(m.group(3)):]
+            found.append((n, "negate", head + "!(" + cond + ")" + tail))
+            for dropped in clause_drops(cond):
+                found.append((n, "drop-clause", head + dropped + tail))
+            declares = re.search(r"(?<![=!<>])=(?!=)|;|\b(?:const|auto)\s", cond)
+            # the check deleted: an if whose block is an exit (on the next line, or the block it opens)
+            if head.lstrip().startswith(("if", "}")) and not declares:
+                body = [code_part(l) for l in lines[n: n + 4]]
+                if tail.strip().startswith(")") and EXITS.search(body[0] if body else "") or \
+                        tail.rstrip().endswith("{") and any(EXITS.search(b) for b in body[:3]):
+                    found.append((n, "drop-check", head + "false" + tail))
+            # a call whose answer decides: answered true, the call still made
+            bare = cond.strip()
+            neg = bare.startswith("!") and is_call(bare[1:].strip())
+            if not declares and (neg or is_call(bare)):
+                call = bare[1:].strip() if neg else bare
+                found.append((n, "answer-true", head + ("!" if neg else "") + "((void)(" + call + "), true)" + tail))
+        mi = IF_INLINE.match(code)
+        if mi and not whole and split_top(mi.group(2), ()) is not None and not re.search(r"(?<![=!<>])=(?!=)|;", mi.group(2)):
+            head, cond = mi.group(1), mi.group(2)
+            found.append((n, "drop-check", head + "false" + line[len(head) + len(cond):]))
+            for dropped in clause_drops(cond):
+                found.append((n, "drop-clause", head + dropped + line[len(head) + len(cond):]))
+        # a boolean answer given as true
+        mr = re.match(r"^(\s*return\s+)(.+);\s*$", code)
+        if mr and mr.group(2).strip() not in ("true", "false") and (
+                re.search(r"\s(?:<|>|<=|>=|==|!=)\s|&&|\|\|", mr.group(2)) or mr.group(2).strip().startswith("!")):
+            found.append((n, "answer-true", mr.group(1) + "true;"))
+            for dropped in clause_drops(line[len(mr.group(1)): len(mr.group(1)) + len(mr.group(2))]):
+                found.append((n, "drop-clause", mr.group(1) + dropped + ";"))
+        # a bound moved by one: the right side of an ordering comparison
+        if checks and not STRINGY.search(code):
+            for op in CMP_OPS:
+                for m in re.finditer(re.escape(op), code):
+                    end = operand_end(code, m.end())
+                    # (a number moved by one is the constant kind's)
+                    if end > m.end() and not re.fullmatch(r"[\d.]+[fuUlL]*", code[m.end():end].strip()):
+                        for step in (" + 1", " - 1"):
+                            found.append((n, "bound", line[:end] + step + line[end:]))
         # (not the last line of an expression that began above: "a &&\n f(x);" would not compile)
         if (CALL_STMT.match(code) and not s.startswith(("return", "delete", "throw")) and "=" not in code.split("(")[0]
                 and not prev.endswith(("&&", "||", ",", "(", "=", "?", ":", "+", "-", "*", "/", "<<", "!"))):
             found.append((n, "drop-call", line[: len(line) - len(line.lstrip())] + ";"))
-        for m in CONST.finditer(code):
-            digits = m.group(1)
-            if len(digits) >= 10:
-                continue
-            if len(digits) > 1 and digits[0] == "0":  # octal: 0666 + 1 is 0667, not decimal 667
-                if "8" in digits or "9" in digits:
+        if update:
+            found.append((n, "drop-update", line[: len(line) - len(line.lstrip())] + ";"))
+        if checks:
+            for m in CONST.finditer(code):
+                digits = m.group(1)
+                if len(digits) >= 10:
                     continue
-                changed = "0" + format(int(digits, 8) + 1, "o")
-            else:
-                changed = str(int(digits) + 1)
-            found.append((n, "const", line[: m.start()] + changed + line[m.end():]))
+                if len(digits) > 1 and digits[0] == "0":  # octal: 0666 + 1 is 0667, not decimal 667
+                    if "8" in digits or "9" in digits:
+                        continue
+                    changed = "0" + format(int(digits, 8) + 1, "o")
+                else:
+                    changed = str(int(digits) + 1)
+                found.append((n, "const", line[: m.start()] + changed + line[m.end():]))
     return found
 
 
@@ -144,7 +314,7 @@ def sources(area):
     for path in sorted(r.stdout.split("\n")):
         parts = path.split("/")[:-1]
         if path.endswith((".cpp", ".cc", ".c")) and not any(
-                x in ("tests", "testsupport", "bench") or x.startswith(".") for x in parts):
+                x in ("tests", "testsupport", "bench", "fuzz") or x.startswith(".") for x in parts):
             yield path
 
 
@@ -197,18 +367,43 @@ def changed_lines(since, dirs):
     return changed
 
 
+def last_sweep_commit():
+    """The commit the newest committed sweep list was drawn at: where the round before began its draw."""
+    r = subprocess.run(["git", "-C", ROOT, "log", "-1", "--diff-filter=A", "--name-only", "--format=",
+                        "--", "scripts/mutants/sweep-*.tsv"], capture_output=True, text=True)
+    for name in r.stdout.split():
+        text = head_text(name) or ""
+        m = re.search(r"^# drawn at (\w+)", text, re.M)
+        if m:
+            return m.group(1)
+    sys.exit("draw: no committed sweep list says where it was drawn")
+
+
+def weight_of(c, changed, errors, args):
+    """How many times as often a candidate (src, line, ...) is drawn as a plain one."""
+    w = 1.0
+    if c[1] in changed.get(c[0], ()):
+        w *= args.weight
+    if c[1] in errors.get(c[0], ()):
+        w *= args.error_weight
+    return w
+
+
 def cmd_draw(args):
     seed, seed_text = seed_of(args.seed)
     rng = random.Random(seed)
+    if args.since == "last-sweep":
+        args.since = last_sweep_commit()
     rows = []
     for spec in args.areas:
         # "NAME=DIR,DIR": one area drawn from a few folders of a top folder (the programs of tools/ that
         # users' photographs go through, not its build-time generators)
         area, _, dirs = spec.rstrip("/").partition("=")
-        pool = []
+        pool, errors = [], {}
         folders = [d.rstrip("/") for d in (dirs.split(",") if dirs else [area])]
         for src in (s for d in folders for s in sources(d)):
             pool.extend((src,) + c for c in candidates(src))
+            errors[src] = error_lines(head_text(src).split("\n"))
         if not pool:
             print(f"draw: {area}: no candidate lines", file=sys.stderr)
             continue
@@ -221,17 +416,16 @@ def cmd_draw(args):
         for op in sorted(by_op):
             cs = by_op[op]
             rng.shuffle(cs)
-            if changed:
-                # a weighted order (each key u ** (1 / weight), the largest drawn first: the list is
-                # taken from its end)
-                keys = {id(c): rng.random() ** (1.0 / (args.weight if c[1] in changed.get(c[0], ()) else 1.0))
-                        for c in cs}
-                cs.sort(key=lambda c: keys[id(c)])
+            # a weighted order (each key u ** (1 / weight), the largest drawn first: the list is taken
+            # from its end): the round's changed lines and the error paths more often
+            keys = {id(c): rng.random() ** (1.0 / weight_of(c, changed, errors, args)) for c in cs}
+            cs.sort(key=lambda c: keys[id(c)])
         # (an area of few files gets a higher cap, or it could not give N)
         cap = max(3, -(-args.per_area // len({c[0] for c in pool})))
         per_file, picked = {}, []
         while len(picked) < args.per_area and any(by_op.values()):
-            op = rng.choice(sorted(k for k, v in by_op.items() if v))
+            ops = sorted(k for k, v in by_op.items() if v)
+            op = rng.choices(ops, weights=[KIND_WEIGHT.get(k, 1) for k in ops])[0]
             c = by_op[op].pop()
             if per_file.get(c[0], 0) < cap and not any(p[0] == c[0] and p[1] == c[1] for p in picked):
                 picked.append(c)
@@ -242,11 +436,13 @@ def cmd_draw(args):
                 with_lines[src] = head_text(src).split("\n")
             rows.append({"id": f"{area}#{len(rows) + 1}", "area": area, "file": src, "line": n, "op": op,
                          "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "",
-                         "note": "changed since the last round" if n in changed.get(src, ()) else ""})
+                         "note": "changed since the last round" if n in changed.get(src, ()) else "",
+                         "path": "error" if n in errors.get(src, ()) else ""})
     name = seed_text if re.fullmatch(r"\d+", seed_text) else seed_text[:8]
     out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{name}.tsv")
     since = f" --since {args.since} --weight {args.weight:g}" if args.since else ""
-    header = (f"# mutate_sweep.py draw --seed {seed_text}{since} --per-area {args.per_area} {' '.join(args.areas)}\n"
+    header = (f"# mutate_sweep.py draw --seed {seed_text}{since} --error-weight {args.error_weight:g} "
+              f"--per-area {args.per_area} {' '.join(args.areas)}\n"
               f"# drawn at {subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True, text=True).stdout.strip()}\n"
               "# " + "\t".join(FIELDS) + "\n")
     write_list(out, rows, header)
@@ -509,6 +705,15 @@ def cmd_report(args):
     changed = [r for r in rows if r.get("note", "").startswith("changed since")]
     older = [r for r in rows if not r.get("note", "").startswith("changed since")]
     print(f"first run, changed lines: {fmt_first(*first_figure(changed))}; older lines: {fmt_first(*first_figure(older))}")
+    if any(r.get("path") for r in rows):
+        errors = [r for r in rows if r.get("path") == "error"]
+        print(f"first run, error paths: {fmt_first(*first_figure(errors))}")
+    # per fault kind, a kind the tests see least shows where they are thin
+    kinds = {}
+    for r in rows:
+        kinds.setdefault(r["op"], []).append(r)
+    print("first run by kind: " + "; ".join(f"{k} {fmt_first(*first_figure(v))}" for k, v in sorted(kinds.items())
+                                            if first_figure(v)[1]))
     surv = [r for r in rows if r["status"] == "survived"]
     if surv:
         print("survivors:")
@@ -521,8 +726,11 @@ def main():
     sub = ap.add_subparsers(dest="cmd", required=True)
     d = sub.add_parser("draw")
     d.add_argument("--seed", required=True, help="a number, or a commit whose hash is the seed")
-    d.add_argument("--since", help="weigh the lines changed from this commit to HEAD")
+    d.add_argument("--since", help="weigh the lines changed from this commit to HEAD (last-sweep: from where "
+                                   "the newest committed sweep list was drawn)")
     d.add_argument("--weight", type=float, default=50.0, help="how many times as often a changed line is drawn")
+    d.add_argument("--error-weight", type=float, default=5.0,
+                   help="how many times as often a line of an error path is drawn")
     d.add_argument("--per-area", type=int, default=20)
     d.add_argument("-o")
     d.add_argument("areas", nargs="+")

@@ -225,3 +225,46 @@ TEST(Persister, ARefusedInsertIsNotCountedAmongTheStoredEvents)
     EXPECT_EQ(store.storeEvent("now#3", "now"), SQLITE_DONE);  // the limit reached by stored events
     EXPECT_FALSE(hasSession(store, "old"));
 }
+
+// A removal that meets another program's write waits for it as an insert does: one program stores
+// while the other stores and removes its own sessions in turn, and every removal is done.
+TEST(Persister, AProgramRemovingSessionsWhileAnotherStoresRemovesEveryOne)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    { Persister made(db); }
+    constexpr int rounds = 100;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const bool remover : {false, true}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            Persister store(db);
+            char byte;
+            if (read(go[0], &byte, 1) != 0)  // both start when the parent closes its end
+                _exit(3);
+            int failed = 0;
+            for (int i = 0; i < rounds; ++i) {
+                const std::string session = (remover ? "r" : "s") + std::to_string(i);
+                if (store.storeEvent(session + "#0", session) != SQLITE_DONE)
+                    ++failed;
+                if (remover && !store.removeSession(session))
+                    ++failed;
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store or a removal was lost";
+    }
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id LIKE 'r%';"), 0);
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id LIKE 's%';"), rounds);
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -188,6 +189,40 @@ TEST(DeepAnalysis, FlaggedVariantMeasuresTheCorrectedImage)
         EXPECT_EQ(p->iWhiteLevel[0], p->iWhiteLevel[v]) << v;
     EXPECT_NE(p->iWhiteLevel[0], p->iWhiteLevel[2]);
     EXPECT_NE(0, memcmp(p->iPercentileLevel[0], p->iPercentileLevel[2], sizeof p->iPercentileLevel[0]));
+}
+
+// A factor is a whole number of thousandths: a gain or a mid that is not a number, nothing or
+// less gives 0 (no channel's factor is the integer a NaN converts to), one past the top gives the top.
+TEST(DeepAnalysis, TintFactorsOfGainsThatAreNoNumberAreZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float gain, mid;
+        int factor;
+    } cases[] = {
+        {2.0f, 1.5f, 1333}, {1.0f, 1.0f, 1000}, {nan, 1.0f, 0}, {1.0f, nan, 0}, {0.0f, 0.0f, 0},
+        {-1.0f, 1.0f, 0},   {0.0f, 1.0f, 0},    {inf, 1.0f, 1000000}, {1.0f, 0.0f, 1000000},
+        {1000.0f, 1.0f, 1000000}, {999.0f, 1.0f, 999000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tintFactorPerMille(c.gain, c.mid), c.factor) << c.gain << " / " << c.mid;
+
+    // Gains with no measure at all (all zero: a mid of 0), or one that is no number.
+    const struct {
+        float gain[3];
+        int factors[3];
+    } sets[] = {
+        {{0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+        {{nan, nan, nan}, {0, 0, 0}},
+        {{nan, 1.0f, 1.0f}, {0, 1000, 1000}},
+        {{2.0f, 1.0f, 1.0f}, {1333, 666, 666}},
+    };
+    for (const auto& s : sets) {
+        int f[3] = {-7, -7, -7};
+        tintFactorsPerMille(s.gain, f);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(f[c], s.factors[c]) << s.gain[0] << " " << s.gain[1] << " " << s.gain[2] << " channel " << c;
+    }
 }
 
 TEST(DeepAnalysis, PullTowardsTheMiddle)

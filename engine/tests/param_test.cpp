@@ -240,6 +240,26 @@ TEST(Recommended, WithoutAnalysisOnlyCopiesTheCoreGroup)
     EXPECT_EQ(memcmp(&out, &in.core, sizeof out), 0);
 }
 
+// A host that passes one of the two records as null gets nothing done: the other record is
+// neither read from nor written to.
+TEST(Recommended, ANullRecordIsRefusedAndTheOtherLeftAlone)
+{
+    const LMVPARAM in = Preset(4);
+    LMVCOREPARAM out;
+    memset(&out, 0x5A, sizeof out);
+    LMVCOREPARAM untouched;
+    memset(&untouched, 0x5A, sizeof untouched);
+    LMVPROFILE noCore{};
+    for (LMVPROFILE* profile : {static_cast<LMVPROFILE*>(nullptr), &noCore}) {
+        LMV_GetRecommendedParam(profile, &out, nullptr);
+        EXPECT_EQ(memcmp(&out, &untouched, sizeof out), 0) << "written from no record";
+        LMV_GetRecommendedParam(profile, nullptr, &in.core);
+    }
+    // The same call with both records copies (the refusal is of the null alone).
+    LMV_GetRecommendedParam(&noCore, &out, &in.core);
+    EXPECT_EQ(memcmp(&out, &in.core, sizeof out), 0);
+}
+
 TEST(Record, SizesAndOffsetsCrossingTheBoundary)
 {
     EXPECT_EQ(sizeof(LMVPARAM), 268u);

@@ -67,6 +67,9 @@ struct Options
     bool whiteAsXY = false;      // the as-shot white as chromaticity (AsShotWhiteXY) instead of a neutral
     bool asShotWhite = true;     // false: neither AsShotNeutral nor AsShotWhiteXY is written
     double baselineExposure = 0; // written when not 0
+    // The gains the camera put in the samples before they were stored (AnalogBalance, written
+    // when not all 1): the stored samples and the as-shot neutral are the camera's times these.
+    double analogBalance[3] = {1, 1, 1};
     bool reference = true;       // fill Result's per-pixel cameraRgb and xyz (large for big files)
     // When set, the linear sRGB light of a visible pixel at full precision, in place of the
     // photo's 8-bit samples (which then give only the thumbnail and the preview).
@@ -200,7 +203,7 @@ inline bool write(const QString& path, const Options& o, Result& r)
                     r.cameraRgb[k + size_t(i)] = cam[i] / r.neutral[i];
                     r.xyz[k + size_t(i)] = xyz[i];
                 }
-                value = std::max(0.0, std::min(1.0, cam[colourAt(x, y)] * o.exposure));
+                value = std::max(0.0, std::min(1.0, cam[colourAt(x, y)] * o.analogBalance[colourAt(x, y)] * o.exposure));
             } else {
                 value = ((x * 7 + y * 13) % 17) / 400.0; // masked margin: a little noise above black
             }
@@ -245,7 +248,7 @@ inline bool write(const QString& path, const Options& o, Result& r)
     for (int i = 0; i < 9; ++i)
         cm[i] = float(o.xyzToCamera[i]);
     for (int i = 0; i < 3; ++i)
-        neutral[i] = float(r.neutral[i]);
+        neutral[i] = float(r.neutral[i] * o.analogBalance[i]);
     if (o.otherIlluminant == 0) {
         TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, cm);
         TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.illuminant));
@@ -267,6 +270,10 @@ inline bool write(const QString& path, const Options& o, Result& r)
     }
     if (o.baselineExposure != 0)
         TIFFSetField(tif, TIFFTAG_BASELINEEXPOSURE, o.baselineExposure);
+    if (o.analogBalance[0] != 1 || o.analogBalance[1] != 1 || o.analogBalance[2] != 1) {
+        const float balance[3] = {float(o.analogBalance[0]), float(o.analogBalance[1]), float(o.analogBalance[2])};
+        TIFFSetField(tif, TIFFTAG_ANALOGBALANCE, 3, balance);
+    }
     if (!o.xmp.isEmpty())
         TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(o.xmp.size()), o.xmp.constData());
     TIFFSetField(tif, TIFFTAG_SUBIFD, subCount, subOffsets);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The fault runner's kept worktrees against a small git repository of the test's own: a kept tree
 whose removal was cut short (only its build folder left) is made a worktree again, and nothing the
-runner does there reaches the repository around it, whose uncommitted change and branch stay."""
+runner does there reaches the repository around it, whose uncommitted change and branch stay; a
+worktree's build is configured with the normal build's flags, so that it meets the compiler cache."""
 import os
 import subprocess
 import sys
@@ -63,6 +64,35 @@ class KeptTree(unittest.TestCase):
         with open(os.path.join(self.tree, "f.txt")) as f:
             self.assertEqual(f.read(), "committed\n")
         self.assertRepositoryUntouched()
+
+
+
+class ConfiguredAsTheNormalBuild(unittest.TestCase):
+    def test_a_new_build_and_one_of_other_flags_take_the_normal_flags(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            repo = os.path.join(tmp, "repo")
+            os.makedirs(repo)
+            git("init", "-q", "-b", "work", cwd=repo)
+            with open(os.path.join(repo, "CMakeLists.txt"), "w") as f:
+                f.write("cmake_minimum_required(VERSION 3.16)\nproject(t C CXX)\n")
+            git("add", "CMakeLists.txt", cwd=repo)
+            git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "one", cwd=repo)
+            head = git("rev-parse", "HEAD", cwd=repo)
+            saved = mutate.ROOT
+            mutate.ROOT = repo
+            try:
+                tree = os.path.join(repo, "build", "s0")
+                build = os.path.join(tree, "b")
+                self.assertTrue(mutate.prepare_tree(tree, head, dict(os.environ)))
+                self.assertTrue(mutate.has_flags(build))
+                # configured by hand with the default flags: configured again
+                subprocess.run(["cmake", "-S", tree, "-B", build, "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g"],
+                               check=True, capture_output=True)
+                self.assertFalse(mutate.has_flags(build))
+                self.assertTrue(mutate.prepare_tree(tree, head, dict(os.environ)))
+                self.assertTrue(mutate.has_flags(build))
+            finally:
+                mutate.ROOT = saved
 
 
 if __name__ == "__main__":

@@ -42,7 +42,7 @@ class FirstFigure(unittest.TestCase):
             with open(path, "w") as f:
                 f.write("# " + "\t".join(mutate_sweep.FIELDS) + "\n")
                 for r in rows:
-                    f.write("\t".join(r[k] for k in mutate_sweep.FIELDS) + "\n")
+                    f.write("\t".join(r.get(k, "") for k in mutate_sweep.FIELDS) + "\n")
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
                 mutate_sweep.cmd_report(types.SimpleNamespace(list=path))

@@ -713,6 +713,32 @@ TEST(StandaloneStart, AFileWhoseNameIsNotUtf8IsSaidSo)
     ::unlink(name.constData());  // the temporary folder goes by decoded names
 }
 
+// What the refusal above must leave alone: a file and a folder named in UTF-8 beyond ASCII open, at
+// the first start and handed to it by a later one.
+TEST(StandaloneStart, NamesInUtf8BeyondAsciiOpen)
+{
+    Stage stage;
+    QDir photos(stage.photos);
+    ASSERT_TRUE(photos.mkpath(QStringLiteral("Z\u00fcrich")));
+    const QString first = photos.filePath(QStringLiteral("caf\u00e9 \u5199\u771f.jpg"));
+    const QString second = photos.filePath(QStringLiteral("Z\u00fcrich/Stra\u00dfe.png"));
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), first));
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), second));
+    QProcess running;
+    running.setProcessEnvironment(stage.env);
+    running.start(stage.program, {first});
+    ASSERT_TRUE(running.waitForStarted(-1));
+    EXPECT_TRUE(stage.opened({first}, running));
+    QProcess later;
+    later.setProcessEnvironment(stage.env);
+    later.start(stage.program, {photos.filePath(QStringLiteral("Z\u00fcrich"))});
+    ASSERT_TRUE(later.waitForFinished(-1));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_TRUE(stage.opened({second}, running));
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(-1));
+}
+
 // A later start that finds the running instance's role held but nobody listening (here the test
 // holds the role of an instance that has ended) says its files were not opened, and ends with 1.
 TEST(StandaloneStart, ALaterStartThatCannotReachTheRunningInstanceSaysSo)

@@ -18,6 +18,7 @@
 #include <lcms2.h>
 
 #include "Codecs.h"
+#include "DamagedPhotos.h"
 #include "ImageIO.h"
 #include "JpegFileWriter.h"
 #include "TempDir.h"
@@ -276,6 +277,49 @@ TEST(JpegBands, ADecodeInBandsGivesThePixelsOfOneInOnePiece)
                     ASSERT_EQ(std::memcmp(banded.row(y), whole.row(y), size_t(whole.width) * whole.bytesPerPixel()), 0)
                         << "row " << y;
             }
+        }
+    }
+}
+
+// A camera's zero padding before the end marker, past a scan whose blocks were all read: up to 16
+// bytes (as libjpeg counts them) a read in bands takes as the read in one piece does, to the pixels
+// of the file without them; more are refused in bands with the words of the read in one piece.
+TEST(JpegBands, ZeroPaddingBeforeTheEndIsJudgedInBandsAsInOnePiece)
+{
+    TempDir dir;
+    const Coding c{"4:2:0", 1003, 997, 3, 2, 2, 0, false};
+    const std::string plain = Encoded(dir.path, c);
+    std::ifstream in(plain, std::ios::binary);
+    const damaged::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    io::Image reference;
+    std::string error;
+    ASSERT_TRUE(Decoded(plain, false, 1, reference, error)) << error;
+    for (const int reported : {1, 16, 17, 40}) {
+        SCOPED_TRACE(testing::Message() << reported << " bytes of padding");
+        const damaged::Bytes padded = damaged::withReportedPadding(bytes, reported);
+        ASSERT_FALSE(padded.empty());
+        const std::string path = dir.path + "/padded.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(padded.data()),
+                                                    std::streamsize(padded.size()));
+        io::Image whole;
+        std::string wholeError;
+        const bool taken = Decoded(path, false, 1, whole, wholeError);
+        EXPECT_EQ(taken, reported <= 16) << wholeError;
+        for (int bands : {2, 4, 7}) {
+            SCOPED_TRACE(bands);
+            io::Image banded;
+            std::string bandError;
+            EXPECT_EQ(Decoded(path, false, bands, banded, bandError), taken) << bandError;
+            EXPECT_EQ(bandError, wholeError);
+            if (!taken) {
+                EXPECT_EQ(banded.pixels.size(), 0u);
+                continue;
+            }
+            ASSERT_EQ(banded.height, reference.height);
+            for (int y = 0; y < reference.height; ++y)
+                ASSERT_EQ(std::memcmp(banded.row(y), reference.row(y), size_t(reference.width) * reference.bytesPerPixel()),
+                          0)
+                    << "row " << y;
         }
     }
 }

@@ -1725,6 +1725,34 @@ TEST_F(LmvImportReports, APathThatIsNoValidUtf8IsRefusedWithWhy)
     EXPECT_EQ(names, QList<QByteArray>({"photos"}));
 }
 
+// What the refusal above must leave alone: folders and catalogues named in UTF-8 beyond ASCII (the
+// names photographers give their folders) are imported, by both commands and by a relative name,
+// and checked.
+TEST_F(LmvImportReports, APathOfValidUtf8BeyondAsciiIsImportedAndChecked)
+{
+    const QString top = path(QStringLiteral("Z\u00fcrich caf\u00e9 \u5199\u771f"));
+    ASSERT_TRUE(QDir().mkpath(top + "/Fotos"));
+    for (const QString& name : QDir(path("photos")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(path("photos") + "/" + name, top + "/Fotos/" + name));
+    ASSERT_TRUE(QFile::rename(top + "/Fotos/photo02.jpg", top + QStringLiteral("/Fotos/Stra\u00dfe \u00e9t\u00e9.jpg")));
+    const QString cat = top + QStringLiteral("/K\u00e4se");
+    const Outcome import = run({"import", cat, top + "/Fotos"});
+    EXPECT_EQ(import.status, 0) << import.err.join('\n').toStdString();
+    EXPECT_EQ(import.err, QStringList());
+    ASSERT_FALSE(import.out.isEmpty());
+    EXPECT_EQ(import.out.last(), "imported 4 files: 0 re-imported, 0 unchanged, 0 skipped");
+    const Outcome check = run({"check", cat, top + "/Fotos"});
+    EXPECT_EQ(check.status, 0) << check.err.join('\n').toStdString();
+    ASSERT_FALSE(check.out.isEmpty());
+    EXPECT_TRUE(check.out.last().startsWith("checked 4 masters, 4 with EXIF, 4 with thumbnails"))
+        << check.out.last().toStdString();
+    // The job, with the folder named relative to a working folder of such a name.
+    const Outcome job = run({"job", QStringLiteral("J\u00f6b"), "Fotos"}, top);
+    EXPECT_EQ(job.status, 0) << job.err.join('\n').toStdString();
+    EXPECT_EQ(job.out, QStringList({"import job done",
+                                    "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped"}));
+}
+
 // A run's new claim is never taken, and removed, by another run's sweep of the claims killed runs
 // left: the first run is held between its claim file's opening and its lock (a preloaded hook
 // waits there until the test lets it go), the second run imports its own folder whole meanwhile,

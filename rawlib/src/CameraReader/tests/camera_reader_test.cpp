@@ -357,6 +357,37 @@ TEST(CameraReaderDelegation, SetupOnceAndFixedAnswers)
     EXPECT_EQ(b, -1);
 }
 
+// Hue, saturation and lightness of 16-bit colours: the hue of each primary and secondary, whichever
+// channel is the largest, and every colour back to its samples through the inverse.
+TEST(CameraReaderColour, HueSaturationAndLightnessOfEveryLeadingChannel)
+{
+    Engine e;
+    const struct {
+        unsigned short r, g, b;
+        float h, s, l;
+    } cases[] = {
+        {65535, 0, 0, 0.0f, 1.0f, 0.5f},          {0, 65535, 0, 1.0f / 3, 1.0f, 0.5f},
+        {0, 0, 65535, 2.0f / 3, 1.0f, 0.5f},      {65535, 65535, 0, 1.0f / 6, 1.0f, 0.5f},
+        {0, 65535, 65535, 0.5f, 1.0f, 0.5f},      {65535, 0, 65535, 5.0f / 6, 1.0f, 0.5f},
+        {13107, 52428, 19661, 0.3611f, 0.6f, 0.5f}, {32768, 32768, 32768, 0.0f, 0.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        float h = -1, s = -1, l = -1;
+        const unsigned short red = c.r, green = c.g, blue = c.b;
+        e.reader->rgbHSL(red, green, blue, h, s, l);
+        EXPECT_NEAR(h, c.h, 1e-3);
+        EXPECT_NEAR(s, c.s, 1e-3);
+        EXPECT_NEAR(l, c.l, 1e-3);
+        unsigned short r = 0, g = 0, b = 0;
+        const float hue = h, saturation = s, lightness = l;
+        e.reader->rgbHSL(r, g, b, hue, saturation, lightness);
+        EXPECT_NEAR(r, c.r, 2);
+        EXPECT_NEAR(g, c.g, 2);
+        EXPECT_NEAR(b, c.b, 2);
+    }
+}
+
 TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
 {
     Engine e;
@@ -392,6 +423,9 @@ TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
     CameraImageExifList w(&l, false);
     l.setString(ExifId::kMake, 0, QStringLiteral("Canon"), false);
     EXPECT_FALSE(missing.reader->buildMakeAndModelString(&w));
+    // A make without a model is refused whole: nothing of it is left set.
+    EXPECT_EQ(missing.reader->make(), QString());
+    EXPECT_EQ(missing.reader->makeAndModel(), QString());
 
     // The side file of IMG_0042.CRW is IMG_0042.THM beside it.
     QTemporaryDir dir;
@@ -696,6 +730,19 @@ TEST(CameraReaderUnpackers, InvalidImageAndExtraction)
     int size = 0;
     EXPECT_FALSE(file.reader->extractRawData(BString(path), &data, &size, 100, 2));
     EXPECT_EQ(data, nullptr);
+    // Nothing to read, a place before the file, or nowhere to put it: refused, nothing handed out.
+    const struct {
+        long long length, offset;
+        bool withData, withSize;
+    } refused[] = {{0, 2, true, true}, {-1, 2, true, true}, {3, -1, true, true}, {3, 2, false, true}, {3, 2, true, false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.length << " at " << c.offset << " " << c.withData << c.withSize);
+        data = nullptr;
+        size = -7;
+        EXPECT_FALSE(file.reader->extractRawData(BString(path), c.withData ? &data : nullptr,
+                                                 c.withSize ? &size : nullptr, c.length, c.offset));
+        EXPECT_EQ(data, nullptr);
+    }
     ASSERT_TRUE(file.reader->extractRawData(BString(path), &data, &size, 3, 2));
     EXPECT_EQ(QByteArray(data, size), QByteArray("234"));
     delete[] data;

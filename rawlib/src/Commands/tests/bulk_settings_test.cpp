@@ -571,6 +571,75 @@ TEST_F(BulkSettings, AVersionWithoutSettingsRowGetsOneAndItsLiveSettingsFollowTh
     stack()->clear();
 }
 
+// A replay whose rows cannot be read back afterwards (the multi-valued table gone while it runs)
+// fails the step, and the version's live settings do not stay on what they showed before it:
+// once the rows can be read they come from the catalogue, in undo and in redo. With the rows
+// readable the same replay succeeds and the live settings follow at once.
+TEST_F(BulkSettings, AReplayWhoseRowsCannotBeReadBackFailsAndLeavesNoStaleLiveSettings)
+{
+    const DbID v = importVersions(1, db).first();
+    auto settingsOf = [&] {
+        AssetPtr<VersionAsset> version(assets->getAsset(v, "", false));
+        AutoUser user;
+        version->waitBlock(user);
+        AssetPtr<SettingsAsset> s = version->settingsAsset();
+        s->waitBlock(user);
+        return s;
+    };
+    // Held throughout, so that the version's settings stay loaded (live).
+    const AssetPtr<SettingsAsset> held = settingsOf();
+    const int before = held->currentHistory;
+    // The rating the live settings hold (-1: none).
+    auto liveRating = [&] {
+        const AssetPtr<SettingsAsset> s = settingsOf();
+        SettingsLayer* main = s->settings.layerByID(0);
+        bool found = false;
+        const int r = main && main->options ? main->options->getInt(QStringLiteral("rating"), 0, found) : -1;
+        return found ? r : -1;
+    };
+    const int ratingBefore = liveRating();
+    ASSERT_NE(ratingBefore, 4);
+    stack()->clear();
+    QList<DbID> list = {v};
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Rate"), QString())));
+    const int applied = settingsOf()->currentHistory;
+    ASSERT_NE(applied, before);
+    auto away = [&](bool gone) {
+        return BSqlQuery(db, true).exec(gone ? QStringLiteral("alter table settingsDb.NewSettingsMulti rename to MultiAway")
+                                             : QStringLiteral("alter table settingsDb.MultiAway rename to NewSettingsMulti"));
+    };
+    const QString rating = QStringLiteral("select rating from Version where id = %1").arg(v.id);
+    ASSERT_EQ(liveRating(), 4) << "the live settings follow the change";
+
+    ASSERT_TRUE(away(true));
+    stack()->undo();
+    ASSERT_TRUE(away(false));
+    EXPECT_EQ(stack()->index(), 1) << "an undo whose rows could not be read back is reported as failed";
+    EXPECT_NE(value(db, rating).toInt(), 4) << "the catalogue holds the undone step";
+    EXPECT_EQ(settingsOf()->currentHistory, before) << "the live settings are those of the catalogue, not the step's";
+    EXPECT_EQ(liveRating(), ratingBefore) << "the live settings are those of the catalogue, not the step's";
+
+    stack()->undo(); // the rows readable: the same undo is kept
+    EXPECT_EQ(stack()->index(), 0);
+    EXPECT_EQ(settingsOf()->currentHistory, before);
+    EXPECT_EQ(liveRating(), ratingBefore);
+
+    ASSERT_TRUE(away(true));
+    stack()->redo();
+    ASSERT_TRUE(away(false));
+    EXPECT_EQ(stack()->index(), 0) << "a redo whose rows could not be read back is reported as failed";
+    EXPECT_EQ(value(db, rating).toInt(), 4) << "the catalogue holds the redone step";
+    EXPECT_EQ(settingsOf()->currentHistory, applied) << "the live settings are those of the catalogue, not the undo's";
+    EXPECT_EQ(liveRating(), 4) << "the live settings are those of the catalogue, not the undo's";
+
+    stack()->redo();
+    EXPECT_EQ(stack()->index(), 1);
+    EXPECT_EQ(settingsOf()->currentHistory, applied);
+    EXPECT_EQ(liveRating(), 4);
+    stack()->clear();
+}
+
 // The grid reads a version's values through its Version row's settingID, its settings asset by
 // the version's own id: after an import and a bulk change both must see the change, and the
 // import settings must keep what the file came with.

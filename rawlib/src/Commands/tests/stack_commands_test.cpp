@@ -351,6 +351,36 @@ TEST_F(Stacks, TwoCataloguesToggleApartAndAFailureTakesBothBack)
     EXPECT_EQ(here->item.open, wasOpen) << "the asset follows the row";
 }
 
+// A redo whose stack row the catalogue refuses to write answers false and leaves the stack as it
+// was, in the catalogue and in memory; the same redo is kept once the row can be written.
+TEST_F(Stacks, AToggleWhoseRowTheCatalogueRefusesFailsAndLeavesTheStackAsItWas)
+{
+    AssetPtr<ContainerAsset> s = stackIn(folder);
+    const SelectionRecord a = version(s), b = version(s);
+    std::unique_ptr<SelectionList> live(listOf({a, b}));
+    auto* cmd = new ToggleStackCommand(*live);
+    cmd->finalize();
+    ASSERT_TRUE(Commander::instance()->push(cmd));
+    ASSERT_FALSE(isOpen(s->dbId()));
+    Commander::instance()->undo();
+    ASSERT_TRUE(isOpen(s->dbId()));
+    const int undone = Commander::instance()->index();
+    ASSERT_TRUE(BSqlQuery(db, true).exec(QStringLiteral(
+        "create temp trigger refuseToggle before update on ContainerInfo begin select raise(abort, 'refused by the test'); end")));
+    Commander::instance()->redo();
+    ASSERT_TRUE(BSqlQuery(db, true).exec(QStringLiteral("drop trigger temp.refuseToggle")));
+    EXPECT_EQ(Commander::instance()->index(), undone) << "the redo is reported as failed";
+    EXPECT_TRUE(isOpen(s->dbId()));
+    {
+        QMutexLocker lock(s->dataLock());
+        EXPECT_TRUE(s->item.open) << "the asset follows the row";
+    }
+    Commander::instance()->redo();
+    EXPECT_EQ(Commander::instance()->index(), undone + 1);
+    EXPECT_FALSE(isOpen(s->dbId()));
+    Commander::instance()->clear();
+}
+
 TEST_F(Stacks, ClosingReducesTheSelectionToTheTopItemAndUndoReopens)
 {
     AssetPtr<ContainerAsset> s = stackIn(folder);

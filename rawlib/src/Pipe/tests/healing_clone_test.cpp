@@ -85,6 +85,41 @@ TEST(HealingCloneAlgorithm, AFrameRatioEverywhereHealsToSourceTimesIt)
                     << x << "," << y << " " << c;
 }
 
+// The healed ratio is the smooth field the frame gives: a ratio that changes evenly across the
+// frame (a plane) is its own solution, so every healed pixel, the first and last of each run
+// included, is the source times the plane. Each row holds two runs, parted by a frame column.
+TEST(HealingCloneAlgorithm, EveryPixelOfEveryRunReachesTheSmoothField)
+{
+    const int w = 31, h = 19, wall = 14;
+    auto ratio = [](int x, int y) { return 1.0 + 0.04 * x + 0.025 * y; };
+    const Image source = filled(w, h, [](int x, int y) {
+        return Pixel{{uint16_t(1000 + 13 * x), uint16_t(1500 + 7 * y), uint16_t(900 + 3 * x + 5 * y)}};
+    });
+    std::vector<std::vector<Segment>> runs(static_cast<size_t>(h));
+    for (int y = 1; y + 1 < h; ++y)
+        runs[size_t(y)] = {{1, uint64_t(wall)}, {uint64_t(wall + 1), uint64_t(w - 1)}};
+    auto inside = [&](int x, int y) { return y > 0 && y + 1 < h && x > 0 && x + 1 < w && x != wall; };
+    // Outside the runs the target is the source times the plane; inside it holds anything.
+    Image target = filled(w, h, [&](int x, int y) {
+        const Pixel& s = source.at(unsigned(x), unsigned(y));
+        if (inside(x, y))
+            return Pixel{{40000, 3, 60000}};
+        Pixel p;
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint16_t(std::lround(s[c] * ratio(x, y)));
+        return p;
+    });
+    std::atomic<bool> cancel{false};
+    HealingClone::clone(target, source, runs, 1e-6, cancel, {0, 1});
+    ASSERT_EQ(target.width(), unsigned(w));
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double want = source.at(unsigned(x), unsigned(y))[c] * ratio(x, y);
+                EXPECT_NEAR(target.at(unsigned(x), unsigned(y))[c], want, 2.0) << x << "," << y << " " << c;
+            }
+}
+
 TEST(HealingCloneAlgorithm, FewerThanThreeRowsOnlyApplyTheOutputRule)
 {
     // No interior: the output is source times ratio, rounded; a zero source gives 0.

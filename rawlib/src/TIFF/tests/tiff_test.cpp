@@ -119,6 +119,10 @@ TEST(MemoryFiles, ReadWriteSeekSemantics)
     EXPECT_EQ(mfs_read(fd, buf, 1), -1);
     EXPECT_EQ(mfs_destroy(fd, true), 0);
     EXPECT_EQ(mfs_size(fd), -1);
+    base = reinterpret_cast<char*>(&base);
+    EXPECT_EQ(mfs_map(fd, &base, &size), -1) << "a destroyed file is mapped no more";
+    EXPECT_EQ(base, reinterpret_cast<char*>(&base));
+    EXPECT_EQ(mfs_destroy(fd, true), -1) << "nor destroyed twice";
 }
 
 TEST(MemoryFiles, SeekPastEndAndBigEndianWords)
@@ -468,6 +472,7 @@ TEST(MemoryFiles, HandlesOutOfRangeAreRefused)
         EXPECT_EQ(size, 12345u) << fd;
         EXPECT_EQ(mfs_size(fd), -1) << fd;
         EXPECT_EQ(mfs_tell(fd), -1) << fd;
+        EXPECT_EQ(mfs_destroy(fd, true), -1) << fd;
     }
     mfs_close(open);
     mfs_destroy(open, true);

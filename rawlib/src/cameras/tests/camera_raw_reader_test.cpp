@@ -985,7 +985,8 @@ TEST_F(CameraRawReaders, ACameraPictureDamagedOrOfAnotherShotLeavesDaylight)
 }
 
 // The agreement of a picture's scene with the shot's: its own rendering agrees, under any tone
-// curve; another photograph, the shot turned over or a flat picture do not.
+// curve, down to 8 columns and rows; another photograph, the shot turned over, a flat picture or
+// one of fewer columns or rows do not.
 TEST_F(CameraRawReaders, OnlyAPictureOfTheShotsSceneAgreesWithIt)
 {
     const QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB888);
@@ -1017,6 +1018,10 @@ TEST_F(CameraRawReaders, OnlyAPictureOfTheShotsSceneAgreesWithIt)
         {"its own", shot, true},
         {"its own under another tone curve", curved, true},
         {"its own at a quarter", photo.copy(0, 0, 160, 96).scaled(40, 24), true},
+        // too few columns or rows to judge a scene by: no agreement, however like it
+        {"its own in 7 columns", photo.copy(0, 0, 160, 96).scaled(7, 48), false},
+        {"its own in 7 rows", photo.copy(0, 0, 160, 96).scaled(80, 7), false},
+        {"its own in 8 columns and rows", photo.copy(0, 0, 160, 96).scaled(8, 8), true},
         {"another photograph", QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).scaled(80, 48), false},
         {"the shot turned over", shot.mirrored(true, true), false},
         {"the shot mirrored", shot.mirrored(true, false), false},

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The white balance before any fit: a grey ramp develops grey, whether the file gives its
 // white as a neutral, as a chromaticity or not at all (the calibration illuminant's white: of
 // two, the one nearer D65, first or second in the file, whatever the other is), under a camera
-// matrix far from the identity.
+// matrix far from the identity, and with gains of an analog balance in the samples.
 TEST_F(DngAnyCamera, GreysDevelopGrey)
 {
     struct White
@@ -231,12 +231,16 @@ TEST_F(DngAnyCamera, GreysDevelopGrey)
         bool given, asXY;
         int other = 0;  // the other calibration's illuminant
         bool otherFirst = false;
+        bool balanced = false; // the samples carry an analog balance
     };
     for (const White w : {White{"as neutral", true, false}, White{"as chromaticity", true, true},
                           White{"not given", false, false}, White{"not given, tungsten first", false, false, 17, true},
                           White{"not given, tungsten second", false, false, 17, false},
                           White{"not given, D50 first", false, false, 23, true},
-                          White{"not given, warm white fluorescent second", false, false, 15, false}}) {
+                          White{"not given, warm white fluorescent second", false, false, 15, false},
+                          White{"as neutral, balanced", true, false, 0, false, true},
+                          White{"as chromaticity, balanced", true, true, 0, false, true},
+                          White{"not given, balanced", false, false, 0, false, true}}) {
         const bool asXY = w.asXY;
         DngFixture::Options o;
         o.photo = QImage(256, 64, QImage::Format_RGB888);
@@ -254,6 +258,12 @@ TEST_F(DngAnyCamera, GreysDevelopGrey)
         o.asShotWhite = w.given;
         o.otherIlluminant = w.other;
         o.otherFirst = w.otherFirst;
+        if (w.balanced) {
+            // Red lifted and blue lowered in the samples; the white, however it is given, is the
+            // camera's once they are taken out.
+            const double balance[3] = {1.08, 1.0, 0.55};
+            std::copy(balance, balance + 3, o.analogBalance);
+        }
         const double skewed[9] = {1.3, -0.4, -0.2, -0.5, 1.5, 0.1, -0.1, 0.3, 0.7};
         std::copy(skewed, skewed + 9, o.xyzToCamera);
         const Developed d = develop(write(o, QStringLiteral("grey %1.dng").arg(QLatin1String(w.name))));
