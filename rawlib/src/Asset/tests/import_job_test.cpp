@@ -11,6 +11,7 @@
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportFilePlacement.h"
+#include "Asset/XmpWriterAsset.h"
 #include "Batch/BatchItem.h"
 #include "Catalogue/ImportPreviewTable.h"
 #include "Catalogue/PreviewManager.h"
@@ -271,6 +272,43 @@ TEST_F(ImportJobRun, PresetsNamedAsTheDialogNamesThemAreApplied)
     EXPECT_EQ(setting("p1.jpg", "exposureval").toDouble(), 1.25);
     EXPECT_EQ(setting("p1.jpg", "shadowval").toDouble(), 0.5);
     EXPECT_NE(setting("p1.jpg", "highlightval").toDouble(), 0.25);
+}
+
+// The standard sidecar writer: a version gone from its folder leaves nothing to write, while a
+// lookup that failed is a failure of its own, not taken for a removal.
+TEST_F(ImportJobRun, TheSidecarWriterTellsAFailedLookupFromARemovedVersion)
+{
+    ASSERT_TRUE(writeJpeg(source + "/w.jpg", "Acme Co.", "X-100 II", 1, kDate, 51));
+    ASSERT_EQ(runJob(newJob(settings(2, containerFor(library, db)))), 0);
+    const quint64 master = one(QStringLiteral("select masterID from Version")).toULongLong();
+    ASSERT_NE(master, 0u);
+    const QString sidecar = library + QStringLiteral("/w.xmp");
+    auto write = [&](QStringList& log) {
+        LogCapture capture;
+        AssetPtr<XmpWriterAsset> writer(new XmpWriterAsset(DbID(db, master), false));
+        AutoUser user;
+        user.record(writer.get());
+        const int error = writer->waitBlock(user);
+        log = capture.lines();
+        return error;
+    };
+    auto exec = [&](const QString& text) {
+        BSqlQuery q(db, true);
+        EXPECT_TRUE(q.exec(text)) << text.toStdString();
+    };
+    QStringList log;
+    exec(QStringLiteral("alter table Container rename to ContainerGone"));
+    const int failed = write(log);
+    exec(QStringLiteral("alter table ContainerGone rename to Container"));
+    EXPECT_NE(failed, 0);
+    EXPECT_EQ(log.filter("unable to read the item").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("might have been removed").isEmpty());
+    EXPECT_FALSE(QFile::exists(sidecar));
+
+    exec(QStringLiteral("update Container set remove = 1 where type = 2"));
+    EXPECT_EQ(write(log), 0);
+    EXPECT_EQ(log.filter("might have been removed").size(), 1) << log.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(sidecar));
 }
 
 // Importing the same folder by copy again takes over the identical copies instead of making
