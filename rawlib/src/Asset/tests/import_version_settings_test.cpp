@@ -60,7 +60,7 @@ TEST(ImportVersionSettings, FileDateIsUtcWithMilliseconds)
 }
 
 // The import dialog names a preset by its path below the user folder, as the presets tree gives it.
-TEST(ImportVersionSettings, PresetNamesAreTakenBelowThePresetsFolderOnly)
+TEST(ImportVersionSettings, PresetNamesStayInTheirFolder)
 {
     const struct {
         const char* name;
