@@ -56,6 +56,13 @@ protected:
     {
         return dynamic_cast<CShapeRegion*>(liveRegion(kCloneLayerPos, kPolygonClone));
     }
+    // The live circle's graphics item, as a popup edits it.
+    std::unique_ptr<SettingsRegionItem> circleItem()
+    {
+        AssetPtr<SettingsAsset> settings = hot->settingsAsset();
+        return std::unique_ptr<SettingsRegionItem>(
+            circle()->createGraphicsItem(hot, settings, 1, kLayerPos, kCircle, nullptr, nullptr));
+    }
     // Undoes every step pushed since `from`.
     void undoTo(int from)
     {
@@ -176,13 +183,11 @@ TEST_F(ContextViews, TypedSizesAndFeathersBelowTheSlidersAreHeldToTheirMinimum)
     EXPECT_EQ(c->rad2, 4);
 
     CircularSettingsRegion* region = circle();
-    AssetPtr<SettingsAsset> settings = hot->settingsAsset();
-    std::unique_ptr<SettingsRegionItem> item(
-        region->createGraphicsItem(hot, settings, 1, kLayerPos, kCircle, nullptr, nullptr));
-    auto* circleItem = dynamic_cast<CircularRegionItem*>(item.get());
-    ASSERT_NE(circleItem, nullptr);
+    std::unique_ptr<SettingsRegionItem> item = circleItem();
+    auto* live = dynamic_cast<CircularRegionItem*>(item.get());
+    ASSERT_NE(live, nullptr);
     CCirclePopup popup(nullptr);
-    popup.setCircularRegionItem(circleItem);
+    popup.setCircularRegionItem(live);
     popup.show();
     type(popup.form().txtSize, "-30");
     EXPECT_EQ(region->rad1, 2);
@@ -214,14 +219,12 @@ TEST_F(ContextViews, CirclePopupChangesTheLiveRadiiWithoutUndoSteps)
 {
     CircularSettingsRegion* region = circle();
     ASSERT_NE(region, nullptr);
-    AssetPtr<SettingsAsset> settings = hot->settingsAsset();
-    std::unique_ptr<SettingsRegionItem> item(
-        region->createGraphicsItem(hot, settings, 1, kLayerPos, kCircle, nullptr, nullptr));
-    auto* circleItem = dynamic_cast<CircularRegionItem*>(item.get());
-    ASSERT_NE(circleItem, nullptr);
+    std::unique_ptr<SettingsRegionItem> item = circleItem();
+    auto* live = dynamic_cast<CircularRegionItem*>(item.get());
+    ASSERT_NE(live, nullptr);
     CCirclePopup popup(nullptr);
     EXPECT_EQ(popup.objectName(), "CCirclePopup");
-    popup.setCircularRegionItem(circleItem);
+    popup.setCircularRegionItem(live);
     popup.show();
     EXPECT_EQ(popup.form().sldrSize->value(), 100);
     EXPECT_EQ(popup.form().sldrFeather->value(), 10);
