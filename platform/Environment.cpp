@@ -549,18 +549,28 @@ void Environment::setClipartDetectionEnabled(bool enabled)
     if (enabled == m_doClipartDetection)
         return;
     m_doClipartDetection = enabled;
-    // By index over the live list: a callback that removes its own registration (or another)
-    // while being notified must not leave a dangling entry behind in a copy of the list. Each is
+    // Each observer registered when the change began is called once, while it is still
+    // registered: one may remove itself or another in its call (a removal erases its entry, so
+    // positions in the list shift), and one added meanwhile learns of the next change. Each is
     // called through a copy, which outlives the removal of its entry.
-    for (size_t i = 0; i < m_clipartDetectionObservers.size(); ++i) {
-        const std::function<void(bool)> callback = m_clipartDetectionObservers[i].callback;
+    std::vector<unsigned long long> due;
+    due.reserve(m_clipartDetectionObservers.size());
+    for (const ClipartCallback& c : m_clipartDetectionObservers)
+        due.push_back(c.serial);
+    for (const unsigned long long serial : due) {
+        const auto& list = m_clipartDetectionObservers;
+        const auto live = std::find_if(list.begin(), list.end(), [serial](const ClipartCallback& c) { return c.serial == serial; });
+        if (live == list.end())
+            continue;
+        const std::function<void(bool)> callback = live->callback;
         callback(enabled);
     }
 }
 
 void Environment::addClipartDetectionObserver(const void* owner, std::function<void(bool)> callback)
 {
-    m_clipartDetectionObservers.push_back({owner, std::move(callback)});
+    static unsigned long long s_nextSerial = 0;
+    m_clipartDetectionObservers.push_back({owner, std::move(callback), ++s_nextSerial});
 }
 
 void Environment::removeClipartDetectionObserver(const void* owner)

@@ -132,6 +132,7 @@ private:
     struct ClipartCallback {
         const void* owner;
         std::function<void(bool)> callback;
+        unsigned long long serial;  // tells a registration from a later one of the same owner
     };
     static std::vector<ClipartCallback> m_clipartDetectionObservers;
     static QMap<QString, QString> m_configMap;

@@ -344,6 +344,32 @@ TEST_F(EnvironmentTest, ClipartCallbacksRunInOrderAndGoByTheirOwner)
     EXPECT_TRUE(calls.empty());
 }
 
+// Removals during a notification shift the list: every observer registered when the change began
+// and still registered is called once, and one registered during it only at the next change.
+TEST_F(EnvironmentTest, ClipartObserversRemovedOrAddedWhileNotifiedAreEachCalledOnceAtMost)
+{
+    const bool initial = Environment::isClipartDetectionEnabled();
+    std::vector<int> calls;
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    Environment::addClipartDetectionObserver(&a, [&](bool) { calls.push_back(1); });
+    Environment::addClipartDetectionObserver(&b, [&](bool) {
+        calls.push_back(2);
+        Environment::removeClipartDetectionObserver(&a);  // one already called, before this one
+        Environment::removeClipartDetectionObserver(&d);  // one not called yet
+        Environment::addClipartDetectionObserver(&e, [&](bool) { calls.push_back(5); });
+    });
+    Environment::addClipartDetectionObserver(&c, [&](bool) { calls.push_back(3); });
+    Environment::addClipartDetectionObserver(&d, [&](bool) { calls.push_back(4); });
+    Environment::setClipartDetectionEnabled(!initial);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    Environment::removeClipartDetectionObserver(&b);
+    calls.clear();
+    Environment::setClipartDetectionEnabled(initial);
+    EXPECT_EQ(calls, (std::vector<int>{3, 5}));
+    for (const int* owner : {&c, &e})
+        Environment::removeClipartDetectionObserver(owner);
+}
+
 TEST_F(EnvironmentTest, OncePerInterval)
 {
     QSettings settings;

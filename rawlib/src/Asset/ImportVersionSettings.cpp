@@ -3,6 +3,7 @@
 #include "Options/BaseOptionList.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace ImportVersionSettings {
 
@@ -55,12 +56,14 @@ QString fileDate(const QFileInfo& file)
     return file.lastModified().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QString presetFile(const QString& presetsFolder, const QString& name)
+QString presetFile(const QString& presetsHome, const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name.contains(QChar(0)))
         return QString();
-    return presetsFolder + QLatin1Char('/') + name + QStringLiteral(".xmp");
+    const QString home = QDir::cleanPath(QFileInfo(presetsHome).absoluteFilePath());
+    const QString file = QDir::cleanPath(QFileInfo(home).absolutePath() + QLatin1Char('/') + name +
+                                         QStringLiteral(".xmp"));
+    return file.startsWith(home + QLatin1Char('/')) ? file : QString();
 }
 
 } // namespace ImportVersionSettings

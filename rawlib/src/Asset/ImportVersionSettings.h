@@ -21,8 +21,9 @@ QString xmpSidecar(const QFileInfo& file);
 QString dorSidecar(const QFileInfo& file);
 // The file's last change in UTC as the "Date" option holds it.
 QString fileDate(const QFileInfo& file);
-// The file of a settings preset in the presets folder; empty for a name that is not one plain
-// file name (a separator, "." or ".."), so that no name reaches outside the folder.
-QString presetFile(const QString& presetsFolder, const QString& name);
+// The file of a settings preset named as the import's preset list names it, "Presets/<name>" or
+// "Presets/<folder>/<name>": relative to the folder that holds the presets home, as batch output
+// and printing read them. Empty for a name whose file would lie outside the presets home.
+QString presetFile(const QString& presetsHome, const QString& name);
 
 } // namespace ImportVersionSettings

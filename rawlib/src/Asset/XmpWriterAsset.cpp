@@ -106,8 +106,13 @@ TMReturnStatus XmpWriterAsset::run()
         if (m_version.isNull()) {
             ContainerChildItem child;
             child.hid = m_master->row().masterVersionHID;
-            // Unread, the child names no version, which is looked at next.
-            (void)assets->containerTable.getItemByHid(child);
+            // A lookup that failed is not a removed version: the sidecar is not written, and that
+            // is a failure. A master without a version hid has nothing to look up.
+            if (!child.hid.isNull() && !assets->containerTable.getItemByHid(child)) {
+                qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - unable to read the item with HID %1:%2")
+                                          .arg(QString::number(child.hid.db), QString::number(child.hid.hid));
+                return finishRun(1);
+            }
             if (child.childID.db == 0 || child.childID.id == 0) {
                 qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - unable to get item with HID %1:%2 It might have been removed.")
                                           .arg(QString::number(child.hid.db), QString::number(child.hid.hid));

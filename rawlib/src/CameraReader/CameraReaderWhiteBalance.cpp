@@ -216,6 +216,47 @@ WbValues CameraReader::createWb(const SLabbyParam* param, double temperature)
     return v;
 }
 
+namespace CameraWhiteBalance {
+// lcms2's RGB-to-XYZ matrix of a profile: the primaries' columns scaled so that camera white
+// (1, 1, 1) gives the white point, then adapted from that white to D50 (Bradford), as the
+// profile connection space is. A white that is D50 as a profile stores it (to its 16-bit
+// fractions) is taken as D50 and not adapted: the D50 profiles' answers stay bit for bit.
+void cameraToXYZ(const double white[2], const double primaries[3][2], const double cam[3], double xyz[3])
+{
+    double P[3][3];
+    for (int i = 0; i < 3; ++i) {
+        P[0][i] = primaries[i][0] / primaries[i][1];
+        P[1][i] = 1.0;
+        P[2][i] = (1.0 - primaries[i][0] - primaries[i][1]) / primaries[i][1];
+    }
+    const double W[3] = {white[0] / white[1], 1.0, (1.0 - white[0] - white[1]) / white[1]};
+    cmsMAT3 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.v[r].n[c] = P[r][c];
+    cmsMAT3 inv;
+    double S[3] = {1, 1, 1};
+    if (_cmsMAT3inverse(&m, &inv)) {
+        for (int r = 0; r < 3; ++r)
+            S[r] = inv.v[r].n[0] * W[0] + inv.v[r].n[1] * W[1] + inv.v[r].n[2] * W[2];
+    }
+    cmsCIEXYZ value{0, 0, 0};
+    double* out[3] = {&value.X, &value.Y, &value.Z};
+    for (int r = 0; r < 3; ++r)
+        *out[r] = P[r][0] * S[0] * cam[0] + P[r][1] * S[1] * cam[1] + P[r][2] * S[2] * cam[2];
+    const cmsCIEXYZ source{W[0], W[1], W[2]};
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    const double stored = 1.0 / 65536.0;
+    const bool isD50 = std::fabs(W[0] - d50->X) <= stored && std::fabs(W[2] - d50->Z) <= stored;
+    cmsCIEXYZ adapted = value;
+    if (!isD50 && !cmsAdaptToIlluminant(&adapted, &source, d50, &value))
+        adapted = value;
+    xyz[0] = adapted.X;
+    xyz[1] = adapted.Y;
+    xyz[2] = adapted.Z;
+}
+} // namespace CameraWhiteBalance
+
 bool CameraReader::calcTempFromCameraProfile(float r, float g, float b, int* temp, int* tint)
 {
     if (r <= 0 || g <= 0 || b <= 0)
@@ -261,34 +302,11 @@ bool CameraReader::calcTempFromCameraProfile(float r, float g, float b, int* tem
     for (int i = 0; i < 3; ++i)
         cam[i] = q[i] > 65535.0f ? 1.0 : double(int(q[i]) % 65536) / 65535.0;
 
-    // RGB-to-XYZ matrix of the primaries under the white point (columns scaled to the white).
-    double M[3][3];
-    {
-        const cmsCIExyY* p[3] = {&primaries.Red, &primaries.Green, &primaries.Blue};
-        double P[3][3];
-        for (int i = 0; i < 3; ++i) {
-            P[0][i] = p[i]->x / p[i]->y;
-            P[1][i] = 1.0;
-            P[2][i] = (1.0 - p[i]->x - p[i]->y) / p[i]->y;
-        }
-        const double W[3] = {white.x / white.y, 1.0, (1.0 - white.x - white.y) / white.y};
-        cmsMAT3 m;
-        for (int r0 = 0; r0 < 3; ++r0)
-            for (int c0 = 0; c0 < 3; ++c0)
-                m.v[r0].n[c0] = P[r0][c0];
-        cmsMAT3 inv;
-        double S[3] = {1, 1, 1};
-        if (_cmsMAT3inverse(&m, &inv)) {
-            for (int r0 = 0; r0 < 3; ++r0)
-                S[r0] = inv.v[r0].n[0] * W[0] + inv.v[r0].n[1] * W[1] + inv.v[r0].n[2] * W[2];
-        }
-        for (int r0 = 0; r0 < 3; ++r0)
-            for (int c0 = 0; c0 < 3; ++c0)
-                M[r0][c0] = P[r0][c0] * S[c0];
-    }
     double XYZ[3];
-    for (int i = 0; i < 3; ++i)
-        XYZ[i] = M[i][0] * cam[0] + M[i][1] * cam[1] + M[i][2] * cam[2];
+    const double whiteXy[2] = {white.x, white.y};
+    const double primariesXy[3][2] = {
+        {primaries.Red.x, primaries.Red.y}, {primaries.Green.x, primaries.Green.y}, {primaries.Blue.x, primaries.Blue.y}};
+    CameraWhiteBalance::cameraToXYZ(whiteXy, primariesXy, cam, XYZ);
     const double sum = XYZ[0] + XYZ[1] + XYZ[2];
     if (!(sum > 0))
         return false;

@@ -237,9 +237,12 @@ bool VersionTable::upgrade(unsigned int version, unsigned long long db, BSqlQuer
             ok = run(query, QStringLiteral("DROP TABLE %1_old").arg(name));
         } else {
             qDebug("UPGRADE PROBLEM, attempting to revert");
-            // The answer is false whatever the revert does; run() logs each step that fails.
-            (void)(run(query, QStringLiteral("DROP TABLE %1").arg(name)) &&
-                   run(query, QStringLiteral("ALTER TABLE %1_old rename to %1").arg(name)));
+            // Both are tried whatever the other does, and the answer is false whatever they do;
+            // run() logs each that fails.
+            const bool dropped = run(query, QStringLiteral("DROP TABLE %1").arg(name));
+            const bool renamed = run(query, QStringLiteral("ALTER TABLE %1_old rename to %1").arg(name));
+            (void)dropped;
+            (void)renamed;
             ok = false;
         }
         const bool master = run(query, QLatin1String(kMasterIndex));

@@ -11,7 +11,6 @@ const char* const kColumns = "db TEXT, id INTEGER, tmp INTEGER, inflight INTEGER
 
 DbConnection& root() { return DbManager::instance()->rootConnection(); }
 QString catalogueText(DbID id) { return DbManager::instance()->guid(id.db).toString(); }
-bool isDuplicate(const BSqlQuery& query) { return query.lastError().nativeErrorCode().toInt() == kUniqueViolation; }
 void logError(const BSqlQuery& query) { qDebug().noquote() << query.lastError().text(); }
 } // namespace
 
@@ -59,31 +58,53 @@ int XmpExportTable::count()
     return query.value(0).toInt();
 }
 
+// A refused insert of a master that is queued already. SQLite gives one code to every constraint
+// (a uniqueness, a check, a trigger's refusal), so the row itself says whether it is there.
+bool XmpExportTable::isQueued(BSqlQuery& failed, DbID master)
+{
+    if (failed.lastError().nativeErrorCode().toInt() != kUniqueViolation)
+        return false;
+    BSqlQuery probe(root(), true);
+    return runQuiet(probe, QStringLiteral("select 1 from %1 where db = ? and id = ?").arg(QString(m_name)),
+                    {catalogueText(master), key(master.id)}) &&
+           probe.next();
+}
+
 bool XmpExportTable::addMaster(DbID master, bool tmp)
 {
     BSqlQuery query(root(), true);
     if (runQuiet(query, QStringLiteral("insert into %1 (db, id, tmp, inflight) values (?, ?, ?, 0)").arg(QString(m_name)),
                  {catalogueText(master), key(master.id), tmp ? 1 : 0}))
         return true;
-    if (isDuplicate(query))
+    if (isQueued(query, master))
         return true;
     logError(query);
     return false;
 }
 
-bool XmpExportTable::addMasters(QList<DbID> masters, bool tmp)
+bool XmpExportTable::addMasters(QList<DbID> masters, bool tmp, QList<DbID>* queued)
 {
     BSqlQuery query(root(), true);
     TransactionLevel level(query);
     const QString sql = QStringLiteral("INSERT into %1 (db, id, tmp, inflight) values (?,?,?,0)").arg(QString(m_name));
     // Each master that can be queued is; the answer says whether all were.
     bool all = true;
-    for (const DbID& master : qAsConst(masters))
-        if (!runQuiet(query, sql, {catalogueText(master), key(master.id), tmp ? 1 : 0}) && !isDuplicate(query)) {
+    QList<DbID> rows;
+    for (const DbID& master : qAsConst(masters)) {
+        if (runQuiet(query, sql, {catalogueText(master), key(master.id), tmp ? 1 : 0}) || isQueued(query, master)) {
+            rows << master;
+        } else {
             logError(query);
             all = false;
         }
-    return level.commit() && all;
+    }
+    if (!level.commit()) {
+        rows.clear();
+        all = false;
+    }
+    if (queued)
+        *queued = rows;
+    return all;
 }
 
 bool XmpExportTable::removeMaster(DbID master)

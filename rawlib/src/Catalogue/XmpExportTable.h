@@ -24,11 +24,15 @@ public:
     int count();
     // True also when the master is queued already.
     [[nodiscard]] bool addMaster(DbID master, bool tmp);
-    [[nodiscard]] bool addMasters(QList<DbID> masters, bool tmp);
+    // `queued`, when given, receives the masters that have a row now (new or queued already).
+    [[nodiscard]] bool addMasters(QList<DbID> masters, bool tmp, QList<DbID>* queued = nullptr);
     [[nodiscard]] bool removeMaster(DbID master);
     // The next waiting master, marked in flight; rows of catalogues no longer open for
     // background work are deleted on the way. 0:0 when none.
     [[nodiscard]] DbID grabNextMaster();
     // Deletes every waiting row; the rows in flight stay.
     [[nodiscard]] bool removeAll();
+
+private:
+    [[nodiscard]] bool isQueued(BSqlQuery& failed, DbID master);
 };

@@ -337,11 +337,13 @@ void CIptcDataSetController::IptcDataDeleted(QString sPath)
 bool CIptcDataSetController::loadSets()
 {
     CXMLPropertyScribe scribe;
-    const bool loaded = scribe.loadDocument(KeywordSupport::path(QString::fromLatin1(fileName())));
+    const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
+    const bool loaded = scribe.loadDocument(path);
     qDeleteAll(m_sets);
     m_sets.clear();
     QList<QObject*> read;
     const bool imported = loaded && scribe.importXML(read, createSet);
+    m_unreadFile.loaded(path, loaded && imported);
     if (!loaded || !imported) {
         qDebug() << "CIptcDataSetController::loadSets - Error loading sets";
         qDeleteAll(read);
@@ -360,7 +362,7 @@ bool CIptcDataSetController::saveSets()
         sets.append(set);
     const bool exported = scribe.exportXML(sets);
     const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
-    const bool saved = KeywordSupport::makeFolder() && scribe.saveDocument(path);
+    const bool saved = KeywordSupport::makeFolder() && m_unreadFile.mayWrite(path) && scribe.saveDocument(path);
     if (!exported || !saved) {
         qDebug() << "CIptcDataSetController::saveSets - Error saving sets";
         return false;

@@ -2,6 +2,8 @@
 // The owner of all metadata sets: it keeps them in step with the field tree, stores them in the
 // per-language "metaDataSets.xml" and carries out the set commands.
 
+#include "Keywords/KeywordSupport.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -81,4 +83,6 @@ private:
     CIptcDataManagerWidget* m_view = nullptr;
     CIptcDataController* m_data;
     QList<CIptcDataSet*> m_sets;
+    // The file as it was when it did not load, kept from being written over.
+    KeywordSupport::UnreadFile m_unreadFile;
 };

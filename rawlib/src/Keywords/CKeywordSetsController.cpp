@@ -418,13 +418,15 @@ void CKeywordSetsController::destroySet(CKeywordSet* set)
 bool CKeywordSetsController::loadSets()
 {
     CXMLPropertyScribe scribe;
-    const bool loaded = scribe.loadDocument(KeywordSupport::path(QString::fromLatin1(fileName())));
+    const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
+    const bool loaded = scribe.loadDocument(path);
     const QList<CKeywordSet*> old = m_sets;
     m_sets.clear();
     for (CKeywordSet* set : old)
         destroySet(set);
     QList<QObject*> read;
     const bool imported = loaded && scribe.importXML(read, createSet);
+    m_unreadFile.loaded(path, loaded && imported);
     if (!loaded || !imported) {
         qDebug() << "CKeywordSetsController::loadSets - Error loading sets";
         qDeleteAll(read);
@@ -443,7 +445,7 @@ bool CKeywordSetsController::saveSets()
         sets.append(set);
     const bool exported = scribe.exportXML(sets);
     const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
-    const bool saved = KeywordSupport::makeFolder() && scribe.saveDocument(path);
+    const bool saved = KeywordSupport::makeFolder() && m_unreadFile.mayWrite(path) && scribe.saveDocument(path);
     if (!exported || !saved) {
         qDebug() << "CKeywordSetsController::saveSets - Error saving sets";
         return false;

@@ -3,6 +3,8 @@
 // per-language "keywordSets.xml", carries out the set commands and puts a set's keywords on the
 // target images.
 
+#include "Keywords/KeywordSupport.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -99,4 +101,6 @@ private:
     QList<CKeywordSet*> m_sets;
     // The widget that last registered the hotkey actions.
     QPointer<QObject> m_setsWidget;
+    // The file as it was when it did not load, kept from being written over.
+    KeywordSupport::UnreadFile m_unreadFile;
 };

@@ -383,11 +383,15 @@ void CKeywordsController::beginEdit(CKeyword* keyword)
 bool CKeywordsController::loadKeywords()
 {
     CXMLPropertyScribe scribe;
-    if (!scribe.loadDocument(KeywordSupport::path(QString::fromLatin1(fileName()))))
+    const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
+    const bool loaded = scribe.loadDocument(path);
+    m_unreadFile.loaded(path, loaded);
+    if (!loaded)
         return false;
     delete m_root;
     m_root = new CKeyword(QString(), nullptr, false);
     const bool imported = scribe.importXML(m_root);
+    m_unreadFile.loaded(path, imported);
     m_root->setPrivate(true);
     if (!imported) {
         qDebug() << "CKeywordsController::loadKeywords - Error loading keywords";
@@ -400,11 +404,12 @@ bool CKeywordsController::saveKeywords(QString path)
 {
     CXMLPropertyScribe scribe;
     const bool exported = scribe.exportXML(m_root);
+    bool mayWrite = true;
     if (path.isNull()) {
-        KeywordSupport::makeFolder();
         path = KeywordSupport::path(QString::fromLatin1(fileName()));
+        mayWrite = KeywordSupport::makeFolder() && m_unreadFile.mayWrite(path);
     }
-    const bool saved = !path.isEmpty() && scribe.saveDocument(path);
+    const bool saved = mayWrite && !path.isEmpty() && scribe.saveDocument(path);
     if (!exported || !saved) {
         qDebug() << "CKeywordsController::saveKeywords - Error saving keywords";
         return false;

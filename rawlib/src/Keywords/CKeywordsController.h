@@ -5,6 +5,8 @@
 // keyword with a hotkey, puts keywords on the target images, and tells the keyword sets about
 // renamed, moved, deleted and re-keyed keywords.
 
+#include "Keywords/KeywordSupport.h"
+
 #include <QCompleter>
 #include <QKeySequence>
 #include <QList>
@@ -90,6 +92,8 @@ private:
 
     CKeyword* m_root = nullptr;
     CKeywordManagerWidget* m_view = nullptr;
+    // The file as it was when it did not load, kept from being written over.
+    KeywordSupport::UnreadFile m_unreadFile;
 };
 
 // Offers keyword paths while the user types; levels are separated by ";".

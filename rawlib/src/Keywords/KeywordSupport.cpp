@@ -9,7 +9,12 @@
 #include "Globals/GlobalsServices.h"
 #include "Utilities/Product.h"
 
+#include "Utilities/FileUtilities.h"
+
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 // DorrinMainWindow::viewModes: 0 image, 1 thumbnail, 2 browse.
@@ -30,6 +35,39 @@ QString path(const QString& fileName)
 {
     const QString dir = folder();
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
+}
+
+void UnreadFile::loaded(const QString& file, bool ok)
+{
+    const QFileInfo info(file);
+    m_unread = !ok && !file.isEmpty() && (info.exists() || info.isSymLink());
+    m_refusalSaid = false;
+}
+
+bool UnreadFile::mayWrite(const QString& file)
+{
+    if (!m_unread)
+        return true;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) {
+        m_unread = false;
+        return true;
+    }
+    const QString copy =
+        uniqueName(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unread.") +
+                   info.suffix());
+    if (!QFile::copy(file, copy)) {
+        if (!m_refusalSaid)
+            qWarning().noquote() << QStringLiteral("%1 could not be read, nor copied to %2; it is not written over.")
+                                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+        m_refusalSaid = true;
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("%1 could not be read; it was kept as %2 before a new one was written.")
+                                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+    m_unread = false;
+    m_keptAs = copy;
+    return true;
 }
 
 bool makeFolder()

@@ -176,8 +176,13 @@ bool ExifList::iptcAddString(unsigned char datasetNumber, const char* name, int 
         if (!found)
             return false;
     }
-    if (value.toUtf8().size() > limit)
-        value = value.left(limit);
+    if (value.toUtf8().size() > limit) {
+        int cut = limit;
+        // A character outside the basic plane is two units: half of one would be written as "?".
+        if (cut > 0 && cut < value.size() && value.at(cut - 1).isHighSurrogate() && value.at(cut).isLowSurrogate())
+            --cut;
+        value = value.left(cut);
+    }
     const QByteArray bytes = value.toUtf8();
     if (bytes.isEmpty())
         return false;

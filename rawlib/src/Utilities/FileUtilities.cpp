@@ -11,6 +11,10 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
 QMutex s_renameLock;
 }
@@ -59,9 +63,38 @@ void ReplaceFileDialog::choose(CopyState state)
 
 // ---- names ----
 
+namespace {
+// Something is at the path: a link that leads nowhere takes its name too, and a write there
+// would go through it.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A link made again with its own text, so that one into its own folder leads into the copy's
+// and a folder copy never follows it.
+bool copyLink(const QString& link, const QString& destination)
+{
+    const QByteArray from = QFile::encodeName(link);
+    std::vector<char> text(256);
+    for (;;) {
+        const ssize_t n = ::readlink(from.constData(), text.data(), text.size());
+        if (n < 0)
+            return false;
+        if (size_t(n) < text.size()) {
+            text[size_t(n)] = 0;
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    return ::symlink(text.data(), QFile::encodeName(destination).constData()) == 0;
+}
+} // namespace
+
 QString uniqueName(QString path)
 {
-    if (!QFileInfo::exists(path))
+    if (!taken(path))
         return path;
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -83,7 +116,7 @@ QString uniqueName(QString path)
     }
     for (int n = 1;; ++n) {
         const QString candidate = QStringLiteral("%1%2_%3.%4").arg(folder, base, QString::number(n), suffix);
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -130,12 +163,11 @@ bool dorrin::copyAndRename(QString source, QString wanted, QString& result)
     // a bounded number of tries and take the temporary copy away.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         QMutexLocker hold(&s_renameLock);
-        if (!QFileInfo::exists(folder.absoluteFilePath(name)) && QFile::rename(tmp, folder.absoluteFilePath(name))) {
+        if (!taken(folder.absoluteFilePath(name)) && QFile::rename(tmp, folder.absoluteFilePath(name))) {
             result = folder.absoluteFilePath(name);
             return true;
         }
-        const bool taken = QFileInfo::exists(folder.absoluteFilePath(name));
-        if (!taken)
+        if (!taken(folder.absoluteFilePath(name)))
             break;
         name = QFileInfo(uniqueName(folder.absoluteFilePath(name))).fileName();
     }
@@ -154,11 +186,18 @@ void dorrin::copyFiles(QString source, QString target)
         from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString destination = target + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir()) {
-            if (!QFileInfo::exists(destination) && QDir().mkdir(destination))
+        if (taken(destination))
+            continue;
+        // A link to a folder is not a sub-folder: one leading to itself or above would copy
+        // without end.
+        if (entry.isSymLink()) {
+            if (!copyLink(entry.absoluteFilePath(), destination))
+                qDebug().noquote() << "The link could not be copied:" << entry.absoluteFilePath();
+        } else if (entry.isDir()) {
+            if (QDir().mkdir(destination))
                 copyFiles(entry.absoluteFilePath(), destination);
-        } else if (!QFileInfo::exists(destination)) {
-            QFile::copy(entry.absoluteFilePath(), destination);
+        } else if (!QFile::copy(entry.absoluteFilePath(), destination)) {
+            qDebug().noquote() << "The file could not be copied:" << entry.absoluteFilePath();
         }
     }
 }

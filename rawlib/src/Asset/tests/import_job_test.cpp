@@ -11,11 +11,14 @@
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportFilePlacement.h"
+#include "Asset/XmpWriterAsset.h"
 #include "Batch/BatchItem.h"
 #include "Catalogue/ImportPreviewTable.h"
 #include "Catalogue/PreviewManager.h"
 #include "Catalogue/PathTable.h"
 #include "Rename/Rename.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -236,6 +239,76 @@ TEST_F(ImportJobRun, SidecarBeforeEmbeddedAndImportKeywordsLast)
     EXPECT_EQ(keywords("e1.jpg"), QStringList({"emb", "k1", "k2", "side"}));
     EXPECT_EQ(keywords("e2.jpg"), QStringList({"emb", "k1", "k2"}));
     EXPECT_EQ(keywords("e3.jpg"), QStringList({"k1", "k2"}));
+}
+
+// The import dialog hands each preset by its path below the user folder; presets at the top of
+// the presets folder and in a sub-folder are applied in order, a name leading out of it is not.
+TEST_F(ImportJobRun, PresetsNamedAsTheDialogNamesThemAreApplied)
+{
+    const BString savedHome = globals->userHome;
+    globals->userHome = BString(dir.path() + QStringLiteral("/home"));
+    auto writePreset = [&](const QString& relative, const QString& option, double value) {
+        Settings preset(false);
+        auto* main = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+        main->layerId = 0;
+        main->options->setDouble(option, 0, value);
+        preset.addLayer(main);
+        XQString text;
+        const QString path = globals->userHome.toQString() + QLatin1Char('/') + relative + QStringLiteral(".xmp");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return preset.writeToString(text) && f.open(QIODevice::WriteOnly) && f.write(text.value().toUtf8()) > 0;
+    };
+    ASSERT_TRUE(writePreset(QStringLiteral("Presets/Warm"), QStringLiteral("exposureval"), 1.25));
+    ASSERT_TRUE(writePreset(QStringLiteral("Presets/Looks/Deep"), QStringLiteral("shadowval"), 0.5));
+    ASSERT_TRUE(writePreset(QStringLiteral("Outside"), QStringLiteral("highlightval"), 0.25));
+    ASSERT_TRUE(writeJpeg(source + "/p1.jpg", "Acme Co.", "X-100 II", 1, kDate, 41));
+    ImportSettings s = settings(2, containerFor(library, db));
+    s.presetList = QStringList{"Presets/Warm", "Presets/Looks/Deep", "Presets/../Outside"};
+    const int result = runJob(newJob(s));
+    globals->userHome = savedHome;
+    ASSERT_EQ(result, 0);
+
+    EXPECT_EQ(setting("p1.jpg", "exposureval").toDouble(), 1.25);
+    EXPECT_EQ(setting("p1.jpg", "shadowval").toDouble(), 0.5);
+    EXPECT_NE(setting("p1.jpg", "highlightval").toDouble(), 0.25);
+}
+
+// The standard sidecar writer: a version gone from its folder leaves nothing to write, while a
+// lookup that failed is a failure of its own, not taken for a removal.
+TEST_F(ImportJobRun, TheSidecarWriterTellsAFailedLookupFromARemovedVersion)
+{
+    ASSERT_TRUE(writeJpeg(source + "/w.jpg", "Acme Co.", "X-100 II", 1, kDate, 51));
+    ASSERT_EQ(runJob(newJob(settings(2, containerFor(library, db)))), 0);
+    const quint64 master = one(QStringLiteral("select masterID from Version")).toULongLong();
+    ASSERT_NE(master, 0u);
+    const QString sidecar = library + QStringLiteral("/w.xmp");
+    auto write = [&](QStringList& log) {
+        LogCapture capture;
+        AssetPtr<XmpWriterAsset> writer(new XmpWriterAsset(DbID(db, master), false));
+        AutoUser user;
+        user.record(writer.get());
+        const int error = writer->waitBlock(user);
+        log = capture.lines();
+        return error;
+    };
+    auto exec = [&](const QString& text) {
+        BSqlQuery q(db, true);
+        EXPECT_TRUE(q.exec(text)) << text.toStdString();
+    };
+    QStringList log;
+    exec(QStringLiteral("alter table Container rename to ContainerGone"));
+    const int failed = write(log);
+    exec(QStringLiteral("alter table ContainerGone rename to Container"));
+    EXPECT_NE(failed, 0);
+    EXPECT_EQ(log.filter("unable to read the item").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("might have been removed").isEmpty());
+    EXPECT_FALSE(QFile::exists(sidecar));
+
+    exec(QStringLiteral("update Container set remove = 1 where type = 2"));
+    EXPECT_EQ(write(log), 0);
+    EXPECT_EQ(log.filter("might have been removed").size(), 1) << log.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(sidecar));
 }
 
 // Importing the same folder by copy again takes over the identical copies instead of making

@@ -59,15 +59,29 @@ TEST(ImportVersionSettings, FileDateIsUtcWithMilliseconds)
     EXPECT_EQ(ImportVersionSettings::fileDate(QFileInfo(path)), QStringLiteral("2024-02-29 21:30:05.120"));
 }
 
+// The import dialog names a preset by its path below the user folder, as the presets tree gives it.
 TEST(ImportVersionSettings, PresetNamesStayInTheirFolder)
 {
     const struct {
         const char* name;
         const char* file;
-    } cases[] = {{"Warm", "/p/Warm.xmp"}, {"B&W, strong", "/p/B&W, strong.xmp"}, {"../../etc/x", ""},
-                 {"a/b", ""}, {"..", ""}, {".", ""}, {"", ""}, {"..x", "/p/..x.xmp"}};
+    } cases[] = {{"Presets/Warm", "/h/Presets/Warm.xmp"},
+                 {"Presets/Portrait/Soft", "/h/Presets/Portrait/Soft.xmp"},
+                 {"Presets/B&W, strong", "/h/Presets/B&W, strong.xmp"},
+                 {"Presets/..x", "/h/Presets/..x.xmp"},
+                 {"Presets/a/../Warm", "/h/Presets/Warm.xmp"},
+                 {"Warm", ""},
+                 {"Presets", ""},
+                 {"Presets/../x", ""},
+                 {"Presets/a/../../x", ""},
+                 {"../../etc/x", ""},
+                 {"/h/Presets/Warm", ""},
+                 {"PresetsX/Warm", ""},
+                 {"", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(ImportVersionSettings::presetFile(QStringLiteral("/p"), QString::fromUtf8(c.name)),
+        EXPECT_EQ(ImportVersionSettings::presetFile(QStringLiteral("/h/Presets"), QString::fromUtf8(c.name)),
                   QString::fromUtf8(c.file))
             << c.name;
+    EXPECT_EQ(ImportVersionSettings::presetFile(QStringLiteral("/h/Presets"), QStringLiteral("Presets/a") + QChar(0)),
+              QString());
 }

@@ -32,6 +32,9 @@ namespace DNG {
 void get_xy_coord(double temperature, double tint, double& x, double& y);
 void getTemp(double x, double y, double& temperature, double& tint);
 }
+namespace CameraWhiteBalance {
+void cameraToXYZ(const double white[2], const double primaries[3][2], const double cam[3], double xyz[3]);
+}
 
 
 namespace {
@@ -813,6 +816,36 @@ TEST(CameraReaderTemperature, RobertsonConversions)
         EXPECT_FALSE(e.reader->calcTempFromCameraProfile(m[0], m[1], m[2], &temp, &tn));
         EXPECT_EQ(temp, 1);
         EXPECT_EQ(tn, 1);
+    }
+}
+
+// The camera colour goes to XYZ as lcms2's matrix builder takes it there: adapted from the
+// profile's white to D50. A D65 profile with the sRGB primaries gives its white as D50 and its
+// red as the sRGB profile's D50 red colorant; a D50 white as a profile stores it (16-bit
+// fractions) is left exactly as it was.
+TEST(CameraReaderWhiteBalance, TheCameraMatrixIsAdaptedToD50)
+{
+    const double srgb[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+    const double d65[2] = {0.3127, 0.3290};
+    const double X = 63190 / 65536.0, Z = 54061 / 65536.0; // a profile's D50 white point
+    const double d50[2] = {X / (X + 1.0 + Z), 1.0 / (X + 1.0 + Z)};
+    const struct {
+        const char* what;
+        const double* white;
+        double cam[3];
+        double xyz[3];
+        double tolerance;
+    } cases[] = {
+        {"D65 white", d65, {1, 1, 1}, {0.9642, 1.0, 0.8249}, 2e-4},
+        {"D65 red", d65, {1, 0, 0}, {0.4361, 0.2225, 0.0139}, 5e-4},
+        {"D65 blue", d65, {0, 0, 1}, {0.1431, 0.0606, 0.7141}, 5e-4},
+        {"D50 white", d50, {1, 1, 1}, {X, 1.0, Z}, 1e-12},
+    };
+    for (const auto& c : cases) {
+        double xyz[3];
+        CameraWhiteBalance::cameraToXYZ(c.white, srgb, c.cam, xyz);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(xyz[i], c.xyz[i], c.tolerance) << c.what << " " << i;
     }
 }
 

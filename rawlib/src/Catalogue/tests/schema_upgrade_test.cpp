@@ -201,6 +201,24 @@ TEST_F(Upgrade, AVersionRebuildThatFailsPutsTheTableBack)
     EXPECT_TRUE(hasIndex("Version_Master_Idx")) << "the indexes are made again on the table put back";
 }
 
+// The revert tries the rename back also when the drop of the new table fails: a table cannot be
+// dropped while another statement of the connection reads.
+TEST_F(Upgrade, AVersionRevertRenamesBackEvenWhenTheDropFails)
+{
+    sql(QStringLiteral("INSERT INTO Version (id, masterID) VALUES (5, 3), (6, 3)"));
+    LogCapture log;
+    BSqlQuery reader(db, false);
+    ASSERT_TRUE(reader.exec(QStringLiteral("select id from Version")));
+    ASSERT_TRUE(reader.next());
+    EXPECT_FALSE(step(assets->versionTable, 16));
+    reader.finish();
+    const QStringList lines = log.lines();
+    const int drop = lines.indexOf(QStringLiteral("DROP TABLE Version"));
+    const int back = lines.indexOf(QStringLiteral("ALTER TABLE Version_old rename to Version"));
+    EXPECT_GE(drop, 0) << lines.join('\n').toStdString();
+    EXPECT_GT(back, drop) << lines.join('\n').toStdString();
+}
+
 TEST_F(Upgrade, ContainerRebuildKeepsHids)
 {
     QList<ContainerChildItem> children{ContainerChildItem(), ContainerChildItem()};

@@ -43,6 +43,24 @@ TEST_F(XmpQueue, AMasterIsQueuedOncePerQueue)
     EXPECT_EQ(standard().count(), 2);
 }
 
+// SQLite gives a refusal by a trigger the code of a duplicate: only a master that has its row is
+// queued, another refusal fails the add and is logged.
+TEST_F(XmpQueue, ARefusalThatIsNoDuplicateIsNotTakenForOne)
+{
+    ASSERT_TRUE(standard().addMaster(DbID(db, 3), false));
+    rootSql("create trigger refuseFive before insert on XmpExport when new.id = 5 "
+            "begin select raise(abort, 'refused here'); end");
+    LogCapture log;
+    QList<DbID> queued;
+    EXPECT_FALSE(standard().addMasters({DbID(db, 3), DbID(db, 5), DbID(db, 6)}, false, &queued));
+    EXPECT_EQ(queued, (QList<DbID>{DbID(db, 3), DbID(db, 6)}));
+    EXPECT_EQ(log.lines().filter("refused here").size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(standard().addMaster(DbID(db, 5), false));
+    EXPECT_TRUE(standard().addMaster(DbID(db, 3), false)) << "queued already";
+    EXPECT_EQ(queue(standard()), QStringList({row(db, 3, 0), row(db, 6, 0)}));
+    rootSql("drop trigger refuseFive");
+}
+
 // The count is of waiting and running rows alike; a queue whose table cannot be read holds
 // nothing to wait for.
 TEST_F(XmpQueue, TheCountIsOfTheRowsAndNothingForAQueueWithoutItsTable)

@@ -105,6 +105,11 @@ TEST_F(IptcBlock, WrittenValues)
         {"title", QString(70, 'T'), {{5, QByteArray(64, 'T')}}},
         {"CountryCode", QString::fromUtf8("ÄÖÜ"), {{100, QString::fromUtf8("ÄÖÜ").toUtf8()}}},
         {"CountryCode", "DEUX", {{100, "DEU"}}},
+        // A character outside the basic plane at the cut goes whole or not at all.
+        {"CountryCode", QString::fromUtf8("DE\xF0\x9F\x98\x80"), {{100, "DE"}}},
+        {"title", QString(63, 'T') + QString::fromUtf8("\xF0\x9F\x98\x80"), {{5, QByteArray(63, 'T')}}},
+        {"title", QString(62, 'T') + QString::fromUtf8("\xF0\x9F\x98\x80!"),
+         {{5, QByteArray(62, 'T') + QByteArray("\xF0\x9F\x98\x80")}}},
         {"Date", "2019-07-04 extra", {{55, "2019-07-04"}}},
         {"description", QString(2500, 'd'), {{120, QByteArray(2000, 'd')}}},
     };

@@ -16,12 +16,14 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
 std::function<QString(QWidget*, const QString&, const QString&)> CatalogPathRemapDialog::s_getDirectory;
 std::function<QString(QWidget*, const QString&, const QString&, const QString&, bool*)> CatalogPathRemapDialog::s_getText;
+std::function<void(QWidget*, const QString&)> CatalogPathRemapDialog::s_warn;
 
 namespace {
 const char* const kLastMovable = "/LastSelection/lastMovableCatalog";
@@ -282,19 +284,39 @@ void CatalogPathRemapDialog::editClicked()
     m_remaps[key].note = text;
 }
 
-void CatalogPathRemapDialog::acceptChanges()
+bool CatalogPathRemapDialog::acceptChanges()
 {
+    QStringList refused;
     for (const remapData& data : qAsConst(m_remaps)) {
-        if (m_addedKeys.contains(data.key))
-            createDriveRemapping(m_guid, data.key, data.note, data.catalogPath);
-        else
-            updateDriveRemapping(m_guid, data.key, data.note, data.catalogPath);
-        setLocalDriveRemapping(m_guid, data.key, data.localPath);
+        if (m_addedKeys.contains(data.key)) {
+            // A movable path that could not be made changes nothing, its local folder included.
+            if (!createDriveRemapping(m_guid, data.key, data.note, data.catalogPath)) {
+                refused << data.catalogPath;
+                continue;
+            }
+            // Made: an OK after a refusal elsewhere must not make it a second time.
+            m_addedKeys.remove(data.key);
+        } else if (!updateDriveRemapping(m_guid, data.key, data.note, data.catalogPath)) {
+            refused << data.catalogPath;
+        }
+        if (!setLocalDriveRemapping(m_guid, data.key, data.localPath) && !refused.contains(data.catalogPath))
+            refused << data.catalogPath;
     }
     // A catalogue closed meanwhile has no index any more: nothing to reload.
     const DbIndex db = DbManager::instance()->index(m_guid);
     if (db != 0)
         DbManager::instance()->loadPathRemappings(db);
+    if (refused.isEmpty())
+        return true;
+    const QString text = tr("These movable paths could not be stored in the catalog; nothing was changed for "
+                            "them:\n%1")
+                             .arg(refused.join(QLatin1Char('\n')));
+    qWarning().noquote() << text;
+    if (s_warn)
+        s_warn(this, text);
+    else
+        QMessageBox::warning(this, windowTitle(), text);
+    return false;
 }
 
 bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QString& key, const QString& note,
@@ -306,6 +328,9 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
     bool result = false;
     {
         BSqlQuery query(db, true);
+        // The folder's new name and its records go together or not at all: a renamed folder
+        // without its record would cut every file below it off from its path.
+        TransactionLevel level(query);
         QStringList parts = catalogPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (catalogPath.startsWith(QLatin1String("//")))
             parts.prepend(QStringLiteral("//"));
@@ -314,11 +339,10 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
         qlonglong parent = 0;
         bool allFound = !parts.isEmpty();
         bool success = true;
+        // Through the connection, so that the statements run inside the level.
         for (const QString& part : qAsConst(parts)) {
-            query.prepare(QStringLiteral("select id from Paths where parentID = ? and nodeName = ?"));
-            query.addBindValue(parent);
-            query.addBindValue(part);
-            const bool ok = query.exec();
+            const bool ok = AssetDB::run(query, QStringLiteral("select id from Paths where parentID = ? and nodeName = ?"),
+                                         {parent, part});
             if (!ok || !query.next()) {
                 allFound = false;
                 success = success && ok;
@@ -328,10 +352,9 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
             success = success && ok;
         }
         if (allFound && success) {
-            query.prepare(QStringLiteral("update Paths set nodeName = ?, parentID = 0 where id = ?"));
-            query.addBindValue(key);
-            query.addBindValue(parent);
-            result = query.exec() && success;
+            result = AssetDB::run(query, QStringLiteral("update Paths set nodeName = ?, parentID = 0 where id = ?"),
+                                  {key, parent}) &&
+                     success;
         } else {
             PathTableItem item;
             PathTable paths;
@@ -342,6 +365,10 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
             result = info.setProperty(db, QStringLiteral("remap||") + key, catalogPath) &&
                      info.setProperty(db, QStringLiteral("remap-note||") + key, note);
         }
+        if (result)
+            result = level.commit();
+        else
+            level.rollback();
     }
     return result;
 }
@@ -358,7 +385,7 @@ bool CatalogPathRemapDialog::updateDriveRemapping(const QUuid& guid, const QStri
     return true;
 }
 
-void CatalogPathRemapDialog::setLocalDriveRemapping(const QUuid& guid, const QString& key, const QString& localPath)
+bool CatalogPathRemapDialog::setLocalDriveRemapping(const QUuid& guid, const QString& key, const QString& localPath)
 {
     InfoTable info;
     const QString localKey = QStringLiteral("remap|") + guid.toString() + QLatin1Char('|') + key;
@@ -366,11 +393,12 @@ void CatalogPathRemapDialog::setLocalDriveRemapping(const QUuid& guid, const QSt
                                           : info.setProperty(DbManager::instance()->rootConnection(), localKey, localPath);
     if (!kept)
         qWarning().noquote() << "The local place of the drive could not be remembered:" << key;
+    return kept;
 }
 
 void CatalogPathRemapDialog::OKClicked()
 {
-    acceptChanges();
+    (void)acceptChanges(); // a refusal has been shown; the form's accept closes the dialog either way
     close();
 }
 

@@ -49,10 +49,13 @@ public:
 
     void init();
     void addRowToDialog(const remapData* data);
-    void acceptChanges();
-    bool createDriveRemapping(const QUuid& guid, const QString& key, const QString& note, const QString& catalogPath);
-    bool updateDriveRemapping(const QUuid& guid, const QString& key, const QString& note, const QString& catalogPath);
-    void setLocalDriveRemapping(const QUuid& guid, const QString& key, const QString& localPath);
+    // False when a record was refused; the refusal has been shown.
+    [[nodiscard]] bool acceptChanges();
+    [[nodiscard]] bool createDriveRemapping(const QUuid& guid, const QString& key, const QString& note,
+                                            const QString& catalogPath);
+    [[nodiscard]] bool updateDriveRemapping(const QUuid& guid, const QString& key, const QString& note,
+                                            const QString& catalogPath);
+    [[nodiscard]] bool setLocalDriveRemapping(const QUuid& guid, const QString& key, const QString& localPath);
 
     const QMap<QString, remapData>& remaps() const { return m_remaps; }
     int rowCount() const { return m_rowCount; }
@@ -60,6 +63,8 @@ public:
     // Test seams for the folder and text prompts (QFileDialog, QInputDialog when unset).
     static std::function<QString(QWidget*, const QString& caption, const QString& start)> s_getDirectory;
     static std::function<QString(QWidget*, const QString& title, const QString& label, const QString& text, bool* ok)> s_getText;
+    // And for the warning of a refused record (QMessageBox when unset).
+    static std::function<void(QWidget*, const QString& text)> s_warn;
 
 public slots:
     void OKClicked();

@@ -8,8 +8,10 @@
 #include "UI/Keywords/CIptcDataSetModel.h"
 #include "UI/Keywords/CKeywordManager.h"
 #include "Globals/Globals.h"
+#include "Keywords/KeywordSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QHeaderView>
 
@@ -81,7 +83,8 @@ CIptcDataManagerWidget::CIptcDataManagerWidget(QWidget* parent, CIptcDataManager
 
 CIptcDataManagerWidget::~CIptcDataManagerWidget()
 {
-    saveIptcData();
+    m_closing = true;
+    (void)saveIptcData(); // a failure has gone to standard error: there is no window left to show it
     iptcDataTreeView->setModel(nullptr);
     setsTreeView->setModel(nullptr);
     m_proxy->setSourceModel(nullptr);
@@ -135,10 +138,14 @@ void CIptcDataManagerWidget::addChildIptcData()
 
 void CIptcDataManagerWidget::removeIptcData() {}
 
-void CIptcDataManagerWidget::saveIptcData()
+bool CIptcDataManagerWidget::saveIptcData()
 {
-    m_manager->dataController()->saveIptcData();
-    m_manager->setController()->saveSets();
+    QStringList unwritten;
+    // The fields are the program's own and have no file; only the sets are the user's.
+    if (!m_manager->dataController()->saveIptcData() || !m_manager->setController()->saveSets())
+        unwritten << QDir::toNativeSeparators(
+            KeywordSupport::path(QString::fromLatin1(CIptcDataSetController::fileName())));
+    return m_saveFailures.report(m_closing ? nullptr : this, unwritten);
 }
 
 void CIptcDataManagerWidget::addSet()
@@ -188,7 +195,7 @@ void CIptcDataManagerWidget::writeSettings()
 bool CIptcDataManagerWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate)
-        saveIptcData();
+        (void)saveIptcData(); // the window has shown a failure
     return QWidget::event(event);
 }
 

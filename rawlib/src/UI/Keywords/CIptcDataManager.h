@@ -3,6 +3,7 @@
 // controller and the "Metadata Set Manager" window, which owns the models that the controllers
 // announce their changes to.
 
+#include "UI/Keywords/CKeywordManager.h"
 #include "ui_IptcDataManager.h"
 
 #include <QModelIndexList>
@@ -61,7 +62,8 @@ public Q_SLOTS:
     void addIptcData();
     void addChildIptcData();
     void removeIptcData();
-    void saveIptcData();
+    // False when a file was not written; the window has said so.
+    [[nodiscard]] bool saveIptcData();
     void addSet();
     void removeSets();
     void expandedIptcData(const QModelIndex& index);
@@ -80,4 +82,6 @@ private:
     CIptcDataProxyModel* m_proxy;
     CIptcDataSetModel* m_setModel;
     bool m_firstShow = true;
+    bool m_closing = false;
+    KeywordSaveFailures m_saveFailures;
 };

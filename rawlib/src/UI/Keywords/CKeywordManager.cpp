@@ -7,6 +7,7 @@
 #include "UI/Keywords/CKeywordSetsWidget.h"
 #include "Keywords/CKeywordSetsController.h"
 #include "Keywords/CKeywordsController.h"
+#include "Keywords/KeywordSupport.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "Utilities/Product.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -86,7 +89,36 @@ void writeSize(QWidget* window, const QString& group)
     globals->settings.setValue(QStringLiteral("size"), window->size());
     globals->settings.endGroup();
 }
+
+void showFailure(QWidget* window, const QString& text)
+{
+    qWarning().noquote() << text;
+    if (!window || !window->isVisible())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, globals ? globals->dialogTitle() : QString(), text,
+                                QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("saveFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
 } // namespace KeywordWindows
+
+bool KeywordSaveFailures::report(QWidget* window, const QStringList& unwritten)
+{
+    if (unwritten.isEmpty()) {
+        m_shown = false;
+        return true;
+    }
+    const QString text = QCoreApplication::translate("KeywordManager", "The changes could not be saved to:\n%1")
+                             .arg(unwritten.join(QLatin1Char('\n')));
+    if (m_shown)
+        qWarning().noquote() << text;
+    else
+        KeywordWindows::showFailure(window, text);
+    m_shown = true;
+    return false;
+}
 
 // ---- the manager ----
 
@@ -186,7 +218,9 @@ CKeywordManagerWidget::CKeywordManagerWidget(QWidget* parent, CKeywordManager* m
 
 CKeywordManagerWidget::~CKeywordManagerWidget()
 {
-    saveKeywords();
+    m_closing = true;
+    (void)saveKeywords(); // a failure has gone to standard error: there is no window left to show it
+
     keywordTreeView->setModel(nullptr);
     setsTreeView->setModel(nullptr);
     delete m_keywordDelegate;
@@ -246,18 +280,24 @@ void CKeywordManagerWidget::removeKeyword()
     m_manager->keywordsController()->removeKeyword();
 }
 
-void CKeywordManagerWidget::saveKeywords()
+bool CKeywordManagerWidget::saveKeywords()
 {
-    m_manager->keywordsController()->saveKeywords(QString());
-    m_manager->setsController()->saveSets();
+    QStringList unwritten;
+    if (!m_manager->keywordsController()->saveKeywords(QString()))
+        unwritten << QDir::toNativeSeparators(KeywordSupport::path(QString::fromLatin1(CKeywordsController::fileName())));
+    if (!m_manager->setsController()->saveSets())
+        unwritten << QDir::toNativeSeparators(
+            KeywordSupport::path(QString::fromLatin1(CKeywordSetsController::fileName())));
+    return m_saveFailures.report(m_closing ? nullptr : this, unwritten);
 }
 
 void CKeywordManagerWidget::exportKeywords()
 {
     const QString caption = tr("Save %1 Keywords").arg(Product::applicationNameShortWithVersion());
     const QString name = KeywordWindows::askExportName(this, caption);
-    if (!name.isNull())
-        m_manager->keywordsController()->saveKeywords(name);
+    if (!name.isNull() && !m_manager->keywordsController()->saveKeywords(name))
+        KeywordWindows::showFailure(
+            this, tr("The keywords could not be exported to %1.").arg(QDir::toNativeSeparators(name)));
 }
 
 void CKeywordManagerWidget::addSet()
@@ -307,7 +347,7 @@ void CKeywordManagerWidget::writeSettings()
 bool CKeywordManagerWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate)
-        saveKeywords();
+        (void)saveKeywords(); // the window has shown a failure
     return QWidget::event(event);
 }
 

@@ -8,7 +8,21 @@
 #include <QModelIndexList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+// The files that one window's saves did not write, shown beside the window without blocking it (a
+// save runs at every deactivation, and a modal box would deactivate the window again): once, and
+// again only after a save has gone through. Standard error hears every failure.
+class KeywordSaveFailures
+{
+public:
+    // True when `unwritten` is empty. No window: standard error only.
+    [[nodiscard]] bool report(QWidget* window, const QStringList& unwritten);
+
+private:
+    bool m_shown = false;
+};
 
 class CKeyword;
 class CKeywordManagerWidget;
@@ -66,7 +80,8 @@ public Q_SLOTS:
     void addKeyword();
     void addChildKeyword();
     void removeKeyword();
-    void saveKeywords();
+    // False when a file was not written; the window has said so.
+    [[nodiscard]] bool saveKeywords();
     void exportKeywords();
     void addSet();
     void removeSets();
@@ -87,6 +102,8 @@ private:
     ShortcutSettingsDelegate* m_keywordDelegate;
     ShortcutSettingsDelegate* m_setDelegate;
     bool m_firstShow = true;
+    bool m_closing = false;
+    KeywordSaveFailures m_saveFailures;
 };
 
 namespace KeywordWindows {
@@ -99,4 +116,6 @@ void addUndoRedo(QWidget* window, const QString& undoText, const QString& redoTe
 QString askExportName(QWidget* parent, const QString& caption);
 void readSize(QWidget* window, const QString& group);
 void writeSize(QWidget* window, const QString& group);
+// A failed save or export said beside `window`, without blocking it, and on standard error.
+void showFailure(QWidget* window, const QString& text);
 } // namespace KeywordWindows

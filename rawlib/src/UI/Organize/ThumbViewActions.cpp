@@ -376,6 +376,7 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
     for (const DbID& v : actionSelection.selectedDbIDs())
         byCatalogue.insert(v.db, v);
     QString message = QStringLiteral("Write Standard XMP Files");
+    bool refused = false;
     AssetManager* assets = AssetManager::instance();
     for (unsigned long long db : byCatalogue.uniqueKeys()) {
         BSqlQuery query(DbIndex(db), true);
@@ -395,34 +396,40 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
             connection.rollback();
             return;
         }
-        QStringList masterNumbers;
         QList<DbID> masters;
-        while (query.next()) {
-            masterNumbers << QString::number(query.value(0).toInt());
+        while (query.next())
             masters << DbID(db, query.value(0).toLongLong());
-        }
         if (!masters.isEmpty()) {
-            if (action == 131) {
-                if (!assets->xmpExportTable.addMasters(masters, db == DbManager::s_tmpDb))
-                    qWarning("Not every sidecar could be queued for writing");
-                XmpManager::instanceStandard()->itemAdded();
-            } else {
-                if (!assets->bXmpExportTable.addMasters(masters, db == DbManager::s_tmpDb))
-                    qWarning("Not every sidecar could be queued for writing");
-                XmpManager::instanceDorrin()->itemAdded();
-                message = QStringLiteral("Write Kestravon XMP File");
+            const bool own = action != 131;
+            XmpExportTable& table = own ? assets->bXmpExportTable : assets->xmpExportTable;
+            QList<DbID> queued;
+            if (!table.addMasters(masters, db == DbManager::s_tmpDb, &queued)) {
+                qWarning("Not every sidecar could be queued for writing");
+                refused = true;
             }
-            if (!query.exec(QStringLiteral("UPDATE Master set dirty = 0 where id in (%1)").arg(masterNumbers.join(QLatin1Char(','))))) {
-                qDebug() << query.lastQuery();
-                qDebug() << query.lastError().text();
-                connection.rollback();
-                return;
+            if (own)
+                message = QStringLiteral("Write Kestravon XMP File");
+            // Only a master whose sidecar is queued loses its mark: the others are still to write.
+            QStringList masterNumbers;
+            for (const DbID& master : qAsConst(queued))
+                masterNumbers << QString::number(master.id);
+            if (!queued.isEmpty()) {
+                (own ? XmpManager::instanceDorrin() : XmpManager::instanceStandard())->itemAdded();
+                if (!query.exec(QStringLiteral("UPDATE Master set dirty = 0 where id in (%1)")
+                                    .arg(masterNumbers.join(QLatin1Char(','))))) {
+                    qDebug() << query.lastQuery();
+                    qDebug() << query.lastError().text();
+                    connection.rollback();
+                    return;
+                }
             }
         }
         // Marks that stay only make their sidecars be written once more.
         if (!connection.commit())
             qDebug() << "The masters' changed marks stay on catalogue" << db;
     }
+    if (refused)
+        message = tr("Not every XMP file could be queued for writing");
     Commander::instance()->showMessage(message, 1.0, false);
 }
 

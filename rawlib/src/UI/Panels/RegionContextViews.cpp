@@ -261,7 +261,8 @@ void CircleContextView::sizeAction()
         d = sldrSize->value();
         txtSize->setText(QString::number(d));
     } else if (from == txtSize) {
-        d = qMin(ContextViews::typedValue(txtSize->text()), sldrSize->maximum());
+        // Held to the slider's range at both ends: a negative size would give negative radii.
+        d = qBound(sldrSize->minimum(), ContextViews::typedValue(txtSize->text()), sldrSize->maximum());
         // A changed slider posts its own step first.
         sldrSize->setValue(d);
     } else {
@@ -292,7 +293,7 @@ void CircleContextView::featherAction()
         f = sldrFeather->value();
         txtFeather->setText(QString::number(f));
     } else if (from == txtFeather) {
-        f = qMin(ContextViews::typedValue(txtFeather->text()), sldrFeather->maximum());
+        f = qBound(sldrFeather->minimum(), ContextViews::typedValue(txtFeather->text()), sldrFeather->maximum());
         sldrFeather->setValue(f);
     } else {
         return;

@@ -218,7 +218,8 @@ void CCirclePopup::sizeAction()
         d = sldrSize->value();
         txtSize->setText(QString::number(d));
     } else if (from == txtSize) {
-        d = ContextViews::typedValue(txtSize->text());
+        // Not lowered to the slider's maximum, but never below its minimum: no negative radius.
+        d = qMax(sldrSize->minimum(), ContextViews::typedValue(txtSize->text()));
         sldrSize->setValue(d);
     } else {
         return;
@@ -240,7 +241,7 @@ void CCirclePopup::featherAction()
         f = sldrFeather->value();
         txtFeather->setText(QString::number(f));
     } else if (from == txtFeather) {
-        f = ContextViews::typedValue(txtFeather->text());
+        f = qMax(sldrFeather->minimum(), ContextViews::typedValue(txtFeather->text()));
         sldrFeather->setValue(f);
     } else {
         return;

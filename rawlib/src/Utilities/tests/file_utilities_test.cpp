@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,54 @@ TEST(FileUtilities, CopyFilesNeverOverwrites)
     EXPECT_FALSE(QFile::exists(dir.path() + "/to/sub/c.txt"));
     EXPECT_EQ(readAll(dir.path() + "/to/fresh/d.txt"), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/to/.hidden"));
+}
+
+// Links are copied as links with their own text, never through: a link to its own folder would
+// otherwise nest copies until the disk is full, and one to a folder elsewhere would be copied whole.
+TEST(FileUtilities, CopyFilesCopiesLinksAsLinks)
+{
+    QTemporaryDir dir;
+    const QString from = dir.path() + "/from";
+    touch(from + "/a.txt", "new");
+    touch(dir.path() + "/elsewhere/big.bin", "not to copy");
+    ASSERT_TRUE(QFile::link(".", from + "/self"));
+    ASSERT_TRUE(QFile::link("..", from + "/up"));
+    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", from + "/outside"));
+    ASSERT_TRUE(QFile::link("a.txt", from + "/alias"));
+    QDir().mkpath(dir.path() + "/to");
+    dorrin::copyFiles(from, dir.path() + "/to");
+
+    const QDir to(dir.path() + "/to");
+    EXPECT_EQ(to.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"a.txt", "alias", "outside", "self", "up"}));
+    const struct {
+        const char* name;
+        const char* text;
+    } links[] = {{"self", "."}, {"up", ".."}, {"alias", "a.txt"}, {"outside", nullptr}};
+    for (const auto& l : links) {
+        const QFileInfo link(to.filePath(l.name));
+        EXPECT_TRUE(link.isSymLink()) << l.name;
+        char text[4096] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(link.filePath()).constData(), text, sizeof text - 1);
+        ASSERT_GT(n, 0) << l.name;
+        EXPECT_EQ(QString::fromLocal8Bit(text, int(n)), l.text ? QString(l.text) : dir.path() + "/elsewhere") << l.name;
+    }
+    EXPECT_EQ(readAll(to.filePath("a.txt")), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.path() + "/elsewhere").entryList(QDir::Files), QStringList{"big.bin"});
+}
+
+TEST(FileUtilities, ALinkLeadingNowhereIsNoFreeName)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_TRUE(QFile::link(d + "/gone.jpg", d + "/a.jpg"));
+    ASSERT_TRUE(QFile::link(d + "/gone.jpg", d + "/a_1.jpg"));
+    EXPECT_EQ(uniqueName(d + "/a.jpg"), d + "/a_2.jpg");
+    QString result;
+    touch(d + "/source.jpg", "x");
+    ASSERT_TRUE(dorrin::copyAndRename(d + "/source.jpg", d + "/a.jpg", result));
+    EXPECT_EQ(result, d + "/a_2.jpg");
+    EXPECT_FALSE(QFileInfo::exists(d + "/gone.jpg")) << "nothing went through a link";
 }
 
 TEST(FileUtilities, RemovingTreesNeverFollowsLinks)

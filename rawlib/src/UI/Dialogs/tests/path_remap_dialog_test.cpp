@@ -38,6 +38,7 @@ struct PathRemapTest : Catalogue {
     {
         CatalogPathRemapDialog::s_getDirectory = nullptr;
         CatalogPathRemapDialog::s_getText = nullptr;
+        CatalogPathRemapDialog::s_warn = nullptr;
     }
     QString guid() const { return DbManager::instance()->spec(db).guid.toString(); }
     QVariant root(const QString& key) { return info.property(DbManager::instance()->rootConnection(), key); }
@@ -151,6 +152,49 @@ TEST_F(PathRemapTest, AddedPathsBecomeRootsAndExpandToTheLocalFolderAfterOK)
     EXPECT_TRUE(stored.startsWith(keyA + "/")) << stored.toStdString();
     EXPECT_EQ(QDir::cleanPath(manager->expandFilesystemPath(db, BString(stored))), QStringLiteral("/mnt/local photos/2024/a.jpg"));
     EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(keyB + "/b.jpg"))), QStringLiteral("/elsewhere/new/b.jpg"));
+}
+
+// A refused record leaves the folder where it was, with its files' paths, and no record of the
+// path anywhere, and the dialog says so; OK once the catalogue takes the record stores it.
+TEST_F(PathRemapTest, ARefusedRecordChangesNothingAndIsSaid)
+{
+    PathTable paths;
+    PathTableItem existing;
+    const QString inTree = dir.path() + "/disk/photos";
+    ASSERT_TRUE(paths.getItemOrAdd(existing, db, BString(inTree + "/2024")));
+    const QString before = scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString();
+    QStringList warnings;
+    CatalogPathRemapDialog::s_warn = [&](QWidget*, const QString& text) { warnings << text; };
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("create trigger refuseRemap before insert on Info when new.key like 'remap||%' "
+                           "begin select raise(abort, 'refused'); end"));
+    }
+    answers << inTree << "/mnt/local photos";
+    CatalogPathRemapDialog dialog(db, nullptr, nullptr, false, Qt::WindowFlags());
+    dialog.m_addButton->click();
+    const QString key = at(dialog, 1, 2)->property("key").toString();
+    click(dialog, 3, 2);
+    dialog.m_OKButton->click();
+    CatalogPathRemapDialog::s_warn = nullptr;
+
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(inTree)) << warnings[0].toStdString();
+    EXPECT_EQ(scalar("select group_concat(id || ':' || parentID || ':' || nodeName, ' ') from Paths").toString(), before);
+    EXPECT_TRUE(info.properties(db, "remap%").isEmpty());
+    EXPECT_FALSE(root("remap|" + guid() + "|" + key).isValid());
+    DbManager* manager = DbManager::instance();
+    EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(inTree + "/2024/a.jpg"))), inTree + "/2024/a.jpg");
+    EXPECT_TRUE(QString(manager->compressFilesystemPath(db, BString(inTree + "/2024/a.jpg"))).startsWith(inTree));
+
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("drop trigger refuseRemap"));
+    }
+    dialog.m_OKButton->click();
+    EXPECT_EQ(info.property(db, "remap||" + key).toString(), inTree);
+    EXPECT_EQ(root("remap|" + guid() + "|" + key).toString(), QStringLiteral("/mnt/local photos"));
+    EXPECT_EQ(QString(manager->expandFilesystemPath(db, BString(key + "/2024/a.jpg"))), QStringLiteral("/mnt/local photos/2024/a.jpg"));
 }
 
 TEST_F(PathRemapTest, ClearThenOKRemovesTheLocalFolderAndTheKeyResolvesToTheCataloguePath)

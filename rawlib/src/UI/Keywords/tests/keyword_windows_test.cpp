@@ -264,6 +264,84 @@ TEST_F(Windows, ExportNames)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 }
 
+// The save failure boxes of a window, shown beside it.
+static QList<QMessageBox*> failureBoxes(QWidget* window)
+{
+    QList<QMessageBox*> shown;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>(QStringLiteral("saveFailure")))
+        if (box->isVisible())
+            shown << box;
+    return shown;
+}
+
+// A save that cannot write (the language folder is a file, which binds root too) answers false
+// and is shown beside the window once, not at every deactivation, and again after a save went
+// through; an export that cannot write is shown every time.
+TEST_F(Windows, FailedSavesAndExportsAreShown)
+{
+    CKeywordManager manager;
+    fill(&manager);
+    manager.showView();
+    CKeywordManagerWidget* w = manager.view();
+    const QString language = QFileInfo(file("keywords.xml")).absolutePath();
+    auto block = [&](bool on) {
+        QDir(language).removeRecursively();
+        QFile::remove(language);
+        if (on)
+            writeFile(language, "not a folder");
+    };
+    block(true);
+    EXPECT_FALSE(w->saveKeywords());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(w, &deactivate);
+    QList<QMessageBox*> boxes = failureBoxes(w);
+    ASSERT_EQ(boxes.size(), 1) << "once, not at every deactivation";
+    EXPECT_FALSE(boxes[0]->isModal()) << "a modal box would deactivate the window again";
+    EXPECT_TRUE(boxes[0]->text().contains(QDir::toNativeSeparators(file("keywords.xml"))));
+    EXPECT_TRUE(boxes[0]->text().contains(QDir::toNativeSeparators(file("keywordSets.xml"))));
+    boxes[0]->close();
+    settle();
+
+    block(false);
+    EXPECT_TRUE(w->saveKeywords());
+    EXPECT_TRUE(read(file("keywordSets.xml")).contains("Travel"));
+    block(true);
+    EXPECT_FALSE(w->saveKeywords());
+    EXPECT_EQ(failureBoxes(w).size(), 1) << "shown again after a save went through";
+    block(false);
+
+    // Export over a folder of the name: refused, and said.
+    const QString folder = home.path() + QStringLiteral("/export");
+    ASSERT_TRUE(QDir().mkpath(folder + "/keys.xml"));
+    kwui::ModalAnswers answers([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->setDirectory(folder);
+            testsupport::typeIntoFileDialog(dialog, "keys", "the save dialog");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    for (QMessageBox* box : failureBoxes(w))
+        box->close();
+    settle();
+    w->exportKeywords();
+    boxes = failureBoxes(w);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), "The keywords could not be exported to " + QDir::toNativeSeparators(folder + "/keys.xml") + ".");
+
+    // The metadata set manager says the same of its sets file.
+    CIptcDataManager fields;
+    fields.showView();
+    fields.setController()->doAddSet(new CIptcDataSet("Credits"), -1);
+    block(true);
+    EXPECT_FALSE(fields.view()->saveIptcData());
+    boxes = failureBoxes(fields.view());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->text().contains(QDir::toNativeSeparators(file("metaDataSets.xml"))));
+    block(false);
+    EXPECT_TRUE(fields.view()->saveIptcData());
+}
+
 TEST_F(Windows, MetadataSetManager)
 {
     {

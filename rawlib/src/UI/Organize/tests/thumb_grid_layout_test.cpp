@@ -10,7 +10,10 @@
 #include "Options/OptionList.h"
 #include "Options/OptionIds.h"
 
+#include "Catalogue/XmpExportTable.h"
+#include "Catalogue/XmpManager.h"
 #include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
 #include "DbManager/DbConnection.h"
 #include "UI/Organize/InsertionItem.h"
 #include "Asset/ItemSizeTable.h"
@@ -989,6 +992,41 @@ TEST_F(Grid, XmpWriteRollsBackWhenAStatementFails)
     }
     BSqlQuery back(db, true);
     EXPECT_TRUE(back.exec(QStringLiteral("alter table VersionGone rename to Version")));
+}
+
+// Writing standard sidecars clears the changed mark of a master only when its sidecar is queued:
+// one queued already keeps its row and loses its mark, one the queue refuses keeps its mark.
+TEST_F(Grid, XmpWriteClearsTheMarksOfQueuedMastersOnly)
+{
+    auto sql = [&](BSqlQuery& q, const QString& text) { EXPECT_TRUE(q.exec(text)) << text.toStdString(); };
+    {
+        BSqlQuery q(db, true);
+        for (int m = 1; m <= 3; ++m) {
+            sql(q, QStringLiteral("insert into Master (id, dirty) values (%1, 1)").arg(m));
+            sql(q, QStringLiteral("insert into Version (id, masterID) values (%1, %2)").arg(70 + m).arg(m));
+        }
+    }
+    XmpExportTable& table = AssetManager::instance()->xmpExportTable;
+    ASSERT_TRUE(table.addMaster(DbID(db, 3), false));
+    BSqlQuery root(DbManager::instance()->rootConnection(), true);
+    sql(root, QStringLiteral("create trigger refuseTwo before insert on XmpExport when new.id = 2 "
+                             "begin select raise(abort, 'refused'); end"));
+    SelectionList list;
+    list.beginChange();
+    for (int v = 1; v <= 3; ++v)
+        list.addItem(SelectionRecord(HID(db, quint64(v)), kContainer, DbID(db, 70 + v)));
+    list.endChange();
+    ThumbViewTest::xmp(*view, list, 131);
+    sql(root, QStringLiteral("drop trigger refuseTwo"));
+    // The writers of the queued masters end before the catalogue goes.
+    spinUntil([&] { return table.count() == 0 && XmpManager::instanceStandard()->writing() == DbID(); });
+
+    BSqlQuery q(db, false);
+    sql(q, QStringLiteral("select id, dirty from Master order by id"));
+    QStringList marks;
+    while (q.next())
+        marks << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+    EXPECT_EQ(marks.join(' ').toStdString(), "1:0 2:1 3:0");
 }
 
 TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)

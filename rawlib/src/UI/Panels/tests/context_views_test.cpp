@@ -56,6 +56,13 @@ protected:
     {
         return dynamic_cast<CShapeRegion*>(liveRegion(kCloneLayerPos, kPolygonClone));
     }
+    // The live circle's graphics item, as a popup edits it.
+    std::unique_ptr<SettingsRegionItem> circleItem()
+    {
+        AssetPtr<SettingsAsset> settings = hot->settingsAsset();
+        return std::unique_ptr<SettingsRegionItem>(
+            circle()->createGraphicsItem(hot, settings, 1, kLayerPos, kCircle, nullptr, nullptr));
+    }
     // Undoes every step pushed since `from`.
     void undoTo(int from)
     {
@@ -152,6 +159,43 @@ TEST_F(ContextViews, CircleViewSizeFeatherAndBlendingAreOneStepEachAndUndoRestor
     EXPECT_EQ(storedRegion<CircularSettingsRegion>(*stored(), 1, kCircle)->rad1, 50);
 }
 
+// Typed below the sliders' minimum (5 for the size, 2 for the feather), a size or feather is
+// held to it: no circle gets a negative radius, in the view (stored) or in the popup (live).
+TEST_F(ContextViews, TypedSizesAndFeathersBelowTheSlidersAreHeldToTheirMinimum)
+{
+    CircleContextView view(nullptr, true);
+    view.update(circle());
+    gesture();
+    type(view.txtSize, "-50");
+    settle();
+    EXPECT_EQ(view.sldrSize->value(), 5);
+    EXPECT_EQ(circle()->rad1, 2);
+    EXPECT_EQ(circle()->rad2, 12) << "the slider's step first, then the typed one: 10 + 2 beats 2 + 2";
+    view.update(circle());
+    gesture();
+    type(view.txtFeather, "-40");
+    settle();
+    EXPECT_EQ(view.sldrFeather->value(), 2);
+    EXPECT_EQ(circle()->rad2, 4);
+    auto* c = storedRegion<CircularSettingsRegion>(*stored(), 1, kCircle);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->rad1, 2);
+    EXPECT_EQ(c->rad2, 4);
+
+    CircularSettingsRegion* region = circle();
+    std::unique_ptr<SettingsRegionItem> item = circleItem();
+    auto* live = dynamic_cast<CircularRegionItem*>(item.get());
+    ASSERT_NE(live, nullptr);
+    CCirclePopup popup(nullptr);
+    popup.setCircularRegionItem(live);
+    popup.show();
+    type(popup.form().txtSize, "-30");
+    EXPECT_EQ(region->rad1, 2);
+    type(popup.form().txtFeather, "-30");
+    EXPECT_EQ(region->rad2, 4);
+    popup.hide();
+}
+
 TEST_F(ContextViews, CircleViewShowsNothingForOtherLayersAndHidesBlendingForClones)
 {
     CircleContextView view(nullptr, false);
@@ -175,14 +219,12 @@ TEST_F(ContextViews, CirclePopupChangesTheLiveRadiiWithoutUndoSteps)
 {
     CircularSettingsRegion* region = circle();
     ASSERT_NE(region, nullptr);
-    AssetPtr<SettingsAsset> settings = hot->settingsAsset();
-    std::unique_ptr<SettingsRegionItem> item(
-        region->createGraphicsItem(hot, settings, 1, kLayerPos, kCircle, nullptr, nullptr));
-    auto* circleItem = dynamic_cast<CircularRegionItem*>(item.get());
-    ASSERT_NE(circleItem, nullptr);
+    std::unique_ptr<SettingsRegionItem> item = circleItem();
+    auto* live = dynamic_cast<CircularRegionItem*>(item.get());
+    ASSERT_NE(live, nullptr);
     CCirclePopup popup(nullptr);
     EXPECT_EQ(popup.objectName(), "CCirclePopup");
-    popup.setCircularRegionItem(circleItem);
+    popup.setCircularRegionItem(live);
     popup.show();
     EXPECT_EQ(popup.form().sldrSize->value(), 100);
     EXPECT_EQ(popup.form().sldrFeather->value(), 10);
