@@ -85,8 +85,9 @@ bool PresetDirectorySaver::save(QString folder)
         }
         if (copies)
             continue;
-        if (!own.isEmpty() && own != path && !claimed.contains(own))
-            QFile::remove(own);
+        // The old file of a renamed group that stays would bring the group back twice.
+        if (!own.isEmpty() && own != path && !claimed.contains(own) && !QFile::remove(own) && QFileInfo::exists(own))
+            ok = false;
         group->setStoredFile(path);
     }
     return ok;
@@ -127,13 +128,13 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
     // A read-only group (built in, or the favourites) and a group read from elsewhere own no file
     // here: a file of their name belongs to a user's group and stays.
     if (m_group->isReadOnly())
-        return false;
+        return true;
     folder = folderOrPresets(folder);
+    const auto removed = [](const QString& path) { return QFile::remove(path) || !QFileInfo::exists(path); };
     const QString stored = m_group->storedFile();
     if (!stored.isEmpty())
-        return QFileInfo(stored).absolutePath() == QDir(folder).absolutePath() && QFile::remove(stored);
+        return QFileInfo(stored).absolutePath() != QDir(folder).absolutePath() || removed(stored);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return QFile::remove(folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) +
-                         QLatin1String(".preset"));
+    return removed(folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) + QLatin1String(".preset"));
 }

@@ -21,7 +21,7 @@ public:
     // empty). A group keeps the file it came from; a group whose name gives another group's
     // file gets "Name 2.preset", "Name 3.preset" ...; a renamed group's old file is removed
     // after the new one is written. True when every write succeeded.
-    bool save(QString folder = QString());
+    [[nodiscard]] bool save(QString folder = QString());
 
 private:
     QList<PresetGroup*> m_groups;
@@ -42,8 +42,10 @@ private:
 class PresetGroupDeleter {
 public:
     explicit PresetGroupDeleter(PresetGroup* group) : m_group(group) {}
-    // Removes the group's file from the folder (the presets folder when empty).
-    bool deleteGroup(QString folder = QString());
+    // Removes the group's file from the folder (the presets folder when empty). True when no file
+    // of the group is left there: false when one could not be removed, and the group is back after
+    // a restart. A read-only group or one read from elsewhere owns no file there.
+    [[nodiscard]] bool deleteGroup(QString folder = QString());
 
 private:
     PresetGroup* m_group;

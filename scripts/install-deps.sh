@@ -19,6 +19,7 @@ PKGS=(
   qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
   fonts-open-sans qt5-image-formats-plugins
   argyll argyll-ref
+  clang-tidy-14
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

@@ -139,28 +139,31 @@ bool dorrin::copyAndRename(QString source, QString wanted, QString& result)
             break;
         name = QFileInfo(uniqueName(folder.absoluteFilePath(name))).fileName();
     }
-    QFile::remove(tmp);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(tmp);
     return false;
 }
 
 // ---- folders ----
 
-void dorrin::copyFiles(QString source, QString target)
+bool dorrin::copyFiles(QString source, QString target)
 {
     const QDir from(source);
     if (!from.exists() || !QDir(target).exists())
-        return;
+        return false;
+    bool ok = true;
     const QFileInfoList entries =
         from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString destination = target + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (!QFileInfo::exists(destination) && QDir().mkdir(destination))
-                copyFiles(entry.absoluteFilePath(), destination);
+            if (!QFileInfo::exists(destination))
+                ok = QDir().mkdir(destination) && copyFiles(entry.absoluteFilePath(), destination) && ok;
         } else if (!QFileInfo::exists(destination)) {
-            QFile::copy(entry.absoluteFilePath(), destination);
+            ok = QFile::copy(entry.absoluteFilePath(), destination) && ok;
         }
     }
+    return ok;
 }
 
 namespace {

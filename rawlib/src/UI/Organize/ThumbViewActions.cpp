@@ -392,7 +392,7 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
             qDebug() << query.lastQuery();
             qDebug() << query.lastError().text();
             // The connection is shared: its transaction must not stay open.
-            connection.rollback();
+            (void)connection.rollback(); // failing already; the handle logs a refused one
             return;
         }
         QStringList masterNumbers;
@@ -415,7 +415,7 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
             if (!query.exec(QStringLiteral("UPDATE Master set dirty = 0 where id in (%1)").arg(masterNumbers.join(QLatin1Char(','))))) {
                 qDebug() << query.lastQuery();
                 qDebug() << query.lastError().text();
-                connection.rollback();
+                (void)connection.rollback(); // failing already; the handle logs a refused one
                 return;
             }
         }
