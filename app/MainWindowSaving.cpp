@@ -53,7 +53,8 @@ void MainWindow::warnNotStored(const QString& text)
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Not saved"), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("notStoredMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool MainWindow::removeTriggerFile(const QString& path)

@@ -134,7 +134,9 @@ void PresetFileSystemSynchronizer::reportSaveFailure()
 void PresetFileSystemSynchronizer::deleteGroup(PresetGroup* group)
 {
     muteWatcher();
-    if (!PresetGroupDeleter(group).deleteGroup(Environment::presetsLocation()) && m_manager)
+    PresetGroupDeleter deleter(group);
+    const QString folder = Environment::presetsLocation();
+    if (!deleter.deleteGroup(folder) && deleter.fileStays(folder) && m_manager)
         emit m_manager->storeFailed(tr("The file of the preset group \"%1\" could not be removed: the group is back "
                                        "at the next start.").arg(group->name()));
 }

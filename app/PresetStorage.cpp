@@ -128,13 +128,26 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
     // A read-only group (built in, or the favourites) and a group read from elsewhere own no file
     // here: a file of their name belongs to a user's group and stays.
     if (m_group->isReadOnly())
-        return true;
+        return false;
+    const QString own = ownFile(folder);
+    return !own.isEmpty() && QFile::remove(own);
+}
+
+bool PresetGroupDeleter::fileStays(QString folder) const
+{
+    if (!m_group || m_group->isReadOnly())
+        return false;
+    const QString own = ownFile(folder);
+    return !own.isEmpty() && QFileInfo::exists(own);
+}
+
+QString PresetGroupDeleter::ownFile(QString folder) const
+{
     folder = folderOrPresets(folder);
-    const auto removed = [](const QString& path) { return QFile::remove(path) || !QFileInfo::exists(path); };
     const QString stored = m_group->storedFile();
     if (!stored.isEmpty())
-        return QFileInfo(stored).absolutePath() != QDir(folder).absolutePath() || removed(stored);
+        return QFileInfo(stored).absolutePath() == QDir(folder).absolutePath() ? stored : QString();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return removed(folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) + QLatin1String(".preset"));
+    return folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) + QLatin1String(".preset");
 }

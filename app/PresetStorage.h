@@ -42,11 +42,14 @@ private:
 class PresetGroupDeleter {
 public:
     explicit PresetGroupDeleter(PresetGroup* group) : m_group(group) {}
-    // Removes the group's file from the folder (the presets folder when empty). True when no file
-    // of the group is left there: false when one could not be removed, and the group is back after
-    // a restart. A read-only group or one read from elsewhere owns no file there.
+    // Removes the group's file from the folder (the presets folder when empty): true when one was
+    // removed. A read-only group or one read from elsewhere owns no file there.
     [[nodiscard]] bool deleteGroup(QString folder = QString());
+    // The group's own file is still in the folder: its removal failed, and the group is back at
+    // the next start.
+    bool fileStays(QString folder = QString()) const;
 
 private:
+    QString ownFile(QString folder) const;
     PresetGroup* m_group;
 };

@@ -243,8 +243,9 @@ TEST_F(SaveFixture, ATriggerFileThatCannotBeWrittenIsSaid)
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
     drain([] { return SaveFilesTask::savePool()->activeThreadCount() == 0; });
     EXPECT_TRUE(QFileInfo(dir.filePath("out/rocket.jpg")).size() > 0);
-    QMessageBox* said = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (said = w.findChild<QMessageBox*>(QStringLiteral("notStoredMessage"))); }));
+    // Said in the same turn that closed the image.
+    auto* said = w.findChild<QMessageBox*>(QStringLiteral("notStoredMessage"));
+    ASSERT_NE(said, nullptr);
     EXPECT_TRUE(said->text().contains(job.triggerFilePath)) << said->text().toStdString();
     EXPECT_EQ(readAll(dir.filePath("plain")), "a file, not a folder");
 }

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -50,7 +49,8 @@ void UserPrompt::notStored(const QString& text)
                                     parent);
         box->setObjectName(QStringLiteral("notStoredNotice"));
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        box->setWindowModality(Qt::NonModal);
+        box->show();
     };
     if (QThread::currentThread() == app->thread())
         show();
