@@ -58,6 +58,8 @@ CHECKED = [
     "::QSqlDatabase::transaction", "::QSqlDatabase::commit", "::QSqlDatabase::rollback",
     # images
     "::QImage::save", "::QPixmap::save", "::QImageWriter::write", "::QPicture::save",
+    # the raw library's settings files (Qt's own QSettings::sync answers nothing)
+    "::BSettings::sync",
 ]
 
 CHECKS = "-*,bugprone-unused-return-value,clang-diagnostic-unused-result"

@@ -3,6 +3,8 @@
 // added, removed or changed queue (a null queue or one no list shows is ignored). Defined beside
 // the lists, in UI/Queues/QueueServices.cpp.
 
+#include <QString>
+
 class Queue;
 
 namespace QueueServices {
