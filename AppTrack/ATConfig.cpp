@@ -113,7 +113,8 @@ void ATConfig::WriteJsonFile(ATApp* app, bool removeSessions)
     const std::string path = m_folder.empty() ? name : m_folder + "/" + name;
     const std::string temporary = path + ".tmp";
     if (!writeWhole(temporary, documentText()) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());  // the events stay in the store for the next file
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)std::remove(temporary.c_str());  // the events stay in the store for the next file
         handOver(app, false);
         return;
     }

@@ -12,7 +12,8 @@
 
 SessionClaims::SessionClaims(const std::string& storePath) : m_folder(storePath + "-sessions")
 {
-    ::mkdir(m_folder.c_str(), 0700);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)::mkdir(m_folder.c_str(), 0700);
 }
 
 SessionClaims::~SessionClaims()

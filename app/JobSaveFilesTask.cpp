@@ -105,7 +105,8 @@ QString JobSaveFilesTask::getDestinationPath(QSharedPointer<LmvImage> image, int
     for (int counter = 1; isTaken(destination, fromPath); ++counter)
         destination = numberedCandidate(wanted, counter);
 
-    createDestinationDir(destination);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)createDestinationDir(destination);
 
     QSet<QString> taken = m_backups;
     taken.insert(writtenTarget(destination));
@@ -202,7 +203,8 @@ QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(QString fromPath, QS
     // existing file; a copy of the wrong size is not kept.
     bool copied = copyContents(fromPath, candidate);
     if (copied && QFileInfo(candidate).size() != size) {
-        QFile::remove(candidate);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(candidate);
         copied = false;
     }
     if (!copied) {

@@ -17,7 +17,7 @@ public:
                                                    bool rememberLastSaveFolder);
     JobSaveFilesTask(QList<SharedLmvImage> images, JobConfiguration configuration, bool rememberLastSaveFolder);
 
-    static bool createDestinationDir(const QString& path);
+    [[nodiscard]] static bool createDestinationDir(const QString& path);
     // Copies `path` per the backup mode; answers the copy's path, or an empty text when no copy
     // was asked for or it failed (`failed` tells the two apart). `taken`: paths that count as
     // occupied besides existing files.

@@ -450,8 +450,9 @@ void MainWindow::startUsageTracking()
     // One folder for the event files whatever its case: the environment's usage-event folder.
     const QString eventFolder = Environment::appTrackLocation();
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(eventFolder);
-    QDir().mkpath(dataFolder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(eventFolder);
+    (void)QDir().mkpath(dataFolder);
     QString name = QCoreApplication::applicationName();
     if (Environment::getLMVProductID() == QLatin1String("Lumivant Omnis v3")) {
         name = QStringLiteral("Lumivant Omnis");
@@ -522,6 +523,7 @@ void MainWindow::loadLooks()
 void MainWindow::loadPresets()
 {
     m_presetSynchronizer->setBuiltInPresetFiles(kBuiltInPresetFiles);
+    connect(m_presetManager, &PresetManager::storeFailed, this, &MainWindow::warnNotStored, Qt::UniqueConnection);
     m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
     m_presetSynchronizer->watch();
     const QString moved = m_presetSynchronizer->movedCategoryGroup();

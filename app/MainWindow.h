@@ -86,8 +86,12 @@ public:
     static QString jobFolderOf(const QStringList& paths);
     // The job's trigger file: made only where nothing is, removed only when it is an empty
     // regular file (never through a symbolic link). The path comes from outside the program.
-    static bool createTriggerFile(const QString& path);
-    static bool removeTriggerFile(const QString& path);
+    [[nodiscard]] static bool createTriggerFile(const QString& path);
+    [[nodiscard]] static bool removeTriggerFile(const QString& path);
+    // Writes the job's trigger file, or says that it could not.
+    void signalJobFinished(const QString& path);
+    // Tells the user, without waiting for an answer, that something of theirs was not stored.
+    void warnNotStored(const QString& text);
 
     // Saving: blocks until the background saves are done (for a shell about to quit).
     void warnIfPendingSaves();

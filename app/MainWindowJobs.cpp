@@ -176,7 +176,8 @@ void MainWindow::configureJob(JobConfiguration jobFromManifest)
     on_actionCloseAll_triggered();
     m_jobConfiguration = jobFromManifest;
     m_jobConfiguration.chosenPreset = preset;
-    removeTriggerFile(m_jobConfiguration.triggerFilePath);  // a failure is of no consequence
+    // A failure is of no consequence: a file left from an earlier run (or none) only says it ended.
+    (void)removeTriggerFile(m_jobConfiguration.triggerFilePath);
     addFiles(m_jobConfiguration.sourceFiles, true);
     applyJobPreset();
     appEventTriggered("import", "manifest");

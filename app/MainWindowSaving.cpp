@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -35,6 +36,25 @@ bool MainWindow::createTriggerFile(const QString& path)
         return false;
     file.close();
     return true;
+}
+
+// The host that started the job waits for the file: a failure to write it is the job's to say.
+void MainWindow::signalJobFinished(const QString& path)
+{
+    if (createTriggerFile(path))
+        return;
+    qWarning().noquote() << "The job's finish file could not be written:" << path;
+    warnNotStored(tr("The file that tells the job is done could not be written: %1").arg(path));
+}
+
+// Not modal: a failure found by a save that runs on does not stop the window.
+void MainWindow::warnNotStored(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Not saved"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("notStoredMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool MainWindow::removeTriggerFile(const QString& path)
@@ -111,7 +131,7 @@ void MainWindow::saveImages(const QList<QSharedPointer<LmvImage>>& images, const
                 finishSavedImages(savedImages, false);
                 if (m_fileManager->images().isEmpty() && job.inputMode == JobConfiguration::InputMode::FileList &&
                     !job.triggerFilePath.isEmpty())
-                    createTriggerFile(job.triggerFilePath);
+                    signalJobFinished(job.triggerFilePath);
                 if (job.bUploadHalcyne)
                     emit requestUploadHalcyne(savedPaths, job.uploadHalcyneConfiguration, false);
             });
@@ -165,7 +185,7 @@ void MainWindow::saveAndCloseImagesWithProgress(const QList<QSharedPointer<LmvIm
                 m_fileManager->removeImages(savedImages);
                 if (m_fileManager->images().isEmpty() && job.inputMode == JobConfiguration::InputMode::FileList &&
                     !job.triggerFilePath.isEmpty())
-                    createTriggerFile(job.triggerFilePath);
+                    signalJobFinished(job.triggerFilePath);
                 finishSavedImages(savedImages, true);
                 if (job.bUploadHalcyne)
                     emit requestUploadHalcyne(savedPaths, job.uploadHalcyneConfiguration, true);

@@ -88,14 +88,17 @@ void MainWindow::setUpShortCuts()
     connect(m_ui->zoomLockButton, &QPushButton::clicked, zoomLock, [zoomLock](bool checked) { emit zoomLock->triggered(checked); });
     connect(m_ui->clippingWarningButton, &QPushButton::clicked, clipping,
             [clipping](bool checked) { emit clipping->triggered(checked); });
-    for (auto [button, action] : {std::make_pair(m_ui->zoomToFillButton, zoomToFill),
-                                  std::make_pair(m_ui->zoomInButton, zoomInAction),
-                                  std::make_pair(m_ui->zoomOutButton, zoomOutAction),
-                                  std::make_pair(m_ui->zoomIcon, toggleFit)})
-        connect(button, &QPushButton::clicked, action, [action]() {
+    // A named copy of the pair's action: C++17 lets no lambda capture a structured binding.
+    for (const auto& pair : {std::make_pair(m_ui->zoomToFillButton, zoomToFill),
+                             std::make_pair(m_ui->zoomInButton, zoomInAction),
+                             std::make_pair(m_ui->zoomOutButton, zoomOutAction),
+                             std::make_pair(m_ui->zoomIcon, toggleFit)}) {
+        QAction* action = pair.second;
+        connect(pair.first, &QPushButton::clicked, action, [action]() {
             if (action->isEnabled())
                 action->trigger();
         });
+    }
 
     QAction* fullScreen = make("toggleFullScreenAction", this, {Qt::Key_QuoteLeft});
     connect(fullScreen, &QAction::triggered, this, [this]() {

@@ -7,6 +7,7 @@
 #include "PresetManager.h"
 #include "PresetStorage.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -80,7 +81,8 @@ void PresetFileSystemSynchronizer::addWatchedPresetFiles()
     const QString folder = Environment::presetsLocation();
     if (!m_watcher->files().isEmpty())
         m_watcher->removePaths(m_watcher->files());
-    QDir().mkpath(folder);
+    // A folder that cannot be made is said by the save that needs it.
+    (void)QDir().mkpath(folder);
     if (!m_watcher->directories().contains(folder))
         m_watcher->addPath(folder);
     const QDir dir(folder);
@@ -115,13 +117,28 @@ void PresetFileSystemSynchronizer::savePresets()
     if (m_loading || !m_manager)
         return;
     muteWatcher();
-    PresetDirectorySaver(m_manager->groups()).save(Environment::presetsLocation());
+    if (!PresetDirectorySaver(m_manager->groups()).save(Environment::presetsLocation()))
+        reportSaveFailure();
+}
+
+void PresetFileSystemSynchronizer::reportSaveFailure()
+{
+    const QString folder = Environment::presetsLocation();
+    qWarning().noquote() << "The presets could not be saved in" << folder;
+    if (m_manager)
+        emit m_manager->storeFailed(
+            tr("The presets could not be saved in %1: the files there are as they were, and the changes last only "
+               "until the program ends.").arg(folder));
 }
 
 void PresetFileSystemSynchronizer::deleteGroup(PresetGroup* group)
 {
     muteWatcher();
-    PresetGroupDeleter(group).deleteGroup(Environment::presetsLocation());
+    PresetGroupDeleter deleter(group);
+    const QString folder = Environment::presetsLocation();
+    if (!deleter.deleteGroup(folder) && deleter.fileStays(folder) && m_manager)
+        emit m_manager->storeFailed(tr("The file of the preset group \"%1\" could not be removed: the group is back "
+                                       "at the next start.").arg(group->name()));
 }
 
 PresetGroup* PresetFileSystemSynchronizer::loadDefaultCategoryGroup()
@@ -239,7 +256,8 @@ void PresetFileSystemSynchronizer::setupCategoryGroup(QList<PresetGroup*>& group
                 break;
             }
         }
-        PresetDirectorySaver(toSave).save(Environment::presetsLocation());
+        if (!PresetDirectorySaver(toSave).save(Environment::presetsLocation()))
+            reportSaveFailure();
     }
 
     category->setCategoryGroup(true);

@@ -37,6 +37,7 @@ signals:
 private:
     void loadPresets();
     void savePresets();
+    void reportSaveFailure();
     void deleteGroup(PresetGroup* group);
     void addWatchedPresetFiles();
     void setupCategoryGroup(QList<PresetGroup*>& groups);

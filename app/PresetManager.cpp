@@ -168,7 +168,10 @@ void PresetManager::removeGroup(PresetGroup* group)
     if (!m_groups.contains(group))
         return;
     emit presetGroupAboutToBeRemoved(group);
-    PresetGroupDeleter(group).deleteGroup(QString());
+    PresetGroupDeleter deleter(group);
+    if (!deleter.deleteGroup(QString()) && deleter.fileStays(QString()))
+        emit storeFailed(tr("The file of the preset group \"%1\" could not be removed: the group is back at the next start.")
+                             .arg(group->name()));
     m_groups.removeAll(group);
     delete group;
 }

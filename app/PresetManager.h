@@ -51,6 +51,8 @@ signals:
     void presetRemoved(QSharedPointer<Preset> preset);
     void presetGroupAdded(PresetGroup* group, int position);
     void presetGroupAboutToBeRemoved(PresetGroup* presetGroup);
+    // A change could not reach the presets folder: `text` says which, for the user.
+    void storeFailed(QString text);
 
 private:
     void connectGroup(PresetGroup* group);

@@ -85,8 +85,9 @@ bool PresetDirectorySaver::save(QString folder)
         }
         if (copies)
             continue;
-        if (!own.isEmpty() && own != path && !claimed.contains(own))
-            QFile::remove(own);
+        // The old file of a renamed group that stays would bring the group back twice.
+        if (!own.isEmpty() && own != path && !claimed.contains(own) && !QFile::remove(own) && QFileInfo::exists(own))
+            ok = false;
         group->setStoredFile(path);
     }
     return ok;
@@ -128,12 +129,25 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
     // here: a file of their name belongs to a user's group and stays.
     if (m_group->isReadOnly())
         return false;
+    const QString own = ownFile(folder);
+    return !own.isEmpty() && QFile::remove(own);
+}
+
+bool PresetGroupDeleter::fileStays(QString folder) const
+{
+    if (!m_group || m_group->isReadOnly())
+        return false;
+    const QString own = ownFile(folder);
+    return !own.isEmpty() && QFileInfo::exists(own);
+}
+
+QString PresetGroupDeleter::ownFile(QString folder) const
+{
     folder = folderOrPresets(folder);
     const QString stored = m_group->storedFile();
     if (!stored.isEmpty())
-        return QFileInfo(stored).absolutePath() == QDir(folder).absolutePath() && QFile::remove(stored);
+        return QFileInfo(stored).absolutePath() == QDir(folder).absolutePath() ? stored : QString();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return QFile::remove(folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) +
-                         QLatin1String(".preset"));
+    return folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) + QLatin1String(".preset");
 }

@@ -21,7 +21,7 @@ public:
     // empty). A group keeps the file it came from; a group whose name gives another group's
     // file gets "Name 2.preset", "Name 3.preset" ...; a renamed group's old file is removed
     // after the new one is written. True when every write succeeded.
-    bool save(QString folder = QString());
+    [[nodiscard]] bool save(QString folder = QString());
 
 private:
     QList<PresetGroup*> m_groups;
@@ -42,9 +42,14 @@ private:
 class PresetGroupDeleter {
 public:
     explicit PresetGroupDeleter(PresetGroup* group) : m_group(group) {}
-    // Removes the group's file from the folder (the presets folder when empty).
-    bool deleteGroup(QString folder = QString());
+    // Removes the group's file from the folder (the presets folder when empty): true when one was
+    // removed. A read-only group or one read from elsewhere owns no file there.
+    [[nodiscard]] bool deleteGroup(QString folder = QString());
+    // The group's own file is still in the folder: its removal failed, and the group is back at
+    // the next start.
+    bool fileStays(QString folder = QString()) const;
 
 private:
+    QString ownFile(QString folder) const;
     PresetGroup* m_group;
 };

@@ -412,7 +412,8 @@ void ShowHistogram(const float* values, int count, const char* path)
         return;
     for (int i = 0; i < count; ++i)
         fprintf(f, "%03d  %1.2f\n", i, values[i]);
-    fclose(f);
+    // A debugging dump: nothing of the user's depends on it.
+    (void)fclose(f);
 }
 
 uint16_t* s_rgb__to___strn_ia(LumivantImageData* image)

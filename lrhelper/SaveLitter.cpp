@@ -55,6 +55,7 @@ void removeSaveLitter(const QByteArray& folder)
     for (const auto& c : candidates) {
         struct stat st;
         if (!held.count(c.second) && ::lstat(c.first.constData(), &st) == 0 && lmv::fileIdOf(st) == c.second)
-            ::unlink(c.first.constData());
+            // Litter that stays is found again at the next start.
+            (void)::unlink(c.first.constData());
     }
 }

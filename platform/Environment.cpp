@@ -152,14 +152,16 @@ QString Environment::getLastPresetFilePath() { return dataLocation() + "/lastuse
 QString Environment::productHelpLocation(const QString& name)
 {
     const QString path = genericCacheLocation() + '/' + QCoreApplication::organizationName() + "/help/" + name;
-    QDir().mkpath(path);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(path);
     return QDir(path).absolutePath();
 }
 
 QString Environment::productResourceLocation(const QString& name)
 {
     const QString path = genericCacheLocation() + '/' + QCoreApplication::organizationName() + "/resources/" + name;
-    QDir().mkpath(path);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(path);
     return QDir(path).absolutePath();
 }
 
@@ -180,7 +182,8 @@ QString Environment::workDirectory()
 {
     if (m_workDir.isEmpty()) {
         m_workDir = writable(QStandardPaths::TempLocation);
-        QDir().mkpath(m_workDir);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(m_workDir);
     }
     return m_workDir;
 }
@@ -203,14 +206,15 @@ void Environment::setResourcesDirectory(const QString& path)
 void Environment::ensurePathsExist()
 {
     QDir dir;
-    dir.mkpath(cacheLocation());
-    dir.mkpath(dataLocation());
-    dir.mkpath(genericCacheLocation());
-    dir.mkpath(appTrackLocation());
-    dir.mkpath(presetsLocation());
-    dir.mkpath(looksLocation());
-    dir.mkpath(rawCacheLocation());
-    dir.mkpath(pendingUploadsLocation());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)dir.mkpath(cacheLocation());
+    (void)dir.mkpath(dataLocation());
+    (void)dir.mkpath(genericCacheLocation());
+    (void)dir.mkpath(appTrackLocation());
+    (void)dir.mkpath(presetsLocation());
+    (void)dir.mkpath(looksLocation());
+    (void)dir.mkpath(rawCacheLocation());
+    (void)dir.mkpath(pendingUploadsLocation());
 }
 
 QString Environment::getHWLPath()
@@ -451,7 +455,8 @@ void Environment::initLogging()
 {
     const QFileInfo log(logFilePath());
     if (log.exists() && log.size() > kLogSizeLimit)
-        QFile::remove(log.absoluteFilePath());
+        // An old log that stays is removed at a later start.
+        (void)QFile::remove(log.absoluteFilePath());
     qInstallMessageHandler(redirectMessageOutput);
 }
 
@@ -476,7 +481,8 @@ void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext
         }
         if (format)
             std::fprintf(out, format, time.constData(), text.constData(), file, line, function);
-        std::fclose(out);
+        // A log line that cannot be written is lost alone: there is nowhere else to say it.
+        (void)std::fclose(out);
     }
     if (type == QtFatalMsg) {
         // The program ends here: the reason goes where the user looks, not only into the log

@@ -595,7 +595,8 @@ int lut3d_init(AVFilterContext* ctx, const char* type)
         result = parseM3d(lut, in);
     else
         result = LUT3D_ERROR_INVAL;
-    std::fclose(file);
+    // Read only: closing it loses nothing.
+    (void)std::fclose(file);
 
     if (result == 0 && lut->lutsize == 0)
         result = LUT3D_ERROR_INVALIDDATA;

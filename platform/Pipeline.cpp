@@ -187,8 +187,9 @@ void dump_data(const char* path, void* data, const char* tag, int width, int hei
         printf("ERR: File not found: %s\n", path);
         return;
     }
-    fwrite(data, 1, size_t(height) * size_t(stride), f);
-    fclose(f);
+    // A debugging dump: nothing of the user's depends on it.
+    (void)fwrite(data, 1, size_t(height) * size_t(stride), f);
+    (void)fclose(f);
 }
 
 bool applyCorrectionToBuffer(LumivantImageTransfer image, void* before, ParametersLV* layer, PrecalcParams* precalc,

@@ -456,7 +456,8 @@ bool QLMVPlatform::dumpRaw(bool full, bool alsoTiff)
         return false;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            "/Orvalis/Lumivant Shared/";
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     const QString name = QString("%1%2x%3_stride=%4%5%6.raw")
                              .arg(QLatin1String(full ? "full_" : "low_"),
                                   QString::number(record.iWidth),
@@ -467,12 +468,15 @@ bool QLMVPlatform::dumpRaw(bool full, bool alsoTiff)
     QFile file(folder + name);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(reinterpret_cast<const char*>(record.channels[0]), qint64(record.iHeight) * record.iStride);
+    const qint64 bytes = qint64(record.iHeight) * record.iStride;
+    if (file.write(reinterpret_cast<const char*>(record.channels[0]), bytes) != bytes || !file.flush())
+        return false;
     file.close();
     if (alsoTiff) {
         QImage pixels(record.channels[0], record.iWidth, record.iHeight, record.iStride,
                       record.bAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
-        (record.bBGR ? pixels.rgbSwapped() : pixels).save(folder + "qimage.tif", "TIFF");
+        // A debugging dump: nothing of the user's depends on it.
+        (void)(record.bBGR ? pixels.rgbSwapped() : pixels).save(folder + "qimage.tif", "TIFF");
     }
     return true;
 }

@@ -458,8 +458,9 @@ void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, in
     char path[4096];
     snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix, name, width, height, stride);
     if (FILE* f = fopen(path, "wb")) {
-        fwrite(data, 1, size_t(height) * size_t(stride), f);
-        fclose(f);
+        // A debugging dump: nothing of the user's depends on it.
+        (void)fwrite(data, 1, size_t(height) * size_t(stride), f);
+        (void)fclose(f);
     } else {
         printf("ERR: File not found: %s\n", path);
     }
@@ -467,8 +468,9 @@ void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, in
         return;
     snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.config", prefix, name, width, height, stride);
     if (FILE* f = fopen(path, "wb")) {
-        fwrite(config, 1, sizeof *config, f);
-        fclose(f);
+        // A debugging dump: nothing of the user's depends on it.
+        (void)fwrite(config, 1, sizeof *config, f);
+        (void)fclose(f);
     } else {
         printf("ERR: File not found: %s\n", path);
     }

@@ -87,7 +87,8 @@ QString SaveSettings::pathForDataFile()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/Orvalis/Lumivant Shared");
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     return folder + '/' + kFileName;
 }
 

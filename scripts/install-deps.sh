@@ -22,6 +22,7 @@ PKGS=(
   # The tests' judge of damage: each decoding library's own strict tool (djpeg, tiffinfo and tiffcp,
   # pngcheck, Pillow for BMP and GIF, exiv2 and exiftool for EXIF).
   libjpeg-turbo-progs libtiff-tools pngcheck python3-pil exiv2 libimage-exiftool-perl
+  clang-tidy-14
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

@@ -10,6 +10,14 @@ standins="$root/../shared/tools/stand-ins.sh"
 if [ -f "$standins" ]; then
   (cd "$root" && bash "$standins" "$build")
 fi
+# No product call drops the answer of a call that can fail (scripts/check_unused_results.py): clang-tidy
+# over every product unit, a few seconds when its cache holds the last run, about 8 processor-minutes
+# when it holds nothing. It runs beside the tests at a lower priority, so that it takes the processors
+# they leave idle, and its list is printed after theirs.
+mkdir -p "$build/Testing"
+unused_log="$build/Testing/unused-results.log"
+nice -n 10 python3 "$root/scripts/check_unused_results.py" --build "$build" --jobs "$(nproc)" >"$unused_log" 2>&1 &
+unused_pid=$!
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 # No test keeps anything in the user's home, settings, data or cache: what one kept there, the
@@ -48,6 +56,10 @@ mkdir -p "$build/Testing"
 )
 status=0
 home_report || status=1
+if ! wait "$unused_pid"; then
+  status=1
+fi
+cat "$unused_log"
 rm -rf "$sentinel"
 # Two sanitizer stages, each in its own build folder with its own compiler cache (build-asan,
 # build-tsan): AddressSanitizer + UndefinedBehaviorSanitizer over the parsers and the platform, and

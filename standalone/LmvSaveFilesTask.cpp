@@ -55,7 +55,8 @@ QString LmvSaveFilesTask::getDestinationPath(SaveDialogOptions options, QString 
         return QString();
     }
     if (options.putInSubFolder) {
-        QDir(folder).mkdir(options.subfolderName);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir(folder).mkdir(options.subfolderName);
         folder += options.subfolderName + "/";
     }
     return folder;

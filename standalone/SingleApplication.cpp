@@ -442,7 +442,9 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout, char connectionType
         socket->abort();
         return false;
     }
-    socket->write(SingleApplication::handshake(instanceKey, connectionType, instanceNumber));
+    const QByteArray handshake = SingleApplication::handshake(instanceKey, connectionType, instanceNumber);
+    if (socket->write(handshake) != handshake.size())
+        return false;
     socket->flush();
     if (socket->bytesToWrite() > 0)
         socket->waitForBytesWritten(timeout);

@@ -227,6 +227,29 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     EXPECT_EQ(readAll(job.triggerFilePath), "");
 }
 
+// The host waits for the trigger file: one that cannot be written is said, not passed over.
+TEST_F(SaveFixture, ATriggerFileThatCannotBeWrittenIsSaid)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    w.resize(1200, 800);
+    w.show();
+    const QString rocket = source("rocket.jpg", "rocket.jpg");
+    write(dir.filePath("plain"), "a file, not a folder");  // fails for root as well
+    JobConfiguration job = fileListJob(w, {rocket}, dir.filePath("out"));
+    job.triggerFilePath = dir.filePath("plain/done.trigger");
+    w.configureJob(job);
+    ASSERT_TRUE(loaded(w, 1));
+    w.form()->actionSaveAll->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
+    drain([] { return SaveFilesTask::savePool()->activeThreadCount() == 0; });
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/rocket.jpg")).size() > 0);
+    // Said in the same turn that closed the image.
+    auto* said = w.findChild<QMessageBox*>(QStringLiteral("notStoredMessage"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains(job.triggerFilePath)) << said->text().toStdString();
+    EXPECT_EQ(readAll(dir.filePath("plain")), "a file, not a folder");
+}
+
 // One save at a time: a Cancel as the first image is counted leaves the others not begun and
 // open, and the box stays up, counting, until the saves already begun have finished.
 TEST_F(SaveFixture, CancelInSaveAllStopsTheImagesNotBegunAndKeepsThemOpen)

@@ -7,6 +7,7 @@
 #include "PresetStorage.h"
 #include "PresetTestHelpers.h"
 #include "Quiet.h"
+#include "../../rawlib/testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,25 @@ TEST_F(SynchronizerTest, ClashingAndRenamedGroupsThroughTheCatalogue)
     loader.load();
     EXPECT_EQ(loader.groups().size(), 2);
     qDeleteAll(loader.groups());
+}
+
+// A group whose file cannot be written (the disk is full): the change is said where it was made,
+// and the file keeps what it held. The save runs in a child whose files cannot grow.
+TEST_F(SynchronizerTest, AGroupThatCannotBeSavedIsSaidAndItsFileStays)
+{
+    writeUserGroup("Beta.preset", "Beta", "b");
+    const auto before = readAll(folder + "Beta.preset");
+    start();
+    ASSERT_EQ(manager.groups().size(), 2);
+    QSignalSpy said(&manager, &PresetManager::storeFailed);
+    const auto save = testsupport::saveUnderFileSizeLimit(0, [&] {
+        manager.groups()[1]->preset(0)->params(0)->strength = 77;
+        emit manager.groups()[1]->preset(0)->changed();
+        return said.size() == 0;  // the child answers "saved" when nothing was said
+    });
+    EXPECT_EQ(save, testsupport::LimitedSave::Failed);
+    EXPECT_EQ(readAll(folder + "Beta.preset"), before);
+    EXPECT_EQ(filesIn(folder), QStringList{"Beta.preset"});  // no temporary left behind
 }
 
 TEST_F(SynchronizerTest, OutsideEditsReloadOwnSavesDoNot)

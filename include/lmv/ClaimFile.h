@@ -46,7 +46,8 @@ inline int lockedUnnamed(const std::string& path, std::string& temporary)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (!temporary.empty())
-            ::unlink(temporary.c_str());
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)::unlink(temporary.c_str());
         ::close(fd);
         errno = error;
         return -1;
@@ -64,7 +65,8 @@ inline bool linkIn(int fd, const std::string& temporary, const std::string& path
     } else {
         linked = ::link(temporary.c_str(), path.c_str()) == 0;
         const int error = errno;
-        ::unlink(temporary.c_str());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)::unlink(temporary.c_str());
         errno = error;
     }
     return linked;
@@ -121,7 +123,8 @@ inline void releaseClaim(int fd, const std::string& path, bool remove)
     if (fd < 0)
         return;
     if (remove)
-        ::unlink(path.c_str());
+        // A claim left behind names a process that is gone, and the next claim takes it over.
+        (void)::unlink(path.c_str());
     ::close(fd);
 }
 

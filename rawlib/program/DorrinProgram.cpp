@@ -46,10 +46,12 @@ bool startUp(const Options& options)
     const QString userKey = QStringLiteral("/Preferences/General/UserFolder");
     if (!globals->settings.contains(userKey)) {
         const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(user);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(user);
         globals->settings.setValue(userKey, user);
     }
-    QDir().mkpath(QString(globals->catalogFolder));
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QString(globals->catalogFolder));
     globals->setDBHome(globals->catalogFolder);
     // Catalogues persist between runs unless a fresh start is asked for.
     globals->freshRootDatabase = options.startFresh;
@@ -137,7 +139,8 @@ void toLog(QtMsgType kind, const QMessageLogContext&, const QString& message)
     const QByteArray line = QByteArray(prefixes[qBound(0, int(kind), 4)]) + message.toUtf8() + '\n';
     QFile file(s_logFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(line);
+        // A log line that cannot be written is lost alone: there is nowhere else to say it.
+        (void)file.write(line);
     if (kind == QtCriticalMsg || kind == QtFatalMsg)
         fputs(line.constData() + (kind == QtCriticalMsg ? 10 : 7), stderr);
 }
@@ -174,7 +177,8 @@ QString logFile()
 int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMainWindow*)>& shown)
 {
     s_logFile = logFile();
-    QDir().mkpath(QFileInfo(s_logFile).absolutePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(s_logFile).absolutePath());
     qInstallMessageHandler(toLog);
     const Options options = parse(QCoreApplication::arguments());
     if (!startUp(options)) {
@@ -203,7 +207,8 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
 FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMainWindow** window)
 {
     out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(out);
     Options options;
     options.startFresh = true;
     if (!startUp(options))

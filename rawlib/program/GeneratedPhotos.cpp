@@ -19,7 +19,8 @@ namespace {
 // Photographs of sky, field and sunset colours.
 QStringList writePhotos(const QString& folder)
 {
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     QStringList out;
     const QColor tops[] = {QColor(70, 130, 200), QColor(240, 160, 60), QColor(90, 160, 90), QColor(180, 80, 120)};
     for (int i = 0; i < 4; ++i) {
@@ -74,7 +75,8 @@ AssetPtr<VersionAsset> importPhotos(const QString& folder)
     ImportJobTable::ImportJob job;
     job.db = DbManager::instance()->spec(db).guid;
     job.data = BString(s.toString());
-    AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid());
+    if (AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid()).uid.isNull())
+        return AssetPtr<VersionAsset>();
     QElapsedTimer t;
     t.start();
     quint64 first = 0;

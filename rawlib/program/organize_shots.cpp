@@ -39,7 +39,8 @@ bool save(QWidget* w, const QString& file)
 // Photographs the catalogue does not know yet, for browsing.
 void writeNewPhotos(const QString& folder)
 {
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     for (int i = 0; i < 6; ++i) {
         QImage image(900, 600, QImage::Format_RGB32);
         QPainter p(&image);
@@ -47,7 +48,8 @@ void writeNewPhotos(const QString& folder)
         p.setBrush(QColor(30, 30, 60));
         p.drawRect(100 + 60 * i, 300, 200, 200);
         p.end();
-        image.save(QStringLiteral("%1/new_%2.jpg").arg(folder, QString::number(i + 1)), "JPG", 90);
+        // A screenshot program for the documentation: a picture it misses is seen there.
+        (void)image.save(QStringLiteral("%1/new_%2.jpg").arg(folder, QString::number(i + 1)), "JPG", 90);
     }
 }
 
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
     reportActions(window);
 
     const QString base = QDir::tempPath() + QStringLiteral("/dorrin_organize_shots");
-    QDir(base).removeRecursively();
+    // A screenshot program for the documentation: a picture it misses is seen there.
+    (void)QDir(base).removeRecursively();
     frame->activateWindow();
     QApplication::setActiveWindow(frame);
     const AssetPtr<VersionAsset> version = dorrinprogram::importPhotos(base + QStringLiteral("/catalogued"));
@@ -124,7 +127,8 @@ int main(int argc, char** argv)
 
     // The folder tree lists the home folder and the mounted volumes.
     const QString browse = QDir::homePath() + QStringLiteral("/dorrin_organize_shots_browse");
-    QDir(browse).removeRecursively();
+    // A screenshot program for the documentation: a picture it misses is seen there.
+    (void)QDir(browse).removeRecursively();
     writeNewPhotos(browse);
     uber->m_toolBox->setCurrentTab(1);
     spin(500);

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
         menu->popup(bar->mapToGlobal(r.bottomLeft()));
         spin(400);
         QScreen* screen = QGuiApplication::primaryScreen();
-        screen->grabWindow(0, 0, 0, 1280, 900).save(QStringLiteral("%1/menu_%2.png").arg(out, QString::number(++n)));
+        // A screenshot program for the documentation: a picture it misses is seen there.
+        (void)screen->grabWindow(0, 0, 0, 1280, 900).save(QStringLiteral("%1/menu_%2.png").arg(out, QString::number(++n)));
         menu->hide();
     }
     frame->close();

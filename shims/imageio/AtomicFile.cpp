@@ -128,7 +128,8 @@ AtomicFile::~AtomicFile()
     if (m_fd >= 0)
         close(m_fd);
     if (!m_committed && !m_temp.empty())
-        unlink(m_temp.c_str());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)unlink(m_temp.c_str());
 }
 
 bool AtomicFile::create(std::string& error)
@@ -303,7 +304,8 @@ bool AtomicFile::commit(std::string& error)
     // The rename itself reaches the disk only with the folder.
     const int dir = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        fsync(dir);
+        // Some file systems cannot flush a folder; the file itself was flushed and checked.
+        (void)fsync(dir);
         close(dir);
     }
     return true;

@@ -99,10 +99,12 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
             while ((n = fread(buf, 1, sizeof buf, f)) > 0)
                 data.insert(data.end(), buf, buf + n);
         } catch (const std::bad_alloc&) {
-            fclose(f);  // passed on with the file closed
+            // Read only: closing it loses nothing.
+            (void)fclose(f);  // passed on with the file closed
             throw;
         }
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
     }
     const std::string bad = "'" + path + "' is not a readable BMP file: ";
     if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') {

@@ -73,7 +73,8 @@ FileType sniffFileType(const std::string& path)
         return FileType::Unknown;
     unsigned char head[8] = {};
     const size_t n = fread(head, 1, sizeof head, f);
-    fclose(f);
+    // Read only: closing it loses nothing.
+    (void)fclose(f);
     if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
         return FileType::Jpeg;
     if (n >= 8 && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
@@ -110,7 +111,8 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
                                                    : "cannot open '" + path + "': " + strerror(errno);
         return false;
     }
-    fclose(f);
+    // Read only: closing it loses nothing.
+    (void)fclose(f);
     bool ok = false;
     info.type = sniffFileType(path);
     switch (info.type) {

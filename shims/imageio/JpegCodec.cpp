@@ -472,7 +472,8 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     try {
         source.buffer.reset(new JOCTET[FileSource::kBytes]);
     } catch (const std::bad_alloc&) {
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         r.failed = true;
         r.message = "out of memory";
         return;
@@ -485,7 +486,8 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
         r.failed = true;
         r.message = err.message;
         jpeg_destroy_decompress(&cinfo);
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         return;
     }
     jpeg_create_decompress(&cinfo);
@@ -508,7 +510,8 @@ void readBand(const std::string& path, J_COLOR_SPACE space, int first, int end, 
     r.damage = err.damage;
     r.why = err.why;
     jpeg_destroy_decompress(&cinfo);
-    fclose(f);
+    // Read only: closing it loses nothing.
+    (void)fclose(f);
 }
 
 // Has the kernel map the pages of share k of `count` of [data, data + size) that are not yet
@@ -771,11 +774,13 @@ void walkSplice(SpliceRead& s, const std::string& path, const std::vector<int>& 
     try {
         s.file.resize(size_t(size));
     } catch (const std::bad_alloc&) {
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         return;
     }
     const size_t got = fread(s.file.data(), 1, s.file.size(), f);
-    fclose(f);
+    // Read only: closing it loses nothing.
+    (void)fclose(f);
     size_t scan = 0;
     if (got != s.file.size() || !findFirstScan(s.file.data(), s.file.size(), scan, s.header) ||
         s.header >= s.file.size())

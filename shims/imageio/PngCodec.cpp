@@ -188,14 +188,16 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         error = "out of memory reading '" + path + "'";
         return false;
     }
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         error = "'" + path + "' is not a readable PNG file: " + err.message;
         return false;
     }
@@ -215,7 +217,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         const int bitsPerPixel = depth * png_get_channels(png, info);
         if (!plausibleSize(w, h, kDeflateBytesPerByte * 8 / bitsPerPixel, fileSizeOf(path))) {
             png_destroy_read_struct(&png, &info, nullptr);
-            fclose(f);
+            // Read only: closing it loses nothing.
+            (void)fclose(f);
             error = "'" + path + "' is not a readable PNG file: its header claims " + std::to_string(w) + " x " +
                     std::to_string(h) + " pixels, more than the file can hold";
             return false;
@@ -239,12 +242,14 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
             } catch (const std::bad_alloc&) {
                 // Passed on, with the file closed and libpng's state freed.
                 png_destroy_read_struct(&png, &info, nullptr);
-                fclose(f);
+                // Read only: closing it loses nothing.
+                (void)fclose(f);
                 throw;
             }
             if (!why.empty()) {
                 png_destroy_read_struct(&png, &info, nullptr);
-                fclose(f);
+                // Read only: closing it loses nothing.
+                (void)fclose(f);
                 error = "'" + path + "' is not a readable PNG file: " + why;
                 return false;
             }
@@ -255,7 +260,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
             } catch (const std::bad_alloc&) {
                 // Passed on, with the file closed and libpng's state freed.
                 png_destroy_read_struct(&png, &info, nullptr);
-                fclose(f);
+                // Read only: closing it loses nothing.
+                (void)fclose(f);
                 throw;
             }
         }
@@ -277,7 +283,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     if (!out.allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), channels, bits,
                       Image::Fill::None)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         error = "'" + path + "': unsupported PNG layout or image too large";
         return false;
     }
@@ -285,7 +292,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
         rows.resize(size_t(out.height));
     } catch (const std::bad_alloc&) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
+        // Read only: closing it loses nothing.
+        (void)fclose(f);
         out = Image();
         throw;
     }
@@ -294,7 +302,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
+    // Read only: closing it loses nothing.
+    (void)fclose(f);
     // The file ends with its end chunk: bytes after it are no part of a PNG file (pngcheck
     // refuses them).
     if (source.damage.empty() && source.at < source.size)

@@ -42,8 +42,10 @@ int main(int argc, char** argv)
         return 1;
 
     const QString target = QDir(QFile::decodeName(argv[1])).filePath(QStringLiteral("batches/SaveAs.batch"));
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(target).absolutePath());
+    // A file that stays makes the write that follows fail, which says so.
+    (void)QFile::remove(target);
     if (!QFile::copy(queue.storedFilename(), target)) {
         std::fprintf(stderr, "gen_default_queues: cannot write %s\n", QFile::encodeName(target).constData());
         return 1;

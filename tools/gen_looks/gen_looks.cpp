@@ -182,7 +182,8 @@ bool writeFile(const std::string& path, const std::string& content)
     const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)std::remove(temp.c_str());
         return false;
     }
     return true;

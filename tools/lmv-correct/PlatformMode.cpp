@@ -45,7 +45,8 @@ struct PlatformHandle {
 void logToTheLog()
 {
     Environment::initApp("Orvalis", "lmv-correct", "");
-    QDir().mkpath(Environment::lumivantSharedlocation(false));
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(Environment::lumivantSharedlocation(false));
     Environment::initLogging();
 }
 

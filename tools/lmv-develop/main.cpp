@@ -261,7 +261,8 @@ void removeLitter(const QString& folder)
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(path.constData());
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)::unlink(path.constData());
         ::close(fd);
     }
     ::closedir(d);

@@ -125,7 +125,8 @@ int fail(const QString& message, int code);
 
 int generate(const QString& folder)
 {
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     const struct {
         const char* name;
         int w, h;
@@ -226,7 +227,8 @@ DbIndex openCatalogue(const QString& folder, bool create)
     }
     if (!exists) {
         guid = QUuid::createUuid();
-        QDir().mkpath(folder);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(folder);
     }
     DbManager* manager = DbManager::instance();
     const DbIndex db = manager->open(BString("import"), BString("import"), guid, BString(folder), true, false, !exists);
@@ -245,8 +247,9 @@ DbIndex openCatalogue(const QString& folder, bool create)
             SafeFileCommit::discard(tempPath);
             for (const char* name : {"base", "meta", "thumbs", "settings"})
                 for (const char* suffix : {"", "-journal"})
-                    QFile::remove(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(suffix));
-            QDir(folder).rmdir(QStringLiteral("assets"));
+                    // Clean-up of a temporary or of a failed step: the answer already given stands.
+                    (void)QFile::remove(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(suffix));
+            (void)QDir(folder).rmdir(QStringLiteral("assets"));
             return 0;
         }
     }
@@ -298,7 +301,8 @@ void removeStaleSuperJournals(const QStringList& folders)
             referenced = referenced || journal.contains(named);
         struct stat st;
         if (!referenced && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !held.count(lmv::fileIdOf(st)))
-            QFile::remove(path);
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)QFile::remove(path);
     }
 }
 
@@ -785,8 +789,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(version)));
     if (!v.isNull())
         v->appendMetadata(index);
-    FolderImportAsset::writeIndex(index, db);
-    if (!level.commit())
+    if (!FolderImportAsset::writeIndex(index, db) || !level.commit())
         return Outcome::WriteFailed;
     out() << printable(QFile::encodeName(name), true) << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
           << ", " << master->mipSize(0).width() << "x" << master->mipSize(0).height()
@@ -1265,7 +1268,8 @@ QString unwritableFolder(const QString& folder)
     if (fd < 0)
         return AssetDB::fileErrorText(errno);
     ::close(fd);
-    ::unlink(probe.constData());
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)::unlink(probe.constData());
     return QString();
 }
 

@@ -289,8 +289,9 @@ bool degrade(const Rgb8& in, const Degradation& d, Rgb8& out, std::string& error
         wo.jpegQuality = int(d.a);
         io::Image back;
         const bool ok = io::writeImage(path, img, io::FileType::Jpeg, wo, error) && io::readImage(path, back, error);
-        unlink(path.c_str());
-        unlink(name);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)unlink(path.c_str());
+        (void)unlink(name);
         if (!ok)
             return false;
         for (int y = 0; y < in.height; ++y)

@@ -235,9 +235,10 @@ struct Platform {
         io::Image back;
         if (ok)
             ok = io::readImage(dst, back, error) && fromIo(back, out);
-        unlink(src.c_str());
-        unlink(dst.c_str());
-        rmdir(dir);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)unlink(src.c_str());
+        (void)unlink(dst.c_str());
+        (void)rmdir(dir);
         return ok;
     }
 
@@ -614,9 +615,11 @@ int main(int argc, char** argv)
                     c.in = r.in;
                     std::copy(r.out, r.out + kModes, c.out);
                 }
-            fclose(in);
+            // Read only: closing it loses nothing.
+            (void)fclose(in);
         }
-        unlink(path.c_str());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)unlink(path.c_str());
     }
     if (childFailed) {
         fprintf(stderr, "quality_report: a worker failed\n");
@@ -640,7 +643,9 @@ int main(int argc, char** argv)
                        double(self.ru_utime.tv_usec + workers.ru_utime.tv_usec) / 1e6;
     printf("\n%zu photograph cases and the generated scenes in %.1f s (%.1f s of processor time, %d workers)\n",
            results.size(), seconds, cpu, jobs);
-    if (detail != stdout)
-        fclose(detail);
+    if (detail != stdout && fclose(detail) != 0) {
+        perror("quality_report: the detail report");
+        return 1;
+    }
     return 0;
 }

@@ -620,7 +620,11 @@ void writeInc(const char* path, const Trained& t, const std::string& note)
     for (int i = 0; i < kCdFeatures; ++i)
         fprintf(f, "%s{%s, %s}", i ? ", " : "", lit(t.header.range[i][0]).c_str(), lit(t.header.range[i][1]).c_str());
     fprintf(f, "},\n    kCdSupportVectors};\n");
-    fclose(f);
+    // A table that did not reach the disk whole never replaces the one there.
+    if (ferror(f) || fclose(f) != 0) {
+        perror(path);
+        std::exit(1);
+    }
     fs::rename(std::string(path) + ".tmp", path);
 }
 

@@ -90,7 +90,8 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
         QReadLocker lock(&PathAsset::s_rwlock);
         const BString preview = version->getPreviewFileName(folder);
         if (!preview.isEmpty())
-            QFile::remove(preview.toQString());
+            // A cache file that stays is taken up again or cleared later.
+            (void)QFile::remove(preview.toQString());
     }
 
     // Second pass: one transaction level per reference.
@@ -188,7 +189,7 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
         }
         if (failure || !level.commit()) {
             qDebug("%s", failure ? failure : "Problem committing the deport of a reference");
-            level.rollback();
+            (void)level.rollback(); // failing already; the handle logs a refused one
             result = false;
             continue;
         }

@@ -197,7 +197,7 @@ bool FSCleanerAsset::removeMissing()
     TransactionLevel level(query, true);
     auto fail = [&](int line) {
         logFailure(query, line);
-        level.rollback();
+        (void)level.rollback(); // failing already; the handle logs a refused one
         return false;
     };
 

@@ -29,7 +29,7 @@ private:
     TMReturnStatus finish(int error);
     TMWaitList* waitOn(Asset* asset, AutoUser& user);
     // The catalogue rows of the missing masters; false (rolled back) on any failure.
-    bool removeMissing();
+    [[nodiscard]] bool removeMissing();
 
     int m_step = 0;
     DbID m_containerId;

@@ -113,7 +113,7 @@ public:
     // browse rows, within the caller's transaction and without waiting for any task: a node
     // already loaded takes its versions itself, so the views hear of them. False when a path
     // could not be written.
-    static bool writeIndex(const QHash<QString, MetaVersionList>& index, unsigned long long db);
+    [[nodiscard]] static bool writeIndex(const QHash<QString, MetaVersionList>& index, unsigned long long db);
     // The id of the metadata path, each missing level added under the one above; invalid when a
     // level could not be added.
     static DbID addMetadataPath(const QString& path, const MetaTableItem& leaf, unsigned long long db);

@@ -62,7 +62,7 @@ void failThePass(unsigned long long db, const char* what)
     qWarning("The import could not write %s", what);
     BSqlQuery query(db, true);
     TransactionLevel level(query);
-    level.rollback();
+    (void)level.rollback(); // failing already; the handle logs a refused one
 }
 
 } // namespace

@@ -98,8 +98,12 @@ bool ImageMasterAsset::justWrite()
             QMutexLocker lock(settings->dataLock());
             XQString settingsPath;
             TXMPUtils<XQString>::ComposeStructFieldPath(dmf, itemPath.constData(), dmfv, "settings", &settingsPath);
-            settings->settings.exportXMP(packet, settingsPath.value() + QLatin1Char('/'), QString::fromLatin1(dmf),
-                                         true);
+            // A sidecar without a version's settings would replace the one that holds them.
+            if (!settings->settings.exportXMP(packet, settingsPath.value() + QLatin1Char('/'),
+                                              QString::fromLatin1(dmf), true)) {
+                qDebug() << "ImageMasterAsset::justWrite: the settings of a version could not be written" << ids.at(i - 1);
+                return false;
+            }
         }
         XQString serialized;
         packet.SerializeToBuffer(&serialized, 0x50, 0);

@@ -32,7 +32,8 @@ bool renameNoReplace(const QString& from, const QString& to)
         // Without the no-replace rename a hard link refuses an existing name.
         rc = ::link(f.constData(), t.constData());
         if (rc == 0)
-            ::unlink(f.constData());
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)::unlink(f.constData());
     }
     return rc == 0;
 }
@@ -94,7 +95,8 @@ bool copyVerified(const QString& source, const QString& target, QString& error)
     QByteArray written;
     ok = ok && hashOf(out, written) && written == sourceHash.result();
     if (ok)
-        out.setPermissions(in.permissions());
+        // A copy that keeps the default mode still holds every byte.
+        (void)out.setPermissions(in.permissions());
     if (!ok) {
         SafeFileCommit::discard(temp);
         out.close();

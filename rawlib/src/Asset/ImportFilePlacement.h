@@ -11,7 +11,7 @@ namespace ImportFilePlacement {
 
 // Copies `source` to exactly `target`. False, with the source untouched and no file left at
 // the target, when the target exists or any step fails; `error` says why.
-bool copyVerified(const QString& source, const QString& target, QString& error);
+[[nodiscard]] bool copyVerified(const QString& source, const QString& target, QString& error);
 
 // Moves `source` to exactly `target`: a rename within one file system, otherwise a verified copy
 // and then the removal of the source.

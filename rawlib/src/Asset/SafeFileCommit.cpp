@@ -30,7 +30,8 @@ void removeStaleTemporaries(const QString& folder)
         const QFileInfo f = it.fileInfo();
         static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{1,8}\\.part$"));
         if (ours.match(f.fileName()).hasMatch() && f.lastModified().toUTC() < dayAgo)
-            QFile::remove(f.absoluteFilePath());
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)QFile::remove(f.absoluteFilePath());
     }
 }
 
@@ -58,7 +59,8 @@ void flushFolder(const QString& target)
     const int fd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        // Some file systems cannot flush a folder; the file itself was flushed and checked.
+        (void)::fsync(fd);
         ::close(fd);
     }
 }
@@ -123,7 +125,8 @@ bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 exp
             // A file system without the no-replace rename: a hard link fails where a file exists.
             rc = ::link(from.constData(), to.constData());
             if (rc == 0)
-                ::unlink(from.constData());
+                // The target is whole under its name; the temporary's second name only stays.
+                (void)::unlink(from.constData());
         }
         if (rc == 0) {
             target = candidate;
@@ -162,7 +165,8 @@ bool writeWhole(const QString& target, const QByteArray& bytes, bool overwrite, 
 void discard(const QString& tempPath)
 {
     if (!tempPath.isEmpty())
-        QFile::remove(tempPath);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(tempPath);
 }
 
 } // namespace SafeFileCommit

@@ -21,7 +21,7 @@ bool openTemporary(const QString& target, QFile& file, QString& tempPath);
 // variant and never replaces a file. On success `target` holds the name written; on failure the
 // temporary file is removed and `target` is untouched. Temporary files that a killed run left in
 // the folder are removed by `openTemporary` once they are a day old.
-bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 expectedSize = -1);
+[[nodiscard]] bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 expectedSize = -1);
 
 // Removes a temporary file that is not to be committed.
 void discard(const QString& tempPath);
@@ -29,6 +29,6 @@ void discard(const QString& tempPath);
 // The whole round for bytes in memory: a temporary file, every byte written and checked, the
 // commit above (size compared). False, with `target` as it was and nothing left, on any failure;
 // `error` then says why.
-bool writeWhole(const QString& target, const QByteArray& bytes, bool overwrite, QString* error = nullptr);
+[[nodiscard]] bool writeWhole(const QString& target, const QByteArray& bytes, bool overwrite, QString* error = nullptr);
 
 } // namespace SafeFileCommit

@@ -105,7 +105,7 @@ public:
     bool appendMetadata(QHash<QString, MetaVersionList>& meta);
     // The same from the version's options at hand, without waiting for its settings asset.
     static bool appendMetadataOf(OptionList* options, const DbID& version, QHash<QString, MetaVersionList>& meta);
-    bool rename(const BString& name, bool write);
+    [[nodiscard]] bool rename(const BString& name, bool write);
     BString getPreviewFileName(const AssetPtr<PathAsset>& folder);
     DbID getPreviewContainerID();
 

@@ -279,7 +279,8 @@ BString VersionAsset::getPreviewFileName(const AssetPtr<PathAsset>& folder)
         return BString();
     const QString dir = QString(DbManager::instance()->expandFilesystemPath(item.id.db, folder->getPath())) +
                         QStringLiteral("/.cache.noindex");
-    QDir().mkpath(dir);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(dir);
     return BString(dir + QLatin1Char('/') + QFileInfo(uuid).fileName() + QStringLiteral(".prv.noindex"));
 }
 

@@ -185,7 +185,7 @@ TMReturnStatus VersionWriterAsset::run()
             if (stored)
                 stored = level.commit();
             else
-                level.rollback();
+                (void)level.rollback(); // failing already; the handle logs a refused one
             if (stored && added)
                 v->setRow(row);
         }

@@ -93,6 +93,8 @@ private:
 
     int m_state = New;
     bool m_almostDone = false;
+    // A gallery page (its picture, preview or page) of an output could not be written.
+    bool m_pageFailed = false;
     AssetPtr<ProxyVersionAsset> m_version;
     AssetPtr<TileStack> m_tileStack;
     AssetPtr<RawDataAsset> m_rawData;

@@ -215,7 +215,10 @@ void BatchAsset::importCopy(CopyOutputFormat* format, const QString& copy)
         job.state = 0;
         job.tmp = false;
         job.data = BString(settings.toString());
-        AssetManager::instance()->importJobTable.createJob(job, uid);
+        if (AssetManager::instance()->importJobTable.createJob(job, uid).uid.isNull()) {
+            qWarning().noquote() << "Copy Queue: the catalogue did not store the import of" << copy;
+            return;
+        }
         ImportManager::instance()->jobAdded();
     } catch (const IBError& e) {
         qDebug().noquote() << "Copy Queue: Problems importing after copying " << copy << " error " << int(e.type());

@@ -89,17 +89,17 @@ bool saveJpegFile(BImage& image, const QString& path, int quality)
     return ok;
 }
 
-// Scales `source` into a new image of the size within `box` and stores it as JPEG.
-void writeScaled(BImage& source, QSize box, const QString& folder, const QString& name, int quality)
+// Scales `source` into a new image of the size within `box` and stores it as JPEG; false when it
+// could not be stored (an empty box has nothing to store).
+bool writeScaled(BImage& source, QSize box, const QString& folder, const QString& name, int quality)
 {
     const QSize size = BatchAsset::thumbnailSize(QSize(source.width, source.height), box);
     if (size.width() <= 0 || size.height() <= 0)
-        return;
+        return true;
     BImage scaled(1, size.width(), size.height(), 3, 2, true, 0);
     QRect all(0, 0, source.width, source.height);
     scaled.scale(&source, all);
-    checkAndCreate(folder);
-    saveJpegFile(scaled, folder + name, quality);
+    return checkAndCreate(folder) && saveJpegFile(scaled, folder + name, quality);
 }
 
 } // namespace
@@ -175,7 +175,8 @@ void BatchAsset::doProcessing()
             m_state = Finished;
             m_postStack = AssetPtr<TileStack>();
             m_output = AssetPtr<OutputAsset>();
-            const TMReturnStatus done = finishItem(0);
+            // An output written whole but for its gallery page fails the item: the page is missing.
+            const TMReturnStatus done = finishItem(m_pageFailed ? 1 : 0);
             touch();
             throw done;
         }
@@ -280,8 +281,9 @@ void BatchAsset::renderFormat(FileOutputFormat* format, int index, bool rotated,
     path += QString(format->rename);
 
     QMutexLocker hold(&m_lock);
+    // A folder that cannot be made fails the writer that needs it, which says so.
     if (format->fileformat != 5)
-        checkAndCreate(QFileInfo(path).absolutePath());
+        (void)checkAndCreate(QFileInfo(path).absolutePath());
     if (!format->allowoverwrite && format->fileformat != 5) {
         if (!m_reservedName.isEmpty())
             BatchOutputNames::release(m_reservedName);
@@ -389,12 +391,18 @@ void BatchAsset::completeOutput(AutoUser& user)
                 folder += QLatin1Char('/');
             const QString name = QFileInfo(written).fileName();
             gallery->galleryImageName = BString(name);
-            writeScaled(*image, QSize(gallery->thumbWidth, gallery->thumbHeight), folder + QStringLiteral("thumbs/"),
-                        QStringLiteral("thumb_") + name, gallery->quality);
-            writeScaled(*image, QSize(gallery->previewWidth, gallery->previewHeight),
-                        folder + QStringLiteral("previews/"), QStringLiteral("preview_") + name, gallery->quality);
-            checkAndCreate(folder + QStringLiteral("htmls/"));
-            createGallery(gallery, AssetPtr<VersionAsset>(m_version.get()));
+            const bool thumb = writeScaled(*image, QSize(gallery->thumbWidth, gallery->thumbHeight),
+                                           folder + QStringLiteral("thumbs/"), QStringLiteral("thumb_") + name,
+                                           gallery->quality);
+            const bool preview = writeScaled(*image, QSize(gallery->previewWidth, gallery->previewHeight),
+                                             folder + QStringLiteral("previews/"), QStringLiteral("preview_") + name,
+                                             gallery->quality);
+            const bool page = checkAndCreate(folder + QStringLiteral("htmls/")) &&
+                              createGallery(gallery, AssetPtr<VersionAsset>(m_version.get()));
+            if (!thumb || !preview || !page) {
+                qWarning().noquote() << "Batch: the gallery page of" << written << "could not be written in" << folder;
+                m_pageFailed = true;
+            }
         }
     }
     if (!m_reservedName.isEmpty()) {

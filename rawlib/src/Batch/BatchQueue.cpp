@@ -119,7 +119,7 @@ void BatchQueue::deleteQueue()
         path = download->BuildFilename();
     else
         path = buildFilename(name());
-    QFile::remove(path);
+    QueueServices::removeFile(path);
 }
 
 bool BatchQueue::isExcluded(BatchQueue* queue)

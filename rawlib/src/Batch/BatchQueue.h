@@ -30,7 +30,7 @@ public:
     ~BatchQueue() override;
 
     QString name() override;
-    bool saveQueue() override;
+    bool doSaveQueue() override;
     int totalCount() const override;
     int activeCount() const override;
     int completedCount() const override;

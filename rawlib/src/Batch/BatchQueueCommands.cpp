@@ -168,7 +168,7 @@ RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QStrin
         if (queue->saveQueue()) {
             const QString newFile = BatchQueue::buildFilename(m_newName);
             if (newFile != oldFile)
-                QFile::remove(oldFile);
+                QueueServices::removeFile(oldFile);
         } else {
             // The old file still holds the queue: keep its name.
             queue->setName(BString(m_oldName));
@@ -192,7 +192,7 @@ bool RenameBatchQueueCommand::move(const QString& from, const QString& to)
         return false;
     }
     if (BatchQueue::buildFilename(to) != fromFile)
-        QFile::remove(fromFile);
+        QueueServices::removeFile(fromFile);
     QueueServices::itemUpdated(queue);
     return true;
 }
@@ -236,7 +236,8 @@ bool DuplicateBatchQueueCommand::makeCopy()
     queue->shortcutId = 0;
     if (!queue->saveQueue()) {
         delete queue;
-        QFile::remove(copyFile);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(copyFile);
         return false;
     }
     globals->addBatchQueue(queue);
@@ -248,9 +249,9 @@ bool DuplicateBatchQueueCommand::undo()
 {
     const QString copyFile = BatchQueue::buildFilename(m_copyName);
     BatchQueue* queue = findByFile(copyFile);
-    if (!queue)
+    // A file that stays would bring the copy back at the next start.
+    if (!queue || !QueueServices::removeFile(copyFile))
         return false;
-    QFile::remove(copyFile);
     drop(queue);
     return true;
 }

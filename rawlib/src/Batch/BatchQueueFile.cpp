@@ -209,16 +209,18 @@ void readExif(BSettings& s, ExifOutputFormat& r)
 
 } // namespace
 
-bool BatchQueue::saveQueue()
+bool BatchQueue::doSaveQueue()
 {
     const QString path = storedFilename();
     if (QFileInfo(path).completeBaseName().isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(path).absolutePath());
     // The whole file is written beside the old one and then moved over it, so a failed write
     // leaves the old file as it was; the fresh file keeps nothing of the old one.
     const QString staging = path + QStringLiteral(".new");
-    QFile::remove(staging);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(staging);
     bool ok;
     {
         BSettings s;
@@ -279,7 +281,8 @@ bool BatchQueue::saveQueue()
     if (ok)
         ok = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
-        QFile::remove(staging);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(staging);
         qDebug().noquote() << QStringLiteral("Could not write batch file ") + path;
     }
     return ok;

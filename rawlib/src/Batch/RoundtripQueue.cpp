@@ -7,6 +7,7 @@
 #include "ExternalEditor/ExternalEditorSettings.h"
 #include "ICCManager/ICCManager.h"
 #include "Catalogue/ImportSettings.h"
+#include "Utilities/UserPrompt.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -58,8 +59,10 @@ void RoundtripQueue::removeItem(BatchItem* item)
     if (!item->outputs.isEmpty() && item->outputs.first()) {
         const QString path = item->outputs.first()->lastOutputFile.toQString();
         qDebug().noquote() << QStringLiteral("removing item: \"") + path + QLatin1Char('"');
-        if (!path.isEmpty() && QFileInfo::exists(path))
-            importFile(item, path);
+        // The edited file stays where it is; only the catalogue misses it.
+        if (!path.isEmpty() && QFileInfo::exists(path) && !importFile(item, path))
+            UserPrompt::notStored(QCoreApplication::translate("RoundtripQueue", "The edited file %1 could not be "
+                                                                                "imported into the catalogue").arg(path));
     }
     m_jobs.removeItem(item);
     BatchQueue::removeItem(item);
@@ -79,7 +82,7 @@ void RoundtripQueue::setSettings(const ExternalEditor::ImageOptions& options)
     file->outputProfilePath = ICCManager::workingSpace(options.colorSpace);
 }
 
-void RoundtripQueue::importFile(BatchItem* item, QString path)
+bool RoundtripQueue::importFile(BatchItem* item, QString path)
 {
     const QFileInfo info(path);
     DbManager* catalogues = DbManager::instance();
@@ -103,12 +106,12 @@ void RoundtripQueue::importFile(BatchItem* item, QString path)
         row.hid = item->hid;
         if (!assets->containerTable.getItemByHid(row) || row.id.isNull()) {
             qDebug("Couldn't get container child by hid");
-            return;
+            return false;
         }
         const QList<ContainerChildItem> holders = assets->containerTable.getCCIsByID(row.id);
         if (holders.isEmpty()) {
             qDebug("Couldn't get container child by hid");
-            return;
+            return false;
         }
         if (holders.size() >= 2)
             qDebug("Version in more that one container");
@@ -121,7 +124,11 @@ void RoundtripQueue::importFile(BatchItem* item, QString path)
     job.state = 0;
     job.tmp = false;
     job.data = BString(settings.toString());
-    assets->importJobTable.createJob(job, QUuid::createUuid());
+    if (assets->importJobTable.createJob(job, QUuid::createUuid()).uid.isNull()) {
+        qWarning().noquote() << "The edited file was not imported: the catalogue did not store its job:" << path;
+        return false;
+    }
+    return true;
 }
 
 // ---- jobs and groups ----

@@ -48,8 +48,9 @@ public:
     bool queueItem(BatchItem* item) override;
     void removeItem(BatchItem* item) override;
 
-    // Creates an import job for `path` in the catalogue of the item's version.
-    static void importFile(BatchItem* item, QString path);
+    // Creates an import job for `path` in the catalogue of the item's version; false when none
+    // was stored.
+    [[nodiscard]] static bool importFile(BatchItem* item, QString path);
     void setSettings(const ExternalEditor::ImageOptions& options);
 
     JobController& jobs() { return m_jobs; }

@@ -17,8 +17,8 @@ class VersionAsset;
 // Held for the whole of every gallery update.
 extern QMutex g_gallerylock;
 
-bool createGallery(GalleryOutputFormat* format, const AssetPtr<VersionAsset>& version);
-bool copyGalleryFiles(QString name, QString folder);
+[[nodiscard]] bool createGallery(GalleryOutputFormat* format, const AssetPtr<VersionAsset>& version);
+[[nodiscard]] bool copyGalleryFiles(QString name, QString folder);
 // `page` unchanged when it holds "<!--no previous-->", else a link to it.
 QString linkFromFile(QString page);
 bool findExistingGalleryArray(QTextStream* stream, QString& entry);

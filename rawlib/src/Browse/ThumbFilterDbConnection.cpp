@@ -15,7 +15,7 @@ ThumbFilterDbConnection::~ThumbFilterDbConnection()
 
 bool ThumbFilterDbConnection::doTransaction(bool exclusive) { return memoryDb->transaction(exclusive); }
 bool ThumbFilterDbConnection::doCommit() { return memoryDb->commit(); }
-bool ThumbFilterDbConnection::rollback() { return memoryDb->rollback(); }
+bool ThumbFilterDbConnection::doRollback() { return memoryDb->rollback(); }
 
 bool ThumbFilterDbConnection::doExec(BSqlQuery& query, const QString& text) { return memoryDb->exec(query, text, true); }
 bool ThumbFilterDbConnection::doExec(BSqlQuery& query) { return memoryDb->exec(query, true); }

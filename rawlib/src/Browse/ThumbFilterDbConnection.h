@@ -17,7 +17,6 @@ public:
     void release() override {}
     Database* database() override { return memoryDb; }
     void idle() override {}
-    bool rollback() override;
     int blockedReaderCount() override { return 0; }
 
     // Attaches catalogue `index` unless it is attached already.
@@ -31,6 +30,7 @@ protected:
     bool doAquire(bool) override { return true; }
     bool doTransaction(bool exclusive) override;
     bool doCommit() override;
+    bool doRollback() override;
     bool doExec(BSqlQuery& query, const QString& text) override;
     bool doExec(BSqlQuery& query) override;
 

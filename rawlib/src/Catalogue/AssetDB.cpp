@@ -94,6 +94,7 @@ TransactionLevel::TransactionLevel(BSqlQuery& query, bool beginNow) : m_connecti
 
 TransactionLevel::~TransactionLevel()
 {
+    // A destructor has no one to answer: the handle logs a rollback it could not run.
     if (m_open)
         (void)m_connection.rollback();
 }
@@ -106,10 +107,10 @@ bool TransactionLevel::commit()
     return m_connection.commit();
 }
 
-void TransactionLevel::rollback()
+bool TransactionLevel::rollback()
 {
     if (!m_open)
-        return;
+        return false;
     m_open = false;
-    m_connection.rollback();
+    return m_connection.rollback();
 }

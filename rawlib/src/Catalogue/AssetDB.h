@@ -106,7 +106,8 @@ public:
     TransactionLevel& operator=(const TransactionLevel&) = delete;
 
     [[nodiscard]] bool commit();
-    void rollback();
+    // False when the level was no longer open or its work could not be undone.
+    [[nodiscard]] bool rollback();
 
 private:
     DbConnection& m_connection;

@@ -76,7 +76,8 @@ bool AssetDB::checkSetup(unsigned long long db)
     if (!assets->containerInfoTable.getItem(root)) {
         // An ID row that an earlier set-up left serves the same id: its refusal is no failure.
         (void)assets->idTable.addID(IDTable::Container, db, 1);
-        checkAndCreate(QDir(QString(DbManager::instance()->spec(db).url)).absoluteFilePath(QStringLiteral("assets")));
+        // The assets folder is made again by each write into it, which says when it cannot be.
+        (void)checkAndCreate(QDir(QString(DbManager::instance()->spec(db).url)).absoluteFilePath(QStringLiteral("assets")));
         PathTableItem path;
         if (!assets->pathTable.doesPathExist(path, db, BString(kCatalogRootAssets)) &&
             !assets->pathTable.addItems(path, db, BString(kCatalogRootAssets)))

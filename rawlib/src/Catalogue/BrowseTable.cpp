@@ -209,7 +209,7 @@ bool BrowseTable::addVersions(DbID node, QList<BrowseTableItem>& items, bool inT
     if (inTransaction)
         return ok;
     if (!ok) {
-        query.connection().rollback();
+        (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return false;
     }
     return query.connection().commit();
@@ -229,7 +229,7 @@ bool BrowseTable::setVersionsRemoved(MetaVersionList& list, bool remove, bool in
     if (inTransaction)
         return ok;
     if (!ok) {
-        query.connection().rollback();
+        (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return false;
     }
     return query.connection().commit();
@@ -269,7 +269,7 @@ bool BrowseTable::setDataRemoved(QList<HID>& hids, bool remove, bool inTransacti
     if (inTransaction)
         return ok;
     if (!ok) {
-        query.connection().rollback();
+        (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return false;
     }
     return query.connection().commit();
@@ -297,7 +297,7 @@ bool BrowseTable::moveItem(BrowseTableItem item, DbID node, QString value, bool 
     if (inTransaction)
         return ok;
     if (!ok) {
-        query.connection().rollback();
+        (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return false;
     }
     return query.connection().commit();

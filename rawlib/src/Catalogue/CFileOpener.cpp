@@ -472,7 +472,11 @@ void CFileOpener::queueImports(const QStringList& files)
             row.state = 0;
             row.tmp = true;
             row.data = BString(job.second.toString());
-            assets->importJobTable.createJob(row, job.first);
+            if (assets->importJobTable.createJob(row, job.first).uid.isNull()) {
+                qWarning().noquote() << "The opened files of" << job.second.importPath
+                                     << "were not imported: the catalogue did not store their job";
+                continue;
+            }
             m_jobs << job.first;
             ImportManager::instance()->jobAdded();
         }

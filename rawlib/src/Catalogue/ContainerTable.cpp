@@ -242,7 +242,7 @@ bool ContainerTable::addItem(ContainerItem& item, QList<ContainerChildItem>& chi
     if (ok)
         ok = level.commit();
     else
-        level.rollback();
+        (void)level.rollback(); // failing already; the handle logs a refused one
     if (!ok) {
         for (int i : qAsConst(inserted))
             children[i].hid = HID();

@@ -80,7 +80,7 @@ bool DBUpdate::Update(unsigned long long db, bool rootTables, BSqlQuery& query, 
     }
     if (!ok) {
         qDebug() << "  FAILED upgrade to schema " << failedAt << " for DB " << db;
-        connection.rollback();
+        (void)connection.rollback(); // failing already; the handle logs a refused one
         return false;
     }
     ok = AssetDB::run(query, QStringLiteral("UPDATE info SET value = ? WHERE key = 'SchemaVersion'"),
@@ -88,7 +88,7 @@ bool DBUpdate::Update(unsigned long long db, bool rootTables, BSqlQuery& query, 
     if (!ok) {
         // Upgraded tables under an old version number would be upgraded again next time.
         qDebug() << "  FAILED upgrade to schema " << kSchemaVersion << " for DB " << db;
-        connection.rollback();
+        (void)connection.rollback(); // failing already; the handle logs a refused one
         return false;
     }
     qDebug() << "  SUCCESSFUL upgrade to schema " << kSchemaVersion << " for DB " << db;

@@ -39,7 +39,7 @@ bool HistoryTable::write(const QList<NewSettingsItem>& items, DbID id, bool inTr
     if (!inTransaction) {
         if (ok)
             return query.connection().commit();
-        query.connection().rollback();
+        (void)query.connection().rollback(); // failing already; the handle logs a refused one
     }
     return ok;
 }

@@ -26,8 +26,9 @@ public:
     [[nodiscard]] bool initialize();
     void cleanUp(bool onlyTemporary);
     ImportJob job(QUuid uid);
-    // Stores the job under `uid` (the record's own uid is not used) and answers the row as stored.
-    ImportJob createJob(const ImportJob& job, QUuid uid);
+    // Stores the job under `uid` (the record's own uid is not used) and answers the row as stored:
+    // the empty record (a null uid) when the row was not stored, and no import will run.
+    [[nodiscard]] ImportJob createJob(const ImportJob& job, QUuid uid);
     [[nodiscard]] bool updateJobState(const ImportJob& job, int state);
     [[nodiscard]] bool updateJobData(const ImportJob& job, BString data);
     [[nodiscard]] bool removeJob(const ImportJob& job);

@@ -93,7 +93,7 @@ bool ImportPreviewTable::addVersions(QList<DbID>& versions, bool tmp)
         return false;
     for (const DbID& version : qAsConst(versions))
         if (!insert(query, version, QUuid(), tmp)) {
-            connection.rollback();
+            (void)connection.rollback(); // failing already; the handle logs a refused one
             return false;
         }
     return connection.commit();
@@ -120,7 +120,7 @@ bool ImportPreviewTable::removeVersions(const QList<DbID>& versions)
     TransactionLevel level(query);
     for (const DbID& version : versions)
         if (!removeVersion(query, version)) {
-            level.rollback();
+            (void)level.rollback(); // failing already; the handle logs a refused one
             return false;
         }
     return level.commit();

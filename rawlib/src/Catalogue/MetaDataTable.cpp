@@ -166,7 +166,7 @@ bool MetaDataTable::addChildren(MetaTableItem parent, QList<MetaChildItem>& chil
             if (ok)
                 ok = query.connection().commit();
             else
-                query.connection().rollback();
+                (void)query.connection().rollback(); // failing already; the handle logs a refused one
         }
     }
     if (ok)

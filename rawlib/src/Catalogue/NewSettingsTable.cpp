@@ -39,7 +39,7 @@ bool NewSettingsTable::addOrUpdate(const QMultiMap<int, NewSettingsItem>& items,
         return false;
     auto fail = [&] {
         if (!inTransaction)
-            query.connection().rollback();
+            (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return false;
     };
     if (!items.isEmpty() && !run(query, QStringLiteral("DELETE from NewSettings where settingsID = ? "),
@@ -114,7 +114,7 @@ DbID NewSettingsTable::duplicateSettings(DbID source, DbID target, bool inTransa
         return DbID();
     auto fail = [&] {
         if (!inTransaction)
-            query.connection().rollback();
+            (void)query.connection().rollback(); // failing already; the handle logs a refused one
         return DbID();
     };
     if (target.isNull()) {

@@ -444,7 +444,7 @@ bool BulkSettingsChangedCmd::doSetttingsWork(QList<DbID>& versions, Settings* se
                 if (!query.connection().commit())
                     throw Failed{QStringLiteral("COMMIT"), QString()};
             } catch (...) {
-                query.connection().rollback();
+                (void)query.connection().rollback(); // failing already; the handle logs a refused one
                 dropTempTables(query);
                 throw;
             }

@@ -408,7 +408,7 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
                 if (!query.connection().commit())
                     throw Failed{QStringLiteral("COMMIT"), QString()};
             } catch (...) {
-                query.connection().rollback();
+                (void)query.connection().rollback(); // failing already; the handle logs a refused one
                 dropWorkTables(query);
                 throw;
             }

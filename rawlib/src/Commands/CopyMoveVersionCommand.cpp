@@ -134,7 +134,8 @@ QString folderOf(const AssetPtr<PathAsset>& path)
 QString previewName(const QString& folder, const QString& uuid)
 {
     const QString dir = folder + QStringLiteral(".cache.noindex");
-    QDir().mkpath(dir);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(dir);
     return dir + QLatin1Char('/') + QFileInfo(uuid).fileName() + QStringLiteral(".prv.noindex");
 }
 
@@ -449,7 +450,8 @@ void Builder::planReferencing(const DbID& v, const AssetPtr<ImageMasterAsset>& m
         if (!probe.open(QIODevice::ReadWrite))
             fail(12, QStringLiteral("destination is read-only ") + d);
         probe.close();
-        probe.remove();
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)probe.remove();
         referenceFolder = d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
         destinationChecked = true;
     }
@@ -982,7 +984,7 @@ void Builder::rollback()
 {
     if (inTransaction) {
         try {
-            query->connection().rollback();
+            (void)query->connection().rollback(); // failing already; the handle logs a refused one
         } catch (...) {
         }
         inTransaction = false;
@@ -1212,7 +1214,8 @@ bool CopyMoveVersionCommand::redo()
                 transfer(m.second.toQString(), m.first.toQString(), true, error);
             }
             for (const QString& copy : qAsConst(made))
-                QFile::remove(copy);
+                // Clean-up of a temporary or of a failed step: the answer already given stands.
+                (void)QFile::remove(copy);
         }
         if (!m_doneInConstructor)
             progress.advance();

@@ -205,10 +205,14 @@ bool CopySetDataController::addList(QList<CopySetData*>* list)
         }
     }
     // A set that could not be stored keeps whatever file it had, also under an old name.
+    // A file of a set under its old name that stays would bring the set back at the next start.
     if (allStored)
         for (const QString& name : oldNames)
-            if (!newNames.contains(name) && isStorableName(name))
-                QFile::remove(filePath(name));
+            if (!newNames.contains(name) && isStorableName(name) && !QFile::remove(filePath(name)) &&
+                QFileInfo::exists(filePath(name))) {
+                qWarning().noquote() << "A copy set's old file could not be removed:" << filePath(name);
+                allStored = false;
+            }
     registerActions();
     return allStored;
 }

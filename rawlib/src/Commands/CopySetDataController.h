@@ -35,7 +35,7 @@ public:
 
     bool load();
     void registerActions();
-    bool save(CopySetData* set);
+    [[nodiscard]] bool save(CopySetData* set);
     // Replaces all sets by the list's (which the controller now owns); true when every set was
     // stored. Files of sets that are gone go only once every new file is in place.
     bool addList(QList<CopySetData*>* list);

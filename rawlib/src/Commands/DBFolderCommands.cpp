@@ -161,9 +161,11 @@ void DBNewFolderCommand::makeRows(const AssetPtr<ContainerAsset>& parent, const 
         // The entry went into the parent with the insert: it leaves with the rows.
         parent->removeChildrenRefs(one, true, true);
         if (madeDirectory)
-            QDir().rmdir(directory);
+            // Only an empty folder goes: one that stays still holds files.
+            (void)QDir().rmdir(directory);
         if (madeTarget)
-            QDir().rmdir(targetDirectory);
+            // Only an empty folder goes: one that stays still holds files.
+            (void)QDir().rmdir(targetDirectory);
         m_folderId = DbID();
         m_entryHid = HID();
         fail(QStringLiteral("New folder command could not commit"));
@@ -336,7 +338,8 @@ bool DBRemoveEmptyFolderCommand::redo()
     }
     const QString directory = m_fsPath.toQString();
     if (!directory.isEmpty() && QFileInfo(directory).isDir())
-        QDir().rmdir(directory); // only an empty directory goes
+        // Only an empty folder goes: one that stays still holds files.
+        (void)QDir().rmdir(directory); // only an empty directory goes
     return true;
 }
 

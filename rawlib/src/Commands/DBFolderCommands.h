@@ -31,7 +31,7 @@ private:
     // The rows of the new folder in one transaction, then its directories.
     void makeRows(const AssetPtr<ContainerAsset>& parent, const QString& catalogPath, const QString& targetPath);
     // Marks the folder's rows removed (or live) and takes its entry out of (or into) the parent.
-    bool setRemoved(bool removed, const char* failure);
+    [[nodiscard]] bool setRemoved(bool removed, const char* failure);
 
     BString m_name;
     DbID m_parentId;
@@ -80,7 +80,7 @@ public:
     static const int kPauseMs = 100;
 
 private:
-    bool renameTo(const BString& name, bool forward);
+    [[nodiscard]] bool renameTo(const BString& name, bool forward);
 
     BString m_newName;
     DbID m_folderId;

@@ -34,7 +34,7 @@ public:
     bool undo() override;
 
 private:
-    bool rename(const QString& from, const QString& to);
+    [[nodiscard]] bool rename(const QString& from, const QString& to);
 
     QString m_oldPath;
     QString m_newPath;

@@ -203,8 +203,9 @@ bool MoveContainerCommand::moveDirectory(const QString& from, const QString& to,
     // Another file system: the source goes only once the whole copy is there and verified.
     if (!copyTree(from, to, error)) {
         if (QFileInfo(to).isDir()) {
-            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QDir(to).removeRecursively();
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            (void)QDir(to).removeRecursively();
         }
         return false;
     }
@@ -298,7 +299,7 @@ bool MoveContainerCommand::redo()
             }
             if (!moved) {
                 relink(f, f.parent, f.parentPath);
-                level.rollback();
+                (void)level.rollback(); // failing already; the handle logs a refused one
                 if (answer == QMessageBox::Ignore)
                     continue;
                 return false;

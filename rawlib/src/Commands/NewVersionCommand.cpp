@@ -450,7 +450,7 @@ bool NewVersionCommand::redoOne(const NvRecord& rec)
     BSqlQuery query(source->dbId().db, true);
     TransactionLevel level(query);
     auto fail = [&] {
-        level.rollback();
+        (void)level.rollback(); // failing already; the handle logs a refused one
         return takeStackBack();
     };
     // The rows undo took away, exactly as they were; a source edited since does not leak in.

@@ -334,7 +334,7 @@ RenameVersionCommand::RenameVersionCommand(const SelectionList& selection, const
             }
         }
         if (aborted) {
-            level.rollback();
+            (void)level.rollback(); // failing already; the handle logs a refused one
             moveBack(rec.m_filesMoved);
             moveAllBack();
             m_records.clear();

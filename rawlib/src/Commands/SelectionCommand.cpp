@@ -429,7 +429,8 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
                             former << pair.first.toQString();
                             trashed << pair.second.toQString();
                         }
-                    dorrin::removeFromTrash(former, trashed);
+                    if (!dorrin::removeFromTrash(former, trashed))
+                        critical(QStringLiteral("The files of a version that stayed could not be taken out of the trash"));
                     it.value().m_firstRedo = false;
                     if (!it.value().undo())
                         critical(QStringLiteral("A version whose files stayed could not get its rows back"));

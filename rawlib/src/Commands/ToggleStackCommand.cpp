@@ -106,14 +106,14 @@ ToggleStackCommand::ToggleStackCommand(const SelectionList& items) : SelectionCo
                 failAll();
             for (const AssetPtr<ContainerAsset>& s : qAsConst(stacks)) {
                 if (!s->setOpen(newState.value(s->dbId()), false, true)) {
-                    connection.rollback();
+                    (void)connection.rollback(); // failing already; the handle logs a refused one
                     failAll();
                 }
             }
-            if (!connection.commit()) {
-                connection.rollback();
+            // A failed commit has ended its level (and rolled it back): a rollback after it
+            // would end the caller's level too.
+            if (!connection.commit())
                 failAll();
-            }
         }
         BUndoData& record = m_undo[db];
         for (const AssetPtr<ContainerAsset>& s : qAsConst(stacks)) {

@@ -90,9 +90,9 @@ struct StoredHistory {
 // Every stored row of a settings id; false when they could not be read.
 bool readStoredSettings(const DbID& id, QList<StoredSettingsRow>& rows);
 // Writes the rows under the id, inside the caller's transaction; false on the first failure.
-bool writeStoredSettings(const DbID& id, const QList<StoredSettingsRow>& rows);
+[[nodiscard]] bool writeStoredSettings(const DbID& id, const QList<StoredSettingsRow>& rows);
 bool readStoredHistory(const DbID& id, StoredHistory& stored);
 // Inside the caller's transaction; rows already there are left as they are.
-bool writeStoredHistory(const DbID& id, const StoredHistory& stored);
+[[nodiscard]] bool writeStoredHistory(const DbID& id, const StoredHistory& stored);
 
 } // namespace versioncommands

@@ -20,13 +20,13 @@ public:
     void release() override {}
     Database* database() override { return nullptr; }
     void idle() override {}
-    bool rollback() override { return false; }
     int blockedReaderCount() override { return 0; }
 
 protected:
     bool doAquire(bool) override { return true; }
     bool doTransaction(bool) override { return false; }
     bool doCommit() override { return false; }
+    bool doRollback() override { return false; }
     bool doExec(BSqlQuery&, const QString&) override { return false; }
     bool doExec(BSqlQuery&) override { return false; }
 };
@@ -90,8 +90,9 @@ BSqlTransaction::BSqlTransaction(DbIndex index, bool exclusive) : m_index(index)
 
 BSqlTransaction::~BSqlTransaction()
 {
+    // A destructor has no one to answer: the handle logs a rollback it could not run.
     if (m_query)
-        rollback();
+        (void)rollback();
 }
 
 void BSqlTransaction::transaction()

@@ -183,7 +183,8 @@ Database::Database(DbIndex index, bool createFiles)
         return;
     }
     if (createFiles)
-        QDir().mkpath(folder);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(folder);
     m_db.setDatabaseName(base);
     if (!m_db.open()) {
         qDebug().noquote() << m_db.lastError().text();
@@ -239,9 +240,16 @@ void Database::setupFile(const QString& schema)
     (void)runRaw(QStringLiteral("PRAGMA %1.synchronous = FULL;").arg(schema));
 }
 
-// Ends the SQL transaction. Nothing more can be done about a ROLLBACK that fails: runRaw logs it,
-// and the caller's answer is a failure already.
-void Database::rollbackSql() { (void)runRaw(QStringLiteral("ROLLBACK")); }
+// Ends the SQL transaction: false when SQLite refused the ROLLBACK with a transaction open (one
+// that had none, an inner level's rollback or SQLite itself having ended it, has nothing to undo).
+// runRaw logs the refusal; inside commit the caller's answer is a failure already.
+bool Database::rollbackSql()
+{
+    QSqlError error;
+    if (runRaw(QStringLiteral("ROLLBACK"), &error))
+        return true;
+    return error.databaseText().contains(QLatin1String("no transaction is active"));
+}
 
 bool Database::runRaw(const QString& text, QSqlError* error)
 {
@@ -365,7 +373,7 @@ bool Database::commit()
     // damage, and a commit would keep a part of its work.
     if (m_damaged) {
         if (m_depth <= 1 && m_exclusive)
-            rollbackSql();
+            (void)rollbackSql(); // the commit answers false
         if (--m_depth <= 0) {
             m_depth = 0;
             endExclusive();
@@ -373,7 +381,7 @@ bool Database::commit()
         return false;
     }
     if (m_writeFailed && m_depth <= 1) {
-        rollbackSql();
+        (void)rollbackSql(); // the commit answers false
         qWarning("The catalogue transaction was rolled back: a write of it failed");
         --m_depth;
         endExclusive();
@@ -384,13 +392,13 @@ bool Database::commit()
         return false;
     }
     if (m_rolledBack) {
-        rollbackSql();
+        (void)rollbackSql(); // the commit answers false
         if (--m_depth == 0)
             endExclusive();
         return false;
     }
     if (m_depth == 1 && m_exclusive && commitFailsNow()) {
-        rollbackSql();
+        (void)rollbackSql(); // the commit answers false
         --m_depth;
         endExclusive();
         return false;
@@ -407,7 +415,7 @@ bool Database::commit()
             }
             // A commit that cannot reach the disk keeps the transaction open: end it, so that the
             // files hold what they held before and the connection takes work again.
-            rollbackSql();
+            (void)rollbackSql(); // the commit answers false
             qWarning().noquote() << "The catalogue transaction was rolled back:" << error.text();
             endExclusive();
             statementLayerFailure(__LINE__);
@@ -419,13 +427,16 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    rollbackSql();
+    const bool open = m_depth > 0;
+    const bool undone = rollbackSql();
+    if (!undone)
+        qWarning("A catalogue transaction could not be rolled back");
     m_rolledBack = true;
     // A rollback with no level open ends nothing: its mark must not refuse the work of a later
     // transaction.
     if (--m_depth <= 0)
         endExclusive();
-    return true;
+    return open && undone;
 }
 
 bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)

@@ -35,7 +35,11 @@ public:
 
     [[nodiscard]] bool transaction(bool exclusive);
     [[nodiscard]] bool commit();
-    bool rollback();
+    // Ends one level and undoes the SQL transaction at once. True when nothing of it is left to
+    // reach the file: the ROLLBACK ran, or no SQL transaction was open (an inner level's rollback
+    // ended it, or the level only read). False with no level open, or when SQLite refused the
+    // ROLLBACK (the transaction may still be open).
+    [[nodiscard]] bool rollback();
     [[nodiscard]] bool exec(QSqlQuery& query, const QString& text, bool exclusive);
     [[nodiscard]] bool exec(QSqlQuery& query, bool exclusive);
 
@@ -77,7 +81,7 @@ private:
     void create();
     void setupFile(const QString& schema);
     [[nodiscard]] bool runRaw(const QString& text, QSqlError* error = nullptr);
-    void rollbackSql();
+    bool rollbackSql();
     [[nodiscard]] bool begin();
     void endExclusive();
     void record(const QString& text);
@@ -139,7 +143,7 @@ public:
 
     void transaction();
     [[nodiscard]] bool commit();
-    bool rollback();
+    [[nodiscard]] bool rollback();
 
 private:
     BSqlQuery* m_query = nullptr;

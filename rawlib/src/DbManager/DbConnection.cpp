@@ -25,7 +25,7 @@ bool SimpleDbConnection::doTransaction(bool exclusive) { return m_database && m_
 
 bool SimpleDbConnection::doCommit() { return m_database && m_database->commit(); }
 
-bool SimpleDbConnection::rollback() { return m_database && m_database->rollback(); }
+bool SimpleDbConnection::doRollback() { return m_database && m_database->rollback(); }
 
 bool SimpleDbConnection::doExec(BSqlQuery& query, const QString& text) { return m_database && m_database->exec(query, text, true); }
 

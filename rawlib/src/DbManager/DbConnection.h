@@ -24,7 +24,8 @@ public:
     virtual void idle() = 0;
     [[nodiscard]] bool transaction(bool exclusive) { return doTransaction(exclusive); }
     [[nodiscard]] bool commit() { return doCommit(); }
-    virtual bool rollback() = 0;
+    // False when the level's work may not be undone: no level was open, or the ROLLBACK failed.
+    [[nodiscard]] bool rollback() { return doRollback(); }
     [[nodiscard]] bool exec(BSqlQuery& query, const QString& text) { return doExec(query, text); }
     [[nodiscard]] bool exec(BSqlQuery& query) { return doExec(query); }
     virtual void lockExclusive() {}
@@ -35,6 +36,7 @@ protected:
     virtual bool doAquire(bool exclusive) = 0;
     virtual bool doTransaction(bool exclusive) = 0;
     virtual bool doCommit() = 0;
+    virtual bool doRollback() = 0;
     virtual bool doExec(BSqlQuery& query, const QString& text) = 0;
     virtual bool doExec(BSqlQuery& query) = 0;
 };
@@ -51,7 +53,6 @@ public:
     void release() override;
     Database* database() override { return m_database; }
     void idle() override {}
-    bool rollback() override;
     int blockedReaderCount() override { return 0; }
 
     bool open(const BString& path);
@@ -65,6 +66,7 @@ protected:
     bool doAquire(bool exclusive) override;
     bool doTransaction(bool exclusive) override;
     bool doCommit() override;
+    bool doRollback() override;
     bool doExec(BSqlQuery& query, const QString& text) override;
     bool doExec(BSqlQuery& query) override;
 

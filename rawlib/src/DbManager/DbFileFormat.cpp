@@ -110,7 +110,7 @@ bool DbManager::purgeRemoved(const DbSpec& spec)
             qDebug() << "  removed" << query.value(0).toInt() << "from" << table;
     }
     if (!ok) {
-        level.rollback();
+        (void)level.rollback(); // failing already; the handle logs a refused one
         return false;
     }
     qDebug("DB Purge Complete");

@@ -157,7 +157,8 @@ void removeStaleTemporaryLocks(const QString& folder)
         bool ok = false;
         const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - 5).toLongLong(&ok);
         if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            QFile::remove(QDir(folder).absoluteFilePath(name));
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)QFile::remove(QDir(folder).absoluteFilePath(name));
     }
 }
 
@@ -174,7 +175,8 @@ bool isSuperJournalName(const QString& name)
 bool placeLock(const QString& lockFile, const QByteArray& text, int* error)
 {
     const QString temp = QStringLiteral("%1.%2.part").arg(lockFile, QString::number(qint64(::getpid())));
-    QFile::remove(temp);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(temp);
     const QByteArray name = QFile::encodeName(temp);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -191,7 +193,8 @@ bool placeLock(const QString& lockFile, const QByteArray& text, int* error)
     const bool linked = written && ::link(name.constData(), QFile::encodeName(lockFile).constData()) == 0;
     if (written && !linked)
         *error = errno;
-    QFile::remove(temp);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(temp);
     return linked;
 }
 } // namespace
@@ -205,7 +208,9 @@ void DbManager::removeLock(const QString& folder, const QUuid& holder)
     if (!holder.isNull() && readHolder(lockFile) != holder)
         return;
     qDebug().noquote() << "Unlocking catalog: " << folder;
-    QFile::remove(lockFile);
+    // A lock that stays names this process, which is gone by the next open: it takes it over.
+    if (!QFile::remove(lockFile))
+        qWarning().noquote() << "The catalogue's lock could not be removed:" << lockFile;
 }
 
 QUuid DbManager::stationId()
@@ -253,7 +258,8 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
         }
         qWarning().noquote() << "Taking over the lock of a process that is gone:" << lockFile
                              << QString::fromUtf8(text.mid(text.indexOf('\n') + 1).trimmed());
-        QFile::remove(lockFile);
+        // A lock that stays is refused by the lock placed next, which says so.
+        (void)QFile::remove(lockFile);
     }
     int error = 0;
     if (placeLock(lockFile, station.toString().toUtf8() + '\n' + processLine(), &error)) {

@@ -110,10 +110,12 @@ void DbManager::init()
     const bool resetRoot = globals && globals->freshRootDatabase;
     QString rootPath = QStringLiteral(":memory:");
     if (!home.isEmpty()) {
-        QDir().mkpath(home);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(home);
         rootPath = home + QStringLiteral("/rootdb");
         if (resetRoot)
-            QFile::remove(rootPath);
+            // A root database that stays is opened as it is: the reset was asked for, not needed.
+            (void)QFile::remove(rootPath);
     }
     const bool existed = rootPath != QLatin1String(":memory:") && QFile::exists(rootPath);
     m_root.open(rootPath);
@@ -141,7 +143,8 @@ void DbManager::init()
                                                        .size() + 1
                                                  : 0;
                 while (QDir(folder).exists()) {
-                    rmdirRecursive(folder, true);
+                    // What stays is counted below: the loop ends when a pass removes nothing.
+                    (void)rmdirRecursive(folder, true);
                     const int now = QDir(folder).exists() ? QDir(folder).entryList(QDir::AllEntries |
                                                                                    QDir::NoDotAndDotDot |
                                                                                    QDir::Hidden | QDir::System)
@@ -152,7 +155,8 @@ void DbManager::init()
                     left = now;
                 }
             }
-            checkAndCreate(folder);
+            // A folder that cannot be made fails the open below, which says so.
+            (void)checkAndCreate(folder);
             s_tmpDb = open(BString("cachedb"), BString("cachedb"), BUuid::createUuid(), BString(folder), true, false,
                            true);
             qDebug().noquote() << tr("Created new cache database at: ") + folder;
@@ -481,8 +485,9 @@ bool DbManager::createSchema(DbIndex n, unsigned long long rowId, bool lockMade,
     abandonOpen(n, lockMade);
     for (const QString& file : catalogueFiles(folder))
         if (!leftBehind.contains(file))
-            QFile::remove(file);
-    QDir(folder).rmdir(QStringLiteral("assets"));
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)QFile::remove(file);
+    (void)QDir(folder).rmdir(QStringLiteral("assets"));
     return false;
 }
 

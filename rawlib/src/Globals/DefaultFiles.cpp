@@ -51,7 +51,8 @@ void copyOver(const QString& source, const QString& target)
     out.close();
     if (ok && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(tmp, target))
         return;
-    QFile::remove(tmp);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(tmp);
 }
 } // namespace
 

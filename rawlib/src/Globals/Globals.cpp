@@ -171,7 +171,8 @@ void Globals::setupPaths(bool loadAppCameraModules)
     if (profilerMode) {
         QDir home(userHome);
         if (!home.exists(QStringLiteral("Generated Profiles")))
-            home.mkdir(QStringLiteral("Generated Profiles"));
+            // A folder that cannot be made fails the write into it, which says so.
+            (void)home.mkdir(QStringLiteral("Generated Profiles"));
     }
     setupCommonFolder();
     setupWelcomeBookPath();
@@ -194,7 +195,8 @@ void Globals::setupCommonFolder()
     commonFolder = combinePath(combinePath(macSystemApplicationSupportPath(), Product::organizationName()),
                                Product::applicationNameWithVersion())
                    + QLatin1Char('/');
-    QDir().mkpath(commonFolder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(commonFolder);
 }
 
 void Globals::setupWelcomeBookPath()

@@ -325,7 +325,7 @@ struct NNProfile_tag {
     int size[5] = {0, 0, 0, 0, 0};
     bool automatic = false; // the automatic profile (named "AUTO")
 };
-bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile);
+[[nodiscard]] bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile);
 
 // Fills the user folder from the installation's default files (see DefaultFiles.cpp).
 void createDefaultFiles();

@@ -206,7 +206,7 @@ bool deleteVersions(const QString& versionList, const DbSpec& catalogue)
         ok = AssetDB::run(query, QString::fromLatin1(s.sql).arg(s.ofMasters ? masters : versions));
     }
     if (!ok) {
-        level.rollback();
+        (void)level.rollback(); // failing already; the handle logs a refused one
         return false;
     }
     return level.commit();
@@ -220,9 +220,11 @@ bool killOldFiles(const QString& path, const QDateTime& cutoff)
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
             killOldFiles(entry.filePath(), cutoff);
-            dir.rmpath(entry.fileName());
+            // A cache file that stays is taken up again or cleared later.
+            (void)dir.rmpath(entry.fileName());
         } else if (entry.fileName().endsWith(QLatin1String("prv.noindex")) && entry.lastModified() < cutoff) {
-            QFile::remove(entry.filePath());
+            // A cache file that stays is taken up again or cleared later.
+            (void)QFile::remove(entry.filePath());
         }
     }
     return true;

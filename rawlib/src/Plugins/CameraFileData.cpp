@@ -271,8 +271,8 @@ bool CameraFileData::createBundle(QDir& folder, const QString& zipFileName)
                                       entry.fileName();
             return false;
         }
-        output.write(input.readAll());
-        if (output.getZipError() != UNZ_OK) {
+        const QByteArray bytes = input.readAll();
+        if (output.write(bytes) != bytes.size() || output.getZipError() != UNZ_OK) {
             qDebug().noquote() << QLatin1String("CameraFileData::createBundle cannot write file to zip file: ") +
                                       entry.absoluteFilePath();
             return false;

@@ -101,7 +101,7 @@ public:
     // Deletes this platform's library file (moved aside when in use), then the whole folder.
     bool deleteBundle() const;
     // Packs the folder's regular files (not its sub-folders) into a new zip archive.
-    bool createBundle(QDir& folder, const QString& zipFileName);
+    [[nodiscard]] bool createBundle(QDir& folder, const QString& zipFileName);
 
     PluginInfo info;
 

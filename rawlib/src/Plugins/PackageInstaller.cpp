@@ -123,8 +123,9 @@ QString id(const Kind& kind, const char* situation)
 }
 
 // Files of the installed plug-in that its manifest does not list (resources and the like) stay
-// across an upgrade, unless the package brings a file of the same name.
-void keepUnlisted(const QString& installed, const PluginFileData& manifest, const QString& incoming)
+// across an upgrade, unless the package brings a file of the same name. False when one could not
+// be carried over: the installed folder must then stay.
+[[nodiscard]] bool keepUnlisted(const QString& installed, const PluginFileData& manifest, const QString& incoming)
 {
     QStringList listed{QStringLiteral("Info.kvpxml")};
     listed += manifest.uiFiles();
@@ -135,6 +136,7 @@ void keepUnlisted(const QString& installed, const PluginFileData& manifest, cons
         if (!entry.isEmpty())
             cleaned.append(QDir::cleanPath(entry));
     const QDir from(installed);
+    bool kept = true;
     std::function<void(const QString&)> walk = [&](const QString& relative) {
         const QDir here(from.filePath(relative));
         for (const QFileInfo& info : here.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -143,14 +145,16 @@ void keepUnlisted(const QString& installed, const PluginFileData& manifest, cons
                 walk(rel);
             } else if (!cleaned.contains(QDir::cleanPath(rel))) {
                 const QString target = incoming + QLatin1Char('/') + rel;
-                if (!QFileInfo::exists(target)) {
-                    QDir().mkpath(QFileInfo(target).absolutePath());
-                    QFile::copy(info.absoluteFilePath(), target);
+                if (!QFileInfo::exists(target) && (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
+                                                   !QFile::copy(info.absoluteFilePath(), target))) {
+                    qWarning().noquote() << "Could not keep" << info.absoluteFilePath() << "across the upgrade";
+                    kept = false;
                 }
             }
         }
     };
     walk(QString());
+    return kept;
 }
 
 // Replaces (or adds) installFolder/folderName by the package's folder, all or nothing.
@@ -171,8 +175,8 @@ void swapIn(const Kind& kind, const QString& archive, const QString& folderName,
     if (!QFileInfo(incoming).isDir())
         throw extractFailure;
     const bool installed = QFileInfo::exists(target);
-    if (installed && keepFrom)
-        keepUnlisted(target, *keepFrom, incoming);
+    if (installed && keepFrom && !keepUnlisted(target, *keepFrom, incoming))
+        throw extractFailure;
 
     const QString aside = install.absoluteFilePath(QStringLiteral(".replaced ") + stamp + QLatin1Char(' ') + folderName);
     if (installed && (!stepAllowed(QStringLiteral("aside")) || !QDir().rename(target, aside))) {
@@ -187,8 +191,11 @@ void swapIn(const Kind& kind, const QString& archive, const QString& folderName,
     }
     // The archive's loose files at its top level go along with the folder.
     for (const QFileInfo& file : QDir(staging).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile::remove(install.absoluteFilePath(file.fileName()));
-        QFile::rename(file.absoluteFilePath(), install.absoluteFilePath(file.fileName()));
+        const QString placed = install.absoluteFilePath(file.fileName());
+        // An earlier file that cannot go makes the rename fail, which is said.
+        (void)QFile::remove(placed);
+        if (!QFile::rename(file.absoluteFilePath(), placed))
+            qWarning().noquote() << "Could not put the package's file in place:" << placed;
     }
     if (installed) {
         QDir old(aside);

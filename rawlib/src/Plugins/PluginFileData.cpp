@@ -366,7 +366,10 @@ PluginFileData* PluginFileData::createBundle(const QString& parentFolder)
             return nullptr;
         if (!ensureFolder(bundle, QStringLiteral("resources"), "Error creating 'resources' folder: ", path))
             return nullptr;
-        dorrin::copyFiles(m_resourcesPath, bundle.filePath(QStringLiteral("resources")));
+        if (!dorrin::copyFiles(m_resourcesPath, bundle.filePath(QStringLiteral("resources")))) {
+            qDebug().noquote() << QLatin1String("Error copying the resources folder into: ") + path;
+            return nullptr;
+        }
         result->setResourcesPath(QStringLiteral("resources"));
     }
     if (!ensureFolder(bundle, QStringLiteral("ui"), "Error creating 'ui' folder: ", path))

@@ -58,7 +58,7 @@ public:
     bool load(QIODevice* device);
     bool loadBundle(const QString& folder);
     bool loadPrivate(const QString& file);
-    bool save(QString path);
+    [[nodiscard]] bool save(QString path);
     bool hasDir(QDir& dir) const;
     QString absolutePath(const QString& entry) const;
     // Deletes one file of the bundle that lies inside dir; moves it to "ToBeDeleted" when it
@@ -70,7 +70,7 @@ public:
 
 protected:
     ~PluginFileDataLoader() = default;
-    bool savePrivate(const QString& file);
+    [[nodiscard]] bool savePrivate(const QString& file);
     // The QObject whose properties form the manifest.
     virtual QObject* manifestObject() = 0;
 };

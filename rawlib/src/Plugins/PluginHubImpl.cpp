@@ -318,6 +318,7 @@ QString PluginHubImpl::pluginStorageHomeProperty() const
 {
     const QString home = globals ? globals->userHome.toQString() : QDir::homePath();
     const QString folder = QDir(home).absoluteFilePath(QStringLiteral("PluginData"));
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     return folder;
 }

@@ -93,7 +93,8 @@ bool FixedSizeDataController::loadData()
 bool FixedSizeDataController::saveData()
 {
     const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(path).absolutePath());
     // The list is written beside the file and moved over it only when complete, so a failed
     // save leaves the old list as it was.
     QSaveFile file(path);

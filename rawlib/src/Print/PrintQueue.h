@@ -32,7 +32,7 @@ public:
     PrintQueue& operator=(const PrintQueue&) = delete;
 
     QString name() override;
-    bool saveQueue() override;
+    bool doSaveQueue() override;
     int totalCount() const override;
     int activeCount() const override;
     int completedCount() const override;

@@ -169,7 +169,7 @@ bool RenamePrintQueueCommand::move(PrintQueue* queue, const QString& from, const
     }
     const QString oldFile = PrintQueue::buildFilename(from);
     if (oldFile != PrintQueue::buildFilename(to))
-        QFile::remove(oldFile);
+        QueueServices::removeFile(oldFile);
     QueueServices::itemUpdated(queue);
     return true;
 }
@@ -205,29 +205,32 @@ DuplicatePrintQueueCommand::DuplicatePrintQueueCommand(const QString& sourceFile
         delete scratch;
     }
     m_newName = freeName(sourceName + QCoreApplication::translate("QObject", " copy"));
-    makeCopy();
+    m_done = makeCopy();
 }
 
 bool DuplicatePrintQueueCommand::makeCopy()
 {
     const QString target = PrintQueue::buildFilename(m_newName);
-    QFile::copy(m_sourceFile, target); // never over an existing file
+    if (!QFile::copy(m_sourceFile, target)) { // never over an existing file
+        qWarning().noquote() << "The print queue could not be copied to" << target;
+        return false;
+    }
     PrintQueue* queue = PrintQueue::loadQueue(target);
     queue->setName(BString(m_newName));
     queue->hotkey = QKeySequence();
-    queue->saveQueue();
+    const bool saved = QueueServices::save(queue);
     globals->addPrintQueue(queue);
     QueueServices::itemAdded(queue);
-    return true;
+    return saved;
 }
 
 bool DuplicatePrintQueueCommand::undo()
 {
     const QString target = PrintQueue::buildFilename(m_newName);
     PrintQueue* queue = findByFile(target);
-    if (!queue)
+    // A file that stays would bring the copy back at the next start.
+    if (!queue || !QueueServices::removeFile(target))
         return false;
-    QFile::remove(target);
     drop(queue);
     return true;
 }
@@ -236,7 +239,7 @@ bool DuplicatePrintQueueCommand::redo()
 {
     if (m_firstRun) {
         m_firstRun = false;
-        return true;
+        return m_done;
     }
     if (!findByFile(m_sourceFile))
         return false;

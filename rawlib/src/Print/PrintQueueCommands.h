@@ -77,5 +77,6 @@ private:
     bool makeCopy();
     QString m_sourceFile;
     QString m_newName;
+    bool m_done = false;
     bool m_firstRun = true;
 };

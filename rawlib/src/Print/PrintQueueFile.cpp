@@ -3,6 +3,7 @@
 // it over, so the file holds only what is written and a failed save keeps the old file.
 #include "Print/PrintQueue.h"
 
+#include "Batch/QueueServices.h"
 #include "Utilities/BSettings.h"
 #include "Print/FilePrintBatch.h"
 #include "Globals/Globals.h"
@@ -182,14 +183,16 @@ bool PrintQueue::loadQueue(QString path, PrintQueue* queue)
     return true;
 }
 
-bool PrintQueue::saveQueue()
+bool PrintQueue::doSaveQueue()
 {
     const QString path = storedFilename();
     if (path.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(path).absolutePath());
     const QString staging = path + QStringLiteral(".new");
-    QFile::remove(staging);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(staging);
     bool ok;
     {
         BSettings s;
@@ -235,13 +238,14 @@ bool PrintQueue::saveQueue()
     if (ok)
         ok = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
-        QFile::remove(staging);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(staging);
         qDebug().noquote() << QStringLiteral("Could not write print queue file ") + path;
     }
     return ok;
 }
 
-void PrintQueue::deleteQueue() { QFile::remove(storedFilename()); }
+void PrintQueue::deleteQueue() { QueueServices::removeFile(storedFilename()); }
 
 void PrintQueue::loadAllQueues()
 {

@@ -1,6 +1,7 @@
 // The queue's printer object, built from its saved set-up; printing to a PDF or PostScript
 // file; and the system print dialog, whose changes the queue takes over. Lengths in inches.
 #include "Print/PrintQueue.h"
+#include "Batch/QueueServices.h"
 
 #include "Utilities/UserPrompt.h"
 #include "Print/PrintFormat.h"
@@ -135,7 +136,8 @@ bool PrintQueue::showGetPrintFileName()
         return false;
     printFileName = chosen;
     printToFile = true;
-    saveQueue();
+    // The choice holds for this run whether or not its file could keep it.
+    QueueServices::save(this);
     return true;
 }
 
@@ -240,7 +242,8 @@ bool PrintQueue::doShowPrintDialog()
             }
             PrintServices::printToFileEditingFinished(d);
         }
-        saveQueue();
+        // The new printer holds for this run; a failed save is said.
+        QueueServices::save(this);
         if (printer) {
             regenCurrent();
             updateNumPages();

@@ -119,7 +119,8 @@ Rename::Rename()
 
 Rename::~Rename()
 {
-    saveHash();
+    // At the end of the program no one is left to tell; saveHash logs a failure.
+    (void)saveHash();
 }
 
 void Rename::init()

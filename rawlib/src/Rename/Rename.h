@@ -57,7 +57,8 @@ public:
     bool sessionStart(bool newSequence, bool dryRun);
     bool sessionEnd();
     void loadHash();
-    void saveHash();
+    // False when the counters file could not be written (logged); the old file then stays.
+    [[nodiscard]] bool saveHash();
     void initSequence(QString key);
     int increaseSequence(QString key);
     int decreaseSequence(QString key);

@@ -6,6 +6,7 @@
 #include "Globals/Globals.h"
 #include "Rename/TextFileCommit.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QTextCodec>
 #include <QTextStream>
@@ -129,16 +130,19 @@ void Rename::loadHash()
     }
 }
 
-void Rename::saveHash()
+bool Rename::saveHash()
 {
     const QString path = sequencesPath();
     if (path.isEmpty())
-        return;
+        return false;
     QString text;
     for (auto it = m_hash.constBegin(); it != m_hash.constEnd(); ++it) {
         if (it.value() > 0)
             text += it.key() + kSeparator + QString::number(it.value()) + QLatin1Char('\n');
     }
     // Through a temporary file: a failed write keeps every counter of the old file.
-    TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text));
+    if (TextFileCommit::write(path, QTextCodec::codecForLocale()->fromUnicode(text)))
+        return true;
+    qWarning().noquote() << "The rename sequences could not be saved in" << path;
+    return false;
 }

@@ -11,7 +11,8 @@ bool TextFileCommit::write(const QString& path, const QByteArray& bytes)
         return false;
     if (file.write(bytes) != bytes.size() || (failBeforeCommit && failBeforeCommit(path))) {
         file.cancelWriting();
-        file.commit();
+        // After cancelWriting commit only closes the temporary: the answer is false already.
+        (void)file.commit();
         return false;
     }
     return file.commit();

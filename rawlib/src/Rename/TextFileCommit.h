@@ -9,7 +9,7 @@
 
 namespace TextFileCommit {
 // False when the file could not be written; the old file is then untouched.
-bool write(const QString& path, const QByteArray& bytes);
+[[nodiscard]] bool write(const QString& path, const QByteArray& bytes);
 
 // Test seam: when set and it answers true for a path, that write fails before it commits.
 extern std::function<bool(const QString& path)> failBeforeCommit;

@@ -50,9 +50,10 @@ public:
     bool similar(Settings* other);
 
     // XMP form.
-    void exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry);
+    // False when a layer's part could not be written into the packet.
+    [[nodiscard]] bool exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry);
     bool importXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry);
-    bool writeToString(XQString& text);
+    [[nodiscard]] bool writeToString(XQString& text);
     bool readFromString(const XQString& text);
 
     // Catalogue row form: every value held, or, against a base, the change from it.

@@ -394,7 +394,7 @@ bool SettingsAsset::write(const BaseAssetPtr&)
         ok = tables()->settingsTable.updateSettings(item);
     }
     if (!ok || !transaction.commit()) {
-        transaction.rollback();
+        (void)transaction.rollback(); // failing already; the handle logs a refused one
         qDebug("SettingsAsset::write() - the settings could not be stored; kept for the next write");
         return false;
     }

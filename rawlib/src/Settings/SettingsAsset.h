@@ -58,7 +58,7 @@ public:
     // Stores the settings and the unsaved history records; false, with nothing marked saved,
     // when any store or the commit fails.
     bool write(const BaseAssetPtr& target) override;
-    bool write() { return write(BaseAssetPtr()); }
+    [[nodiscard]] bool write() { return write(BaseAssetPtr()); }
 
     bool changeSettings(Settings* change);
     bool merge(Settings* change);

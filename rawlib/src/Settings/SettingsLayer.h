@@ -28,7 +28,7 @@ public:
     SettingsLayer& operator=(const SettingsLayer&) = delete;
     ~SettingsLayer() override;
 
-    virtual bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns, bool carry);
+    [[nodiscard]] bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns, bool carry);
     virtual bool loadXMP(TXMPMeta<XQString> meta, QString path, bool firstLayer, QString ns, int settingsVersion,
                          bool carry);
     virtual bool enabled() const { return m_enabled; }

@@ -41,8 +41,9 @@ bool acceptedVersion(int version)
 
 // ---- settings ----
 
-void Settings::exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry)
+bool Settings::exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry)
 {
+    bool ok = true;
     const QByteArray uri = utf8(ns);
     QString bset = registeredPrefix(kXmpNsDorrinSettings);
     if (bset.isEmpty())
@@ -59,7 +60,7 @@ void Settings::exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, b
         for (SettingsLayer* layer : layers) {
             meta.AppendArrayItem(uri.constData(), array.constData(), kXMP_PropArrayIsOrdered, nullptr,
                                  kXMP_PropValueIsStruct);
-            layer->saveXMP(meta, base + "layers[" + QString::number(k) + "]/", ns, carry && k == 1);
+            ok = layer->saveXMP(meta, base + "layers[" + QString::number(k) + "]/", ns, carry && k == 1) && ok;
             ++k;
         }
     }
@@ -71,10 +72,11 @@ void Settings::exportXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, b
             meta.AppendArrayItem(uri.constData(), array.constData(), kXMP_PropArrayIsOrdered, nullptr,
                                  kXMP_PropValueIsStruct);
             if (SettingsLayer* layer = layers.value(id, nullptr))
-                layer->saveXMP(meta, base + "delLayers[" + QString::number(k) + "]/", ns, false);
+                ok = layer->saveXMP(meta, base + "delLayers[" + QString::number(k) + "]/", ns, false) && ok;
             ++k;
         }
     }
+    return ok;
 }
 
 bool Settings::importXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry)
@@ -135,7 +137,9 @@ bool Settings::writeToString(XQString& text)
         return false;
     TXMPMeta<XQString> meta;
     registerXMP(meta);
-    exportXMP(meta, QString::fromLatin1(kStringFormPrefix), QString::fromLatin1(kXmpNsDorrinToplevel), false);
+    // A text missing a layer's part would stand for settings it does not hold.
+    if (!exportXMP(meta, QString::fromLatin1(kStringFormPrefix), QString::fromLatin1(kXmpNsDorrinToplevel), false))
+        return false;
     XQString serialised;
     meta.SerializeToBuffer(&serialised, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
     text = serialised;
@@ -165,6 +169,7 @@ bool Settings::readFromString(const XQString& text)
 bool SettingsLayer::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns, bool carry)
 {
     const QByteArray uri = utf8(ns);
+    bool ok = true;
     try {
         meta.SetProperty(uri.constData(), utf8(path + "blay:options").constData(), nullptr, kXMP_PropValueIsStruct);
         meta.SetProperty(uri.constData(), utf8(path + "blay:layerId").constData(),
@@ -182,12 +187,12 @@ bool SettingsLayer::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns, b
                 meta.AppendArrayItem(uri.constData(), array.constData(), kXMP_PropArrayIsOrdered, nullptr,
                                      kXMP_PropValueIsStruct);
                 if (region)
-                    region->saveXMP(meta, path + "blay:regions[" + QString::number(m) + "]/", ns);
+                    ok = region->saveXMP(meta, path + "blay:regions[" + QString::number(m) + "]/", ns) && ok;
                 ++m;
             }
         }
         if (options)
-            options->exportXMP(meta, path + "blay:options/", ns, carry);
+            ok = options->exportXMP(meta, path + "blay:options/", ns, carry) && ok;
     } catch (const XMP_Error& e) {
         logXmpError("SettingsLayer::saveXMP:  XMP Error: ", e);
         return false;
@@ -195,7 +200,7 @@ bool SettingsLayer::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns, b
         qDebug("SettingsLayer::saveXMP:  Unknown XMP Error.");
         return false;
     }
-    return true;
+    return ok;
 }
 
 bool SettingsLayer::loadXMP(TXMPMeta<XQString> meta, QString path, bool firstLayer, QString ns, int settingsVersion,

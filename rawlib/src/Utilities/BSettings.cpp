@@ -90,7 +90,8 @@ BSettings::BSettings(Format format) : d(new BSettingsPrivate)
 
 BSettings::~BSettings()
 {
-    sync();
+    // No one is left to tell at the end of the store: a file not written keeps its earlier text.
+    (void)sync();
     delete d;
 }
 

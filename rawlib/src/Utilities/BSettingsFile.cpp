@@ -172,7 +172,8 @@ bool replaceFile(const QString& path, const QString& text, bool failedBefore)
     if (ok && !failedBefore)
         ok = ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) == 0;
     if (QFile::exists(tmp))
-        QFile::remove(tmp);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(tmp);
     return ok;
 }
 

@@ -171,17 +171,19 @@ bool dorrin::copyAndRename(QString source, QString wanted, QString& result)
             break;
         name = QFileInfo(uniqueName(folder.absoluteFilePath(name))).fileName();
     }
-    QFile::remove(tmp);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(tmp);
     return false;
 }
 
 // ---- folders ----
 
-void dorrin::copyFiles(QString source, QString target)
+bool dorrin::copyFiles(QString source, QString target)
 {
     const QDir from(source);
     if (!from.exists() || !QDir(target).exists())
-        return;
+        return false;
+    bool ok = true;
     const QFileInfoList entries =
         from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
@@ -191,15 +193,18 @@ void dorrin::copyFiles(QString source, QString target)
         // A link to a folder is not a sub-folder: one leading to itself or above would copy
         // without end.
         if (entry.isSymLink()) {
-            if (!copyLink(entry.absoluteFilePath(), destination))
+            if (!copyLink(entry.absoluteFilePath(), destination)) {
                 qDebug().noquote() << "The link could not be copied:" << entry.absoluteFilePath();
+                ok = false;
+            }
         } else if (entry.isDir()) {
-            if (QDir().mkdir(destination))
-                copyFiles(entry.absoluteFilePath(), destination);
+            ok = QDir().mkdir(destination) && copyFiles(entry.absoluteFilePath(), destination) && ok;
         } else if (!QFile::copy(entry.absoluteFilePath(), destination)) {
             qDebug().noquote() << "The file could not be copied:" << entry.absoluteFilePath();
+            ok = false;
         }
     }
+    return ok;
 }
 
 namespace {

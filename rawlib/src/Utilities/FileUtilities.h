@@ -39,21 +39,22 @@ private:
 
 QString uniqueName(QString path);
 bool checkDestination(QString& path, CopyMode mode, CopyState& state, QWidget* parent);
-bool rmdirRecursive(QString folder, bool result);
-bool mkdirRecursive(QString path);
-bool checkAndCreate(QString path);
-bool DBcheckAndCreate(QString path, uint64_t catalogue);
-bool DBmkdirRecursive(QString path, bool unused, uint64_t catalogue);
+[[nodiscard]] bool rmdirRecursive(QString folder, bool result);
+[[nodiscard]] bool mkdirRecursive(QString path);
+[[nodiscard]] bool checkAndCreate(QString path);
+[[nodiscard]] bool DBcheckAndCreate(QString path, uint64_t catalogue);
+[[nodiscard]] bool DBmkdirRecursive(QString path, bool unused, uint64_t catalogue);
 int extensionCategory(const QFileInfo& info);
 QString makeTmpDBPath(QString path);
-bool recycleFile(const QString& path);
+[[nodiscard]] bool recycleFile(const QString& path);
 FILE* unifopen(BString path);
 void printQString(const QString* text);
 
 namespace dorrin {
-bool copyAndRename(QString source, QString wanted, QString& result);
-void copyFiles(QString source, QString target);
-bool rmdir(const QString& folder);
+[[nodiscard]] bool copyAndRename(QString source, QString wanted, QString& result);
+// Copies what the target lacks; false when a part of it could not be copied.
+[[nodiscard]] bool copyFiles(QString source, QString target);
+[[nodiscard]] bool rmdir(const QString& folder);
 bool checkFile(const QString& path, const QDir& folder, bool relative);
 bool checkFolder(const QString& path, const QDir& folder, bool relative);
 }

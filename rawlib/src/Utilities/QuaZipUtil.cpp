@@ -162,7 +162,8 @@ bool QuaZipUtil::unzip(const QFileInfo& archiveInfo, QString target)
         qDebug() << "QuaZipUtil::unzip: Error opening zip archive: " << archive.getZipError();
         return false;
     }
-    QDir().mkpath(target);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(target);
 
     // Refuse the whole archive before writing anything when one entry would land outside.
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {

@@ -137,7 +137,8 @@ bool dorrin::removeFromTrash(const QStringList& formerPaths, const QStringList& 
         const QFileInfo info(trashed);
         const QString record = info.absolutePath() + QLatin1String("/../info/") + info.fileName()
                                + QLatin1String(".trashinfo");
-        QFile::remove(QDir::cleanPath(record));
+        // The file is back; a record left in the trash's list names nothing there.
+        (void)QFile::remove(QDir::cleanPath(record));
     }
     return all;
 }

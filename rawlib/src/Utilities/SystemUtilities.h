@@ -13,7 +13,7 @@ namespace dorrin {
 QString trashLocation(QString path);
 QString trashPath(QString path);
 bool moveToTrash(const QStringList& paths, QStringList& trashed);
-bool removeFromTrash(const QStringList& formerPaths, const QStringList& trashedPaths);
+[[nodiscard]] bool removeFromTrash(const QStringList& formerPaths, const QStringList& trashedPaths);
 bool canMoveToTrash(QString path);
 bool deleteImmediately(const QStringList& paths);
 bool printerExists(QString name);

@@ -31,6 +31,11 @@ struct Warning
 
 // Runs the dialog modally. true: go on; a warning the user chose to hide counts as accepted.
 bool run(const Warning& warning);
+
+// Tells the user that something of theirs was not stored, without waiting for an answer (a box
+// of its own, object name "notStoredNotice", shown from the interface thread whichever thread
+// says it); logged as a warning as well, which is all there is without an interface.
+void notStored(const QString& text);
 } // namespace UserPrompt
 
 // A warning box, or when no widgets can be shown (no application with a screen), the log line

@@ -31,8 +31,9 @@ bool handlesFile(const QString& path)
                               [&] { return CameraReaderFactory::supportedExtension(BString(path)); });
 }
 
-// Imports the one file into the temporary catalogue and waits until the job has run.
-void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
+// Imports the one file into the temporary catalogue and waits until the job has run; false when
+// its job could not be stored.
+[[nodiscard]] bool importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
 {
     const QUuid catalogue = catalogues->spec(DbManager::s_tmpDb).guid;
     ImportSettings settings;
@@ -55,7 +56,11 @@ void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
     const QUuid uid = QUuid::createUuid();
     // This call runs the importer itself: a started import manager must not run a second one.
     ImportManager::instance()->claimJob(uid);
-    assets->importJobTable.createJob(job, uid);
+    if (assets->importJobTable.createJob(job, uid).uid.isNull()) {
+        qWarning().noquote() << "dorrinOpenFile: the catalogue did not store the import of" << file.filePath();
+        ImportManager::instance()->releaseJob(uid);
+        return false;
+    }
     {
         AssetRequestor requestor;
         requestor.setBasePriority(10000);
@@ -69,6 +74,7 @@ void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
     if (!assets->importMasterTable.removeMasters(uid) || !assets->importJobTable.removeJob(assets->importJobTable.job(uid)))
         qDebug() << "The finished import's rows stay until the next start:" << uid;
     ImportManager::instance()->releaseJob(uid);
+    return true;
 }
 
 DorrinImageHandle* openFile(const QString& path)
@@ -81,7 +87,8 @@ DorrinImageHandle* openFile(const QString& path)
         DbManager* catalogues = DbManager::instance();
         if (!catalogues || DbManager::s_tmpDb == 0)
             return nullptr;
-        importIntoTemporaryCatalogue(file, catalogues);
+        if (!importIntoTemporaryCatalogue(file, catalogues))
+            return nullptr;
 
         AssetManager* assets = AssetManager::instance();
         const DbIndex db = DbManager::s_tmpDb;

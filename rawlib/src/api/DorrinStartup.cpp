@@ -50,7 +50,8 @@ void myMessageOutput(QtMsgType kind, const QMessageLogContext&, const QString& m
         prefix = "Warning: ";
     else if (kind == QtFatalMsg)
         prefix = "Fatal: ";
-    file.write(QByteArray(prefix) + message.toLocal8Bit() + '\n');
+    // A log line that cannot be written is lost alone: there is nowhere else to say it.
+    (void)file.write(QByteArray(prefix) + message.toLocal8Bit() + '\n');
 }
 
 void WarningHandler(const char* module, const char* format, va_list arguments)

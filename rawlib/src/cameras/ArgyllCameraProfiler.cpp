@@ -171,7 +171,8 @@ QString CameraProfiler::saveProfileImage(const AssetPtr<VersionAsset>& version, 
         return QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = profileImageFolder();
-        QDir().mkpath(folder);
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(folder);
     }
     AutoUser user;
     const QString base = profileNameWithTimestamp(readerOf(version, user));
@@ -288,7 +289,8 @@ QString ArgyllCameraProfiler::createProfile(const AssetPtr<VersionAsset>& versio
         }
         const QString icc =
             QDir(globals->generatedProfilesFolder()).absoluteFilePath(base + QStringLiteral(".icc"));
-        QDir().mkpath(globals->generatedProfilesFolder());
+        // A folder that cannot be made fails the write into it, which says so.
+        (void)QDir().mkpath(globals->generatedProfilesFolder());
         const QStringList args = colprofArguments(
             reader != nullptr, reader ? reader->make() : QString(), reader ? reader->model() : QString(),
             QString(version->row().name), useRawExposure, rawExposure, QString::fromLatin1(chart.name), icc,

@@ -310,7 +310,8 @@ void CameraDataExporter::exportToHtmlAndExit()
         QDir::cleanPath(QString(globals ? QString(globals->userHome) : QString()) + QStringLiteral("/Generated Camera Data")) +
         QLatin1Char('/');
     // A folder that cannot be made shows up as write errors.
-    QDir().mkpath(folder);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(folder);
     {
         Overrider overrider;
         Appender appender;

@@ -339,7 +339,8 @@ void LensCorrectionWidget::saveProfile()
         qWarning() << "Lens Correction - Error occured while obtaining image settings!";
         return;
     }
-    QDir().mkpath(LensProfile::userHomePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(LensProfile::userHomePath());
     qDebug() << "Lens Correction - Saving lens profile for:" << info.lens;
     QString stored, error;
     if (!globals->lensDb->saveAndGetUserXmlProfilePath(info, stored, error)) {
@@ -404,7 +405,8 @@ void LensCorrectionWidget::resetUserProfileToDefault()
         qWarning() << "Lens Correction - Error occured while obtaining image settings!";
         return;
     }
-    QDir().mkpath(LensProfile::userHomePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(LensProfile::userHomePath());
     qDebug() << "Lens Correction - Resetting lens profile for:" << info.lens;
     QString error;
     if (globals->lensDb->resetUserXmlProfileToDefault(info, error)) {

@@ -94,9 +94,9 @@ public:
     bool updateDbFromXmlNode(const QDomElement& element, ProcessingResult& found, ProcessingResult& updated,
                              QString& error, bool storeToUser);
     bool loadUserXmlProfile(const QString& path, QString& error);
-    bool saveUserXmlProfile(const QString& path, const CameraNode* camera, const LensNode* lens,
+    [[nodiscard]] bool saveUserXmlProfile(const QString& path, const CameraNode* camera, const LensNode* lens,
                             QString& error) const;
-    bool saveAndGetUserXmlProfilePath(const LensCorrectionInfo& info, QString& path, QString& error);
+    [[nodiscard]] bool saveAndGetUserXmlProfilePath(const LensCorrectionInfo& info, QString& path, QString& error);
     std::unique_ptr<LensNode> getPreInstalledLensNode(const QString& filePath, const LensNode& lens,
                                                       QString& error) const;
     bool resetUserXmlProfileToDefault(const LensCorrectionInfo& info, QString& error);

@@ -145,7 +145,8 @@ bool LensDB::saveUserXmlProfile(const QString& path, const CameraNode* camera, c
         target += QLatin1String(".xml");
 
     // The user folder may not exist before the first profile is saved.
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(QFileInfo(target).absolutePath());
     QSaveFile file(target);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {

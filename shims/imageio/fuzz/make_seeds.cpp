@@ -137,7 +137,8 @@ bool pngSeed(const std::string& path, bool palette)
     png_infop info = png_create_info_struct(p);
     if (setjmp(png_jmpbuf(p))) {
         png_destroy_write_struct(&p, &info);
-        fclose(f);
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)fclose(f);
         return false;
     }
     png_init_io(p, f);

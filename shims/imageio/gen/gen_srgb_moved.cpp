@@ -38,7 +38,8 @@ bool readProfile(const char* path, std::vector<uint8_t>& icc)
         }
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    std::fclose(f);
+    // Read only: closing it loses nothing.
+    (void)std::fclose(f);
     return ok;
 }
 
@@ -135,7 +136,8 @@ int main(int argc, char** argv)
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0 ||
         std::rename(tmp.c_str(), argv[2]) != 0) {
         std::fprintf(stderr, "gen_srgb_moved: cannot write %s\n", argv[2]);
-        std::remove(tmp.c_str());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)std::remove(tmp.c_str());
         return 1;
     }
     return 0;

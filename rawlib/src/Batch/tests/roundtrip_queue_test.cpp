@@ -331,7 +331,7 @@ TEST_F(RoundtripImport, TemporaryCatalogueTakesTheLibraryFromTheFirstContainerRo
         item.versionId = DbID(db, 77);
         item.hid = HID(db, c.hid);
         LogCapture log;
-        RoundtripQueue::importFile(&item, dir.path() + QStringLiteral("/x_edit.tif"));
+        EXPECT_EQ(RoundtripQueue::importFile(&item, dir.path() + QStringLiteral("/x_edit.tif")), c.jobs == 1);
         const QList<ImportJobTable::ImportJob> jobs = assets->importJobTable.jobs(0);
         ASSERT_EQ(jobs.size(), c.jobs);
         if (c.jobs) {
@@ -343,6 +343,21 @@ TEST_F(RoundtripImport, TemporaryCatalogueTakesTheLibraryFromTheFirstContainerRo
                   c.note != nullptr);
     }
     DbManager::s_tmpDb = savedTmp;
+}
+
+// The catalogue refuses the job's row: the edited file is not imported, and the answer says so.
+TEST_F(RoundtripImport, AJobTheCatalogueRefusesIsAnsweredAsNotImported)
+{
+    BSqlQuery refuse(DbManager::instance()->rootConnection(), true);
+    ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuseJobs BEFORE INSERT ON ImportJob "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    BatchItem item;
+    item.versionId = DbID(db, 77);
+    item.hid = HID(db, 5);
+    const bool filed = RoundtripQueue::importFile(&item, dir.path() + QStringLiteral("/x_edit.tif"));
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER temp.refuseJobs")));
+    EXPECT_FALSE(filed);
+    EXPECT_TRUE(assets->importJobTable.jobs(0).isEmpty());
 }
 
 // ---- the slot controller ----

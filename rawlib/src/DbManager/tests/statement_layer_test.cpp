@@ -38,7 +38,8 @@ int rows(Database& db)
 
 struct Script {
     const char* name;
-    const char* ops; // T level, X exclusive level, S statement, s refused statement, C commit, R rollback
+    const char* ops; // T level, X exclusive level, S statement, s refused statement, C commit, R rollback, r rollback that
+                     // answers false (no level open)
     QStringList trace;
     QList<bool> commits;
     int rowsAfter;
@@ -68,10 +69,10 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
          {false, false}, 0},
         {"an inner rollback before any statement", "TTRsCTSC", {rollback, rollback, kBegin, kInsert, commit},
          {false, true}, 1},
-        {"a rollback outside any level, then a transaction", "RTTSCC", {rollback, kBegin, kInsert, commit},
+        {"a rollback outside any level, then a transaction", "rTTSCC", {rollback, kBegin, kInsert, commit},
          {true, true}, 1},
-        {"a rollback outside any level, then a level of its own", "RTSC", {rollback, kInsert}, {true}, 1},
-        {"a second rollback past the level", "TSRRTTSCC",
+        {"a rollback outside any level, then a level of its own", "rTSC", {rollback, kInsert}, {true}, 1},
+        {"a second rollback past the level", "TSRrTTSCC",
          {kBegin, kInsert, rollback, rollback, kBegin, kInsert, commit}, {true, true}, 1},
     };
     for (const Script& s : scripts) {
@@ -91,6 +92,7 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
             case 's': EXPECT_FALSE(db.exec(q, kInsert, true)); break;
             case 'C': commits.append(db.commit()); break;
             case 'R': EXPECT_TRUE(db.rollback()); break;
+            case 'r': EXPECT_FALSE(db.rollback()); break;
             }
         }
         db.setTrace(nullptr);
@@ -102,6 +104,22 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
             EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
         }
     }
+}
+
+// A ROLLBACK the handle could not run leaves the transaction's fate unknown: the rollback says so,
+// and its level is closed all the same.
+TEST(StatementLayer, ARollbackThatDidNotRunAnswersFalse)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    db.handle().close();
+    EXPECT_FALSE(db.rollback());
+    EXPECT_EQ(db.depth(), 0);
+    EXPECT_FALSE(db.inExclusive());
 }
 
 // SQLite ends a transaction by itself after some failures (a full disk): the commit that finds
@@ -623,6 +641,7 @@ TEST(StatementLayer, DamageMetInAnyLevelLosesItsTransactionOnceAndRunsNothingMor
                 break;
             case 'C': commits.append(db.commit()); break;
             case 'R': EXPECT_TRUE(db.rollback()); break;
+            case 'r': EXPECT_FALSE(db.rollback()); break;
             }
         }
         db.setTrace(nullptr);

@@ -2,6 +2,7 @@
 // batch settings dialog edits the queue, and an accepted dialog is saved and told to the views.
 #include "Batch/BatchQueue.h"
 
+#include "Batch/QueueServices.h"
 #include "UI/Dialogs/CWarningDialog.h"
 #include "Batch/FileExportBatch.h"
 #include "Globals/Globals.h"
@@ -55,7 +56,7 @@ void BatchQueue::runDialog()
     }
     if (showDialog() != 1)
         return;
-    saveQueue();
+    QueueServices::save(this);
     if (dynamic_cast<FileExportBatch*>(this)) {
         if (UberWindow* top = topWindow())
             top->batchSelected(this);

@@ -54,7 +54,8 @@ CameraProfilingWidget::CameraProfilingWidget(QWidget* parent) : QWidget(parent)
     const QString root = QString(globals ? QString(globals->userHome) : QString()) + QStringLiteral("/") +
                          QStringLiteral("Generated Profiles");
     // A missing root would list the working folder instead.
-    QDir().mkpath(root);
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(root);
     lstGeneratedProfiles->setModel(m_profiles);
     lstGeneratedProfiles->setRootIndex(m_profiles->setRootPath(root));
     connect(lstGeneratedProfiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -5,7 +5,11 @@
 #include "UI/Dialogs/CWarningDialog.h"
 #include "UI/Kit/BSplashScreen.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 bool UserPrompt::run(const Warning& warning)
@@ -31,4 +35,25 @@ bool UserPrompt::run(const Warning& warning)
         });
     }
     return warning.inform ? dialog.runInform() : dialog.runWarning();
+}
+
+void UserPrompt::notStored(const QString& text)
+{
+    qWarning().noquote() << text;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    const auto show = [text] {
+        QWidget* parent = globals ? globals->dialogParent() : nullptr;
+        auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                                    parent);
+        box->setObjectName(QStringLiteral("notStoredNotice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    };
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }

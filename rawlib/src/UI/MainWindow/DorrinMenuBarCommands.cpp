@@ -2,6 +2,7 @@
 // adjustments push one undoable partial settings change each.
 #include "UI/MainWindow/DorrinMenuBar.h"
 
+#include "Utilities/UserPrompt.h"
 #include "Asset/AssetManager.h"
 #include "Asset/Asset.h"
 #include "Utilities/BUuid.h"
@@ -399,7 +400,11 @@ void DorrinMenuBar::importFolder(const QString& folder)
         const QUuid uid = BUuid::createUuid();
         // The folder the dialog imports, which the user may have picked there.
         showFolderWhenImported(uid, dialog.importSettings().importPath, DbID(index, settings.libraryID));
-        AssetManager::instance()->importJobTable.createJob(job, uid);
+        if (AssetManager::instance()->importJobTable.createJob(job, uid).uid.isNull()) {
+            m_importedFolders.remove(uid);
+            m_importedInto.remove(uid);
+            UserPrompt::notStored(tr("The import could not be started: the catalogue did not store its job"));
+        }
         return;
     }
     status(tr("Import cancelled"), 1, true);

@@ -1,6 +1,7 @@
 // Queue hotkeys: one QShortcut per print or folder queue hotkey, owned by the window; batch
 // queue hotkeys are the export preset menu's shortcuts. A pressed queue shortcut reaches the
 // organize window through doAccel.
+#include "Batch/QueueServices.h"
 #include "UI/Kit/DorrinMainWindow.h"
 
 #include "Batch/BatchQueue.h"
@@ -106,7 +107,7 @@ bool DorrinMainWindow::setQueueHotkey(QKeySequence& key, Queue* queue, bool warn
         m_queueShortcuts.insert(shortcut->id(), shortcut);
     }
     if (old != key)
-        queue->saveQueue();
+        QueueServices::save(queue);
     QueueWidget::staticItemUpdated(queue);
     return true;
 }

@@ -56,8 +56,9 @@ DorrinMainWindow::~DorrinMainWindow()
     if (globals && globals->mainWindow == this)
         globals->mainWindow = nullptr;
     dropQueues();
-    if (m_userShortcuts && m_userShortcuts->isChanged())
-        m_userShortcuts->writeKeys();
+    // The window is going: the keys' file stays as it was, and the log says why.
+    if (m_userShortcuts && m_userShortcuts->isChanged() && !m_userShortcuts->writeKeys())
+        qWarning("The changed shortcuts could not be saved");
     delete m_userShortcuts;
     m_userShortcuts = nullptr;
     delete m_actionShortcuts;

@@ -28,6 +28,6 @@ extern std::function<void(AssetPtr<ContainerAsset>& made, bool again)> s_settleH
 // Files the job that imports `settings.importPath` in place into the mirror's container
 // `settings.libraryID`, with the settings' copy mode, organizing, renaming and catalogue set
 // here; the filed job (a null uid when it could not be filed).
-ImportJobTable::ImportJob fileInPlaceImport(ImportSettings settings);
+[[nodiscard]] ImportJobTable::ImportJob fileInPlaceImport(ImportSettings settings);
 
 } // namespace FolderMirror

@@ -393,7 +393,7 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
             qDebug() << query.lastQuery();
             qDebug() << query.lastError().text();
             // The connection is shared: its transaction must not stay open.
-            connection.rollback();
+            (void)connection.rollback(); // failing already; the handle logs a refused one
             return;
         }
         QList<DbID> masters;
@@ -419,7 +419,7 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
                                     .arg(masterNumbers.join(QLatin1Char(','))))) {
                     qDebug() << query.lastQuery();
                     qDebug() << query.lastError().text();
-                    connection.rollback();
+                    (void)connection.rollback(); // failing already; the handle logs a refused one
                     return;
                 }
             }

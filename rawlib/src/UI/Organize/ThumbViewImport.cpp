@@ -2,6 +2,7 @@
 // exactly the selected files of that folder, with the settings of the last selective import
 // (quick) or of the import dialog.
 #include "Utilities/BUuid.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/Commander.h"
 #include "DbManager/DbManager.h"
 #include "Globals/Globals.h"
@@ -119,7 +120,10 @@ void ThumbView::importSelectedFiles(SelectionList& selection, int action)
             row.state = 0;
             row.tmp = true;
             row.data = job.second.toString();
-            AssetManager::instance()->importJobTable.createJob(row, job.first);
+            if (AssetManager::instance()->importJobTable.createJob(row, job.first).uid.isNull()) {
+                UserPrompt::notStored(tr("The import could not be started: the catalogue did not store its job"));
+                continue;
+            }
             ImportManager::instance()->jobAdded();
         }
     } catch (int code) {

@@ -22,7 +22,7 @@ public:
 
     // Writes the image's samples (8 or 16 bits) to `path`; false on any failure, which leaves an
     // existing file untouched.
-    static bool writeGreyTiff(BaseTiledImageAsset* image, const QString& path);
+    [[nodiscard]] static bool writeGreyTiff(BaseTiledImageAsset* image, const QString& path);
 
 private:
     BaseAssetPtr m_image;

@@ -52,7 +52,7 @@ public Q_SLOTS:
     void listDoubleClicked(QTableWidgetItem* item);
 
 private:
-    bool writeSizes();
+    [[nodiscard]] bool writeSizes();
 
     bool m_changed = false;
     QString m_file;

@@ -7,6 +7,7 @@
 #include "Settings/Settings.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 
@@ -188,7 +189,8 @@ void DefaultSettingsPreferencesWidget::saveSettings()
         return;
     m_changed = false;
     for (const QString& path : m_removals)
-        QFile::remove(path);
+        if (!QFile::remove(path) && QFileInfo::exists(path))
+            qDebug("Couldn't remove %s; the default stays as it was", QFile::encodeName(path).constData());
     for (const QFileInfo& file : m_resets) {
         const QString factory = factoryDefaultsFolder() + file.fileName();
         if (!QFileInfo::exists(factory))

@@ -67,7 +67,8 @@ InputProfileWidget::InputProfileWidget(QWidget* parent) : QWidget(parent)
     m_controls = {chkInputProfile, cbbProfiles};
 
     const QString root = profilesFolder();
-    checkAndCreate(root);
+    // Only read here: a folder that cannot be made lists no profile, and a copy into it says so.
+    (void)checkAndCreate(root);
     m_profiles = new QFileSystemModel(this);
     m_profiles->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     m_profiles->setNameFilters({QStringLiteral("*.icc"), QStringLiteral("*.icm")});

@@ -18,7 +18,8 @@ SequencesPreferencesWidget::SequencesPreferencesWidget(QWidget* parent, const ch
     sequencesTableView->verticalHeader()->hide();
     // The engine's counters reach its file first, so the model reads what the engine holds.
     if (globals && globals->rename && globals->rename->sessionStart(false, false)) {
-        globals->rename->saveHash();
+        // Unwritten, the model shows the counters of the file; saving them again says it.
+        (void)globals->rename->saveHash();
         globals->rename->sessionEnd();
     }
     m_model = new SequencesModel;

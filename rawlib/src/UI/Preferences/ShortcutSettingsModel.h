@@ -72,8 +72,8 @@ public:
     void readKeys();
     void readKeys(BString const& path);
     // false when the file could not be written; an existing file then stays as it was.
-    bool writeKeys();
-    bool writeKeys(BString const& path);
+    [[nodiscard]] bool writeKeys();
+    [[nodiscard]] bool writeKeys(BString const& path);
     void clearKey(QModelIndex const& index);
 
     static QString hotkeysPath();

@@ -1,11 +1,13 @@
 #include "UI/Preferences/ShortcutWidget.h"
 
+#include "Utilities/UserPrompt.h"
 #include "UI/Kit/AlternateRows.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "UI/Preferences/ShortcutSettingsDelegate.h"
 #include "UI/Preferences/ShortcutSettingsModel.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QSortFilterProxyModel>
@@ -36,13 +38,16 @@ ShortcutWidget::ShortcutWidget(QWidget* parent)
     shortcutSettingsView->sortByColumn(0, Qt::AscendingOrder);
     m_delegate = new ShortcutSettingsDelegate(parent);
     shortcutSettingsView->setItemDelegate(m_delegate);
-    m_model->writeKeys(BString(backupPath()));
+    // The backup is what Cancel goes back to: without it, the keys in force stay in their file.
+    if (!m_model->writeKeys(BString(backupPath())))
+        qWarning().noquote() << "The shortcuts could not be backed up to" << backupPath();
 }
 
 ShortcutWidget::~ShortcutWidget()
 {
     if (QFile::exists(backupPath()))
-        QFile::remove(backupPath());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)QFile::remove(backupPath());
     shortcutSettingsView->setItemDelegate(nullptr);
     shortcutSettingsView->setModel(nullptr);
     delete m_delegate;
@@ -83,13 +88,15 @@ void ShortcutWidget::on_saveButton_clicked()
 {
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save Shortcuts to File"), userFolder(), tr("XML files (*.xml)"));
-    if (!path.isEmpty())
-        m_model->writeKeys(BString(path));
+    if (!path.isEmpty() && !m_model->writeKeys(BString(path)))
+        UserPrompt::notStored(tr("The shortcuts could not be saved to %1").arg(path));
 }
 
 void ShortcutWidget::saveSettings()
 {
-    m_model->writeKeys();
+    // The keys hold for this run all the same; the file keeps the earlier ones.
+    if (!m_model->writeKeys())
+        UserPrompt::notStored(tr("The shortcuts could not be saved: they last until the program ends"));
     if (ShortcutSettingsModel* current = GlobalsServices::currentShortcutModel(mainWindow())) {
         current->copyFrom(m_model);
         current->setChanged(true);

@@ -2,6 +2,7 @@
 // every file operation and hot-version change.
 #include "UI/Presets/CPresetsController.h"
 
+#include "Utilities/UserPrompt.h"
 #include "Asset/AssetManager.h"
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "UI/Presets/CPresetsCommands.h"
@@ -77,7 +78,8 @@ bool isSafeName(const QString& name)
 CPresetsController::CPresetsController(IPresetsWidget* view) : QObject(nullptr), m_view(view)
 {
     m_presetsHome = presetsHome();
-    checkAndCreate(m_presetsHome.toQString());
+    // A folder that cannot be made lists no preset, and each save into it says so.
+    (void)checkAndCreate(m_presetsHome.toQString());
     connect(Commander::instance(), &Commander::hotnessChanged, this, &CPresetsController::hotnessChanged);
 }
 
@@ -472,7 +474,11 @@ void CPresetsController::pushAddFolder(CPresetsItem* parent)
     while (entries.contains(candidate, Qt::CaseInsensitive))
         candidate = base + QLatin1Char(' ') + QString::number(nUntitledIdx++);
     auto* item = new CPresetsItem(candidate, parent, nullptr);
-    item->createFolder();
+    if (!item->createFolder()) {
+        UserPrompt::notStored(tr("The folder %1 could not be made").arg(candidate));
+        delete item;
+        return;
+    }
     insertItem(parent, item);
 }
 

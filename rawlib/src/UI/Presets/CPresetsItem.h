@@ -31,8 +31,8 @@ public:
     Settings* settings();
     // Reads the preset file at `path` + ".xmp"; the caller owns the result.
     Settings* loadSettings(const QString& path);
-    bool saveSettings();
-    bool createFolder();
+    [[nodiscard]] bool saveSettings();
+    [[nodiscard]] bool createFolder();
 
     QString name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }

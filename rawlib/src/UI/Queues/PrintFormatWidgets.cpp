@@ -1,5 +1,6 @@
 #include "UI/Queues/PrintFormatWidgets.h"
 
+#include "Batch/QueueServices.h"
 #include "Print/FixedSizeData.h"
 #include "Print/PrintFormat.h"
 #include "Print/PrintQueue.h"
@@ -15,7 +16,7 @@ int scaleModeOf(const QRadioButton* crop) { return crop->isChecked() ? PrintCell
 void store(PrintQueue* queue)
 {
     queue->regenLayout();
-    queue->saveQueue();
+    QueueServices::save(queue);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "UI/Queues/PrintProgressDialog.h"
 
+#include "Batch/QueueServices.h"
 #include "Utilities/BSettings.h"
 #include "UI/Presets/CPresetsController.h"
 #include "UI/Presets/CPresetsDataModel.h"
@@ -127,7 +128,7 @@ PrintProgressDialog::PrintProgressDialog(PrintQueue* queue)
 
     queue->changeFormat(PrintQueue::printFormats(queue->formatIndex));
     f.m_widgetStack->setCurrentIndex(queue->formatIndex);
-    queue->saveQueue();
+    QueueServices::save(queue);
 
     if (!queue->printToFile) {
         f.m_printToFileButton->setEnabled(false);
@@ -235,7 +236,7 @@ void PrintProgressDialog::printerSelectionChanged(int index)
     m_queue->printerName = name;
     m_queue->setDefaultMetrics(name);
     m_queue->rebuildPrinter(true);
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
     m_queue->regenLayout();
 }
 
@@ -288,7 +289,7 @@ void PrintProgressDialog::hitPageSetup()
         changed = true;
     }
     m_queue->rebuildPrinter(false);
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
     if (changed)
         m_queue->regenLayout();
 }
@@ -304,7 +305,7 @@ void PrintProgressDialog::setdpi()
 {
     m_queue->dpi = m_progressWidget.m_dpiSpinBox->value();
     m_queue->rebuildPrinter(false);
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
 }
 
 void PrintProgressDialog::setPrintToFile(bool on)
@@ -323,7 +324,7 @@ void PrintProgressDialog::setPrintToFile(bool on)
             f.m_printToFileEdit->setEnabled(false);
         }
     }
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
 }
 
 void PrintProgressDialog::hitPrintToFileBrowse()
@@ -352,17 +353,17 @@ void PrintProgressDialog::changeFormat(int index)
 {
     m_queue->changeFormat(PrintQueue::printFormats(index));
     m_progressWidget.m_widgetStack->setCurrentIndex(index);
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
 }
 
 void PrintProgressDialog::setContinuousPrinting(bool on)
 {
     m_queue->continuous = on;
     m_queue->singleRun = !on;
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
 }
 
-void PrintProgressDialog::setProfile(bool) { m_queue->saveQueue(); }
+void PrintProgressDialog::setProfile(bool) { QueueServices::save(m_queue); }
 
 void PrintProgressDialog::enablePrintButton(bool enable) { m_progressWidget.m_pauseButton->setEnabled(enable); }
 
@@ -447,7 +448,7 @@ QString PrintProgressDialog::getPresets()
 void PrintProgressDialog::presetsChanged()
 {
     m_queue->presets = getPresets();
-    m_queue->saveQueue();
+    QueueServices::save(m_queue);
     m_queue->regenLayout();
 }
 
@@ -488,14 +489,14 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
             m_queue->profileFile = srgb;
         else
             qDebug().noquote() << "Print Settings cannot find" << srgb;
-        m_queue->saveQueue();
+        QueueServices::save(m_queue);
         return;
     }
     if (index == 1 && combo->count() == 3) {
         const QString own = combo->itemData(1, kProfilePathRole).toString();
         if (!own.isEmpty())
             m_queue->profileFile = own;
-        m_queue->saveQueue();
+        QueueServices::save(m_queue);
         combo->setToolTip(m_queue->profileFile);
         m_lastProfileIndex = 1;
         return;
@@ -517,7 +518,7 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
     const QSignalBlocker blocker(combo);
     if (!path.isEmpty() && QFileInfo::exists(path) && ICCManager::validOutputProfile(path)) {
         m_queue->profileFile = path;
-        m_queue->saveQueue();
+        QueueServices::save(m_queue);
         if (combo->count() == 3)
             combo->removeItem(1);
         combo->insertItem(1, baseName(path), path);

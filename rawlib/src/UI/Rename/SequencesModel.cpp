@@ -1,5 +1,6 @@
 #include "UI/Rename/SequencesModel.h"
 
+#include "Utilities/UserPrompt.h"
 #include "Utilities/BString.h"
 #include "Globals/Globals.h"
 #include "Rename/Rename.h"
@@ -44,7 +45,8 @@ bool SequencesModel::saveHash()
 
 void SequencesModel::saveChanges()
 {
-    saveHash();
+    if (!saveHash())
+        UserPrompt::notStored(QObject::tr("The rename sequences could not be saved: their file is as it was"));
     if (globals && globals->rename)
         globals->rename->loadHash();
 }

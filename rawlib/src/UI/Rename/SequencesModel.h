@@ -13,7 +13,7 @@ public:
 
     void loadHash();
     // False when the counters file could not be written; the old file then stays as it was.
-    bool saveHash();
+    [[nodiscard]] bool saveHash();
     void saveChanges();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

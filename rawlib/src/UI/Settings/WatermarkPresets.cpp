@@ -1,6 +1,7 @@
 // The watermark presets of the tool panel: the slots of the settings receiver that save, load and
 // reset the current layer's watermark, turn it into a preset, and keep the recent list.
 #include "Options/OptionIds.h"
+#include "Utilities/UserPrompt.h"
 #include "UI/Settings/WatermarkPresets.h"
 
 #include "UI/Settings/SettingsReceiver.h"
@@ -88,7 +89,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     auto fail = [&] {
         ::close(fd);
         if (!temp.isEmpty())
-            ::unlink(temp.constData());
+            // Clean-up of a temporary or of a failed step: the answer already given stands.
+            (void)::unlink(temp.constData());
         return false;
     };
     qint64 done = 0;
@@ -109,7 +111,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
         if (placeholder < 0)
             return fail();
         ::close(placeholder);
-        ::unlink(temp.constData());
+        // Clean-up of a temporary or of a failed step: the answer already given stands.
+        (void)::unlink(temp.constData());
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0) {
             temp.clear();
@@ -151,7 +154,8 @@ QString savedFilePath(const QString& name)
 {
     if (!isSafeName(name))
         return QString();
-    QDir().mkpath(getSavedWatermarksUserHome());
+    // A folder that cannot be made fails the write into it, which says so.
+    (void)QDir().mkpath(getSavedWatermarksUserHome());
     return getSavedWatermarksUserHome() + name + QStringLiteral(".xmp");
 }
 
@@ -236,7 +240,8 @@ void SettingsReceiver::saveCurrentWatermark()
     const QString name = showNewSavedWatermarkInUi();
     if (name.isEmpty())
         return;
-    Watermark::saveOptions(name, list.release());
+    if (!Watermark::saveOptions(name, list.release()))
+        UserPrompt::notStored(tr("The watermark preset \"%1\" could not be saved").arg(name));
 }
 
 void SettingsReceiver::resetWatermark()

@@ -20,5 +20,5 @@ QString savedFilePath(const QString& name);
 // missing, empty or has no usable layer, and for an unsafe name.
 bool loadOptions(const QString& name, OptionList& out);
 // Writes a saved watermark through a temporary file beside it; the old file stays on failure.
-bool saveOptions(const QString& name, OptionList* options);
+[[nodiscard]] bool saveOptions(const QString& name, OptionList* options);
 } // namespace Watermark

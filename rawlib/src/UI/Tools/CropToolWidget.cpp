@@ -3,6 +3,7 @@
 // the Done button.
 #include "UI/Tools/CropToolWidget.h"
 
+#include "Utilities/UserPrompt.h"
 #include "Commands/Commander.h"
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
@@ -328,7 +329,9 @@ void CropToolWidget::saveCropPreset()
     preset.name = name.trimmed();
     croppresets_combo->addItem(preset.name, preset.toString());
     croppresets_combo->setCurrentIndex(croppresets_combo->count() - 1);
-    saveSettings();
+    if (!saveSettings())
+        UserPrompt::notStored(
+            tr("The crop preset \"%1\" could not be saved: it lasts until the program ends").arg(preset.name));
 }
 
 void CropToolWidget::cropDone()

@@ -38,7 +38,7 @@ public:
     static float maxCropScale(double degrees, QSizeF size, double width, double height);
 
     bool loadSettings();
-    bool saveSettings();
+    [[nodiscard]] bool saveSettings();
 
     // The presets file line writer; tests replace it to fail a save mid-way.
     static qint64 (*writePresetLine)(QIODevice& file, const QByteArray& line);

@@ -56,7 +56,8 @@ bool ImageCopier::copyIfAbsent()
         return false;
     }
     QFile copy(target);
-    copy.setPermissions(copy.permissions() &
+    // Read-only only to guard the copy: a copy that stays writable is still whole.
+    (void)copy.setPermissions(copy.permissions() &
                         ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
                           QFileDevice::WriteOther));
     return true;
@@ -66,7 +67,8 @@ void ImageCopier::removeIfCopied()
 {
     if (!m_copied)
         return;
-    QFile::remove(internalImageDirectory() + m_fileName);
+    // Clean-up of a temporary or of a failed step: the answer already given stands.
+    (void)QFile::remove(internalImageDirectory() + m_fileName);
     m_copied = false;
 }
 

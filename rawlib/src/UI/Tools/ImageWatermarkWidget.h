@@ -27,7 +27,7 @@ class ImageCopier
 {
 public:
     explicit ImageCopier(const QString& source) : m_source(source) {}
-    bool copyIfAbsent();
+    [[nodiscard]] bool copyIfAbsent();
     void removeIfCopied();
     const QString& fileName() const { return m_fileName; }
 

@@ -734,7 +734,7 @@ void DBView::outputXMPs()
             Commander::instance()->showMessage(text, 1.0, false);
         } else {
             qDebug() << query.lastQuery() << query.lastError().text();
-            query.connection().rollback();
+            (void)query.connection().rollback(); // failing already; the handle logs a refused one
         }
     }
 }

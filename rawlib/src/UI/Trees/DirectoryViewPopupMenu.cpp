@@ -1,5 +1,6 @@
 #include "UI/Trees/DirectoryViewPopupMenu.h"
 
+#include "Utilities/UserPrompt.h"
 #include "Asset/AssetManager.h"
 #include "UI/Trees/BaseDirectory.h"
 #include "Batch/BatchQueue.h"
@@ -331,8 +332,10 @@ void DirectoryViewPopupMenu::doImport()
     job.db = catalogue;
     job.tmp = false;
     job.data = BString(settings.toString());
-    if (AssetManager* assets = AssetManager::instance())
-        assets->importJobTable.createJob(job, QUuid::createUuid());
+    AssetManager* assets = AssetManager::instance();
+    const bool stored = assets && !assets->importJobTable.createJob(job, QUuid::createUuid()).uid.isNull();
+    if (!stored)
+        UserPrompt::notStored(tr("The import could not be started: the catalogue did not store its job"));
 }
 
 DirectoryViewUberPopupMenu::DirectoryViewUberPopupMenu(UberWindow* window, QWidget* parent, const char* name)

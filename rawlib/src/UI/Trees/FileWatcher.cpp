@@ -4,10 +4,12 @@
 #include "Utilities/BUuid.h"
 #include "DbManager/DbManager.h"
 #include "Catalogue/ImportSettings.h"
+#include "Utilities/UserPrompt.h"
 #include "Utilities/SanitizerAnnotations.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -280,7 +282,10 @@ void FileWatcher::importItems(unsigned long long db, const FolderItems& folders)
         job.db = QUuid(settings.libraryUuid);
         job.tmp = false;
         job.data = settings.toString();
-        assets->importJobTable.createJob(job, BUuid::createUuid());
+        if (assets->importJobTable.createJob(job, BUuid::createUuid()).uid.isNull()) {
+            UserPrompt::notStored(QObject::tr("The changed files of %1 could not be imported: the catalogue did not "
+                                              "store their job").arg(settings.importPath));
+        }
     }
 }
 

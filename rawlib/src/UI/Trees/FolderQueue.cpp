@@ -16,11 +16,9 @@ QString FolderQueue::listFile()
     return globals ? globals->userHome.toQString() + QStringLiteral("/folders.txt") : QString();
 }
 
-bool FolderQueue::saveQueue()
+bool FolderQueue::doSaveQueue()
 {
-    if (!loading)
-        saveAllQueues();
-    return true;
+    return loading || saveAllQueues();
 }
 
 void FolderQueue::loadAllQueues()
@@ -53,8 +51,10 @@ bool FolderQueue::saveAllQueues()
         return true;
     // Written beside the old file and renamed over it, so a failed save keeps every bookmark.
     QSaveFile file(listFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qDebug() << "Could not save the folder list" << file.fileName() << file.errorString();
+        return false;
+    }
     QTextStream out(&file);
     if (globals->folderQueues)
         for (FolderQueue* queue : qAsConst(*globals->folderQueues))
@@ -64,6 +64,7 @@ bool FolderQueue::saveAllQueues()
     if (out.status() != QTextStream::Ok || !file.commit()) {
         qDebug() << "Could not save the folder list" << file.fileName() << file.errorString();
         file.cancelWriting();
+        return false;
     }
     return true;
 }

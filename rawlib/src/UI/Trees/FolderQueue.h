@@ -14,7 +14,7 @@ public:
 
     QString name() override { return folderName; }
     // Rewrites the favourites file from the whole list unless the queue is being loaded; true.
-    bool saveQueue() override;
+    bool doSaveQueue() override;
     int totalCount() const override { return 0; }
     int activeCount() const override { return 0; }
     int completedCount() const override { return 0; }
@@ -24,7 +24,7 @@ public:
     // Appends the file's queues to the list; a missing file leaves it unchanged.
     static void loadAllQueues();
     // Writes the whole list; a failed write leaves the previous file whole. True.
-    static bool saveAllQueues();
+    [[nodiscard]] static bool saveAllQueues();
     // The user data folder's "folders.txt".
     static QString listFile();
 

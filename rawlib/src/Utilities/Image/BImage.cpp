@@ -662,11 +662,13 @@ void BImage::dump(const char* prefix, bool raw)
         const int pw = paddedWidth(), ph = paddedHeight();
         if (!planar) {
             for (int y = 0; y < ph; ++y)
-                std::fwrite(data8 + size_t(y) * rowBytes, 1, size_t(pw) * numChannels * bytesPerChannel, f);
+                // A debugging dump: nothing of the user's depends on it.
+                (void)std::fwrite(data8 + size_t(y) * rowBytes, 1, size_t(pw) * numChannels * bytesPerChannel, f);
         } else if (raw) {
             for (int c = 0; c < numChannels; ++c)
                 for (int y = 0; y < ph; ++y)
-                    std::fwrite(data8 + size_t(c) * planeBytes + size_t(y) * rowBytes, 1,
+                    // A debugging dump: nothing of the user's depends on it.
+                    (void)std::fwrite(data8 + size_t(c) * planeBytes + size_t(y) * rowBytes, 1,
                                 size_t(pw) * bytesPerChannel, f);
         } else {
             for (int y = 0; y < ph; ++y) {
@@ -681,7 +683,8 @@ void BImage::dump(const char* prefix, bool raw)
                 std::fprintf(f, "\n");
             }
         }
-        std::fclose(f);
+        // A debugging dump: nothing of the user's depends on it.
+        (void)std::fclose(f);
     }
     qDebug("Dumped BImage %s", name);
 }

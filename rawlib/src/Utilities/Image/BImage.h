@@ -80,9 +80,9 @@ public:
 
     // Saving and loading
     unsigned char* saveJpegMemory(int quality, bool unused, int& size);
-    bool saveJpeg(BString path, int quality, bool unused);
-    bool savePng(BString path, int bits);
-    bool saveTiff(QString path);
+    [[nodiscard]] bool saveJpeg(BString path, int quality, bool unused);
+    [[nodiscard]] bool savePng(BString path, int bits);
+    [[nodiscard]] bool saveTiff(QString path);
     void dump(const char* prefix, bool raw);
     static BImage* loadJpegMemory(const unsigned char* data, int size, int bits, int scaleDenominator, int stripes,
                                   bool planar, const ICancellationSource* cancel);

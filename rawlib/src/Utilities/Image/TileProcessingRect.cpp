@@ -65,8 +65,9 @@ AssetPtr<StackTile> TileProcessingRect::tileAtXY(int x, int y) const
 void TileProcessingRect::saveImages(const QString& prefix, const QString& extension)
 {
     for (auto it = tilesByPosition.constBegin(); it != tilesByPosition.constEnd(); ++it)
+        // A debugging dump: a tile that cannot be written is only missing from it.
         if (BImage* image = ImageServices::tileImage(ImageServices::tileOf(it.value().asset())))
-            image->savePng(BString(QStringLiteral("%1_(%2x%3).%4")
+            (void)image->savePng(BString(QStringLiteral("%1_(%2x%3).%4")
                                        .arg(prefix,
                                             QString::number(it.key().first),
                                             QString::number(it.key().second),

@@ -1,6 +1,7 @@
 // File and folder utilities: unique names, destination checks, copies, removal, path creation
 // (with the catalogue registration stubbed), existence checks and categories.
 
+#include "../../../testsupport/FileSizeLimit.h"
 #include "Utilities/FileUtilities.h"
 #include "TestFiles.h"
 
@@ -119,7 +120,7 @@ TEST(FileUtilities, CopyFilesNeverOverwrites)
     touch(dir.path() + "/from/.hidden", "new");
     touch(dir.path() + "/to/a.txt", "mine");
     QDir().mkpath(dir.path() + "/to/sub");
-    dorrin::copyFiles(dir.path() + "/from", dir.path() + "/to");
+    EXPECT_TRUE(dorrin::copyFiles(dir.path() + "/from", dir.path() + "/to"));
     EXPECT_EQ(readAll(dir.path() + "/to/a.txt"), QByteArray("mine"));
     EXPECT_EQ(readAll(dir.path() + "/to/b.txt"), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/to/sub/c.txt"));
@@ -140,7 +141,7 @@ TEST(FileUtilities, CopyFilesCopiesLinksAsLinks)
     ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", from + "/outside"));
     ASSERT_TRUE(QFile::link("a.txt", from + "/alias"));
     QDir().mkpath(dir.path() + "/to");
-    dorrin::copyFiles(from, dir.path() + "/to");
+    EXPECT_TRUE(dorrin::copyFiles(from, dir.path() + "/to"));
 
     const QDir to(dir.path() + "/to");
     EXPECT_EQ(to.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
@@ -173,6 +174,19 @@ TEST(FileUtilities, ALinkLeadingNowhereIsNoFreeName)
     ASSERT_TRUE(dorrin::copyAndRename(d + "/source.jpg", d + "/a.jpg", result));
     EXPECT_EQ(result, d + "/a_2.jpg");
     EXPECT_FALSE(QFileInfo::exists(d + "/gone.jpg")) << "nothing went through a link";
+}
+
+// A copy that cannot be made (the disk is full) is answered: the plug-in upgrade that asked keeps
+// the installed folder rather than lose what did not come across.
+TEST(FileUtilities, CopyFilesAnswersACopyThatFailed)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/from/big.txt", QByteArray(64, 'x'));
+    touch(dir.path() + "/to/a.txt", "mine");
+    const auto copy = [&] { return dorrin::copyFiles(dir.path() + "/from", dir.path() + "/to"); };
+    EXPECT_EQ(testsupport::saveUnderFileSizeLimit(8, copy), testsupport::LimitedSave::Failed);
+    EXPECT_EQ(readAll(dir.path() + "/to/a.txt"), QByteArray("mine"));
+    EXPECT_FALSE(dorrin::copyFiles(dir.path() + "/missing", dir.path() + "/to"));
 }
 
 TEST(FileUtilities, RemovingTreesNeverFollowsLinks)

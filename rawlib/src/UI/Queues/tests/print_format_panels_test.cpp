@@ -15,10 +15,10 @@ class CountingQueue : public PrintQueue
 {
 public:
     explicit CountingQueue(const char* name) : PrintQueue(BString(name)) { setName(BString(name)); }
-    bool saveQueue() override
+    bool doSaveQueue() override
     {
         ++saves;
-        return PrintQueue::saveQueue();
+        return PrintQueue::doSaveQueue();
     }
     int saves = 0;
 };

@@ -20,7 +20,7 @@ struct FakeQueue : Queue
     {
     }
     QString name() override { return queueName; }
-    bool saveQueue() override { return true; }
+    bool doSaveQueue() override { return true; }
     int totalCount() const override { return total; }
     int activeCount() const override { return active; }
     int completedCount() const override { return completed; }

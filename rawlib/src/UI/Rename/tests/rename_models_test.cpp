@@ -16,7 +16,9 @@
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -238,7 +240,7 @@ TEST_F(RenameModels, CounterTableListsTheRenamersCounters)
     EXPECT_EQ(r.m_hash.value("cseq"), 1);
     EXPECT_EQ(r.m_hash.value("rseq"), 1);
     // The renamer's own writer drops the counter at 0.
-    r.saveHash();
+    EXPECT_TRUE(r.saveHash());
     EXPECT_FALSE(readAll(sequences()).contains("Wedding"));
 }
 
@@ -262,6 +264,17 @@ TEST_F(RenameModels, FailedCounterWriteKeepsTheOldFile)
     globals->rename->sessionStart(false, false);
     model.saveChanges();
     globals->rename->sessionEnd();
+    // Said where the counters were saved, not passed over.
+    QStringList said;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->deleteLater();
+        }
+    EXPECT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said.value(0).contains(QLatin1String("rename sequences"))) << said.value(0).toStdString();
+    // The renamer's own save answers the same.
+    EXPECT_FALSE(globals->rename->saveHash());
     EXPECT_EQ(readAll(sequences()), QByteArray("seq|||40\njob:Wedding|||8\n"));
     EXPECT_EQ(globals->rename->m_hash.value("job:Wedding"), 8);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"sequences.txt"});

@@ -1,5 +1,5 @@
 // The folder bookmarks and their "folders.txt": the line table, the saved form, and a save that
-// cannot complete leaving the previous file whole.
+// cannot complete answering so and leaving the previous file whole.
 #include "../../../../testsupport/FileSizeLimit.h"
 #include "../../../../testsupport/Unprivileged.h"
 #include "UI/Trees/FolderQueue.h"
@@ -131,11 +131,14 @@ TEST_F(FolderQueues, ASaveThatCannotCompleteKeepsThePreviousFileWhole)
     globals->folderQueues->append(new FolderQueue(b, c));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     // As a user whom the folder's mode binds, also when the test runs as root.
-    const int saved = testsupport::runUnprivileged([] { return FolderQueue::saveAllQueues() ? 1 : 0; }, {dir.path()});
+    const int saved = testsupport::runUnprivileged([] {
+        auto* queue = globals->folderQueues->last();
+        return (FolderQueue::saveAllQueues() ? 1 : 0) | (queue->saveQueue() ? 2 : 0);
+    }, {dir.path()});
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (saved == testsupport::kNoUnprivilegedUser)
         GTEST_SKIP() << "no unprivileged user to save as";
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(saved, 0) << "neither the list's save nor the bookmark's answers that it saved";
     EXPECT_EQ(read(), QByteArray("/p/a|||A|||Ctrl+1\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"folders.txt"});
 }
@@ -150,7 +153,7 @@ TEST_F(FolderQueues, ASaveThatRunsOutOfSpaceKeepsThePreviousFileWhole)
         globals->folderQueues->append(new FolderQueue(name, path));
     }
     const auto result = testsupport::saveUnderFileSizeLimit(4096, [] { return FolderQueue::saveAllQueues(); });
-    EXPECT_EQ(result, testsupport::LimitedSave::Succeeded) << "the save reports nothing";
+    EXPECT_EQ(result, testsupport::LimitedSave::Failed);
     EXPECT_EQ(read(), QByteArray("/p/a|||A|||Ctrl+1\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"folders.txt"});
 }
