@@ -89,8 +89,9 @@ inline void expectShown(QWidget& panel, const QImage& picture, const Shown& s)
     ASSERT_FALSE(place.isEmpty()) << "no room";
     ASSERT_TRUE(picture.rect().contains(place)) << "outside the picture";
     EXPECT_GT(coloursIn(picture, place), 1) << "nothing drawn in its place";
-    if (!s.text.isNull())
+    if (!s.text.isNull()) {
         EXPECT_EQ(shownText(s.control), s.text);
+    }
     if (s.checked >= 0) {
         const auto* b = qobject_cast<const QAbstractButton*>(s.control);
         ASSERT_TRUE(b);

@@ -1,6 +1,6 @@
-// Folders that exist both in a catalogue and on disk: what the file utilities ask of the
-// catalogue (its folder, and a folder container for each folder they create inside it), and the
-// import's level-by-level folder creation through the container assets.
+// Folders that exist both in a catalogue and on disk: the import's level-by-level folder creation
+// through the container assets (what the file utilities ask of the catalogue is in
+// CatalogueFolderServices.cpp).
 #include "Asset/AssetManager.h"
 #include "Asset/ContainerAsset.h"
 #include "DbManager/DbManager.h"
@@ -13,61 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace FileUtilitiesServices {
-
-QString catalogueFolder(uint64_t catalogue)
-{
-    DbManager* manager = DbManager::instance();
-    return manager ? QString(manager->spec(catalogue).url) : QString();
-}
-
-// Finds or adds the folder's node and, when it has no container yet, a container placed as a
-// child of the parent folder's container, all in one level.
-bool registerFolder(uint64_t catalogue, const QString& parent, const QString& folder)
-{
-    DbManager* manager = DbManager::instance();
-    if (!manager || !manager->connection(catalogue))
-        return false;
-    AssetManager* a = AssetManager::instance();
-    BSqlQuery query(catalogue, true);
-    TransactionLevel level(query);
-
-    PathTableItem parentNode;
-    ContainerItem parentContainer;
-    if (a->pathTable.doesPathExist(parentNode, catalogue, manager->compressFilesystemPath(catalogue, parent))) {
-        parentContainer.pathID = parentNode.id;
-        // Its children are not needed to add one: a list that cannot be read is no refusal.
-        if (a->containerInfoTable.getForLibPath(parentContainer, catalogue))
-            (void)a->containerTable.getItem(parentContainer);
-    }
-    PathTableItem node;
-    if (!a->pathTable.getItemOrAdd(node, catalogue, manager->compressFilesystemPath(catalogue, folder)))
-        return false;
-    ContainerItem container;
-    container.pathID = node.id;
-    if (!a->containerInfoTable.getForLibPath(container, catalogue) || container.id.isNull()) {
-        container = ContainerItem();
-        container.pathID = node.id;
-        container.id = a->idTable.addID(IDTable::Container, catalogue, 0);
-        if (container.id.isNull())
-            return false;
-        container.parentID = parentContainer.id;
-        if (parentContainer.id.isValid()) {
-            ContainerChildItem child;
-            child.childID = container.id;
-            child.type = IDTable::Container;
-            child.name = QFileInfo(folder).fileName();
-            if (!a->containerTable.addChildItem(parentContainer, child, true))
-                return false;
-        }
-        if (!a->containerInfoTable.addItem(container, IDTable::Container, catalogue))
-            return false;
-    }
-    return level.commit();
-}
-
-} // namespace FileUtilitiesServices
 
 namespace {
 

@@ -368,7 +368,7 @@ bool CatalogPathRemapDialog::createDriveRemapping(const QUuid& guid, const QStri
         if (result)
             result = level.commit();
         else
-            level.rollback();
+            (void)level.rollback(); // refused already; the connection logs a rollback it could not make
     }
     return result;
 }

@@ -7,6 +7,9 @@
 
 #include "UI/Dialogs/ImportDialog.h"
 #include "UI/MainWindow/DorrinMenuBar.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/DirectoryViewPopupMenu.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,6 +150,33 @@ TEST_F(MenuFolderImport, TheFolderPickedInTheDialogIsTheOneShown)
     ASSERT_TRUE(holding.isValid());
     ASSERT_FALSE(window->m_thumbView->m_container.isNull());
     EXPECT_EQ(window->m_thumbView->m_container->initialContainer, holding);
+}
+
+// The folder tree's own Import: a job the catalogue refuses to store is said where the import was
+// asked, and nothing is filed or begun.
+TEST_F(MenuFolderImport, TheFolderTreesImportSaysWhenTheCatalogueDidNotStoreTheJob)
+{
+    DirectoryView tree(nullptr, "", true);
+    tree.popupMenu->currentDir = new Directory(&tree, shoot, nullptr);
+    BSqlQuery refuse(DbManager::instance()->rootConnection(), true);
+    ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuseJobs BEFORE INSERT ON ImportJob "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    mainwindowfixture::whenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<ImportDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->catalogButton->click();
+        dialog->okButton->click();
+    });
+    tree.popupMenu->doImport();
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER temp.refuseJobs")));
+    QStringList said;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == QLatin1String("notStoredNotice")) {
+            said << box->text();
+            box->close();
+        }
+    EXPECT_EQ(said, QStringList{QStringLiteral("The import could not be started: the catalogue did not store its job")});
+    EXPECT_EQ(jobCount(), 0);
 }
 
 } // namespace
