@@ -1871,8 +1871,9 @@ TEST_F(LmvImportReports, TwoJobsThatMakeOneCatalogueAtOnceMakeItOnce)
     while (second.state() == QProcess::Running && !waitsForALock(second.processId()))
         second.waitForFinished(5);
     letGo(first, fifo);
-    if (second.state() != QProcess::NotRunning)
+    if (second.state() != QProcess::NotRunning) {
         ASSERT_TRUE(second.waitForFinished(-1));
+    }
     const QString done = "of 4 photographs: 4 imported, 0 unchanged, 0 not imported; 0 other files skipped";
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(first.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(1), done);
