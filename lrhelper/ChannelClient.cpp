@@ -375,7 +375,7 @@ StartupLock::Result StartupLock::tryOnce()
                              machineId() + '\n' + bootId() + '\n';
     if (!writeAll(fd, text.data(), text.size())) {
         ::close(fd);
-        ::unlink(m_path.c_str());
+        (void)::unlink(m_path.c_str());  // failing already: a lock left half written is stale to the next
         return Failed;
     }
     m_fd = fd;
@@ -462,7 +462,8 @@ void StartupLock::release()
         return;
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_path.c_str());
+    // The lock's name goes with its holder; one already gone (taken over as stale) is no failure.
+    (void)::unlink(m_path.c_str());
 }
 
 // ---- the instance lock ----------------------------------------------------------------------

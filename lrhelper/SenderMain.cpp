@@ -86,7 +86,8 @@ struct Log {
         localtime_r(&now, &local);
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
         std::fprintf(out, "%s %s: %s (unknown:0, unknown)\n", stamp, kind, text.c_str());
-        std::fclose(out);
+        // The log serves the developers: a line it could not keep changes nothing the user asked.
+        (void)std::fclose(out);
     }
 };
 
@@ -117,7 +118,8 @@ bool logPath(std::string& path)
     struct stat st;
     // The log is started afresh past its size limit.
     if (::stat(path.c_str(), &st) == 0 && st.st_size > 1000000)
-        ::unlink(path.c_str());
+        (void)::unlink(path.c_str());  // a log that stays long is only appended to
+
     return true;
 }
 

@@ -81,11 +81,20 @@ inline int coloursIn(const QImage& picture, const QRect& place)
     return seen.size();
 }
 
+// Where a rectangle of the panel's own coordinates lies in its picture, which may hold more than one
+// pixel for each (a screen at another scale).
+inline QRect inPicture(const QImage& picture, const QRect& place)
+{
+    const qreal scale = picture.devicePixelRatio();
+    return QRect(QPoint(qRound(place.x() * scale), qRound(place.y() * scale)),
+                 QSize(qRound(place.width() * scale), qRound(place.height() * scale)));
+}
+
 inline void expectShown(QWidget& panel, const QImage& picture, const Shown& s)
 {
     SCOPED_TRACE(s.control->objectName().toStdString());
     EXPECT_TRUE(s.control->isVisibleTo(&panel)) << "hidden";
-    const QRect place(s.control->mapTo(&panel, QPoint(0, 0)), s.control->size());
+    const QRect place = inPicture(picture, QRect(s.control->mapTo(&panel, QPoint(0, 0)), s.control->size()));
     ASSERT_FALSE(place.isEmpty()) << "no room";
     ASSERT_TRUE(picture.rect().contains(place)) << "outside the picture";
     EXPECT_GT(coloursIn(picture, place), 1) << "nothing drawn in its place";
@@ -107,7 +116,6 @@ inline QImage grab(QWidget& panel, const QString& name, const std::vector<Shown>
     settle();
     const QPixmap shot = panel.grab();
     EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.devicePixelRatio(), 1.0);
     const QImage picture = shot.toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_FALSE(controls.empty());
     for (const Shown& s : controls)
@@ -119,10 +127,11 @@ inline QImage grab(QWidget& panel, const QString& name, const std::vector<Shown>
     return picture;
 }
 
-// Whether the picture holds the colour within `tolerance` in each channel somewhere in `place`.
+// Whether the picture holds the colour within `tolerance` in each channel somewhere in `place` (in the
+// panel's own coordinates).
 inline bool holdsColour(const QImage& picture, const QRect& place, const QColor& colour, int tolerance = 2)
 {
-    const QRect in = place.intersected(picture.rect());
+    const QRect in = inPicture(picture, place).intersected(picture.rect());
     for (int y = in.top(); y <= in.bottom(); ++y)
         for (int x = in.left(); x <= in.right(); ++x) {
             const QColor c(picture.pixel(x, y));

@@ -1898,10 +1898,7 @@ TEST(ExportSessionFlow, WhatCannotBeDoneIsSaidWithItsReason)
     const QString jpg = box.copyPhoto("rocket.jpg");
     const QByteArray before = bytesOf(jpg);
     const QString missing = box.dir.path() + "/missing.txt", folder = box.dir.path() + "/photos";
-    int free = 61000;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
-        ++free;
-    const QString display = QStringLiteral(":%1").arg(free);
+    const QString display = lmvtest::unreachableDisplay();
     const struct {
         const char* name;
         QStringList args;

@@ -234,6 +234,10 @@ bool rewriteMetadata(Bytes& file, const MetadataCopy& copy, int width, int heigh
                 for (const auto& datum : from) {
                     if (datum.groupName().rfind("Thumbnail", 0) == 0)
                         continue;  // the old preview no longer shows the picture
+                    // A raw file's sub-images (its sensor data, its previews) are not in the new
+                    // file: their directories would point at data it does not hold.
+                    if (datum.groupName().rfind("SubImage", 0) == 0)
+                        continue;
                     exif[datum.key()] = datum.value();
                 }
                 target->setIptcData(source->iptcData());
