@@ -695,7 +695,10 @@ TEST_F(Lists, DefaultFilesFillTheBatchOutputListOnAFirstStart)
     EXPECT_EQ(out->fileformat, 0);
     EXPECT_EQ(out->quality, 85);
     EXPECT_FALSE(out->allowoverwrite);
-    EXPECT_EQ(out->width1, -1) << "full size";
+    // Full size: no scale mode. The file's "-1" sides are read as the least side a queue may hold,
+    // which no scale applies.
+    EXPECT_EQ(out->newscalemode, 0) << "full size";
+    EXPECT_EQ(out->width1, 16);
 
     openWindows();
     EXPECT_EQ(rows(batch[0].get()), QStringList{"SaveAs"});
