@@ -11,8 +11,8 @@ if [ -f "$standins" ]; then
   (cd "$root" && bash "$standins" "$build")
 fi
 # No product call drops the answer of a call that can fail (scripts/check_unused_results.py): clang-tidy
-# over every product unit, a few seconds when its cache holds the last run, about 8 processor-minutes
-# when it holds nothing. It runs beside the tests at a lower priority, so that it takes the processors
+# over every product unit, a few seconds when its cache holds the last run, about 45 processor-minutes
+# when it holds nothing (305 s beside the whole test run on 15 processors, 2027-01-04). It runs beside the tests at a lower priority, so that it takes the processors
 # they leave idle, and its list is printed after theirs.
 mkdir -p "$build/Testing"
 unused_log="$build/Testing/unused-results.log"
