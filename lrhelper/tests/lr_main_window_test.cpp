@@ -33,6 +33,17 @@ using namespace loadertest;
 
 namespace {
 
+// Copies of the test photographs `names` in `dir`, by their own names.
+QStringList copiesIn(const QTemporaryDir& dir, std::initializer_list<const char*> names)
+{
+    QStringList paths;
+    for (const char* name : names) {
+        paths << dir.filePath(name);
+        QFile::copy(photo(name), paths.last());
+    }
+    return paths;
+}
+
 void screenshot(QWidget* widget, const QString& name)
 {
     const QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
@@ -154,11 +165,7 @@ TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
     useStagedEngine();
     Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
-        paths << dir.filePath(name);
-        QFile::copy(photo(name), paths.last());
-    }
+    const QStringList paths = copiesIn(dir, {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"});
     const QString list = dir.filePath("export.txt");
     {
         QFile f(list);
@@ -226,11 +233,7 @@ TEST(ExportHelperWindow, TheProgressBoxIsPaintedWithEveryCount)
     useStagedEngine();
     Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
-        paths << dir.filePath(name);
-        QFile::copy(photo(name), paths.last());
-    }
+    const QStringList paths = copiesIn(dir, {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"});
     const QString list = dir.filePath("export.txt");
     {
         QFile f(list);
@@ -426,11 +429,7 @@ TEST(ExportHelperWindow, CancelInTheProgressBoxStopsBeforeTheNextPhotograph)
     useStagedEngine();
     Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
-        paths << dir.filePath(name);
-        QFile::copy(photo(name), paths.last());
-    }
+    const QStringList paths = copiesIn(dir, {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"});
     auto* options = new MainWindowOptions;
     options->hasFileControls = true;
     options->preloadImages = true;
@@ -593,11 +592,7 @@ TEST(ExportHelperWindow, CancelWritesNothing)
     for (const bool byCloseButton : {false, true}) {
         SCOPED_TRACE(byCloseButton ? "the close button" : "Close");
         QTemporaryDir dir;
-        QStringList paths;
-        for (const char* name : {"rocket.jpg", "chelsea.png"}) {
-            paths << dir.filePath(name);
-            QFile::copy(photo(name), paths.last());
-        }
+        const QStringList paths = copiesIn(dir, {"rocket.jpg", "chelsea.png"});
         const QString last = Environment::getLastPresetFilePath();
         QDir().mkpath(QFileInfo(last).path());
         {
