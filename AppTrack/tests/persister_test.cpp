@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,39 @@ bool hasSession(Persister& store, const std::string& session)
                        [&](const std::string& e) { return e.rfind(session + "#", 0) == 0; });
 }
 
+
+// Runs each of `programs` in a process of its own on the store `db`, all starting at once (when
+// the parent closes its end of a pipe), and answers how many ended with a failure. Each program
+// answers how many of its steps failed.
+int failedTogether(const std::string& db, const std::vector<std::function<int(Persister&)>>& programs)
+{
+    int go[2];
+    if (pipe(go) != 0)
+        return int(programs.size());
+    std::vector<pid_t> children;
+    for (const auto& program : programs) {
+        const pid_t pid = fork();
+        if (pid < 0)
+            break;
+        if (pid == 0) {
+            close(go[1]);
+            Persister store(db);
+            char byte;
+            if (read(go[0], &byte, 1) != 0)
+                _exit(3);
+            _exit(program(store) == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    int failed = int(programs.size() - children.size());
+    for (pid_t pid : children) {
+        int status = 0;
+        failed += waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    return failed;
+}
 }  // namespace
 
 TEST(Persister, EventsComeBackInStoredOrderAfterReopening)
@@ -166,33 +201,16 @@ TEST(Persister, TwoProgramsStoringAtOnceKeepEveryEvent)
     const std::string db = dir.file("metrics.db");
     { Persister made(db); }
     constexpr int perProgram = 300;
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    std::vector<pid_t> children;
-    for (const char* session : {"p", "q"}) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(go[1]);
-            Persister store(db);
-            char byte;
-            if (read(go[0], &byte, 1) != 0)  // both start when the parent closes its end
-                _exit(3);
+    const auto storing = [](const char* session) {
+        return [session](Persister& store) {
             int lost = 0;
             for (int i = 0; i < perProgram; ++i)
                 if (store.storeEvent(std::string(session) + "#" + std::to_string(i), session) != SQLITE_DONE)
                     ++lost;
-            _exit(lost == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    close(go[0]);
-    close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a program lost events";
-    }
+            return lost;
+        };
+    };
+    EXPECT_EQ(failedTogether(db, {storing("p"), storing("q")}), 0) << "a program lost events";
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='p';"), perProgram);
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id='q';"), perProgram);
 }
@@ -234,18 +252,8 @@ TEST(Persister, AProgramRemovingSessionsWhileAnotherStoresRemovesEveryOne)
     const std::string db = dir.file("metrics.db");
     { Persister made(db); }
     constexpr int rounds = 100;
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    std::vector<pid_t> children;
-    for (const bool remover : {false, true}) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(go[1]);
-            Persister store(db);
-            char byte;
-            if (read(go[0], &byte, 1) != 0)  // both start when the parent closes its end
-                _exit(3);
+    const auto program = [](bool remover) {
+        return [remover](Persister& store) {
             int failed = 0;
             for (int i = 0; i < rounds; ++i) {
                 const std::string session = (remover ? "r" : "s") + std::to_string(i);
@@ -254,17 +262,10 @@ TEST(Persister, AProgramRemovingSessionsWhileAnotherStoresRemovesEveryOne)
                 if (remover && !store.removeSession(session))
                     ++failed;
             }
-            _exit(failed == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    close(go[0]);
-    close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store or a removal was lost";
-    }
+            return failed;
+        };
+    };
+    EXPECT_EQ(failedTogether(db, {program(false), program(true)}), 0) << "a store or a removal was lost";
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id LIKE 'r%';"), 0);
     EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM metrics WHERE session_id LIKE 's%';"), rounds);
 }
