@@ -4,6 +4,7 @@
 #include "Metadata/BModulator.h"
 
 #include "Metadata/MetadataServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -29,7 +30,10 @@ int offsetSeconds(const QString& offset)
         hours = digits.left(digits.size() - 2);
         minutes = digits.right(2);
     }
-    const int seconds = std::abs(hours.toInt()) * 3600 + std::abs(minutes.toInt()) * 60;
+    // The pattern lets any run of digits through: the hours and minutes of a clock, so that a
+    // packet's "+99999999" cannot overflow the seconds.
+    const int seconds = lmv::wholeFrom(hours, QStringLiteral("offset hours"), 0, 0, 23) * 3600 +
+                        lmv::wholeFrom(minutes, QStringLiteral("offset minutes"), 0, 0, 59) * 60;
     return negative ? -seconds : seconds;
 }
 

@@ -3,6 +3,7 @@
 #include "Metadata/BModulator.h"
 
 #include "Metadata/MetadataServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -13,6 +14,10 @@
 namespace {
 
 const QChar kRingAbove(0x02DA);
+
+// The real options a standard packet fills are EXIF rationals, whose 32-bit parts no quotient
+// leaves; NaN and infinity are none a camera wrote.
+const double kMostRational = 4294967295.0;
 
 bool normalisedRational(int id)
 {
@@ -79,7 +84,7 @@ QVariant BModulator::fromXmpString(const BString& text, int id, OptionTable::opt
     case OptionTable::IntType:
         return QVariant(value.toInt());
     case OptionTable::DoubleType:
-        return QVariant(value.toDouble());
+        return QVariant(lmv::realFrom(value, QStringLiteral("XMP real"), 0.0, -kMostRational, kMostRational));
     case OptionTable::BoolType:
         return QVariant(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
     case OptionTable::StringType:
@@ -116,10 +121,10 @@ QString BModulator::xmpLongLatStringToDisplayString(QString text)
             return QString();
         direction = parts[1].at(parts[1].size() - 1);
         parts[1].chop(1);
-        bool okMinutes = false;
         degrees = parts[0].toInt(&ok, 10);
-        const double m = parts[1].toDouble(&okMinutes);
-        ok = ok && okMinutes;
+        // Minutes of arc, so that the whole minutes fit an int; no number gives NaN, a failure.
+        const double m = lmv::realFrom(parts[1], QStringLiteral("GPS minutes"), std::nan(""), 0.0, 60.0);
+        ok = ok && !std::isnan(m);
         minutes = int(std::floor(m));
         seconds = (m - std::floor(m)) * 60.0;
     }

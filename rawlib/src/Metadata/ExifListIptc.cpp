@@ -4,6 +4,7 @@
 
 #include "Metadata/BModulator.h"
 #include "Metadata/MetadataServices.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QTextCodec>
@@ -94,7 +95,8 @@ bool ExifList::storeIptcText(const char* name, int id, const QString& text)
     bool found = false;
     switch (getType(id, 0, found)) {
     case OptionTable::IntType:
-        return setInt(id, 0, text.trimmed().toInt(), false);
+        // The one int, the urgency, is a single digit in the block.
+        return setInt(id, 0, lmv::wholeFrom(text, QString::fromUtf8(name), 0, 0, 9), false);
     case OptionTable::VariantType:
         return setVariant(id, 0, QVariant(text), false);
     default:

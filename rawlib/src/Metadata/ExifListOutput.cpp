@@ -11,6 +11,7 @@
 #include "TIFF/MemoryFiles.h"
 #include "Options/OptionArrays.h"
 #include "TIFF/TiffClientIo.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr uint32_t kExifPointer = 34665;
 constexpr uint32_t kGpsPointer = 34853;
+// A rational's parts are 32-bit numbers: no part nor quotient a camera wrote leaves this range,
+// and NaN or infinity would reach the TIFF library's own conversion of the reals.
+constexpr double kMostRational = 4294967295.0;
 
 // Keeps exact numerator and denominator pairs (host order) for a tag of the next directory.
 void keepExactPairs(TIFF* tif, int tag, const std::vector<quint32>& words)
@@ -257,15 +261,16 @@ bool ExifList::writeTiffRationalArrayTag(tiff* tif, int tag, const char* name, c
     std::vector<quint32> pairs;
     for (const QString& item : text.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-        const double numerator = parts[0].toDouble(); // 0 when not a number
+        const QString what = QString::fromLatin1(name);
+        const double numerator = lmv::realFrom(parts[0], what, 0.0, -kMostRational, kMostRational);
         if (parts.size() == 2) {
-            const double denominator = parts[1].toDouble();
+            const double denominator = lmv::realFrom(parts[1], what, 0.0, -kMostRational, kMostRational);
             if (denominator == 0) {
                 pairs.insert(pairs.end(), {0, 1});
                 reals.push_back(0);
             } else {
                 pairs.insert(pairs.end(), {cut(numerator), cut(denominator)});
-                reals.push_back(numerator / denominator);
+                reals.push_back(qBound(-kMostRational, numerator / denominator, kMostRational));
             }
         } else {
             pairs.insert(pairs.end(), {cut(numerator), 1});
@@ -293,19 +298,23 @@ bool ExifList::writeExifGPSTimeStamp(tiff* tif, int tag, const char* name, const
     // Hours, minutes and seconds are needed; a shorter text writes nothing.
     if (!found || parts.size() < 3)
         return false;
-    const int hours = parts[0].toInt(), minutes = parts[1].toInt();
+    // A time of day in UTC (with room for a leap second): a negative part would be written as a
+    // 32-bit pattern near 2^32, and a real past the range reaches the TIFF library's conversion.
+    const QString what = QString::fromLatin1(name);
+    const int hours = lmv::wholeFrom(parts[0], what, 0, 0, 23), minutes = lmv::wholeFrom(parts[1], what, 0, 0, 59);
     std::vector<quint32> pairs = {quint32(hours), 1, quint32(minutes), 1};
     std::vector<double> reals = {double(hours), double(minutes)};
     const QString& seconds = parts[2];
     const int point = seconds.indexOf(QLatin1Char('.'));
     if (point < 0) {
-        const int s = seconds.toInt();
+        const int s = lmv::wholeFrom(seconds, what, 0, 0, 60);
         pairs.insert(pairs.end(), {quint32(s), 1});
         reals.push_back(s);
     } else {
-        const qint64 whole = seconds.left(point).toInt(), thousandths = seconds.mid(point + 1).toInt();
+        const qint64 whole = lmv::wholeFrom(seconds.left(point), what, 0, 0, 60),
+                     thousandths = lmv::wholeFrom(seconds.mid(point + 1), what, 0, 0, 999);
         pairs.insert(pairs.end(), {quint32(whole * 1000 + thousandths), 1000});
-        reals.push_back(seconds.toDouble());
+        reals.push_back(lmv::realFrom(seconds, what, 0.0, 0.0, 60.999));
     }
     const bool handed = setValues(tif, tag, reals);
     keepExactPairs(tif, tag, pairs);

@@ -24,6 +24,9 @@ class VersionAsset;
 class Rename
 {
 public:
+    // The largest counter the Sequences page offers, and the largest the counters file may give.
+    static constexpr int kMostSequence = 10000000;
+
     Rename();
     ~Rename();
     Rename(const Rename&) = delete;

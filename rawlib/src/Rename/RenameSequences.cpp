@@ -5,6 +5,7 @@
 
 #include "Globals/Globals.h"
 #include "Rename/TextFileCommit.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QFile>
@@ -119,9 +120,9 @@ void Rename::loadHash()
             const int at = line.indexOf(kSeparator);
             if (at < 0)
                 continue;
-            bool ok = false;
-            const int value = line.mid(at + kSeparator.size()).toInt(&ok);
-            m_hash.insert(line.left(at), ok ? value : 0);
+            // What the Sequences page offers: a counter past int would overflow at the next name.
+            const QString key = line.left(at);
+            m_hash.insert(key, lmv::wholeFrom(line.mid(at + kSeparator.size()), key, 0, 0, kMostSequence));
         }
     }
     for (const char* key : {"seq", "cseq", "rseq"}) {

@@ -9,6 +9,7 @@
 #include "Utilities/Product.h"
 #include "Tasks/ResourceManager.h"
 #include "Tasks/TMMangler.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -27,6 +28,9 @@
 #include <sys/utsname.h>
 
 namespace {
+
+// A processor clock far past any made, in megahertz.
+const double kMostMegahertz = 1.0e6;
 const QString kUnknown = QStringLiteral("Unknown");
 
 // The build date from the compiler's "Mmm dd yyyy".
@@ -194,9 +198,9 @@ void SystemInfoDialog::addMacInfo(const QString& root)
     int current = -1;
     for (const QByteArray& line : readSmall(root + QStringLiteral("/proc/cpuinfo")).split('\n')) {
         if (line.startsWith("cpu MHz")) {
-            const double mhz = line.mid(line.indexOf(':') + 1).trimmed().toDouble(&ok);
-            if (ok)
-                current = static_cast<int>(mhz);
+            // Held to what an int holds before the cast; no number leaves the speed unknown.
+            current = int(lmv::realFrom(QString::fromLatin1(line.mid(line.indexOf(':') + 1)), QStringLiteral("cpu MHz"),
+                                        -1.0, 0.0, kMostMegahertz));
             break;
         }
     }

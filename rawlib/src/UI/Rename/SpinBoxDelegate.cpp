@@ -1,5 +1,7 @@
 #include "UI/Rename/SpinBoxDelegate.h"
 
+#include "Rename/Rename.h"
+
 #include <QSpinBox>
 
 SpinBoxDelegate::SpinBoxDelegate(QObject* parent)
@@ -11,7 +13,7 @@ QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 {
     auto* box = new QSpinBox(parent);
     box->setMinimum(0);
-    box->setMaximum(10000000);
+    box->setMaximum(Rename::kMostSequence);
     return box;
 }
 
