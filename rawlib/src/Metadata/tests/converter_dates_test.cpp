@@ -73,6 +73,32 @@ TEST(ConverterDates, ReadDateTexts)
     }
 }
 
+// The pattern takes any run of digits as an offset: its hours and minutes are held to a clock's,
+// so that no text overflows the seconds.
+TEST(ConverterDates, OutsideOffsetsAreHeldToAClock)
+{
+    BModulator m;
+    const struct {
+        const char* offset;
+        int seconds;
+    } cases[] = {
+        {"+2147483647:00", 23 * 3600},
+        {"-99999999999", -(23 * 3600 + 59 * 60)},
+        {"+24:60", 23 * 3600 + 59 * 60},
+        {"+00:2147483647", 59 * 60},
+        {"-1:", -3600},
+        {"+:", 0},
+        {"+0:0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const QDateTime value = m.toQDateTime(BString(QString("2019-07-04T09:05:01") + QLatin1String(c.offset)));
+        ASSERT_TRUE(value.isValid());
+        EXPECT_EQ(value.offsetFromUtc(), c.seconds);
+        EXPECT_EQ(value.toString("yyyy-MM-dd HH:mm:ss"), "2019-07-04 09:05:01");
+    }
+}
+
 TEST(ConverterDates, SqlTextsRoundTrip)
 {
     BModulator m;

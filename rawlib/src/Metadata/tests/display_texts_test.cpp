@@ -331,3 +331,32 @@ TEST(XmpValueTexts, GpsCoordinates)
         EXPECT_TRUE(m.longLatDisplayStringToXmp(text).isNull()) << text.toStdString();
     EXPECT_EQ(lines.count("Bad longLat format"), 4);
 }
+
+// A coordinate's minutes become whole minutes (an int) and seconds: a packet's minutes are held
+// to those of a degree, and no number is refused like any failed part.
+TEST(XmpValueTexts, GpsMinutesAreHeldToADegree)
+{
+    BModulator m;
+    const QString ring(QChar(0x02DA));
+    auto shown = [&ring](const char* minutes, const char* seconds) {
+        return QString("51%1 %2' %3\" N").arg(ring, minutes, seconds);
+    };
+    const struct {
+        const char* xmp;
+        QString display;
+    } cases[] = {
+        {"51,-1.5N", shown("0", "0.00")},
+        {"51,0.0N", shown("0", "0.00")},
+        {"51,59.75N", shown("59", "45.00")},
+        {"51,1.0e30N", shown("60", "0.00")},
+        {"51,2147483647.5N", shown("60", "0.00")},
+        {"51,1.5e999N", QString()},
+        {"51,a.bN", QString()},
+        {"51,nan.", QString()}, // "." as the direction leaves "nan" as the minutes
+    };
+    for (const auto& c : cases) {
+        const QString text = m.xmpLongLatStringToDisplayString(c.xmp);
+        EXPECT_EQ(text, c.display) << c.xmp;
+        EXPECT_EQ(text.isNull(), c.display.isNull()) << c.xmp;
+    }
+}

@@ -391,6 +391,62 @@ TEST_F(ExifOutputRules, GpsNeedsBothCoordinatesAndThreeTimeParts)
         EXPECT_EQ(word(gps[7].bytes, i), time[i]);
 }
 
+// The time stamp and coordinates come from the photo's own metadata: every part is written inside
+// its range (a time of day; a rational's 32 bits), whatever number or text the list holds.
+TEST_F(ExifOutputRules, TimeStampAndRationalPartsAreHeldToTheirRanges)
+{
+    const char* const values[] = {"-1", "0", "1e30", "2147483647", "nan", "x"};
+    auto atMost = [](const char* v, quint32 most) -> quint32 {
+        const QString t = QString::fromLatin1(v);
+        return t == "1e30" || t == "2147483647" ? most : 0;
+    };
+    ExifList l;
+    l.setString(QStringLiteral("GPSLongitudeRAT"), 0, QStringLiteral("2/1,21/1,0/1"));
+    // Hours, minutes, seconds; then whole seconds and thousandths of a fractional second.
+    const struct {
+        const char* format;
+        quint32 most;
+        int word;
+        quint32 scale;
+        quint32 rest;
+    } parts[] = {
+        {"%1:05:09", 23, 0, 1, 0},       {"14:%1:09", 59, 2, 1, 0},       {"14:05:%1", 60, 4, 1, 0},
+        {"14:05:%1.250", 60, 4, 1000, 250}, {"14:05:09.%1", 999, 4, 1, 9000},
+    };
+    for (const auto& part : parts) {
+        for (const char* v : values) {
+            const QString stamp = QString::fromLatin1(part.format).arg(QString::fromLatin1(v));
+            SCOPED_TRACE(stamp.toStdString());
+            l.setString(QStringLiteral("GPSLatitudeRAT"), 0, QStringLiteral("48/1,51/1,3049/100"));
+            l.setString(QStringLiteral("GPSTimeStamp"), 0, stamp);
+            auto gps = written(l, 34853);
+            ASSERT_EQ(gps[7].bytes.size(), 24);
+            EXPECT_EQ(word(gps[7].bytes, part.word), atMost(v, part.most) * part.scale + part.rest);
+            EXPECT_LE(word(gps[7].bytes, 0), 23u);
+            EXPECT_LE(word(gps[7].bytes, 2), 59u);
+            EXPECT_LE(double(word(gps[7].bytes, 4)) / double(word(gps[7].bytes, 5)), 61.0);
+        }
+    }
+    l.setString(QStringLiteral("GPSTimeStamp"), 0, QStringLiteral("14:05:09"));
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        const QString t = QString::fromLatin1(v);
+        const quint32 numerator = t == "-1" ? 4294967295u : t == "1e30" ? 4294967295u : t == "2147483647" ? 2147483647u : 0;
+        l.setString(QStringLiteral("GPSLatitudeRAT"), 0, QStringLiteral("48/1,51/1,%1/100").arg(t));
+        auto gps = written(l, 34853);
+        ASSERT_EQ(gps[2].bytes.size(), 24);
+        EXPECT_EQ(word(gps[2].bytes, 4), numerator);
+        EXPECT_EQ(word(gps[2].bytes, 5), 100u);
+
+        l.setString(QStringLiteral("GPSLatitudeRAT"), 0, QStringLiteral("48/1,51/1,30/%1").arg(t));
+        gps = written(l, 34853);
+        ASSERT_EQ(gps[2].bytes.size(), 24);
+        const bool zero = numerator == 0;
+        EXPECT_EQ(word(gps[2].bytes, 4), zero ? 0u : 30u);
+        EXPECT_EQ(word(gps[2].bytes, 5), zero ? 1u : numerator);
+    }
+}
+
 TEST_F(ExifOutputRules, WritersRefuseMissingHandleNameOrValue)
 {
     DebugLines lines;

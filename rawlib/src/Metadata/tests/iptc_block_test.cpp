@@ -167,6 +167,24 @@ TEST_F(IptcBlock, ReadValues)
     EXPECT_EQ(text(untouched, "Instructions"), "cut");
 }
 
+// The urgency (2:10) is one digit in the block; whatever a file gives there is held to 0 to 9.
+TEST_F(IptcBlock, UrgencyIsHeldToOneDigit)
+{
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"-1", 0}, {"0", 0}, {"5", 5}, {" 7 ", 7}, {"1e30", 9}, {"2147483647", 9}, {"99999999999", 9},
+        {"nan", 0}, {"high", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ExifList read;
+        parse(read, dataset(2, 10, c.value));
+        EXPECT_EQ(read.getInt("Priority"), c.expected);
+    }
+}
+
 TEST_F(IptcBlock, WalkStopsAtTheBlockEnd)
 {
     const QByteArray good = dataset(2, 5, "title");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Meta = TXMPMeta<XQString>;
@@ -192,6 +194,42 @@ TEST_F(MetadataXmp, ReadStandardPacket)
     EXPECT_EQ(QString(list.getString("TIFFTAG_ORIGINALDATETIME")), "2010:05:06 12:34:56");
     EXPECT_EQ(QString(list.getString("TIFFTAG_SUBSECTIMEORIGINAL")), "500");
     EXPECT_EQ(QString(list.getString("TIFFTAG_IMAGEDESCRIPTION")), "Before");
+}
+
+// A packet may give any text for a real entry: each number the standard reading takes into a real
+// lies in the range of a rational's parts; no number (1e400 overflows a double) gives 0.
+TEST_F(MetadataXmp, StandardPacketRealsAreHeldToARationalsRange)
+{
+    const char* const reals[] = {"TIFFTAG_FOCALX",     "TIFFTAG_FOCALY",        "TIFFTAG_MAXAPERTURE",
+                                 "TIFFTAG_APERTURE",   "TIFFTAG_SHUTTER",       "TIFFTAG_BRIGHTNESS",
+                                 "TIFFTAG_EXPOSEURETIME", "TIFFTAG_FNUMBER",    "TIFFTAG_EXPOSUREBIAS",
+                                 "TIFFTAG_FOCALLENGTH", "TIFFTAG_XRESOLUTION",  "TIFFTAG_YRESOLUTION"};
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"-1", -1.0},          {"0", 0.0},      {"2.8", 2.8},           {"1e30", 4294967295.0},
+        {"-1e30", -4294967295.0}, {"2147483647", 2147483647.0}, {"1e400", 0.0},
+        {"inf", 4294967295.0}, {"nan", 0.0},    {"words", 0.0},
+    };
+    ExifList probe;
+    for (const char* name : reals) {
+        const QString tag = probe.getDescription(QString::fromLatin1(name));
+        ASSERT_FALSE(tag.isEmpty()) << name;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 = %2").arg(name, c.text).toStdString());
+            Meta source;
+            registerXMP(source);
+            ASSERT_TRUE(BaseOptionList::writeXmpTag(source, tag, XQString(QString::fromLatin1(c.text))));
+            XQString packet;
+            source.SerializeToBuffer(&packet, 0x50, 0);
+            ExifList list;
+            ASSERT_TRUE(list.readStandardXMP(packet));
+            const double v = list.getDouble(QString::fromLatin1(name));
+            EXPECT_TRUE(std::isfinite(v));
+            EXPECT_DOUBLE_EQ(v, c.expected);
+        }
+    }
 }
 
 TEST_F(MetadataXmp, SingleReaders)

@@ -541,6 +541,28 @@ TEST_F(RenameEngine, CountersFileLines)
                              QStringLiteral("rseq|||1"), QStringLiteral("job:A|||4")}));
 }
 
+// A counter from the file is held to what the Sequences page offers, so that the names that
+// count on from it never overflow.
+TEST_F(RenameEngine, CountersFromTheFileAreHeldToTheSequencesRange)
+{
+    const struct {
+        const char* stored;
+        int expected;
+    } cases[] = {
+        {"-1", 0},        {"0", 0},         {"42", 42},  {"1e30", Rename::kMostSequence},
+        {"2147483647", Rename::kMostSequence}, {"99999999999", Rename::kMostSequence}, {"nan", 0}, {"many", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeFile(sequences(), QByteArray("seq|||") + c.stored + "\njob:A|||" + c.stored + "\n");
+        Rename r;
+        EXPECT_EQ(r.m_hash.value(QStringLiteral("seq"), -9), c.expected);
+        EXPECT_EQ(r.m_hash.value(QStringLiteral("job:A"), -9), c.expected);
+        EXPECT_EQ(expand(r, QStringLiteral("[seq]")), QString::number(c.expected));
+        EXPECT_EQ(expand(r, QStringLiteral("[seq]")), QString::number(c.expected + 1));
+    }
+}
+
 TEST_F(RenameEngine, FailedWritesKeepTheOldFiles)
 {
     const QByteArray old = "seq|||41\ncseq|||7\nrseq|||1\njob:X|||9\n";

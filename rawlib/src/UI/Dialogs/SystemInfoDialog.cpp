@@ -198,9 +198,9 @@ void SystemInfoDialog::addMacInfo(const QString& root)
     int current = -1;
     for (const QByteArray& line : readSmall(root + QStringLiteral("/proc/cpuinfo")).split('\n')) {
         if (line.startsWith("cpu MHz")) {
-            // Held to what an int holds before the cast; no number leaves the speed unknown.
+            // Held inside an int before the cast; no number, or one below 0, leaves the speed unknown.
             current = int(lmv::realFrom(QString::fromLatin1(line.mid(line.indexOf(':') + 1)), QStringLiteral("cpu MHz"),
-                                        -1.0, 0.0, kMostMegahertz));
+                                        -1.0, -1.0, kMostMegahertz));
             break;
         }
     }

@@ -126,6 +126,31 @@ TEST_F(SystemInfoTest, MachineLinesComeFromTheKernelFilesOrSayUnknown)
     EXPECT_FALSE(before.contains("OS Version:   Unknown\n"));
 }
 
+// The kernel's files are read as text: a speed no processor has, or none, never reaches the cast
+// to an int unbounded.
+TEST_F(SystemInfoTest, AnOutsideCurrentSpeedIsHeldOrUnknown)
+{
+    const struct {
+        const char* mhz;
+        const char* line;
+    } cases[] = {
+        {"-1", "Curr. Speed:  Unknown\n"},          {"-1e30", "Curr. Speed:  Unknown\n"},
+        {"0", "Curr. Speed:  0 MHz\n"},             {"2400.5", "Curr. Speed:  2.4 GHz\n"},
+        {"1e30", "Curr. Speed:  1000 GHz\n"},       {"2147483647", "Curr. Speed:  1000 GHz\n"},
+        {"inf", "Curr. Speed:  1000 GHz\n"},        {"nan", "Curr. Speed:  Unknown\n"},
+        {"fast", "Curr. Speed:  Unknown\n"},
+    };
+    const QString root = sandboxPath("outsideroot");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mhz);
+        writeFile(root + "/proc/cpuinfo", QByteArray("processor\t: 0\ncpu MHz\t\t: ") + c.mhz + "\n");
+        SystemInfoDialog probe(nullptr, nullptr, false, Qt::WindowFlags());
+        const int start = probe.report().size();
+        probe.addMacInfo(root);
+        EXPECT_TRUE(probe.report().mid(start).contains(QLatin1String(c.line))) << probe.report().mid(start).toStdString();
+    }
+}
+
 TEST_F(SystemInfoTest, ThePluginSectionNamesFoldersAndVersions)
 {
     EXPECT_EQ(SystemInfoDialog::pluginSection({}, sandboxPath("user"), sandboxPath("system")),
