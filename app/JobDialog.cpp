@@ -421,11 +421,11 @@ QString cleanUrlText(QString text)
 constexpr int kMostDpi = 9600;
 constexpr int kMostPixels = 65535;
 
-int decimal(const QString& text)
+// A number typed into a size or DPI field, held to [1, high]; a text that is no number gives 0,
+// which leaves the size unset.
+int decimal(const QString& text, const char* what, int high)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
+    return lmv::wholeFrom(text, QLatin1String(what), 0, 1, high);
 }
 
 }  // namespace
@@ -682,9 +682,9 @@ void JobDialog::onComboBoxSizeChanged(int index)
     if (index > 0) {
         const QStringList parts = ui->comboBoxSizes->itemText(index).split("x", Qt::KeepEmptyParts, Qt::CaseSensitive);
         if (parts.size() == 2) {
-            const int dpi = decimal(ui->lineEditDPI->text());
-            width = decimal(parts.at(0)) * dpi;
-            height = dpi * decimal(parts.at(1));
+            const int dpi = decimal(ui->lineEditDPI->text(), "DPI", kMostDpi);
+            width = decimal(parts.at(0), "print width", kMostPixels) * dpi;
+            height = dpi * decimal(parts.at(1), "print height", kMostPixels);
         }
     }
     ui->lineEditW->setText(QString::number(width));
@@ -842,8 +842,8 @@ JobConfiguration JobDialog::configuration() const
     if (!ui->prepressGroupBox->isHidden()) {
         c.prepressSettings.bResize = ui->checkBoxResize->isChecked();
         c.prepressSettings.iResizeMode = ui->radioButtonFill->isChecked() ? 6 : 7;
-        c.prepressSettings.iCustomW = decimal(ui->lineEditW->text());
-        c.prepressSettings.iCustomH = decimal(ui->lineEditH->text());
+        c.prepressSettings.iCustomW = decimal(ui->lineEditW->text(), "width", kMostPixels);
+        c.prepressSettings.iCustomH = decimal(ui->lineEditH->text(), "height", kMostPixels);
         c.prepressSettings.bSharpen = ui->checkBoxSharpen->isChecked();
         c.prepressSettings.bAutoShapren = ui->checkBoxAutoSharpen->isChecked();
         c.prepressSettings.iSharpen = ui->spinBoxSharpen->value();

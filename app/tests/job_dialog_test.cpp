@@ -393,6 +393,35 @@ TEST_F(JobDialogTest, PrintSizes)
     EXPECT_EQ(h->text(), "1200");
 }
 
+// Whatever is typed, the size handed to the job and the DPI it is worked out with stay in what
+// a print may have.
+TEST_F(JobDialogTest, TypedSizesAndDpiAreHeldToTheirRange)
+{
+    struct Case {
+        const char* typed;
+        int size;      // the custom width and height handed to the job
+        const char* width;  // the 4x6 width shown for the typed DPI
+    } const cases[] = {
+        {"1000", 1000, "4000"},      {"-1", 1, "4"},         {"0", 1, "4"},
+        {"1e30", 65535, "38400"},    {"2147483647", 65535, "38400"},
+        {"99999999999999999999", 65535, "38400"},           {"nan", 0, "0"},
+        {"inf", 65535, "38400"},     {"abc", 0, "0"},        {"", 0, "0"},
+    };
+    for (const Case& c : cases) {
+        auto d = open();
+        child<QCheckBox>(*d, "checkBoxResize")->setChecked(true);
+        child<QLineEdit>(*d, "lineEditW")->setText(c.typed);
+        child<QLineEdit>(*d, "lineEditH")->setText(c.typed);
+        const JobConfiguration job = d->configuration();
+        EXPECT_EQ(job.prepressSettings.iCustomW, c.size) << c.typed;
+        EXPECT_EQ(job.prepressSettings.iCustomH, c.size) << c.typed;
+
+        child<QComboBox>(*d, "comboBoxSizes")->setCurrentIndex(1);  // 4x6
+        child<QLineEdit>(*d, "lineEditDPI")->setText(c.typed);
+        EXPECT_EQ(child<QLineEdit>(*d, "lineEditW")->text(), c.width) << c.typed;
+    }
+}
+
 TEST_F(JobDialogTest, OpenedForFilesAndWithoutPrepress)
 {
     QSettings().setValue("includeSubfolders", true);

@@ -8,10 +8,13 @@
 #include "Options/OptionList.h"
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAsset.h"
+#include "lmv/BoundedSetting.h"
 
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <limits>
 
 namespace {
 
@@ -41,7 +44,9 @@ DbID ImageMasterAsset::createVersion(const DbID& settingID, const DbID& importSe
                     continue;
                 const QRegularExpressionMatch m = numbered.match(item.name.toQString());
                 if (m.hasMatch())
-                    largest = qMax(largest, m.captured(1).toInt());
+                    // A name is the user's text: its number is held where one more still fits.
+                    largest = qMax(largest, lmv::wholeFrom(m.captured(1), QStringLiteral("a version's number"), 0, 0,
+                                                           std::numeric_limits<int>::max() - 1));
             }
             const int next = (largest != 0 ? largest : m_versions.size()) + 1;
             name = file.completeBaseName() + QStringLiteral("_v") + QString::number(next);

@@ -5,7 +5,9 @@
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 #include "Options/XmpNamespaces.h"
+#include "lmv/BoundedSetting.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <set>
@@ -103,7 +105,13 @@ bool OptionList::importExternalMeta(TXMPMeta<XQString>& meta, bool overwrite, bo
                 if (isBlank(text) || !allowed(id))
                     continue;
                 if (property == QLatin1String("Rating")) {
-                    setInt(id, kspOptionOwner, text.toInt(nullptr, 10), false);
+                    // A whole number only (anything else is 0), held to the five stars or -1, the
+                    // mark of a rejected photograph.
+                    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+                    const int rating = whole.match(text).hasMatch()
+                                           ? lmv::wholeFrom(text, QStringLiteral("xmp:Rating"), 0, -1, 5)
+                                           : 0;
+                    setInt(id, kspOptionOwner, rating, false);
                 } else if (property == QLatin1String("Label")) {
                     setInt(id, kspOptionOwner, labelIndex(text), false);
                 } else if (id == 126 || id == 127) {

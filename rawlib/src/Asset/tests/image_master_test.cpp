@@ -510,6 +510,11 @@ TEST_F(Masters, CreateVersionNamesAfterTheLargestNumber)
         {{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("IMG_0001_v3")},
         {{QStringLiteral("IMG_0001_v10")}, QStringLiteral("IMG_0001_v11")},
         {{QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0001_v2.JPG")}, QStringLiteral("IMG_0001_v3")},
+        // A renamed version's number past what an int holds still gives a number after it.
+        {{QStringLiteral("IMG_0001_v2147483647")}, QStringLiteral("IMG_0001_v2147483647")},
+        {{QStringLiteral("IMG_0001_v2147483646")}, QStringLiteral("IMG_0001_v2147483647")},
+        {{QStringLiteral("IMG_0001_v99999999999999999999")}, QStringLiteral("IMG_0001_v2147483647")},
+        {{QStringLiteral("IMG_0001_v0")}, QStringLiteral("IMG_0001_v2")},
     };
     for (const auto& c : cases) {
         AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));

@@ -334,4 +334,25 @@ TEST_F(StandardXmp, EmptyPacketStoresNothing)
     EXPECT_EQ(list.count(), 0);
 }
 
+// Another program's rating becomes 0 to 5 stars or -1 (rejected) whatever the packet holds.
+TEST_F(StandardXmp, AnOutsideRatingIsHeldToTheStars)
+{
+    const struct {
+        const char* text;
+        int stars;
+    } cases[] = {
+        {"3", 3},      {"5", 5},      {"-1", -1},          {"0", 0},     {"6", 5},
+        {"-2", -1},    {"2147483647", 5}, {"-2147483648", -1}, {"99999999999999999999", 5},
+        {"1e30", 0},   {"-1e30", 0},  {"nan", 0},          {"inf", 0},   {"three", 0},
+    };
+    for (const auto& c : cases) {
+        Meta packet;
+        registerXMP(packet);
+        packet.SetProperty(kXap, "Rating", c.text);
+        OptionList list(true);
+        ASSERT_TRUE(list.importExternalMeta(packet, true, false)) << c.text;
+        EXPECT_EQ(list.getInt("rating"), c.stars) << c.text;
+    }
+}
+
 } // namespace
