@@ -156,9 +156,12 @@ bool piecesInside(const ImagePieces& image, uint64_t size, QString& why)
     std::vector<size_t> order;
     for (size_t i = 0; i < image.pieces.size(); ++i) {
         const ImagePieces::Piece& p = image.pieces[i];
+        // One that starts inside the file and runs past its end is what a cut copy leaves (or a
+        // byte count that lies); one that starts past it has a damaged offset.
         if (p.offset > size || p.bytes > size - p.offset) {
-            why = QStringLiteral("its %1 %2 (%3 bytes at offset %4) lies past the end of the file (%5 bytes)")
-                      .arg(QLatin1String(kind), QString::number(i), QString::number(p.bytes), QString::number(p.offset),
+            why = QStringLiteral("%1its %2 %3 (%4 bytes at offset %5) lies past the end of the file (%6 bytes)")
+                      .arg(p.offset < size ? QStringLiteral("unexpected end of file: ") : QString(), QLatin1String(kind),
+                           QString::number(i), QString::number(p.bytes), QString::number(p.offset),
                            QString::number(size));
             return false;
         }
@@ -1350,6 +1353,8 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         return d->failLibRaw(rc, true);
     d->memory = static_cast<const unsigned char*>(data);
     d->memorySize = size;
+    if (!d->identify(int64_t(size)))
+        return false;
     // The strips LibRaw takes its raw data from: their rows held, and their end the data's end.
     const int64_t dataOffset = d->get_internal_data_pointer()->unpacker_data.data_offset;
     if (const ImagePieces* raw = dataOffset > 0 ? rawImage(images, uint64_t(dataOffset)) : nullptr) {
@@ -1362,7 +1367,7 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         if (d->stripTo <= d->stripFrom)
             d->stripFrom = d->stripTo = 0;
     }
-    return d->identify(int64_t(size));
+    return true;
 }
 
 const CameraRawInfo& LibRawSource::info() const { return d->info; }
