@@ -53,9 +53,10 @@ inline QByteArray word(bool big, uint32_t v, int n = 4)
 }
 
 // Where a TIFF-based raw file keeps the places and byte counts of the strips that start at
-// `dataOffset` (its raw data): the file positions of each value and their width in bytes. A
-// Panasonic file's raw data offset (tag 280) stands for its strip offsets. Empty when no directory
-// of the main chain or its sub-directories has such strips.
+// `dataOffset` (its raw data), or with `dataOffset` 0 of the strips whose counts add up to most:
+// the file positions of each value and their width in bytes. A Panasonic file's raw data offset
+// (tag 280) stands for its strip offsets. Empty when no directory of the main chain or its
+// sub-directories has such strips.
 struct StripValues
 {
     bool big = false;
@@ -104,9 +105,19 @@ inline StripValues stripsAt(const QByteArray& b, uint32_t dataOffset)
                 here.countWidth = width;
             }
         }
-        if (!here.offsets.empty() && here.offsets.size() == here.counts.size() &&
-            (here.width == 2 ? u16(uint32_t(here.offsets[0])) : u32(uint32_t(here.offsets[0]))) == dataOffset)
-            return here;
+        const auto value = [&](int at, int width) { return width == 2 ? u16(uint32_t(at)) : u32(uint32_t(at)); };
+        if (!here.offsets.empty() && here.offsets.size() == here.counts.size()) {
+            if (dataOffset != 0 && value(here.offsets[0], here.width) == dataOffset)
+                return here;
+            const auto total = [&](const StripValues& v) {
+                uint64_t sum = 0;
+                for (int at : v.counts)
+                    sum += value(at, v.countWidth);
+                return sum;
+            };
+            if (dataOffset == 0 && (found.counts.empty() || total(here) > total(found)))
+                found = here;
+        }
         if (n * 12 + 2 + at + 4 <= uint32_t(b.size()))
             pending.push_back(u32(at + 2 + 12 * n));
     }
